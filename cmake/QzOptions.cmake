@@ -1,0 +1,37 @@
+# Compiler settings shared by every target of the project.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+# Development builds are debuggable; -Og keeps them quick enough to test.
+set(CMAKE_CXX_FLAGS_DEBUG "-Og -g" CACHE STRING "" FORCE)
+
+find_program(QZ_CCACHE ccache)
+if(QZ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${QZ_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${QZ_CCACHE}")
+endif()
+
+if(QZ_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Q_SIGNALS, Q_SLOTS and Q_EMIT keep Qt's keywords from clashing with other libraries.
+add_compile_definitions(QT_NO_KEYWORDS)
+
+if(QZ_SANITIZE)
+  set(QZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${QZ_SANITIZER_FLAGS})
+  add_link_options(${QZ_SANITIZER_FLAGS})
+endif()
+
+# CI's sanitizer builds: quick to compile, quick enough to run.
+set(CMAKE_CXX_FLAGS_CI "-O1 -g0" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_CI "-O1 -g0" CACHE STRING "" FORCE)
+
+# Fuzz builds instrument every library for coverage; the targets link libFuzzer's main.
+if(QZ_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

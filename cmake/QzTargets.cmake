@@ -1,0 +1,72 @@
+# Helpers that give every library, test and benchmark of the project the same shape.
+#
+#   qz_add_library(name [INTERFACE] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
+#                  [PUBLIC_INCLUDES ...])
+#   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [ENV VAR=value ...])
+#   qz_add_benchmark(name SOURCES ... [DEPS ...])
+#   qz_add_fuzz(name SOURCES ... [DEPS ...])
+
+function(qz_add_library name)
+  cmake_parse_arguments(arg "INTERFACE" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
+  if(arg_INTERFACE)
+    add_library(${name} INTERFACE ${arg_SOURCES})
+    target_link_libraries(${name} INTERFACE ${arg_PUBLIC_DEPS})
+    if(arg_PUBLIC_INCLUDES)
+      target_include_directories(${name} INTERFACE ${arg_PUBLIC_INCLUDES})
+    endif()
+    return()
+  endif()
+  add_library(${name} STATIC ${arg_SOURCES})
+  target_link_libraries(${name} PUBLIC ${arg_PUBLIC_DEPS} PRIVATE ${arg_PRIVATE_DEPS})
+  if(arg_PUBLIC_INCLUDES)
+    target_include_directories(${name} PUBLIC ${arg_PUBLIC_INCLUDES})
+  endif()
+  if(QZ_PCH)
+    target_precompile_headers(${name} PRIVATE <QtCore/QString> <fmt/format.h>)
+  endif()
+endfunction()
+
+# One test executable per library, each test reported to CTest on its own. APP names the
+# Qt application object that the shared main creates (core by default).
+function(qz_add_test name)
+  if(NOT QZ_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "APP" "SOURCES;DEPS;ENV" ${ARGN})
+  if(NOT arg_APP)
+    set(arg_APP core)
+  endif()
+  set(exe ${name}_tests)
+  add_executable(${exe} ${arg_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${arg_DEPS} qz_testmain_${arg_APP} qz_testsupport
+                                        GTest::gtest GTest::gmock)
+  gtest_discover_tests(${exe}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${arg_ENV}")
+endfunction()
+
+function(qz_add_benchmark name)
+  if(NOT QZ_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  set(exe bench_${name})
+  add_executable(${exe} ${arg_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${arg_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY QZ_BENCHMARKS ${exe})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# A libFuzzer target: fuzz/<name>.cpp with LLVMFuzzerTestOneInput; seeds in fuzz/corpus/<name>.
+function(qz_add_fuzz name)
+  if(NOT QZ_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
+  set(exe fuzz_${name})
+  add_executable(${exe} ${arg_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${arg_DEPS})
+  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+endfunction()

@@ -1,0 +1,54 @@
+#include "testsupport/environment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qztest {
+namespace {
+
+std::unique_ptr<QTemporaryDir> &homeDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+} // namespace
+
+void isolateUserFolders()
+{
+    auto &dir = homeDir();
+    if (dir)
+        return;
+    dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qz-test-home-XXXXXX"));
+    const QByteArray home = QFile::encodeName(dir->path());
+    const struct {
+        const char *variable;
+        const char *folder;
+    } folders[] = {
+        {"XDG_CONFIG_HOME", "/config"},
+        {"XDG_DATA_HOME", "/data"},
+        {"XDG_CACHE_HOME", "/cache"},
+        {"XDG_STATE_HOME", "/state"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
+    };
+    ::setenv("HOME", home.constData(), 1);
+    for (const auto &entry : folders) {
+        const QByteArray path = home + entry.folder;
+        QDir().mkpath(QFile::decodeName(path));
+        ::setenv(entry.variable, path.constData(), 1);
+    }
+    // Qt refuses a runtime folder that others can read.
+    QFile::setPermissions(QFile::decodeName(home + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString isolatedHome()
+{
+    const auto &dir = homeDir();
+    return dir ? dir->path() : QString();
+}
+
+} // namespace qztest

@@ -1,0 +1,24 @@
+// The main of every test executable. Which Qt application object it creates is chosen by
+// the build (QZ_TEST_APP_none, _core or _gui).
+
+#include "testsupport/environment.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qztest::isolateUserFolders();
+    // Death tests re-run the executable instead of forking a process that holds Qt's threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::InitGoogleMock(&argc, argv);
+#if defined(QZ_TEST_APP_gui)
+    QGuiApplication app(argc, argv);
+#elif defined(QZ_TEST_APP_core)
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
