@@ -70,3 +70,30 @@ function(qz_add_fuzz name)
   target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
 endfunction()
+
+# A library whose sources are every src/*.cpp of its folder and whose tests are every
+# tests/*.cpp, for folders that several changes fill at once. Until the folder has a
+# source file it is a header-only library.
+#   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#                         [APP none|core|gui] [ENV ...])
+function(qz_add_folder_library name)
+  cmake_parse_arguments(arg "" "APP" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.h ${dir}/include/*.h)
+  set(includes ${dir}/include)
+  if(sources MATCHES "\\.cpp")
+    qz_add_library(${name} SOURCES ${sources} PUBLIC_DEPS ${arg_PUBLIC_DEPS}
+                   PRIVATE_DEPS ${arg_PRIVATE_DEPS} PUBLIC_INCLUDES ${includes})
+    target_include_directories(${name} PRIVATE ${dir}/src)
+  else()
+    qz_add_library(${name} INTERFACE PUBLIC_DEPS ${arg_PUBLIC_DEPS} PUBLIC_INCLUDES ${includes})
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
+  if(test_sources)
+    if(NOT arg_APP)
+      set(arg_APP core)
+    endif()
+    qz_add_test(${name} APP ${arg_APP} SOURCES ${test_sources} DEPS ${name} ${arg_TEST_DEPS}
+                ENV ${arg_ENV})
+  endif()
+endfunction()

@@ -12,6 +12,9 @@
 int main(int argc, char **argv)
 {
     qztest::isolateUserFolders();
+    // Tests draw offscreen unless a test run asks for a real display (pixel tests under Xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Death tests re-run the executable instead of forking a process that holds Qt's threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);

@@ -1,0 +1,123 @@
+#pragma once
+
+// Log statements. Every component owns a logging category, declared with Qt's
+// Q_DECLARE_LOGGING_CATEGORY / Q_LOGGING_CATEGORY(getter, "qz.area.part", lowestLevel)
+// (a function-local static behind a getter), and logs through the macros below:
+//
+//     LOG_WARNING(lcFileSystem, "cannot open {}: {}", path, error);
+//
+// A level that the category does not enable costs one test: nothing is formatted.
+
+#include "shared/formatters.h"
+
+#include <QLoggingCategory>
+#include <QMessageLogger>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qzlog {
+
+// Built at each log statement.
+struct LogSite
+{
+    std::string_view format;
+    const char *file;
+    // The bare name of the enclosing function ("~TaskTracker", "operator()").
+    const char *function;
+    std::uint32_t line;
+};
+
+using CategoryGetter = const QLoggingCategory &(*)();
+
+namespace detail {
+
+template<typename... Args>
+void write(CategoryGetter category, QtMsgType type, const LogSite &site, const Args &...args)
+{
+    const QLoggingCategory &cat = category();
+    if (!cat.isEnabled(type))
+        return;
+    QMessageLogger logger(site.file, static_cast<int>(site.line), site.function, cat.categoryName());
+    std::string text;
+    try {
+        text = fmt::vformat(fmt::string_view(site.format.data(), site.format.size()),
+                            fmt::make_format_args(args...));
+    } catch (const fmt::format_error &error) {
+        text = std::string("format error: ") + error.what();
+    }
+    switch (type) {
+    case QtDebugMsg:
+        logger.debug("%s", text.c_str());
+        break;
+    case QtInfoMsg:
+        logger.info("%s", text.c_str());
+        break;
+    case QtWarningMsg:
+        logger.warning("%s", text.c_str());
+        break;
+    default:
+        logger.critical("%s", text.c_str());
+        break;
+    }
+}
+
+} // namespace detail
+
+template<typename... Args>
+void logDebug(CategoryGetter category, const LogSite &site, const Args &...args)
+{
+    detail::write(category, QtDebugMsg, site, args...);
+}
+
+template<typename... Args>
+void logInfo(CategoryGetter category, const LogSite &site, const Args &...args)
+{
+    detail::write(category, QtInfoMsg, site, args...);
+}
+
+template<typename... Args>
+void logWarning(CategoryGetter category, const LogSite &site, const Args &...args)
+{
+    detail::write(category, QtWarningMsg, site, args...);
+}
+
+template<typename... Args>
+void logCritical(CategoryGetter category, const LogSite &site, const Args &...args)
+{
+    detail::write(category, QtCriticalMsg, site, args...);
+}
+
+// The formatted text itself, for texts that are not log lines (a header value, a message
+// shown to the user). A format that does not fit its arguments gives
+// "<file>:<function>:<line> - format error: '<description>'" instead.
+template<typename... Args>
+std::string formatText(const LogSite &site, const Args &...args)
+{
+    try {
+        return fmt::vformat(fmt::string_view(site.format.data(), site.format.size()),
+                            fmt::make_format_args(args...));
+    } catch (const fmt::format_error &error) {
+        return fmt::format("{}:{}:{} - format error: '{}'", site.file, site.function, site.line,
+                           error.what());
+    }
+}
+
+} // namespace qzlog
+
+#define QZ_LOG_SITE(format)                                                                        \
+    ::qzlog::LogSite { std::string_view(format), __FILE__, __func__,                              \
+                       static_cast<std::uint32_t>(__LINE__) }
+
+#define LOG_DEBUG(category, format, ...)                                                           \
+    ::qzlog::logDebug(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+#define LOG_INFO(category, format, ...)                                                            \
+    ::qzlog::logInfo(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+#define LOG_WARNING(category, format, ...)                                                         \
+    ::qzlog::logWarning(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+#define LOG_CRITICAL(category, format, ...)                                                        \
+    ::qzlog::logCritical(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+#define FORMAT_TEXT(format, ...) ::qzlog::formatText(QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,77 @@
+#include "shared/log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLogTest, "qz.logtest", QtInfoMsg)
+
+struct Captured
+{
+    QtMsgType type;
+    QString category;
+    QString message;
+    QString function;
+    int line;
+};
+
+std::vector<Captured> &captured()
+{
+    static std::vector<Captured> records;
+    return records;
+}
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    captured().push_back({type, QString::fromUtf8(context.category), message,
+                          QString::fromUtf8(context.function), context.line});
+}
+
+class LogStatements : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        captured().clear();
+        m_previous = qInstallMessageHandler(captureMessage);
+    }
+    void TearDown() override { qInstallMessageHandler(m_previous); }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(LogStatements, FormatsIntoTheCategoryWithTheSite)
+{
+    LOG_WARNING(lcLogTest, "copy {} of {}", 2, QStringLiteral("ä.txt"));
+    ASSERT_EQ(captured().size(), 1u);
+    const auto &record = captured().front();
+    EXPECT_EQ(record.type, QtWarningMsg);
+    EXPECT_EQ(record.category, QStringLiteral("qz.logtest"));
+    EXPECT_EQ(record.message, QStringLiteral("copy 2 of ä.txt"));
+    EXPECT_EQ(record.function, QStringLiteral("TestBody"));
+    EXPECT_GT(record.line, 0);
+}
+
+TEST_F(LogStatements, DisabledLevelFormatsNothing)
+{
+    LOG_DEBUG(lcLogTest, "{}", 1);
+    EXPECT_TRUE(captured().empty());
+}
+
+TEST_F(LogStatements, FormatErrorIsLoggedAtTheSameLevel)
+{
+    LOG_INFO(lcLogTest, "{} {}", 1);
+    ASSERT_EQ(captured().size(), 1u);
+    EXPECT_EQ(captured().front().type, QtInfoMsg);
+    EXPECT_TRUE(captured().front().message.startsWith(QStringLiteral("format error:")));
+}
+
+TEST(FormatText, ReturnsTheTextOrTheLocatedError)
+{
+    EXPECT_EQ(FORMAT_TEXT("Bearer {}", QStringLiteral("t")), "Bearer t");
+    const qzlog::LogSite site{"{:d}", "a.cpp", "f", 3};
+    EXPECT_EQ(qzlog::formatText(site, "x").rfind("a.cpp:f:3 - format error: '", 0), 0u);
+}
+
+} // namespace
