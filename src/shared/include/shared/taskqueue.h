@@ -1,0 +1,47 @@
+#pragma once
+
+#include "shared/tasktracker.h"
+
+#include <QMetaObject>
+
+#include <deque>
+#include <memory>
+
+// A tracker that starts queued tasks in arrival order, at most maxConcurrent at a time
+// (1 unless changed, so tasks run strictly one after another).
+class TaskQueue : public TaskTracker
+{
+    Q_OBJECT
+
+public:
+    explicit TaskQueue(QObject *parent = nullptr);
+    ~TaskQueue() override;
+
+    // Empties the queue and forgets the running tasks; starts nothing.
+    void cleanupAll() override;
+    // Also takes the task out of the queue when it ended before it was started, then
+    // starts what the limit allows.
+    void cleanupTask(std::shared_ptr<Task> task) override;
+
+    // Queues a task and starts what the limit allows.
+    virtual void enqueue(std::shared_ptr<Task> task);
+
+    // Starts queued tasks while fewer than maxConcurrent run.
+    void startPending();
+
+    int maxConcurrent() const { return m_maxConcurrent; }
+    // Takes effect at the next enqueue or clean-up; starts nothing by itself.
+    void setMaxConcurrent(int maxConcurrent) { m_maxConcurrent = maxConcurrent; }
+
+private:
+    struct Pending
+    {
+        std::shared_ptr<Task> task;
+        // The queue's own receivers, which let a task that ends while queued leave the queue.
+        QMetaObject::Connection onFailed;
+        QMetaObject::Connection onFinished;
+    };
+
+    int m_maxConcurrent = 1;
+    std::deque<Pending> m_pending;
+};

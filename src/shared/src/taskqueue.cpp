@@ -1,0 +1,61 @@
+#include "shared/taskqueue.h"
+
+#include "task-log.h"
+
+#include "shared/log.h"
+
+#include <pestd/assert.h>
+
+#include <algorithm>
+
+TaskQueue::TaskQueue(QObject *parent) : TaskTracker(parent) { }
+
+TaskQueue::~TaskQueue() = default;
+
+void TaskQueue::cleanupAll()
+{
+    for (const Pending &pending : std::exchange(m_pending, {})) {
+        disconnect(pending.onFailed);
+        disconnect(pending.onFinished);
+    }
+    TaskTracker::cleanupAll();
+}
+
+void TaskQueue::cleanupTask(std::shared_ptr<Task> task)
+{
+    const auto found
+        = std::find_if(m_pending.begin(), m_pending.end(),
+                       [&task](const Pending &pending) { return pending.task == task; });
+    if (found != m_pending.end()) {
+        LOG_DEBUG(lcTaskTracker, "cleaning {}({})", task->name(), fmt::ptr(task.get()));
+        task->disconnect();
+        m_pending.erase(found);
+    }
+    TaskTracker::cleanupTask(task);
+    startPending();
+}
+
+void TaskQueue::enqueue(std::shared_ptr<Task> task)
+{
+    PESTD_ASSERT(task != nullptr, "null task");
+    Pending pending {task, {}, {}};
+    pending.onFailed
+        = connect(task.get(), &Task::failed, this, [this, task] { cleanupTask(task); });
+    pending.onFinished
+        = connect(task.get(), &Task::finished, this, [this, task] { cleanupTask(task); });
+    m_pending.push_back(std::move(pending));
+    startPending();
+}
+
+void TaskQueue::startPending()
+{
+    // execute() may end the task at once and re-enter here through the clean-up; the loop
+    // re-reads both conditions after every start.
+    while (!m_pending.empty() && runningCount() < m_maxConcurrent) {
+        Pending next = std::move(m_pending.front());
+        m_pending.pop_front();
+        disconnect(next.onFailed);
+        disconnect(next.onFinished);
+        execute(std::move(next.task));
+    }
+}

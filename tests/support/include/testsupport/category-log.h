@@ -1,0 +1,75 @@
+#pragma once
+
+// Collects what one logging category writes while the capture is alive; lines of other
+// categories go on to the handler that was installed before. With `debug`, the category's
+// debug level (off by default) is switched on through the logging rules, which are reset
+// when the capture ends. One capture at a time.
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <vector>
+
+namespace qztest {
+
+struct CategoryLogRecord
+{
+    QtMsgType type;
+    QString message;
+    // The bare name of the function holding the log statement.
+    QString function;
+};
+
+class CategoryLogCapture
+{
+public:
+    explicit CategoryLogCapture(const char *category, bool debug = false) : m_category(category)
+    {
+        if (debug)
+            QLoggingCategory::setFilterRules(QString::fromLatin1(m_category + ".debug=true"));
+        current() = this;
+        m_previous = qInstallMessageHandler(&CategoryLogCapture::handle);
+    }
+    ~CategoryLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    CategoryLogCapture(const CategoryLogCapture &) = delete;
+    CategoryLogCapture &operator=(const CategoryLogCapture &) = delete;
+
+    const std::vector<CategoryLogRecord> &records() const { return m_records; }
+
+    std::vector<QString> messages() const
+    {
+        std::vector<QString> texts;
+        for (const CategoryLogRecord &record : m_records)
+            texts.push_back(record.message);
+        return texts;
+    }
+
+private:
+    static CategoryLogCapture *&current()
+    {
+        static CategoryLogCapture *capture = nullptr;
+        return capture;
+    }
+
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        CategoryLogCapture *capture = current();
+        if (capture && capture->m_category == context.category) {
+            capture->m_records.push_back({type, message, QString::fromUtf8(context.function)});
+        } else if (capture && capture->m_previous) {
+            capture->m_previous(type, context, message);
+        }
+    }
+
+    QByteArray m_category;
+    QtMessageHandler m_previous = nullptr;
+    std::vector<CategoryLogRecord> m_records;
+};
+
+} // namespace qztest
