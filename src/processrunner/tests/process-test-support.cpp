@@ -9,39 +9,6 @@
 
 namespace prtest {
 
-namespace {
-
-std::vector<LogRecord> &capturedRecords()
-{
-    static std::vector<LogRecord> records;
-    return records;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-void captureRecord(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    capturedRecords().push_back({type, QString::fromUtf8(context.category), message});
-}
-
-} // namespace
-
-LogCapture::LogCapture()
-{
-    capturedRecords().clear();
-    previousHandler = qInstallMessageHandler(captureRecord);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler);
-}
-
-const std::vector<LogRecord> &LogCapture::records() const
-{
-    return capturedRecords();
-}
-
 bool waitUntil(const std::function<bool()> &done)
 {
     // Generous: only a child that never ends reaches it.

@@ -1,6 +1,8 @@
 #include "process-test-support.h"
 #include "processrunner.h"
 
+#include "testsupport/category-log.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -227,7 +229,7 @@ TEST(Runner, DestroyingWhileRunningEndsTheChildLogsAndCallsNothing)
     RunRecord record;
     long pid = 0;
     {
-        prtest::LogCapture capture;
+        qztest::CategoryLogCapture capture("qz.processrunner");
         auto runner = std::make_unique<Runner>(kShell);
         pid = startSleepingChild(*runner, record);
         ASSERT_GT(pid, 0);
@@ -235,9 +237,8 @@ TEST(Runner, DestroyingWhileRunningEndsTheChildLogsAndCallsNothing)
         runner.reset();
 
         ASSERT_EQ(capture.records().size(), 1u);
-        const prtest::LogRecord &warning = capture.records().front();
+        const qztest::CategoryLogRecord &warning = capture.records().front();
         EXPECT_EQ(warning.type, QtWarningMsg);
-        EXPECT_EQ(warning.category, QStringLiteral("qz.processrunner"));
         EXPECT_EQ(warning.message,
                   QStringLiteral("Process destructed while running with path '/bin/sh' and "
                                  "args '[\"-c\", \"echo $$; exec sleep 30\"]'"));
@@ -250,7 +251,7 @@ TEST(Runner, DestroyingWhileRunningEndsTheChildLogsAndCallsNothing)
 
 TEST(Runner, DestroyingAnIdleRunnerLogsNothing)
 {
-    prtest::LogCapture capture;
+    qztest::CategoryLogCapture capture("qz.processrunner");
     {
         Runner runner(kShell);
         RunRecord record;

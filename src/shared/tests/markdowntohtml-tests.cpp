@@ -1,48 +1,37 @@
 #include "shared/markdowntohtml.h"
 
+#include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
 
-std::vector<QString> &markdownWarnings()
-{
-    static std::vector<QString> warnings;
-    return warnings;
-}
-
-QtMessageHandler previousMarkdownHandler = nullptr;
-
-void collectMarkdownWarning(QtMsgType type, const QMessageLogContext &context,
-                            const QString &message)
-{
-    if (type == QtWarningMsg && qstrcmp(context.category, "qz.markdowntohtml") == 0)
-        markdownWarnings().push_back(message);
-}
-
 class MarkdownToHtmlTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        markdownWarnings().clear();
-        previousMarkdownHandler = qInstallMessageHandler(collectMarkdownWarning);
-    }
-    void TearDown() override { qInstallMessageHandler(previousMarkdownHandler); }
-
     QUrl writeMarkdown(const QString &name, const QByteArray &markdown)
     {
         return QUrl::fromLocalFile(m_folder.writeFile(name, markdown));
     }
 
-    const std::vector<QString> &warnings() const { return markdownWarnings(); }
+    // Everything the item logs is a warning.
+    std::vector<QString> warnings() const { return m_log->messages(); }
+    void clearWarnings()
+    {
+        // One capture at a time: the old one goes first.
+        m_log.reset();
+        m_log = std::make_unique<qztest::CategoryLogCapture>("qz.markdowntohtml");
+    }
 
 private:
     qztest::TempDir m_folder;
+    std::unique_ptr<qztest::CategoryLogCapture> m_log
+        = std::make_unique<qztest::CategoryLogCapture>("qz.markdowntohtml");
 };
 
 // How often each signal fired, and with what.
@@ -124,7 +113,7 @@ TEST_F(MarkdownToHtmlTest, ConvertsTheSupportedSubset)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        markdownWarnings().clear();
+        clearWarnings();
         MarkdownToHtml converter;
         converter.setSkipTitle(row.skipTitle);
         converter.setSourceFile(writeMarkdown(QStringLiteral("input.md"), row.markdown));
