@@ -1,0 +1,650 @@
+#pragma once
+
+// Member definitions of Sequence; included by crdt/sequence.h only.
+
+namespace crdt {
+
+template<typename T>
+auto Sequence<T>::find(Id x, iterator hint) -> iterator
+{
+    if (x.isNull() || isUnseen(x))
+        return end();
+    // Integration of a batch passes the last result as hint, so the run is usually close.
+    const std::size_t window
+        = std::max<std::size_t>(5, static_cast<std::uint32_t>(m_items.size()) / 100);
+    if (hint != end() && hint->contains(x))
+        return hint;
+    auto it = hint;
+    for (std::size_t n = 0; n < window && it != begin(); ++n) {
+        --it;
+        if (it->contains(x))
+            return it;
+    }
+    if (hint != end()) {
+        it = hint;
+        for (std::size_t n = 0; n < window; ++n) {
+            if (++it == end())
+                break;
+            if (it->contains(x))
+                return it;
+        }
+    }
+    return findFrom(x, begin());
+}
+
+template<typename T>
+auto Sequence<T>::findFrom(Id x, iterator start) -> iterator
+{
+    if (x.isNull() || isUnseen(x))
+        return end();
+    return std::find_if(start, end(), [x](const ItemType &item) { return item.contains(x); });
+}
+
+template<typename T>
+auto Sequence<T>::itemFor(Id x, iterator start) -> iterator
+{
+    if (x.isNull())
+        return end();
+    if (isUnseen(x)) {
+        LOG_WARNING(categorySequence, "Asking for unseen Id {}", x);
+        return end();
+    }
+    return findFrom(x, start);
+}
+
+template<typename T>
+bool Sequence<T>::reaches(iterator from, iterator to) const
+{
+    if (to == m_items.end())
+        return false;
+    for (auto it = from; it != m_items.end(); ++it) {
+        if (it == to)
+            return true;
+    }
+    return false;
+}
+
+template<typename T>
+auto Sequence<T>::split(iterator position, Id x) -> iterator
+{
+    if (position == end())
+        return position;
+    LOG_DEBUG(categorySequence, "Splitting {} on Id {}", *position, x);
+    if (x.counter() <= position->id.counter()) {
+        LOG_DEBUG(categorySequence, "-- no point in splitting");
+        return position;
+    }
+    if (x.counter() > position->lastId().counter()) {
+        LOG_DEBUG(categorySequence, "-- outside range");
+        return position;
+    }
+    auto second = position->split(x);
+    if (!second)
+        return position;
+    return m_items.insert(std::next(position), std::move(*second));
+}
+
+template<typename T>
+auto Sequence<T>::insertBefore(iterator position, ItemType item) -> iterator
+{
+    const auto it = m_items.insert(position, std::move(item));
+    if (!it->isDeleted() && inserted)
+        inserted(it, 0, static_cast<std::uint32_t>(it->length()));
+    return it;
+}
+
+template<typename T>
+auto Sequence<T>::insertLocal(T value, Id newId, iterator position, std::uint32_t offset)
+    -> iterator
+{
+    if (newId.counter() == 0) {
+        LOG_WARNING(categorySequence, "Inserting with invalid id");
+        return end();
+    }
+    if (offset > 0 && position != end())
+        position = split(position, position->id + offset);
+    else
+        offset = 0;
+    ItemType item;
+    item.id = newId;
+    item.left = position == begin() ? Id() : std::prev(position)->lastId();
+    item.right = position == end() ? Id() : position->id;
+    item.value = std::move(value);
+    if (!item.validate()) {
+        LOG_WARNING(categorySequence, "Trying to insert invalid item");
+        return end();
+    }
+    noteSeen(item.lastId());
+    if (position != begin() && offset == 0) {
+        const auto before = std::prev(position);
+        const std::uint64_t oldLength = before->length();
+        if (before->concat(item)) {
+            if (inserted)
+                inserted(before, static_cast<std::uint32_t>(oldLength),
+                         static_cast<std::uint32_t>(item.length()));
+            return before;
+        }
+    }
+    return insertBefore(position, item);
+}
+
+// Integration: where does an incoming item p go?
+//
+//          w                                                    c
+//     [ .. pL ] [ o ] [ o ] [ o ] ........................ [ o ] [ pR .. ]
+//                \___ items made concurrently with p, or hanging off them ___/
+//
+// p's left origin pL is the last id of the run w, its right origin pR lies in c, and p goes
+// somewhere in the gap. The scan visits every o of the gap with r = the run of o's left
+// origin and i = the run of o's right origin, and keeps E, the place p goes in front of,
+// which follows o while the flag G is false:
+//
+//   (1) o is c                    -> stop: p goes in front of E.
+//   (2) r stands in front of w    -> o hangs off something older than p's left origin, so
+//       [r..] .. [w] .. [o]          o and all behind it come after p: stop.
+//   (3) r stands between w and o  -> o hangs off an item already passed: pass it, E and G
+//       [w] .. [r] .. [o]            unchanged.
+//   (4) r is w: o is a sibling of p
+//       (a) i is c                -> the same two origins: idLessByAuthor decides; stop
+//                                    when p goes first, else pass o (G false).
+//       (b) o's right origin is   -> pass o (G false).
+//           not here
+//       (c) i stands in front of  -> o closes before p's right origin; p may yet belong in
+//           c                        front of it: pass o but hold E (G true).
+//       (d) i stands behind c     -> pass o (G false).
+//
+// A p with no left origin (or one not found) takes w = the first run and scans from w
+// itself, so it can go in front of everything; an o with no left origin then counts as a
+// sibling. A p that simply continues the run w (next counter of w's author, same right
+// origin) is joined to w without a scan.
+template<typename T>
+auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
+{
+    LOG_DEBUG(categorySequence, "Integrating {}", p);
+    if (p.id.counter() == 0) {
+        LOG_WARNING(categorySequence, "- invalid id");
+        return end();
+    }
+    if (!p.validate()) {
+        LOG_WARNING(categorySequence, "- invalid item");
+        return end();
+    }
+    const std::uint64_t newIds = noteSeen(p.lastId());
+    if (m_items.empty()) {
+        LOG_DEBUG(categorySequence, "- empty container, just insert");
+        return insertBefore(end(), p);
+    }
+    if (newIds < p.length()) {
+        LOG_DEBUG(categorySequence, "- we've seen it before");
+        if (newIds > 0)
+            LOG_DEBUG(categorySequence, "-- partially, seqDiff: {}", newIds);
+        const auto existing = find(p.id, hint);
+        if (existing != end())
+            return updateExisting(existing, p, newIds);
+        LOG_WARNING(categorySequence, "-- couldn't find {}", p);
+    }
+
+    iterator w;
+    iterator o;
+    const auto leftRun = find(p.left, hint);
+    if (leftRun == end()) {
+        if (p.left.isNull())
+            LOG_DEBUG(categorySequence, " - left is: {} - insert at beginning", p.left);
+        else
+            LOG_WARNING(categorySequence, "- left not found {} - insert at beginning", p.left);
+        w = begin();
+        o = w;
+    } else {
+        LOG_DEBUG(categorySequence, "- left found, insert after: {}", *leftRun);
+        w = leftRun;
+        if (leftRun->contains(p.right)) {
+            // p was made between two elements of one run: cut the run between them.
+            split(leftRun, p.left + 1);
+        } else {
+            const std::uint64_t oldLength = leftRun->length();
+            if (leftRun->concat(p)) {
+                LOG_DEBUG(categorySequence, "-- concatted");
+                if (!p.isDeleted() && inserted)
+                    inserted(leftRun, static_cast<std::uint32_t>(oldLength),
+                             static_cast<std::uint32_t>(p.length()));
+                return leftRun;
+            }
+        }
+        o = std::next(w);
+    }
+
+    const auto c = (p.right.isNull() || isUnseen(p.right)) ? end() : findFrom(p.right, w);
+    if (c != end())
+        LOG_DEBUG(categorySequence, " - right found: {}", *c);
+
+    bool holding = false; // G
+    iterator insertAt = o; // E
+    for (;; ++o) {
+        if (!holding)
+            insertAt = o;
+        if (o == c) {
+            LOG_DEBUG(categorySequence, "- right node reached, insert before");
+            break;
+        }
+        if (o == end())
+            break;
+        auto r = (o->left.isNull() || isUnseen(o->left)) ? end() : findFrom(o->left, w);
+        const bool leftFound = r != end();
+        if (!leftFound)
+            r = begin();
+        const auto i = itemFor(o->right, r);
+        const bool rightKnown = o->right.isNull() || i != end();
+        if (r != w) {
+            // r was looked for from w on: found, it stands behind w (case 3); not found, it
+            // is taken as the first run, in front of w (case 2).
+            if (!leftFound)
+                break;
+            continue;
+        }
+        if (i == c) {
+            if (rightKnown && idLessByAuthor(p.id, o->id, *m_authors))
+                break;
+            holding = false;
+        } else if (i == end()) {
+            holding = false;
+        } else if (c == end() || reaches(i, c)) {
+            holding = true;
+        } else {
+            holding = false;
+        }
+    }
+    if (insertAt == end())
+        LOG_DEBUG(categorySequence, " - insert item at end");
+    else
+        LOG_DEBUG(categorySequence, " - insert item before: {}", *insertAt);
+    return insertBefore(insertAt, p);
+}
+
+template<typename T>
+auto Sequence<T>::updateExisting(iterator existing, const ItemType &p, std::uint64_t newIds)
+    -> iterator
+{
+    LOG_DEBUG(categorySequence, "Updating existing item: {} with {} diff: {}", *existing, p,
+              newIds);
+    const std::uint64_t offset = p.length() - newIds;
+    if (existing->isDeleted() && existing->lastId().counter() >= p.lastId().counter()) {
+        LOG_DEBUG(categorySequence, "- already deleted, nothing to do.");
+        return existing;
+    }
+    if (p.isDeleted()) {
+        // Deletion wins over a live copy: the sender deleted these ids.
+        const Id lastSeen = p.lastId() - newIds;
+        const auto [reached, count] = deleteItems(existing, p.id, lastSeen);
+        LOG_DEBUG(categorySequence, "- new nodes deleted: {}", count);
+        auto holder = reached;
+        while (holder != begin()) {
+            --holder;
+            if (holder->contains(lastSeen))
+                break;
+        }
+        if (newIds > 0 && holder != end() && holder->contains(lastSeen) && holder->isDeleted()) {
+            // The ids never seen here become the end of the tombstone of the last seen one.
+            LOG_DEBUG(categorySequence, "-- unseen deleted length: {} to be put on last item: {}",
+                      newIds, *holder);
+            holder->deletedLength += static_cast<std::uint32_t>(newIds);
+        }
+        return holder;
+    }
+    if (newIds == 0) {
+        // A live copy of known ids changes nothing; a locally deleted element stays deleted.
+        LOG_DEBUG(categorySequence, "- we've seen item, merged with result: false");
+        return existing;
+    }
+    auto tail = p.part(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(newIds));
+    if (!tail)
+        return existing;
+    LOG_DEBUG(categorySequence, "- additional data {}", *tail);
+    auto at = existing;
+    if (existing->lastId() != tail->left)
+        at = findFrom(tail->left, existing);
+    if (at != end()) {
+        const std::uint64_t oldLength = at->length();
+        if (at->concat(*tail)) {
+            if (inserted)
+                inserted(at, static_cast<std::uint32_t>(oldLength),
+                         static_cast<std::uint32_t>(tail->length()));
+            return at;
+        }
+    }
+    LOG_DEBUG(categorySequence, "-- concat failed, just insert");
+    return insertBefore(at == end() ? begin() : std::next(at), *tail);
+}
+
+template<typename T>
+template<typename Range>
+void Sequence<T>::merge(const Range &incoming)
+{
+    LOG_DEBUG(categorySequence, "Merging {} items", std::size(incoming));
+    m_hint = begin();
+    std::vector<ItemType> waiting;
+    for (const ItemType &item : incoming) {
+        const auto seenIt = m_seen.find(item.id.author());
+        const std::uint64_t seen = seenIt == m_seen.end() ? 0 : seenIt->second;
+        if (item.id.counter() <= seen + 1)
+            m_hint = integrate(item, m_hint);
+        else
+            waiting.push_back(item);
+    }
+    if (waiting.empty())
+        return;
+    std::stable_sort(waiting.begin(), waiting.end(), [this](const ItemType &a, const ItemType &b) {
+        return idLess(a.id, b.id, *m_authors);
+    });
+    LOG_DEBUG(categorySequence, "Sorted {} tmp items before integration", waiting.size());
+    for (const ItemType &item : waiting)
+        m_hint = integrate(item, m_hint);
+}
+
+template<typename T>
+auto Sequence<T>::deleteRange(iterator position, std::uint32_t offset, std::uint32_t count)
+    -> DeleteResult
+{
+    if constexpr (!Traits::runs) {
+        // A whole item is one element: it goes entirely.
+        (void)count;
+        return deleteWhole(position, offset);
+    } else {
+        if (position == end()) {
+            LOG_WARNING(categorySequence, "Trying to delete end()");
+            return {end(), 0};
+        }
+        LOG_DEBUG(categorySequence, "Delete: {} [{}, {}]", *position, offset, count);
+        if (position->isDeleted()) {
+            LOG_DEBUG(categorySequence, "- already deleted");
+            return {std::next(position), 0};
+        }
+        const auto n = static_cast<std::uint32_t>(position->length());
+        if (offset >= n) {
+            LOG_WARNING(categorySequence, "- offset {} outside {}", offset, *position);
+            return {std::next(position), 0};
+        }
+        if (count == 0 || count > n - offset)
+            count = n - offset;
+        if (removing)
+            removing(position, offset, count);
+
+        const auto next = std::next(position);
+        if (offset + count == n && next != end() && next->isDeleted()
+            && position->canConcat(*next, true)) {
+            // The deleted tail continues into the following tombstone: hand it over.
+            iterator result;
+            if (offset > 0) {
+                Traits::truncate(position->value, offset);
+                next->id = position->id + offset;
+                next->left = next->id - 1;
+                next->deletedLength += count;
+                result = next;
+            } else {
+                position->deletedLength = count + static_cast<std::uint32_t>(next->length());
+                resetHint();
+                result = m_items.erase(next);
+            }
+            if (removed)
+                removed(result, count);
+            return {result, count};
+        }
+        if (offset > 0)
+            position = split(position, position->id + offset);
+        if (offset + count < n)
+            split(position, position->id + count);
+        position->deletedLength = count;
+        const auto result = std::next(position);
+        if (removed)
+            removed(result, count);
+        return {result, count};
+    }
+}
+
+template<typename T>
+auto Sequence<T>::deleteWhole(iterator position, std::uint32_t offset) -> DeleteResult
+{
+    if (position == end()) {
+        LOG_WARNING(categorySequence, "Trying to delete end()");
+        return {end(), 0};
+    }
+    LOG_DEBUG(categorySequence, "Delete: {} [{}, {}]", *position, offset, 0);
+    if (position->isDeleted()) {
+        LOG_DEBUG(categorySequence, "- already deleted");
+        return {std::next(position), 0};
+    }
+    const auto count = static_cast<std::uint32_t>(position->length());
+    if (offset >= count) {
+        LOG_WARNING(categorySequence, "- offset {} outside {}", offset, *position);
+        return {std::next(position), 0};
+    }
+    if (removing)
+        removing(position, 0, count);
+    position->deletedLength = count;
+    auto next = std::next(position);
+    if (next != end() && next->isDeleted() && position->canConcat(*next, false)) {
+        LOG_DEBUG(categorySequence, "- concat with next: {}", *next);
+        position->deletedLength += next->deletedLength;
+        resetHint();
+        next = m_items.erase(next);
+    }
+    if (position != begin()) {
+        const auto before = std::prev(position);
+        if (before->isDeleted() && before->canConcat(*position, false)) {
+            LOG_DEBUG(categorySequence, "- concat with prev: {}", *before);
+            before->deletedLength += position->deletedLength;
+            resetHint();
+            m_items.erase(position);
+        }
+    }
+    if (removed)
+        removed(next, count);
+    return {next, count};
+}
+
+template<typename T>
+auto Sequence<T>::deleteItems(iterator start, Id first, Id last) -> DeleteResult
+{
+    if (start == end())
+        return {end(), 0};
+    if (first.counter() == 0 || last.counter() < first.counter() || first.author() != last.author())
+        return {start, 0};
+    const std::uint64_t total = last.counter() - first.counter() + 1;
+    LOG_DEBUG(categorySequence, "Deleting range {}-{} ({})", first, last, total);
+    std::uint64_t covered = 0;
+    std::uint64_t deleted = 0;
+    auto it = start;
+    while (covered < total && it != end()) {
+        if (it->id.author() != first.author()) {
+            LOG_DEBUG(categorySequence, "- not same author, skip");
+            ++it;
+            continue;
+        }
+        if (it->lastId().counter() < first.counter() || it->id.counter() > last.counter()) {
+            LOG_DEBUG(categorySequence, "- item not within range, skip");
+            ++it;
+            continue;
+        }
+        if constexpr (!Traits::runs) {
+            if (it->isDeleted()) {
+                covered += it->deletedLength;
+                ++it;
+                continue;
+            }
+            const auto result = deleteRange(it, 0, 1);
+            covered += 1;
+            deleted += result.count;
+            it = result.next;
+        } else {
+            // The ids of a run keep their counter order along the list, so the part still to
+            // handle starts at first + covered (or at the run, past a gap).
+            const std::uint64_t from = std::max(first.counter() + covered, it->id.counter());
+            const std::uint64_t at = from - it->id.counter();
+            if (at >= it->length()) {
+                ++it;
+                continue;
+            }
+            const std::uint64_t count = std::min(total - covered, it->length() - at);
+            const Id oldLast = it->lastId();
+            const auto result = deleteRange(it, static_cast<std::uint32_t>(at),
+                                            static_cast<std::uint32_t>(count));
+            if (result.count == 0)
+                LOG_DEBUG(categorySequence, "- already deleted");
+            if (result.next != begin()) {
+                const auto before = std::prev(result.next);
+                if (before->id.author() == oldLast.author()
+                    && before->lastId().counter() > oldLast.counter()) {
+                    // The deletion absorbed a following tombstone: its ids are handled too.
+                    const std::uint64_t expanded = before->lastId().counter() - oldLast.counter();
+                    LOG_DEBUG(categorySequence, " - item expanded: {}", expanded);
+                    covered += expanded;
+                }
+            }
+            covered += count;
+            deleted += result.count;
+            it = result.next;
+        }
+    }
+    LOG_DEBUG(categorySequence, "Deleted {} of {}", deleted, covered);
+    return {it, static_cast<std::uint32_t>(deleted)};
+}
+
+template<typename T>
+auto Sequence<T>::deleteRunUntil(iterator position, std::uint32_t maxCount,
+                                 const SkipPredicate &skip) -> DeleteResult
+{
+    if (position == end())
+        return {end(), 0};
+    LOG_DEBUG(categorySequence, "deleting sequence of {} starting with {}", maxCount, *position);
+    resetHint();
+    const bool wasLive = !position->isDeleted();
+    if (wasLive && removing)
+        removing(position, 0, static_cast<std::uint32_t>(position->length()));
+    std::uint32_t count = 0;
+    iterator tombstone;
+    iterator walk;
+    const auto before = position == begin() ? end() : std::prev(position);
+    if (before != end() && before->isDeleted() && before->canConcat(*position, true)) {
+        LOG_DEBUG(categorySequence, "- can concat with prev {}", *before);
+        before->deletedLength += static_cast<std::uint32_t>(position->length());
+        count = wasLive ? static_cast<std::uint32_t>(position->length()) : 0;
+        tombstone = before;
+        walk = m_items.erase(position);
+    } else {
+        LOG_DEBUG(categorySequence, "- cannot concat with prev");
+        if (wasLive) {
+            count = static_cast<std::uint32_t>(position->length());
+            position->deletedLength = count;
+        }
+        tombstone = position;
+        walk = std::next(position);
+    }
+    while (walk != end() && tombstone->canConcat(*walk, true)) {
+        if (walk->isDeleted()) {
+            tombstone->deletedLength += walk->deletedLength;
+        } else if (count < maxCount && !(skip && skip(*walk))) {
+            const auto n = static_cast<std::uint32_t>(walk->length());
+            if (removing)
+                removing(walk, 0, n);
+            tombstone->deletedLength += n;
+            count += n;
+        } else {
+            break;
+        }
+        walk = m_items.erase(walk);
+    }
+    if (count > 0 && removed)
+        removed(walk, count);
+    LOG_DEBUG(categorySequence, "deleted {} items: {}", count, *tombstone);
+    return {walk, count};
+}
+
+template<typename T>
+auto Sequence<T>::deleteNodes(iterator start, std::uint32_t offset, std::uint32_t count,
+                              const SkipPredicate &skip) -> DeleteResult
+{
+    if (start == end())
+        return {end(), 0};
+    LOG_DEBUG(categorySequence, "Deleting {} nodes, starting from {} (offset: {})", count, *start,
+              offset);
+    std::uint32_t done = 0;
+    auto it = start;
+    while (it != end() && done < count) {
+        LOG_DEBUG(categorySequence, "- deleting {}", *it);
+        if (it->isDeleted() || (skip && skip(*it))) {
+            LOG_DEBUG(categorySequence, "- skipped node: {}", *it);
+            ++it;
+            offset = 0;
+            continue;
+        }
+        if constexpr (!Traits::runs) {
+            // The run stops at items to skip too: they are to stay, joined or not.
+            const auto result = deleteRunUntil(it, count - done, skip);
+            done += result.count;
+            it = result.next;
+        } else {
+            const auto length = static_cast<std::uint32_t>(it->length());
+            if (offset >= length) {
+                ++it;
+                offset = 0;
+                continue;
+            }
+            const auto result = deleteRange(it, offset, std::min(count - done, length - offset));
+            done += result.count;
+            it = result.next;
+        }
+        offset = 0;
+    }
+    LOG_DEBUG(categorySequence, "Deleted a total of {}", done);
+    return {it, done};
+}
+
+template<typename T>
+void Sequence<T>::deleteAll()
+{
+    LOG_DEBUG(categorySequence, "Delete all - number of items: {}", m_items.size());
+    auto it = begin();
+    while (it != end()) {
+        if (it->isDeleted()) {
+            ++it;
+            continue;
+        }
+        const auto result = deleteNodes(it, 0, all);
+        LOG_DEBUG(categorySequence, "- deleted length: {}", result.count != 0);
+        it = result.next;
+    }
+}
+
+template<typename T>
+std::uint64_t Sequence<T>::hash() const
+{
+    const auto mixUuid = [](std::uint64_t a, const Uuid &uuid) {
+        for (std::uint8_t b : uuid.bytes()) {
+            const auto widened = static_cast<std::uint64_t>(
+                static_cast<std::int64_t>(static_cast<std::int8_t>(b)));
+            a = std::rotl(a ^ widened, 8);
+        }
+        return a;
+    };
+    std::uint64_t h = 0;
+    for (const ItemType &item : m_items) {
+        const Id last = item.lastId();
+        if (last.isNull())
+            continue;
+        const std::uint64_t flag = item.isDeleted() ? 2 : 1;
+        const Uuid author = m_authors->uuidAt(item.id.author());
+        const Uuid rightAuthor = m_authors->uuidAt(item.right.author());
+        Id previous = item.left;
+        Uuid previousAuthor = m_authors->uuidAt(previous.author());
+        for (std::uint64_t k = item.id.counter(); k <= last.counter(); ++k) {
+            std::uint64_t a = mixUuid(k ^ h, author);
+            std::uint64_t c = mixUuid(item.right.counter() ^ a, rightAuthor);
+            std::uint64_t d = mixUuid(previous.counter() ^ c, previousAuthor);
+            h = std::rotl(d ^ flag, 1);
+            previous = Id(item.id.author(), k);
+            previousAuthor = author;
+        }
+    }
+    return h;
+}
+
+} // namespace crdt

@@ -1,0 +1,196 @@
+#pragma once
+
+// The replicated ordered list: runs (Item) in document order, tombstones included. Local
+// edits make runs with fresh ids; runs from stored files or other devices are integrated by
+// one fixed rule that every device applies alike, so all copies converge. Deleted content
+// stays as tombstones so that later runs still find their origins, and runs that continue
+// one another are joined to keep the list, and so every linear look-up, short.
+//
+// The list has no index by id: look-ups walk it, starting from a hint near the last place
+// worked on, and the per-author record of seen counters turns away unseen ids without a
+// walk. A sequence belongs to one thread and is neither copied nor moved (iterators, the
+// hint among them, point into its list).
+
+#include "crdt/item.h"
+#include "crdt/logging.h"
+#include "crdt/uuidindexmap.h"
+
+#include "shared/log.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <list>
+#include <map>
+#include <vector>
+
+namespace crdt {
+
+template<typename T>
+class Sequence
+{
+public:
+    using ItemType = Item<T>;
+    using Traits = ItemValueTraits<T>;
+    using List = std::list<ItemType>;
+    using iterator = typename List::iterator;
+    using const_iterator = typename List::const_iterator;
+
+    // A position in the list and how many elements an operation deleted.
+    struct DeleteResult
+    {
+        iterator next;
+        std::uint32_t count = 0;
+    };
+
+    // Live elements entered: a new live run (offset 0, its length), or elements appended
+    // to a live run by joining (offset = its old length).
+    using InsertedCallback
+        = std::function<void(iterator, std::uint32_t offset, std::uint32_t length)>;
+    // Before elements at offset, count of a live run become deleted.
+    using RemovingCallback
+        = std::function<void(iterator, std::uint32_t offset, std::uint32_t count)>;
+    // After count elements became deleted: the run behind the new tombstone, or the
+    // tombstone that absorbed them.
+    using RemovedCallback = std::function<void(iterator, std::uint32_t count)>;
+    using SkipPredicate = std::function<bool(const ItemType &)>;
+
+    // deleteNodes: no limit.
+    static constexpr std::uint32_t all = std::numeric_limits<std::uint32_t>::max();
+
+    explicit Sequence(const UuidIndexMap &authors) : m_authors(&authors), m_hint(m_items.end()) { }
+    Sequence(const Sequence &) = delete;
+    Sequence &operator=(const Sequence &) = delete;
+
+    // Optional; an empty one is skipped.
+    InsertedCallback inserted;
+    RemovingCallback removing;
+    RemovedCallback removed;
+    // The end of the sequence's own stored record that the reader did not decode.
+    std::vector<std::uint8_t> trailingBytes;
+
+    List &items() { return m_items; }
+    const List &items() const { return m_items; }
+    iterator begin() { return m_items.begin(); }
+    iterator end() { return m_items.end(); }
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    bool empty() const { return m_items.empty(); }
+    std::size_t size() const { return m_items.size(); }
+
+    const UuidIndexMap &authors() const { return *m_authors; }
+    // Per author index, the highest counter taken in.
+    const std::map<std::uint16_t, std::uint64_t> &seen() const { return m_seen; }
+    // The highest counter of any author taken in.
+    std::uint64_t clock() const { return m_clock; }
+
+    bool isUnseen(Id x) const
+    {
+        const auto it = m_seen.find(x.author());
+        return it == m_seen.end() || x.counter() > it->second;
+    }
+
+    // Records the ids up to lastId as seen; returns how many of them were new.
+    std::uint64_t noteSeen(Id lastId)
+    {
+        m_clock = std::max(m_clock, lastId.counter());
+        std::uint64_t &seen = m_seen[lastId.author()];
+        if (seen >= lastId.counter())
+            return 0;
+        const std::uint64_t fresh = lastId.counter() - seen;
+        seen = lastId.counter();
+        return fresh;
+    }
+
+    // The run holding x, looked for around the hint first, then from the beginning.
+    iterator find(Id x, iterator hint);
+    // The first run from start on holding x.
+    iterator findFrom(Id x, iterator start);
+    // As findFrom, with a warning for an unseen id.
+    iterator itemFor(Id x, iterator start);
+
+    // Cuts the run at position so that x starts a run, and returns that run; the run itself
+    // when x is its first id or lies beyond it. No content appears, so nothing is reported.
+    iterator split(iterator position, Id x);
+    iterator splitAt(iterator position, std::uint32_t offset)
+    {
+        return split(position, position->id + offset);
+    }
+
+    // Links a copy of item in front of position and reports live content.
+    iterator insertBefore(iterator position, ItemType item);
+
+    // A local insertion of value under newId in front of element offset of the run at
+    // position (end: at the end). The new run is joined to the one in front when it
+    // continues it, so typing a word makes one run. End when refused.
+    iterator insertLocal(T value, Id newId, iterator position, std::uint32_t offset);
+
+    // Places a run made on any device and returns the run that holds its ids; end when the
+    // run is refused.
+    iterator integrate(const ItemType &item, iterator hint);
+    // integrate with the sequence's own hint, which follows the result.
+    iterator integrateNext(const ItemType &item)
+    {
+        m_hint = integrate(item, m_hint);
+        return m_hint;
+    }
+    // Folds an incoming run, some or all of whose ids were seen, into existing (the run
+    // holding its first id); newIds counts its trailing ids that were new.
+    iterator updateExisting(iterator existing, const ItemType &item, std::uint64_t newIds);
+
+    // Integrates a batch: runs whose author's earlier ids are all here go at once, in the
+    // given order; the others wait and follow sorted by idLess, so origins arrive first.
+    template<typename Range>
+    void merge(const Range &incoming);
+    void merge(const Sequence &other) { merge(other.m_items); }
+
+    // Deletes count elements from offset of one run (0: to its end). Runs are cut as needed
+    // and a deleted tail joins a following tombstone; whole items join the tombstones on
+    // both sides.
+    DeleteResult deleteRange(iterator position, std::uint32_t offset, std::uint32_t count);
+    // Turns the run at position into a tombstone and joins it with tombstones on both sides.
+    DeleteResult deleteItem(iterator position) { return deleteWhole(position, 0); }
+    // Deletes the ids first..last of one author, walking forward from start.
+    DeleteResult deleteItems(iterator start, Id first, Id last);
+    // Deletes consecutive items from position into one tombstone, at most maxCount live
+    // ones (whole items).
+    DeleteResult deleteRun(iterator position, std::uint32_t maxCount)
+    {
+        return deleteRunUntil(position, maxCount, {});
+    }
+    // Deletes up to count live elements from start, passing tombstones and the items skip
+    // selects. Whole items go run by run; runs of elements are cut, offset applying to the
+    // first run only.
+    DeleteResult deleteNodes(iterator start, std::uint32_t offset, std::uint32_t count,
+                             const SkipPredicate &skip = {});
+    // Deletes the run holding id; true when anything was deleted.
+    bool deleteId(Id id) { return deleteRange(findFrom(id, begin()), 0, 0).count != 0; }
+    void deleteAll();
+
+    // A hash of the structure (ids, origins, deletion) that does not depend on how the
+    // author table numbered the authors; values do not enter it.
+    std::uint64_t hash() const;
+
+private:
+    DeleteResult deleteWhole(iterator position, std::uint32_t offset);
+    // deleteRun that also stops in front of a live item skip selects.
+    DeleteResult deleteRunUntil(iterator position, std::uint32_t maxCount,
+                                const SkipPredicate &skip);
+    // Whether to is reached walking forward from from (end never is).
+    bool reaches(iterator from, iterator to) const;
+    void resetHint() { m_hint = m_items.end(); }
+
+    List m_items;
+    const UuidIndexMap *m_authors;
+    std::map<std::uint16_t, std::uint64_t> m_seen;
+    std::uint64_t m_clock = 0;
+    // The last integration's result; reset whenever joining takes a run out of the list.
+    iterator m_hint;
+};
+
+} // namespace crdt
+
+#include "crdt/sequence-impl.h"
