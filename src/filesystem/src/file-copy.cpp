@@ -1,0 +1,139 @@
+// Sizes, free-space checks and batches of copies and renames.
+
+#include "filesystem/file-system.h"
+
+#include "filesystem-log.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+template<typename Step>
+bool runFileOperations(std::span<const FileOperation> operations, FileSystem &fileSystem, Step step)
+{
+    for (const FileOperation &operation : operations) {
+        const QString folder = FileSystem::directoryPath(operation.toPath);
+        if (!fileSystem.isDir(folder))
+            fileSystem.mkpath(folder);
+        if (!step(operation) && operation.failurePolicy != FileOperation::ContinueOnFailure)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+pestd::expected<qint64, pefs::Error> FileSystem::fileOrDirectorySize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return info.size();
+    const std::filesystem::path folder = info.filesystemAbsoluteFilePath();
+    try {
+        qint64 total = 0;
+        // Default options: linked folders are not entered, so a link can't loop the walk.
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+            total += QFileInfo(entry.path()).size();
+        return total;
+    } catch (const std::filesystem::filesystem_error &error) {
+        LOG_CRITICAL(lcFileSystem, "Failed to get directory size for path {} - error is {}", path,
+                     error.what());
+        return pefs::Error {pefs::Error::Generic, folder, error.what(), std::nullopt};
+    }
+}
+
+bool FileSystem::hasEnoughSpaceToCopy(std::span<const FileOperation> operations,
+                                      const QString &destination, qint64 headroom)
+{
+    if (operations.empty())
+        return true;
+    const std::optional<qint64> available = availableSpace(destination);
+    if (!available) {
+        LOG_CRITICAL(lcFileSystem, "Failed to get available disk space for {}",
+                     operations.front().toPath);
+        return false;
+    }
+    quint64 total = 0;
+    for (const FileOperation &operation : operations) {
+        const auto size = fileOrDirectorySize(operation.fromPath);
+        if (!size)
+            return false;
+        total += static_cast<quint64>(size.unwrap_as());
+    }
+    if (total + static_cast<quint64>(headroom) > static_cast<quint64>(*available)) {
+        LOG_CRITICAL(lcFileSystem,
+                     "Not enough space to copy {} bytes with headroom {} - available space is {}",
+                     total, headroom, *available);
+        return false;
+    }
+    return true;
+}
+
+bool FileSystem::copyChecked(std::span<const FileOperation> operations)
+{
+    return runFileOperations(operations, *this, [this](const FileOperation &operation) {
+        return fileOrDirectoryCopy(operation.fromPath, operation.toPath);
+    });
+}
+
+bool FileSystem::renameChecked(std::span<const FileOperation> operations)
+{
+    return runFileOperations(operations, *this, [this](const FileOperation &operation) {
+        if (!exists(operation.fromPath)) {
+            LOG_CRITICAL(lcFileSystem, "Failed to rename {} to {} - fromPath doesn't exist",
+                         operation.fromPath, operation.toPath);
+            return false;
+        }
+        if (exists(operation.toPath)) {
+            LOG_CRITICAL(lcFileSystem, "Failed to rename {} to {} - toPath already exist",
+                         operation.fromPath, operation.toPath);
+            return false;
+        }
+        return rename(operation.fromPath, operation.toPath);
+    });
+}
+
+bool FileSystem::fileOrDirectoryCopy(const QString &from, const QString &to)
+{
+    // All three checks run, so one call reports every reason it refuses.
+    bool succeeded = true;
+    if (!exists(from)) {
+        LOG_CRITICAL(lcFileSystem, "Cannot copy non-existing path {}", from);
+        succeeded = false;
+    }
+    if (exists(to)) {
+        LOG_CRITICAL(lcFileSystem, "Cannot copy to existing path {}", to);
+        succeeded = false;
+    }
+    const QString targetFolder = QFileInfo(to).path();
+    if (!isDir(targetFolder)) {
+        LOG_CRITICAL(lcFileSystem, "Cannot copy to non-existing directory {}", targetFolder);
+        succeeded = false;
+    }
+    if (succeeded) {
+        // A link named as the source is followed: the caller chose it. Links inside a
+        // copied folder are copied as links, never followed, so the copy can't pull in
+        // files from outside the tree or loop through a link to a parent.
+        std::error_code error;
+        std::filesystem::path source = QFileInfo(from).filesystemAbsoluteFilePath();
+        if (std::filesystem::is_symlink(source, error))
+            source = std::filesystem::canonical(source, error);
+        if (!error) {
+            std::filesystem::copy(source, QFileInfo(to).filesystemAbsoluteFilePath(),
+                                  std::filesystem::copy_options::recursive
+                                      | std::filesystem::copy_options::copy_symlinks,
+                                  error);
+        }
+        if (error) {
+            LOG_CRITICAL(lcFileSystem, "Failed to copy {} to {} - error is {}", from, to,
+                         error.message());
+            succeeded = false;
+        }
+    }
+    LOG_DEBUG(lcFileSystem, "copyFileOrDirectory '{}' -> '{}' {}", from, to,
+              succeeded ? "succeeded" : "failed");
+    return succeeded;
+}

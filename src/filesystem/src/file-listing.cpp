@@ -1,0 +1,151 @@
+// Filtered listings of a folder, their name predicates, and file-name cleaning.
+
+#include "filesystem/file-system.h"
+
+#include "filesystem-log.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Follows links; links to nothing and special files pass neither filter.
+bool passesTypeFilter(const std::filesystem::directory_entry &entry, int flags)
+{
+    const std::filesystem::file_status status = entry.status();
+    return ((flags & FileSystem::Files) && std::filesystem::is_regular_file(status))
+        || ((flags & FileSystem::Dirs) && std::filesystem::is_directory(status));
+}
+
+// In a recursive listing the text is the relative path, so everything below a hidden
+// top-level folder goes too, while a hidden name deeper down ("sub/.x") stays.
+bool passesNameFilter(const QString &text, const FileSystem::Predicate &predicate, int flags)
+{
+    if (!(flags & FileSystem::Hidden) && text.startsWith(QLatin1Char('.')))
+        return false;
+    return !predicate || predicate(text);
+}
+
+QString extractRecursiveMatchingName(const QString &filePath, const QString &base)
+{
+    PESTD_ASSERT(!base.isEmpty());
+    return filePath.mid(base.size());
+}
+
+QRegularExpression compileGlob(const QString &glob)
+{
+    QRegularExpression expression(QRegularExpression::wildcardToRegularExpression(glob));
+    expression.optimize();
+    return expression;
+}
+
+} // namespace
+
+pestd::expected<std::vector<QString>, pefs::Error>
+FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
+{
+    const std::filesystem::path folder = QFileInfo(path).filesystemAbsoluteFilePath();
+    std::error_code existence;
+    if (!std::filesystem::exists(folder, existence)) {
+        return pefs::Error {pefs::Error::NotFound, folder,
+                            FORMAT_TEXT("Directory '{}' does not exist", path), existence};
+    }
+    std::vector<QString> result;
+    const bool absolute = flags & AbsolutePaths;
+    try {
+        if (!(flags & Recursive)) {
+            for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+                if (!passesTypeFilter(entry, flags))
+                    continue;
+                const QFileInfo info(entry.path());
+                const QString name = info.fileName();
+                if (!passesNameFilter(name, predicate, flags))
+                    continue;
+                QString text = absolute ? info.filePath() : name;
+                if (!text.isEmpty())
+                    result.push_back(std::move(text));
+            }
+        } else {
+            QString base = QFileInfo(path).absoluteFilePath();
+            if (!base.endsWith(QLatin1Char('/')))
+                base += QLatin1Char('/');
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+                if (!passesTypeFilter(entry, flags))
+                    continue;
+                const QString filePath = QFileInfo(entry.path()).filePath();
+                const QString relative = extractRecursiveMatchingName(filePath, base);
+                if (!passesNameFilter(relative, predicate, flags))
+                    continue;
+                QString text = absolute ? filePath : relative;
+                if (!text.isEmpty())
+                    result.push_back(std::move(text));
+            }
+        }
+    } catch (const std::filesystem::filesystem_error &error) {
+        return pefs::Error {pefs::Error::Generic, {}, error.what(), std::nullopt};
+    }
+    return result;
+}
+
+FileSystem::Predicate FileSystem::exactly(QStringView text)
+{
+    return [text](QStringView candidate) { return candidate == text; };
+}
+
+FileSystem::Predicate FileSystem::startsWith(QStringView prefix)
+{
+    PESTD_ASSERT(!prefix.isEmpty());
+    return [prefix](QStringView candidate) { return candidate.startsWith(prefix); };
+}
+
+FileSystem::Predicate FileSystem::endsWith(QStringView suffix)
+{
+    PESTD_ASSERT(!suffix.isEmpty());
+    return [suffix](QStringView candidate) { return candidate.endsWith(suffix); };
+}
+
+FileSystem::Predicate FileSystem::hasExtension(QStringView extension)
+{
+    PESTD_ASSERT(!extension.isEmpty() && extension.startsWith(QLatin1Char('.')));
+    return [extension](QStringView candidate) { return candidate.endsWith(extension); };
+}
+
+FileSystem::Predicate FileSystem::matchesGlob(const QString &glob)
+{
+    return [expression = compileGlob(glob)](QStringView candidate) {
+        return expression.match(candidate).hasMatch();
+    };
+}
+
+FileSystem::Predicate FileSystem::matchesGlobs(const std::vector<QString> &globs)
+{
+    PESTD_ASSERT(!globs.empty());
+    std::vector<QRegularExpression> expressions;
+    expressions.reserve(globs.size());
+    for (const QString &glob : globs)
+        expressions.push_back(compileGlob(glob));
+    return [expressions = std::move(expressions)](QStringView candidate) {
+        for (const QRegularExpression &expression : expressions) {
+            if (expression.match(candidate).hasMatch())
+                return true;
+        }
+        return false;
+    };
+}
+
+QString FileSystem::sanitizeFileName(const QString &name)
+{
+    static const QRegularExpression unsafe = [] {
+        QString characterClass = QStringLiteral("[");
+        for (const QChar character : QStringLiteral(".\\/:*?\"<>|"))
+            characterClass += QRegularExpression::escape(QString(character));
+        characterClass += QLatin1Char(']');
+        return QRegularExpression(characterClass);
+    }();
+    QString cleaned = name;
+    cleaned.replace(unsafe, QStringLiteral("_"));
+    return cleaned;
+}

@@ -1,0 +1,3 @@
+#include "filesystem-log.h"
+
+Q_LOGGING_CATEGORY(lcFileSystem, "qz.filesystem", QtInfoMsg)

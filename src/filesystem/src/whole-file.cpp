@@ -1,0 +1,127 @@
+// Whole-file reading and writing through the service's own virtual operations.
+
+#include "filesystem/file-system.h"
+
+#include "filesystem-log.h"
+
+namespace {
+
+// Pseudo-files report a size of 0 (or a made-up one), so they are read until they end.
+bool isPseudoFile(const QString &path)
+{
+    return path.startsWith(QLatin1String("/proc/")) || path.startsWith(QLatin1String("/sys/"));
+}
+
+constexpr qint64 kPseudoFileChunk = 2048;
+
+} // namespace
+
+QByteArray FileSystem::readFile(const QString &path, qint64 maxSize)
+{
+    const std::unique_ptr<File> file = openFile(path);
+    if (!file->open(File::Read)) {
+        LOG_WARNING(lcFileSystem, "file '{}' could not be opened", path);
+        return {};
+    }
+    if (isPseudoFile(path)) {
+        QByteArray buffer;
+        for (;;) {
+            const qsizetype held = buffer.size();
+            buffer.resize(held + kPseudoFileChunk);
+            const qint64 count = file->read(buffer.data() + held, kPseudoFileChunk);
+            if (count < 0) {
+                LOG_WARNING(lcFileSystem, "error reading content from '{}'", path);
+                return {};
+            }
+            buffer.resize(held + count);
+            if (buffer.size() >= maxSize) {
+                LOG_WARNING(lcFileSystem, "file '{}' is too large, at least {} bytes, (max={})",
+                            path, buffer.size(), maxSize);
+                return {};
+            }
+            if (count == 0)
+                return buffer;
+        }
+    }
+    const qint64 fileSize = size(path);
+    if (fileSize > maxSize) {
+        LOG_WARNING(lcFileSystem, "file '{}' is too large, {} bytes, (max={})", path, fileSize,
+                    maxSize);
+        return {};
+    }
+    QByteArray buffer(fileSize, Qt::Uninitialized);
+    if (file->read(buffer.data(), fileSize) != fileSize) {
+        LOG_WARNING(lcFileSystem, "failed to read all content from '{}'", path);
+        return {};
+    }
+    return buffer;
+}
+
+bool FileSystem::writeFile(const QString &path, const QByteArray &data)
+{
+    const std::unique_ptr<File> file = openFile(path);
+    if (!file->open(File::Write)) {
+        LOG_WARNING(lcFileSystem, "file '{}' could not be opened", path);
+        return false;
+    }
+    const qint64 written
+        = file->write(std::span<const char>(data.constData(), static_cast<size_t>(data.size())));
+    // Closing flushes too, but loses the result: a full disk would pass for success.
+    const bool flushed = file->flush();
+    if (!file->close()) {
+        LOG_WARNING(lcFileSystem, "failed to close file '{}'", path);
+        return false;
+    }
+    if (!flushed) {
+        LOG_WARNING(lcFileSystem, "failed to flush file '{}'", path);
+        return false;
+    }
+    LOG_DEBUG(lcFileSystem, "wrote {}/{} bytes to file '{}'", written, data.size(), path);
+    return written == data.size();
+}
+
+bool FileSystem::writeFileWithTemp(const QString &path, const QByteArray &data, int verify)
+{
+    // Next to the target, so that the final rename stays within one file system. A failure
+    // leaves the temporary file; the next write overwrites it.
+    const QString temporary = path + QLatin1String(".tmp");
+    if (!writeFile(temporary, data)) {
+        LOG_WARNING(lcFileSystem, "Failed to write file to path {}, skipping rename", temporary);
+        return false;
+    }
+    // Before the rename, or a crash could leave the new name over contents not yet on disk.
+    if (!sync(temporary)) {
+        LOG_WARNING(lcFileSystem, "Failed to sync temporary path:{}", temporary);
+        return false;
+    }
+    if (verify == 1 && readFile(temporary, data.size() + 1) != data) {
+        LOG_WARNING(lcFileSystem, "Failed to verify content of temporary file: {}", temporary);
+        return false;
+    }
+    if (!replace(temporary, path)) {
+        LOG_WARNING(lcFileSystem, "Failed to move temporary file in place: {}->{}", temporary,
+                    path);
+        return false;
+    }
+    if (!sync(path)) {
+        LOG_WARNING(lcFileSystem, "Failed to sync final path:{}", path);
+        return false;
+    }
+    return true;
+}
+
+bool FileSystem::setFileTime(const QString &path, const QDateTime &time, QFileDevice::FileTime kind)
+{
+    const std::unique_ptr<File> file = openFile(path);
+    if (!file)
+        return false;
+    if (!exists(path)) {
+        LOG_WARNING(lcFileSystem, "file '{}' does not exist", path);
+        return false;
+    }
+    if (!file->open(File::Read | File::Write)) {
+        LOG_WARNING(lcFileSystem, "file '{}' could not be opened.", path);
+        return false;
+    }
+    return file->setFileTime(time, kind);
+}

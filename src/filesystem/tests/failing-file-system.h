@@ -1,0 +1,102 @@
+#pragma once
+
+// A file-system service that fails chosen operations on demand, for the failure paths that
+// file permissions can't reach (the tests run as root). It becomes the instance while it
+// lives; everything it doesn't fail goes to the real service.
+
+#include "filesystem/file-system.h"
+
+#include <QString>
+
+#include <map>
+#include <set>
+
+namespace fstest {
+
+// Faults of the files that FailingFileSystem::openFile hands out.
+struct FileFaults
+{
+    bool openFails = false;
+    // Writes only the first half of what it is given.
+    bool shortWrite = false;
+    bool flushFails = false;
+    bool readFails = false;
+    // Reads normally, then flips the first byte read.
+    bool corruptRead = false;
+};
+
+class FaultyFile : public File
+{
+public:
+    FaultyFile(const QString &path, FileFaults faults) : File(path), m_faults(faults) { }
+
+    bool open(File::OpenMode mode) override;
+    qint64 write(std::span<const char> data) override;
+    bool flush() override;
+    qint64 read(char *data, qint64 maxSize) override;
+
+private:
+    FileFaults m_faults;
+};
+
+// A lock object whose file can't be created for lack of permission; counts its attempts.
+class UncreatableLockFile : public LockFileImpl
+{
+public:
+    explicit UncreatableLockFile(const QString &path, int *attempts)
+        : LockFileImpl(path), m_attempts(attempts)
+    { }
+
+protected:
+    int openLockFile(const QByteArray &path) override;
+
+private:
+    int *m_attempts;
+};
+
+class FailingFileSystem : public FileSystem
+{
+public:
+    enum class Operation {
+        WriteFile,
+        Sync,
+        Replace,
+        Rename,
+        FileOrDirectoryCopy,
+        // availableSpace answers "no volume".
+        AvailableSpace,
+        // createLockFile hands out UncreatableLockFile objects.
+        CreateLockFile,
+        // createLockFile hands out nothing.
+        NullLockFile,
+    };
+
+    // Fails the operation for paths that end with the suffix (every path when it is empty).
+    void fail(Operation operation, const QString &pathSuffix = {});
+    // Files opened at paths that end with the suffix get these faults.
+    void setFileFaults(FileFaults faults, const QString &pathSuffix = {});
+
+    int calls(Operation operation) const;
+    int lockAttempts() const { return m_lockAttempts; }
+
+    bool rename(const QString &from, const QString &to) override;
+    bool replace(const QString &fromPath, const QString &toPath) override;
+    bool sync(const QString &path) override;
+    bool writeFile(const QString &path, const QByteArray &data) override;
+    std::unique_ptr<File> openFile(const QString &path) override;
+    std::optional<qint64> availableSpace(const QString &path) override;
+    std::unique_ptr<FileLockerImpl> createLockFile(const QString &path) override;
+    bool fileOrDirectoryCopy(const QString &from, const QString &to) override;
+
+private:
+    // Counts the call and says whether it must fail.
+    bool shouldFail(Operation operation, const QString &path);
+
+    std::map<Operation, std::set<QString>> m_failing;
+    std::map<Operation, int> m_calls;
+    FileFaults m_fileFaults;
+    std::optional<QString> m_fileFaultSuffix;
+    int m_lockAttempts = 0;
+};
+
+} // namespace fstest

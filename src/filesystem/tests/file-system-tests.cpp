@@ -1,0 +1,283 @@
+#include "filesystem/file-system.h"
+
+#include "log-capture.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(FileSystemInstanceDeathTest, LatestInstanceWinsAndDestroyingAnyClearsIt)
+{
+    auto first = std::make_unique<FileSystem>();
+    EXPECT_EQ(&FileSystem::instance(), first.get());
+    {
+        FileSystem second;
+        EXPECT_EQ(&FileSystem::instance(), &second);
+        first.reset();
+        EXPECT_DEATH(FileSystem::instance(), "Expected to be true \\(instance ");
+    }
+}
+
+TEST(FileSystemInstanceDeathTest, NoInstanceIsFatal)
+{
+    EXPECT_DEATH(FileSystem::instance(), "Expected to be true \\(instance .*file-system\\.h");
+}
+
+class FileSystemTest : public testing::Test
+{
+protected:
+    FileSystem fs;
+    qztest::TempDir dir;
+};
+
+TEST_F(FileSystemTest, Remove)
+{
+    const QString missing = dir.filePath("missing");
+    const QString file = dir.writeFile("file", "x");
+    dir.writeFile("folder/a/b", "x");
+    dir.writeFile("folder/.hidden", "x");
+    const QString folder = dir.filePath("folder");
+
+    fstest::LogCapture log(true);
+    EXPECT_TRUE(fs.remove(missing));
+    EXPECT_TRUE(fs.remove(file));
+    EXPECT_TRUE(fs.remove(folder));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(log.messages(QtDebugMsg),
+              (QStringList {"removal of '" + missing + "' ok, did not exist",
+                            "removal of file '" + file + "' succeeded",
+                            "removal of directory '" + folder + "' succeeded"}));
+}
+
+TEST_F(FileSystemTest, Mkpath)
+{
+    const QString nested = dir.filePath("a/b/c");
+    fstest::LogCapture log(true);
+    EXPECT_TRUE(fs.mkpath(nested));
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+    EXPECT_TRUE(fs.mkpath(nested));
+    EXPECT_EQ(log.messages(QtDebugMsg),
+              (QStringList {"Successfully created directory '" + nested + "'",
+                            "Directory '" + nested + "' already exists"}));
+    // A file in the way is not a folder.
+    const QString file = dir.writeFile("f", "x");
+    EXPECT_FALSE(fs.mkpath(file));
+}
+
+TEST_F(FileSystemTest, Replace)
+{
+    struct Row
+    {
+        const char *name;
+        bool sourceIsFolder;
+        bool targetExists;
+        bool targetIsFolder;
+        bool replaced;
+        QString warning;
+    };
+    const std::vector<Row> rows = {
+        {"over a file", false, true, false, true, {}},
+        {"into a missing target", false, false, false, true, {}},
+        {"from a folder", true, true, false, false, {}},
+        {"onto a folder", false, true, true, false, "toPath: %1 cannot be a directory"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        const QString from
+            = row.sourceIsFolder ? dir.makeDir("from") : dir.writeFile("from", "new");
+        const QString to = dir.filePath("to");
+        if (row.targetIsFolder)
+            dir.makeDir("to");
+        else if (row.targetExists)
+            dir.writeFile("to", "old");
+        fstest::LogCapture log;
+        EXPECT_EQ(fs.replace(from, to), row.replaced);
+        if (row.replaced) {
+            EXPECT_EQ(qztest::readFile(to), "new");
+            EXPECT_FALSE(QFileInfo::exists(from));
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(from));
+            EXPECT_EQ(QFileInfo(to).isDir(), row.targetIsFolder);
+            if (!row.targetIsFolder && row.targetExists) {
+                EXPECT_EQ(qztest::readFile(to), "old");
+            }
+        }
+        const QStringList expected
+            = row.warning.isEmpty() ? QStringList {} : QStringList {row.warning.arg(to)};
+        EXPECT_EQ(log.messages(QtWarningMsg), expected);
+    }
+}
+
+TEST_F(FileSystemTest, ReplaceOfAMissingSourceFails)
+{
+    const QString to = dir.writeFile("to", "old");
+    EXPECT_FALSE(fs.replace(dir.filePath("missing"), to));
+    EXPECT_EQ(qztest::readFile(to), "old");
+}
+
+// rename(2) can't cross file systems; the copy that stands in must still land whole, with
+// the source's permissions, and take the source away.
+TEST_F(FileSystemTest, ReplaceAcrossFileSystems)
+{
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/qz-fs-test-XXXXXX"));
+    struct stat here = {};
+    struct stat there = {};
+    if (!memoryDir.isValid() || ::stat(QFile::encodeName(dir.path()), &here) != 0
+        || ::stat(QFile::encodeName(memoryDir.path()), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+    const QByteArray contents(200000, 'n');
+    const QString from = dir.writeFile("from", contents);
+    ASSERT_EQ(::chmod(QFile::encodeName(from), 0640), 0);
+    const QString to = memoryDir.filePath("to");
+    ASSERT_TRUE(qztest::writeFile(to, "old"));
+
+    EXPECT_TRUE(fs.replace(from, to));
+    EXPECT_EQ(qztest::readFile(to), contents);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    struct stat moved = {};
+    ASSERT_EQ(::stat(QFile::encodeName(to), &moved), 0);
+    EXPECT_EQ(moved.st_mode & 07777, 0640u);
+    // Nothing of the intermediate copy is left next to the target.
+    EXPECT_EQ(QDir(memoryDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"to"});
+}
+
+TEST_F(FileSystemTest, RenameAndCopyRefuseAnExistingTarget)
+{
+    const QString from = dir.writeFile("from", "new");
+    const QString to = dir.writeFile("to", "old");
+    fstest::LogCapture log(true);
+    EXPECT_FALSE(fs.rename(from, to));
+    EXPECT_FALSE(fs.copy(from, to));
+    EXPECT_EQ(qztest::readFile(to), "old");
+    EXPECT_EQ(qztest::readFile(from), "new");
+    EXPECT_EQ(log.messages(QtDebugMsg),
+              (QStringList {"rename '" + from + "' -> '" + to + "' failed",
+                            "copy '" + from + "' -> '" + to + "' failed"}));
+
+    const QString fresh = dir.filePath("fresh");
+    EXPECT_TRUE(fs.copy(from, fresh));
+    EXPECT_TRUE(fs.rename(from, dir.filePath("renamed")));
+    EXPECT_EQ(qztest::readFile(fresh), "new");
+    EXPECT_EQ(qztest::readFile(dir.filePath("renamed")), "new");
+}
+
+TEST_F(FileSystemTest, RenameMovesAFolder)
+{
+    dir.writeFile("a/x", "1");
+    EXPECT_TRUE(fs.rename(dir.filePath("a"), dir.filePath("b")));
+    EXPECT_EQ(qztest::readFile(dir.filePath("b/x")), "1");
+}
+
+TEST_F(FileSystemTest, SizesAndInfoOfAMissingPath)
+{
+    const QString missing = dir.filePath("missing");
+    EXPECT_EQ(fs.size(missing), 0);
+    EXPECT_FALSE(fs.fileInfo(missing).exists);
+    EXPECT_FALSE(fs.lastModified(missing).isValid());
+
+    const QString file = dir.writeFile("f", "12345");
+    const FileSystem::FileInfo info = fs.fileInfo(file);
+    EXPECT_TRUE(info.exists);
+    EXPECT_EQ(info.size, 5);
+    EXPECT_EQ(info.lastModified, QFileInfo(file).lastModified());
+}
+
+TEST_F(FileSystemTest, AvailableSpace)
+{
+    const std::optional<qint64> space = fs.availableSpace(dir.path());
+    ASSERT_TRUE(space.has_value());
+    EXPECT_GT(*space, 0);
+    EXPECT_EQ(fs.availableSpace(QStringLiteral("/no/such/volume/anywhere")), std::nullopt);
+}
+
+TEST_F(FileSystemTest, Sync)
+{
+    EXPECT_TRUE(fs.sync(dir.writeFile("f", "x")));
+    EXPECT_TRUE(fs.sync(dir.path()));
+    EXPECT_FALSE(fs.sync(dir.filePath("missing")));
+}
+
+TEST_F(FileSystemTest, EntryList)
+{
+    dir.writeFile("b.txt", "x");
+    dir.writeFile("a.md", "x");
+    dir.writeFile(".hidden", "x");
+    dir.makeDir("sub");
+
+    const QStringList names = fs.entryList(dir.path(), {}, FileSystem::Files | FileSystem::Dirs);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString> {"b.txt", "a.md", "sub"}));
+    EXPECT_EQ(names.size(), 3);
+
+    const QStringList absolute = fs.entryList(
+        dir.path(), {}, FileSystem::Files | FileSystem::Dirs | FileSystem::AbsolutePaths);
+    ASSERT_EQ(absolute.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(absolute[i], dir.filePath(names[i]));
+
+    const QStringList withHidden
+        = fs.entryList(dir.path(), {"*.txt", ".*"}, FileSystem::Files | FileSystem::Hidden);
+    EXPECT_EQ(QSet<QString>(withHidden.begin(), withHidden.end()),
+              (QSet<QString> {"b.txt", ".hidden"}));
+    EXPECT_EQ(fs.entryList(dir.path(), {}, FileSystem::Dirs), QStringList {"sub"});
+    EXPECT_TRUE(fs.entryList(dir.filePath("missing")).isEmpty());
+}
+
+TEST_F(FileSystemTest, OpenNativeHandle)
+{
+    const NativeFileHandle missing = fs.openNativeHandle(dir.filePath("missing"));
+    EXPECT_TRUE(missing.handle.isEmpty());
+    EXPECT_EQ(missing.size, 0);
+
+    const NativeFileHandle opened = fs.openNativeHandle(dir.writeFile("f", "hello"));
+    ASSERT_FALSE(opened.handle.isEmpty());
+    EXPECT_EQ(opened.size, 5);
+    char buffer[5] = {};
+    EXPECT_EQ(::pread(opened.handle.get(), buffer, 5, 0), 5);
+    EXPECT_EQ(QByteArray(buffer, 5), "hello");
+}
+
+TEST_F(FileSystemTest, Images)
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString path = dir.filePath("i.png");
+    fstest::LogCapture log(true);
+    EXPECT_TRUE(fs.writeImage(path, image));
+    const QImage read = fs.readImage(path);
+    EXPECT_EQ(read.size(), image.size());
+    EXPECT_EQ(read.pixel(1, 1), image.pixel(1, 1));
+    EXPECT_EQ(log.messages(QtDebugMsg),
+              (QStringList {"3x2 image written to '" + path + "'",
+                            "3x2 image read from '" + path + "'"}));
+
+    const QString notImage = dir.writeFile("n.png", "not an image");
+    EXPECT_TRUE(fs.readImage(notImage).isNull());
+    EXPECT_FALSE(fs.writeImage(dir.filePath("missing/x.png"), image));
+    const QStringList warnings = log.messages(QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[0].startsWith("Failed to read image '" + notImage + "', "));
+    EXPECT_TRUE(
+        warnings[1].startsWith("Failed to write image '" + dir.filePath("missing/x.png") + "', "));
+}
+
+TEST(FileSystemPaths, LockFolderIsPrivateApplicationData)
+{
+    const QString folder = FileSystem::lockFolder();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(folder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+} // namespace
