@@ -1,14 +1,13 @@
 #pragma once
 
-// Records the messages of the "qz.filesystem" category while it lives.
+// What the file-system library logs, by level.
+
+#include "testsupport/category-log.h"
 
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
-#include <mutex>
 #include <ostream>
-#include <vector>
 
 // Readable texts in failure output (gtest finds it by argument lookup).
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -18,33 +17,21 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace fstest {
 
-class LogCapture
+class LogCapture : public qztest::CategoryLogCapture
 {
 public:
     // With debug messages too, which the category leaves off by default.
-    explicit LogCapture(bool withDebug = false);
-    ~LogCapture();
+    explicit LogCapture(bool withDebug = false) : CategoryLogCapture("qz.filesystem", withDebug) { }
 
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    QStringList messages(QtMsgType type) const;
-    bool has(QtMsgType type, const QString &text) const;
-    // Every message of every level, one a line, for failure output.
-    std::string dump() const;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text);
-
-    struct Record
+    QStringList messages(QtMsgType type) const
     {
-        QtMsgType type;
-        QString text;
-    };
-    mutable std::mutex m_mutex;
-    std::vector<Record> m_records;
-    QtMessageHandler m_previous = nullptr;
-    bool m_withDebug = false;
+        QStringList texts;
+        for (const qztest::CategoryLogRecord &record : records()) {
+            if (record.type == type)
+                texts.append(record.message);
+        }
+        return texts;
+    }
 };
 
 } // namespace fstest

@@ -1,26 +1,27 @@
 #pragma once
 
-// The error value of the file-system operations that return pestd::expected.
+// The error value of the file-system operations that return pestd::expected. It formats as
+// "pefs::Error(Type::NotFound): <message> \"<path>\"".
+
+#include "shared/enum-format.h"
 
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 namespace pefs {
 
 struct Error
 {
-    enum Type : int {
-        NotFound = 0,
-        // A path exists but can't be read; nothing in this library produces it yet.
-        NotAccessible = 1,
-        // Any other failure, as a rule a caught std::filesystem::filesystem_error.
-        Generic = 2,
-    };
+    // Any other failure is Generic, as a rule a caught std::filesystem::filesystem_error;
+    // NotAccessible (a path that exists but can't be read) is made by nothing here yet.
+#define QZ_PEFS_ERROR_TYPES(X) X(NotFound, 0) X(NotAccessible, 1) X(Generic, 2)
+    enum Type : int { QZ_PEFS_ERROR_TYPES(QZ_ENUMERATOR) };
+    QZ_ENUM_NAMES_IN_CLASS(Type, QZ_PEFS_ERROR_TYPES)
+#undef QZ_PEFS_ERROR_TYPES
 
     Type type = Generic;
     std::filesystem::path path;
@@ -29,27 +30,7 @@ struct Error
     std::optional<std::error_code> errorCode;
 };
 
-// "NotFound", "NotAccessible", "Generic"; empty for a value that names no enumerator.
-std::string_view typeName(Error::Type type);
-
 } // namespace pefs
-
-// "{}" gives "Type::NotFound", "{:n}" the number, any other letter ("{:s}") the bare name.
-template<>
-struct fmt::formatter<pefs::Error::Type>
-{
-    char presentation = 0;
-
-    constexpr auto parse(format_parse_context &context)
-    {
-        auto it = context.begin();
-        if (it != context.end() && *it != '}')
-            presentation = *it++;
-        return it;
-    }
-
-    format_context::iterator format(pefs::Error::Type type, format_context &context) const;
-};
 
 template<>
 struct fmt::formatter<pefs::Error>
