@@ -4,6 +4,26 @@
 
 namespace {
 
+// Records that it was formatted, to prove that disabled levels never format.
+struct LogTripwire
+{
+    bool *formatted;
+};
+
+} // namespace
+
+template<>
+struct fmt::formatter<LogTripwire> : fmt::formatter<int>
+{
+    auto format(const LogTripwire &wire, format_context &context) const
+    {
+        *wire.formatted = true;
+        return fmt::formatter<int>::format(0, context);
+    }
+};
+
+namespace {
+
 Q_LOGGING_CATEGORY(lcLogTest, "qz.logtest", QtInfoMsg)
 
 struct Captured
@@ -55,8 +75,17 @@ TEST_F(LogStatements, FormatsIntoTheCategoryWithTheSite)
 
 TEST_F(LogStatements, DisabledLevelFormatsNothing)
 {
-    LOG_DEBUG(lcLogTest, "{}", 1);
+    bool formatted = false;
+    LOG_DEBUG(lcLogTest, "{}", LogTripwire {&formatted});
     EXPECT_TRUE(captured().empty());
+    EXPECT_FALSE(formatted);
+}
+
+TEST_F(LogStatements, CallOperatorsAreNamedAsInLogLines)
+{
+    [] { LOG_INFO(lcLogTest, "in a lambda"); }();
+    ASSERT_EQ(captured().size(), 1u);
+    EXPECT_EQ(captured().front().function, QStringLiteral("operator ()"));
 }
 
 TEST_F(LogStatements, FormatErrorIsLoggedAtTheSameLevel)
@@ -70,7 +99,7 @@ TEST_F(LogStatements, FormatErrorIsLoggedAtTheSameLevel)
 TEST(FormatText, ReturnsTheTextOrTheLocatedError)
 {
     EXPECT_EQ(FORMAT_TEXT("Bearer {}", QStringLiteral("t")), "Bearer t");
-    const qzlog::LogSite site{"{:d}", "a.cpp", "f", 3};
+    const qzlog::LogSite site {"{:d}", "a.cpp", "f", 3};
     EXPECT_EQ(qzlog::formatText(site, "x").rfind("a.cpp:f:3 - format error: '", 0), 0u);
 }
 

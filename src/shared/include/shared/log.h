@@ -26,7 +26,7 @@ struct LogSite
 {
     std::string_view format;
     const char *file;
-    // The bare name of the enclosing function ("~TaskTracker", "operator()").
+    // The bare name of the enclosing function ("~TaskTracker", "operator ()").
     const char *function;
     std::uint32_t line;
 };
@@ -35,13 +35,21 @@ using CategoryGetter = const QLoggingCategory &(*)();
 
 namespace detail {
 
+// The compiler names a call operator "operator()"; log lines name it "operator ()".
+// Resolved at compile time, so a log statement costs nothing more for it.
+consteval const char *bareFunctionName(const char *name)
+{
+    return std::string_view(name) == "operator()" ? "operator ()" : name;
+}
+
 template<typename... Args>
 void write(CategoryGetter category, QtMsgType type, const LogSite &site, const Args &...args)
 {
     const QLoggingCategory &cat = category();
     if (!cat.isEnabled(type))
         return;
-    QMessageLogger logger(site.file, static_cast<int>(site.line), site.function, cat.categoryName());
+    QMessageLogger logger(site.file, static_cast<int>(site.line), site.function,
+                          cat.categoryName());
     std::string text;
     try {
         text = fmt::vformat(fmt::string_view(site.format.data(), site.format.size()),
@@ -109,8 +117,11 @@ std::string formatText(const LogSite &site, const Args &...args)
 } // namespace qzlog
 
 #define QZ_LOG_SITE(format)                                                                        \
-    ::qzlog::LogSite { std::string_view(format), __FILE__, __func__,                              \
-                       static_cast<std::uint32_t>(__LINE__) }
+    ::qzlog::LogSite                                                                               \
+    {                                                                                              \
+        std::string_view(format), __FILE__, ::qzlog::detail::bareFunctionName(__func__),           \
+            static_cast<std::uint32_t>(__LINE__)                                                   \
+    }
 
 #define LOG_DEBUG(category, format, ...)                                                           \
     ::qzlog::logDebug(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
