@@ -1,0 +1,107 @@
+// Which cloud the program talks to, and the update channel that follows it.
+
+#include "settings/settings.h"
+
+#include "settings-logging.h"
+
+#include <shared/log.h>
+
+#include <QMetaEnum>
+#include <QSettings>
+
+namespace {
+
+constexpr QLatin1StringView kServiceEnvironmentKey("ServiceEnvironment");
+
+} // namespace
+
+namespace pefm::libs::settings {
+
+QString localhostServiceAddress()
+{
+    return QStringLiteral("127.0.0.1:8080");
+}
+
+} // namespace pefm::libs::settings
+
+Settings::Environment Settings::parseServiceEnvironment(const QString &text)
+{
+    if (text.isEmpty())
+        return Prod;
+    // The name the tablet's hardware-development images write.
+    if (text == u"hwdev")
+        return Dev;
+    const QMetaEnum environments = QMetaEnum::fromType<Environment>();
+    bool found = false;
+    const int value = environments.keyToValue(text.toUtf8().constData(), &found);
+    if (!found) {
+        LOG_WARNING(pefm::libs::settings::lcDefault, "Invalid enum value {} for {}", text,
+                    environments.enumName());
+        return static_cast<Environment>(environments.value(0));
+    }
+    return static_cast<Environment>(value);
+}
+
+QString Settings::environmentName(Environment environment)
+{
+    return QString::fromUtf8(QMetaEnum::fromType<Environment>().valueToKey(environment));
+}
+
+Settings::Environment Settings::serviceEnvironment() const
+{
+    return parseServiceEnvironment(storage().value(kServiceEnvironmentKey).toString());
+}
+
+void Settings::setServiceEnvironment(Environment environment)
+{
+    const QString name = environmentName(environment);
+    if (name.isEmpty())
+        return;
+    // The key of the table and the name read directly are one and the same store entry.
+    if (setValue(ServiceEnvironment, name))
+        Q_EMIT serviceEnvironmentChanged(serviceEnvironmentString());
+}
+
+QString Settings::serviceEnvironmentString() const
+{
+    switch (serviceEnvironment()) {
+    case Prod:
+        return QStringLiteral("production");
+    case Staging:
+        return QStringLiteral("staging");
+    case Dev:
+        return QStringLiteral("development");
+    case QA:
+        return QStringLiteral("qa");
+    case Localhost:
+        return pefm::libs::settings::localhostServiceAddress();
+    }
+    return QString();
+}
+
+QString Settings::updateChannelString() const
+{
+    const QVariant channel = storage().value(keyName(UpdateChannel));
+    if (channel.isValid())
+        return channel.toString();
+    const QVariant environment = storage().value(kServiceEnvironmentKey);
+    if (environment.isValid())
+        return environment.toString();
+    return QStringLiteral("Prod");
+}
+
+void Settings::setUpdateChannel(const QString &channel)
+{
+    if (setValue(UpdateChannel, channel))
+        Q_EMIT updateChannelChanged(channel);
+}
+
+Settings::Environment readServiceEnvironment()
+{
+    // A handle of its own for each call: QSettings objects are not shared between threads,
+    // and handles on one store in one process see each other's writes at once.
+    const QSettings store;
+    const QString text = store.value(kServiceEnvironmentKey).toString();
+    LOG_DEBUG(lcSettings, "ServiceEnvironment read {}", text);
+    return Settings::parseServiceEnvironment(text);
+}
