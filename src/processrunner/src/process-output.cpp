@@ -1,9 +1,5 @@
 #include "process-output.h"
 
-#include <fmt/ranges.h>
-
-#include <vector>
-
 namespace processrunner::detail {
 
 namespace {
@@ -45,20 +41,11 @@ QStringList toArgumentList(std::span<const std::string> arguments)
     return list;
 }
 
-std::string argumentListText(const QStringList &arguments)
-{
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<size_t>(arguments.size()));
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toStdString());
-    return fmt::format("{}", texts);
-}
-
 Error noStartError(const std::filesystem::path &executable, const QString &errorString)
 {
     return Error {Error::Type::NoStart,
                   fmt::format("Given executable path '{}', could not start with error '{}'",
-                              executable.string(), trimOutput(errorString))};
+                              executable, trimOutput(errorString))};
 }
 
 } // namespace processrunner::detail

@@ -19,8 +19,6 @@ std::string trimOutput(const QString &text);
 
 QString pathText(const std::filesystem::path &path);
 QStringList toArgumentList(std::span<const std::string> arguments);
-// ["a", "b"], for messages.
-std::string argumentListText(const QStringList &arguments);
 
 // The NoStart error, with the process object's description of why the start failed.
 Error noStartError(const std::filesystem::path &executable, const QString &errorString);

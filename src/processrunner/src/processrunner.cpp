@@ -14,23 +14,6 @@ Q_LOGGING_CATEGORY(lcProcessRunner, "qz.processrunner", QtInfoMsg)
 
 namespace processrunner {
 
-std::string_view typeName(Error::Type type)
-{
-    switch (type) {
-    case Error::Type::AlreadyRunning:
-        return "AlreadyRunning";
-    case Error::Type::NoStart:
-        return "NoStart";
-    case Error::Type::Generic:
-        return "Generic";
-    case Error::Type::Timeout:
-        return "Timeout";
-    case Error::Type::Aborted:
-        return "Aborted";
-    }
-    return "Unknown";
-}
-
 Runner::Runner(const std::filesystem::path &executable)
     : m_process(std::make_unique<QProcess>()), m_executable(executable)
 {
@@ -42,12 +25,12 @@ Runner::~Runner()
     // Deleting the process object from inside one of its own signals leaves Qt running on
     // freed memory.
     PESTD_ASSERT(m_callbackDepth == 0, "Runner for {} destroyed from inside its own callback",
-                 m_executable.string());
+                 m_executable);
     disconnectProcess();
     if (m_process->state() != QProcess::NotRunning) {
         LOG_WARNING(lcProcessRunner,
-                    "Process destructed while running with path '{}' and args '{}'",
-                    m_executable.string(), detail::argumentListText(m_process->arguments()));
+                    "Process destructed while running with path '{}' and args '{}'", m_executable,
+                    m_process->arguments());
         // What the process object's destructor would do, without its own second warning.
         m_process->kill();
         m_process->waitForFinished(-1);
@@ -66,7 +49,7 @@ void Runner::start(std::span<const std::string> arguments, CompletionCallback on
         callGuarded([&] {
             onCompletion(pestd::make_unexpected(
                 Error {Error::Type::AlreadyRunning,
-                       fmt::format("Executable {} already running", m_executable.string())}));
+                       fmt::format("Executable {} already running", m_executable)}));
         });
         return;
     }
@@ -92,10 +75,10 @@ void Runner::start(std::span<const std::string> arguments, CompletionCallback on
 
 void Runner::abort()
 {
-    deliver(pestd::make_unexpected(Error {
-        Error::Type::Aborted,
-        fmt::format("Process aborted by the user with path '{}' and args '{}'",
-                    m_executable.string(), detail::argumentListText(m_process->arguments()))}));
+    deliver(pestd::make_unexpected(
+        Error {Error::Type::Aborted,
+               fmt::format("Process aborted by the user with path '{}' and args '{}'", m_executable,
+                           m_process->arguments())}));
     if (m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         // Reaped here, so that a start right after the abort finds the process object idle

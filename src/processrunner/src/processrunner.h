@@ -4,6 +4,8 @@
 // the program; nothing passes through a shell.
 
 #include "pestd/expected.h"
+#include "shared/enum-format.h"
+#include "shared/formatters.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -17,21 +19,23 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 class QProcess;
 
 namespace processrunner {
 
+#define QZ_PROCESSRUNNER_ERROR_TYPES(X)                                                            \
+    X(AlreadyRunning, 0)                                                                           \
+    X(NoStart, 1)                                                                                  \
+    X(Generic, 2)                                                                                  \
+    X(Timeout, 3)                                                                                  \
+    X(Aborted, 4)
+
 struct Error
 {
-    enum class Type {
-        AlreadyRunning = 0,
-        NoStart = 1,
-        Generic = 2,
-        Timeout = 3,
-        Aborted = 4,
-    };
+    enum class Type { QZ_PROCESSRUNNER_ERROR_TYPES(QZ_ENUMERATOR) };
+    // Printed "Type::NoStart".
+    QZ_ENUM_NAMES_IN_CLASS(Type, QZ_PROCESSRUNNER_ERROR_TYPES)
 
     Type type = Type::Generic;
     // UTF-8.
@@ -39,9 +43,6 @@ struct Error
 
     friend bool operator==(const Error &, const Error &) = default;
 };
-
-// The bare enumerator name ("NoStart").
-std::string_view typeName(Error::Type type);
 
 // The trimmed rest of the child's standard output, or why the run failed.
 using Result = pestd::expected<std::string, Error>;
@@ -106,32 +107,6 @@ Result runBlocking(const std::filesystem::path &executable, std::span<const std:
 } // namespace detail
 
 } // namespace processrunner
-
-// "Type::NoStart"; with the spec n the number, with s the bare name.
-template<>
-struct fmt::formatter<processrunner::Error::Type>
-{
-    char presentation = 'q';
-
-    constexpr auto parse(format_parse_context &context)
-    {
-        auto it = context.begin();
-        if (it != context.end() && (*it == 'n' || *it == 's'))
-            presentation = *it++;
-        if (it != context.end() && *it != '}')
-            throw format_error("invalid format for processrunner::Error::Type");
-        return it;
-    }
-
-    auto format(processrunner::Error::Type type, format_context &context) const
-    {
-        if (presentation == 'n')
-            return fmt::format_to(context.out(), "{}", static_cast<int>(type));
-        if (presentation == 's')
-            return fmt::format_to(context.out(), "{}", processrunner::typeName(type));
-        return fmt::format_to(context.out(), "Type::{}", processrunner::typeName(type));
-    }
-};
 
 template<>
 struct fmt::formatter<processrunner::Error>
