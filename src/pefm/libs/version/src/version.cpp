@@ -1,5 +1,7 @@
 #include "version.h"
 
+#include "filesystem/file-system.h"
+
 #include <QList>
 #include <QSysInfo>
 
@@ -34,6 +36,20 @@ std::string getVersion()
 QString osReleasePath()
 {
     return QStringLiteral("/etc/os-release");
+}
+
+QString getVersionFromOsRelease(const QString &path)
+{
+    const QString builtIn = QString::fromStdString(getVersion());
+    FileSystem &fileSystem = FileSystem::instance();
+    if (!fileSystem.exists(path))
+        return builtIn;
+    // A failed or refused read gives empty content, which names no version.
+    const QString imageVersion
+        = parseImageVersion(fileSystem.readFile(path, FileSystem::MaxReadSize));
+    if (imageVersion.isEmpty() || !isValidVersion(imageVersion.toStdString()))
+        return builtIn;
+    return imageVersion;
 }
 
 QString parseImageVersion(const QByteArray &content)

@@ -21,6 +21,10 @@ std::string systemInfoText(const QString &productType, const QString &productVer
 std::string getVersion();
 
 QString osReleasePath();
+// The image version named in the release file at the path, when it names a valid one;
+// otherwise (no file, unreadable, over 10 MiB, no or a malformed version) the built-in text.
+// Reads through the file-system service.
+QString getVersionFromOsRelease(const QString &path);
 // The value of the first "IMG_VERSION=" line of a release file, without the quotes around
 // it; empty when there is no such line.
 QString parseImageVersion(const QByteArray &content);

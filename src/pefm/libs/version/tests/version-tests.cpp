@@ -1,12 +1,35 @@
 #include "version.h"
 
+#include "filesystem/file-system.h"
+#include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace pefm::libs::version;
+
+class UnopenableFile : public File
+{
+public:
+    using File::File;
+    bool open(File::OpenMode) override { return false; }
+};
+
+// Finds files but cannot open any.
+class UnreadableFileSystem : public FileSystem
+{
+public:
+    std::unique_ptr<File> openFile(const QString &path) override
+    {
+        return std::make_unique<UnopenableFile>(path);
+    }
+};
 
 TEST(SystemInfo, AddsTheBuildNumberFromWindows10On)
 {
@@ -100,6 +123,48 @@ TEST(Version, ImageVersionFromReleaseFileContent)
     };
     for (const Row &row : rows)
         EXPECT_EQ(parseImageVersion(row.content), row.version) << row.name;
+}
+
+TEST(Version, FromTheReleaseFileOrBuiltIn)
+{
+    const QString builtIn = QString::fromStdString(getVersion());
+    ASSERT_NE(builtIn, QStringLiteral("3.5.0.1"));
+    struct Row
+    {
+        const char *name;
+        std::optional<QByteArray> content;
+        QString version;
+    };
+    const std::vector<Row> rows = {
+        {"valid image version", "NAME=x\nIMG_VERSION=\"3.5.0.1\"\n", "3.5.0.1"},
+        {"three parts", "IMG_VERSION=3.5.0\n", builtIn},
+        {"no image version", "NAME=x\n", builtIn},
+        {"lone quote", "IMG_VERSION=\"\n", builtIn},
+        {"no file", std::nullopt, builtIn},
+        {"over 10 MiB", "IMG_VERSION=3.5.0.1\n" + QByteArray(10 * 1024 * 1024, '#'), builtIn},
+    };
+    FileSystem fileSystem;
+    const qztest::CategoryLogCapture quiet("qz.filesystem");
+    const qztest::TempDir folder;
+    for (const Row &row : rows) {
+        const QString path = folder.filePath(QString::fromLatin1(row.name));
+        if (row.content)
+            folder.writeFile(QString::fromLatin1(row.name), *row.content);
+        EXPECT_EQ(getVersionFromOsRelease(path), row.version) << row.name;
+    }
+}
+
+TEST(Version, UnreadableReleaseFileGivesTheBuiltInText)
+{
+    const qztest::TempDir folder;
+    const QString path = folder.writeFile(QStringLiteral("os-release"), "IMG_VERSION=3.5.0.1\n");
+    {
+        FileSystem fileSystem;
+        EXPECT_EQ(getVersionFromOsRelease(path), QStringLiteral("3.5.0.1"));
+    }
+    UnreadableFileSystem unreadable;
+    const qztest::CategoryLogCapture quiet("qz.filesystem");
+    EXPECT_EQ(getVersionFromOsRelease(path), QString::fromStdString(getVersion()));
 }
 
 } // namespace
