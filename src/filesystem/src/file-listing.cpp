@@ -12,12 +12,13 @@
 
 namespace {
 
-// Follows links; links to nothing and special files pass neither filter.
+// Follows links; links to nothing and special files pass neither filter. The entry's own
+// type from the folder read answers unless it is a link, so only links cost a stat.
 bool passesTypeFilter(const std::filesystem::directory_entry &entry, int flags)
 {
-    const std::filesystem::file_status status = entry.status();
-    return ((flags & FileSystem::Files) && std::filesystem::is_regular_file(status))
-        || ((flags & FileSystem::Dirs) && std::filesystem::is_directory(status));
+    const bool regular = entry.is_regular_file();
+    return ((flags & FileSystem::Files) && regular)
+        || ((flags & FileSystem::Dirs) && !regular && entry.is_directory());
 }
 
 // In a recursive listing the text is the relative path, so everything below a hidden

@@ -81,6 +81,20 @@ TEST_F(ListRecursiveTest, Filters)
     }
 }
 
+TEST_F(ListRecursiveTest, LinksCountAsWhatTheyPointToAndAreNotEntered)
+{
+    std::filesystem::create_symlink("b.txt",
+                                    QFileInfo(dir.filePath("to-file")).filesystemFilePath());
+    std::filesystem::create_directory_symlink(
+        "sub", QFileInfo(dir.filePath("to-dir")).filesystemFilePath());
+    const auto files = fs.listRecursive(dir.path(), {}, FileSystem::Files);
+    const auto folders = fs.listRecursive(dir.path(), {}, FileSystem::Dirs | FileSystem::Recursive);
+    ASSERT_TRUE(files.has_value());
+    ASSERT_TRUE(folders.has_value());
+    EXPECT_EQ(sorted(files.unwrap_as()), (std::vector<QString> {"b.txt", "c.md", "to-file"}));
+    EXPECT_EQ(sorted(folders.unwrap_as()), (std::vector<QString> {"sub", "sub/deeper", "to-dir"}));
+}
+
 TEST_F(ListRecursiveTest, AbsolutePaths)
 {
     const auto flat
