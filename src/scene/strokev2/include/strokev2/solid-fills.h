@@ -1,0 +1,117 @@
+#pragma once
+
+// The fills of the solid-ink tools and the highlighters. Each is a Fill for Rasterizer<Fill>,
+// templated over the pixel type (unsigned short = RGB565, unsigned int = premultiplied ARGB32)
+// and, where it blends, over the blend function itself, so that the inner loops inline it.
+//
+// The composed fills blend each pixel once per stroke against what it was before the stroke,
+// however many triangles of the stroke overlap it: the shared stroke mask remembers which
+// pixels were done (255) or, for the antialiased form, the strongest weighted coverage so far.
+
+#include "strokev2/pixel-format.h"
+#include "strokev2/sparse-buffer.h"
+#include "strokev2/varyings.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace strokev2 {
+
+template<typename P>
+struct FillSolid_Opaque
+{
+    using Varying = Quill::VaryingNoop;
+
+    P *pixels = nullptr;
+    std::int64_t stride = 0;
+    // For a 16-bit image already packed to RGB565. Stored as it is, alpha included.
+    P value = 0;
+
+    void fillSpan(int x, int y, int count) { std::fill_n(pixels + y * stride + x, count, value); }
+};
+
+template<typename P, BlendCoverageFn Blend = qzgfx::pixie::blend_srcover_coverage>
+struct FillSolid_Opaque_AA
+{
+    using Varying = Quill::Varying2D;
+    static constexpr float kFeather = 0.75f;
+
+    P *pixels = nullptr;
+    std::int64_t stride = 0;
+    qzgfx::pixie::argb32pm_t colour = 0;
+
+    void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
+    {
+        P *row = pixels + y * stride + x;
+        const bool opaque = qzgfx::pixie::alpha(colour) == 255;
+        for (int i = 0; i < count; ++i, v += dv) {
+            const unsigned t = edgeCoverage(v[0], v[1], kFeather);
+            // No mask: where two triangles of the stroke overlap, edge pixels blend twice.
+            if (opaque && t == 255)
+                row[i] = PixelFormat<P>::store(colour);
+            else
+                row[i] = PixelFormat<P>::store(Blend(PixelFormat<P>::load(row[i]), colour, t));
+        }
+    }
+};
+
+template<typename P, BlendFn Blend>
+struct FillSolid_Composed
+{
+    using Varying = Quill::VaryingNoop;
+
+    P *pixels = nullptr;
+    std::int64_t stride = 0;
+    qzgfx::pixie::argb32pm_t colour = 0;
+    CoverageBuffer *mask = nullptr;
+
+    void fillSpan(int x, int y, int count)
+    {
+        P *row = pixels + y * stride + x;
+        for (int i = 0; i < count; ++i) {
+            unsigned char *m
+                = mask->cell(static_cast<std::uint32_t>(x + i), static_cast<std::uint32_t>(y));
+            if (*m == 255)
+                continue;
+            *m = 255;
+            row[i] = PixelFormat<P>::store(Blend(PixelFormat<P>::load(row[i]), colour));
+        }
+    }
+};
+
+template<typename P, BlendCoverageFn Blend>
+struct FillSolid_Composed_AA
+{
+    using Varying = Quill::Varying2D;
+
+    float feather = 0.75f;
+    qzgfx::pixie::argb32pm_t colour = 0;
+    std::uint32_t colourAlpha = 64;
+    P *pixels = nullptr;
+    std::int64_t stride = 0;
+    CoverageBuffer *mask = nullptr;
+    FramebufferLoader *strokeStart = nullptr;
+
+    void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
+    {
+        P *row = pixels + y * stride + x;
+        const auto py = static_cast<std::uint32_t>(y);
+        for (int i = 0; i < count; ++i, v += dv) {
+            const unsigned t = edgeCoverage(v[0], v[1], feather);
+            // The mask keeps the coverage weighted by the colour's alpha, so two coverages
+            // that weigh the same count as equal.
+            const unsigned u = qzgfx::pixie::div255(t * colourAlpha);
+            const auto px = static_cast<std::uint32_t>(x + i);
+            unsigned char *m = mask->cell(px, py);
+            if (u <= *m)
+                continue;
+            *m = static_cast<unsigned char>(u);
+            // The stroke-start tile is loaded before this fill first writes into its area,
+            // so it always holds the picture from before the stroke.
+            const qzgfx::pixie::argb32pm_t o = *strokeStart->cell(px, py);
+            row[i] = PixelFormat<P>::store(Blend(o, colour, t));
+        }
+    }
+};
+
+} // namespace strokev2

@@ -1,0 +1,369 @@
+#pragma once
+
+// The geometry of one stroke: a polyline with a width per point becomes triangles with
+// varyings at their corners. Each segment is a quad of two triangles whose ends have the two
+// points' widths, consecutive segments meet in a join, the two ends get caps, and every
+// triangle is clipped to the target before it reaches the rasterizer.
+//
+// Side +1 is the A edge, on the left of the direction of travel in image coordinates (y
+// down: for a stroke running +x, A lies above). The context keeps the first segment and the
+// first point for the start cap, drawn as soon as that segment exists (the pipelines call
+// drawStartCap after every point), and the last ones for the end cap or for the closing join
+// of a stroke that ends exactly on its first point.
+
+#include "strokev2/raster.h"
+#include "strokev2/triangle-clip.h"
+#include "strokev2/varyings.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <cmath>
+#include <cstdint>
+
+namespace Quill {
+
+// A point of the stroke as the context remembers it: position, full width, running length
+// and the varyings of its two edge vertices.
+template<class V>
+struct StrokePoint
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 1.0f;
+    float length = 0.0f;
+    V plus {};
+    V minus {};
+};
+
+// A segment's two long edges: A from a0 to a1 and B from b0 to b1.
+struct SegmentEdges
+{
+    Vertex a0, a1, b0, b1;
+};
+
+struct Edge
+{
+    Vertex start, end;
+};
+
+enum : std::uint8_t { JoinBevel = 0, JoinRound = 1 };
+enum : std::uint8_t { CapNone = 0, CapSquare = 1, CapRound = 2 };
+
+// Raster is the triangle sink: an IRasterizer<V> for the pipelines, or a concrete
+// strokev2::Rasterizer<Fill> for contexts bound to one fill.
+template<class V, class Raster = strokev2::IRasterizer<V>>
+class StrokeContext
+{
+public:
+    enum State : std::uint8_t { Empty = 0, Started = 1, Drawing = 2 };
+
+    // 0 bevel, 1 round, anything else no joins.
+    std::uint8_t joinStyle = JoinBevel;
+    // 0 none, 1 square, 2 round.
+    std::uint8_t capStyle = CapNone;
+    // The width the next point added gets, in target pixels; a reset keeps it.
+    float width = 1.0f;
+    // Not owned.
+    Raster *rasterizer = nullptr;
+    // Used while clipRegion is empty; otherwise each rectangle of the region in turn.
+    float clipLeft = 0.0f;
+    float clipRight = 0.0f;
+    float clipTop = 0.0f;
+    float clipBottom = 0.0f;
+    QRegion clipRegion;
+    // Not owned; without one every varying is zero.
+    strokev2::IVaryingsGenerator<V> *generator = nullptr;
+    // Triangles emitted since the last reset, before clipping.
+    std::int32_t triangleCount = 0;
+    // Running length in target pixels; drivers may preset it so that textures continue
+    // across strokes.
+    float length = 0.0f;
+
+    // A rectangle clip (region empty), or the region.
+    void setClip(const QRect &rect, const QRegion &region = {})
+    {
+        clipLeft = static_cast<float>(rect.x());
+        clipRight = static_cast<float>(rect.x() + rect.width());
+        clipTop = static_cast<float>(rect.y());
+        clipBottom = static_cast<float>(rect.y() + rect.height());
+        clipRegion = region;
+    }
+
+    State state() const { return m_state; }
+    bool startCapDrawn() const { return m_startCapDrawn; }
+    bool endCapDrawn() const { return m_endCapDrawn; }
+    const StrokePoint<V> &firstPoint() const { return m_first; }
+    const StrokePoint<V> &lastPoint() const { return m_last; }
+
+    // Starts a new piece at the point without resetting: a finished piece gets its caps
+    // first. Length, triangle count and cap flags carry on, so caps drawn once are not drawn
+    // again for later pieces until the context is finished.
+    void moveTo(float x, float y)
+    {
+        if (m_state == Drawing) {
+            drawStartCap();
+            drawEndCap();
+        }
+        m_last = makePoint(x, y, width);
+        m_lastJoinStyle = joinStyle;
+        m_lastCapStyle = capStyle;
+        m_first = m_last;
+        m_state = Started;
+    }
+
+    void lineTo(float x, float y)
+    {
+        if (m_state == Empty) {
+            moveTo(x, y);
+            return;
+        }
+        // A repeated point would make a zero-length segment without a direction.
+        if (x == m_last.x && y == m_last.y)
+            return;
+        const float dx = x - m_last.x;
+        const float dy = y - m_last.y;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const float ux = dx / len;
+        const float uy = dy / len;
+        const float nx = uy;
+        const float ny = -ux;
+        const float h0 = m_last.width / 2.0f;
+        const float h1 = width / 2.0f;
+        SegmentEdges seg;
+        seg.a0 = {m_last.x + h0 * nx, m_last.y + h0 * ny};
+        seg.b0 = {m_last.x - h0 * nx, m_last.y - h0 * ny};
+        seg.a1 = {x + h1 * nx, y + h1 * ny};
+        seg.b1 = {x - h1 * nx, y - h1 * ny};
+
+        if (m_state == Drawing)
+            drawJoin(m_last, m_lastEdges, seg, joinStyle);
+
+        length += len;
+        const V vPlus = generate(length, h1, 1.0f);
+        const V vMinus = generate(length, h1, -1.0f);
+        emitTriangle(seg.a0, seg.a1, seg.b0, m_last.plus, vPlus, m_last.minus);
+        emitTriangle(seg.b0, seg.a1, seg.b1, m_last.minus, vPlus, vMinus);
+
+        if (m_state == Started)
+            m_firstEdges = seg;
+        m_lastEdges = seg;
+        m_last = {x, y, width, length, vPlus, vMinus};
+        m_lastJoinStyle = joinStyle;
+        m_lastCapStyle = capStyle;
+        m_state = Drawing;
+    }
+
+    // The join at `at` between the previous segment's end corners (a1, b1) and the next
+    // segment's start corners (a0, b0), with the radius and varyings of `at`.
+    void drawJoin(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
+                  std::uint8_t style)
+    {
+        if (style == JoinBevel) {
+            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
+            return;
+        }
+        if (style != JoinRound)
+            return;
+        const Vertex c {at.x, at.y};
+        const float r = at.width / 2.0f;
+        const float theta0 = std::atan2(previous.a1.y - c.y, previous.a1.x - c.x);
+        float theta = std::atan2(next.a0.y - c.y, next.a0.x - c.x) - theta0;
+        if (theta < -M_PI)
+            theta += 6.2831855f;
+        else if (theta > M_PI)
+            theta -= 6.2831855f;
+        // Small turns gain nothing from a fan.
+        if (std::fabs(theta) < 0.3141592653589793) {
+            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
+            return;
+        }
+        const double steps = std::ceil(static_cast<double>(std::fabs(r * theta)) / M_PI);
+        // Also false for NaN, which a degenerate width could give.
+        if (!(steps >= 1.0))
+            return;
+        const int n = steps > 30.0 ? 30 : static_cast<int>(steps);
+        Vertex e = previous.a1;
+        Vertex f = previous.b1;
+        for (int k = 1; k <= n; ++k) {
+            const float phi = theta0 + static_cast<float>(k) * theta / static_cast<float>(n);
+            const float cx = r * std::cos(phi);
+            const float cy = r * std::sin(phi);
+            const Vertex ek {c.x + cx, c.y + cy};
+            const Vertex fk {c.x - cx, c.y - cy};
+            wedge(e, ek, f, fk, at.plus, at.minus);
+            e = ek;
+            f = fk;
+        }
+    }
+
+    // One cap beyond the end points of edges a and b, at point `at`.
+    void drawCap(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style)
+    {
+        const float w = at.width;
+        if (!(w > 0.0f) || style == CapNone)
+            return;
+        if (!atEnd) {
+            // Build the start cap beyond the start: each edge reversed, and the two swapped.
+            // The varyings keep their sides, as the original strokes were drawn.
+            const Edge ra {b.end, b.start};
+            const Edge rb {a.end, a.start};
+            a = ra;
+            b = rb;
+        }
+        const V &va = at.plus;
+        const V &vb = at.minus;
+        if (style == CapRound) {
+            const float r = w / 2.0f;
+            const Vertex c {at.x, at.y};
+            const float t0 = std::atan2(a.end.y - c.y, a.end.x - c.x);
+            const float p = static_cast<float>(static_cast<double>(r) * M_PI);
+            const double divisions = std::ceil(std::fabs(static_cast<double>(p) / M_PI));
+            // At least one division: a width too small for r x pi to leave zero gives no cap
+            // worth a fan, but must not divide by zero either.
+            const int m
+                = divisions > 30.0 ? 30 : (divisions < 1.0 ? 1 : static_cast<int>(divisions));
+            const int n = m / 2 > 1 ? m / 2 : 1;
+            const float d = static_cast<float>(M_PI / m);
+            const float pi = static_cast<float>(M_PI);
+            // The fan walks from both edges towards the tip; every vertex keeps the varying
+            // of the side it started from.
+            Vertex pa = a.end;
+            Vertex pb = b.end;
+            for (int k = 1; k <= n; ++k) {
+                const float kd = static_cast<float>(k) * d;
+                const Vertex na {c.x + r * std::cos(t0 + kd), c.y + r * std::sin(t0 + kd)};
+                const Vertex nb {c.x + r * std::cos(t0 + pi - kd),
+                                 c.y + r * std::sin(t0 + pi - kd)};
+                emitTriangle(pa, na, pb, va, va, vb);
+                emitTriangle(pb, na, nb, vb, va, vb);
+                pa = na;
+                pb = nb;
+            }
+        } else if (style == CapSquare) {
+            // Half the current width, not the cap point's: what strokes have always used.
+            const float h = width / 2.0f;
+            const Vertex na = extend(a, h);
+            const Vertex nb = extend(b, h);
+            emitTriangle(a.end, na, b.end, va, va, vb);
+            emitTriangle(b.end, na, nb, vb, va, vb);
+        }
+    }
+
+    void drawStartCap()
+    {
+        if (m_startCapDrawn || m_state != Drawing)
+            return;
+        drawCap({m_firstEdges.a0, m_firstEdges.a1}, {m_firstEdges.b0, m_firstEdges.b1}, m_first,
+                false, m_lastCapStyle);
+        m_startCapDrawn = true;
+    }
+
+    void drawEndCap()
+    {
+        if (m_endCapDrawn || m_state != Drawing)
+            return;
+        drawCap({m_lastEdges.a0, m_lastEdges.a1}, {m_lastEdges.b0, m_lastEdges.b1}, m_last, true,
+                m_lastCapStyle);
+        m_endCapDrawn = true;
+    }
+
+    // Draws what the stroke still owes (caps, or the closing join of a stroke that ends
+    // exactly on its first point) and resets. A stroke of one point draws nothing.
+    void finish()
+    {
+        if (m_state == Drawing) {
+            if (m_last.x == m_first.x && m_last.y == m_first.y) {
+                lineTo(m_first.x, m_first.y);
+                drawJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle);
+            } else {
+                drawStartCap();
+                drawEndCap();
+            }
+        }
+        reset();
+    }
+
+    // Forgets the stroke; styles, width, raster target, clip and generator stay.
+    void reset()
+    {
+        m_state = Empty;
+        triangleCount = 0;
+        length = 0.0f;
+        m_last = {};
+        m_first = {};
+        m_lastEdges = {};
+        m_firstEdges = {};
+        m_lastJoinStyle = joinStyle;
+        m_lastCapStyle = capStyle;
+        m_startCapDrawn = false;
+        m_endCapDrawn = false;
+    }
+
+private:
+    V generate(float L, float h, float s)
+    {
+        if (!generator)
+            return V {};
+        return generator->generate(L, h, s);
+    }
+
+    StrokePoint<V> makePoint(float x, float y, float w)
+    {
+        const float h = w / 2.0f;
+        return {x, y, w, length, generate(length, h, 1.0f), generate(length, h, -1.0f)};
+    }
+
+    static Vertex extend(const Edge &e, float h)
+    {
+        const float dx = e.end.x - e.start.x;
+        const float dy = e.end.y - e.start.y;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        return {e.end.x + h * (dx / len), e.end.y + h * (dy / len)};
+    }
+
+    // The quad between the pairs (p0, p1) and (q0, q1); q is turned round first when the two
+    // pairs run in opposite directions, so that the quad does not cross itself.
+    void wedge(Vertex p0, Vertex p1, Vertex q0, Vertex q1, const V &a, const V &b)
+    {
+        const float dot = (p1.x - p0.x) * (q1.x - q0.x) + (p1.y - p0.y) * (q1.y - q0.y);
+        if (dot < 0.0f)
+            std::swap(q0, q1);
+        emitTriangle(p0, p1, q0, a, a, b);
+        emitTriangle(q0, p1, q1, b, a, b);
+    }
+
+    void emitTriangle(Vertex a, Vertex b, Vertex c, const V &va, const V &vb, const V &vc)
+    {
+        ++triangleCount;
+        const Triangle t {{a, b, c}};
+        if (!rasterizer || !isFinite(t))
+            return;
+        auto sink = [this](const Triangle &piece, const V &pa, const V &pb, const V &pc) {
+            rasterizer->drawTriangle(piece, pa, pb, pc);
+        };
+        if (clipRegion.isEmpty()) {
+            clipTriangle(ClipBounds {clipLeft, clipRight, clipTop, clipBottom}, t, va, vb, vc,
+                         sink);
+            return;
+        }
+        for (const QRect &r : clipRegion) {
+            const ClipBounds bounds {
+                static_cast<float>(r.x()), static_cast<float>(r.x() + r.width()),
+                static_cast<float>(r.y()), static_cast<float>(r.y() + r.height())};
+            clipTriangle(bounds, t, va, vb, vc, sink);
+        }
+    }
+
+    State m_state = Empty;
+    StrokePoint<V> m_last;
+    SegmentEdges m_lastEdges;
+    std::uint8_t m_lastJoinStyle = JoinBevel;
+    std::uint8_t m_lastCapStyle = CapNone;
+    StrokePoint<V> m_first;
+    SegmentEdges m_firstEdges;
+    bool m_startCapDrawn = false;
+    bool m_endCapDrawn = false;
+};
+
+} // namespace Quill

@@ -1,0 +1,470 @@
+#include "test-images.h"
+
+#include "strokev2/pipeline.h"
+#include "strokev2/stroke-context.h"
+#include "strokev2/triangle-clip.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegion>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Quill::StrokeContext;
+using Quill::Triangle;
+using Quill::Varying2D;
+using Quill::Varying4D;
+using Quill::VaryingNoop;
+using Quill::Vertex;
+using stroketest::RecordingRasterizer;
+
+template<class V>
+struct Rig
+{
+    RecordingRasterizer<V> raster;
+    StrokeContext<V> context;
+
+    explicit Rig(std::uint8_t join = 2, std::uint8_t cap = 0)
+    {
+        context.rasterizer = &raster;
+        context.setClip(QRect(-1000, -1000, 4000, 4000));
+        context.joinStyle = join;
+        context.capStyle = cap;
+    }
+
+    std::size_t count() const { return raster.triangles.size(); }
+};
+
+double area(const Triangle &t)
+{
+    const double ax = t.v[1].x - t.v[0].x, ay = t.v[1].y - t.v[0].y;
+    const double bx = t.v[2].x - t.v[0].x, by = t.v[2].y - t.v[0].y;
+    return std::fabs(ax * by - ay * bx) / 2;
+}
+
+TEST(StrokeCapTest, RoundCapStepsFollowTheWidth)
+{
+    struct Row
+    {
+        float width;
+        int steps;
+    };
+    // r x pi rounded to f32 can divide back to slightly more than r: width 6 gets four
+    // divisions, width 10 five (the fan stops short of the tip), width 100 the cap of 30.
+    for (const Row &row : {Row {2, 1}, Row {6, 2}, Row {10, 2}, Row {100, 15}}) {
+        SCOPED_TRACE(row.width);
+        Rig<VaryingNoop> rig(2, Quill::CapRound);
+        rig.context.width = row.width;
+        rig.context.lineTo(100, 500);
+        rig.context.lineTo(400, 500);
+        rig.context.drawStartCap();
+        EXPECT_EQ(rig.context.triangleCount, 2 + 2 * row.steps);
+        // The start cap lies behind the first point, within the radius.
+        const float r = row.width / 2;
+        for (std::size_t i = 2; i < rig.count(); ++i)
+            for (const Vertex &p : rig.raster.triangles[i].t.v) {
+                EXPECT_LE(p.x, 100.0f + 1e-3f);
+                EXPECT_NEAR(std::hypot(p.x - 100.0f, p.y - 500.0f), r, 1e-3f);
+            }
+        const std::size_t beforeEnd = rig.count();
+        rig.context.finish();
+        EXPECT_EQ(rig.count(), 2 + 4u * row.steps);
+        for (std::size_t i = beforeEnd; i < rig.count(); ++i)
+            for (const Vertex &p : rig.raster.triangles[i].t.v)
+                EXPECT_GE(p.x, 400.0f - 1e-3f);
+        EXPECT_EQ(rig.context.state(), StrokeContext<VaryingNoop>::Empty);
+    }
+}
+
+TEST(StrokeCapTest, SquareCapsReachHalfTheWidthBeyondBothEnds)
+{
+    Rig<VaryingNoop> rig(2, Quill::CapSquare);
+    rig.context.width = 4;
+    rig.context.lineTo(10, 10);
+    rig.context.lineTo(30, 10);
+    rig.context.finish();
+    ASSERT_EQ(rig.count(), 6u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    double total = 0;
+    for (const auto &t : rig.raster.triangles) {
+        total += area(t.t);
+        for (const Vertex &p : t.t.v) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    EXPECT_FLOAT_EQ(minX, 8);
+    EXPECT_FLOAT_EQ(maxX, 32);
+    EXPECT_FLOAT_EQ(minY, 8);
+    EXPECT_FLOAT_EQ(maxY, 12);
+    EXPECT_NEAR(total, 24.0 * 4.0, 1e-3);
+}
+
+TEST(StrokeCapTest, ClosedStrokesJoinInsteadOfCapping)
+{
+    struct Row
+    {
+        const char *name;
+        float lastY;
+        std::size_t triangles;
+    };
+    // Three segments (6) and two bevel joins (4); then either the closing join (2) or two
+    // square caps (4).
+    for (const Row &row : {Row {"closed", 10.0f, 12}, Row {"almost closed", 10.001f, 14}}) {
+        SCOPED_TRACE(row.name);
+        Rig<VaryingNoop> rig(Quill::JoinBevel, Quill::CapSquare);
+        rig.context.width = 4;
+        rig.context.lineTo(10, 10);
+        rig.context.lineTo(30, 10);
+        rig.context.lineTo(30, 30);
+        rig.context.lineTo(10, row.lastY);
+        rig.context.finish();
+        EXPECT_EQ(rig.count(), row.triangles);
+    }
+}
+
+TEST(StrokeCapTest, NoCapForAZeroWidthPoint)
+{
+    Rig<VaryingNoop> rig(2, Quill::CapRound);
+    rig.context.width = 0;
+    rig.context.lineTo(10, 10);
+    rig.context.width = 4;
+    rig.context.lineTo(30, 10);
+    rig.context.drawStartCap();
+    EXPECT_TRUE(rig.context.startCapDrawn());
+    EXPECT_EQ(rig.count(), 2u) << "the segment is still emitted";
+}
+
+TEST(StrokeGeometryTest, RepeatedPointsAddNothing)
+{
+    Rig<VaryingNoop> same(Quill::JoinRound, Quill::CapRound);
+    for (int i = 0; i < 3; ++i)
+        same.context.lineTo(5, 5);
+    same.context.finish();
+    EXPECT_EQ(same.count(), 0u);
+
+    Rig<VaryingNoop> repeat;
+    repeat.context.lineTo(5, 5);
+    repeat.context.lineTo(5, 5);
+    repeat.context.lineTo(15, 5);
+    repeat.context.finish();
+    EXPECT_EQ(repeat.count(), 2u);
+}
+
+TEST(StrokeGeometryTest, SegmentEndsTakeTheirPointsWidths)
+{
+    Rig<Varying2D> rig(Quill::JoinBevel);
+    strokev2::VaryingGenerator_WidthLength generator;
+    rig.context.generator = &generator;
+    rig.context.width = 2;
+    rig.context.lineTo(0, 0);
+    rig.context.width = 6;
+    rig.context.lineTo(10, 0);
+    ASSERT_EQ(rig.count(), 2u);
+    // Running +x, the +1 side lies above; A0, A1, B0 then B0, A1, B1.
+    const auto &first = rig.raster.triangles[0];
+    EXPECT_EQ(first.t.v[0], (Vertex {0, -1}));
+    EXPECT_EQ(first.t.v[1], (Vertex {10, -3}));
+    EXPECT_EQ(first.t.v[2], (Vertex {0, 1}));
+    EXPECT_EQ(first.v[0], (Varying2D {{0, 1}}));
+    EXPECT_EQ(first.v[1], (Varying2D {{10, 3}}));
+    EXPECT_EQ(first.v[2], (Varying2D {{0, -1}}));
+    EXPECT_EQ(rig.raster.triangles[1].t.v[2], (Vertex {10, 3}));
+    EXPECT_EQ(rig.raster.triangles[1].v[2], (Varying2D {{10, -3}}));
+
+    // The next segment starts with the earlier segment's width at the shared point.
+    rig.context.width = 10;
+    rig.context.lineTo(10, 10);
+    const auto &next = rig.raster.triangles.back();
+    EXPECT_EQ(rig.count(), 6u);
+    const auto &nextFirst = rig.raster.triangles[rig.count() - 2];
+    EXPECT_EQ(nextFirst.t.v[0], (Vertex {13, 0}));
+    EXPECT_EQ(nextFirst.t.v[1], (Vertex {15, 10}));
+    EXPECT_EQ(next.v[2], (Varying2D {{20, -5}}));
+}
+
+TEST(StrokeGeometryTest, GeneratorsGiveTheirVaryings)
+{
+    strokev2::VaryingGenerator_AA aa;
+    EXPECT_EQ(aa.generate(7, 3, -1), (Varying2D {{3, -3}}));
+    EXPECT_EQ(aa.generate(7, 3, 1), (Varying2D {{3, 3}}));
+    strokev2::VaryingGenerator_ThresholdAndWidth pencil(100, 0.02f, 1.5f);
+    const Varying4D v = pencil.generate(50, 2, -1);
+    EXPECT_FLOAT_EQ(v[0], 1.0f);
+    EXPECT_FLOAT_EQ(v[1], -3.0f);
+    EXPECT_FLOAT_EQ(v[2], 100.0f);
+    EXPECT_FLOAT_EQ(v[3], 3.0f);
+    strokev2::VaryingGenerator_WidthLength lengths;
+    lengths.lengthScale = 0.5f;
+    lengths.widthScale = 0;
+    EXPECT_EQ(lengths.generate(8, 3, 1), (Varying2D {{4, 0}}));
+
+    // Without a generator every varying is zero.
+    Rig<Varying2D> rig;
+    rig.context.width = 4;
+    rig.context.lineTo(0, 0);
+    rig.context.lineTo(9, 0);
+    for (const auto &t : rig.raster.triangles)
+        for (const Varying2D &w : t.v)
+            EXPECT_EQ(w, Varying2D {});
+}
+
+TEST(StrokeJoinTest, JoinStepsFollowTheTurnAndTheWidth)
+{
+    struct Row
+    {
+        const char *name;
+        std::uint8_t join;
+        float width;
+        Vertex third;
+        std::size_t joinTriangles;
+    };
+    const std::vector<Row> rows = {
+        {"bevel", Quill::JoinBevel, 14, {100, 100}, 2},
+        {"no join", 7, 14, {100, 100}, 0},
+        {"small turn is drawn as a bevel", Quill::JoinRound, 14, {200, 10}, 2},
+        // A quarter turn at radius 7: ceil(7 x (pi / 2) / pi) = 4 steps.
+        {"quarter turn", Quill::JoinRound, 14, {100, 100}, 8},
+        // Without a radius the corners coincide with the point, the turn measures 0, and the
+        // join degenerates to a bevel of no area.
+        {"zero radius", Quill::JoinRound, 0, {100, 100}, 2},
+        {"wide sharp turn is capped at 30 steps", Quill::JoinRound, 1000, {0, 10}, 60},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig<VaryingNoop> rig(row.join);
+        rig.context.width = row.width;
+        rig.context.lineTo(0, 0);
+        rig.context.lineTo(100, 0);
+        rig.context.lineTo(row.third.x, row.third.y);
+        EXPECT_EQ(rig.count(), 4 + row.joinTriangles);
+    }
+}
+
+TEST(StrokeJoinTest, RoundJoinIsAFanAroundTheSharedPoint)
+{
+    // Turning from +x to +y at (100, 0) with radius 7: the end edge turns a quarter round the
+    // point in four steps, each a quad between two diameters of the circle.
+    Rig<VaryingNoop> rig(Quill::JoinRound);
+    rig.context.width = 14;
+    rig.context.lineTo(0, 0);
+    rig.context.lineTo(100, 0);
+    rig.context.lineTo(100, 100);
+    ASSERT_EQ(rig.count(), 12u);
+    double swept = 0;
+    for (std::size_t i = 2; i < 10; ++i) {
+        const Triangle &t = rig.raster.triangles[i].t;
+        for (const Vertex &p : t.v)
+            EXPECT_NEAR(std::hypot(p.x - 100.0f, p.y), 7.0f, 1e-3f);
+        swept += area(t);
+    }
+    // Each step is the rectangle inscribed between angles k pi / 8 apart: 2 r^2 sin(pi / 8).
+    EXPECT_NEAR(swept, 4 * 2 * 49 * std::sin(3.14159265358979 / 8), 1e-2);
+    // The first step starts at the old outer corner, the last ends at the new one.
+    EXPECT_EQ(rig.raster.triangles[2].t.v[0], (Vertex {100, -7}));
+    EXPECT_NEAR(rig.raster.triangles[8].t.v[1].x, 107.0f, 1e-4f);
+    EXPECT_NEAR(rig.raster.triangles[8].t.v[1].y, 0.0f, 1e-4f);
+}
+
+TEST(StrokeGeometryTest, MoveToCapsThePieceAndCarriesTheLengthOn)
+{
+    Rig<Varying2D> rig(2, Quill::CapSquare);
+    strokev2::VaryingGenerator_WidthLength generator;
+    rig.context.generator = &generator;
+    rig.context.width = 2;
+    rig.context.lineTo(0, 0);
+    rig.context.lineTo(10, 0);
+    rig.context.moveTo(20, 0);
+    EXPECT_EQ(rig.count(), 6u) << "the first piece gets both caps";
+    EXPECT_FLOAT_EQ(rig.context.length, 10);
+    rig.context.lineTo(20, 5);
+    EXPECT_FLOAT_EQ(rig.context.length, 15);
+    EXPECT_EQ(rig.raster.triangles.back().v[2], (Varying2D {{15, -1}}));
+    rig.context.finish();
+    EXPECT_EQ(rig.count(), 8u) << "caps are drawn once until the context is finished";
+    EXPECT_FLOAT_EQ(rig.context.length, 0);
+    EXPECT_FLOAT_EQ(rig.context.width, 2) << "a reset keeps the width";
+}
+
+TEST(StrokeGeometryTest, NonFinitePointsReachNoRasterizer)
+{
+    Rig<VaryingNoop> rig(Quill::JoinRound, Quill::CapRound);
+    rig.context.width = 4;
+    rig.context.lineTo(0, 0);
+    rig.context.lineTo(std::numeric_limits<float>::quiet_NaN(), 5);
+    rig.context.lineTo(std::numeric_limits<float>::infinity(), 5);
+    rig.context.finish();
+    EXPECT_EQ(rig.count(), 0u);
+}
+
+// Area of a triangle inside a rectangle, by clipping the polygon in double precision.
+double clippedArea(const Triangle &t, const Quill::ClipBounds &b)
+{
+    std::vector<std::pair<double, double>> poly;
+    for (const Vertex &p : t.v)
+        poly.emplace_back(p.x, p.y);
+    auto clip = [&](auto inside, auto cut) {
+        std::vector<std::pair<double, double>> out;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const auto a = poly[i], c = poly[(i + 1) % poly.size()];
+            if (inside(a))
+                out.push_back(a);
+            if (inside(a) != inside(c))
+                out.push_back(cut(a, c));
+        }
+        poly = out;
+    };
+    auto atX = [](double x) {
+        return [x](auto a, auto c) {
+            return std::pair {
+                x, a.second + (c.second - a.second) * (x - a.first) / (c.first - a.first)};
+        };
+    };
+    auto atY = [](double y) {
+        return [y](auto a, auto c) {
+            return std::pair {
+                a.first + (c.first - a.first) * (y - a.second) / (c.second - a.second), y};
+        };
+    };
+    clip([&](auto p) { return p.first >= b.left; }, atX(b.left));
+    clip([&](auto p) { return p.first <= b.right; }, atX(b.right));
+    clip([&](auto p) { return p.second >= b.top; }, atY(b.top));
+    clip([&](auto p) { return p.second <= b.bottom; }, atY(b.bottom));
+    double sum = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const auto a = poly[i], c = poly[(i + 1) % poly.size()];
+        sum += a.first * c.second - c.first * a.second;
+    }
+    return std::fabs(sum) / 2;
+}
+
+struct ClipResult
+{
+    std::vector<Triangle> pieces;
+    double area = 0;
+    bool inside = true;
+};
+
+ClipResult clipOnce(const Triangle &t, const Quill::ClipBounds &b)
+{
+    ClipResult r;
+    Quill::clipTriangle(
+        b, t, Varying2D {{1, 0}}, Varying2D {{2, 0}}, Varying2D {{3, 0}},
+        [&](const Triangle &piece, const Varying2D &, const Varying2D &, const Varying2D &) {
+            r.pieces.push_back(piece);
+            r.area += area(piece);
+            for (const Vertex &p : piece.v)
+                r.inside = r.inside && p.x >= b.left && p.x <= b.right && p.y >= b.top
+                    && p.y <= b.bottom;
+        });
+    return r;
+}
+
+TEST(TriangleClipTest, PiecesStayInsideAndKeepTheCoveredArea)
+{
+    const Quill::ClipBounds bounds {0, 100, 0, 100};
+    const Triangle acrossLeftAndBottom {{{-20, 50}, {50, 120}, {60, 40}}};
+    const ClipResult r = clipOnce(acrossLeftAndBottom, bounds);
+    EXPECT_GE(r.pieces.size(), 2u);
+    EXPECT_LE(r.pieces.size(), 4u);
+    EXPECT_TRUE(r.inside);
+    EXPECT_NEAR(r.area, clippedArea(acrossLeftAndBottom, bounds), 1e-3);
+
+    const Triangle inside {{{0, 0}, {100, 0}, {50, 100}}};
+    EXPECT_EQ(clipOnce(inside, bounds).pieces.size(), 1u) << "on the bounds counts as inside";
+    EXPECT_EQ(clipOnce({{{-50, 0}, {-1, 10}, {-20, 90}}}, bounds).pieces.size(), 0u);
+    EXPECT_EQ(clipOnce({{{-50, 0}, {0, 10}, {-20, 90}}}, bounds).area, 0.0);
+
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> coord(-80.0f, 180.0f);
+        for (int n = 0; n < 100; ++n) {
+            const Triangle t {
+                {{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}}};
+            const ClipResult c = clipOnce(t, bounds);
+            ASSERT_TRUE(c.inside) << "seed " << seed << " triangle " << n;
+            ASSERT_NEAR(c.area, clippedArea(t, bounds), 1e-2 + 1e-5 * area(t))
+                << "seed " << seed << " triangle " << n;
+        }
+    }
+}
+
+TEST(TriangleClipTest, VaryingsAreInterpolatedAtCutPoints)
+{
+    std::vector<std::pair<Vertex, Varying2D>> corners;
+    // The first varying equals x along the cut edges.
+    Quill::clipTriangle(
+        Quill::ClipBounds {0, 10, 0, 100}, Triangle {{{-10, 0}, {20, 0}, {-10, 30}}},
+        Varying2D {{-10, 0}}, Varying2D {{20, 0}}, Varying2D {{-10, 0}},
+        [&](const Triangle &piece, const Varying2D &a, const Varying2D &b, const Varying2D &c) {
+            const Varying2D v[3] = {a, b, c};
+            for (int i = 0; i < 3; ++i)
+                corners.emplace_back(piece.v[i], v[i]);
+        });
+    ASSERT_FALSE(corners.empty());
+    for (const auto &[p, v] : corners) {
+        EXPECT_GE(p.x, 0.0f);
+        EXPECT_LE(p.x, 10.0f);
+        EXPECT_NEAR(v[0], p.x, 1e-4f);
+    }
+}
+
+TEST(StrokeClipTest, ContextClipsToEachRectangleOfItsRegion)
+{
+    Rig<VaryingNoop> rig;
+    const QRegion region = QRegion(0, 0, 20, 20) + QRegion(40, 0, 20, 20);
+    rig.context.setClip(region.boundingRect(), region);
+    rig.context.width = 10;
+    rig.context.lineTo(-5, 10);
+    rig.context.lineTo(70, 10);
+    rig.context.finish();
+    double total = 0;
+    for (const auto &t : rig.raster.triangles) {
+        const bool inFirst = std::all_of(std::begin(t.t.v), std::end(t.t.v), [](const Vertex &p) {
+            return p.x >= 0 && p.x <= 20 && p.y >= 0 && p.y <= 20;
+        });
+        const bool inSecond = std::all_of(std::begin(t.t.v), std::end(t.t.v), [](const Vertex &p) {
+            return p.x >= 40 && p.x <= 60 && p.y >= 0 && p.y <= 20;
+        });
+        EXPECT_TRUE(inFirst || inSecond);
+        total += area(t.t);
+    }
+    EXPECT_NEAR(total, 2 * 20 * 10, 1e-3);
+}
+
+class CountingPipeline final : public strokev2::Pipeline<VaryingNoop>
+{
+public:
+    using Pipeline::Pipeline;
+    int flushes = 0;
+    void flush() override
+    {
+        ++flushes;
+        Pipeline::flush();
+    }
+};
+
+TEST(PipelineTest, PointsGrowTheStrokeAndTheEndFlushes)
+{
+    Rig<VaryingNoop> rig(Quill::JoinRound, Quill::CapSquare);
+    CountingPipeline pipeline(&rig.context);
+    pipeline.addPoint(10, 10, 4, {});
+    EXPECT_EQ(rig.count(), 0u);
+    EXPECT_FLOAT_EQ(rig.context.width, 4);
+    pipeline.addPoint(30, 10, 6, {});
+    EXPECT_EQ(rig.count(), 4u) << "the start cap comes with the first segment";
+    EXPECT_TRUE(rig.context.startCapDrawn());
+    pipeline.endStroke();
+    EXPECT_EQ(pipeline.flushes, 1);
+    EXPECT_EQ(rig.count(), 6u);
+    EXPECT_EQ(rig.context.state(), StrokeContext<VaryingNoop>::Empty);
+}
+
+} // namespace
