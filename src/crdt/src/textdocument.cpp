@@ -21,18 +21,13 @@ TextDocument::TextDocument(UuidIndexMap &authors) : m_authors(&authors), m_seque
 
 TextDocument::Position TextDocument::lookup(int position, int *visualEnd)
 {
-    auto result = findIteratorWithState(m_sequence.begin(), m_sequence.end(), m_cache, position);
-    if (visualEnd && result.item == m_sequence.end())
-        *visualEnd = length();
-    return result;
+    return findIteratorWithState(m_sequence.begin(), m_sequence.end(), m_cache, position,
+                                 visualEnd);
 }
 
 TextDocument::ConstPosition TextDocument::lookup(int position, int *visualEnd) const
 {
-    auto result = findIterator(m_sequence.begin(), m_sequence.end(), m_cache, position);
-    if (visualEnd && result.item == m_sequence.end())
-        *visualEnd = length();
-    return result;
+    return findIterator(m_sequence.begin(), m_sequence.end(), m_cache, position, visualEnd);
 }
 
 void TextDocument::updateCache(iterator item, int position, FormatState state)

@@ -95,6 +95,25 @@ TEST(TextDocumentRemoveTest, UndoOfAnInsertionRemovesItsIdsOnly)
     r.doc.removeIdRange({Id(), Id()});
 }
 
+TEST(TextDocumentRemoveTest, DeletingNewlinesByIdDropsTheirParagraphStyles)
+{
+    Replica r;
+    r.insert("ab", 0);
+    const crdt::IdRange typed = r.nextIds(4);
+    r.doc.insertText("\nc\nd", 2, typed);
+    r.doc.setParagraphStyleAt(0, crdt::styleFromCode(2), r.nextId(), 0);
+    r.doc.setParagraphStyleAt(3, crdt::styleFromCode(4), r.nextId(), 0);
+    r.doc.setParagraphStyleAt(5, crdt::styleFromCode(6), r.nextId(), 0);
+    Recorder events;
+    events.attach(r.doc);
+    r.doc.removeIdRange(typed);
+    EXPECT_EQ(r.doc.plainText(), "ab");
+    EXPECT_FALSE(r.doc.paragraphs().contains(typed.first));
+    EXPECT_FALSE(r.doc.paragraphs().contains(typed.first + 2));
+    // The paragraph the removed lines merged into is reported with its own style.
+    EXPECT_EQ(events.events, (QStringList {"rem 2 4", "para 0 2"}));
+}
+
 TEST(TextDocumentRemoveTest, ReinsertAfterConcurrentTypingAgreesOnEveryReplica)
 {
     Replica a(1);

@@ -226,6 +226,9 @@ TEST(TextDocumentUnformatTest, ApplyFormatChangeRedoesUnderFreshIds)
     EXPECT_EQ(restored.front().first, first.added.front());
     EXPECT_EQ(r.doc.lookupItem(crdt::endIdOf(restored.front().second)).position, 8);
     EXPECT_TRUE(events.events.contains("ranges 2-8")) << events.events.join("|").toStdString();
+    // Markers have no visual length: their deletion removes no text.
+    for (const QString &event : events.events)
+        EXPECT_FALSE(event.startsWith("rem")) << event.toStdString();
 
     // A restore id whose marker is live makes nothing.
     const auto before = markup(r.doc);

@@ -54,10 +54,12 @@ void logCacheMiss();
 } // namespace detail
 
 // The item that holds visual position p, the offset into it and the state in front of it.
-// A position at or past the end gives the list end with the state after every marker.
+// A position at or past the end gives the list end with the state after every marker, and
+// the document's visual length in *visualEnd when asked for.
 template<typename Iter, typename CacheIter>
 TextPosition<Iter> findIteratorWithState(Iter first, Iter end,
-                                         const BasicPositionCache<CacheIter> &cache, int p)
+                                         const BasicPositionCache<CacheIter> &cache, int p,
+                                         int *visualEnd = nullptr)
 {
     if (p < 0)
         return {end, 0, {}};
@@ -113,15 +115,17 @@ TextPosition<Iter> findIteratorWithState(Iter first, Iter end,
             return {it, p - n, state};
         n += length;
     }
+    if (visualEnd)
+        *visualEnd = n;
     return {end, 0, state};
 }
 
 // The same lookup under the name the codecs and the position lookups of the document use.
 template<typename Iter, typename CacheIter>
 TextPosition<Iter> findIterator(Iter first, Iter end, const BasicPositionCache<CacheIter> &cache,
-                                int p)
+                                int p, int *visualEnd = nullptr)
 {
-    return findIteratorWithState(first, end, cache, p);
+    return findIteratorWithState(first, end, cache, p, visualEnd);
 }
 
 // Moves a place at an item boundary across adjacent markers until the active styles equal
