@@ -13,10 +13,12 @@
 
 namespace fstest {
 
-std::unique_ptr<QProcess> startChild(const QString &entry, const ChildEnvironment &environment)
+std::unique_ptr<QProcess> startChild(const QString &entry, const QString &scratchFolder,
+                                     const ChildEnvironment &environment)
 {
     auto child = std::make_unique<QProcess>();
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("TMPDIR"), scratchFolder);
     for (const auto &[name, value] : environment)
         variables.insert(name, value);
     child->setProcessEnvironment(variables);

@@ -17,7 +17,10 @@ namespace fstest {
 // The child's environment gets these variables on top of this process's.
 using ChildEnvironment = std::vector<std::pair<QString, QString>>;
 
-std::unique_ptr<QProcess> startChild(const QString &entry, const ChildEnvironment &environment);
+// The child keeps its temporary files (its stand-in home folder among them) in
+// scratchFolder, which the caller removes: a killed child can't clean up after itself.
+std::unique_ptr<QProcess> startChild(const QString &entry, const QString &scratchFolder,
+                                     const ChildEnvironment &environment);
 
 // Reads the child's output until a line equal to marker arrives; false if the child ends
 // first. Waits for as long as it takes (the test's own time-out bounds it).

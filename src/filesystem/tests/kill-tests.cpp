@@ -35,7 +35,7 @@ TEST(WriteFileWithTempKill, TargetIsAlwaysAWholeVersion)
     QByteArray previous = qztest::readFile(target);
     for (int kill = 0; kill < kKills; ++kill) {
         auto child = fstest::startChild(
-            "RewriteForever",
+            "RewriteForever", dir.path(),
             {{"QZ_FS_CHILD_TARGET", target}, {"QZ_FS_CHILD_SIZE", QString::number(kSize)}});
         ASSERT_TRUE(fstest::waitForLine(*child, fstest::kWritingMarker));
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));

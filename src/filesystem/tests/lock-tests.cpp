@@ -3,6 +3,7 @@
 #include "child-process.h"
 #include "failing-file-system.h"
 
+#include "testsupport/environment.h"
 #include "testsupport/fixtures.h"
 
 #include <QFileInfo>
@@ -168,15 +169,16 @@ TEST(LockDeathTest, MissingLockObjectIsFatal)
 TEST(LockDeathTest, LockingTwiceIsFatal)
 {
     FileSystem fs;
-    qztest::TempDir dir;
-    FileLocker locker(dir.filePath("x.lock"));
+    // In the stand-in home folder: a temporary folder made here would outlive the dying
+    // child that repeats these lines.
+    FileLocker locker(qztest::isolatedHome() + "/x.lock");
     ASSERT_TRUE(locker.try_lock());
     EXPECT_DEATH(locker.try_lock(), "already held by this object");
 }
 
 TEST_F(LockTest, AnotherProcessHoldsAndReleases)
 {
-    auto child = fstest::startChild("HoldLock", {{"QZ_FS_CHILD_LOCK", path}});
+    auto child = fstest::startChild("HoldLock", dir.path(), {{"QZ_FS_CHILD_LOCK", path}});
     ASSERT_TRUE(fstest::waitForLine(*child, fstest::kLockedMarker));
     FileLocker locker(path);
     EXPECT_FALSE(locker.try_lock());
@@ -191,7 +193,7 @@ TEST_F(LockTest, AnotherProcessHoldsAndReleases)
 
 TEST_F(LockTest, LockOfAKilledProcessIsTakenOver)
 {
-    auto child = fstest::startChild("HoldLock", {{"QZ_FS_CHILD_LOCK", path}});
+    auto child = fstest::startChild("HoldLock", dir.path(), {{"QZ_FS_CHILD_LOCK", path}});
     ASSERT_TRUE(fstest::waitForLine(*child, fstest::kLockedMarker));
     FileLocker locker(path);
     EXPECT_FALSE(locker.try_lock());
