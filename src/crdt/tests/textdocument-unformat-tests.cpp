@@ -14,7 +14,7 @@ using texttest::Recorder;
 using texttest::Replica;
 
 // Which characters are bold, as a string of b and -.
-QString boldMask(const crdt::TextDocument &doc)
+QString unformatBoldMask(const crdt::TextDocument &doc)
 {
     QString mask;
     for (crdt::FormatInfo info = doc.formatInfo(0); info.position >= 0;) {
@@ -102,7 +102,7 @@ TEST(TextDocumentUnformatTest, RemoveFormatKeepsTheStyleOutsideTheRange)
         events.attach(r.doc);
         const auto change
             = r.doc.removeFormat(row.start, row.length, TextStyle::Bold, r.generator());
-        EXPECT_EQ(boldMask(r.doc), row.mask) << markup(r.doc).toStdString();
+        EXPECT_EQ(unformatBoldMask(r.doc), row.mask) << markup(r.doc).toStdString();
         EXPECT_EQ(change.removed.size(), row.removed);
         EXPECT_EQ(change.added.size(), row.added);
         EXPECT_EQ(events.events, row.events);
@@ -119,7 +119,7 @@ TEST(TextDocumentUnformatTest, RemoveFormatPastTheEndOfTheText)
     r.doc.removeFormat(0, 20, TextStyle::Bold, r.generator());
     QLoggingCategory::setFilterRules("qz.crdt.textdocument.debug=false");
     EXPECT_TRUE(log.contains("end reached before visualStop (length exceeds document):"));
-    EXPECT_EQ(boldMask(r.doc), "--------");
+    EXPECT_EQ(unformatBoldMask(r.doc), "--------");
 }
 
 TEST(TextDocumentUnformatTest, PayloadRemovalTakesTheWholeLink)
@@ -214,14 +214,14 @@ TEST(TextDocumentUnformatTest, ApplyFormatChangeRedoesUnderFreshIds)
     r.insert("abcdefgh", 0);
     const auto first = r.doc.formatRange(2, 6, TextStyle::Bold, r.generator(), 0);
     const auto change = r.doc.removeFormat(4, 2, TextStyle::Bold, r.generator());
-    ASSERT_EQ(boldMask(r.doc), "--bb--bb");
+    ASSERT_EQ(unformatBoldMask(r.doc), "--bb--bb");
     Recorder events;
     events.attach(r.doc);
     // Undo: drop the re-formatted pairs and bring the removed one back.
     std::vector<std::pair<Id, Id>> restored;
     r.doc.applyFormatChange(change.added, change.removed, TextStyle::Bold, r.generator(),
                             [&](Id o, Id n) { restored.emplace_back(o, n); });
-    EXPECT_EQ(boldMask(r.doc), "--bbbbbb");
+    EXPECT_EQ(unformatBoldMask(r.doc), "--bbbbbb");
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_EQ(restored.front().first, first.added.front());
     EXPECT_EQ(r.doc.lookupItem(crdt::endIdOf(restored.front().second)).position, 8);
