@@ -30,6 +30,9 @@ Result detail::runBlocking(const std::filesystem::path &executable,
         return pestd::make_unexpected(noStartError(executable, process.errorString()));
     if (!input.isEmpty())
         process.write(input);
+    // A child that reads its input to the end would otherwise wait for more until the
+    // time limit ends it.
+    process.closeWriteChannel();
     // On a timeout the process object's destructor kills the child on the way out.
     if (!process.waitForFinished(waitMs))
         return pestd::make_unexpected(Error {Error::Type::Timeout, {}});
