@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -169,9 +171,11 @@ TEST(LockDeathTest, MissingLockObjectIsFatal)
 TEST(LockDeathTest, LockingTwiceIsFatal)
 {
     FileSystem fs;
-    // In the stand-in home folder: a temporary folder made here would outlive the dying
-    // child that repeats these lines.
-    FileLocker locker(qztest::isolatedHome() + "/x.lock");
+    // In the stand-in home folder, which the dying child that repeats these lines shares
+    // with this process (a temporary folder made here would outlive the child); one name
+    // per process, since this process still holds its own lock when the child runs.
+    FileLocker locker(qztest::isolatedHome()
+                      + QStringLiteral("/x-%1.lock").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(locker.try_lock());
     EXPECT_DEATH(locker.try_lock(), "already held by this object");
 }

@@ -22,8 +22,15 @@ void isolateUserFolders()
     auto &dir = homeDir();
     if (dir)
         return;
+    // Death tests and child processes re-run the executable: they share the folder of the
+    // test that started them, which removes it, instead of leaving one behind each (a
+    // death-test child never runs its destructors).
+    const QByteArray inherited = qgetenv("QZ_TEST_HOME");
+    if (!inherited.isEmpty() && QDir(QFile::decodeName(inherited)).exists())
+        return;
     dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qz-test-home-XXXXXX"));
     const QByteArray home = QFile::encodeName(dir->path());
+    ::setenv("QZ_TEST_HOME", home.constData(), 1);
     const struct {
         const char *variable;
         const char *folder;
@@ -47,8 +54,7 @@ void isolateUserFolders()
 
 QString isolatedHome()
 {
-    const auto &dir = homeDir();
-    return dir ? dir->path() : QString();
+    return QFile::decodeName(qgetenv("QZ_TEST_HOME"));
 }
 
 } // namespace qztest
