@@ -62,6 +62,23 @@ struct crdt::ItemValueTraits<crdttest::Chars>
 
 namespace crdttest {
 
+// The run holding visible position and the offset in it; end when position is the end.
+template<typename T>
+std::pair<typename crdt::Sequence<T>::iterator, std::uint32_t> locate(crdt::Sequence<T> &sequence,
+                                                                      std::size_t position)
+{
+    std::size_t passed = 0;
+    for (auto it = sequence.begin(); it != sequence.end(); ++it) {
+        if (it->isDeleted())
+            continue;
+        const std::size_t length = it->length();
+        if (position < passed + length)
+            return {it, static_cast<std::uint32_t>(position - passed)};
+        passed += length;
+    }
+    return {sequence.end(), 0};
+}
+
 // A device's copy of a run sequence with its own author table, edited by visible position.
 class TextReplica
 {
@@ -80,19 +97,9 @@ public:
     crdt::Sequence<Chars> sequence {authors};
     std::uint16_t author = 0;
 
-    // The run holding visible position and the offset in it; end when position is the end.
     std::pair<crdt::Sequence<Chars>::iterator, std::uint32_t> at(std::size_t position)
     {
-        std::size_t passed = 0;
-        for (auto it = sequence.begin(); it != sequence.end(); ++it) {
-            if (it->isDeleted())
-                continue;
-            const std::size_t length = it->length();
-            if (position < passed + length)
-                return {it, static_cast<std::uint32_t>(position - passed)};
-            passed += length;
-        }
-        return {sequence.end(), 0};
+        return locate(sequence, position);
     }
 
     // Counters above everything seen keep new items younger than their origins.

@@ -130,33 +130,38 @@ auto Sequence<T>::insertLocal(T value, Id newId, iterator position, std::uint32_
 
 // Integration: where does an incoming item p go?
 //
-//          w                                                    c
+//          w                                                     c
 //     [ .. pL ] [ o ] [ o ] [ o ] ........................ [ o ] [ pR .. ]
 //                \___ items made concurrently with p, or hanging off them ___/
 //
-// p's left origin pL is the last id of the run w, its right origin pR lies in c, and p goes
-// somewhere in the gap. The scan visits every o of the gap with r = the run of o's left
-// origin and i = the run of o's right origin, and keeps E, the place p goes in front of,
-// which follows o while the flag G is false:
+// p's left origin pL is the last element of the run w, its right origin pR the first of c
+// (both are cut to make it so), and p goes somewhere in the gap. The scan visits every o of
+// the gap with r = the run of o's left origin and i = the run of o's right origin, and
+// keeps E, the place p goes in front of, which follows o while the flag G is false:
 //
 //   (1) o is c                    -> stop: p goes in front of E.
-//   (2) r stands in front of w    -> o hangs off something older than p's left origin, so
-//       [r..] .. [w] .. [o]          o and all behind it come after p: stop.
-//   (3) r stands between w and o  -> o hangs off an item already passed: pass it, E and G
-//       [w] .. [r] .. [o]            unchanged.
-//   (4) r is w: o is a sibling of p
-//       (a) i is c                -> the same two origins: idLessByAuthor decides; stop
-//                                    when p goes first, else pass o (G false).
-//       (b) o's right origin is   -> pass o (G false).
+//   (2) o's left origin stands    -> o hangs off something older than pL, so o and all
+//       in front of pL               behind it come after p: stop.
+//       [r..] .. [w] .. [o]
+//   (3) o's left origin stands    -> o hangs off an item already passed: pass it, E and G
+//       between pL and o             unchanged.
+//       [w] .. [r] .. [o]
+//   (4) o's left origin is pL: o is a sibling of p
+//       (a) o's right origin is pR -> the same two origins: idLessByAuthor decides; stop
+//                                     when p goes first, else pass o (G false).
+//       (b) o's right origin is    -> pass o (G false).
 //           not here
-//       (c) i stands in front of  -> o closes before p's right origin; p may yet belong in
-//           c                        front of it: pass o but hold E (G true).
-//       (d) i stands behind c     -> pass o (G false).
+//       (c) o's right origin lies  -> o closes before pR; p may yet belong in front of
+//           in front of pR            it: pass o but hold E (G true).
+//       (d) o's right origin lies  -> pass o (G false).
+//           behind pR
 //
-// A p with no left origin (or one not found) takes w = the first run and scans from w
-// itself, so it can go in front of everything; an o with no left origin then counts as a
-// sibling. A p that simply continues the run w (next counter of w's author, same right
-// origin) is joined to w without a scan.
+// A p with no left origin (or one not found) scans from the first run, and its siblings are
+// the items without a left origin. Only a run's first element can be a sibling or stop the
+// scan (the others hang off the element in front of them, case 3), so scanning runs is
+// scanning elements; the origins are compared as elements, never as the runs holding them,
+// because runs are joined and cut differently on every device. When p ends up right behind
+// w and continues it (next counter of w's author, same right origin), it joins w.
 template<typename T>
 auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
 {
@@ -184,42 +189,38 @@ auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
         LOG_WARNING(categorySequence, "-- couldn't find {}", p);
     }
 
-    iterator w;
-    iterator o;
-    const auto leftRun = find(p.left, hint);
-    if (leftRun == end()) {
+    return place(p, hint);
+}
+
+template<typename T>
+auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
+{
+    // w: the run ending at p's left origin; end stands for the beginning of the list (no
+    // left origin, or one that is not here).
+    auto w = find(p.left, hint);
+    if (w == end()) {
         if (p.left.isNull())
             LOG_DEBUG(categorySequence, " - left is: {} - insert at beginning", p.left);
         else
             LOG_WARNING(categorySequence, "- left not found {} - insert at beginning", p.left);
-        w = begin();
-        o = w;
     } else {
-        LOG_DEBUG(categorySequence, "- left found, insert after: {}", *leftRun);
-        w = leftRun;
-        if (leftRun->contains(p.right)) {
-            // p was made between two elements of one run: cut the run between them.
-            split(leftRun, p.left + 1);
-        } else {
-            const std::uint64_t oldLength = leftRun->length();
-            if (leftRun->concat(p)) {
-                LOG_DEBUG(categorySequence, "-- concatted");
-                if (!p.isDeleted() && inserted)
-                    inserted(leftRun, static_cast<std::uint32_t>(oldLength),
-                             static_cast<std::uint32_t>(p.length()));
-                return leftRun;
-            }
-        }
-        o = std::next(w);
+        LOG_DEBUG(categorySequence, "- left found, insert after: {}", *w);
+        if (w->lastId() != p.left)
+            split(w, p.left + 1);
+    }
+    const auto scanStart = w == end() ? begin() : std::next(w);
+
+    // c: the run starting at p's right origin, end when there is none.
+    auto c = (p.right.isNull() || isUnseen(p.right)) ? end() : findFrom(p.right, scanStart);
+    if (c != end()) {
+        LOG_DEBUG(categorySequence, " - right found: {}", *c);
+        if (c->id != p.right)
+            c = split(c, p.right);
     }
 
-    const auto c = (p.right.isNull() || isUnseen(p.right)) ? end() : findFrom(p.right, w);
-    if (c != end())
-        LOG_DEBUG(categorySequence, " - right found: {}", *c);
-
     bool holding = false; // G
-    iterator insertAt = o; // E
-    for (;; ++o) {
+    auto insertAt = scanStart; // E
+    for (auto o = scanStart;; ++o) {
         if (!holding)
             insertAt = o;
         if (o == c) {
@@ -228,29 +229,43 @@ auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
         }
         if (o == end())
             break;
-        auto r = (o->left.isNull() || isUnseen(o->left)) ? end() : findFrom(o->left, w);
-        const bool leftFound = r != end();
-        if (!leftFound)
-            r = begin();
-        const auto i = itemFor(o->right, r);
-        const bool rightKnown = o->right.isNull() || i != end();
-        if (r != w) {
-            // r was looked for from w on: found, it stands behind w (case 3); not found, it
-            // is taken as the first run, in front of w (case 2).
-            if (!leftFound)
-                break;
-            continue;
+        // r is looked for from w on: not found, o's left origin stands in front of w.
+        const auto r = (o->left.isNull() || isUnseen(o->left))
+            ? end()
+            : findFrom(o->left, w == end() ? begin() : w);
+        if (w == end()) {
+            if (r != end())
+                continue; // (3)
+        } else {
+            if (r == end() || (r == w && o->left != w->lastId()))
+                break; // (2)
+            if (r != w)
+                continue; // (3)
         }
-        if (i == c) {
+        const auto i = itemFor(o->right, r == end() ? begin() : r);
+        const bool rightKnown = o->right.isNull() || i != end();
+        const bool sameRight = i == c && (i == end() || o->right == p.right);
+        if (sameRight) {
             if (rightKnown && idLessByAuthor(p.id, o->id, *m_authors))
-                break;
+                break; // (4a)
             holding = false;
         } else if (i == end()) {
-            holding = false;
-        } else if (c == end() || reaches(i, c)) {
-            holding = true;
+            holding = false; // (4b)
+        } else if (c == end() || (i != c && reaches(i, c))) {
+            holding = true; // (4c)
         } else {
-            holding = false;
+            holding = false; // (4d)
+        }
+    }
+    if (w != end() && insertAt == std::next(w)) {
+        // Right behind its left origin: a continuation of that run joins it.
+        const std::uint64_t oldLength = w->length();
+        if (w->concat(p)) {
+            LOG_DEBUG(categorySequence, "-- concatted");
+            if (!p.isDeleted() && inserted)
+                inserted(w, static_cast<std::uint32_t>(oldLength),
+                         static_cast<std::uint32_t>(p.length()));
+            return w;
         }
     }
     if (insertAt == end())
@@ -282,13 +297,16 @@ auto Sequence<T>::updateExisting(iterator existing, const ItemType &p, std::uint
             if (holder->contains(lastSeen))
                 break;
         }
-        if (newIds > 0 && holder != end() && holder->contains(lastSeen) && holder->isDeleted()) {
-            // The ids never seen here become the end of the tombstone of the last seen one.
-            LOG_DEBUG(categorySequence, "-- unseen deleted length: {} to be put on last item: {}",
-                      newIds, *holder);
-            holder->deletedLength += static_cast<std::uint32_t>(newIds);
-        }
-        return holder;
+        if (newIds == 0)
+            return holder;
+        // The ids never seen here are placed like new ones, so that they stand where every
+        // other copy has them, whatever came in between.
+        auto tail = p.part(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(newIds));
+        if (!tail)
+            return holder;
+        LOG_DEBUG(categorySequence, "-- unseen deleted length: {} to be put after: {}", newIds,
+                  *holder);
+        return place(*tail, holder);
     }
     if (newIds == 0) {
         // A live copy of known ids changes nothing; a locally deleted element stays deleted.
@@ -299,20 +317,7 @@ auto Sequence<T>::updateExisting(iterator existing, const ItemType &p, std::uint
     if (!tail)
         return existing;
     LOG_DEBUG(categorySequence, "- additional data {}", *tail);
-    auto at = existing;
-    if (existing->lastId() != tail->left)
-        at = findFrom(tail->left, existing);
-    if (at != end()) {
-        const std::uint64_t oldLength = at->length();
-        if (at->concat(*tail)) {
-            if (inserted)
-                inserted(at, static_cast<std::uint32_t>(oldLength),
-                         static_cast<std::uint32_t>(tail->length()));
-            return at;
-        }
-    }
-    LOG_DEBUG(categorySequence, "-- concat failed, just insert");
-    return insertBefore(at == end() ? begin() : std::next(at), *tail);
+    return place(*tail, existing);
 }
 
 template<typename T>
@@ -325,7 +330,10 @@ void Sequence<T>::merge(const Range &incoming)
     for (const ItemType &item : incoming) {
         const auto seenIt = m_seen.find(item.id.author());
         const std::uint64_t seen = seenIt == m_seen.end() ? 0 : seenIt->second;
-        if (item.id.counter() <= seen + 1)
+        // An origin that has not arrived yet would be taken for a missing one; such items
+        // wait with those whose author's earlier ids are missing.
+        if (item.id.counter() <= seen + 1 && !isUnseenOrigin(item.left)
+            && !isUnseenOrigin(item.right))
             m_hint = integrate(item, m_hint);
         else
             waiting.push_back(item);

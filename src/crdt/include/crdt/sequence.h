@@ -175,6 +175,8 @@ public:
     std::uint64_t hash() const;
 
 private:
+    // Finds the place of a run none of whose ids is here yet and links it in there.
+    iterator place(const ItemType &item, iterator hint);
     DeleteResult deleteWhole(iterator position, std::uint32_t offset);
     // deleteRun that also stops in front of a live item skip selects.
     DeleteResult deleteRunUntil(iterator position, std::uint32_t maxCount,
@@ -182,6 +184,7 @@ private:
     // Whether to is reached walking forward from from (end never is).
     bool reaches(iterator from, iterator to) const;
     void resetHint() { m_hint = m_items.end(); }
+    bool isUnseenOrigin(Id origin) const { return !origin.isNull() && isUnseen(origin); }
 
     List m_items;
     const UuidIndexMap *m_authors;
