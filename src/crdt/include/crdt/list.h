@@ -1,0 +1,322 @@
+#pragma once
+
+// A replicated list of keyed items kept in order by position strings (crdt/ordering.h)
+// rather than by origins. Each item carries its position and its deletion as last-writer-
+// wins registers, so a move is a new position, a removal a flag, and two copies merge item
+// by item. The owner derives its records from ListItem to add registers of its own.
+
+#include "crdt/logging.h"
+#include "crdt/lwwregister.h"
+#include "crdt/ordering.h"
+#include "crdt/uuidindexmap.h"
+
+#include "shared/log.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace crdt {
+
+template<typename T>
+class List
+{
+public:
+    class ListItem
+    {
+    public:
+        struct MergeItemResult
+        {
+            bool positionOrDeletionChanged = false;
+            bool dataChanged = false;
+        };
+
+        ListItem() = default;
+        explicit ListItem(T itemKey) : key(std::move(itemKey)) { }
+        virtual ~ListItem() = default;
+
+        // Position first, then deletion. A derived record merges its own registers after
+        // these and reports them in dataChanged.
+        virtual MergeItemResult merge(const std::shared_ptr<ListItem> &other,
+                                      const UuidIndexMap &authors)
+        {
+            const bool moved = position.merge(other->position, authors);
+            const bool deletion = deleted.merge(other->deleted, authors);
+            return {moved || deletion, false};
+        }
+        virtual bool equals(const ListItem &other) const
+        {
+            return key == other.key && position == other.position && deleted == other.deleted;
+        }
+        virtual std::shared_ptr<ListItem> clone() const
+        {
+            return std::make_shared<ListItem>(*this);
+        }
+
+        LwwRegister<QByteArray> position;
+        LwwRegister<bool> deleted;
+        T key {};
+    };
+
+    using ItemPointer = std::shared_ptr<ListItem>;
+
+    struct MergeResult
+    {
+        std::vector<T> removed;
+        // New keys, and keys whose deletion was undone.
+        std::vector<T> added;
+        // Keys whose position or deletion register changed while the deletion stayed.
+        std::vector<T> moved;
+        std::vector<T> changed;
+        // Set by the owner when its own registers changed in the same merge.
+        std::uint8_t ownerFlags = 0;
+
+        bool empty() const
+        {
+            return removed.empty() && added.empty() && moved.empty() && changed.empty()
+                && ownerFlags == 0;
+        }
+    };
+
+    explicit List(const UuidIndexMap &authors) : m_authors(&authors) { }
+
+    // The author index that stamps this device's writes.
+    std::uint16_t localAuthor() const { return m_localAuthor; }
+    void setLocalAuthor(std::uint16_t author) { m_localAuthor = author; }
+
+    const std::vector<ItemPointer> &visible() const { return m_visible; }
+    const std::map<T, ItemPointer> &all() const { return m_all; }
+    std::size_t size() const { return m_visible.size(); }
+
+    ItemPointer find(const T &key) const
+    {
+        const auto it = m_all.find(key);
+        return it == m_all.end() ? nullptr : it->second;
+    }
+    // size() when the key is absent or deleted.
+    std::size_t indexOf(const T &key) const
+    {
+        const auto it = std::find_if(m_visible.begin(), m_visible.end(),
+                                     [&key](const ItemPointer &item) { return item->key == key; });
+        return static_cast<std::size_t>(it - m_visible.begin());
+    }
+    const QByteArray &positionAt(std::size_t index) const
+    {
+        return m_visible.at(index)->position.value;
+    }
+
+    // Puts a new item at index (the end when beyond it). Items that do not sort above the
+    // position in front of it (left there by concurrent inserts) move up with it. False for
+    // a key already known, live or deleted.
+    bool insert(ItemPointer item, std::size_t index);
+    // Moves the items at indices, in their present order, in front of the item now at
+    // target. False for no indices or one out of range.
+    bool move(std::vector<std::size_t> indices, std::size_t target);
+    // The caller checks the index.
+    void remove(std::size_t index);
+    // An item read from storage; the reader sorts when it has loaded them all.
+    void addLoaded(ItemPointer item);
+    // After the owner merged the item of key in place.
+    void refresh(const T &key);
+    void sort();
+    // Merges every item of other, which uses the same author table.
+    MergeResult merge(const List &other);
+    bool equals(const List &other) const;
+
+private:
+    bool lessInList(const ItemPointer &a, const ItemPointer &b) const
+    {
+        if (a->position.value != b->position.value)
+            return a->position.value < b->position.value;
+        const std::uint16_t authorA = a->position.timestamp.author();
+        const std::uint16_t authorB = b->position.timestamp.author();
+        if (m_authors->uuidLess(authorA, authorB))
+            return true;
+        if (m_authors->uuidLess(authorB, authorA))
+            return false;
+        return a->key < b->key;
+    }
+    // count positions for items to stand from index first on, in front of the item at
+    // index upper (none when upper is the end).
+    std::vector<QByteArray> positionsFor(std::size_t first, std::size_t upper,
+                                         std::size_t count) const;
+
+    const UuidIndexMap *m_authors;
+    std::vector<ItemPointer> m_visible;
+    std::map<T, ItemPointer> m_all;
+    std::uint16_t m_localAuthor = 0;
+};
+
+template<typename T>
+std::vector<QByteArray> List<T>::positionsFor(std::size_t first, std::size_t upper,
+                                              std::size_t count) const
+{
+    QByteArray lower = first == 0 ? QByteArrayLiteral("a") : positionAt(first - 1);
+    if (upper < m_visible.size()) {
+        auto between = positionBetween(lower, positionAt(upper), count);
+        if (between.size() == count)
+            return between;
+        LOG_WARNING(categoryList, "No room between positions {} and {}, appending after {}", lower,
+                    positionAt(upper), lower);
+        return positionsAfter(lower, count);
+    }
+    // Appending: devices appending behind another author's item at the same time start from
+    // different strings, picked by their author index; behind one's own item, or for indices
+    // that are multiples of 7, directly after it.
+    if (!m_visible.empty() && first != 0
+        && m_visible[first - 1]->position.timestamp.author() != m_localAuthor) {
+        for (int i = 0; i < m_localAuthor % 7; ++i)
+            lower = positionSpread(lower);
+    }
+    return positionsAfter(lower, count);
+}
+
+template<typename T>
+bool List<T>::insert(ItemPointer item, std::size_t index)
+{
+    if (m_all.count(item->key) != 0)
+        return false;
+    index = std::min(index, m_visible.size());
+    const QByteArray lower = index == 0 ? QByteArrayLiteral("a") : positionAt(index - 1);
+    std::size_t colliding = 0;
+    while (index + colliding < m_visible.size()
+           && positionNotBelow(lower, positionAt(index + colliding)))
+        ++colliding;
+    const auto positions = positionsFor(index, index + colliding, colliding + 1);
+    item->position.set(positions[0], m_localAuthor);
+    for (std::size_t k = 0; k < colliding; ++k)
+        m_visible[index + k]->position.set(positions[k + 1], m_localAuthor);
+    m_all.emplace(item->key, item);
+    m_visible.insert(m_visible.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    return true;
+}
+
+template<typename T>
+bool List<T>::move(std::vector<std::size_t> indices, std::size_t target)
+{
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    if (indices.empty() || indices.back() >= m_visible.size())
+        return false;
+    target = std::min(target, m_visible.size());
+    const QByteArray lower = target == 0 ? QByteArrayLiteral("a") : positionAt(target - 1);
+    std::vector<ItemPointer> colliding;
+    std::size_t j = target;
+    for (; j < m_visible.size(); ++j) {
+        if (std::binary_search(indices.begin(), indices.end(), j))
+            continue;
+        if (!positionNotBelow(lower, positionAt(j)))
+            break;
+        colliding.push_back(m_visible[j]);
+    }
+    const auto positions = positionsFor(target, j, indices.size() + colliding.size());
+    std::size_t next = 0;
+    // The positions are taken before any is written: the range's bounds stay as they were.
+    std::vector<ItemPointer> moving;
+    for (std::size_t index : indices)
+        moving.push_back(m_visible[index]);
+    for (const ItemPointer &item : moving)
+        item->position.set(positions[next++], m_localAuthor);
+    for (const ItemPointer &item : colliding)
+        item->position.set(positions[next++], m_localAuthor);
+    sort();
+    return true;
+}
+
+template<typename T>
+void List<T>::remove(std::size_t index)
+{
+    const ItemPointer item = m_visible.at(index);
+    item->deleted.set(true, m_localAuthor);
+    m_visible.erase(m_visible.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+template<typename T>
+void List<T>::addLoaded(ItemPointer item)
+{
+    if (const auto old = m_all.find(item->key); old != m_all.end()) {
+        // A record stored twice: the later one stands.
+        std::erase(m_visible, old->second);
+        m_all.erase(old);
+    }
+    if (!item->deleted.value)
+        m_visible.push_back(item);
+    m_all.emplace(item->key, std::move(item));
+}
+
+template<typename T>
+void List<T>::refresh(const T &key)
+{
+    const ItemPointer item = find(key);
+    if (!item)
+        return;
+    const auto it = std::find(m_visible.begin(), m_visible.end(), item);
+    if (item->deleted.value && it != m_visible.end())
+        m_visible.erase(it);
+    else if (!item->deleted.value && it == m_visible.end())
+        m_visible.push_back(item);
+}
+
+template<typename T>
+void List<T>::sort()
+{
+    std::stable_sort(
+        m_visible.begin(), m_visible.end(),
+        [this](const ItemPointer &a, const ItemPointer &b) { return lessInList(a, b); });
+}
+
+template<typename T>
+auto List<T>::merge(const List &other) -> MergeResult
+{
+    MergeResult result;
+    if (equals(other))
+        return result;
+    for (const auto &[key, theirs] : other.m_all) {
+        const auto it = m_all.find(key);
+        if (it == m_all.end()) {
+            ItemPointer copy = theirs->clone();
+            if (!copy->deleted.value)
+                m_visible.push_back(copy);
+            m_all.emplace(key, std::move(copy));
+            result.added.push_back(key);
+            continue;
+        }
+        const ItemPointer &ours = it->second;
+        const bool wasDeleted = ours->deleted.value;
+        const auto changed = ours->merge(theirs, *m_authors);
+        if (changed.dataChanged)
+            result.changed.push_back(key);
+        if (!changed.positionOrDeletionChanged)
+            continue;
+        if (ours->deleted.value == wasDeleted) {
+            result.moved.push_back(key);
+        } else if (ours->deleted.value) {
+            std::erase(m_visible, ours);
+            result.removed.push_back(key);
+        } else {
+            m_visible.push_back(ours);
+            result.added.push_back(key);
+        }
+    }
+    sort();
+    return result;
+}
+
+template<typename T>
+bool List<T>::equals(const List &other) const
+{
+    if (m_all.size() != other.m_all.size() || m_visible.size() != other.m_visible.size())
+        return false;
+    for (const auto &[key, item] : m_all) {
+        const auto it = other.m_all.find(key);
+        if (it == other.m_all.end() || !item->equals(*it->second))
+            return false;
+    }
+    return true;
+}
+
+} // namespace crdt
