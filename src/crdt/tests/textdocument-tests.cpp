@@ -105,6 +105,22 @@ TEST(TextDocumentInsertTest, TypingAtTheEndOfABoldRangeAtTheDocumentEnd)
     EXPECT_EQ(markup(r.doc), "[babc]bd");
 }
 
+TEST(TextDocumentInsertTest, AtTheEndTheOpenStylesAndTheRealPositionAreReported)
+{
+    Replica r;
+    ItemBuilder b {r};
+    // A start whose end never arrived: the style stays open to the end of the text.
+    b.marker(FormatMarker::BoldStart);
+    b.text("abc");
+    r.doc.removeText(2, 1);
+    Recorder events;
+    events.attach(r.doc);
+    r.doc.insertText("x", 2, r.nextIds(1));
+    r.doc.insertText("y", 10, r.nextIds(1));
+    EXPECT_EQ(events.events, (QStringList {"ins 2 x b1i0a0", "ins 3 y b1i0a0"}));
+    EXPECT_EQ(r.doc.plainText(), "abxy");
+}
+
 TEST(TextDocumentInsertTest, ImageReportsItsCharacterThenItself)
 {
     Replica r;
