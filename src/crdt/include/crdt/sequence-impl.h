@@ -291,12 +291,16 @@ auto Sequence<T>::updateExisting(iterator existing, const ItemType &p, std::uint
         const Id lastSeen = p.lastId() - newIds;
         const auto [reached, count] = deleteItems(existing, p.id, lastSeen);
         LOG_DEBUG(categorySequence, "- new nodes deleted: {}", count);
+        // The run now holding the last seen id is where the walk stopped (a deleted tail moves
+        // into the tombstone behind it) or a few runs in front of it; it only serves as the
+        // hint of what follows, so a short look back is enough.
+        const auto holds
+            = [lastSeen, this](iterator it) { return it != end() && it->contains(lastSeen); };
         auto holder = reached;
-        while (holder != begin()) {
+        for (int n = 0; n < 4 && !holds(holder) && holder != begin(); ++n)
             --holder;
-            if (holder->contains(lastSeen))
-                break;
-        }
+        if (!holds(holder))
+            holder = reached;
         if (newIds == 0)
             return holder;
         // The ids never seen here are placed like new ones, so that they stand where every
