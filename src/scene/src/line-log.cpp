@@ -1,0 +1,3 @@
+#include "line-log.h"
+
+Q_LOGGING_CATEGORY(lcSceneLine, "qz.scene", QtWarningMsg)
