@@ -72,6 +72,8 @@ public:
     // The end of the sequence's own stored record that the reader did not decode.
     std::vector<std::uint8_t> trailingBytes;
 
+    // Runs may be changed in place; runs leave the list only through the sequence, which
+    // keeps its hint valid.
     List &items() { return m_items; }
     const List &items() const { return m_items; }
     iterator begin() { return m_items.begin(); }
@@ -141,8 +143,9 @@ public:
     // holding its first id); newIds counts its trailing ids that were new.
     iterator updateExisting(iterator existing, const ItemType &item, std::uint64_t newIds);
 
-    // Integrates a batch: runs whose author's earlier ids are all here go at once, in the
-    // given order; the others wait and follow sorted by idLess, so origins arrive first.
+    // Integrates a batch: runs whose author's earlier ids and whose origins are all here go
+    // at once, in the given order; the others wait and follow sorted by idLess (an origin is
+    // always older than the run naming it), so origins arrive first.
     template<typename Range>
     void merge(const Range &incoming);
     void merge(const Sequence &other) { merge(other.m_items); }
