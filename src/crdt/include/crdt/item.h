@@ -159,10 +159,7 @@ struct Item
     std::optional<Item> part(std::uint32_t offset, std::uint32_t count) const;
 
     // "Item(first-last,L=left,R=right,D=deletedLength)".
-    std::string toString() const
-    {
-        return fmt::format("Item({}-{},L={},R={},D={})", id, lastId(), left, right, deletedLength);
-    }
+    std::string toString() const { return fmt::format("{}", *this); }
 };
 
 } // namespace crdt
