@@ -1,6 +1,9 @@
 #include "pagefonts-test-support.h"
 #include "scene/textformats.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextDocument>
 
@@ -281,8 +284,9 @@ TEST_F(TextFormatsBlockTest, AppliedStylesReadBackUnchanged)
         EXPECT_EQ(block.charFormat(), formats.charFormat(style));
         // A list item is always indented one step beyond its level, so its block format
         // never equals the Paragraph entry that it is built from.
-        if (style.isListItem())
+        if (style.isListItem()) {
             EXPECT_NE(block.blockFormat(), formats.paragraph.blockFormat);
+        }
     }
 }
 
