@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -105,7 +106,9 @@ void BM_ReplayEditingTrace(benchmark::State &state)
         return;
     }
     std::size_t items = 0;
+    std::size_t heapBytes = 0;
     for (auto _ : state) {
+        const std::size_t heapBefore = ::mallinfo2().uordblks;
         auto editor = std::make_unique<Editor>(1);
         for (const Patch &patch : trace.patches)
             editor->apply(patch);
@@ -115,11 +118,16 @@ void BM_ReplayEditingTrace(benchmark::State &state)
             return;
         }
         items = editor->doc.items().size();
+        // What the finished document holds on the heap (the sanitizers' allocators do not
+        // report it and give 0).
+        const std::size_t heapAfter = ::mallinfo2().uordblks;
+        heapBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
         editor.reset();
         state.ResumeTiming();
     }
     state.counters["edits"] = static_cast<double>(trace.patches.size());
     state.counters["items"] = static_cast<double>(items);
+    state.counters["heap bytes"] = static_cast<double>(heapBytes);
     state.counters["edits/s"] = benchmark::Counter(static_cast<double>(trace.patches.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
