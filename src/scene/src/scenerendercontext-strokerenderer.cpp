@@ -1,6 +1,10 @@
 #include "scene/scenerendercontext-strokerenderer.h"
 
+#include "scene/line.h"
+
+#include <QBrush>
 #include <QPainter>
+#include <QPen>
 
 StrokeRenderer::StrokeRenderer(QImage &target, const QTransform &transform, QRect clip)
     : m_target(&target), m_transform(transform), m_clip(clip)
@@ -60,12 +64,62 @@ void StrokeRenderer::setTransform(const QTransform &transform)
 
 void StrokeRenderer::flushPipeline()
 {
-    // The plain strokes are drawn at once; only the pipeline's settings end here.
-    m_pipelineActive = false;
+    // The plain strokes are drawn at once: nothing is pending, and the pipeline's settings
+    // stay in force for further lines of its group.
 }
 
 void StrokeRenderer::holdTargetCopy()
 {
     if (!m_target->isNull())
         m_targetCopy = m_target->copy();
+}
+
+void StrokeRenderer::drawLine(const Line &line)
+{
+    flushPipeline();
+    setUpPipeline(line);
+    strokeLine(line);
+}
+
+void StrokeRenderer::drawLineInPipeline(const Line &line)
+{
+    if (!m_pipelineActive)
+        setUpPipeline(line);
+    strokeLine(line);
+}
+
+void StrokeRenderer::setUpPipeline(const Line &line)
+{
+    m_pipeline.tool = line.tool();
+    if (line.color == Line::ArgbCode)
+        m_pipeline.colour = QColor::fromRgba(line.argbCode);
+    else if (line.color >= 0 && line.color < Line::LastColor)
+        m_pipeline.colour = QColor::fromRgba(m_palette[static_cast<std::size_t>(line.color)]);
+    else
+        m_pipeline.colour = QColor::fromRgba(m_palette[Line::Black]);
+    m_pipeline.width = line.points.isEmpty() ? 0.0 : line.points.front().widthValue();
+    m_pipelineActive = true;
+    ++m_pipelineSetups;
+}
+
+void StrokeRenderer::strokeLine(const Line &line)
+{
+    if (m_target->isNull() || line.points.isEmpty())
+        return;
+    QPainter *p = painter();
+    if (!p->isActive())
+        return;
+    QBrush brush(m_pipeline.colour);
+    if (m_pipeline.tool == Line::Eraser && holdsTargetCopy()) {
+        // The copy is in target pixels, the stroke in scene units.
+        brush = QBrush(m_targetCopy);
+        brush.setTransform(m_transform.inverted());
+    }
+    p->setPen(QPen(brush, m_pipeline.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    const QPolygonF polygon = line.toPolygon(1.0);
+    if (polygon.size() == 1)
+        p->drawPoint(polygon.front());
+    else
+        p->drawPolyline(polygon);
 }

@@ -49,7 +49,7 @@ public:
     void setTransform(const QTransform &transform);
     const QTransform &transform() const { return m_transform; }
 
-    // Finishes the work of the pipeline in force; the next line sets up its own.
+    // Finishes the pending work of the pipeline in force.
     void flushPipeline();
 
     // Keeps a copy of the target as it is now: eraser strokes of the node about to be drawn
