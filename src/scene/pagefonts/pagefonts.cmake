@@ -63,5 +63,7 @@ endforeach()
 qt_add_resources(scene pagefonts
   PREFIX "/"
   BASE ${qz_pagefonts_dir}
+  # Compiled straight into an object file: as C++ source the fonts are a 39 MB file.
+  BIG_RESOURCES
   FILES ${qz_pagefonts_files}
   OPTIONS -no-compress)
