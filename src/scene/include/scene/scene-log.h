@@ -1,0 +1,8 @@
+#pragma once
+
+// The category of the page scene object: its settings, geometry, render pass and helpers
+// ("qz.scene", warning and up by default).
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcScene)
