@@ -244,6 +244,36 @@ TEST_F(SceneTreeNodeEditTest, IntegrateDropsTransientLinesAtOnce)
     EXPECT_EQ(runsText(*node), "line15 x2:6-2:6");
 }
 
+TEST_F(SceneTreeNodeEditTest, IntegrateRunsOfKnownItems)
+{
+    struct Row
+    {
+        const char *name;
+        Id id, left;
+        std::uint32_t deletedLength;
+        std::string runs;
+    };
+    const std::vector<Row> rows = {
+        {"live copy changes nothing", Id(1, 11), Id(), 0, "a b"},
+        // Another device erased b.
+        {"tombstone of a live item", Id(1, 12), Id(1, 11), 1, "a x1:12-1:12"},
+        {"tombstone reaching past the known ids", Id(1, 11), Id(), 3, "x1:11-1:13"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        node = tree.makeNode(authors, Id(1, 3));
+        tree.counter = 10;
+        append({"a", "b"});
+        SceneTreeNode::ItemRun run;
+        run.id = row.id;
+        run.left = row.left;
+        run.deletedLength = row.deletedLength;
+        run.value = label("copy");
+        EXPECT_TRUE(node->integrate(run));
+        EXPECT_EQ(runsText(*node), row.runs);
+    }
+}
+
 TEST_F(SceneTreeNodeEditTest, SelectTakesLiveSelectableItemsInOrder)
 {
     QList<SceneItemPtr> items = append({"a", "b", "c"});
