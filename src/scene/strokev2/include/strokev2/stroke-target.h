@@ -40,3 +40,16 @@ struct StrokeTarget
     std::int64_t stride16() const { return bytesPerLine / 2; }
     std::int64_t stride32() const { return bytesPerLine / 4; }
 };
+
+// Points a fill at the target's pixels in the fill's own pixel type, stride in pixels.
+template<class Fill>
+void bindTargetPixels(Fill &fill, const StrokeTarget &target)
+{
+    if constexpr (sizeof(*fill.pixels) == 2) {
+        fill.pixels = target.pixels16();
+        fill.stride = target.stride16();
+    } else {
+        fill.pixels = target.pixels32();
+        fill.stride = target.stride32();
+    }
+}
