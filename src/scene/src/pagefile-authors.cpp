@@ -1,0 +1,94 @@
+#include "scene/pagefile-authors.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace scenefile {
+
+namespace {
+
+constexpr std::uint32_t kAuthorUuidSize = 16;
+
+void failAuthorOverflow(serialization::MemoryReader &reader, std::uint64_t end)
+{
+    reader.fail(fmt::format(
+        "Read caused an overflow. Expected to stop at position {} but real position is {}", end,
+        reader.position()));
+}
+
+void checkAuthorEntryEnd(serialization::MemoryReader &reader, std::uint64_t end)
+{
+    if (end != 0 && reader.position() > end)
+        failAuthorOverflow(reader, end);
+}
+
+} // namespace
+
+std::vector<crdt::UuidIndexMap::Entry> readAuthorTablePayload(serialization::MemoryReader &reader,
+                                                              std::uint32_t payloadLength)
+{
+    std::vector<crdt::UuidIndexMap::Entry> entries;
+    if (payloadLength == 0)
+        return entries;
+    const std::uint64_t count = reader.getVarUInt64();
+    // Nothing is reserved from the count: a count beyond the entries present runs into the
+    // zeros behind the payload, whose tag is not a sub-block's, and fails there.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint16_t tag = reader.getVarUInt16();
+        if (serialization::tagType(tag) != serialization::subBlockTypeCode)
+            reader.fail({});
+        const std::uint32_t length = reader.getFixed(4);
+        const std::uint32_t contentsAt = reader.position();
+        const std::uint64_t end = std::uint64_t(contentsAt) + length;
+        if (end > payloadLength)
+            reader.fail(fmt::format(
+                "Reading length {} from position {} will go over expected stop at position {}",
+                length, contentsAt, payloadLength));
+
+        const std::uint64_t uuidSize = reader.getVarUInt64();
+        if (uuidSize != kAuthorUuidSize)
+            throw std::runtime_error(
+                fmt::format("Expected {} bytes for UUID, got {}", kAuthorUuidSize, uuidSize));
+        crdt::Uuid::Bytes bytes {};
+        reader.read(reinterpret_cast<char *>(bytes.data()), kAuthorUuidSize);
+        checkAuthorEntryEnd(reader, end);
+        const auto index = static_cast<std::uint16_t>(reader.getFixed(2));
+        checkAuthorEntryEnd(reader, end);
+        entries.emplace_back(crdt::Uuid(bytes), index);
+    }
+    if (reader.position() > payloadLength)
+        failAuthorOverflow(reader, payloadLength);
+    return entries;
+}
+
+void writeAuthorTablePayload(serialization::MemoryWriter &writer, const crdt::UuidIndexMap &authors)
+{
+    std::vector<crdt::UuidIndexMap::Entry> entries = authors.entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.second < b.second; });
+    writer.putVarUInt64(entries.size());
+    for (const auto &[uuid, index] : entries) {
+        writer.putListElement([&] {
+            writer.putVarUInt64(kAuthorUuidSize);
+            writer.puts(reinterpret_cast<const char *>(uuid.bytes().data()), kAuthorUuidSize);
+            writer.putFixed(std::uint32_t(index), 2);
+        });
+    }
+}
+
+crdt::IndexRemap installAuthorConversion(serialization::MemoryReader &reader,
+                                         crdt::UuidIndexMap &sceneAuthors,
+                                         const crdt::UuidIndexMap &fileAuthors)
+{
+    crdt::IndexRemap remap = sceneAuthors.merge(fileAuthors);
+    reader.conversions().addConversion(serialization::Conversions::idKey(),
+                                       [remap](std::uint16_t fileIndex) -> std::uint16_t {
+                                           const auto it = remap.find(fileIndex);
+                                           return it == remap.end() ? 0 : it->second;
+                                       });
+    return remap;
+}
+
+} // namespace scenefile
