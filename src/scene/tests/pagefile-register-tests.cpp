@@ -19,22 +19,22 @@ using taggedtest::writeMemory;
 namespace {
 
 // A record holding one register as field 3, and a byte field 4 after it.
-template<typename T>
-QByteArray writeHolder(const crdt::LwwRegister<T> &reg)
+template<typename T, typename... Kind>
+QByteArray writeHolder(const crdt::LwwRegister<T> &reg, Kind... kind)
 {
     return writeMemory([&](serialization::MemoryWriter &writer) {
-        scenefile::writeRegister(writer, 3, reg);
+        scenefile::writeRegister(writer, 3, reg, kind...);
         writer.putField(4, std::uint8_t(0x5a));
     });
 }
 
-template<typename T>
+template<typename T, typename... Kind>
 crdt::LwwRegister<T> readHolder(const QByteArray &data, std::uint8_t *after = nullptr,
-                                crdt::LwwRegister<T> reg = {})
+                                crdt::LwwRegister<T> reg = {}, Kind... kind)
 {
     serialization::MemoryReader reader(data.constData(), static_cast<std::uint32_t>(data.size()));
     const auto limit = static_cast<std::uint32_t>(data.size());
-    scenefile::readRegister(reader, 3, reg, limit);
+    scenefile::readRegister(reader, 3, reg, limit, kind...);
     std::uint8_t byte = 0;
     reader.getField(4, byte, limit);
     if (after)
@@ -42,11 +42,11 @@ crdt::LwwRegister<T> readHolder(const QByteArray &data, std::uint8_t *after = nu
     return reg;
 }
 
-template<typename T>
-void expectRoundTrip(const crdt::LwwRegister<T> &reg)
+template<typename T, typename... Kind>
+void expectRoundTrip(const crdt::LwwRegister<T> &reg, Kind... kind)
 {
     std::uint8_t after = 0;
-    EXPECT_EQ(readHolder<T>(writeHolder(reg), &after), reg);
+    EXPECT_EQ(readHolder<T>(writeHolder(reg, kind...), &after, {}, kind...), reg);
     EXPECT_EQ(after, 0x5a);
 }
 
@@ -55,7 +55,8 @@ constexpr crdt::Id kStamp {2, 300};
 TEST(PageFileRegister, EveryValueKindComesBack)
 {
     expectRoundTrip(crdt::LwwRegister<bool> {true, kStamp});
-    expectRoundTrip(crdt::LwwRegister<std::int32_t> {200, kStamp});
+    expectRoundTrip(crdt::LwwRegister<std::int32_t> {200, kStamp}, scenefile::byteKind);
+    expectRoundTrip(crdt::LwwRegister<std::int32_t> {-1, kStamp}, scenefile::countKind);
     expectRoundTrip(crdt::LwwRegister<float> {-2.5f, kStamp});
     expectRoundTrip(crdt::LwwRegister<crdt::Id> {crdt::Id(7, 12345678), kStamp});
     expectRoundTrip(crdt::LwwRegister<QString> {QStringLiteral("Ebene ü"), kStamp});
@@ -80,8 +81,12 @@ TEST(PageFileRegister, StoredBytes)
         {"float", writeHolder(crdt::LwwRegister<float> {2.5f, crdt::Id(1, 5)}),
          "3C 08 00 00 00 1F 01 05 24 00 00 20 40 41 5A"},
         // An enumeration in a byte register keeps its low byte.
-        {"enumeration", writeHolder(crdt::LwwRegister<std::int32_t> {0x102, crdt::Id(1, 5)}),
+        {"enumeration",
+         writeHolder(crdt::LwwRegister<std::int32_t> {0x102, crdt::Id(1, 5)}, scenefile::byteKind),
          "3C 05 00 00 00 1F 01 05 21 02 41 5A"},
+        {"signed count",
+         writeHolder(crdt::LwwRegister<std::int32_t> {-1, crdt::Id()}, scenefile::countKind),
+         "3C 0D 00 00 00 1F 00 00 2C 05 00 00 00 FF FF FF FF 0F 41 5A"},
         // A never-set register still carries its null timestamp.
         {"unset count", writeHolder(crdt::LwwRegister<std::uint32_t> {0xffffffffu, crdt::Id()}),
          "3C 0D 00 00 00 1F 00 00 2C 05 00 00 00 FF FF FF FF 0F 41 5A"},
@@ -112,7 +117,10 @@ TEST(PageFileRegister, AbsentFieldsKeepTheDefaults)
     EXPECT_EQ(none, defaults);
     EXPECT_EQ(after, 9);
     // A byte register without its value keeps value 0 for an enumeration.
-    EXPECT_EQ(readHolder<std::int32_t>(bytes({0x3C, 3, 0, 0, 0, 0x1F, 1, 5})).value, 0);
+    EXPECT_EQ(readHolder<std::int32_t>(bytes({0x3C, 3, 0, 0, 0, 0x1F, 1, 5}), nullptr, {},
+                                       scenefile::byteKind)
+                  .value,
+              0);
 }
 
 TEST(PageFileRegister, BytesAfterTheTwoFieldsAreLeftToTheEnclosingRecord)

@@ -6,7 +6,9 @@
 //
 //     value in memory        field 2
 //     bool                   code 1, one byte
-//     std::int32_t           code 1, one byte: an enumeration, zero-extended on reading
+//     std::int32_t, byteKind code 1, one byte: an enumeration, zero-extended on reading
+//     std::int32_t, countKind
+//                            code 12, one varint of the value's 32 bits
 //     float                  code 4
 //     crdt::Id               code 15
 //     QString                code 12, a raw string
@@ -15,6 +17,9 @@
 //     std::uint32_t          code 12, one varint (a count)
 //     std::optional<QRect>   code 12, a record: 1 valid flag, then 2-5 x, y, width, height
 //                            (i32), present only when the flag is set
+//
+// A 32-bit integer is stored either way, so its register says which (the argument after the
+// limit, or after the index when writing); every other kind follows from the value's type.
 //
 // The timestamp is always written, so a register sub-block is never empty. A register keeps
 // no bytes it does not know: whatever follows its two fields inside its sub-block is left to
@@ -34,6 +39,13 @@
 #include <vector>
 
 namespace scenefile {
+
+struct ByteKind
+{ };
+struct CountKind
+{ };
+inline constexpr ByteKind byteKind;
+inline constexpr CountKind countKind;
 
 namespace detail {
 
@@ -64,7 +76,7 @@ void readRegisterValue(R &reader, bool &value, std::uint32_t end)
 }
 
 template<typename R>
-void readRegisterValue(R &reader, std::int32_t &value, std::uint32_t end)
+void readRegisterValue(R &reader, std::int32_t &value, std::uint32_t end, ByteKind)
 {
     std::uint8_t byte = 0;
     const std::uint32_t before = reader.position();
@@ -127,6 +139,14 @@ void readRegisterValue(R &reader, std::uint32_t &value, std::uint32_t end)
 
 // The flag is QRect-independent: an empty or inverted rectangle that was given stays given.
 template<typename R>
+void readRegisterValue(R &reader, std::int32_t &value, std::uint32_t end, CountKind)
+{
+    std::uint32_t count = static_cast<std::uint32_t>(value);
+    readRegisterValue(reader, count, end);
+    value = static_cast<std::int32_t>(count);
+}
+
+template<typename R>
 void readRegisterValue(R &reader, std::optional<QRect> &value, std::uint32_t end)
 {
     reader.getSubBlock(2, end, [&](std::uint32_t contentsEnd) {
@@ -158,7 +178,7 @@ void writeRegisterValue(W &writer, bool value)
 }
 
 template<typename W>
-void writeRegisterValue(W &writer, std::int32_t value)
+void writeRegisterValue(W &writer, std::int32_t value, ByteKind)
 {
     writer.putField(2, static_cast<std::uint8_t>(value & 0xff));
 }
@@ -206,6 +226,12 @@ void writeRegisterValue(W &writer, std::uint32_t value)
 }
 
 template<typename W>
+void writeRegisterValue(W &writer, std::int32_t value, CountKind)
+{
+    writeRegisterValue(writer, static_cast<std::uint32_t>(value));
+}
+
+template<typename W>
 void writeRegisterValue(W &writer, const std::optional<QRect> &value)
 {
     writer.putSubBlock(2, [&] {
@@ -221,22 +247,24 @@ void writeRegisterValue(W &writer, const std::optional<QRect> &value)
 
 } // namespace detail
 
-// Field index of a record holding the register; limit: the end of that record (0: none).
-template<typename R, typename T>
-void readRegister(R &reader, std::uint8_t index, crdt::LwwRegister<T> &reg, std::uint32_t limit)
+// index: the register's field in the record holding it; limit: the end of that record (0:
+// none); kind: byteKind or countKind for a 32-bit integer, nothing otherwise.
+template<typename R, typename T, typename... Kind>
+void readRegister(R &reader, std::uint8_t index, crdt::LwwRegister<T> &reg, std::uint32_t limit,
+                  Kind... kind)
 {
     reader.getSubBlock(index, limit, [&](std::uint32_t end) {
         reader.getField(1, reg.timestamp, end);
-        detail::readRegisterValue(reader, reg.value, end);
+        detail::readRegisterValue(reader, reg.value, end, kind...);
     });
 }
 
-template<typename W, typename T>
-void writeRegister(W &writer, std::uint8_t index, const crdt::LwwRegister<T> &reg)
+template<typename W, typename T, typename... Kind>
+void writeRegister(W &writer, std::uint8_t index, const crdt::LwwRegister<T> &reg, Kind... kind)
 {
     writer.putSubBlock(index, [&] {
         writer.putField(1, reg.timestamp);
-        detail::writeRegisterValue(writer, reg.value);
+        detail::writeRegisterValue(writer, reg.value, kind...);
     });
 }
 
