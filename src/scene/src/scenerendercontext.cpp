@@ -29,7 +29,7 @@ void SceneRenderContext::begin()
     m_strokeRenderer.emplace(*targetImage, transform, targetRect);
     m_strokeRenderer->setPalette(palette);
     m_strokeRenderer->setAntialiasing(antialiasing);
-    m_strokeRenderer->setRendererOption(rendererOption);
+    m_strokeRenderer->setShadingDither(rendererOption);
 
     if (baseImage.isNull()) {
         m_strokeRenderer->fillRect(targetRect, fillColor);

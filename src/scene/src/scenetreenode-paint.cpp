@@ -20,7 +20,7 @@ void SceneTreeNode::paint(SceneRenderContext &context)
         return !run.isDeleted() && run.value && run.value->isEraserStroke();
     });
     if (erases)
-        renderer.holdTargetCopy();
+        renderer.captureBackground();
 
     const QSet<crdt::Id> selected = selectedIds();
     // The group of the last line that set up a pipeline; the lines after it in that group
@@ -45,9 +45,9 @@ void SceneTreeNode::paint(SceneRenderContext &context)
             continue;
         if (const SceneLineItem *line = asLineItem(&item)) {
             if (!line->lineGroupId.isNull() && line->lineGroupId == pipelineGroup) {
-                renderer.drawLineInPipeline(line->line);
+                renderer.drawRunLine(line->line);
             } else {
-                renderer.drawLine(line->line);
+                renderer.beginRun(line->line);
                 pipelineGroup = line->lineGroupId;
             }
         } else {

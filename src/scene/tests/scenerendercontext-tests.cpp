@@ -91,7 +91,7 @@ TEST(SceneRenderContextTest, PassSettingsReachTheStrokeRenderer)
     StrokeRenderer &renderer = context.strokeRenderer();
     EXPECT_TRUE(renderer.antialiasing());
     EXPECT_TRUE(context.painter()->testRenderHint(QPainter::Antialiasing));
-    EXPECT_FALSE(renderer.rendererOption());
+    EXPECT_FALSE(renderer.shadingDither());
     EXPECT_EQ(renderer.palette()[3], 0xFF123456u);
 
     const QTransform scaled = QTransform::fromScale(3, 3);
