@@ -10,6 +10,15 @@ auto Sequence<T>::find(Id x, iterator hint) -> iterator
     if (x.isNull() || isUnseen(x))
         return end();
     // Integration of a batch passes the last result as hint, so the run is usually close.
+    const auto near = findNear(x, hint);
+    return near != end() ? near : findFrom(x, begin());
+}
+
+template<typename T>
+auto Sequence<T>::findNear(Id x, iterator hint) -> iterator
+{
+    if (m_items.empty())
+        return end();
     const std::size_t window
         = std::max<std::size_t>(5, static_cast<std::uint32_t>(m_items.size()) / 100);
     if (hint != end() && hint->contains(x))
@@ -20,16 +29,16 @@ auto Sequence<T>::find(Id x, iterator hint) -> iterator
         if (it->contains(x))
             return it;
     }
-    if (hint != end()) {
-        it = hint;
-        for (std::size_t n = 0; n < window; ++n) {
-            if (++it == end())
-                break;
-            if (it->contains(x))
-                return it;
-        }
+    if (hint == end())
+        return end();
+    it = hint;
+    for (std::size_t n = 0; n < window; ++n) {
+        if (++it == end())
+            break;
+        if (it->contains(x))
+            return it;
     }
-    return findFrom(x, begin());
+    return end();
 }
 
 template<typename T>

@@ -109,6 +109,10 @@ public:
 
     // The run holding x, looked for around the hint first, then from the beginning.
     iterator find(Id x, iterator hint);
+    // The run holding x among the neighbours of hint only: hint and the c items in front of
+    // it, then the c items behind it, c being 1% of the items but at least 5. End when none
+    // of them holds x.
+    iterator findNear(Id x, iterator hint);
     // The first run from start on holding x.
     iterator findFrom(Id x, iterator start);
     // As findFrom, with a warning for an unseen id.
@@ -124,6 +128,14 @@ public:
 
     // Links a copy of item in front of position and reports live content.
     iterator insertBefore(iterator position, ItemType item);
+    // Links a copy of item at the end, as it stands, and notes its ids as seen: for loading
+    // a stored list that is already in document order, without integration.
+    iterator append(ItemType item)
+    {
+        if (const Id last = item.lastId(); !last.isNull())
+            noteSeen(last);
+        return insertBefore(end(), std::move(item));
+    }
 
     // A local insertion of value under newId in front of element offset of the run at
     // position (end: at the end). The new run is joined to the one in front when it
@@ -133,12 +145,14 @@ public:
     // Places a run made on any device and returns the run that holds its ids; end when the
     // run is refused.
     iterator integrate(const ItemType &item, iterator hint);
-    // integrate with the sequence's own hint, which follows the result.
-    iterator integrateNext(const ItemType &item)
+    // integrate with the sequence's own hint, which follows the result, so that a batch in
+    // id order finds each run's origins close to the last one placed.
+    iterator integrateWithHint(const ItemType &item)
     {
         m_hint = integrate(item, m_hint);
         return m_hint;
     }
+    iterator integrateNext(const ItemType &item) { return integrateWithHint(item); }
     // Folds an incoming run, some or all of whose ids were seen, into existing (the run
     // holding its first id); newIds counts its trailing ids that were new.
     iterator updateExisting(iterator existing, const ItemType &item, std::uint64_t newIds);

@@ -85,6 +85,9 @@ public:
     std::function<void(int position, const StyleObject &style)> paragraphFormatted;
     std::function<void(const std::vector<VisualRange> &ranges)> rangesFormatted;
 
+    // The stored form's bytes after its known fields, kept for the writer.
+    std::vector<std::uint8_t> trailingBytes;
+
     explicit TextDocument(UuidIndexMap &authors);
     TextDocument(const TextDocument &) = delete;
     TextDocument &operator=(const TextDocument &) = delete;
@@ -122,6 +125,10 @@ public:
     StyleObject setParagraphStyle(Id anchor, const StyleObject &style, Id version, int notify);
     StyleObject styleOf(Id anchor) const { return m_paragraphs.styleOf(anchor); }
     void currentParagraphNotify();
+
+    // After items were placed straight into the sequence (a stored text being read), the
+    // cached place of the last lookup no longer holds.
+    void invalidatePositionCache() { invalidateCache(); }
 
     // Building and replay.
     bool initializeFrom(const TextDocument &other, const std::function<Id(int)> &newIds);
