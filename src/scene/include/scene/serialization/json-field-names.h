@@ -18,6 +18,8 @@ inline constexpr const char *paragraphStyle[]
     = {"skip", "style_legacy", "base_style", "style_properties"};
 inline constexpr const char *textSettings[] = {"skip", "textWidth"};
 inline constexpr const char *textWidthRegister[] = {"skip", "timestamp", "value"};
+inline constexpr const char *rootTextBlock[]
+    = {"skip", "parentId", "text", "position", "textWidthLegacy", "settings"};
 
 inline constexpr const char *imageItem[]
     = {"skip", "imageRef", "boundsTimestamp", "vertices", "indices", "moveId"};
