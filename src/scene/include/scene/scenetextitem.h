@@ -1,0 +1,336 @@
+#pragma once
+
+// The typed text of one page. The replicated rich text (crdt::TextDocument) is the master
+// copy that every author's edits merge into; a QTextDocument mirrors it for measuring,
+// hit-testing and painting. The mirror changes only through the six notifications of the
+// replicated text, which the constructor installs, so the two always hold the same visible
+// characters in the same order; positions of either are the same numbers.
+//
+// Besides the text the item keeps the editing state the front end drives: a cursor that may
+// stand on empty lines below the text end (pending newlines, which typing turns into real
+// line breaks), a selection, preedit text of the input method shown in the layout without
+// entering the document, and a compose range of document text still being composed.
+//
+// Everything runs on the document worker thread of the page. The item is no child of any Qt
+// object; whoever holds its last shared pointer deletes it.
+
+#include "scene/cursorgeometry.h"
+#include "scene/paragraphstyle.h"
+#include "scene/sceneitem.h"
+#include "scene/textformats-characterstyle.h"
+#include "scene/textformats.h"
+
+#include "crdt/lwwregister.h"
+#include "crdt/text-idremap.h"
+#include "crdt/textdocument.h"
+#include "crdt/uuidindexmap.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Scene;
+
+class SceneTextItem : public QObject, public SceneItem
+{
+    Q_OBJECT
+    Q_PROPERTY(double height READ height NOTIFY heightChanged)
+    Q_PROPERTY(int length READ length NOTIFY lengthChanged)
+
+public:
+    enum class PreferredLayout : int {
+        None = -1,
+        Narrow = 0,
+        Medium = 1,
+        Wide = 2,
+        Reflow = 3,
+        Auto = 4,
+    };
+    Q_ENUM(PreferredLayout)
+
+    enum class RangeOperation : int { Add = 0, Remove = 1 };
+    Q_ENUM(RangeOperation)
+
+    // 0 to 24 are QTextCursor::MoveOperation's values.
+    enum class MoveOperation : int {
+        NoMove = 0,
+        Start = 1,
+        Up = 2,
+        StartOfLine = 3,
+        StartOfBlock = 4,
+        StartOfWord = 5,
+        PreviousBlock = 6,
+        PreviousCharacter = 7,
+        PreviousWord = 8,
+        Left = 9,
+        WordLeft = 10,
+        End = 11,
+        Down = 12,
+        EndOfLine = 13,
+        EndOfWord = 14,
+        EndOfBlock = 15,
+        NextBlock = 16,
+        NextCharacter = 17,
+        NextWord = 18,
+        Right = 19,
+        WordRight = 20,
+        NextCell = 21,
+        PreviousCell = 22,
+        NextRow = 23,
+        PreviousRow = 24,
+        PreviousStartOfWord = 25,
+        NextEndOfWord = 26,
+    };
+    Q_ENUM(MoveOperation)
+
+    // How far below the text the cursor may be placed: not at all, down to the page bottom,
+    // or without limit.
+    enum AllowOverscroll {
+        OverscrollNotAllowed = 0,
+        OverscrollAllowed = 1,
+        OverscrollAlwaysAllowed = 2,
+    };
+    Q_ENUM(AllowOverscroll)
+
+    // How a paragraph style change treats the indent level of list paragraphs; the
+    // paragraph actions only test for KeepListIndent.
+    enum class IndentHandling : int {
+        // A list item that changes its list type keeps its indent level.
+        KeepListIndent = 0,
+        // The indent level comes from leading tabs.
+        IndentFromTabs = 1,
+    };
+
+    // The synchronised text width: a last-writer-wins float, and the bytes stored with it
+    // that this version does not read, written back unchanged.
+    struct TextWidthRegister
+    {
+        crdt::LwwRegister<float> width;
+        std::vector<std::uint8_t> trailingBytes;
+    };
+
+    struct LineGeometry
+    {
+        double descent = 0;
+        double ascent = 0;
+        // On the baseline, in page coordinates.
+        QPointF point;
+    };
+
+    // The author table must outlive the item; scene may be null until the item is attached.
+    SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene);
+    ~SceneTextItem() override;
+    SceneTextItem(const SceneTextItem &) = delete;
+
+    // --- the SceneItem interface
+    // Text items are never cloned item by item: always empty.
+    std::shared_ptr<SceneItem> clone() const override;
+    void paint(SceneRenderContext &context) override;
+    // The text box in page coordinates.
+    QRectF boundingRect() const override;
+    void translate(const QPointF &offset) override;
+    // Stores the scene and replays the replicated text through its notifications, which
+    // fills the mirror of an item a page-file reader built.
+    void setScene(Scene *scene) override;
+    std::uint8_t version() const override;
+    std::uint8_t minVersion() const override;
+    bool isEqual(const SceneItem &other) const override;
+
+    // --- members other parts of the program work on
+    crdt::TextDocument &crdtDocument() { return m_text; }
+    const crdt::TextDocument &crdtDocument() const { return m_text; }
+    // Old ids of characters that undo or redo re-created, to their new ids.
+    crdt::IdRemap &idRemapTable() { return m_idRemap; }
+    const crdt::IdRemap &idRemapTable() const { return m_idRemap; }
+    TextWidthRegister &textWidthRegister() { return m_textWidthRegister; }
+    const TextWidthRegister &textWidthRegister() const { return m_textWidthRegister; }
+    Scene *scene() const { return m_scene; }
+    QTextDocument *layoutDocument() { return &m_document; }
+    const QTextDocument *layoutDocument() const { return &m_document; }
+    const TextFormats &formats() const { return m_formats; }
+
+    double height() const;
+    // Characters of the layout, the final paragraph separator not counted.
+    int length() const;
+
+    // --- layout mirror
+    QPointF position() const { return m_position; }
+    void setPosition(const QPointF &position);
+    // Maps layout coordinates to page coordinates.
+    QPointF textOrigin() const;
+    double requestedTextWidth() const { return m_requestedTextWidth; }
+    double reflowWidth() const { return m_reflowWidth; }
+    void setTextWidth(double width);
+    // Writes the register and applies the width.
+    void updateTextWidth(double width, crdt::Id timestamp);
+    // Merges the other version's text and then its text width register.
+    void updateTextWidthDuringMerge(SceneTextItem &other);
+    void setReflowWidth(double width);
+    void relayout();
+    void setInlineImageWidth(double width);
+    // The format the next insertion at the cursor takes: weight and italic from the state,
+    // falling back to the block's character format.
+    void setCursorCharFormat(QTextCursor &cursor, const crdt::FormatState &state);
+    void markRangeDirty(int start, int end);
+    // Whether the replicated text and the mirror have the same length; warns when not.
+    bool checkLength() const;
+
+    // --- queries by position and block
+    scene::ParagraphStyle paragraphStyleAt(int position) const;
+    scene::ParagraphStyle paragraphStyleOfBlock(const QTextBlock &block) const;
+    double blockMargins(int position) const;
+    bool isBlockStart(int position) const;
+    bool isEmptyBlock(int position) const;
+    QString blockText(int position) const;
+    int blockPositionByNumber(int number) const;
+    int fontPixelSize(const scene::ParagraphStyle &style) const;
+    QString linkAt(int position) const;
+    QString textAt(int position, int length) const;
+    QString wordBefore(int position) const;
+    bool hasPreeditAt(int position) const;
+    bool hasVisibleContent() const;
+    double lastTextBottom() const;
+    // The flags of the replicated text's format run at the position.
+    scene::CharacterStyle::Types stylesAt(int position) const;
+    // Bold (1) and italic (2) of flags compared with the replicated text's format there.
+    bool hasFormatAt(int position, int flags) const;
+
+    // --- cursor, selection and typing style
+    int cursorIndex() const { return m_cursorIndex; }
+    int pendingNewlines() const { return m_pendingNewlines; }
+    bool isCursorVisible() const { return m_cursorVisible; }
+    void setCursorIndex(int index, int pendingNewlines);
+    void setCursorVisible(bool visible);
+    void moveCursor(MoveOperation op, AllowOverscroll overscroll);
+    // One move of a layout cursor under the word and image-paragraph rules; block is the
+    // cursor's block when the move begins.
+    void moveCursorStep(QTextCursor &cursor, const QTextBlock &block, MoveOperation op,
+                        QTextCursor::MoveMode mode);
+    // A position of the document, or character count + k for pending line k + 1 below the
+    // end of the text.
+    int positionAt(double x, double y, AllowOverscroll mode);
+    void removePendingNewline();
+    bool cursorAtEnd() const;
+    bool cursorOnLastLine() const;
+    bool canAddPendingLine() const;
+    void updateCursorArea(int index, int pendingNewlines);
+
+    // Start and end in the order they were set: the end may precede the start.
+    std::optional<std::pair<int, int>> selection() const { return m_selection; }
+    // start in the low 32 bits, end in the high ones.
+    void setSelection(qint64 startAndEnd);
+    void setSelection(int start, int end);
+    void clearSelection();
+    void adjustCursorAndSelection(int index, int delta);
+    void adjustSelection(int index, int delta);
+
+    void setCursorStyle(scene::CharacterStyle::Types styles);
+    void toggleCursorStyle(scene::CharacterStyle::Type style);
+    scene::CharacterStyle::Types characterStyleAt(int position) const;
+    // (held by every character, held by some character) of the range.
+    std::pair<scene::CharacterStyle::Types, scene::CharacterStyle::Types>
+    stylesInRange(int position, int length) const;
+
+    // --- input method
+    int preeditCursorOffset() const { return m_preeditCursorOffset; }
+    int composeStart() const { return m_composeStart; }
+    int composeLength() const { return m_composeLength; }
+    void insertPreeditText(int index, const QString &text,
+                           const QList<QTextLayout::FormatRange> &formats,
+                           std::optional<int> cursor);
+    void setComposeRange(int start, int length);
+    void updateComposeFormat();
+
+    // --- layout helpers
+    // Lays the layout document out when its first block has not been yet.
+    static void ensureDocumentLayout(QTextDocument *document);
+    // An empty text with a visible cursor gets one laid-out line to draw the cursor on.
+    void ensureCursorLine();
+    // Metrics of the line at position and the baseline point of position in page
+    // coordinates; mode 1 is the cursor, with its preedit offset and pending lines.
+    LineGeometry lineGeometry(int position, int mode);
+    QPointF cursorPoint(int position, int mode);
+    // The top of the first pending line below that line.
+    double pendingLineTop(const QTextBlock &block, const QTextLine &line) const;
+    double pendingLineHeight() const { return m_pendingLineHeight; }
+    double pendingLineAscent() const { return m_pendingLineAscent; }
+    double pendingLineDescent() const { return m_pendingLineDescent; }
+    // Renumbers the numbered paragraphs from the block holding position to the end.
+    void updateListNumbers(int position);
+
+    // Applies a paragraph style of the replicated text to the paragraph [start, end], end
+    // being its separator's position.
+    void formatParagraph(int start, int end, const crdt::ParagraphFormatting::StyleObject &style,
+                         std::optional<scene::ParagraphStyle> previousStyle);
+
+Q_SIGNALS:
+    void textInserted(SceneTextItem *textDocument, int pos, const QString &text);
+    void textRemoved(SceneTextItem *textDocument, int pos, int length);
+    void textFormatted(SceneTextItem *textDocument, int pos, int length);
+    void paragraphFormatted(SceneTextItem *textDocument, int pos, scene::ParagraphStyle style);
+    void layoutChanged(SceneTextItem *textDocument);
+    void textWidthChanged(double width);
+    void heightChanged();
+    void lengthChanged(int length);
+
+private Q_SLOTS:
+    void markAreaDirty(const QRectF &dirtyArea);
+    void onTextInserted(int pos, const QString &text, const crdt::FormatState &state);
+    void onTextRemoved(int pos, int length);
+    void onParagraphFormatted(int pos, const crdt::ParagraphFormatting::StyleObject &style,
+                              std::optional<scene::ParagraphStyle> prevStyle);
+    void onInlineImageInserted(int pos, const QUuid &imageId);
+    void onInlineImageRemoved(const QUuid &imageId);
+
+private:
+    void installCallbacks();
+    void onRangeFormattingChanged(const std::vector<crdt::VisualRange> &ranges);
+    void formatText(int start, int end, const crdt::FormatInfo &run);
+    void markBoundsDirty();
+    void setComposeAfterEdit(int start, int length);
+    // Weights of the paragraph style of the block holding position.
+    int boldWeightAt(int position) const;
+
+    // What the item asks of its scene; every call into Scene is made here. Without a scene
+    // they answer as for an item on no page.
+    void markSceneDirty(const QRectF &pageArea) const;
+    std::optional<QRectF> sceneBounds() const;
+    // The scene's layout preference when this item is its root text, None otherwise.
+    PreferredLayout rootTextLayout() const;
+    std::optional<QString> inlineImageName(const QUuid &imageId) const;
+    // Gives the selected object replacement character the look of the image.
+    void styleInlineImage(QTextCursor &cursor, const QUuid &imageId);
+
+    crdt::TextDocument m_text;
+    TextWidthRegister m_textWidthRegister;
+    Scene *m_scene;
+    QTextDocument m_document;
+    std::optional<std::pair<int, int>> m_selection;
+    QTextLayout m_pendingLayout;
+    crdt::IdRemap m_idRemap;
+    QPointF m_position;
+    double m_pendingLineHeight = 0;
+    double m_pendingLineAscent = 0;
+    double m_pendingLineDescent = 0;
+    double m_requestedTextWidth = 0;
+    double m_reflowWidth = 0;
+    int m_cursorIndex = -1;
+    int m_preeditCursorOffset = 0;
+    int m_composeStart = -1;
+    int m_composeLength = 0;
+    int m_pendingNewlines = 0;
+    bool m_cursorVisible = false;
+    TextFormats m_formats;
+    int m_cursorStylePosition = -1;
+    scene::CharacterStyle::Types m_cursorStyle;
+};

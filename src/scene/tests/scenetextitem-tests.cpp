@@ -1,0 +1,117 @@
+#include "scenetextitem-test-support.h"
+
+#include "testsupport/category-log.h"
+
+#include <QFontMetricsF>
+#include <QTextCursor>
+
+namespace {
+
+using scene::ParagraphStyle;
+
+TEST_F(SceneTextItemTest, StartsEmptyInPlainParagraphFormats)
+{
+    EXPECT_EQ(item->type(), SceneItem::Text);
+    EXPECT_EQ(item->length(), 0);
+    EXPECT_EQ(item->cursorIndex(), -1);
+    EXPECT_FALSE(item->selection());
+    EXPECT_EQ(item->composeStart(), -1);
+    EXPECT_EQ(item->pendingNewlines(), 0);
+    EXPECT_EQ(item->requestedTextWidth(), 0);
+    EXPECT_EQ(item->position(), QPointF(0, 0));
+    EXPECT_FALSE(item->isCursorVisible());
+    EXPECT_EQ(item->clone(), nullptr);
+    EXPECT_EQ(item->version(), 1);
+    EXPECT_EQ(item->minVersion(), 1);
+
+    ASSERT_EQ(layout().blockCount(), 1);
+    const QTextBlock block = layout().firstBlock();
+    EXPECT_EQ(block.blockFormat(), item->formats().blockFormat(ParagraphStyle::paragraph()));
+    EXPECT_EQ(block.charFormat(), item->formats().charFormat(ParagraphStyle::paragraph()));
+    EXPECT_EQ(layout().indentWidth(), 48);
+    EXPECT_EQ(layout().defaultTextOption().tabStopDistance(), 48);
+}
+
+TEST_F(SceneTextItemTest, PendingLineIsOnePlainLineWithTheLargerMargin)
+{
+    const ParagraphStyle plain = ParagraphStyle::paragraph();
+    const QTextBlockFormat blockFormat = item->formats().blockFormat(plain);
+    const QFontMetricsF metrics(item->formats().charFormat(plain).font());
+    EXPECT_DOUBLE_EQ(item->pendingLineHeight(),
+                     blockFormat.lineHeight(metrics.height(), 1.0)
+                         + std::max(blockFormat.topMargin(), blockFormat.bottomMargin()));
+    EXPECT_DOUBLE_EQ(item->pendingLineAscent(), metrics.ascent());
+    EXPECT_DOUBLE_EQ(item->pendingLineDescent(), metrics.descent());
+}
+
+TEST_F(SceneTextItemTest, DestructionLogsOnceAndEmitsNothing)
+{
+    insert(0, "abc");
+    signalCount.clear();
+    qztest::CategoryLogCapture log("qz.scenetextitem", true);
+    item.reset();
+    int destroyed = 0;
+    for (const QString &message : log.messages())
+        destroyed += message.startsWith("text destroyed: 0x") ? 1 : 0;
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_TRUE(signalCount.empty());
+}
+
+TEST_F(SceneTextItemTest, AttachingReplaysTextReadIntoTheReplicatedText)
+{
+    // A page-file reader fills the sequence directly; no notification reaches the mirror.
+    auto &sequence = text().sequence();
+    const crdt::IdRange first = nextIds(3);
+    sequence.insertLocal(crdt::Text("ab\n"), first.first, sequence.end(), 0);
+    const crdt::IdRange second = nextIds(2);
+    sequence.insertLocal(crdt::Text("cd"), second.first, sequence.end(), 0);
+    text().paragraphs().set(crdt::Id(author, first.first.counter() + 2),
+                            ParagraphStyle::title().textProperties(), nextId());
+    ASSERT_EQ(item->length(), 0);
+
+    qztest::CategoryLogCapture log("qz.scenetextitem");
+    item->setScene(nullptr);
+    EXPECT_EQ(blockTexts(), (QStringList {"ab", "cd"}));
+    EXPECT_EQ(item->paragraphStyleAt(3), ParagraphStyle::title());
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST_F(SceneTextItemTest, LengthMismatchIsReported)
+{
+    insert(0, "abc");
+    EXPECT_TRUE(item->checkLength());
+    QTextCursor(&layout()).insertText("x");
+    qztest::CategoryLogCapture log("qz.scenetextitem");
+    EXPECT_FALSE(item->checkLength());
+    EXPECT_EQ(log.messages(),
+              std::vector<QString> {"mismatch between crdt length '3' and document length '4'"});
+}
+
+TEST_F(SceneTextItemTest, RemovedImageLeavesWithItsCharacterOnly)
+{
+    insert(0, "ab");
+    insertImage(1);
+    ASSERT_EQ(layout().toPlainText(), QString("a") + QChar::ObjectReplacementCharacter + "b");
+    remove(1, 1);
+    EXPECT_EQ(layout().toPlainText(), "ab");
+    EXPECT_TRUE(item->checkLength());
+}
+
+TEST_F(SceneTextItemTest, Equality)
+{
+    SceneTextItem other(authors, nullptr);
+    insert(0, "abc");
+    // The same characters under other ids are another text.
+    other.crdtDocument().insertText("abc", 0, nextIds(3));
+    EXPECT_TRUE(item->isEqual(*item));
+    EXPECT_FALSE(item->isEqual(other));
+
+    SceneTextItem empty(authors, nullptr);
+    SceneTextItem moved(authors, nullptr);
+    moved.translate(QPointF(1e-13, 0));
+    EXPECT_TRUE(empty.isEqual(moved));
+    moved.setTextWidth(1e-6);
+    EXPECT_FALSE(empty.isEqual(moved));
+}
+
+} // namespace
