@@ -36,8 +36,9 @@ using CategoryGetter = const QLoggingCategory &(*)();
 namespace detail {
 
 // The compiler names a call operator "operator()"; log lines name it "operator ()".
-// Resolved at compile time, so a log statement costs nothing more for it.
-consteval const char *bareFunctionName(const char *name)
+// Folded at compile time by the optimiser (not consteval: clang 14 refuses the address of
+// a consteval function in the log macros inside templates).
+constexpr const char *bareFunctionName(const char *name)
 {
     return std::string_view(name) == "operator()" ? "operator ()" : name;
 }
