@@ -1,5 +1,7 @@
 #include "strokerenderer-test-support.h"
 
+#include "../src/strokerenderer-impl.h"
+
 #include "strokev2/pipeline-set.h"
 #include "strokev2/tool-pipelines.h"
 
@@ -122,6 +124,36 @@ TEST(StrokeRendererFeedTest, LiveStrokeEndsAtTheFlush)
     EXPECT_NE(open.pixel(1, 10), 0xFFFFFFFFu) << "start cap drawn with the first segment";
     EXPECT_EQ(open.pixel(22, 10), 0xFFFFFFFFu);
     EXPECT_NE(image.pixel(22, 10), 0xFFFFFFFFu);
+}
+
+TEST(StrokeRendererFeedTest, OnePointSelectsButDrawsNothing)
+{
+    for (const Line::Tool tool : {Line::Finelinerv2, Line::Ballpointv2, Line::ShadingMarker}) {
+        SCOPED_TRACE(tool);
+        QImage image = paper(16, 16);
+        const QImage blank = image.copy();
+        {
+            StrokeRenderer renderer(image, QTransform(), image.rect());
+            renderer.drawLine(line(tool, {point(8, 8, 40, 255)}));
+            EXPECT_EQ(renderer.pipelineSetups(), 1);
+        }
+        EXPECT_EQ(image, blank);
+    }
+}
+
+TEST(StrokeRendererFeedDeathTest, FeedingWithoutASelectedPipeline)
+{
+    QImage image = paper(8, 8);
+    StrokeTarget target;
+    target.image = &image;
+    target.bits = image.bits();
+    target.width = target.height = 8;
+    target.depth = 32;
+    target.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
+    StrokeRenderer::Impl impl(target);
+    const Line l = line(Line::Finelinerv2, {point(1, 1), point(5, 5)});
+    EXPECT_DEATH(impl.feedLine(l), "without a selected pipeline");
+    EXPECT_DEATH(impl.feedNewestPoint(l), "without a selected pipeline");
 }
 
 } // namespace strokerendererfeedtests
