@@ -1,0 +1,3 @@
+#include "scene/serialization/item-codec-log.h"
+
+Q_LOGGING_CATEGORY(lcSceneItem, "qz.scene.item", QtWarningMsg)
