@@ -69,11 +69,13 @@ void writeAuthorTablePayload(serialization::MemoryWriter &writer, const crdt::Uu
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.second < b.second; });
     writer.putVarUInt64(entries.size());
-    for (const auto &[uuid, index] : entries) {
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    for (const auto &entry : entries) {
         writer.putListElement([&] {
             writer.putVarUInt64(kAuthorUuidSize);
-            writer.puts(reinterpret_cast<const char *>(uuid.bytes().data()), kAuthorUuidSize);
-            writer.putFixed(std::uint32_t(index), 2);
+            writer.puts(reinterpret_cast<const char *>(entry.first.bytes().data()),
+                        kAuthorUuidSize);
+            writer.putFixed(std::uint32_t(entry.second), 2);
         });
     }
 }
