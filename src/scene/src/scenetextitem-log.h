@@ -1,7 +1,7 @@
 #pragma once
 
-// The category of the page's text item, its layout mirror and its cursor
-// ("qz.scenetextitem", info and up by default), and the texts its records print values with.
+// The categories of the page's text item, its layout mirror, its cursor and its inline
+// images, and the texts their records print values with.
 
 #include "scene/textformats-characterstyle.h"
 
@@ -11,6 +11,8 @@
 #include <QString>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSceneTextItem)
+// Inline images of the text ("qz.sceneinlineimage", info and up).
+Q_DECLARE_LOGGING_CATEGORY(lcSceneInlineImage)
 
 // "QPointF(1,2)", as Qt's debug stream writes it.
 QString textItemPointText(const QPointF &point);

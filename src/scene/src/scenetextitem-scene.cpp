@@ -31,7 +31,7 @@ std::optional<QString> SceneTextItem::inlineImageName(const QUuid &imageId) cons
     return std::nullopt;
 }
 
-void SceneTextItem::styleInlineImage(QTextCursor &cursor, const QUuid &imageId)
+void SceneTextItem::styleInlineImageFromScene(QTextCursor &cursor, const QUuid &imageId)
 {
     (void)cursor;
     LOG_DEBUG(lcSceneTextItem, "no image table for inline image {}", imageId.toString());

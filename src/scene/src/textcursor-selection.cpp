@@ -128,7 +128,7 @@ CharacterStyle::Types SceneTextItem::characterStyleAt(int position) const
 {
     if (position == m_cursorStylePosition)
         return m_cursorStyle;
-    QTextCursor cursor(const_cast<QTextDocument *>(&m_document));
+    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
     cursor.setPosition(position);
     return characterStyleFromFormat(cursor.charFormat(), boldWeightAt(position));
 }
@@ -140,7 +140,7 @@ SceneTextItem::stylesInRange(int position, int length) const
         LOG_WARNING(lcSceneTextItem, "bad range: {} {} {}", position, length, position + length);
         return {CharacterStyle::None, CharacterStyle::None};
     }
-    QTextCursor cursor(const_cast<QTextDocument *>(&m_document));
+    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
     cursor.setPosition(position);
     CharacterStyle::Types fully
         = CharacterStyle::Bold | CharacterStyle::Italic | CharacterStyle::Link;

@@ -90,7 +90,7 @@ bool SceneTextItem::cursorOnLastLine() const
 {
     if (m_pendingNewlines > 0)
         return true;
-    QTextCursor cursor(const_cast<QTextDocument *>(&m_document));
+    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
     cursor.setPosition(std::max(0, m_cursorIndex));
     const int before = cursor.position();
     cursor.movePosition(QTextCursor::Down);

@@ -207,7 +207,7 @@ void SceneTextItem::onInlineImageInserted(int pos, const QUuid &imageId)
     cursor.setPosition(pos);
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     LOG_DEBUG(lcSceneTextItem, "LOADING INLINE IMAGE WITH ID {}", imageId.toString());
-    styleInlineImage(cursor, imageId);
+    styleInlineImageFromScene(cursor, imageId);
 }
 
 void SceneTextItem::onInlineImageRemoved(const QUuid &imageId)

@@ -75,14 +75,14 @@ int SceneTextItem::fontPixelSize(const ParagraphStyle &style) const
 
 QString SceneTextItem::linkAt(int position) const
 {
-    QTextCursor cursor(const_cast<QTextDocument *>(&m_document));
+    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
     cursor.setPosition(position);
     return cursor.charFormat().anchorHref();
 }
 
 QString SceneTextItem::textAt(int position, int length) const
 {
-    QTextCursor cursor(const_cast<QTextDocument *>(&m_document));
+    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
     cursor.setPosition(position);
     cursor.setPosition(position + length, QTextCursor::KeepAnchor);
     return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));

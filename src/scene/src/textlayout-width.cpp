@@ -8,12 +8,6 @@
 #include "shared/formatters.h"
 #include "shared/log.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextImageFormat>
-
-#include <vector>
-
 namespace {
 
 // Root text widths of the page layouts when no width was asked for.
@@ -49,18 +43,18 @@ void SceneTextItem::setTextWidth(double width)
 void SceneTextItem::updateTextWidth(double width, crdt::Id timestamp)
 {
     LOG_DEBUG(lcSceneTextItem, "setting text width={}", width);
-    m_textWidthRegister.width.value = static_cast<float>(width);
-    m_textWidthRegister.width.timestamp = timestamp;
+    m_textSettings.textWidth.value = static_cast<float>(width);
+    m_textSettings.textWidth.timestamp = timestamp;
     setTextWidth(width);
 }
 
 void SceneTextItem::updateTextWidthDuringMerge(SceneTextItem &other)
 {
     m_text.merge(other.m_text);
-    const float old = m_textWidthRegister.width.value;
-    if (!m_textWidthRegister.width.merge(other.m_textWidthRegister.width, m_text.authors()))
+    const float old = m_textSettings.textWidth.value;
+    if (!m_textSettings.textWidth.merge(other.m_textSettings.textWidth, m_text.authors()))
         return;
-    const float width = m_textWidthRegister.width.value;
+    const float width = m_textSettings.textWidth.value;
     if (width == old)
         return;
     LOG_INFO(lcSceneTextItem, "Updating text width from {}->{} during merge", old, width);
@@ -93,33 +87,4 @@ void SceneTextItem::relayout()
     m_document.setTextWidth(width);
     markBoundsDirty();
     Q_EMIT layoutChanged(this);
-}
-
-void SceneTextItem::setInlineImageWidth(double width)
-{
-    // Collected first: changing a format splits the fragments a walk would be on.
-    std::vector<int> images;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == QChar::ObjectReplacementCharacter)
-                images.push_back(block.position() + static_cast<int>(i));
-        }
-    }
-    QTextCursor cursor(&m_document);
-    cursor.beginEditBlock();
-    for (const int position : images) {
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        const QTextCharFormat format = cursor.charFormat();
-        if (!format.isImageFormat()) {
-            LOG_WARNING(lcSceneTextItem,
-                        "Non image-formatted Object Replacement Character found. Skipping.");
-            continue;
-        }
-        QTextImageFormat imageFormat = format.toImageFormat();
-        imageFormat.setWidth(width);
-        cursor.setCharFormat(imageFormat);
-    }
-    cursor.endEditBlock();
 }

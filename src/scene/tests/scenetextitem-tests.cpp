@@ -1,4 +1,7 @@
 #include "scenetextitem-test-support.h"
+#include "tagged-test-support.h"
+
+#include "scene/serialization/root-text-codec.h"
 
 #include "testsupport/category-log.h"
 
@@ -8,6 +11,8 @@
 namespace {
 
 using scene::ParagraphStyle;
+
+static_assert(serialization::RootTextItem<SceneTextItem>);
 
 TEST_F(SceneTextItemTest, StartsEmptyInPlainParagraphFormats)
 {
@@ -74,6 +79,29 @@ TEST_F(SceneTextItemTest, AttachingReplaysTextReadIntoTheReplicatedText)
     EXPECT_EQ(blockTexts(), (QStringList {"ab", "cd"}));
     EXPECT_EQ(item->paragraphStyleAt(3), ParagraphStyle::title());
     EXPECT_TRUE(log.messages().empty());
+}
+
+TEST_F(SceneTextItemTest, ItemReadFromAPageShowsTheStoredText)
+{
+    insert(0, "plain\nbold");
+    format(6, 4, crdt::TextStyle::Bold);
+    setStyle(6, ParagraphStyle::title());
+    item->setPosition(QPointF(-370, 234));
+    item->updateTextWidth(740, nextId());
+    const QByteArray payload
+        = taggedtest::writeMemory([&](auto &w) { serialization::writeRootText(w, *item); });
+
+    SceneTextItem read(authors, nullptr);
+    serialization::MemoryReader reader(payload.constData(), payload.size());
+    serialization::readRootText(reader, read, payload.size());
+    read.setScene(nullptr);
+    EXPECT_EQ(read.layoutDocument()->toPlainText(), "plain\nbold");
+    EXPECT_EQ(read.paragraphStyleAt(6), ParagraphStyle::title());
+    EXPECT_EQ(read.characterStyleAt(8), scene::CharacterStyle::Bold);
+    EXPECT_EQ(read.characterStyleAt(3), scene::CharacterStyle::None);
+    EXPECT_EQ(read.position(), QPointF(-370, 234));
+    EXPECT_EQ(read.requestedTextWidth(), 740);
+    EXPECT_TRUE(read.isEqual(*item));
 }
 
 TEST_F(SceneTextItemTest, LengthMismatchIsReported)

@@ -2,8 +2,6 @@
 
 #include "testsupport/category-log.h"
 
-#include <QTextImageFormat>
-
 #include <vector>
 
 namespace {
@@ -269,8 +267,8 @@ TEST_F(SceneTextItemTest, TextWidth)
     EXPECT_EQ(signalCount["width"], 1);
 
     item->updateTextWidth(600, crdt::Id(author, 5));
-    EXPECT_EQ(item->textWidthRegister().width.value, 600.f);
-    EXPECT_EQ(item->textWidthRegister().width.timestamp, crdt::Id(author, 5));
+    EXPECT_EQ(item->textSettings().textWidth.value, 600.f);
+    EXPECT_EQ(item->textSettings().textWidth.timestamp, crdt::Id(author, 5));
     EXPECT_EQ(layout().textWidth(), 600);
 
     // The layout column is centred in the requested width.
@@ -314,30 +312,6 @@ TEST_F(SceneTextItemTest, MergeTakesTheNewerTextWidth)
             EXPECT_TRUE(log.messages().empty());
         }
     }
-}
-
-TEST_F(SceneTextItemTest, InlineImageWidth)
-{
-    insert(0, "ab");
-    insertImage(1);
-    insertImage(2);
-    // The first character has an image's look, the second has none.
-    QTextCursor cursor(&layout());
-    cursor.setPosition(1);
-    cursor.setPosition(2, QTextCursor::KeepAnchor);
-    QTextImageFormat image;
-    image.setName("image.png");
-    image.setWidth(10);
-    cursor.mergeCharFormat(image);
-
-    qztest::CategoryLogCapture log("qz.scenetextitem");
-    item->setInlineImageWidth(300);
-    EXPECT_EQ(formatAt(1).toImageFormat().width(), 300);
-    EXPECT_EQ(formatAt(1).toImageFormat().name(), "image.png");
-    EXPECT_FALSE(formatAt(2).isImageFormat());
-    EXPECT_EQ(
-        log.messages(),
-        std::vector<QString> {"Non image-formatted Object Replacement Character found. Skipping."});
 }
 
 } // namespace

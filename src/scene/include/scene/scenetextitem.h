@@ -17,10 +17,10 @@
 #include "scene/cursorgeometry.h"
 #include "scene/paragraphstyle.h"
 #include "scene/sceneitem.h"
+#include "scene/serialization/text-value-codec.h"
 #include "scene/textformats-characterstyle.h"
 #include "scene/textformats.h"
 
-#include "crdt/lwwregister.h"
 #include "crdt/text-idremap.h"
 #include "crdt/textdocument.h"
 #include "crdt/uuidindexmap.h"
@@ -40,6 +40,20 @@
 #include <vector>
 
 class Scene;
+class SceneResourceManager;
+
+// The layout document of a text item. Its image resources are only those the item adds:
+// QTextDocument would otherwise read a missing one from a file of that name.
+class TextLayoutDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
+
+// The character style flag of a style code of the replicated text, and back; codes other
+// than bold, italic and link, and other flags, map to None and 0.
+scene::CharacterStyle::Type toCharacterStyleType(int textStyle);
+crdt::TextStyle toTextStyle(scene::CharacterStyle::Type style);
 
 class SceneTextItem : public QObject, public SceneItem
 {
@@ -111,14 +125,6 @@ public:
         IndentFromTabs = 1,
     };
 
-    // The synchronised text width: a last-writer-wins float, and the bytes stored with it
-    // that this version does not read, written back unchanged.
-    struct TextWidthRegister
-    {
-        crdt::LwwRegister<float> width;
-        std::vector<std::uint8_t> trailingBytes;
-    };
-
     struct LineGeometry
     {
         double descent = 0;
@@ -152,8 +158,10 @@ public:
     // Old ids of characters that undo or redo re-created, to their new ids.
     crdt::IdRemap &idRemapTable() { return m_idRemap; }
     const crdt::IdRemap &idRemapTable() const { return m_idRemap; }
-    TextWidthRegister &textWidthRegister() { return m_textWidthRegister; }
-    const TextWidthRegister &textWidthRegister() const { return m_textWidthRegister; }
+    // The synchronised text width, a last-writer-wins register, with the stored bytes that
+    // come with it.
+    scene::TextSettings &textSettings() { return m_textSettings; }
+    const scene::TextSettings &textSettings() const { return m_textSettings; }
     Scene *scene() const { return m_scene; }
     QTextDocument *layoutDocument() { return &m_document; }
     const QTextDocument *layoutDocument() const { return &m_document; }
@@ -169,6 +177,7 @@ public:
     // Maps layout coordinates to page coordinates.
     QPointF textOrigin() const;
     double requestedTextWidth() const { return m_requestedTextWidth; }
+    double textWidth() const { return m_requestedTextWidth; }
     double reflowWidth() const { return m_reflowWidth; }
     void setTextWidth(double width);
     // Writes the register and applies the width.
@@ -268,6 +277,17 @@ public:
     // Renumbers the numbered paragraphs from the block holding position to the end.
     void updateListNumbers(int position);
 
+    // Text as an insertion stores it: every paragraph separator, CR LF and lone CR becomes
+    // one line feed, the only line break the replicated text holds, and byte-order marks
+    // and their reversed form are dropped.
+    static QString cleanedInsertText(const QString &text);
+
+    // Styles the cursor's selection, one object replacement character, as the inline image
+    // imageId of the image table: an image format naming the image, as wide as the text,
+    // with the decoded image added to the layout the first time its name is met.
+    static void styleInlineImage(QTextCursor &cursor, SceneResourceManager &images,
+                                 const QUuid &imageId);
+
     // Applies a paragraph style of the replicated text to the paragraph [start, end], end
     // being its separator's position.
     void formatParagraph(int start, int end, const crdt::ParagraphFormatting::StyleObject &style,
@@ -309,12 +329,12 @@ private:
     PreferredLayout rootTextLayout() const;
     std::optional<QString> inlineImageName(const QUuid &imageId) const;
     // Gives the selected object replacement character the look of the image.
-    void styleInlineImage(QTextCursor &cursor, const QUuid &imageId);
+    void styleInlineImageFromScene(QTextCursor &cursor, const QUuid &imageId);
 
     crdt::TextDocument m_text;
-    TextWidthRegister m_textWidthRegister;
+    scene::TextSettings m_textSettings;
     Scene *m_scene;
-    QTextDocument m_document;
+    TextLayoutDocument m_document;
     std::optional<std::pair<int, int>> m_selection;
     QTextLayout m_pendingLayout;
     crdt::IdRemap m_idRemap;
