@@ -228,6 +228,46 @@ TEST_F(SceneTextItemTest, PositionAtAPoint)
               layout().characterCount() + 2);
 }
 
+TEST_F(SceneTextItemTest, BlockStartsAroundAPosition)
+{
+    //          0   4   8
+    insert(0, "abc\ndef\nghi");
+    EXPECT_EQ(item->blockPositions(0, 0), (std::vector<int> {0}));
+    EXPECT_EQ(item->blockPositions(1, 8), (std::vector<int> {0, 4, 8}));
+    EXPECT_EQ(item->blockPositions(5, 100), (std::vector<int> {4, 8}));
+    EXPECT_TRUE(item->blockPositions(50, 1).empty());
+    EXPECT_EQ(item->blockPosition(6), 4);
+    EXPECT_EQ(item->nextBlockPosition(6), 8);
+    EXPECT_EQ(item->previousBlockPosition(6), 0);
+    EXPECT_FALSE(item->nextBlockPosition(9));
+    EXPECT_FALSE(item->previousBlockPosition(1));
+}
+
+TEST_F(SceneTextItemTest, RangeOfTwoMoves)
+{
+    //          0    5    10   15
+    insert(0, "one two\nthree four");
+    struct Row
+    {
+        const char *name;
+        int cursor;
+        Move first;
+        Move second;
+        std::pair<int, int> range;
+    };
+    const std::vector<Row> rows = {
+        {"to the end of the word", 4, Move::NoMove, Move::EndOfWord, {7, 4}},
+        {"at a word end: the next word's end", 3, Move::NoMove, Move::EndOfWord, {7, 3}},
+        {"at a word start: the previous word's start", 4, Move::NoMove, Move::StartOfWord, {0, 4}},
+        {"a whole line with its break", 2, Move::StartOfLine, Move::EndOfLine, {8, 0}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        item->setCursorIndex(row.cursor, 0);
+        EXPECT_EQ(item->moveRange(row.first, row.second), row.range);
+    }
+}
+
 TEST_F(SceneTextItemTest, SelectionRepaintKeepsTheStoredOrder)
 {
     insert(0, "abcdef");

@@ -200,6 +200,21 @@ public:
     double blockMargins(int position) const;
     bool isBlockStart(int position) const;
     bool isEmptyBlock(int position) const;
+    bool isEmptyBlockAt(int position) const { return isEmptyBlock(position); }
+    // First positions of the block holding position, of the one after it and the one
+    // before it; none past the first or last block.
+    std::optional<int> blockPosition(int position) const;
+    std::optional<int> nextBlockPosition(int position) const;
+    std::optional<int> previousBlockPosition(int position) const;
+    // First positions of the blocks that [position, position + length] touches.
+    std::vector<int> blockPositions(int position, int length) const;
+    std::vector<int> paragraphStarts(int position, int length) const
+    {
+        return blockPositions(position, length);
+    }
+    // (position, anchor) of the range that the two moves span from the cursor: the first
+    // moves the anchor too, the second keeps it.
+    std::pair<int, int> moveRange(MoveOperation first, MoveOperation second);
     QString blockText(int position) const;
     int blockPositionByNumber(int number) const;
     int fontPixelSize(const scene::ParagraphStyle &style) const;
