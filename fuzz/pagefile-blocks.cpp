@@ -1,11 +1,12 @@
 // Parses arbitrary bytes as the block container of a version-6 page file: the text header,
 // then block headers, payloads read into one growing buffer, the author table and the
-// statistics decoded, every other block kept raw. Whatever the bytes, the parse ends in an
-// orderly way, allocates no more than the input holds, and what it keeps or decodes comes
-// back byte for byte when written again.
+// conversion and statistics blocks decoded, every other block kept raw. Whatever the bytes,
+// the parse ends in an orderly way, allocates no more than the input holds, and what it
+// keeps or decodes comes back byte for byte when written again.
 
 #include "scene/blockheader.h"
 #include "scene/pagefile-authors.h"
+#include "scene/pagefile-conversion.h"
 #include "scene/pagefile-header.h"
 #include "scene/pagestats.h"
 #include "scene/scenefile.h"
@@ -61,6 +62,23 @@ void checkAuthorTable(serialization::BufferReader &buffer, std::uint32_t length,
     std::sort(held.begin(), held.end());
     std::sort(again.begin(), again.end());
     check(again == held);
+}
+
+void checkConversion(serialization::BufferReader &buffer, std::uint32_t length,
+                     const crdt::UuidIndexMap &sceneAuthors)
+{
+    MigrationInfo info(&sceneAuthors);
+    if (!serialization::guarded([&] { scenefile::readConversionPayload(buffer, info, length); }))
+        return;
+    // Ids leave as they are held: the written record reads back the same without conversion.
+    const QByteArray written
+        = writtenWith(std::uint32_t(23 + info.trailingBytes.size()),
+                      [&](auto &writer) { scenefile::writeConversionPayload(writer, info); });
+    serialization::MemoryReader reread(written.constData(), std::uint32_t(written.size()));
+    MigrationInfo again(&sceneAuthors);
+    check(bool(serialization::guarded(
+        [&] { scenefile::readConversionPayload(reread, again, std::uint32_t(written.size())); })));
+    check(again == info && again.migratedLegacy == info.migratedLegacy);
 }
 
 void checkPageStats(serialization::BufferReader &buffer, std::uint32_t length)
@@ -131,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (conversionSlot) {
             if (header.tag() != blockTagValue(BlockTag::Conversion))
                 return 0;
+            checkConversion(buffer, length, sceneAuthors);
             continue;
         }
 
