@@ -6,3 +6,11 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSceneResourceManager)
+// References of scene items to images ("qz.scene.item", warning and up by default).
+Q_DECLARE_LOGGING_CATEGORY(lcSceneItemReferences)
+
+#include <QString>
+
+// The warning of a resource name that is not of the accepted form (see
+// scene::isValidImageResourceName).
+void logRefusedImageResourceName(const QString &name, const QString &page);

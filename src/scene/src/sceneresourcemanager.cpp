@@ -23,6 +23,12 @@ QByteArray imageFormatOfResource(const QString &name)
 
 } // namespace
 
+void logRefusedImageResourceName(const QString &name, const QString &page)
+{
+    LOG_WARNING(lcSceneResourceManager, "{}",
+                sceneDebugText("Refused image resource name", name, "of page", page));
+}
+
 SceneResourceManager::SceneResourceManager(std::unique_ptr<scene::ISceneResourceIOManager> io)
     : m_ioManager(std::move(io))
 {
@@ -136,6 +142,12 @@ void SceneResourceManager::merge(const scene::ImageDescMap &other,
         stored->name.merge(it->name, authors);
         stored->rect.merge(it->rect, authors);
     }
+}
+
+QString SceneResourceManager::pageName() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_ioManager->pageName();
 }
 
 void SceneResourceManager::setIOManager(std::unique_ptr<scene::ISceneResourceIOManager> io)

@@ -1,6 +1,9 @@
 #include "scene/foreignbackground.h"
 
 #include "foreignbackground-test-support.h"
+#include "scene-test-support.h"
+
+#include "testsupport/category-log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@ namespace {
 
 using qztest::FakeForeignLayer;
 using qztest::ForeignLayerRecord;
+using qztest::SceneTest;
 
 struct AdaptedLayer
 {
@@ -92,6 +96,51 @@ TEST(SceneLinkTest, IndexReadsTheProgramsOwnLinkSchemes)
         EXPECT_EQ(link.index(), row.index);
         EXPECT_EQ(link.isValid(), *row.url != '\0');
     }
+}
+
+TEST_F(SceneTest, SecondForeignLayerReplacesTheFirst)
+{
+    const auto first = std::make_shared<ForeignLayerRecord>();
+    const auto second = std::make_shared<ForeignLayerRecord>();
+    EXPECT_EQ(scene->foreignLayer(), nullptr);
+    qztest::CategoryLogCapture log("qz.scene");
+    scene->setForeignLayer(std::make_unique<FakeForeignLayer>(QSizeF(1000, 1400), first));
+    EXPECT_TRUE(log.messages().empty());
+    scene->setForeignLayer(std::make_unique<FakeForeignLayer>(QSizeF(800, 1000), second));
+
+    EXPECT_EQ(log.messages(), std::vector<QString>({"overwriting foreign background layer"}));
+    EXPECT_TRUE(first->destroyed);
+    EXPECT_FALSE(second->destroyed);
+    ASSERT_NE(scene->foreignLayer(), nullptr);
+    EXPECT_EQ(scene->foreignLayer()->size(), QSizeF(800, 1000));
+}
+
+TEST_F(SceneTest, LinkAtFindsTheFirstPageLinkUnderThePoint)
+{
+    EXPECT_EQ(scene->linkAt(QPointF(0, 0)), SceneLink());
+
+    const auto record = std::make_shared<ForeignLayerRecord>();
+    auto layer = std::make_unique<FakeForeignLayer>(QSizeF(1000, 1400), record);
+    layer->pageLinks = {{QRectF(100, 200, 50, 20), QStringLiteral("https://first")},
+                        {QRectF(90, 190, 100, 100), QStringLiteral("https://second")}};
+    scene->setForeignLayer(std::move(layer));
+
+    struct Row
+    {
+        std::string name;
+        QPointF point;
+        SceneLink expected;
+    };
+    const std::vector<Row> rows = {
+        {"both links: the first", {-390, 210}, {{-400, 200, 50, 20}, "https://first#resolved"}},
+        {"only the second", {-320, 280}, {{-410, 190, 100, 100}, "https://second#resolved"}},
+        {"page coordinates are not scene coordinates", {110, 210}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(scene->linkAt(row.point), row.expected);
+    }
+    EXPECT_EQ(record->linkCalls, 1);
 }
 
 } // namespace

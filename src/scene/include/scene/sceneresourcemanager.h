@@ -50,6 +50,9 @@ public:
     // A table read from a page file, its timestamps in authors (the scene's table).
     void merge(const scene::ImageDescMap &other, const crdt::UuidIndexMap &authors);
 
+    // The storage's name of the page, for warnings.
+    QString pageName() const;
+
     // io must not be null; the previous storage is destroyed.
     void setIOManager(std::unique_ptr<scene::ISceneResourceIOManager> io);
 
