@@ -1,0 +1,66 @@
+#pragma once
+
+// Draws a page scene for a view as a grid of equal tiles, keeping from one update to the
+// next the tiles that still fit the view. Missing tiles are painted in parallel on Qt's
+// global thread pool, except those that show the page's typed text, which stay on the
+// calling thread (the document's worker thread). The result is a tile set, row by row.
+//
+// A renderer is used by one thread; its tiles are shared read-only with whoever holds a
+// copy of the tile set.
+
+#include "scene/foreignbackground.h"
+#include "scene/renderer/tile.h"
+#include "scene/renderer/tilegrid.h"
+#include "scene/renderer/viewport.h"
+
+#include <QRectF>
+#include <QSize>
+
+class Scene;
+class SceneRenderContext;
+
+namespace scene::renderer {
+
+class Renderer
+{
+public:
+    // Sets the settings of a render that the renderer does not choose. Called from several
+    // pool threads at once: implementations change no shared state.
+    struct IConfigurator
+    {
+        virtual ~IConfigurator() = default;
+        // Before the foreign background is asked for an image; may set or clear the
+        // request's option text.
+        virtual void configureForeignLayer(scene::ForeignLayerRenderRequest &request) const = 0;
+        // After the renderer has set the target, transform, fill colour, root-text flag and
+        // base image: render hints, palette, interrupter and the rest.
+        virtual void configureContext(SceneRenderContext &context) const = 0;
+    };
+
+    // The scene is not owned and must outlive the renderer.
+    Renderer(Scene *scene, QSize tileSize);
+
+    Scene *scene() const { return m_scene; }
+
+    QSize tileSize() const { return m_tileSize; }
+    // Another size drops every tile.
+    void setTileSize(QSize size);
+
+    const TileSet &tiles() const { return m_tiles; }
+
+    // Whether some pixel of the view widened by the margins has no tile.
+    bool hasMissingTiles(const Viewport &viewport) const;
+    // Drops the tiles under a changed scene area.
+    void invalidate(const QRectF &sceneRect) { m_tiles.removeIntersecting(sceneRect); }
+
+    // Written by the caller before an update. False renders every tile on the calling thread.
+    bool parallel = true;
+    RenderMargins margins;
+
+private:
+    TileSet m_tiles;
+    Scene *m_scene;
+    QSize m_tileSize;
+};
+
+} // namespace scene::renderer
