@@ -78,6 +78,9 @@ public:
     // Painted under everything (the foreign page's image of the tile).
     QImage baseImage;
     ColorTheme colorTheme = DeviceTheme;
+    // Highlights first turn grey pixels under them black or white (tiles of views that
+    // ask for it).
+    bool textClampToBackground = false;
 
     // ownedImage becomes a new image of that size and format, and the target.
     void allocateImage(int width, int height, QImage::Format format);
