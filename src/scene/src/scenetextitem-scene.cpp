@@ -6,33 +6,48 @@
 
 #include "scenetextitem-log.h"
 
+#include "scene/scene.h"
+#include "scene/sceneresourcemanager.h"
+
 #include "shared/log.h"
 
 void SceneTextItem::markSceneDirty(const QRectF &pageArea) const
 {
-    if (!m_scene)
-        return;
-    (void)pageArea;
+    if (m_scene)
+        m_scene->markDirty(pageArea, crdt::Id());
 }
 
 std::optional<QRectF> SceneTextItem::sceneBounds() const
 {
-    return std::nullopt;
+    if (!m_scene)
+        return std::nullopt;
+    return m_scene->boundingRect();
 }
 
 SceneTextItem::PreferredLayout SceneTextItem::rootTextLayout() const
 {
-    return PreferredLayout::None;
+    // Any other text item lays out as in the Medium layout.
+    if (!m_scene || m_scene->rootText().get() != this)
+        return PreferredLayout::None;
+    return m_scene->rootDocumentPreferredTextLayout();
 }
 
 std::optional<QString> SceneTextItem::inlineImageName(const QUuid &imageId) const
 {
-    (void)imageId;
-    return std::nullopt;
+    if (!m_scene)
+        return std::nullopt;
+    const std::optional<ImageDesc> description = m_scene->resourceManager().descriptor(imageId);
+    if (!description)
+        return std::nullopt;
+    return description->name.value;
 }
 
 void SceneTextItem::styleInlineImageFromScene(QTextCursor &cursor, const QUuid &imageId)
 {
-    (void)cursor;
-    LOG_DEBUG(lcSceneTextItem, "no image table for inline image {}", imageId.toString());
+    // The character stays plain until the item is attached: attaching replays the text.
+    if (!m_scene) {
+        LOG_DEBUG(lcSceneTextItem, "no image table for inline image {}", imageId.toString());
+        return;
+    }
+    styleInlineImage(cursor, m_scene->resourceManager(), imageId);
 }

@@ -74,7 +74,10 @@ void SceneTextItem::relayout()
     double width = m_requestedTextWidth;
     const PreferredLayout layout = rootTextLayout();
     if (layout == PreferredLayout::Reflow) {
-        width = m_reflowWidth;
+        // A reflow width of 0 is one the scene has not given yet (a new root text gets it
+        // when it is hooked up); a column of width 0 would put every letter on a line.
+        if (m_reflowWidth > 0)
+            width = m_reflowWidth;
     } else if (width == 0) {
         if (layout == PreferredLayout::Narrow)
             width = kNarrowTextWidth;

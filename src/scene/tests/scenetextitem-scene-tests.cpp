@@ -1,0 +1,201 @@
+#include "pagefonts-test-support.h"
+#include "sceneresource-test-support.h"
+
+#include "scene/scene.h"
+#include "scene/sceneresourcemanager.h"
+#include "scene/scenetextitem.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextImageFormat>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Layout = SceneTextItem::PreferredLayout;
+using Move = SceneTextItem::MoveOperation;
+
+// The root text of a scene whose images live in memory.
+class RootTextTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureTextFontsLoaded(); }
+
+    void SetUp() override
+    {
+        auto storage = std::make_unique<qztest::MemoryResourceIO>();
+        io = storage.get();
+        scene = std::make_unique<Scene>(nullptr, std::move(storage));
+        scene->authors().indexOf(QUuid("{00000000-0000-4000-8000-000000000001}"));
+        scene->createRootDocument();
+        scene->flushChanges();
+        QObject::connect(scene.get(), &Scene::changed,
+                         [this](const QRectF &area) { changes.append(area); });
+    }
+
+    SceneTextItem &text() { return *scene->rootText(); }
+    QTextDocument &layout() { return *text().layoutDocument(); }
+    void insert(int position, const QString &value)
+    {
+        const crdt::Id first(1, counter + 1);
+        counter += static_cast<std::uint64_t>(value.size());
+        text().crdtDocument().insertText(value, position, {first, crdt::Id(1, counter)});
+    }
+    // What the scene was told changed since the last call.
+    QRectF changed()
+    {
+        changes.clear();
+        scene->flushChanges();
+        return changes.isEmpty() ? QRectF() : changes.front();
+    }
+
+    qztest::MemoryResourceIO *io = nullptr;
+    std::unique_ptr<Scene> scene;
+    QList<QRectF> changes;
+    std::uint64_t counter = 100;
+};
+
+TEST_F(RootTextTest, LayoutWidthWithoutARequestedWidth)
+{
+    struct Row
+    {
+        const char *name;
+        Layout layout;
+        double width;
+    };
+    const std::vector<Row> rows = {
+        {"narrow", Layout::Narrow, 740},
+        {"wide", Layout::Wide, 1152},
+        {"medium", Layout::Medium, 0},
+        {"reflow", Layout::Reflow, 650},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        scene->setMaxWidth(650);
+        scene->setRootDocumentPreferredTextLayout(row.layout);
+        text().setTextWidth(0);
+        EXPECT_EQ(layout().textWidth(), row.width);
+    }
+}
+
+TEST_F(RootTextTest, ReflowWithoutAReflowWidthKeepsTheRequestedWidth)
+{
+    scene->setRootDocumentPreferredTextLayout(Layout::Reflow);
+    EXPECT_EQ(layout().textWidth(), text().requestedTextWidth());
+    scene->setMaxWidth(500);
+    EXPECT_EQ(layout().textWidth(), 500);
+}
+
+TEST_F(RootTextTest, OtherTextItemsLayOutAsMedium)
+{
+    scene->setRootDocumentPreferredTextLayout(Layout::Wide);
+    SceneTextItem other(scene->authors(), scene.get());
+    other.setTextWidth(300);
+    other.setTextWidth(0);
+    EXPECT_EQ(other.layoutDocument()->textWidth(), 0);
+}
+
+TEST_F(RootTextTest, TypingMarksTheChangedCellDirty)
+{
+    insert(0, "abc");
+    changed();
+    const CursorGeometry before(&layout(), 3, 0);
+    insert(3, "d");
+    const QRectF area = changed();
+    EXPECT_EQ(area, before.changeArea(4, 1).translated(text().textOrigin()));
+    EXPECT_TRUE(text().boundingRect().intersects(area));
+}
+
+TEST_F(RootTextTest, MovingMarksOldAndNewPlaces)
+{
+    insert(0, "abc");
+    changed();
+    const QRectF old = text().boundingRect();
+    text().setPosition(text().position() + QPointF(0, 500));
+    const QRectF area = changed();
+    EXPECT_TRUE(area.contains(old));
+    EXPECT_TRUE(area.contains(text().boundingRect()));
+}
+
+TEST_F(RootTextTest, PendingLinesDownToThePageBottom)
+{
+    insert(0, "abc");
+    const double lineHeight = text().pendingLineHeight();
+    const double textBottom = text().boundingRect().bottom();
+    // Room for two pending lines and a bit: one more may start within two lines of the
+    // page bottom.
+    scene->extendBoundingRect(QRectF(0, 0, 10, textBottom + 0.5 * lineHeight));
+    int heights = 0;
+    QObject::connect(&text(), &SceneTextItem::heightChanged, [&heights] { ++heights; });
+
+    text().setCursorIndex(3, 0);
+    text().moveCursor(Move::Down, SceneTextItem::OverscrollAllowed);
+    EXPECT_EQ(text().cursorIndex(), 3);
+    EXPECT_EQ(text().pendingNewlines(), 1);
+    EXPECT_EQ(heights, 1);
+    text().moveCursor(Move::Down, SceneTextItem::OverscrollAllowed);
+    EXPECT_EQ(text().pendingNewlines(), 2);
+    text().moveCursor(Move::Down, SceneTextItem::OverscrollAllowed);
+    EXPECT_EQ(text().pendingNewlines(), 2);
+    // Overscroll decides pending lines only when asked to.
+    text().moveCursor(Move::Down, SceneTextItem::OverscrollAlwaysAllowed);
+    EXPECT_EQ(text().pendingNewlines(), 2);
+    text().moveCursor(Move::Up, SceneTextItem::OverscrollAllowed);
+    EXPECT_EQ(text().pendingNewlines(), 1);
+    EXPECT_EQ(heights, 3);
+}
+
+TEST_F(RootTextTest, PositionBelowThePageStopsALineBelowIt)
+{
+    insert(0, "abc");
+    const double lineHeight = text().pendingLineHeight();
+    const double pageBottom = text().boundingRect().bottom() + 10 * lineHeight;
+    scene->extendBoundingRect(QRectF(0, 0, 10, pageBottom));
+    const double x = text().boundingRect().center().x();
+    const int atPageBottom
+        = text().positionAt(x, pageBottom + lineHeight, SceneTextItem::OverscrollAllowed);
+    EXPECT_GT(atPageBottom, layout().characterCount());
+    EXPECT_EQ(text().positionAt(x, pageBottom + 100 * lineHeight, SceneTextItem::OverscrollAllowed),
+              atPageBottom);
+    EXPECT_GT(
+        text().positionAt(x, pageBottom + 100 * lineHeight, SceneTextItem::OverscrollAlwaysAllowed),
+        atPageBottom);
+}
+
+TEST_F(RootTextTest, InlineImagesOfTheImageTable)
+{
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png";
+    io->resources.insert(name, qztest::encodedImage(QSize(4, 2), Qt::blue, "png"));
+    const QUuid id = QUuid::createUuid();
+    ImageDesc description;
+    description.name = {name, crdt::Id(1, 5)};
+    scene->resourceManager().addImage(id, description);
+
+    insert(0, "ab");
+    text().crdtDocument().insertImage(id, 1, crdt::Id(1, ++counter));
+    const auto imageAt = [this](int position) {
+        const QTextBlock block = layout().findBlock(position);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().contains(position))
+                return it.fragment().charFormat().toImageFormat();
+        }
+        return QTextImageFormat();
+    };
+    EXPECT_EQ(imageAt(1).name(), name);
+    EXPECT_EQ(imageAt(1).width(), layout().textWidth());
+
+    // Character formats applied over the image keep its look.
+    text().crdtDocument().formatRange(
+        0, 3, crdt::TextStyle::Bold, [this] { return crdt::Id(1, ++counter); }, 1);
+    EXPECT_EQ(imageAt(1).name(), name);
+
+    scene->setRootDocumentTextWidth(600);
+    EXPECT_EQ(imageAt(1).width(), 600);
+}
+
+} // namespace
