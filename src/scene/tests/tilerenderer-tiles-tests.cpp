@@ -3,23 +3,15 @@
 #include "scene/renderer/tile.h"
 #include "scene/renderer/tilegrid.h"
 
+#include "tilerenderer-test-support.h"
+
 #include "testsupport/category-log.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-// Readable failures of rectangle lists.
-inline void PrintTo(const QRectF &rect, std::ostream *out)
-{
-    *out << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height()
-         << ")";
-}
-QT_END_NAMESPACE
 
 namespace {
 
@@ -42,14 +34,6 @@ protected:
     static TilePtr tileAt(double x, double y, double size = 100)
     {
         return std::make_shared<Tile>(QRectF(x, y, size, size), QSize(4, 4));
-    }
-
-    static std::vector<QRectF> rectsOf(const TileSet &set)
-    {
-        std::vector<QRectF> rects;
-        for (const TilePtr &tile : set)
-            rects.push_back(tile->rect);
-        return rects;
     }
 };
 
@@ -117,7 +101,7 @@ TEST_F(TileSetTest, RemovalsDropMatchingTilesAndKeepTheOrderOfTheRest)
         TileSet set(
             {tileAt(0, 0), tileAt(100, 0), tileAt(200, 0), tileAt(300, 0), tileAt(400, 0, 50)});
         row.remove(set);
-        EXPECT_EQ(rectsOf(set), row.left);
+        EXPECT_EQ(tilestest::tileRects(set), row.left);
     }
 }
 
@@ -147,7 +131,7 @@ TEST_F(TileSetTest, SortOrdersRowByRowWithExactComparisons)
     TileSet set({tileAt(0, 0), tileAt(-1024, 0), tileAt(0, -1024), tileAt(-1024, -1024),
                  tileAt(5, -1024 + 1e-9)});
     set.sortByPosition();
-    EXPECT_EQ(rectsOf(set),
+    EXPECT_EQ(tilestest::tileRects(set),
               (std::vector<QRectF> {QRectF(-1024, -1024, 100, 100), QRectF(0, -1024, 100, 100),
                                     QRectF(5, -1024 + 1e-9, 100, 100), QRectF(-1024, 0, 100, 100),
                                     QRectF(0, 0, 100, 100)}));

@@ -16,6 +16,8 @@
 #include <QRectF>
 #include <QSize>
 
+#include <vector>
+
 class Scene;
 class SceneRenderContext;
 
@@ -52,6 +54,20 @@ public:
     bool hasMissingTiles(const Viewport &viewport) const;
     // Drops the tiles under a changed scene area.
     void invalidate(const QRectF &sceneRect) { m_tiles.removeIntersecting(sceneRect); }
+
+    // Brings the tiles up to date for the view: drops those outside the view widened by the
+    // margins or of another scale, and paints the missing cells. Returns once every job of
+    // the update has finished; a job that finds its context's interrupter set leaves its
+    // cell out, for the next update to paint. An invalid viewport or tile size changes
+    // nothing. The configurator may be null.
+    void updateTileSet(const Viewport &viewport, const IConfigurator *configurator);
+
+    // One tile of tileSize whose top-left part shows the union of the dirty rectangles, for
+    // a small change; null when that area is larger than a tile. The configurator may be
+    // null.
+    static TilePtr renderSegment(Scene *scene, const Viewport &viewport, QSize tileSize,
+                                 const std::vector<QRectF> &dirty,
+                                 const IConfigurator *configurator);
 
     // Written by the caller before an update. False renders every tile on the calling thread.
     bool parallel = true;
