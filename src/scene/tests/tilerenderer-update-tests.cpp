@@ -310,8 +310,9 @@ TEST_F(TileUpdateTest, OnlyCellsUnderTheRootTextPaintItAndOnTheCallingThread)
             const bool textCell = std::find(row.textCells.begin(), row.textCells.end(), topLeft)
                 != row.textCells.end();
             EXPECT_EQ(pass.drawRootText, textCell) << topLeft.first << ", " << topLeft.second;
-            if (textCell)
+            if (textCell) {
                 EXPECT_TRUE(pass.onCallingThread);
+            }
         }
         EXPECT_EQ(fresh.tiles().size(), 4);
     }
