@@ -1,7 +1,4 @@
-#include "sceneresource-test-support.h"
-#include "scenetextitem-test-support.h"
-
-#include "scene/sceneresourcemanager.h"
+#include "sceneinlineimage-test-support.h"
 
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
@@ -13,30 +10,10 @@
 
 namespace {
 
-class InlineImageTest : public SceneTextItemTest
+class InlineImageTest : public InlineImageFixture
 {
 protected:
-    void SetUp() override
-    {
-        SceneTextItemTest::SetUp();
-        auto storage = std::make_unique<qztest::MemoryResourceIO>();
-        io = storage.get();
-        images = std::make_unique<SceneResourceManager>(std::move(storage));
-        layout().setTextWidth(500);
-    }
-
-    // An image stored under a fresh name and described under a fresh id.
-    QUuid addImage(const QString &name
-                   = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png")
-    {
-        io->resources.insert(name, qztest::encodedImage(QSize(4, 2), Qt::red, "png"));
-        const QUuid id = QUuid::createUuid();
-        ImageDesc description;
-        description.name.value = name;
-        description.name.timestamp = nextId();
-        images->addImage(id, description);
-        return id;
-    }
+    QUuid addImage(const QString &name = freshImageName()) { return describe(name); }
 
     QTextCursor select(int from, int to)
     {
@@ -45,9 +22,6 @@ protected:
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         return cursor;
     }
-
-    qztest::MemoryResourceIO *io = nullptr;
-    std::unique_ptr<SceneResourceManager> images;
 };
 
 TEST_F(InlineImageTest, ImageCharacterGetsTheImageLook)
@@ -96,7 +70,7 @@ TEST_F(InlineImageTest, OnlyAnImageCharacterIsStyled)
 
 TEST_F(InlineImageTest, ImagesOfOneNameShareOneResource)
 {
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png";
+    const QString name = freshImageName();
     const QUuid first = addImage(name);
     const QUuid second = addImage(name);
     insertImage(0);
@@ -124,7 +98,7 @@ TEST_F(InlineImageTest, UnreadableImageStaysAPlainCharacter)
 TEST_F(InlineImageTest, MissingResourceIsNotReadFromAFile)
 {
     qztest::TempDir folder;
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png";
+    const QString name = freshImageName();
     folder.writeFile(name, qztest::encodedImage(QSize(4, 2), Qt::red, "png"));
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
