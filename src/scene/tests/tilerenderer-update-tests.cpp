@@ -4,6 +4,7 @@
 #include "scenetreenode-test-support.h"
 #include "tilerenderer-test-support.h"
 
+#include "scene/interrupter.h"
 #include "scene/renderer/imagepool.h"
 #include "scene/scene.h"
 #include "scene/scenerendercontext.h"
@@ -18,7 +19,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,12 +72,16 @@ public:
                           QThread::currentThread() == callingThread, !context.baseImage.isNull()};
         for (const QPointF &point : interruptAt)
             if (point == topLeft)
-                context.interrupted = &interrupted;
+                context.interrupter = interrupter;
     }
 
     QThread *callingThread = QThread::currentThread();
     std::vector<QPointF> interruptAt;
-    std::atomic<bool> interrupted {true};
+    std::shared_ptr<Interrupter> interrupter = [] {
+        auto set = std::make_shared<Interrupter>(QStringLiteral("tile-request"));
+        set->interrupt();
+        return set;
+    }();
     mutable std::map<std::pair<double, double>, PassRecord> passes;
     mutable int foreignLayerCalls = 0;
     mutable std::optional<QString> lastOptionSeen;

@@ -8,6 +8,7 @@
 // A context belongs to one pass on one thread. Only the interruption flag is shared: another
 // thread sets it to abandon the pass, and painters read it before and between items.
 
+#include "scene/interrupter.h"
 #include "scene/scenerendercontext-strokerenderer.h"
 
 #include <QColor>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class SceneItem;
@@ -73,6 +75,8 @@ public:
     QElapsedTimer timer;
     // Set by another thread to abandon the pass; null: never.
     const std::atomic<bool> *interrupted = nullptr;
+    // The same, shared with whoever started the work (a tile request); null: never.
+    std::shared_ptr<const Interrupter> interrupter;
     // When set, only items for which it answers true are painted.
     std::function<bool(const SceneItem &)> itemFilter;
     // Painted under everything (the foreign page's image of the tile).
@@ -97,7 +101,8 @@ public:
 
     bool isInterrupted() const
     {
-        return interrupted != nullptr && interrupted->load(std::memory_order_relaxed);
+        return (interrupted != nullptr && interrupted->load(std::memory_order_relaxed))
+            || (interrupter != nullptr && interrupter->isInterrupted());
     }
 
     bool hasStrokeRenderer() const { return m_strokeRenderer.has_value(); }
