@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMetaEnum>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTextOption>
 
 #include <algorithm>
@@ -45,7 +46,10 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
       SceneItem(SceneItem::Text),
       m_text(authors),
       m_scene(scene),
-      m_formats(defaultTextFormats())
+      m_formats(defaultTextFormats()),
+      m_uncheckedBox(std::make_unique<QSvgRenderer>()),
+      m_checkedBox(std::make_unique<QSvgRenderer>()),
+      m_indeterminateBox(std::make_unique<QSvgRenderer>())
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
 
@@ -72,6 +76,10 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
     m_pendingLineDescent = line.descent();
 
     installCallbacks();
+
+    m_uncheckedBox->load(QStringLiteral(":/images/checkbox_unchecked.svg"));
+    m_checkedBox->load(QStringLiteral(":/images/checkbox_checked.svg"));
+    m_indeterminateBox->load(QStringLiteral(":/images/checkbox_indeterminate.svg"));
 
     QTextCursor cursor(&m_document);
     cursor.setBlockFormat(blockFormat);

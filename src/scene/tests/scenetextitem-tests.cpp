@@ -6,6 +6,9 @@
 #include "testsupport/category-log.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTextCursor>
 
 namespace {
@@ -47,6 +50,26 @@ TEST_F(SceneTextItemTest, PendingLineIsOnePlainLineWithTheLargerMargin)
                          + std::max(blockFormat.topMargin(), blockFormat.bottomMargin()));
     EXPECT_DOUBLE_EQ(item->pendingLineAscent(), metrics.ascent());
     EXPECT_DOUBLE_EQ(item->pendingLineDescent(), metrics.descent());
+}
+
+TEST_F(SceneTextItemTest, CheckboxImagesAreDrawnAndDiffer)
+{
+    const auto draw = [](const char *file) {
+        QSvgRenderer renderer {QString(file)};
+        EXPECT_TRUE(renderer.isValid()) << file;
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
+    };
+    const QImage unchecked = draw(":/images/checkbox_unchecked.svg");
+    const QImage checked = draw(":/images/checkbox_checked.svg");
+    const QImage indeterminate = draw(":/images/checkbox_indeterminate.svg");
+    EXPECT_NE(unchecked, QImage(40, 40, QImage::Format_ARGB32));
+    EXPECT_NE(unchecked, checked);
+    EXPECT_NE(unchecked, indeterminate);
+    EXPECT_NE(checked, indeterminate);
 }
 
 TEST_F(SceneTextItemTest, DestructionLogsOnceAndEmitsNothing)

@@ -35,10 +35,12 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QSvgRenderer;
 class Scene;
 class SceneResourceManager;
 
@@ -366,6 +368,10 @@ private:
     int m_pendingNewlines = 0;
     bool m_cursorVisible = false;
     TextFormats m_formats;
+    // A box that fails to load stays empty and draws nothing.
+    std::unique_ptr<QSvgRenderer> m_uncheckedBox;
+    std::unique_ptr<QSvgRenderer> m_checkedBox;
+    std::unique_ptr<QSvgRenderer> m_indeterminateBox;
     int m_cursorStylePosition = -1;
     scene::CharacterStyle::Types m_cursorStyle;
 };
