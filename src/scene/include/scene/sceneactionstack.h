@@ -1,7 +1,12 @@
 #pragma once
 
-// The undo stack of a scene. The scene creates it and empties it when the scene is reset;
-// the edit actions that go on it, and pushing them, arrive with the scene actions.
+// The undo stack of a scene. The scene creates it and empties it when the scene is reset.
+// Pushing runs an action for the first time and folds it into the previous one where that
+// action accepts it.
+
+#include "scene/sceneaction.h"
+
+#include <vector>
 
 class Scene;
 
@@ -14,8 +19,23 @@ public:
 
     Scene *scene() const { return m_scene; }
     // Drops every undo and redo action.
-    void clear() { }
+    void clear()
+    {
+        m_undo.clear();
+        m_redo.clear();
+    }
+
+    // Refused while the scene has no local author: replicated edits need the author's ids.
+    void push(SceneActionPtr action);
+    void undo();
+    void redo();
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+    int undoCount() const { return static_cast<int>(m_undo.size()); }
+    int redoCount() const { return static_cast<int>(m_redo.size()); }
 
 private:
     Scene *m_scene;
+    std::vector<SceneActionPtr> m_undo;
+    std::vector<SceneActionPtr> m_redo;
 };

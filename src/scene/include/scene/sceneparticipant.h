@@ -1,8 +1,13 @@
 #pragma once
 
 // The text-editing front end of a scene (typing, keys, paste, composition, styles). The
-// scene creates it after its records and tree; its operations arrive with the text editing
-// front end.
+// scene creates it after its records and tree. For now it only places the cursor and the
+// selection of the scene's root text, which is what undo and redo of text edits ask of it.
+
+#include "crdt/id.h"
+
+#include <optional>
+#include <utility>
 
 class Scene;
 
@@ -15,6 +20,16 @@ public:
 
     Scene *scene() const { return m_scene; }
 
+    // Puts the cursor of text item itemId at position, with selection (anchor, position)
+    // or none. Without force nothing happens when that cursor is already shown.
+    void focus(crdt::Id itemId, int position,
+               std::optional<std::pair<int, int>> selection = std::nullopt, bool force = false);
+    // Selects from anchor to position in the focused text, the cursor at position.
+    void setSelection(int anchor, int position);
+
+    crdt::Id focusedItem() const { return m_focusedItem; }
+
 private:
     Scene *m_scene;
+    crdt::Id m_focusedItem;
 };

@@ -1,0 +1,32 @@
+#include "scene/sceneparticipant.h"
+
+#include "scene/scene.h"
+#include "scene/scenetextitem.h"
+
+void SceneParticipant::focus(crdt::Id itemId, int position,
+                             std::optional<std::pair<int, int>> selection, bool force)
+{
+    SceneTextItem *text = m_scene ? m_scene->rootText().get() : nullptr;
+    if (!text || text->id != itemId)
+        return;
+    if (!force && m_focusedItem == itemId && text->cursorIndex() == position
+        && text->selection() == selection)
+        return;
+    m_focusedItem = itemId;
+    if (selection)
+        text->setSelection(selection->first, selection->second);
+    else
+        text->clearSelection();
+    text->setCursorIndex(position, 0);
+    text->setCursorVisible(true);
+}
+
+void SceneParticipant::setSelection(int anchor, int position)
+{
+    SceneTextItem *text = m_scene ? m_scene->rootText().get() : nullptr;
+    if (!text)
+        return;
+    m_focusedItem = text->id;
+    text->setSelection(anchor, position);
+    text->setCursorIndex(position, 0);
+}
