@@ -16,25 +16,25 @@
 
 namespace {
 
-using Move = SceneTextItem::MoveOperation;
+using TextMove = SceneTextItem::MoveOperation;
 
 bool textCursorAtApostrophe(const QTextDocument *document, int position)
 {
     return position >= 0 && document->characterAt(position) == QLatin1Char('\'');
 }
 
-QTextCursor::MoveOperation textCursorQtMove(Move op)
+QTextCursor::MoveOperation textCursorQtMove(TextMove op)
 {
     switch (op) {
-    case Move::PreviousStartOfWord:
+    case TextMove::PreviousStartOfWord:
         return QTextCursor::PreviousWord;
-    case Move::NextEndOfWord:
+    case TextMove::NextEndOfWord:
         return QTextCursor::EndOfWord;
     default:
         break;
     }
     const int value = static_cast<int>(op);
-    if (value < 0 || value > static_cast<int>(Move::NextEndOfWord))
+    if (value < 0 || value > static_cast<int>(TextMove::NextEndOfWord))
         return QTextCursor::NoMove;
     return static_cast<QTextCursor::MoveOperation>(value);
 }
@@ -46,11 +46,11 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
 {
     const int start = cursor.position();
     // A block move at the block's edge goes on to the neighbouring block.
-    if (op == Move::StartOfBlock && start == block.position()) {
+    if (op == TextMove::StartOfBlock && start == block.position()) {
         cursor.movePosition(QTextCursor::PreviousBlock, mode);
         return;
     }
-    if (op == Move::EndOfBlock && start == block.position() + block.length() - 1) {
+    if (op == TextMove::EndOfBlock && start == block.position() + block.length() - 1) {
         cursor.movePosition(QTextCursor::NextBlock, mode);
         cursor.movePosition(QTextCursor::EndOfBlock, mode);
         return;
@@ -59,7 +59,7 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
 
     // Image paragraphs hold no place for the cursor.
     const auto inImageBlock = [&] { return paragraphStyleOfBlock(cursor.block()).isImageBlock(); };
-    if (op == Move::Up || op == Move::PreviousCharacter || op == Move::Left) {
+    if (op == TextMove::Up || op == TextMove::PreviousCharacter || op == TextMove::Left) {
         if (inImageBlock()) {
             bool found = false;
             while (cursor.movePosition(QTextCursor::PreviousBlock)) {
@@ -72,7 +72,7 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
             if (!found)
                 LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
         }
-    } else if (op == Move::Down || op == Move::NextCharacter || op == Move::Right) {
+    } else if (op == TextMove::Down || op == TextMove::NextCharacter || op == TextMove::Right) {
         while (inImageBlock()) {
             if (!cursor.movePosition(QTextCursor::NextBlock)) {
                 LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
@@ -83,28 +83,28 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
     }
 
     const bool rightToLeft = m_document.lastBlock().textDirection() == Qt::RightToLeft;
-    Move direction;
+    TextMove direction;
     switch (op) {
-    case Move::NextEndOfWord:
+    case TextMove::NextEndOfWord:
         if (cursor.position() == start) {
             cursor.movePosition(QTextCursor::NextWord, mode);
             cursor.movePosition(QTextCursor::EndOfWord, mode);
         }
-        direction = Move::EndOfWord;
+        direction = TextMove::EndOfWord;
         break;
-    case Move::WordLeft:
-        direction = rightToLeft ? Move::NextWord : Move::PreviousWord;
+    case TextMove::WordLeft:
+        direction = rightToLeft ? TextMove::NextWord : TextMove::PreviousWord;
         break;
-    case Move::WordRight:
-        direction = rightToLeft ? Move::PreviousWord : Move::NextWord;
+    case TextMove::WordRight:
+        direction = rightToLeft ? TextMove::PreviousWord : TextMove::NextWord;
         break;
-    case Move::StartOfWord:
-    case Move::PreviousWord:
-    case Move::PreviousStartOfWord:
-        direction = Move::PreviousWord;
+    case TextMove::StartOfWord:
+    case TextMove::PreviousWord:
+    case TextMove::PreviousStartOfWord:
+        direction = TextMove::PreviousWord;
         break;
-    case Move::EndOfWord:
-    case Move::NextWord:
+    case TextMove::EndOfWord:
+    case TextMove::NextWord:
         direction = op;
         break;
     default:
@@ -121,7 +121,7 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
     const QTextDocument *document = &m_document;
     const int blockStart = block.position();
     const int blockLast = block.position() + block.length() - 1;
-    const bool forward = direction == Move::EndOfWord || direction == Move::NextWord;
+    const bool forward = direction == TextMove::EndOfWord || direction == TextMove::NextWord;
     for (;;) {
         const int p = cursor.position();
         if (forward && p < blockLast && textCursorAtApostrophe(document, p)) {
@@ -131,7 +131,7 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
                 cursor.setPosition(p, mode);
                 return;
             }
-            if (direction == Move::NextWord)
+            if (direction == TextMove::NextWord)
                 cursor.movePosition(QTextCursor::NextWord, mode);
             continue;
         }
@@ -200,7 +200,7 @@ void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
     const int oldPending = m_pendingNewlines;
     int pending = oldPending;
     const bool leftToRight = m_document.lastBlock().textDirection() == Qt::LeftToRight;
-    const bool downward = op == Move::Down || op == Move::NextBlock;
+    const bool downward = op == TextMove::Down || op == TextMove::NextBlock;
 
     if (pending == 0) {
         moveCursorStep(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
@@ -210,39 +210,39 @@ void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
             moveCursorStep(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
         };
         switch (op) {
-        case Move::Down:
-        case Move::NextBlock:
+        case TextMove::Down:
+        case TextMove::NextBlock:
             if (overscroll == OverscrollAllowed && canAddPendingLine())
                 ++pending;
             break;
-        case Move::Up:
+        case TextMove::Up:
             if (--pending == 0)
                 cursor.movePosition(QTextCursor::StartOfLine);
             break;
-        case Move::Left:
+        case TextMove::Left:
             if (leftToRight)
                 --pending;
             break;
-        case Move::Right:
+        case TextMove::Right:
             if (!leftToRight)
                 --pending;
             break;
-        case Move::PreviousBlock:
+        case TextMove::PreviousBlock:
             --pending;
             break;
-        case Move::Start:
-        case Move::PreviousCharacter:
-        case Move::PreviousWord:
-        case Move::PreviousCell:
-        case Move::PreviousRow:
-        case Move::PreviousStartOfWord:
+        case TextMove::Start:
+        case TextMove::PreviousCharacter:
+        case TextMove::PreviousWord:
+        case TextMove::PreviousCell:
+        case TextMove::PreviousRow:
+        case TextMove::PreviousStartOfWord:
             leavePendingLines();
             break;
-        case Move::WordLeft:
+        case TextMove::WordLeft:
             if (leftToRight)
                 leavePendingLines();
             break;
-        case Move::WordRight:
+        case TextMove::WordRight:
             if (!leftToRight)
                 leavePendingLines();
             break;

@@ -16,8 +16,8 @@
 
 namespace {
 
-using Layout = SceneTextItem::PreferredLayout;
-using Move = SceneTextItem::MoveOperation;
+using TextLayout = SceneTextItem::PreferredLayout;
+using CursorMove = SceneTextItem::MoveOperation;
 
 // The root text of a scene whose images live in memory.
 class RootTextTest : public ::testing::Test
@@ -64,14 +64,14 @@ TEST_F(RootTextTest, LayoutWidthWithoutARequestedWidth)
     struct Row
     {
         const char *name;
-        Layout layout;
+        TextLayout layout;
         double width;
     };
     const std::vector<Row> rows = {
-        {"narrow", Layout::Narrow, 740},
-        {"wide", Layout::Wide, 1152},
-        {"medium", Layout::Medium, 0},
-        {"reflow", Layout::Reflow, 650},
+        {"narrow", TextLayout::Narrow, 740},
+        {"wide", TextLayout::Wide, 1152},
+        {"medium", TextLayout::Medium, 0},
+        {"reflow", TextLayout::Reflow, 650},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -85,7 +85,7 @@ TEST_F(RootTextTest, LayoutWidthWithoutARequestedWidth)
 
 TEST_F(RootTextTest, ReflowWithoutAReflowWidthKeepsTheRequestedWidth)
 {
-    scene->setRootDocumentPreferredTextLayout(Layout::Reflow);
+    scene->setRootDocumentPreferredTextLayout(TextLayout::Reflow);
     EXPECT_EQ(layout().textWidth(), text().requestedTextWidth());
     scene->setMaxWidth(500);
     EXPECT_EQ(layout().textWidth(), 500);
@@ -93,7 +93,7 @@ TEST_F(RootTextTest, ReflowWithoutAReflowWidthKeepsTheRequestedWidth)
 
 TEST_F(RootTextTest, OtherTextItemsLayOutAsMedium)
 {
-    scene->setRootDocumentPreferredTextLayout(Layout::Wide);
+    scene->setRootDocumentPreferredTextLayout(TextLayout::Wide);
     SceneTextItem other(scene->authors(), scene.get());
     other.setTextWidth(300);
     other.setTextWidth(0);
@@ -134,18 +134,18 @@ TEST_F(RootTextTest, PendingLinesDownToThePageBottom)
     QObject::connect(&text(), &SceneTextItem::heightChanged, [&heights] { ++heights; });
 
     text().setCursorIndex(3, 0);
-    text().moveCursor(Move::Down, SceneTextItem::OverscrollAllowed);
+    text().moveCursor(CursorMove::Down, SceneTextItem::OverscrollAllowed);
     EXPECT_EQ(text().cursorIndex(), 3);
     EXPECT_EQ(text().pendingNewlines(), 1);
     EXPECT_EQ(heights, 1);
-    text().moveCursor(Move::Down, SceneTextItem::OverscrollAllowed);
+    text().moveCursor(CursorMove::Down, SceneTextItem::OverscrollAllowed);
     EXPECT_EQ(text().pendingNewlines(), 2);
-    text().moveCursor(Move::Down, SceneTextItem::OverscrollAllowed);
+    text().moveCursor(CursorMove::Down, SceneTextItem::OverscrollAllowed);
     EXPECT_EQ(text().pendingNewlines(), 2);
     // Overscroll decides pending lines only when asked to.
-    text().moveCursor(Move::Down, SceneTextItem::OverscrollAlwaysAllowed);
+    text().moveCursor(CursorMove::Down, SceneTextItem::OverscrollAlwaysAllowed);
     EXPECT_EQ(text().pendingNewlines(), 2);
-    text().moveCursor(Move::Up, SceneTextItem::OverscrollAllowed);
+    text().moveCursor(CursorMove::Up, SceneTextItem::OverscrollAllowed);
     EXPECT_EQ(text().pendingNewlines(), 1);
     EXPECT_EQ(heights, 3);
 }

@@ -9,20 +9,20 @@
 namespace {
 
 using scene::ParagraphStyle;
-using Move = SceneTextItem::MoveOperation;
+using CursorMove = SceneTextItem::MoveOperation;
 namespace CharacterStyle = scene::CharacterStyle;
 
-struct MoveRow
+struct CursorMoveRow
 {
     const char *name;
-    Move op;
+    CursorMove op;
     int from;
     int to;
 };
 
-void expectMoves(SceneTextItem &item, const std::vector<MoveRow> &rows)
+void expectCursorMoves(SceneTextItem &item, const std::vector<CursorMoveRow> &rows)
 {
-    for (const MoveRow &row : rows) {
+    for (const CursorMoveRow &row : rows) {
         SCOPED_TRACE(row.name);
         item.setCursorIndex(row.from, 0);
         item.moveCursor(row.op, SceneTextItem::OverscrollNotAllowed);
@@ -35,29 +35,30 @@ TEST_F(SceneTextItemTest, WordMovesKeepApostrophesInsideWords)
     //              0         1         2
     //              0123456789012345678901234567
     insert(0, "don't stop rock'n'roll it' x");
-    expectMoves(*item,
-                {
-                    {"end of a word with an apostrophe", Move::EndOfWord, 0, 5},
-                    {"end of a word from inside it", Move::EndOfWord, 4, 5},
-                    {"end of a word of three parts", Move::EndOfWord, 11, 22},
-                    {"end before a trailing apostrophe", Move::EndOfWord, 23, 25},
-                    {"next word over an apostrophe", Move::NextWord, 0, 6},
-                    {"next end of word at a word end", Move::NextEndOfWord, 5, 10},
-                    {"previous word from its end", Move::PreviousWord, 5, 0},
-                    {"previous word from behind the apostrophe", Move::PreviousWord, 4, 0},
-                    {"previous word from the apostrophe", Move::PreviousWord, 3, 0},
-                    {"previous word of three parts", Move::PreviousWord, 22, 11},
-                    {"start of word inside it", Move::StartOfWord, 4, 0},
-                    {"word left is previous word", Move::WordLeft, 9, 6},
-                    {"word right is next word", Move::WordRight, 6, 11},
-                });
+    expectCursorMoves(
+        *item,
+        {
+            {"end of a word with an apostrophe", CursorMove::EndOfWord, 0, 5},
+            {"end of a word from inside it", CursorMove::EndOfWord, 4, 5},
+            {"end of a word of three parts", CursorMove::EndOfWord, 11, 22},
+            {"end before a trailing apostrophe", CursorMove::EndOfWord, 23, 25},
+            {"next word over an apostrophe", CursorMove::NextWord, 0, 6},
+            {"next end of word at a word end", CursorMove::NextEndOfWord, 5, 10},
+            {"previous word from its end", CursorMove::PreviousWord, 5, 0},
+            {"previous word from behind the apostrophe", CursorMove::PreviousWord, 4, 0},
+            {"previous word from the apostrophe", CursorMove::PreviousWord, 3, 0},
+            {"previous word of three parts", CursorMove::PreviousWord, 22, 11},
+            {"start of word inside it", CursorMove::StartOfWord, 4, 0},
+            {"word left is previous word", CursorMove::WordLeft, 9, 6},
+            {"word right is next word", CursorMove::WordRight, 6, 11},
+        });
 }
 
 TEST_F(SceneTextItemTest, WordLeftRunsLogicallyForwardInRightToLeftText)
 {
     insert(0, QString::fromUtf8("שלום עולם"));
     item->setCursorIndex(0, 0);
-    item->moveCursor(Move::WordLeft, SceneTextItem::OverscrollNotAllowed);
+    item->moveCursor(CursorMove::WordLeft, SceneTextItem::OverscrollNotAllowed);
     EXPECT_GT(item->cursorIndex(), 0);
 }
 
@@ -65,13 +66,13 @@ TEST_F(SceneTextItemTest, BlockMovesAtTheBlockEdgeReachTheNeighbour)
 {
     //          ab|cd|ef
     insert(0, "ab\ncd\nef");
-    expectMoves(*item,
-                {
-                    {"start of block inside", Move::StartOfBlock, 4, 3},
-                    {"start of block at the start", Move::StartOfBlock, 3, 0},
-                    {"end of block inside", Move::EndOfBlock, 3, 5},
-                    {"end of block at the end", Move::EndOfBlock, 2, 5},
-                });
+    expectCursorMoves(*item,
+                      {
+                          {"start of block inside", CursorMove::StartOfBlock, 4, 3},
+                          {"start of block at the start", CursorMove::StartOfBlock, 3, 0},
+                          {"end of block inside", CursorMove::EndOfBlock, 3, 5},
+                          {"end of block at the end", CursorMove::EndOfBlock, 2, 5},
+                      });
 }
 
 TEST_F(SceneTextItemTest, ImageParagraphsAreSkipped)
@@ -84,13 +85,13 @@ TEST_F(SceneTextItemTest, ImageParagraphsAreSkipped)
     insert(6, "\ncd");
     setStyle(3, ParagraphStyle::imageBlock());
     setStyle(5, ParagraphStyle::imageBlock());
-    expectMoves(*item,
-                {
-                    {"next character", Move::NextCharacter, 2, 7},
-                    {"down", Move::Down, 1, 7},
-                    {"previous character", Move::PreviousCharacter, 7, 2},
-                    {"up", Move::Up, 8, 2},
-                });
+    expectCursorMoves(*item,
+                      {
+                          {"next character", CursorMove::NextCharacter, 2, 7},
+                          {"down", CursorMove::Down, 1, 7},
+                          {"previous character", CursorMove::PreviousCharacter, 7, 2},
+                          {"up", CursorMove::Up, 8, 2},
+                      });
 }
 
 TEST_F(SceneTextItemTest, ImageParagraphAtTheEnd)
@@ -100,7 +101,7 @@ TEST_F(SceneTextItemTest, ImageParagraphAtTheEnd)
     setStyle(3, ParagraphStyle::imageBlock());
     qztest::CategoryLogCapture log("qz.scenetextitem");
     item->setCursorIndex(2, 0);
-    item->moveCursor(Move::NextCharacter, SceneTextItem::OverscrollNotAllowed);
+    item->moveCursor(CursorMove::NextCharacter, SceneTextItem::OverscrollNotAllowed);
     EXPECT_EQ(item->cursorIndex(), 4);
     EXPECT_EQ(log.messages(), std::vector<QString> {"Image block ended unexpectedly"});
 }
@@ -112,21 +113,21 @@ TEST_F(SceneTextItemTest, MovesOnPendingLines)
     struct Row
     {
         const char *name;
-        Move op;
+        CursorMove op;
         int index;
         int pending;
     };
     const std::vector<Row> rows = {
-        {"up", Move::Up, end, 1},
-        {"left", Move::Left, end, 1},
-        {"right", Move::Right, end, 2},
-        {"previous block", Move::PreviousBlock, end, 1},
-        {"previous character", Move::PreviousCharacter, end - 1, 0},
-        {"start", Move::Start, 0, 0},
-        {"word left", Move::WordLeft, 4, 0},
-        {"next character", Move::NextCharacter, end, 2},
-        {"end", Move::End, end, 2},
-        {"down without overscroll", Move::Down, end, 2},
+        {"up", CursorMove::Up, end, 1},
+        {"left", CursorMove::Left, end, 1},
+        {"right", CursorMove::Right, end, 2},
+        {"previous block", CursorMove::PreviousBlock, end, 1},
+        {"previous character", CursorMove::PreviousCharacter, end - 1, 0},
+        {"start", CursorMove::Start, 0, 0},
+        {"word left", CursorMove::WordLeft, 4, 0},
+        {"next character", CursorMove::NextCharacter, end, 2},
+        {"end", CursorMove::End, end, 2},
+        {"down without overscroll", CursorMove::Down, end, 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -143,7 +144,7 @@ TEST_F(SceneTextItemTest, UpFromTheLastPendingLineGoesToTheLineStart)
 {
     insert(0, "abc\ndef");
     item->setCursorIndex(7, 1);
-    item->moveCursor(Move::Up, SceneTextItem::OverscrollNotAllowed);
+    item->moveCursor(CursorMove::Up, SceneTextItem::OverscrollNotAllowed);
     EXPECT_EQ(item->cursorIndex(), 4);
     EXPECT_EQ(item->pendingNewlines(), 0);
 }
@@ -155,7 +156,7 @@ TEST_F(SceneTextItemTest, DownOnTheLastLineGoesToTheEnd)
          {SceneTextItem::OverscrollNotAllowed, SceneTextItem::OverscrollAllowed}) {
         SCOPED_TRACE(overscroll);
         item->setCursorIndex(5, 0);
-        item->moveCursor(Move::Down, overscroll);
+        item->moveCursor(CursorMove::Down, overscroll);
         EXPECT_EQ(item->cursorIndex(), 7);
         // No page, no room for a pending line.
         EXPECT_EQ(item->pendingNewlines(), 0);
@@ -168,7 +169,7 @@ TEST_F(SceneTextItemTest, MovingClearsTheInputMethodUnderline)
     item->setComposeRange(1, 3);
     item->setCursorIndex(3, 0);
     ASSERT_FALSE(layout().firstBlock().layout()->formats().isEmpty());
-    item->moveCursor(Move::NextCharacter, SceneTextItem::OverscrollNotAllowed);
+    item->moveCursor(CursorMove::NextCharacter, SceneTextItem::OverscrollNotAllowed);
     EXPECT_TRUE(layout().firstBlock().layout()->formats().isEmpty());
 }
 
@@ -251,15 +252,23 @@ TEST_F(SceneTextItemTest, RangeOfTwoMoves)
     {
         const char *name;
         int cursor;
-        Move first;
-        Move second;
+        CursorMove first;
+        CursorMove second;
         std::pair<int, int> range;
     };
     const std::vector<Row> rows = {
-        {"to the end of the word", 4, Move::NoMove, Move::EndOfWord, {7, 4}},
-        {"at a word end: the next word's end", 3, Move::NoMove, Move::EndOfWord, {7, 3}},
-        {"at a word start: the previous word's start", 4, Move::NoMove, Move::StartOfWord, {0, 4}},
-        {"a whole line with its break", 2, Move::StartOfLine, Move::EndOfLine, {8, 0}},
+        {"to the end of the word", 4, CursorMove::NoMove, CursorMove::EndOfWord, {7, 4}},
+        {"at a word end: the next word's end",
+         3,
+         CursorMove::NoMove,
+         CursorMove::EndOfWord,
+         {7, 3}},
+        {"at a word start: the previous word's start",
+         4,
+         CursorMove::NoMove,
+         CursorMove::StartOfWord,
+         {0, 4}},
+        {"a whole line with its break", 2, CursorMove::StartOfLine, CursorMove::EndOfLine, {8, 0}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
