@@ -1,9 +1,17 @@
-// What edits of the page text share before they become text actions: the form inserted text
-// is stored in, and the codes of the character styles.
+// Edits of the page text: the text actions made for the item, the edits run at once without
+// an undo step, the form inserted text is stored in, and the codes of the character styles.
 
 #include "scene/scenetextitem.h"
 
+#include "scenetextitem-log.h"
+
+#include "scene/scene.h"
+#include "scene/scenetextaction.h"
+
+#include "shared/log.h"
+
 #include <QRegularExpression>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -50,4 +58,87 @@ QString SceneTextItem::cleanedInsertText(const QString &text)
     cleaned.remove(QChar(0xFEFF));
     cleaned.remove(QChar(0xFFFE));
     return cleaned;
+}
+
+std::shared_ptr<SceneTextInsertAction>
+SceneTextItem::makeInsertAction(int position, const QString &text,
+                                std::optional<scene::CharacterStyle::Types> styles)
+{
+    crdt::FormatState state;
+    if (styles) {
+        state.bold = styles->testFlag(scene::CharacterStyle::Bold) ? 1 : 0;
+        state.italic = styles->testFlag(scene::CharacterStyle::Italic) ? 1 : 0;
+    }
+    // The action stores the text cleaned.
+    return std::make_shared<SceneTextInsertAction>(this, position, text, state);
+}
+
+std::shared_ptr<SceneInlineImageInsertAction>
+SceneTextItem::makeInlineImageInsertAction(int position, const QString &imageName,
+                                           std::optional<QRect> imageRect)
+{
+    return std::make_shared<SceneInlineImageInsertAction>(this, position, imageName, imageRect);
+}
+
+std::shared_ptr<SceneTextRemoveAction> SceneTextItem::makeRemoveAction(int position, int length,
+                                                                       int mode)
+{
+    return std::make_shared<SceneTextRemoveAction>(
+        this, position, length, static_cast<SceneTextAction::CursorMode>(mode), false);
+}
+
+std::shared_ptr<SceneTextRemoveCharAction>
+SceneTextItem::makeRemoveCharAction(int position, bool forward, int length)
+{
+    return std::make_shared<SceneTextRemoveCharAction>(this, position, forward, length);
+}
+
+std::shared_ptr<SceneTextInsertAction> SceneTextItem::takePendingNewlines()
+{
+    if (m_pendingNewlines == 0)
+        return nullptr;
+    const QString lineFeeds(m_pendingNewlines, QLatin1Char('\n'));
+    m_pendingNewlines = 0;
+    return std::make_shared<SceneTextInsertAction>(this, m_cursorIndex, lineFeeds);
+}
+
+namespace {
+
+// Runs an action once on the scene, as pushing it would, but leaves no undo step.
+void runTextActionDirectly(Scene *scene, SceneAction &action)
+{
+    if (!scene) {
+        LOG_WARNING(lcSceneTextItem, "text edit without a scene: nothing done");
+        return;
+    }
+    if (action.initialize(*scene))
+        action.redo(*scene);
+}
+
+} // namespace
+
+void SceneTextItem::insertText(int position, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    runTextActionDirectly(m_scene, *makeInsertAction(position, text));
+}
+
+void SceneTextItem::removeText(int position, int length)
+{
+    if (length <= 0)
+        return;
+    runTextActionDirectly(m_scene,
+                          *makeRemoveAction(position, length, SceneTextAction::LeaveCursor));
+}
+
+int SceneTextItem::findAndReplace(int position, const QString &text, const QString &replacement)
+{
+    const QTextCursor found = m_document.find(text, position, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return -1;
+    const int start = found.selectionStart();
+    removeText(start, found.selectionEnd() - start);
+    insertText(start, replacement);
+    return start + static_cast<int>(replacement.size());
 }

@@ -27,6 +27,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTextCursor>
@@ -42,7 +43,11 @@
 
 class QSvgRenderer;
 class Scene;
+class SceneInlineImageInsertAction;
 class SceneResourceManager;
+class SceneTextInsertAction;
+class SceneTextRemoveAction;
+class SceneTextRemoveCharAction;
 
 // The layout document of a text item. Its image resources are only those the item adds:
 // QTextDocument would otherwise read a missing one from a file of that name.
@@ -293,6 +298,29 @@ public:
     double pendingLineDescent() const { return m_pendingLineDescent; }
     // Renumbers the numbered paragraphs from the block holding position to the end.
     void updateListNumbers(int position);
+
+    // --- undoable edits, for the caller to push on the scene's action stack
+    // The format state of the flags (bold and italic; a link is not carried) when given.
+    std::shared_ptr<SceneTextInsertAction>
+    makeInsertAction(int position, const QString &text,
+                     std::optional<scene::CharacterStyle::Types> styles = std::nullopt);
+    std::shared_ptr<SceneInlineImageInsertAction>
+    makeInlineImageInsertAction(int position, const QString &imageName,
+                                std::optional<QRect> imageRect = std::nullopt);
+    std::shared_ptr<SceneTextRemoveAction> makeRemoveAction(int position, int length, int mode);
+    // forward: Delete, else Backspace.
+    std::shared_ptr<SceneTextRemoveCharAction> makeRemoveCharAction(int position, bool forward,
+                                                                    int length = 1);
+    // The pending lines below the text as line feeds inserted at the cursor, which no
+    // longer stands on pending lines; null without pending lines.
+    std::shared_ptr<SceneTextInsertAction> takePendingNewlines();
+
+    // --- edits that leave no undo step, run at once on the item's scene (none without one)
+    void insertText(int position, const QString &text);
+    void removeText(int position, int length);
+    // Replaces the first occurrence of text from position on; the position after the
+    // replacement, or -1 when text does not occur.
+    int findAndReplace(int position, const QString &text, const QString &replacement);
 
     // Text as an insertion stores it: every paragraph separator, CR LF and lone CR becomes
     // one line feed, the only line break the replicated text holds, and byte-order marks
