@@ -49,6 +49,11 @@ void SceneTextItem::setCursorCharFormat(QTextCursor &cursor, const crdt::FormatS
 {
     LOG_DEBUG(lcSceneTextItem, "set cursor char format={}", state);
     QTextCharFormat format = cursor.charFormat();
+    // Next to an inline image the cursor reports the image's format; text must not become
+    // an image. Images get their look back from the image table.
+    for (const int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName),
+                               int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight)})
+        format.clearProperty(property);
     const QTextCharFormat blockFormat = cursor.blockCharFormat();
     int weight = QFont::Normal;
     if (state.bold < 1) {

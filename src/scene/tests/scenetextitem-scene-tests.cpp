@@ -189,10 +189,13 @@ TEST_F(RootTextTest, InlineImagesOfTheImageTable)
     EXPECT_EQ(imageAt(1).name(), name);
     EXPECT_EQ(imageAt(1).width(), layout().textWidth());
 
-    // Character formats applied over the image keep its look.
+    // Character formats applied over the image keep its look, and the letter before it
+    // does not take it.
     text().crdtDocument().formatRange(
-        0, 3, crdt::TextStyle::Bold, [this] { return crdt::Id(1, ++counter); }, 1);
+        0, 2, crdt::TextStyle::Bold, [this] { return crdt::Id(1, ++counter); }, 1);
     EXPECT_EQ(imageAt(1).name(), name);
+    EXPECT_FALSE(imageAt(0).isValid());
+    EXPECT_EQ(text().characterStyleAt(1), scene::CharacterStyle::Bold);
 
     scene->setRootDocumentTextWidth(600);
     EXPECT_EQ(imageAt(1).width(), 600);
