@@ -113,18 +113,21 @@ void debugLegacyLine(const QList<std::shared_ptr<SceneItem>> &lines, int lineInd
     const int count = line.pointCount();
     for (int index = count - 1; index >= std::max(0, count - legacyDebugPointCount); --index) {
         const LinePoint &p = line.points.at(index);
+        // Copies: the packed point's fields are not aligned for the formatter's references.
+        const float x = p.x;
+        const float y = p.y;
         const float speed = p.speed / 4.0f;
         const float width = p.width / 4.0f;
         const float direction = p.directionValue();
         const float pressure = p.pressureValue();
-        const bool suspicious = p.x < -65000 || p.x > 65000 || p.y < -65000 || p.y > 65000
+        const bool suspicious = x < -65000 || x > 65000 || y < -65000 || y > 65000
             || speed >= 100000 || width >= 1000 || direction < -6.29f || direction > 6.29f
             || pressure < -0.1f || pressure > 1.1f;
         if (suspicious)
             LOG_WARNING(lcSceneFile,
                         "Suscpicious point @idx={} at line {}: x={}, y={}, speed={}, dir={}, "
                         "width={}, pressure={}",
-                        index, lineIndex - 1, p.x, p.y, speed, direction, width, pressure);
+                        index, lineIndex - 1, x, y, speed, direction, width, pressure);
         else
             LOG_WARNING(lcSceneFile, "Point at index {} is not suspicious", index);
     }
