@@ -166,7 +166,7 @@ bool SceneTextItem::isEqual(const SceneItem &other) const
     const crdt::TextSequence &theirs = text.m_text.sequence();
     return ours.hash() == theirs.hash() && ours.clock() == theirs.clock()
         && m_text.plainText() == text.m_text.plainText()
-        && ours.trailingBytes == theirs.trailingBytes;
+        && m_text.trailingBytes == text.m_text.trailingBytes;
 }
 
 void SceneTextItem::paint(SceneRenderContext &context)

@@ -157,6 +157,10 @@ TEST_F(SceneTextItemTest, Equality)
     EXPECT_TRUE(item->isEqual(*item));
     EXPECT_FALSE(item->isEqual(other));
 
+    SceneTextItem kept(authors, nullptr);
+    kept.crdtDocument().trailingBytes = {0x7A};
+    EXPECT_FALSE(SceneTextItem(authors, nullptr).isEqual(kept));
+
     SceneTextItem empty(authors, nullptr);
     SceneTextItem moved(authors, nullptr);
     moved.translate(QPointF(1e-13, 0));
