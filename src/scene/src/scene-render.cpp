@@ -11,7 +11,7 @@
 
 namespace {
 
-float elapsedMilliseconds(const QElapsedTimer &timer)
+float renderPassMilliseconds(const QElapsedTimer &timer)
 {
     return static_cast<float>(timer.nsecsElapsed()) / 1e6f;
 }
@@ -25,11 +25,11 @@ void Scene::render(SceneRenderContext &context)
         return;
     }
     context.begin();
-    const float beginDone = elapsedMilliseconds(context.timer);
+    const float beginDone = renderPassMilliseconds(context.timer);
 
     if (m_info.backgroundVisible.value && context.drawTemplate)
         m_templateRenderer->paintBackground(context);
-    const float templateDone = elapsedMilliseconds(context.timer);
+    const float templateDone = renderPassMilliseconds(context.timer);
 
     if (m_rootText && m_info.rootDocumentVisible.value && context.drawRootText) {
         const std::lock_guard lock(scene::textRenderingMutex);
@@ -40,10 +40,10 @@ void Scene::render(SceneRenderContext &context)
         if (context.transform.mapRect(textRect).toAlignedRect().intersects(context.targetRect))
             m_rootText->paint(context);
     }
-    const float rootTextDone = elapsedMilliseconds(context.timer);
+    const float rootTextDone = renderPassMilliseconds(context.timer);
 
     rootNode().paint(context);
-    const float treeDone = elapsedMilliseconds(context.timer);
+    const float treeDone = renderPassMilliseconds(context.timer);
 
     if (m_anchorManager && m_anchorManager->visualizationEnabled())
         m_anchorManager->paintDebug(context);
@@ -54,6 +54,6 @@ void Scene::render(SceneRenderContext &context)
     LOG_DEBUG(lcScene,
               "(scene) rendered in {:.3f}ms, begin={:.3f}, template={:.3f}, rootDoc={:.3f}, "
               "tree={:.3f}",
-              elapsedMilliseconds(context.timer), beginDone, templateDone - beginDone,
+              renderPassMilliseconds(context.timer), beginDone, templateDone - beginDone,
               rootTextDone - templateDone, treeDone - rootTextDone);
 }

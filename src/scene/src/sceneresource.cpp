@@ -10,7 +10,7 @@ bool isHexDigitForResourceName(QChar c)
 }
 
 // 8-4-4-4-12 hexadecimal digits.
-bool isPlainUuidText(QStringView text)
+bool isResourceNameUuid(QStringView text)
 {
     if (text.size() != 36)
         return false;
@@ -42,8 +42,8 @@ bool scene::isValidImageResourceName(QStringView name)
         return false;
     const QStringView stem = name.first(dot);
     if (stem.size() == 38 && stem.front() == u'{' && stem.back() == u'}')
-        return isPlainUuidText(stem.sliced(1, 36));
-    return isPlainUuidText(stem);
+        return isResourceNameUuid(stem.sliced(1, 36));
+    return isResourceNameUuid(stem);
 }
 
 CachedImage::CachedImage(const CachedImage &other) : loaded(other.loaded.load())
