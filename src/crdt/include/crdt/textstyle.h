@@ -131,7 +131,7 @@ struct fmt::formatter<crdt::FormatState> : fmt::formatter<std::string_view>
     }
 };
 
-// "TextStyle::Bold"; with the spec n the number, with s the bare name.
+// "TextStyle::Bold"; with the format letter n the number, with s the bare name.
 template<>
 struct fmt::formatter<crdt::TextStyle>
 {
