@@ -3,6 +3,8 @@
 #include "scene/scene.h"
 #include "scene/scenetextitem.h"
 
+#include <algorithm>
+
 void SceneParticipant::focus(crdt::Id itemId, int position,
                              std::optional<std::pair<int, int>> selection, bool force)
 {
@@ -29,4 +31,12 @@ void SceneParticipant::setSelection(int anchor, int position)
     m_focusedItem = text->id;
     text->setSelection(anchor, position);
     text->setCursorIndex(position, 0);
+}
+
+void SceneParticipant::refreshParagraphStyle()
+{
+    SceneTextItem *text = m_scene ? m_scene->rootText().get() : nullptr;
+    if (!text)
+        return;
+    m_cursorParagraphStyle = text->paragraphStyleAt(std::max(text->cursorIndex(), 0));
 }

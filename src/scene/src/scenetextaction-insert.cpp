@@ -12,11 +12,13 @@
 
 #include <QUuid>
 
+#include <utility>
+
 SceneTextInsertAction::SceneTextInsertAction(SceneTextItem *item, int position, const QString &text,
-                                             const crdt::FormatState &format)
+                                             std::optional<crdt::FormatState> format)
     : SceneTextAction(item, position, PlaceCursor),
       m_text(SceneTextItem::cleanedInsertText(text)),
-      m_format(format)
+      m_format(std::move(format))
 { }
 
 bool SceneTextInsertAction::initialize(Scene &)

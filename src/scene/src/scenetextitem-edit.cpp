@@ -64,10 +64,11 @@ std::shared_ptr<SceneTextInsertAction>
 SceneTextItem::makeInsertAction(int position, const QString &text,
                                 std::optional<scene::CharacterStyle::Types> styles)
 {
-    crdt::FormatState state;
+    std::optional<crdt::FormatState> state;
     if (styles) {
-        state.bold = styles->testFlag(scene::CharacterStyle::Bold) ? 1 : 0;
-        state.italic = styles->testFlag(scene::CharacterStyle::Italic) ? 1 : 0;
+        state.emplace();
+        state->bold = styles->testFlag(scene::CharacterStyle::Bold) ? 1 : 0;
+        state->italic = styles->testFlag(scene::CharacterStyle::Italic) ? 1 : 0;
     }
     // The action stores the text cleaned.
     return std::make_shared<SceneTextInsertAction>(this, position, text, state);

@@ -4,6 +4,8 @@
 // scene creates it after its records and tree. For now it only places the cursor and the
 // selection of the scene's root text, which is what undo and redo of text edits ask of it.
 
+#include "scene/paragraphstyle.h"
+
 #include "crdt/id.h"
 
 #include <optional>
@@ -27,9 +29,15 @@ public:
     // Selects from anchor to position in the focused text, the cursor at position.
     void setSelection(int anchor, int position);
 
+    // The cursor state takes the paragraph style at the root text's cursor, after a
+    // paragraph style changed under it.
+    void refreshParagraphStyle();
+    const scene::ParagraphStyle &cursorParagraphStyle() const { return m_cursorParagraphStyle; }
+
     crdt::Id focusedItem() const { return m_focusedItem; }
 
 private:
     Scene *m_scene;
     crdt::Id m_focusedItem;
+    scene::ParagraphStyle m_cursorParagraphStyle;
 };

@@ -59,12 +59,15 @@ protected:
 class SceneTextInsertAction : public SceneTextAction
 {
 public:
-    // Paragraph separators, CR LF and lone CR in text become line feeds.
+    // Paragraph separators, CR LF and lone CR in text become line feeds. Without a format
+    // the text takes whatever styles its place has; with one it goes to the side of
+    // neighbouring style markers where that format holds.
     SceneTextInsertAction(SceneTextItem *item, int position, const QString &text,
-                          const crdt::FormatState &format = {});
+                          std::optional<crdt::FormatState> format = std::nullopt);
 
     const QString &text() const { return m_text; }
     crdt::IdRange ids() const { return m_ids; }
+    const std::optional<crdt::FormatState> &format() const { return m_format; }
 
     bool initialize(Scene &scene) override;
     void redo(Scene &scene) override;
@@ -76,7 +79,7 @@ public:
 private:
     crdt::IdRange m_ids;
     QString m_text;
-    crdt::FormatState m_format;
+    std::optional<crdt::FormatState> m_format;
 };
 
 // An image that stands as one character of the text.

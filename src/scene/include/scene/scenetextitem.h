@@ -46,6 +46,11 @@ class Scene;
 class SceneInlineImageInsertAction;
 class SceneResourceManager;
 class SceneTextInsertAction;
+class SceneTextParagraphFormatAction;
+class SceneTextParagraphIndentAction;
+class SceneTextRangeFormatAction;
+class SceneTextRangeFormatPayloadAction;
+class SceneTextRangeFormatPayloadRemoveAction;
 class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
 
@@ -314,6 +319,34 @@ public:
     // The pending lines below the text as line feeds inserted at the cursor, which no
     // longer stands on pending lines; null without pending lines.
     std::shared_ptr<SceneTextInsertAction> takePendingNewlines();
+
+    // --- undoable character and paragraph formats, for the caller to push
+    // mode is a SceneTextAction::CursorMode.
+    std::shared_ptr<SceneTextRangeFormatAction>
+    makeRangeFormatAction(int position, int length, scene::CharacterStyle::Type style,
+                          RangeOperation operation, int mode);
+    // A style that carries a payload, such as a link and its target.
+    std::shared_ptr<SceneTextRangeFormatPayloadAction>
+    makeRangeFormatPayloadAction(int position, int length, scene::CharacterStyle::Type style,
+                                 const QString &payload, int mode);
+    std::shared_ptr<SceneTextRangeFormatPayloadRemoveAction>
+    makeRangeFormatPayloadRemoveAction(int position, int length, scene::CharacterStyle::Type style);
+    // The paragraph at position.
+    std::shared_ptr<SceneTextParagraphFormatAction>
+    makeParagraphFormatAction(int position, const scene::ParagraphStyle &style, int mode,
+                              IndentHandling handling);
+    // Every paragraph of the range, which ends up selected.
+    std::shared_ptr<SceneTextParagraphFormatAction>
+    makeParagraphFormatAction(int position, int length, const scene::ParagraphStyle &style,
+                              IndentHandling handling);
+    // direction 1 indents, anything else unindents.
+    std::shared_ptr<SceneTextParagraphIndentAction> makeParagraphIndentAction(int direction,
+                                                                              int position);
+    std::shared_ptr<SceneTextParagraphIndentAction>
+    makeParagraphIndentAction(int direction, int position, int length);
+    // Styles the paragraph at position at once, leaving no undo step and the cursor where
+    // it is; nothing without a scene.
+    void setParagraphType(int position, const scene::ParagraphStyle &style);
 
     // --- edits that leave no undo step, run at once on the item's scene (none without one)
     void insertText(int position, const QString &text);
