@@ -124,7 +124,10 @@ bool SceneTextParagraphFormatAction::initialize(Scene &scene)
 {
     const int start = visualPosition(m_startId, false) + (m_startAfter ? 1 : 0);
     const int end = m_hasEnd ? visualPosition(m_endId, false) : start;
-    const std::vector<int> starts = m_item->paragraphStarts(start, std::max(end - start, 0));
+    // A negative position means the text no longer knows the id at all.
+    const std::vector<int> starts = start < 0 || end < 0
+        ? std::vector<int> {}
+        : m_item->paragraphStarts(start, std::max(end - start, 0));
     if (starts.empty()) {
         LOG_CRITICAL(lcSceneAction, "no paragraph starts for visual range {}-{}", start, end);
         return false;
