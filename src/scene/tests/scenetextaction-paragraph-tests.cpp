@@ -4,6 +4,8 @@
 #include "scene/scenetextaction-paragraph.h"
 #include "scene/textformats.h"
 
+#include "crdt/uuid.h"
+
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -355,6 +357,30 @@ TEST_F(ParagraphActionTest, BatchOfCheckboxToggles)
         &text(),
         std::vector<SceneTextBatchParagraphFormatAction::Entry> {{0, box.textProperties()}}));
     EXPECT_EQ(stack().undoCount(), steps);
+}
+
+// The action knows its paragraph by the id of the line feed in front of it, through every
+// re-creation of that line feed and every edit in front of it.
+TEST_F(ParagraphActionTest, StylesFollowTheParagraphNotThePosition)
+{
+    type(0, "ab\ncd");
+    push(text().makeParagraphFormatAction(3, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
+                                          Handling::KeepListIndent));
+    // The line feed goes and comes back under a new id.
+    stack().push(text().makeRemoveAction(2, 1, SceneTextAction::LeaveCursor));
+    ASSERT_EQ(layoutText(), "abcd");
+    stack().undo();
+    ASSERT_EQ(paragraphStyles(), (Styles {{Type::Paragraph, 0}, {Type::Title, 0}}));
+    const std::uint16_t other
+        = scene->authors().indexOf(crdt::Uuid::fromString("00000000-0000-4000-8000-0000000000ee"));
+    text().crdtDocument().insertText("x\n", 0, {crdt::Id(other, 700), crdt::Id(other, 701)});
+    scene->tree().observeId(701);
+    ASSERT_EQ(layoutText(), "x\nab\ncd");
+    stack().undo();
+    EXPECT_EQ(paragraphStyles(), (Styles(3, {Type::Paragraph, 0})));
+    stack().redo();
+    EXPECT_EQ(paragraphStyles(),
+              (Styles {{Type::Paragraph, 0}, {Type::Paragraph, 0}, {Type::Title, 0}}));
 }
 
 TEST_F(ParagraphActionTest, LayoutOfTheNewStyle)
