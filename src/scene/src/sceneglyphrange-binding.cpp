@@ -11,56 +11,6 @@
 
 #include "shared/log.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-// The glyphs of the characters [start, start + length) of the text item's layout in page
-// coordinates: each character's cell from its leading to its trailing edge, as high as its
-// line, with its origin on the baseline. A paragraph end is a line feed of no width.
-QList<Glyph> textItemGlyphs(SceneTextItem &textItem, int start, int length)
-{
-    QList<Glyph> glyphs;
-    QTextDocument *document = textItem.layoutDocument();
-    SceneTextItem::ensureDocumentLayout(document);
-    const int end = std::min(start + std::max(length, 0), textItem.length());
-    const QPointF origin = textItem.textOrigin();
-    QTextBlock block = document->findBlock(std::max(start, 0));
-    for (int position = std::max(start, 0); position < end && block.isValid();) {
-        if (position >= block.position() + block.length()) {
-            block = block.next();
-            continue;
-        }
-        // Lays the document out up to this block.
-        const QPointF blockAt = document->documentLayout()->blockBoundingRect(block).topLeft();
-        const QTextLayout *layout = block.layout();
-        const int offset = position - block.position();
-        const QTextLine line = layout->lineForTextPosition(offset);
-        const bool paragraphEnd = offset == block.length() - 1;
-        Glyph glyph;
-        glyph.character = paragraphEnd ? QChar(u'\n') : document->characterAt(position);
-        if (line.isValid()) {
-            const double leading = line.cursorToX(offset);
-            const double trailing = paragraphEnd ? leading : line.cursorToX(offset + 1);
-            const QPointF lineAt = origin + blockAt + QPointF(0, line.y());
-            glyph.origin = lineAt + QPointF(std::min(leading, trailing), line.ascent());
-            glyph.box = QRectF(lineAt.x() + std::min(leading, trailing), lineAt.y(),
-                               std::fabs(trailing - leading), line.height());
-        }
-        glyphs.append(glyph);
-        ++position;
-    }
-    return glyphs;
-}
-
-} // namespace
-
 void SceneGlyphRangeItem::connectToText(SceneTextItem &textItem)
 {
     SceneTextItem *source = &textItem;
@@ -119,7 +69,7 @@ bool SceneGlyphRangeItem::resolveVisualPosition(SceneTextItem &textItem, bool fo
     length = count;
     // Also when the count stayed: characters may have been typed and deleted inside.
     text = textItem.textAt(start, length);
-    rects = highlightRects(textItemGlyphs(textItem, start, length), 0, length).rects;
+    rects = highlightRects(textItem.extractGlyphs(start, length), 0, length).rects;
     const QRectF after = boundingRect();
     if (after.topLeft() == before.topLeft() && after.size() == before.size())
         return true;

@@ -51,3 +51,8 @@ void SceneTextItem::styleInlineImageFromScene(QTextCursor &cursor, const QUuid &
     }
     styleInlineImage(cursor, m_scene->resourceManager(), imageId);
 }
+
+SceneResourceManager *SceneTextItem::sceneImages() const
+{
+    return m_scene ? &m_scene->resourceManager() : nullptr;
+}

@@ -1,4 +1,4 @@
-#include "pagefonts-test-support.h"
+#include "roottext-test-support.h"
 #include "sceneresource-test-support.h"
 
 #include "scene/scene.h"
@@ -19,32 +19,18 @@ namespace {
 using TextLayout = SceneTextItem::PreferredLayout;
 using CursorMove = SceneTextItem::MoveOperation;
 
-// The root text of a scene whose images live in memory.
-class RootTextTest : public ::testing::Test
+// The root text of a scene, with the areas the scene reports changed.
+class RootTextTest : public RootTextFixture
 {
 protected:
-    static void SetUpTestSuite() { ensureTextFontsLoaded(); }
-
     void SetUp() override
     {
-        auto storage = std::make_unique<qztest::MemoryResourceIO>();
-        io = storage.get();
-        scene = std::make_unique<Scene>(nullptr, std::move(storage));
-        scene->authors().indexOf(QUuid("{00000000-0000-4000-8000-000000000001}"));
-        scene->createRootDocument();
+        RootTextFixture::SetUp();
         scene->flushChanges();
         QObject::connect(scene.get(), &Scene::changed,
                          [this](const QRectF &area) { changes.append(area); });
     }
 
-    SceneTextItem &text() { return *scene->rootText(); }
-    QTextDocument &layout() { return *text().layoutDocument(); }
-    void insert(int position, const QString &value)
-    {
-        const crdt::Id first(1, counter + 1);
-        counter += static_cast<std::uint64_t>(value.size());
-        text().crdtDocument().insertText(value, position, {first, crdt::Id(1, counter)});
-    }
     // What the scene was told changed since the last call.
     QRectF changed()
     {
@@ -53,10 +39,7 @@ protected:
         return changes.isEmpty() ? QRectF() : changes.front();
     }
 
-    qztest::MemoryResourceIO *io = nullptr;
-    std::unique_ptr<Scene> scene;
     QList<QRectF> changes;
-    std::uint64_t counter = 100;
 };
 
 TEST_F(RootTextTest, LayoutWidthWithoutARequestedWidth)

@@ -16,8 +16,10 @@
 
 #include "scene/cursorgeometry.h"
 #include "scene/paragraphstyle.h"
+#include "scene/scene-glyph.h"
 #include "scene/sceneitem.h"
 #include "scene/serialization/text-value-codec.h"
+#include "scene/textcontainer.h"
 #include "scene/textformats-characterstyle.h"
 #include "scene/textformats.h"
 
@@ -44,6 +46,7 @@
 class QSvgRenderer;
 class Scene;
 class SceneInlineImageInsertAction;
+struct SceneClipboardText;
 class SceneResourceManager;
 class SceneTextInsertAction;
 class SceneTextParagraphFormatAction;
@@ -304,6 +307,36 @@ public:
     // Renumbers the numbered paragraphs from the block holding position to the end.
     void updateListNumbers(int position);
 
+    // --- clipboard, glyphs and block geometry
+    // [position, position + length) as plain text, paragraph breaks as line feeds, and as
+    // styled paragraphs.
+    SceneClipboardText extractClipboardContent(int position, int length) const;
+    // The whole text as styled paragraphs.
+    scene::TextContainer convertToContainer() const;
+    // One glyph per character from position on, in page coordinates, length characters or
+    // to the end of the text when negative; inline images are left out.
+    QList<Glyph> extractGlyphs(int position, int length);
+    // The glyphs of the lines under rect, from the start of the line at its top to the end
+    // of the line at its bottom, and the position of the first of them.
+    std::pair<QList<Glyph>, int> glyphsInRect(const QRectF &rect);
+    // The paragraph holding position with its margins, in page coordinates; null for a
+    // position outside the text.
+    QRectF blockRect(int position) const;
+    // The room one line of a new paragraph of that style takes, margins included.
+    double paragraphHeight(const scene::ParagraphStyle &style) const;
+    // (cursor index, pending newlines) for focusing the text without a point: the place at
+    // the bottom of the page, which below the text is the end of the text and the empty
+    // lines down to there.
+    std::pair<int, int> defaultFocusPosition();
+    // The rectangle of the block holding position in page coordinates; with mode 1 and the
+    // cursor on pending lines, the cursor's place on them.
+    QRectF positionRect(int position, int mode);
+    // The start of the paragraph under point; a run of empty paragraphs counts as its first.
+    int positionForPoint(const QPointF &point);
+    // The number n of a numbered paragraph: kind 1 in roman numerals, kind 2 in letters (A
+    // to Z, then AA), otherwise in decimal; upper case.
+    static QString listNumberText(int kind, int number);
+
     // --- undoable edits, for the caller to push on the scene's action stack
     // The format state of the flags (bold and italic; a link is not carried) when given.
     std::shared_ptr<SceneTextInsertAction>
@@ -406,6 +439,8 @@ private:
     // The scene's layout preference when this item is its root text, None otherwise.
     PreferredLayout rootTextLayout() const;
     std::optional<QString> inlineImageName(const QUuid &imageId) const;
+    // The scene's image table, for containers of the text; null without a scene.
+    SceneResourceManager *sceneImages() const;
     // Gives the selected object replacement character the look of the image.
     void styleInlineImageFromScene(QTextCursor &cursor, const QUuid &imageId);
 
