@@ -1,4 +1,5 @@
 #include "codec-test-support.h"
+#include "sceneitem-unstored-test-support.h"
 
 #include "scene/sceneglyphrange.h"
 #include "scene/sceneitem-image.h"
@@ -14,24 +15,11 @@
 #include <memory>
 
 using namespace codectest;
+using scenetest::UnstoredItem;
 using serialization::readSceneItem;
 using serialization::writeSceneItem;
 
 namespace {
-
-// An item of a kind that has no stored value.
-class UnstoredItem : public SceneItem
-{
-public:
-    UnstoredItem() : SceneItem(SceneItem::Text) { }
-    std::shared_ptr<SceneItem> clone() const override { return {}; }
-    void paint(SceneRenderContext &) override { }
-    QRectF boundingRect() const override { return {}; }
-    void translate(const QPointF &) override { }
-    std::uint8_t version() const override { return 1; }
-    std::uint8_t minVersion() const override { return 1; }
-    bool isEqual(const SceneItem &) const override { return false; }
-};
 
 QByteArray writeItem(const SceneItem &item)
 {

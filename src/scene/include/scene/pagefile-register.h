@@ -26,6 +26,7 @@
 // the enclosing record, as older readers did. Contents of length 0 read as nothing.
 
 #include "crdt/id.h"
+#include "crdt/item.h"
 #include "crdt/lwwregister.h"
 
 #include <QRect>
@@ -36,6 +37,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace scenefile {
@@ -276,6 +278,19 @@ void readRawTail(R &reader, std::vector<std::uint8_t> &tail, std::uint32_t limit
     tail.clear();
     if (limit != 0)
         reader.readBytes(tail, limit);
+}
+
+// The same for records whose tail is held only when there is one: an empty tail stays
+// absent, so that a record read back equals the one that was written.
+template<typename R>
+void readRawTail(R &reader, crdt::TrailingBytes &tail, std::uint32_t limit)
+{
+    std::vector<std::uint8_t> bytes;
+    readRawTail(reader, bytes, limit);
+    if (bytes.empty())
+        tail.reset();
+    else
+        tail = crdt::TrailingBytes(std::move(bytes));
 }
 
 } // namespace scenefile
