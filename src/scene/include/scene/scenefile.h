@@ -7,12 +7,15 @@
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 
+#include "pestd/expected.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class SceneFile
 {
@@ -55,4 +58,10 @@ public:
     // every device write does.
     static std::uint32_t writeBlockHeader(const BlockHeader &header,
                                           serialization::DeviceWriter &writer);
+
+    // The resource names of the images listed by the first image table of a page file,
+    // sorted and distinct, without loading the page; or why the file could not be read.
+    // Names not of the form a resource must have are left out with a warning. The device,
+    // open for reading, may stand anywhere: it is left where it was found.
+    static pestd::expected<std::set<QString>, QString> extractAllResourceIds(QIODevice *device);
 };
