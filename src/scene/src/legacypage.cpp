@@ -211,13 +211,7 @@ std::optional<Line> readLegacyLine(QIODevice &device, int version, int lineIndex
             float f[legacyFloatsPerPoint];
             for (int k = 0; k < legacyFloatsPerPoint; ++k)
                 f[k] = qFromLittleEndian(floats[std::size_t(i) * legacyFloatsPerPoint + k]);
-            LinePoint &point = line.points[i];
-            point.x = f[0];
-            point.y = f[1];
-            point.setSpeed(f[2]);
-            point.setDirection(f[3]);
-            point.setWidth(f[4]);
-            point.setPressure(f[5]);
+            line.points[i] = LinePoint::fromFloats(f);
         }
         line.invalidateBoundingRect();
     }

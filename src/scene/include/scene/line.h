@@ -50,6 +50,20 @@ struct LinePoint
     void setDirection(float radians) { dir = directionUnits(radians); }
     void setPressure(float value) { press = unitFraction(value); }
 
+    // A point of the older stored forms: six floats x, y, speed, direction, width,
+    // pressure (not the order of the packed record).
+    static LinePoint fromFloats(const float *values)
+    {
+        LinePoint point;
+        point.x = values[0];
+        point.y = values[1];
+        point.setSpeed(values[2]);
+        point.setDirection(values[3]);
+        point.setWidth(values[4]);
+        point.setPressure(values[5]);
+        return point;
+    }
+
     // Positions fuzzy-equal in single precision, the other fields exactly equal.
     bool operator==(const LinePoint &other) const;
 };

@@ -41,12 +41,8 @@ public:
     Q_ENUM(ColorTheme)
 
     using Palette = StrokeRenderer::Palette;
-    // The colour of each Line::Color value.
-    static constexpr Palette defaultPalette = {
-        0xFF000000, 0xFF909090, 0xFFFFFFFF, 0xFFFEFD60, 0xFFA9FA5C, 0xFFFF55CF,
-        0xFF304AE0, 0xFFC23132, 0x40000000, 0xFF000000, 0xFF91DA71, 0xFF74D2E8,
-        0xFFC07FD2, 0xFFFAE719, 0xFFBEEAFE, 0xFFFFC38C,
-    };
+    // The colour of each Line::Color value: the stroke renderer's own.
+    static constexpr Palette defaultPalette = StrokeRenderer::kDefaultPalette;
 
     SceneRenderContext() = default;
     // targetImage may point at ownedImage, which a copy would leave dangling.

@@ -26,19 +26,6 @@ constexpr std::uint16_t linePointsTag = 0x5C;
 constexpr std::uint32_t lineV1PointSize = 24;
 constexpr std::uint32_t lineV2PointSize = sizeof(LinePoint);
 
-LinePoint linePointFromFloats(const float *v)
-{
-    // x, y, speed, direction, width, pressure: not the order of the packed record.
-    LinePoint point;
-    point.x = v[0];
-    point.y = v[1];
-    point.setSpeed(v[2]);
-    point.setDirection(v[3]);
-    point.setWidth(v[4]);
-    point.setPressure(v[5]);
-    return point;
-}
-
 // The number of points of length bytes, or nothing when they are not whole points or too
 // many; recorded as a data error.
 template<typename Source>
@@ -101,7 +88,7 @@ bool readLinePoints(Reader<Source> &reader, SceneLineItem &item, QList<LinePoint
         return false;
     points.reserve(*n);
     for (std::uint32_t i = 0; i < *n; ++i)
-        points.append(linePointFromFloats(floats.data() + std::size_t(i) * 6));
+        points.append(LinePoint::fromFloats(floats.data() + std::size_t(i) * 6));
     item.fileVersion = 2;
     return true;
 }
