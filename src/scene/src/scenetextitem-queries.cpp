@@ -126,6 +126,9 @@ TextLineRectIterator::TextLineRectIterator(const SceneTextItem &item, int from, 
 {
     const QTextDocument *document = item.layoutDocument();
     const int first = std::max(from, start);
+    // Past the end every later line would count as a piece.
+    if (first > end)
+        return;
     m_block = document->findBlock(first);
     if (m_block.isValid())
         m_line = m_block.layout()->lineForTextPosition(first - m_block.position());

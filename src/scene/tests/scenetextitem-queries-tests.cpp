@@ -194,6 +194,7 @@ TEST_F(TextLineRectsTest, OnePiecePerLineOfTheRange)
     const auto later = pieces(second, 3, second + 2);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].position, second);
+    EXPECT_TRUE(pieces(second, 0, 2).empty()) << "from past the end";
 }
 
 TEST_F(TextLineRectsTest, IndentedLineKeepsItsIndentOnce)

@@ -22,7 +22,7 @@ struct SceneClipboardText
     scene::TextContainer container;
     // The handwriting anchored to the copied range.
     QList<SceneAnchorManager::AnchoredGroup> anchoredItems;
-    // Items that travel with the text, one list per layer they came from.
+    // The highlights copied with the text, one list per layer they came from.
     QList<QList<std::shared_ptr<SceneItem>>> itemLists;
     QImage image;
 };
