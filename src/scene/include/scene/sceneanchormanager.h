@@ -41,6 +41,13 @@ public:
     bool visualizationEnabled() const { return false; }
     void paintDebug(SceneRenderContext &) { }
 
+    // Off while a page file is integrated, so that anchors are not recomputed for every
+    // block; on again once the whole file is in.
+    bool isActive() const { return m_active; }
+    void activate() { m_active = true; }
+    void deactivate() { m_active = false; }
+
 private:
     SceneTextItem *m_rootText;
+    bool m_active = true;
 };
