@@ -4,8 +4,11 @@
 // operations they share.
 
 #include "scene/blockheader.h"
+#include "scene/migrationinfo.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
+
+#include "crdt/uuidindexmap.h"
 
 #include "pestd/expected.h"
 
@@ -17,9 +20,16 @@
 #include <memory>
 #include <set>
 
+class Scene;
+
 class SceneFile
 {
 public:
+    // What the page loader and the page store pass: payloads are read into a buffer of 1 MiB
+    // grown to the largest one met, and none above 100 MiB is accepted; the writer's buffer
+    // holds 1 MiB and only the root text, up to 100 MiB, may grow it.
+    static constexpr std::uint32_t defaultBlockBufferSize = 1048576;
+    static constexpr std::uint32_t defaultMaxPayloadLength = 104857600;
     // Two bytes; as one 16-bit value 1 is read, 0 failed, 256 the file or one of its blocks
     // needs a newer program.
     struct ReadResult
@@ -44,6 +54,56 @@ public:
         std::shared_ptr<QIODevice> device;
         QString fileName;
     };
+
+    // The decisions of comparing two copies' migration records; 1, 1, 0, 0 (an ordinary
+    // merge) when either head could not be read.
+    struct MergeResult
+    {
+        ReadResult result;
+        MigrationInfo::Decision decision;
+    };
+
+    // Reads the body of a page file of that version into scene, the device standing behind
+    // the text header: version 6 block by block, 3 to 5 by the legacy reader. Any other
+    // version is refused with the version error and nothing is read. Blocks integrated
+    // before a failure stay in the scene.
+    static ReadResult readFile(const FileHandle &handle, Scene *scene, int version,
+                               std::uint32_t blockBufferSize = defaultBlockBufferSize,
+                               std::uint32_t maxPayloadLength = defaultMaxPayloadLength);
+    static ReadResult readV6(const FileHandle &handle, Scene *scene,
+                             std::uint32_t blockBufferSize = defaultBlockBufferSize,
+                             std::uint32_t maxPayloadLength = defaultMaxPayloadLength);
+
+    // The author table (when the file has one) and the conversion block that open every
+    // version-6 file. The file's authors are merged into authors, and buffer converts every
+    // id decoded from it afterwards into that table's indices; info receives the file's
+    // migration record. startPosition is the device position before the first block, for
+    // messages.
+    static ReadResult
+    parseMandatoryHeader(serialization::BufferReader &buffer, serialization::DeviceReader &device,
+                         crdt::UuidIndexMap &authors, MigrationInfo &info, qint64 startPosition,
+                         std::uint32_t maxPayloadLength = defaultMaxPayloadLength);
+
+    // Compares the migration records of two copies of a page, each device standing behind
+    // its text header. Both heads are read into one author table.
+    static MergeResult readForMerge(const FileHandle &first, const FileHandle &second);
+
+    // Appends the blocks of scene behind the text header the caller wrote; false when any
+    // block could not be written whole (what was written stays). With SCENE_FILE_V6_DEBUG
+    // set, the JSON form goes to the file's path followed by ".json" as well.
+    static bool writeV6(const FileHandle &handle, const Scene *scene,
+                        std::uint32_t bufferCapacity = defaultBlockBufferSize,
+                        std::uint32_t rootTextLimit = defaultMaxPayloadLength);
+    // writeV6 with the JSON copy asked for by the caller rather than by the environment.
+    static bool writeV6Blocks(const FileHandle &handle, const Scene *scene,
+                              std::uint32_t bufferCapacity, std::uint32_t rootTextLimit,
+                              bool jsonCopy);
+
+    // The JSON form of a page, for inspection; written in one piece or not at all.
+    static bool writeJsonSceneFile(QIODevice *device, const Scene *scene);
+
+    // Whether SCENE_FILE_V6_DEBUG is set; looked up once per process.
+    static bool isSceneFileV6DebugEnabled();
 
     // Stores a block that is not decoded into entry, a new element of the scene's kept
     // blocks, exactly as it lay in the file: header, extra header, payload. The payload has
