@@ -168,18 +168,3 @@ bool SceneTextItem::isEqual(const SceneItem &other) const
         && m_text.plainText() == text.m_text.plainText()
         && m_text.trailingBytes == text.m_text.trailingBytes;
 }
-
-void SceneTextItem::paint(SceneRenderContext &context)
-{
-    ensureDocumentLayout(&m_document);
-    QPainter *painter = context.painter();
-    painter->save();
-    painter->translate(textOrigin());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QAbstractTextDocumentLayout::PaintContext paintContext;
-    paintContext.cursorPosition = -1;
-    paintContext.palette.setColor(QPalette::Text, Qt::black);
-    paintContext.clip = context.sceneRect.translated(-textOrigin());
-    m_document.documentLayout()->draw(painter, paintContext);
-    painter->restore();
-}

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QSvgRenderer;
 class Scene;
 class SceneInlineImageInsertAction;
@@ -337,6 +338,22 @@ public:
     // to Z, then AA), otherwise in decimal; upper case.
     static QString listNumberText(int kind, int number);
 
+    // --- painting and geometry
+    // Draws the text with the painter moved to the text origin. With a context: clipped to
+    // its target, with the selection and the cursor when it asks for them, and list markers
+    // only on the paragraphs near the target. Without one (the PDF writer): all paragraphs,
+    // no selection and no cursor.
+    void paintText(QPainter *painter, const SceneRenderContext *context);
+    // The marker drawn before a list paragraph of that style and list number: the bullet of
+    // its level, or the number in the kind of its level ("3.", "c.", "iii."); empty for
+    // checkboxes, other paragraphs and numbers below 1.
+    static QString listMarkerText(const scene::ParagraphStyle &style, int listNumber);
+
+private:
+    void paintCursor(QPainter *painter);
+    void paintListMarkers(QPainter *painter, const SceneRenderContext *context);
+
+public:
     // --- undoable edits, for the caller to push on the scene's action stack
     // The format state of the flags (bold and italic; a link is not carried) when given.
     std::shared_ptr<SceneTextInsertAction>
