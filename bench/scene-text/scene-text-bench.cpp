@@ -1,0 +1,120 @@
+// Typing a 10,000-word text into a page's root text one key at a time, as the editing front
+// end does: each key is an insert action pushed on the scene's undo stack, which folds a word
+// and the space or line feed after it into one step; the cursor follows every key, its place
+// is asked for as the view asks to show it, and the scene's changes are flushed as after a
+// worker job. The time per key therefore holds the replicated text, the layout mirror, the
+// relayout of the paragraph typed in and the dirty areas.
+//
+// Checked once: the text and its layout equal what was typed, and there is one undo step
+// per word.
+
+#include "scene/pagefonts.h"
+#include "scene/scene.h"
+#include "scene/sceneactionstack.h"
+#include "scene/scenetextaction.h"
+#include "scene/scenetextitem.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kWords = 10000;
+// Words per paragraph: typed text has paragraphs, and each key lays out only its own.
+constexpr int kParagraphWords = 100;
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_scenetext";
+    static char *argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication app(argc, argv);
+        loadTextFonts();
+    }
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "scene text benchmark: %s\n", what);
+        std::abort();
+    }
+}
+
+// Words of 1 to 12 letters, the same every run; a line feed after every paragraph's last
+// word, a space after the others, nothing after the last.
+QString typedText()
+{
+    std::mt19937 rng(20251217);
+    std::uniform_int_distribution<int> length(1, 12);
+    std::uniform_int_distribution<int> letter(0, 25);
+    QString text;
+    for (int word = 0; word < kWords; ++word) {
+        for (int n = length(rng); n > 0; --n)
+            text += QChar(u'a' + letter(rng));
+        if (word + 1 < kWords)
+            text += (word + 1) % kParagraphWords == 0 ? u'\n' : u' ';
+    }
+    return text;
+}
+
+std::unique_ptr<Scene> pageScene()
+{
+    auto scene = std::make_unique<Scene>();
+    scene->setAuthor(QUuid::fromString(QStringLiteral("{6a0c4f4e-0000-4000-8000-0000000000b1}")),
+                     false, false);
+    scene->createRootDocument();
+    return scene;
+}
+
+void BM_TypeTenThousandWords(benchmark::State &state)
+{
+    ensureApplication();
+    const QString text = typedText();
+    bool checked = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Scene> scene = pageScene();
+        SceneTextItem &item = *scene->rootText();
+        SceneActionStack &stack = *scene->actionStack();
+        item.setCursorIndex(0, 0);
+        item.setCursorVisible(true);
+        state.ResumeTiming();
+
+        for (int i = 0; i < text.size(); ++i) {
+            stack.push(item.makeInsertAction(item.cursorIndex(), text.mid(i, 1)));
+            benchmark::DoNotOptimize(item.cursorPoint(item.cursorIndex(), 1));
+            scene->flushChanges();
+        }
+
+        state.PauseTiming();
+        if (!checked) {
+            check(item.crdtDocument().plainText() == text, "the text differs from what was typed");
+            check(item.layoutDocument()->toPlainText() == text,
+                  "the layout differs from what was typed");
+            check(item.cursorIndex() == text.size(), "the cursor is not after the text");
+            check(stack.undoCount() == kWords, "not one undo step per word");
+            checked = true;
+        }
+        scene.reset();
+        state.ResumeTiming();
+    }
+    const auto keys = static_cast<double>(state.iterations() * text.size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(keys));
+    state.counters["key"]
+        = benchmark::Counter(keys, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TypeTenThousandWords)->Unit(benchmark::kMillisecond);
+
+} // namespace
