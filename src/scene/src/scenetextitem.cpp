@@ -66,7 +66,10 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
     const QTextBlockFormat blockFormat = m_formats.blockFormat(plain);
     m_pendingLayout.setFont(charFormat.font());
     m_pendingLayout.beginLayout();
-    const QTextLine line = m_pendingLayout.createLine();
+    QTextLine line = m_pendingLayout.createLine();
+    // As the document's own layout lays out every line: a font with a line gap would
+    // otherwise put each pending line below the first higher than typed text would stand.
+    line.setLeadingIncluded(true);
     m_pendingLayout.endLayout();
     // A pending line is followed by the next one's top margin, or its own bottom margin
     // when that is larger, never by both.

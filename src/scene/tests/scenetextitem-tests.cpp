@@ -45,8 +45,12 @@ TEST_F(SceneTextItemTest, PendingLineIsOnePlainLineWithTheLargerMargin)
     const ParagraphStyle plain = ParagraphStyle::paragraph();
     const QTextBlockFormat blockFormat = item->formats().blockFormat(plain);
     const QFontMetricsF metrics(item->formats().charFormat(plain).font());
+    // A line of a plain paragraph as the layout document lays it out, leading included.
+    insert(0, "x");
+    const double lineHeight = layout().firstBlock().layout()->lineAt(0).height();
+    EXPECT_NEAR(lineHeight, metrics.height() + metrics.leading(), 1);
     EXPECT_DOUBLE_EQ(item->pendingLineHeight(),
-                     blockFormat.lineHeight(metrics.height(), 1.0)
+                     blockFormat.lineHeight(lineHeight, 1.0)
                          + std::max(blockFormat.topMargin(), blockFormat.bottomMargin()));
     EXPECT_DOUBLE_EQ(item->pendingLineAscent(), metrics.ascent());
     EXPECT_DOUBLE_EQ(item->pendingLineDescent(), metrics.descent());
