@@ -390,4 +390,42 @@ TEST_F(TextPaintTest, MarkersLookLikeTheirKind)
     }
 }
 
+TEST_F(TextPaintTest, InputMethodTextIsDrawn)
+{
+    // "ace" and "mox" have no descenders: below their baseline only an underline is drawn.
+    //         0   4
+    insert(0, "ace mox");
+    const QFontMetricsF metrics(item->formats().charFormat(ParagraphStyle::paragraph()).font());
+    const auto strip = [this, &metrics](int start, int end) {
+        const QPointF left = item->cursorPoint(start, 0);
+        const QPointF right = item->cursorPoint(end, 0);
+        return QRectF(QPointF(left.x() + 2, left.y() + 1),
+                      QPointF(right.x() - 2, left.y() + metrics.descent() - 1))
+            .toAlignedRect();
+    };
+    // Whether some row of the area is dark almost all across.
+    const auto underlined = [](const QImage &image, const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (fraction(image, QRect(area.left(), y, area.width(), 1), isDark) > 0.8)
+                return true;
+        }
+        return false;
+    };
+
+    item->setComposeRange(4, 3);
+    QImage image = render();
+    EXPECT_TRUE(underlined(image, strip(4, 7))) << "the composed word";
+    EXPECT_FALSE(underlined(image, strip(0, 3))) << "a word not composed";
+    item->setComposeRange(-1, 0);
+    EXPECT_FALSE(underlined(render(), strip(4, 7))) << "composition ended";
+
+    // Preedit text stands in the line after the cursor without being in the document.
+    const QRectF lineAfter(item->cursorPoint(7, 0) + QPointF(2, -metrics.ascent()),
+                           QSizeF(metrics.horizontalAdvance("www"), metrics.ascent()));
+    EXPECT_EQ(fraction(render(), lineAfter.toAlignedRect(), isDark), 0);
+    item->insertPreeditText(7, QStringLiteral("www"), {}, std::nullopt);
+    EXPECT_GT(fraction(render(), lineAfter.toAlignedRect(), isDark), 0.05);
+    EXPECT_EQ(item->length(), 7);
+}
+
 } // namespace
