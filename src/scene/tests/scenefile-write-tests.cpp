@@ -230,6 +230,28 @@ TEST_F(SceneFileWrite, RootTextLimitIsChecked)
                   + " bytes (maximum allowed " + std::to_string(size - 1) + " bytes)");
 }
 
+TEST_F(SceneFileWrite, ItemsOfANodeComeInIdOrder)
+{
+    scene->setAuthor(kWriterA, false, false);
+    const crdt::Id older = layer(0).appendItem(scenetest::lineItem(Line::Ballpointv2));
+    // Placed in front of the older line, but with the later id.
+    const crdt::Id newer = layer(0).insertItemAt(scenetest::lineItem(Line::Pencilv2), 0);
+    ASSERT_EQ(layer(0).sequence.begin()->id, newer);
+
+    std::vector<crdt::Id> written;
+    for (const BlockSummary &summary : splitBlocks(writeBody(*scene))) {
+        if (summary.tag != 5)
+            continue;
+        serialization::MemoryReader reader(summary.payload.constData(),
+                                           std::uint32_t(summary.payload.size()));
+        crdt::Id parent;
+        crdt::Id id;
+        reader.getField(1, parent, 0).getField(2, id, 0);
+        written.push_back(id);
+    }
+    EXPECT_EQ(written, (std::vector<crdt::Id> {older, newer}));
+}
+
 TEST_F(SceneFileWrite, DeletedEntryWithoutValueIsATombstone)
 {
     SceneTreeNode::ItemRun run;
@@ -308,6 +330,36 @@ TEST_F(SceneFileWrite, JsonCopyGoesBesideThePageFile)
                                          scene.get(), SceneFile::defaultBlockBufferSize,
                                          SceneFile::defaultMaxPayloadLength, true));
     EXPECT_EQ(withoutCopy->data(), withCopy->data());
+}
+
+// Seeds of the page file reader's fuzz target: each a split byte (where the merge reader's
+// second copy starts) and a body the writer made. Written only when asked for, into the
+// folder QZ_PAGEFILE_READER_CORPUS names (fuzz/corpus/pagefile-reader).
+TEST_F(SceneFileWrite, FuzzSeedsWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("QZ_PAGEFILE_READER_CORPUS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QZ_PAGEFILE_READER_CORPUS is not set";
+
+    const auto seed = [&](const char *name, const Scene &page) {
+        const QByteArray body = writeBody(page);
+        ASSERT_FALSE(body.isEmpty());
+        const std::vector<BlockSummary> blocks = splitBlocks(body);
+        const qsizetype head = 16 + blocks[0].payload.size() + blocks[1].payload.size();
+        const char split = static_cast<char>(std::min<qsizetype>(head, 255));
+        ASSERT_TRUE(qztest::writeFile(folder + "/" + name, QByteArray(1, split) + body));
+    };
+    Scene empty;
+    empty.tree().clear();
+    seed("empty", empty);
+    seed("first-layer", *scene);
+    fillScene(*scene);
+    scene->addRawBlock() = block(200, 0, 0, bytes({1, 2, 3}), bytes({9}));
+    seed("full", *scene);
+    Scene text;
+    text.createRootDocument();
+    qztest::typeText(*text.rootText(), QStringLiteral("Some words on a page"));
+    seed("text", text);
 }
 
 } // namespace
