@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QUuid>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,40 @@ TEST(ImageTableBlock, TablesComeBackWhole)
         EXPECT_EQ(read, row.table);
         EXPECT_EQ(writeTable(read), payload);
     }
+}
+
+TEST(ImageTableBlock, SameTableWritesSameBytesWhateverItsHistory)
+{
+    std::vector<QUuid> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(QUuid::createUuid());
+    scene::ImageDescMap forward;
+    for (const QUuid &id : ids)
+        forward.images.insert(id, describe(id.toString(QUuid::WithoutBraces) + ".png", Id(1, 3)));
+    // Built backwards, grown past the final size and shrunk again: a hash of the same
+    // entries whose buckets came about differently.
+    scene::ImageDescMap backward;
+    for (int i = 0; i < 400; ++i)
+        backward.images.insert(QUuid::createUuid(), describe(QStringLiteral("x.png"), Id(1, 1)));
+    backward.images.clear();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        backward.images.insert(*it, forward.images.value(*it));
+    ASSERT_EQ(forward, backward);
+    const QByteArray payload = writeTable(forward);
+    EXPECT_EQ(writeTable(backward), payload);
+
+    // The stored order is the UUIDs' order, whatever the hash seed of the process.
+    std::sort(ids.begin(), ids.end());
+    serialization::MemoryReader reader(payload.constData(),
+                                       static_cast<std::uint32_t>(payload.size()));
+    std::vector<QUuid> stored;
+    reader.getSubBlock(1, static_cast<std::uint32_t>(payload.size()), [&](std::uint32_t end) {
+        reader.readList(end, [&](std::uint32_t entryEnd) {
+            stored.push_back(serialization::getUuid(reader, entryEnd));
+            reader.seek(entryEnd);
+        });
+    });
+    EXPECT_EQ(stored, ids);
 }
 
 TEST(ImageTableBlock, LastEntryOfARepeatedUuidWins)

@@ -9,7 +9,10 @@
 #include "scene/sceneresource.h"
 #include "scene/serialization/uuid-codec.h"
 
+#include <QList>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <utility>
@@ -48,19 +51,24 @@ void readImageTablePayload(R &reader, scene::ImageDescMap &table, std::uint32_t 
     readRawTail(reader, table.trailingBytes, payloadLength);
 }
 
-// In the table's iteration order, which readers do not depend on. An empty table still
-// writes field 1, holding the count 0.
+// Readers do not depend on the order, but the hash's order changes with its seed from
+// process to process, so the same scene would not give the same bytes twice: the
+// descriptions go out sorted by UUID. An empty table still writes field 1, holding the
+// count 0.
 template<typename W>
 void writeImageTablePayload(W &writer, const scene::ImageDescMap &table)
 {
+    QList<QUuid> ids = table.images.keys();
+    std::sort(ids.begin(), ids.end());
     writer.putSubBlock(1, [&] {
-        writer.putVarUInt64(static_cast<std::uint64_t>(table.images.size()));
-        for (auto it = table.images.cbegin(); it != table.images.cend(); ++it) {
+        writer.putVarUInt64(static_cast<std::uint64_t>(ids.size()));
+        for (const QUuid &id : ids) {
+            const ImageDesc &desc = *table.images.constFind(id);
             writer.putListElement([&] {
-                serialization::putUuid(writer, it.key());
-                writeRegister(writer, 1, it->name);
-                writeRegister(writer, 2, it->rect);
-                writer.putBytes(it->trailingBytes);
+                serialization::putUuid(writer, id);
+                writeRegister(writer, 1, desc.name);
+                writeRegister(writer, 2, desc.rect);
+                writer.putBytes(desc.trailingBytes);
             });
         }
     });
