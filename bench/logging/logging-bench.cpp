@@ -42,7 +42,7 @@ void BM_DisabledLogStatement(benchmark::State &state)
 {
     int formatted = 0;
     for (auto _ : state)
-        LOG_DEBUG(lcLogBench, "never shown {}", FormatCounter{&formatted});
+        LOG_DEBUG(lcLogBench, "never shown {}", FormatCounter {&formatted});
     if (formatted != 0)
         state.SkipWithError("a disabled log statement formatted its arguments");
 }
@@ -54,7 +54,7 @@ void BM_PassingFatalCheck(benchmark::State &state)
     int value = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
-        PESTD_ASSERT(value == 1, "value was {}", FormatCounter{&formatted});
+        PESTD_ASSERT(value == 1, "value was {}", FormatCounter {&formatted});
     }
     if (formatted != 0)
         state.SkipWithError("a passing check formatted its message");

@@ -29,18 +29,10 @@ namespace {
 constexpr int kLines = 2000;
 constexpr int kLinePoints = 100;
 
-void ensureApplication()
+// Every store logs its path; a benchmark stores thousands of times.
+void quietStores()
 {
-    static int argc = 1;
-    static char name[] = "bench_pagefile";
-    static char *argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-        // Every store logs its path; a benchmark stores thousands of times.
-        QLoggingCategory::setFilterRules(QStringLiteral("qz.scenefile.info=false"));
-    }
+    QLoggingCategory::setFilterRules(QStringLiteral("qz.scenefile.info=false"));
 }
 
 void require(bool ok, const char *what)
@@ -51,40 +43,36 @@ void require(bool ok, const char *what)
     }
 }
 
-// Random walks, the same every run.
-const Scene &page()
+// Random walks, the same every run. Made per benchmark, so that no scene outlives the
+// application object.
+std::unique_ptr<Scene> makePage()
 {
-    static const std::unique_ptr<Scene> scene = [] {
-        ensureApplication();
-        auto made = std::make_unique<Scene>();
-        made->setAuthor(QUuid(QStringLiteral("{a1000000-0000-4000-8000-000000000001}")), false,
-                        false);
-        SceneTreeNode &layer = *made->tree().findNode(made->layerIdAt(0));
-        std::mt19937 rng(2000);
-        std::uniform_real_distribution<float> step(-3.0f, 3.0f);
-        for (int i = 0; i < kLines; ++i) {
-            ::Line line;
-            line.setTool(::Line::Ballpointv2);
-            float x = float(i % 40) * 30;
-            float y = float(i / 40) * 35;
-            for (int p = 0; p < kLinePoints; ++p) {
-                LinePoint point;
-                point.x = x += step(rng);
-                point.y = y += step(rng);
-                point.setWidth(2);
-                point.setPressure(0.5f);
-                line.points.append(point);
-            }
-            layer.appendItem(std::make_shared<SceneLineItem>(line));
+    auto made = std::make_unique<Scene>();
+    made->setAuthor(QUuid(QStringLiteral("{a1000000-0000-4000-8000-000000000001}")), false, false);
+    SceneTreeNode &layer = *made->tree().findNode(made->layerIdAt(0));
+    std::mt19937 rng(2000);
+    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
+    for (int i = 0; i < kLines; ++i) {
+        ::Line line;
+        line.setTool(::Line::Ballpointv2);
+        float x = float(i % 40) * 30;
+        float y = float(i / 40) * 35;
+        for (int p = 0; p < kLinePoints; ++p) {
+            LinePoint point;
+            point.x = x += step(rng);
+            point.y = y += step(rng);
+            point.setWidth(2);
+            point.setPressure(0.5f);
+            line.points.append(point);
         }
-        made->createRootDocument();
-        const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
-        SceneTextItem &root = *made->rootText();
-        root.crdtDocument().insertText(text.repeated(20), 0,
-                                       {crdt::Id(1, 100000), crdt::Id(1, 100000 + 899)});
-        return made;
-    }();
-    return *scene;
+        layer.appendItem(std::make_shared<SceneLineItem>(line));
+    }
+    made->createRootDocument();
+    const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    SceneTextItem &root = *made->rootText();
+    root.crdtDocument().insertText(text.repeated(20), 0,
+                                   {crdt::Id(1, 100000), crdt::Id(1, 100000 + 899)});
+    return made;
 }
 
 QByteArray writePage(const Scene &scene)
@@ -100,7 +88,9 @@ QByteArray writePage(const Scene &scene)
 
 void BM_WritePage(benchmark::State &state)
 {
-    const Scene &scene = page();
+    quietStores();
+    const std::unique_ptr<Scene> page = makePage();
+    const Scene &scene = *page;
     QByteArray body;
     for (auto _ : state) {
         body = writePage(scene);
@@ -118,7 +108,9 @@ void BM_WritePage(benchmark::State &state)
 
 void BM_ReadPage(benchmark::State &state)
 {
-    const QByteArray body = writePage(page());
+    quietStores();
+    const std::unique_ptr<Scene> page = makePage();
+    const QByteArray body = writePage(*page);
     bool checked = false;
     for (auto _ : state) {
         // Making and dropping the scene is not the reader's work.
@@ -135,9 +127,9 @@ void BM_ReadPage(benchmark::State &state)
 
         state.PauseTiming();
         if (!checked) {
-            require(result.value() == 1 && scene->tree() == page().tree()
+            require(result.value() == 1 && scene->tree() == page->tree()
                         && scene->rootText()->crdtDocument().plainText()
-                            == page().rootText()->crdtDocument().plainText(),
+                            == page->rootText()->crdtDocument().plainText(),
                     "the page read differs");
             checked = true;
         }

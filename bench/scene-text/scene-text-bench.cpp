@@ -31,19 +31,6 @@ constexpr int kWords = 10000;
 // Words per paragraph: typed text has paragraphs, and each key lays out only its own.
 constexpr int kParagraphWords = 100;
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_scenetext";
-    static char *argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-        loadTextFonts();
-    }
-}
-
 void check(bool ok, const char *what)
 {
     if (!ok) {
@@ -80,7 +67,7 @@ std::unique_ptr<Scene> pageScene()
 
 void BM_TypeTenThousandWords(benchmark::State &state)
 {
-    ensureApplication();
+    loadTextFonts();
     const QString text = typedText();
     bool checked = false;
     for (auto _ : state) {

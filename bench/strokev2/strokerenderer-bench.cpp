@@ -24,19 +24,6 @@ constexpr int kPageHeight = 1872;
 constexpr int kLines = 300;
 constexpr int kLinePoints = 60;
 
-// The first brush paints through a QPainter with bitmap brushes, which need the GUI.
-void ensureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_strokerenderer";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 // Handwriting-like random walks with changing pressure, speed and width, the same every run.
 std::vector<Line> pageLines(Line::Tool tool, Line::Color color)
 {
@@ -110,7 +97,6 @@ void checkPage(const std::vector<Line> &lines, bool antialiasing, QImage::Format
 
 void BM_StrokeRendererTool(benchmark::State &state)
 {
-    ensureGuiApplication();
     StrokeRenderer::textureBrush();
     const auto tool = static_cast<Line::Tool>(state.range(0));
     const bool antialiasing = state.range(1) != 0;

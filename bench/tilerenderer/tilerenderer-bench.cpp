@@ -27,18 +27,6 @@ constexpr int kLines = 2000;
 constexpr int kLinePoints = 100;
 constexpr int kLayers = 5;
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_tilerenderer";
-    static char *argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-    }
-}
-
 void require(bool ok, const char *what)
 {
     if (!ok) {
@@ -102,7 +90,6 @@ bool tilesHaveInk(const scene::renderer::TileSet &tiles)
 
 void BM_TiledPage(benchmark::State &state)
 {
-    ensureApplication();
     const auto tool = static_cast<Line::Tool>(state.range(0));
     const bool parallel = state.range(1) != 0;
     const std::unique_ptr<Scene> scene = pageScene(tool);
@@ -130,10 +117,9 @@ void BM_TiledPage(benchmark::State &state)
 void tiledPageArguments(benchmark::internal::Benchmark *benchmark)
 {
     for (const Line::Tool tool :
-         {Line::Ballpointv2, Line::Finelinerv2, Line::Pencilv2, Line::SharpPencilv2,
-          Line::Markerv2, Line::Highlighterv2, Line::Paintbrushv2, Line::Calligraphy,
-          Line::SolidPen, Line::ShadingMarker, Line::Ballpoint, Line::Pencil, Line::Marker,
-          Line::Paintbrush}) {
+         {Line::Ballpointv2, Line::Finelinerv2, Line::Pencilv2, Line::SharpPencilv2, Line::Markerv2,
+          Line::Highlighterv2, Line::Paintbrushv2, Line::Calligraphy, Line::SolidPen,
+          Line::ShadingMarker, Line::Ballpoint, Line::Pencil, Line::Marker, Line::Paintbrush}) {
         benchmark->Args({tool, 0});
         benchmark->Args({tool, 1});
     }
