@@ -7,6 +7,8 @@
 #include "scene/serialization/itemdispatch.h"
 #include "scene/serialization/line-codec.h"
 
+#include "benchsupport/random-walk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,20 +34,7 @@ void check(bool ok, const char *what)
 
 std::unique_ptr<SceneLineItem> randomLine(std::mt19937 &rng, int points)
 {
-    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
-    ::Line line;
-    line.setTool(::Line::Ballpointv2);
-    float x = 0;
-    float y = 0;
-    for (int i = 0; i < points; ++i) {
-        LinePoint point;
-        point.x = x += step(rng);
-        point.y = y += step(rng);
-        point.setWidth(2);
-        point.setPressure(0.5f);
-        line.points.append(point);
-    }
-    auto item = std::make_unique<SceneLineItem>(line);
+    auto item = std::make_unique<SceneLineItem>(benchsupport::randomWalkLine(rng, points, 0, 0));
     item->timestamp = crdt::Id(1, 7);
     return item;
 }

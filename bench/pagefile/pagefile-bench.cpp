@@ -12,6 +12,8 @@
 
 #include "crdt/textdocument.h"
 
+#include "benchsupport/random-walk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -51,20 +53,9 @@ std::unique_ptr<Scene> makePage()
     made->setAuthor(QUuid(QStringLiteral("{a1000000-0000-4000-8000-000000000001}")), false, false);
     SceneTreeNode &layer = *made->tree().findNode(made->layerIdAt(0));
     std::mt19937 rng(2000);
-    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
     for (int i = 0; i < kLines; ++i) {
-        ::Line line;
-        line.setTool(::Line::Ballpointv2);
-        float x = float(i % 40) * 30;
-        float y = float(i / 40) * 35;
-        for (int p = 0; p < kLinePoints; ++p) {
-            LinePoint point;
-            point.x = x += step(rng);
-            point.y = y += step(rng);
-            point.setWidth(2);
-            point.setPressure(0.5f);
-            line.points.append(point);
-        }
+        const ::Line line = benchsupport::randomWalkLine(rng, kLinePoints, float(i % 40) * 30,
+                                                         float(i / 40) * 35);
         layer.appendItem(std::make_shared<SceneLineItem>(line));
     }
     made->createRootDocument();

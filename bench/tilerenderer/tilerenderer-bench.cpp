@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "benchsupport/random-walk.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -41,21 +43,13 @@ std::vector<Line> handwriting(Line::Tool tool)
     std::mt19937 rng(20261216);
     std::uniform_real_distribution<float> startX(-650.0f, 650.0f);
     std::uniform_real_distribution<float> startY(50.0f, 1820.0f);
-    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
-    std::vector<Line> lines(kLines);
-    for (Line &line : lines) {
-        line.setTool(tool);
-        float x = startX(rng);
-        float y = startY(rng);
-        for (int i = 0; i < kLinePoints; ++i) {
-            LinePoint point;
-            point.x = x += step(rng);
-            point.y = y += step(rng);
-            point.setWidth(3);
-            point.setPressure(0.7f);
-            point.setSpeed(1.0f);
-            line.points.append(point);
-        }
+    std::vector<Line> lines;
+    lines.reserve(kLines);
+    for (int n = 0; n < kLines; ++n) {
+        const float x = startX(rng);
+        const float y = startY(rng);
+        lines.push_back(benchsupport::randomWalkLine(
+            rng, kLinePoints, x, y, {.tool = tool, .width = 3, .pressure = 0.7f, .speed = 1.0f}));
     }
     return lines;
 }
