@@ -33,6 +33,11 @@ QString blockTagName(std::uint8_t tag)
     return QString::number(tag);
 }
 
+std::span<const char *const> blockTagNames()
+{
+    return kBlockTagNames;
+}
+
 std::uint8_t supportedBlockVersion(std::uint8_t tag)
 {
     return tag < kSupportedBlockVersions.size() ? kSupportedBlockVersions[tag] : 0;

@@ -80,17 +80,24 @@ void writeAuthorTablePayload(serialization::MemoryWriter &writer, const crdt::Uu
     }
 }
 
-crdt::IndexRemap installAuthorConversion(serialization::MemoryReader &reader,
+crdt::IndexRemap installAuthorConversion(serialization::Conversions &conversions,
                                          crdt::UuidIndexMap &sceneAuthors,
                                          const crdt::UuidIndexMap &fileAuthors)
 {
     crdt::IndexRemap remap = sceneAuthors.merge(fileAuthors);
-    reader.conversions().addConversion(serialization::Conversions::idKey(),
-                                       [remap](std::uint16_t fileIndex) -> std::uint16_t {
-                                           const auto it = remap.find(fileIndex);
-                                           return it == remap.end() ? 0 : it->second;
-                                       });
+    conversions.addConversion(serialization::Conversions::idKey(),
+                              [remap](std::uint16_t fileIndex) -> std::uint16_t {
+                                  const auto it = remap.find(fileIndex);
+                                  return it == remap.end() ? 0 : it->second;
+                              });
     return remap;
+}
+
+crdt::IndexRemap installAuthorConversion(serialization::MemoryReader &reader,
+                                         crdt::UuidIndexMap &sceneAuthors,
+                                         const crdt::UuidIndexMap &fileAuthors)
+{
+    return installAuthorConversion(reader.conversions(), sceneAuthors, fileAuthors);
 }
 
 } // namespace scenefile

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 enum class BlockTag : std::uint8_t {
@@ -98,6 +99,8 @@ private:
 
 // The tag's name in logs and in the JSON mirror; the decimal number for a tag above 15.
 QString blockTagName(std::uint8_t tag);
+// The names of tags 0 to 15, by tag: the JSON mirror's keys of its top-level values.
+std::span<const char *const> blockTagNames();
 
 // The highest payload version of the tag that this program decodes; 0 for tags it has no
 // payload for.

@@ -37,5 +37,10 @@ void writeAuthorTablePayload(serialization::MemoryWriter &writer,
 crdt::IndexRemap installAuthorConversion(serialization::MemoryReader &reader,
                                          crdt::UuidIndexMap &sceneAuthors,
                                          const crdt::UuidIndexMap &fileAuthors);
+// The same conversion into a registry of the caller's, such as the JSON mirror's readers
+// share.
+crdt::IndexRemap installAuthorConversion(serialization::Conversions &conversions,
+                                         crdt::UuidIndexMap &sceneAuthors,
+                                         const crdt::UuidIndexMap &fileAuthors);
 
 } // namespace scenefile

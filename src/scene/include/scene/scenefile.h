@@ -101,6 +101,12 @@ public:
 
     // The JSON form of a page, for inspection; written in one piece or not at all.
     static bool writeJsonSceneFile(QIODevice *device, const Scene *scene);
+    // Reads such a form back into scene through the scene integrator: the author table,
+    // the migration record, the root text, then the tree's moves and nodes and its glyph
+    // range, group and line entries in the stored order. Any other element ends the read
+    // with false, as does a step the integrator refuses; what was integrated before stays.
+    // A device that does not hold a JSON object reads nothing and gives false.
+    static bool readJsonSceneFile(QIODevice *device, Scene *scene);
 
     // Whether SCENE_FILE_V6_DEBUG is set; looked up once per process.
     static bool isSceneFileV6DebugEnabled();

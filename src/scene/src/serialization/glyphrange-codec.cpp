@@ -3,11 +3,13 @@
 #include "item-codec-trailing.h"
 
 #include "scene/serialization/json-field-names.h"
+#include "scene/serialization/json-source.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <bit>
+#include <optional>
 
 namespace serialization {
 
@@ -53,23 +55,55 @@ void writeGlyphRects(Writer<Sink> &writer, const QList<QRectF> &rects)
     }
 }
 
+template<typename R>
+void readGlyphRangeHead(R &reader, SceneGlyphRangeItem &item, std::int32_t &color,
+                        std::uint32_t limit)
+{
+    reader.getField(glyphStartIndex, item.start, limit)
+        .getField(glyphLengthIndex, item.length, limit)
+        .getField(glyphColorIndex, color, limit)
+        .getField(glyphTextIndex, item.text, limit);
+}
+
+template<typename R>
+void readGlyphRangeIds(R &reader, SceneGlyphRangeItem &item, std::uint32_t limit)
+{
+    reader.getField(glyphFirstIndex, item.firstId, limit)
+        .getField(glyphLastIndex, item.lastId, limit)
+        .getField(glyphIncludeLastIndex, item.includeLastId, limit)
+        .getField(glyphColorCodeIndex, item.colorCode, limit);
+}
+
 } // namespace
 
 template<typename Source>
 void readItemValue(Reader<Source> &reader, SceneGlyphRangeItem &item, std::uint32_t limit)
 {
     std::int32_t color = ::Line::Black;
-    reader.getField(glyphStartIndex, item.start, limit)
-        .getField(glyphLengthIndex, item.length, limit)
-        .getField(glyphColorIndex, color, limit)
-        .getField(glyphTextIndex, item.text, limit);
+    readGlyphRangeHead(reader, item, color, limit);
     reader.getSubBlock(glyphRectsIndex, limit,
                        [&](std::uint32_t end) { readGlyphRects(reader, item.rects, end); });
-    reader.getField(glyphFirstIndex, item.firstId, limit)
-        .getField(glyphLastIndex, item.lastId, limit)
-        .getField(glyphIncludeLastIndex, item.includeLastId, limit)
-        .getField(glyphColorCodeIndex, item.colorCode, limit);
+    readGlyphRangeIds(reader, item, limit);
     detail::readItemTrailing(reader, item.trailingBytes, limit);
+    item.color = static_cast<::Line::Color>(color);
+}
+
+void readItemValue(JsonReader &reader, SceneGlyphRangeItem &item, std::uint32_t)
+{
+    reader.setFieldNames(fieldnames::glyphRange);
+    std::int32_t color = ::Line::Black;
+    readGlyphRangeHead(reader, item, color, 0);
+    if (const std::optional<QJsonValue> stored = reader.getValue(glyphRectsIndex)) {
+        item.rects.clear();
+        for (const QJsonValue &value : stored->toArray()) {
+            const QJsonObject rect = value.toObject();
+            item.rects.append(QRectF(rect.value(QStringLiteral("x")).toDouble(),
+                                     rect.value(QStringLiteral("y")).toDouble(),
+                                     rect.value(QStringLiteral("w")).toDouble(),
+                                     rect.value(QStringLiteral("h")).toDouble()));
+        }
+    }
+    readGlyphRangeIds(reader, item, 0);
     item.color = static_cast<::Line::Color>(color);
 }
 

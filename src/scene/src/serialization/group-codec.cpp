@@ -3,6 +3,7 @@
 #include "item-codec-trailing.h"
 
 #include "scene/serialization/json-field-names.h"
+#include "scene/serialization/json-source.h"
 
 namespace serialization {
 
@@ -28,6 +29,12 @@ void writeItemValue(JsonWriter &writer, const SceneGroupItem &item)
 {
     writer.setFieldNames(fieldnames::groupItem);
     writer.putField(groupNodeIdIndex, item.nodeId);
+}
+
+void readItemValue(JsonReader &reader, SceneGroupItem &item, std::uint32_t)
+{
+    reader.setFieldNames(fieldnames::groupItem);
+    reader.getField(groupNodeIdIndex, item.nodeId);
 }
 
 template void readItemValue(MemoryReader &, SceneGroupItem &, std::uint32_t);

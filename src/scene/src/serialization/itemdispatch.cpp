@@ -101,6 +101,18 @@ void writeSceneItemJson(JsonWriter &writer, const SceneItem &item)
         warnNoWriteFunction(item.type());
 }
 
+bool readSceneItemJson(JsonReader &reader, SceneItem &item)
+{
+    bool read = false;
+    visitStoredKind(item, [&](auto &concrete) {
+        if constexpr (requires { readItemValue(reader, concrete); }) {
+            readItemValue(reader, concrete);
+            read = true;
+        }
+    });
+    return read;
+}
+
 template void readSceneItem(MemoryReader &, SceneItem *, std::uint32_t);
 template void readSceneItem(DeviceReader &, SceneItem *, std::uint32_t);
 template void writeSceneItem(MemoryWriter &, const SceneItem &);

@@ -49,10 +49,30 @@ std::optional<QJsonValue> JsonReader::lookup(int index)
     return std::nullopt;
 }
 
+JsonReader JsonReader::nestedReader(QJsonObject object, FieldNames names)
+{
+    if (!m_conversions)
+        Conversions::create(m_conversions);
+    JsonReader nested(std::move(object));
+    nested.setFieldNames(names);
+    nested.m_conversions = m_conversions;
+    return nested;
+}
+
+crdt::Id JsonReader::readId(const QJsonValue &value)
+{
+    if (!m_conversions)
+        Conversions::create(m_conversions);
+    if (!value.isString())
+        return crdt::Id();
+    return m_conversions->convert(crdt::Id::fromString(value.toString().toUtf8()));
+}
+
+// A one-byte flag: any number but 0 sets it.
 JsonReader &JsonReader::getField(int index, bool &target, std::uint32_t)
 {
     if (const auto value = lookup(index))
-        target = (jsonSourceInt32(*value) & 0xff) != 0;
+        target = jsonSourceInt32(*value) != 0;
     return *this;
 }
 
@@ -93,16 +113,8 @@ JsonReader &JsonReader::getField(int index, double &target, std::uint32_t)
 
 JsonReader &JsonReader::getField(int index, crdt::Id &target, std::uint32_t)
 {
-    const auto value = lookup(index);
-    if (!value)
-        return *this;
-    if (!m_conversions)
-        Conversions::create(m_conversions);
-    if (!value->isString()) {
-        target = crdt::Id();
-        return *this;
-    }
-    target = m_conversions->convert(crdt::Id::fromString(value->toString().toUtf8()));
+    if (const auto value = lookup(index))
+        target = readId(*value);
     return *this;
 }
 
@@ -110,6 +122,16 @@ JsonReader &JsonReader::getField(int index, QString &target, std::uint32_t)
 {
     if (const auto value = lookup(index))
         target = value->toString();
+    return *this;
+}
+
+JsonReader &JsonReader::getField(int index, QPointF &target, std::uint32_t)
+{
+    if (const auto value = lookup(index)) {
+        const QJsonObject point = value->toObject();
+        target = QPointF(point.value(QStringLiteral("x")).toDouble(),
+                         point.value(QStringLiteral("y")).toDouble());
+    }
     return *this;
 }
 

@@ -4,6 +4,7 @@
 
 #include "scene/serialization/item-codec-log.h"
 #include "scene/serialization/json-field-names.h"
+#include "scene/serialization/json-source.h"
 
 #include "shared/log.h"
 
@@ -93,6 +94,65 @@ bool readLinePoints(Reader<Source> &reader, SceneLineItem &item, QList<LinePoint
     return true;
 }
 
+// The fields in front of the points, at their defaults for a value without them.
+struct LineFields
+{
+    std::int32_t tool = Line::Paintbrush;
+    std::int32_t color = Line::Black;
+    double thicknessScale = 1.0;
+    float startingLength = 0;
+};
+
+template<typename R>
+void readLineHead(R &reader, LineFields &fields, std::uint32_t limit)
+{
+    reader.getField(1, fields.tool, limit)
+        .getField(2, fields.color, limit)
+        .getField(3, fields.thicknessScale, limit)
+        .getField(4, fields.startingLength, limit);
+}
+
+// The fields after the points, and the line they make together.
+template<typename R>
+void readLineRest(R &reader, SceneLineItem &item, const LineFields &fields, QList<LinePoint> points,
+                  std::uint32_t limit)
+{
+    crdt::Id ts(1);
+    std::uint32_t argbCode = 0;
+    reader.getField(6, ts, limit).getField(7, item.moveId, limit).getField(8, argbCode, limit);
+
+    ::Line line;
+    line.setTool(static_cast<Line::Tool>(fields.tool));
+    line.color = static_cast<Line::Color>(fields.color);
+    line.setThicknessScale(fields.thicknessScale);
+    line.startingLength = fields.startingLength;
+    line.points = std::move(points);
+    line.invalidateBoundingRect();
+    // The stored ARGB value means nothing for a palette colour, whatever it holds.
+    line.argbCode = fields.color == Line::ArgbCode ? argbCode : 0xFF000000u;
+    item.line = std::move(line);
+    item.timestamp = ts;
+
+    item.lineGroupId = crdt::Id();
+    reader.getField(9, item.lineGroupId, limit);
+}
+
+// A point of the JSON form, its keys as the point's field names; a key that is absent
+// leaves the field of a fresh point.
+LinePoint linePointFromJson(JsonReader &reader)
+{
+    const LinePoint fresh;
+    float values[6] = {fresh.x,
+                       fresh.y,
+                       fresh.speedValue(),
+                       fresh.directionValue(),
+                       fresh.widthValue(),
+                       fresh.pressureValue()};
+    for (int index = 1; index <= 6; ++index)
+        reader.getField(index, values[index - 1]);
+    return LinePoint::fromFloats(values);
+}
+
 QJsonObject linePointJson(const LinePoint &point)
 {
     const auto key = [](int index) { return QString::fromLatin1(fieldnames::linePoint[index]); };
@@ -111,14 +171,8 @@ QJsonObject linePointJson(const LinePoint &point)
 template<typename Source>
 void readItemValue(Reader<Source> &reader, SceneLineItem &item, std::uint32_t limit)
 {
-    std::int32_t tool = Line::Paintbrush;
-    std::int32_t color = Line::Black;
-    double thicknessScale = 1.0;
-    float startingLength = 0;
-    reader.getField(1, tool, limit)
-        .getField(2, color, limit)
-        .getField(3, thicknessScale, limit)
-        .getField(4, startingLength, limit);
+    LineFields fields;
+    readLineHead(reader, fields, limit);
 
     // The points are the one field a line cannot do without: their tag is taken whatever
     // the limit says.
@@ -139,24 +193,7 @@ void readItemValue(Reader<Source> &reader, SceneLineItem &item, std::uint32_t li
     if (!readLinePoints(reader, item, points, length, at))
         return;
 
-    crdt::Id ts(1);
-    std::uint32_t argbCode = 0;
-    reader.getField(6, ts, limit).getField(7, item.moveId, limit).getField(8, argbCode, limit);
-
-    ::Line line;
-    line.setTool(static_cast<Line::Tool>(tool));
-    line.color = static_cast<Line::Color>(color);
-    line.setThicknessScale(thicknessScale);
-    line.startingLength = startingLength;
-    line.points = std::move(points);
-    line.invalidateBoundingRect();
-    // The stored ARGB value means nothing for a palette colour, whatever it holds.
-    line.argbCode = color == Line::ArgbCode ? argbCode : 0xFF000000u;
-    item.line = std::move(line);
-    item.timestamp = ts;
-
-    item.lineGroupId = crdt::Id();
-    reader.getField(9, item.lineGroupId, limit);
+    readLineRest(reader, item, fields, std::move(points), limit);
     detail::readItemTrailing(reader, item.trailingBytes, limit);
 }
 
@@ -208,6 +245,26 @@ void writeItemValue(JsonWriter &writer, const SceneLineItem &item)
         writer.putField(8, line.argbCode);
     if (item.lineGroupId.counter() != 0)
         writer.putField(9, item.lineGroupId);
+}
+
+void readItemValue(JsonReader &reader, SceneLineItem &item, std::uint32_t)
+{
+    reader.setFieldNames(fieldnames::line);
+    LineFields fields;
+    readLineHead(reader, fields, 0);
+    const std::optional<QJsonValue> stored = reader.getValue(5);
+    if (!stored)
+        return;
+    QList<LinePoint> points;
+    for (const QJsonValue &value : stored->toArray()) {
+        JsonReader point(value.toObject());
+        point.setFieldNames(fieldnames::linePoint);
+        points.append(linePointFromJson(point));
+    }
+    readLineRest(reader, item, fields, std::move(points), 0);
+    // The points are held in the current form now, whatever version the value came from.
+    if (item.fileVersion == 1)
+        item.fileVersion = 2;
 }
 
 template void readItemValue(MemoryReader &, SceneLineItem &, std::uint32_t);

@@ -9,6 +9,7 @@
 
 #include "scene/sceneglyphrange.h"
 #include "scene/serialization/json-sink.h"
+#include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 
@@ -23,5 +24,7 @@ void readItemValue(Reader<Source> &reader, SceneGlyphRangeItem &item, std::uint3
 template<typename Sink>
 void writeItemValue(Writer<Sink> &writer, const SceneGlyphRangeItem &item);
 void writeItemValue(JsonWriter &writer, const SceneGlyphRangeItem &item);
+// The JSON form, by the same fields; the limit is not used.
+void readItemValue(JsonReader &reader, SceneGlyphRangeItem &item, std::uint32_t limit = 0);
 
 } // namespace serialization

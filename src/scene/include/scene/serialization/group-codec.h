@@ -6,6 +6,7 @@
 
 #include "scene/scenegroupitem.h"
 #include "scene/serialization/json-sink.h"
+#include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 
@@ -19,5 +20,7 @@ void readItemValue(Reader<Source> &reader, SceneGroupItem &item, std::uint32_t l
 template<typename Sink>
 void writeItemValue(Writer<Sink> &writer, const SceneGroupItem &item);
 void writeItemValue(JsonWriter &writer, const SceneGroupItem &item);
+// The JSON form; the limit is not used.
+void readItemValue(JsonReader &reader, SceneGroupItem &item, std::uint32_t limit = 0);
 
 } // namespace serialization

@@ -12,6 +12,7 @@
 
 #include "scene/sceneitem.h"
 #include "scene/serialization/json-sink.h"
+#include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 
@@ -26,5 +27,8 @@ void readSceneItem(Reader<Source> &reader, SceneItem *item, std::uint32_t limit)
 template<typename Sink>
 void writeSceneItem(Writer<Sink> &writer, const SceneItem &item);
 void writeSceneItemJson(JsonWriter &writer, const SceneItem &item);
+// The JSON form of a glyph range, group or line value into the item, by its own kind; false,
+// and nothing read, for a kind without a JSON reader (images among them).
+bool readSceneItemJson(JsonReader &reader, SceneItem &item);
 
 } // namespace serialization

@@ -14,6 +14,7 @@
 
 #include "scene/sceneitem-line.h"
 #include "scene/serialization/json-sink.h"
+#include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 
@@ -31,5 +32,8 @@ template<typename Sink>
 void writeItemValue(Writer<Sink> &writer, const SceneLineItem &item);
 // Every point, decoded to floats; the trailing bytes have no JSON form.
 void writeItemValue(JsonWriter &writer, const SceneLineItem &item);
+// The JSON form, every point encoded back; the limit is not used. A value without points
+// leaves the item as it was, as the binary form does.
+void readItemValue(JsonReader &reader, SceneLineItem &item, std::uint32_t limit = 0);
 
 } // namespace serialization

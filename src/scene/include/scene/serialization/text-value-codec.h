@@ -7,6 +7,7 @@
 // registers and the map entries keep none, as their fields end where the next thing begins.
 
 #include "scene/serialization/json-field-names.h"
+#include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-encoding.h"
 #include "scene/serialization/tagged-register.h"
 
@@ -198,11 +199,28 @@ struct Codec<crdt::ParagraphFormatting>
                 crdt::ParagraphFormatting::Entry entry;
                 Codec<crdt::ParagraphFormatting::Entry>::read(reader, entry, entryLimit);
                 reader.checkOverflow(entryLimit);
-                if (!formatting.contains(key))
-                    formatting.set(key, entry.style, entry.version);
+                keepFirst(formatting, key, entry);
             });
         });
         reader.readBytes(formatting.trailing, limit);
+    }
+    // The JSON form holds each entry's style in an object of its own.
+    static void read(JsonReader &reader, crdt::ParagraphFormatting &formatting, std::uint32_t)
+    {
+        using Entry = crdt::ParagraphFormatting::Entry;
+        reader.getMap(1, Codec<Entry>::fieldNames, [&](crdt::Id key, JsonReader &entryReader) {
+            Entry entry;
+            Codec<Entry>::read(entryReader, entry, 0);
+            keepFirst(formatting, key, entry);
+        });
+    }
+
+private:
+    static void keepFirst(crdt::ParagraphFormatting &formatting, crdt::Id key,
+                          const crdt::ParagraphFormatting::Entry &entry)
+    {
+        if (!formatting.contains(key))
+            formatting.set(key, entry.style, entry.version);
     }
 };
 
