@@ -1,10 +1,12 @@
 #pragma once
 
-// Reads fields back out of a JSON mirror object by key: ids, strings and numbers. A field is
-// looked up under its name and then under its index in decimal; each lookup that misses adds
-// a "Missing tag <key>" line to the error text, and a field found under neither key leaves
-// its target as it was. Values of the wrong JSON type read as 0 or an empty string. The
-// reader never fails; the caller decides what the error text means.
+// Reads fields back out of a JSON mirror object by key: ids, strings, numbers, points, and
+// the nested values and lists of the value codecs, each nested object by a reader of its own
+// that shares the id conversions. A field is looked up under its name and then under its
+// index in decimal; each lookup that misses adds a "Missing tag <key>" line to the error
+// text, and a field found under neither key leaves its target as it was. Values of the wrong
+// JSON type read as 0 or an empty string. The reader never fails; the caller decides what
+// the error text means.
 
 #include "scene/serialization/tagged-conversions.h"
 #include "scene/serialization/tagged-encoding.h"
