@@ -153,6 +153,9 @@ const std::vector<RoundTripCase> kRoundTripCases = {
          addRootText(scene,
                      crdt::ParagraphFormatting::StyleObject::list(crdt::ListType::Checkbox, 2,
                                                                   crdt::CheckState::Checked));
+         // A run that is a marker, not text.
+         qztest::appendInlineImage(*scene.rootText(),
+                                   QUuid(QStringLiteral("{d4000000-0000-4000-8000-0000000000d4}")));
      }},
     {"GlyphRangeOverText",
      [](Scene &scene) {
