@@ -61,8 +61,8 @@ void BM_ListRecursiveAll(benchmark::State &state)
     for (auto _ : state) {
         const auto listed = fileSystem.listRecursive(
             root, {}, FileSystem::Files | FileSystem::Dirs | FileSystem::Recursive);
+        benchmark::DoNotOptimize(listed);
         count = listed ? static_cast<qsizetype>(listed.unwrap_as().size()) : -1;
-        benchmark::DoNotOptimize(count);
     }
     checkCount(state, count, kEntries);
     state.SetItemsProcessed(state.iterations() * kEntries);
@@ -78,8 +78,8 @@ void BM_ListRecursiveWithPredicate(benchmark::State &state)
     for (auto _ : state) {
         const auto listed
             = fileSystem.listRecursive(root, metadata, FileSystem::Files | FileSystem::Recursive);
+        benchmark::DoNotOptimize(listed);
         count = listed ? static_cast<qsizetype>(listed.unwrap_as().size()) : -1;
-        benchmark::DoNotOptimize(count);
     }
     checkCount(state, count, kDocuments);
     state.SetItemsProcessed(state.iterations() * kEntries);
