@@ -198,6 +198,45 @@ TEST(ItemBlocks, DeletedEntriesAreWrittenWithoutValue)
     EXPECT_TRUE(line->line.points.isEmpty());
 }
 
+// A live entry keeps whatever stood behind its value; deleted, it is written without the
+// value, and a tail that would then stand in the value's place must not make the page
+// unreadable.
+TEST(ItemBlocks, TailOfADeletedEntryNeverTakesTheValuesPlace)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray tail;
+        bool kept;
+    };
+    const std::vector<Row> rows = {
+        {"field of a newer writer", bytes({0x7F, 0x00, 0x00}), true},
+        {"second field 6 of a damaged file", bytes({0x6F, 0x00, 0x00}), false},
+        {"bytes that are no field", bytes({0xFF}), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray &tail = row.tail;
+        const QByteArray live = writeItemBlock(entry(Id(1, 22), lineValue())) + tail;
+        ItemRead read = readItemBlock(live, 5, 2, 2);
+        ASSERT_EQ(hex(QByteArray(
+                      reinterpret_cast<const char *>(read.block.item.trailingBytes.bytes().data()),
+                      qsizetype(read.block.item.trailingBytes.bytes().size()))),
+                  hex(tail));
+
+        ItemEntry deleted = read.block.item;
+        deleted.deletedLength = 1;
+        qztest::CategoryLogCapture log("qz.scenefile");
+        const QByteArray written = writeItemBlock(deleted);
+        EXPECT_EQ(hex(written), hex(envelope(Id(1, 22), 1) + (row.kept ? tail : QByteArray())));
+        EXPECT_EQ(log.messages().empty(), row.kept);
+
+        const ItemRead back = readItemBlock(written, 5, 2, 2);
+        EXPECT_EQ(back.block.item.deletedLength, 1u);
+        EXPECT_EQ(back.level, 0);
+    }
+}
+
 TEST(ItemBlocks, EntriesNoBlockHoldsGiveNoTag)
 {
     struct Row
