@@ -129,6 +129,22 @@ void SceneTree::buildMoveInfo()
         std::numeric_limits<std::uint32_t>::max());
 }
 
+// Creation records take their parent unchecked, so a damaged file can hold a cycle, even
+// one through the root. Child links follow the parents, and a cycle of links would keep its
+// nodes alive forever and send every walk from the root round it: the root is never linked
+// below anything, and a node whose parents lead back to it stays unlinked.
+bool SceneTree::closesCycle(crdt::Id node, crdt::Id parent) const
+{
+    if (node == rootId)
+        return true;
+    std::size_t steps = m_moves.parents().size();
+    for (crdt::Id x = parent; x != rootId && m_moves.contains(x); x = m_moves.parentOf(x)) {
+        if (x == node || steps-- == 0)
+            return true;
+    }
+    return false;
+}
+
 void SceneTree::restoreDeletedNodes()
 {
     for (const NodePtr &node : std::as_const(m_nodes))
@@ -148,6 +164,11 @@ void SceneTree::restoreDeletedNodes()
             m_nodes.insert(id, node);
         }
         if (sceneTreeCounterValid(parent)) {
+            if (closesCycle(id, parent)) {
+                LOG_WARNING(lcSceneTree, "Node {} under {} would close a cycle, left unlinked", id,
+                            parent);
+                continue;
+            }
             if (const NodePtr parentNode = findNode(parent))
                 parentNode->addChildNode(node, true);
             continue;

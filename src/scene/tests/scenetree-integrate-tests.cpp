@@ -253,6 +253,35 @@ TEST(SceneTreeIntegrateTest, RestoreBringsBackDeletedLayersThatHoldLines)
     }
 }
 
+// Creation records take their parent unchecked, so a damaged file can make parents run in
+// a circle. The links below the root stay a tree: the root is never linked below a node, and
+// nodes whose parents lead back to themselves stay unlinked (and so are never walked).
+TEST(SceneTreeIntegrateTest, CyclesOfADamagedFileAreNeverLinked)
+{
+    const crdt::UuidIndexMap authors = scenetest::testAuthors();
+    SceneTree tree(nullptr, &authors);
+    const Id layer(2, 11);
+    const Id a(2, 20);
+    const Id b(2, 21);
+    tree.integrateMove(creationRecord(layer, integrateRoot));
+    tree.integrateMove(creationRecord(integrateRoot, layer));
+    tree.integrateMove(creationRecord(a, b));
+    tree.integrateMove(creationRecord(b, a));
+
+    qztest::CategoryLogCapture log("qz.scene.tree");
+    tree.restoreDeletedNodes();
+
+    EXPECT_EQ(sceneTreeMessages(log),
+              fmt::format("Node {} under {} would close a cycle, left unlinked\n"
+                          "Node {} under {} would close a cycle, left unlinked\n"
+                          "Node {} under {} would close a cycle, left unlinked\n",
+                          integrateRoot, layer, a, b, b, a));
+    EXPECT_EQ(tree.rootNode()->children().keys(), QList<Id> {layer});
+    EXPECT_TRUE(tree.findNode(layer)->children().isEmpty());
+    EXPECT_TRUE(tree.findNode(a)->children().isEmpty());
+    EXPECT_TRUE(tree.findNode(b)->children().isEmpty());
+}
+
 TEST(SceneTreeIntegrateTest, MergedCopiesAgree)
 {
     const crdt::UuidIndexMap authors = scenetest::testAuthors();

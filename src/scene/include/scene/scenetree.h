@@ -105,6 +105,8 @@ public:
     bool operator!=(const SceneTree &other) const { return !(*this == other); }
 
 private:
+    // Whether linking node below parent would put the root below a node or close a cycle.
+    bool closesCycle(crdt::Id node, crdt::Id parent) const;
     NodePtr makeNode(crdt::Id id);
     void settleMove(crdt::Id moveId, crdt::Id itemId, crdt::Id parent, SceneTreeNode &node);
     void raiseCounter(std::uint64_t counter);
