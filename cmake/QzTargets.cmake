@@ -78,8 +78,9 @@ function(qz_add_fuzz name)
 endfunction()
 
 # A library whose sources are every src/*.cpp of its folder and whose tests are every
-# tests/*.cpp, for folders that several changes fill at once. Until the folder has a
-# source file it is a header-only library.
+# tests/*.cpp, subfolders included, for folders that several changes fill at once. The
+# tests name their support headers from tests/ and the library's private headers from src/.
+# Until the folder has a source file it is a header-only library.
 #   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
 #                         [APP none|core|gui] [ENV ...])
 function(qz_add_folder_library name)
@@ -94,12 +95,15 @@ function(qz_add_folder_library name)
   else()
     qz_add_library(${name} INTERFACE PUBLIC_DEPS ${arg_PUBLIC_DEPS} PUBLIC_INCLUDES ${includes})
   endif()
-  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
   if(test_sources)
     if(NOT arg_APP)
       set(arg_APP core)
     endif()
     qz_add_test(${name} APP ${arg_APP} SOURCES ${test_sources} DEPS ${name} ${arg_TEST_DEPS}
                 ENV ${arg_ENV})
+    if(TARGET ${name}_tests)
+      target_include_directories(${name}_tests PRIVATE ${dir}/tests ${dir}/src)
+    endif()
   endif()
 endfunction()

@@ -1,7 +1,7 @@
 // The ".line" stroke reader on arbitrary bytes. Whatever it accepts must survive the
 // writer unchanged: encoding what was read and reading it again gives the same bytes.
 
-#include "line-file.h"
+#include "pagefile/line-file.h"
 
 #include "scene/line.h"
 

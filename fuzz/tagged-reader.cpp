@@ -4,7 +4,7 @@
 // written through the memory, counting and device sinks, which must agree byte for byte,
 // and through the JSON mirror.
 
-#include "tagged-sample.h"
+#include "serialization/tagged-sample.h"
 
 #include "scene/serialization/text-value-codec.h"
 

@@ -1,6 +1,6 @@
 #include "scene/serialization/group-codec.h"
 
-#include "item-codec-trailing.h"
+#include "serialization/item-codec-trailing.h"
 
 #include "scene/serialization/json-field-names.h"
 #include "scene/serialization/json-source.h"

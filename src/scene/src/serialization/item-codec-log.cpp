@@ -1,3 +1,3 @@
-#include "scene/serialization/item-codec-log.h"
+#include "serialization/item-codec-log.h"
 
 Q_LOGGING_CATEGORY(lcSceneItem, "qz.scene.item", QtWarningMsg)

@@ -1,11 +1,11 @@
 #include "scene/serialization/itemdispatch.h"
 
-#include "scene/scenefile-log.h"
+#include "pagefile/scenefile-log.h"
 #include "scene/serialization/glyphrange-codec.h"
 #include "scene/serialization/group-codec.h"
 #include "scene/serialization/image-codec.h"
-#include "scene/serialization/item-codec-log.h"
 #include "scene/serialization/line-codec.h"
+#include "serialization/item-codec-log.h"
 
 #include "shared/log.h"
 

@@ -1,10 +1,10 @@
 #include "scene/serialization/line-codec.h"
 
-#include "item-codec-trailing.h"
+#include "serialization/item-codec-trailing.h"
 
-#include "scene/serialization/item-codec-log.h"
 #include "scene/serialization/json-field-names.h"
 #include "scene/serialization/json-source.h"
+#include "serialization/item-codec-log.h"
 
 #include "shared/log.h"
 

@@ -1,0 +1,56 @@
+#include "scene/scenetextaction.h"
+
+#include "actions/scenetextaction-log.h"
+
+#include "scene/scene.h"
+#include "scene/sceneparticipant.h"
+#include "scene/scenetextitem.h"
+
+#include "shared/log.h"
+
+Q_LOGGING_CATEGORY(lcSceneAction, "qz.scene.action", QtWarningMsg)
+
+SceneTextAction::SceneTextAction(SceneTextItem *item, int position, CursorMode cursorMode)
+    : m_item(item), m_position(position), m_cursorMode(cursorMode)
+{ }
+
+int SceneTextAction::visualPosition(crdt::Id id, bool after) const
+{
+    if (id.isNull()) {
+        LOG_DEBUG(lcSceneAction, "document start id - pos 0 (before)");
+        return 0;
+    }
+    const int position = m_item->crdtDocument().lookupItem(id).position;
+    if (position < 0)
+        return position;
+    return after ? position + 1 : position;
+}
+
+void SceneTextAction::restoreCursor(crdt::Id firstId, crdt::Id lastId, bool after) const
+{
+    if (m_cursorMode == LeaveCursor) {
+        LOG_DEBUG(lcSceneAction, "ignore restore cursor");
+        return;
+    }
+    const int position = visualPosition(lastId, after);
+    if (position < 0) {
+        LOG_CRITICAL(lcSceneAction, "could not find visual position for {}!?", lastId);
+        return;
+    }
+    LOG_DEBUG(lcSceneAction, "restore cursor -> pos: {} ({}) - first: {} last: {}", position,
+              after ? "after" : "before", firstId, lastId);
+    Scene *scene = m_item->scene();
+    SceneParticipant *participant = scene ? scene->participant() : nullptr;
+    if (!participant)
+        return;
+    if (m_cursorMode == SelectRange) {
+        const int anchor = visualPosition(firstId, false);
+        if (anchor >= 0) {
+            LOG_DEBUG(lcSceneAction, "- selection: [{} - {}]", anchor, position);
+            participant->setSelection(anchor, position);
+            return;
+        }
+        LOG_WARNING(lcSceneAction, "- invalid anchor position - just update cursor");
+    }
+    participant->focus(m_item->id, position, std::nullopt, true);
+}

@@ -1,3 +1,0 @@
-#include "line-log.h"
-
-Q_LOGGING_CATEGORY(lcSceneLine, "qz.scene", QtWarningMsg)

@@ -1,0 +1,48 @@
+#include "scene/imagepruning.h"
+
+#include "model/sceneresource-log.h"
+
+#include "scene/scene.h"
+#include "scene/sceneitem-image.h"
+
+#include "crdt/textdocument.h"
+
+#include "shared/log.h"
+
+#include <QSet>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcSceneItemReferences, "qz.scene.item", QtWarningMsg)
+
+bool scene::utils::pruneImageTable(const Scene &scene, ImageDescMap *table)
+{
+    QSet<QUuid> referenced;
+    scene.tree().rootNode()->traverse(
+        [&referenced](const SceneTree::NodePtr &node, int) {
+            for (const SceneItemPtr &item : node->items(SceneItem::Image)) {
+                const auto &image = static_cast<const SceneImageItem &>(*item);
+                if (image.imageRef.value.isNull())
+                    LOG_WARNING(lcSceneItemReferences, "Null image references found");
+                else
+                    referenced.insert(image.imageRef.value);
+            }
+            return SceneTreeNode::TraverseReturn::Continue;
+        },
+        std::numeric_limits<std::uint32_t>::max());
+    if (const std::shared_ptr<SceneTextItem> &text = scene.rootText()) {
+        text->crdtDocument().notifyImages(
+            0, text->length(),
+            [&referenced](const QUuid &image, int) { referenced.insert(image); });
+    }
+
+    bool removed = false;
+    const QList<QUuid> ids = table->images.keys();
+    for (const QUuid &id : ids) {
+        if (!referenced.contains(id)) {
+            table->images.remove(id);
+            removed = true;
+        }
+    }
+    return removed;
+}

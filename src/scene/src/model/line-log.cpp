@@ -1,0 +1,3 @@
+#include "model/line-log.h"
+
+Q_LOGGING_CATEGORY(lcSceneLine, "qz.scene", QtWarningMsg)

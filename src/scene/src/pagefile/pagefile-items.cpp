@@ -1,0 +1,105 @@
+#include "scene/pagefile-items.h"
+
+#include "pagefile/scenefile-log.h"
+#include "scene/blockheader.h"
+#include "scene/sceneglyphrange.h"
+#include "scene/scenegroupitem.h"
+#include "scene/sceneitem-image.h"
+#include "scene/sceneitem-line.h"
+
+#include "shared/log.h"
+
+#include <memory>
+
+namespace {
+
+// The stored kind of an entry deleted without its value; no SceneItem has it.
+constexpr std::uint8_t kTombstoneKind = 6;
+
+} // namespace
+
+namespace scenefile {
+
+bool isItemBlockTag(std::uint8_t tag)
+{
+    switch (static_cast<BlockTag>(tag)) {
+    case BlockTag::CrdtGlyphItem:
+    case BlockTag::CrdtGroupItem:
+    case BlockTag::CrdtLineItem:
+    case BlockTag::CrdtTombstoneItem:
+    case BlockTag::CrdtImageItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SceneItemPtr makeItemHolder(std::uint8_t tag)
+{
+    switch (static_cast<BlockTag>(tag)) {
+    case BlockTag::CrdtGlyphItem:
+        return std::make_shared<SceneGlyphRangeItem>();
+    case BlockTag::CrdtGroupItem:
+        return std::make_shared<SceneGroupItem>(crdt::Id(), nullptr);
+    case BlockTag::CrdtLineItem:
+        return std::make_shared<SceneLineItem>();
+    case BlockTag::CrdtImageItem:
+        return std::make_shared<SceneImageItem>();
+    default:
+        return nullptr;
+    }
+}
+
+bool detail::tailFitsWithoutValue(const ItemEntry &item)
+{
+    const std::vector<std::uint8_t> &tail = item.trailingBytes.bytes();
+    if (tail.empty())
+        return true;
+    bool fits = false;
+    try {
+        serialization::MemoryReader reader(reinterpret_cast<const char *>(tail.data()),
+                                           static_cast<std::uint32_t>(tail.size()));
+        const std::uint8_t index = serialization::tagIndex(reader.getVarUInt16());
+        fits = reader.level() == 0 && index != 6;
+    } catch (const std::exception &) {
+        fits = false;
+    }
+    if (!fits)
+        LOG_WARNING(lcSceneFile, "Dropping damaged trailing bytes of deleted item {}", item.id);
+    return fits;
+}
+
+void detail::warnDeletedItemValue(const ItemEntry &item)
+{
+    LOG_WARNING(lcSceneFile, "Error parsing deleted value of: {}", item);
+}
+
+std::uint8_t itemStoredKind(const ItemEntry &item)
+{
+    if (item.value)
+        return item.value->type();
+    return item.deletedLength > 0 ? kTombstoneKind : 0;
+}
+
+std::optional<std::uint8_t> itemBlockTag(const ItemEntry &item)
+{
+    const std::uint8_t kind = itemStoredKind(item);
+    // 4 names no kind at all; 5, the root text, lives in a block of its own.
+    if (kind == 0 || kind == 4 || kind == SceneItem::Text) {
+        LOG_WARNING(lcSceneFile, "Attempt to write an item of unknown type");
+        return std::nullopt;
+    }
+    return ::itemBlockTag(kind);
+}
+
+std::uint8_t itemBlockVersion(const ItemEntry &item)
+{
+    return item.value ? item.value->version() : tombstoneBlockVersion;
+}
+
+std::uint8_t itemBlockMinVersion(const ItemEntry &item)
+{
+    return item.value ? item.value->minVersion() : tombstoneBlockMinVersion;
+}
+
+} // namespace scenefile

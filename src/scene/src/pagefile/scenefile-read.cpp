@@ -1,0 +1,278 @@
+#include "scene/scenefile.h"
+
+#include "pagefile/scenefile-quote.h"
+
+#include "pagefile/scenefile-log.h"
+#include "scene/legacypage.h"
+#include "scene/pagefile-authors.h"
+#include "scene/pagefile-conversion.h"
+#include "scene/pagefile-imagetable.h"
+#include "scene/pagefile-items.h"
+#include "scene/pagefile-roottext.h"
+#include "scene/pagefile-sceneinfo.h"
+#include "scene/pagefile-tree.h"
+#include "scene/pagestats.h"
+#include "scene/scene.h"
+#include "scene/sceneintegrator.h"
+
+#include "shared/log.h"
+
+#include <exception>
+
+namespace {
+
+using serialization::BufferReader;
+using serialization::DeviceReader;
+
+bool sceneFileAtEnd(const DeviceReader &device)
+{
+    return device.level() >= serialization::BinaryState::levelEndOfData;
+}
+
+// Reads a payload of length bytes from the device into the buffer; the count read.
+std::int64_t sceneFileReadPayload(BufferReader &buffer, DeviceReader &device, std::uint32_t length)
+{
+    char *target = buffer.prepare(length);
+    return length == 0 ? 0 : device.read(target, length);
+}
+
+void warnPayloadTooLong(std::uint32_t length, std::uint32_t maximum, qint64 position)
+{
+    LOG_WARNING(lcSceneFile,
+                "Lines file header length ({}) is greater than expected maximum ({}) at position "
+                "{}",
+                length, maximum, position);
+}
+
+// Decodes one accepted block by its tag and hands it to the integrator; tags without a
+// decoder are kept raw.
+void integrateSceneFileBlock(const BlockHeader &header, BufferReader &buffer, Scene *scene,
+                             SceneIntegrator &integrator, qint64 position)
+{
+    const std::uint32_t length = header.payloadLength();
+    const std::uint8_t tag = header.tag();
+    switch (static_cast<BlockTag>(tag)) {
+    case BlockTag::SceneTreeMove: {
+        scenefile::SceneTreeMove move;
+        scenefile::readTreeMovePayload(buffer, move, length, header.version(), header.minVersion());
+        if (!integrator.integrateTreeMove(move)) {
+            integrator.markFailed();
+            LOG_WARNING(lcSceneFile, "Failed to integrate a SceneTree move at position {}",
+                        position);
+        }
+        return;
+    }
+    case BlockTag::SceneTreeNode: {
+        const std::shared_ptr<SceneTreeNode> node = scenefile::readTreeNode(
+            buffer, scene->authors(), length, header.version(), header.minVersion());
+        if (!integrator.integrateTreeNode(node)) {
+            integrator.markFailed();
+            LOG_WARNING(lcSceneFile, "Failed to integrate a SceneTree node at position {}",
+                        position);
+        }
+        return;
+    }
+    case BlockTag::CrdtGlyphItem:
+    case BlockTag::CrdtGroupItem:
+    case BlockTag::CrdtLineItem:
+    case BlockTag::CrdtTombstoneItem:
+    case BlockTag::CrdtImageItem: {
+        const scenefile::ItemBlock block = scenefile::readItemPayload(
+            buffer, tag, length, header.version(), header.minVersion());
+        if (!integrator.integrateItem(block.item, block.parentId)) {
+            integrator.markFailed();
+            LOG_WARNING(lcSceneFile, "Failed to integrate a SceneItem with tag {} at position {}",
+                        tag, position);
+        }
+        return;
+    }
+    case BlockTag::RootText: {
+        const std::shared_ptr<SceneTextItem> text = scenefile::readRootTextPayload(
+            buffer, scene->authors(), length, header.version(), header.minVersion());
+        if (!integrator.integrateRootText(text)) {
+            integrator.markFailed();
+            LOG_WARNING(lcSceneFile, "Failed to integrate a rootText at position {}", position);
+        }
+        return;
+    }
+    case BlockTag::PageStats:
+        scenefile::readPageStatsPayload(buffer, scene->stats(), length);
+        return;
+    case BlockTag::SceneInfo: {
+        SceneInfo info(&scene->authors());
+        scenefile::readSceneInfoPayload(buffer, info, length);
+        if (!integrator.integrateSceneInfo(info)) {
+            integrator.markFailed();
+            LOG_WARNING(lcSceneFile, "Failed to integrate sceneInfo at position {}", position);
+        }
+        return;
+    }
+    case BlockTag::SceneImagesTable: {
+        scene::ImageDescMap table;
+        scenefile::readImageTablePayload(buffer, table, length);
+        if (!integrator.integrateImageTable(table)) {
+            integrator.markFailed();
+            LOG_WARNING(lcSceneFile, "Failed to integrate scene inline image table at position {}",
+                        position);
+        }
+        return;
+    }
+    default:
+        SceneFile::keepUnknownBlock(header, scene->addRawBlock(), buffer, length, position);
+        return;
+    }
+}
+
+} // namespace
+
+SceneFile::ReadResult SceneFile::readFile(const FileHandle &handle, Scene *scene, int version,
+                                          std::uint32_t blockBufferSize,
+                                          std::uint32_t maxPayloadLength)
+{
+    if (version == 6)
+        return readV6(handle, scene, blockBufferSize, maxPayloadLength);
+    if (version >= 3 && version <= 5)
+        return scenefile::readLegacySceneFile(handle, scene, version) ? ReadResult::read()
+                                                                      : ReadResult::failed();
+    return ReadResult::newerVersion();
+}
+
+SceneFile::ReadResult SceneFile::parseMandatoryHeader(BufferReader &buffer, DeviceReader &device,
+                                                      crdt::UuidIndexMap &authors,
+                                                      MigrationInfo &info, qint64 startPosition,
+                                                      std::uint32_t maxPayloadLength)
+{
+    BlockHeader header;
+    int got = readBlockHeader(device, header);
+    if (got <= 0) {
+        LOG_WARNING(lcSceneFile, "Unable to read mandatory header at pos {} bytes: {}",
+                    startPosition, got);
+        return ReadResult::failed();
+    }
+
+    crdt::UuidIndexMap fileAuthors;
+    if (header.tag() == blockTagValue(BlockTag::Uuid2Index)) {
+        if (header.version() >= 2 && header.minVersion() >= 2) {
+            warnBlockVersionRefused(scenefile::authorTableBlockVersion, header.minVersion(),
+                                    header.tag(), startPosition);
+            return ReadResult::newerVersion();
+        }
+        // The head obeys the limit of every other block: a damaged or hostile length must
+        // not make the reader allocate gigabytes.
+        if (header.payloadLength() > maxPayloadLength) {
+            warnPayloadTooLong(header.payloadLength(), maxPayloadLength, startPosition);
+            return ReadResult::failed();
+        }
+        const std::int64_t count = sceneFileReadPayload(buffer, device, header.payloadLength());
+        if (count < 0 || count != header.payloadLength()) {
+            LOG_WARNING(lcSceneFile, "Unable to read uuidmap at pos {}", startPosition);
+            return ReadResult::failed();
+        }
+        fileAuthors = crdt::UuidIndexMap::fromEntries(
+            scenefile::readAuthorTablePayload(buffer, header.payloadLength()));
+        got = readBlockHeader(device, header);
+        if (got <= 0) {
+            LOG_WARNING(lcSceneFile, "Unable to read conversion header at pos:{} bytes:{}",
+                        startPosition, got);
+            return ReadResult::failed();
+        }
+        LOG_INFO(lcSceneFile, "File has UUID map with {} entries", fileAuthors.entries().size());
+    } else {
+        LOG_WARNING(lcSceneFile, "File missing uuidmap");
+        fileAuthors = crdt::UuidIndexMap::withFixedAuthors();
+    }
+
+    if (header.tag() != blockTagValue(BlockTag::Conversion)) {
+        LOG_WARNING(lcSceneFile, "Lines file is corrupted at position {}", startPosition);
+        return ReadResult::failed();
+    }
+    if (header.payloadLength() > maxPayloadLength) {
+        warnPayloadTooLong(header.payloadLength(), maxPayloadLength, startPosition);
+        return ReadResult::failed();
+    }
+    const std::int64_t count = sceneFileReadPayload(buffer, device, header.payloadLength());
+    if (count < 0 || count != header.payloadLength()) {
+        LOG_WARNING(lcSceneFile, "Unable to read conversion payload at pos:{} bytes:{}",
+                    startPosition, count);
+        return ReadResult::failed();
+    }
+    scenefile::installAuthorConversion(buffer, authors, fileAuthors);
+    scenefile::readConversionPayload(buffer, info, header.payloadLength());
+    return ReadResult::read();
+}
+
+SceneFile::ReadResult SceneFile::readV6(const FileHandle &handle, Scene *scene,
+                                        std::uint32_t blockBufferSize,
+                                        std::uint32_t maxPayloadLength)
+{
+    SceneIntegrator integrator(scene);
+    DeviceReader device(handle.device.get());
+    qint64 position = handle.device->pos();
+    try {
+        BufferReader buffer(blockBufferSize);
+        MigrationInfo fileInfo(&scene->authors());
+        const ReadResult head = parseMandatoryHeader(buffer, device, scene->authors(), fileInfo,
+                                                     position, maxPayloadLength);
+        if (head.success == 0)
+            return head;
+        if (!integrator.integrateMigrationInfo(fileInfo)) {
+            LOG_INFO(lcSceneFile, "Nothing to integrate - abort");
+            return ReadResult::read();
+        }
+
+        while (!sceneFileAtEnd(device)) {
+            position = device.position();
+            BlockHeader header;
+            const int got = readBlockHeader(device, header);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                LOG_WARNING(lcSceneFile, "Corrupted header detected at pos:{}", position);
+                return ReadResult::failed();
+            }
+            const std::uint32_t length = header.payloadLength();
+            if (length > maxPayloadLength) {
+                warnPayloadTooLong(length, maxPayloadLength, position);
+                return ReadResult::failed();
+            }
+            const std::int64_t count = sceneFileReadPayload(buffer, device, length);
+            if (count == 0 && length != 0 && header.minVersion() == 0) {
+                LOG_WARNING(lcSceneFile,
+                            "Corrupted non-essential block at end tag:{}, payload length:{}, "
+                            "header length:{}, starts at:{}",
+                            header.tag(), length, header.blockHeaderSize(), position);
+                break;
+            }
+            if (count < 0 || count != length) {
+                LOG_WARNING(lcSceneFile,
+                            "Unable to read payload for block with tag {} at position {} bytes "
+                            "read:{} header length:{}",
+                            header.tag(), position, count, length);
+                return ReadResult::failed();
+            }
+            switch (blockDisposition(header)) {
+            case BlockDisposition::Refused:
+                warnBlockVersionRefused(supportedBlockVersion(header.tag()), header.minVersion(),
+                                        header.tag(), position);
+                return ReadResult::newerVersion();
+            case BlockDisposition::KeepRaw:
+                keepUnknownBlock(header, scene->addRawBlock(), buffer, length, position);
+                break;
+            case BlockDisposition::Decodable:
+                integrateSceneFileBlock(header, buffer, scene, integrator, position);
+                break;
+            }
+        }
+
+        if (buffer.level() >= serialization::BinaryState::levelOverflow
+            || !buffer.errorText().empty())
+            LOG_WARNING(lcSceneFile, "Some data errors while reading the file:\n{}",
+                        buffer.errorText());
+        return sceneFileAtEnd(device) ? ReadResult::read() : ReadResult::failed();
+    } catch (const std::exception &error) {
+        LOG_WARNING(lcSceneFile, "Reading file {} error at position {}:\n{}",
+                    scenefile::detail::quotedFileName(handle.fileName), position, error.what());
+        integrator.markFailed();
+        return ReadResult::failed();
+    }
+}

@@ -1,0 +1,232 @@
+#include "scene/renderer/renderer.h"
+
+#include "render/renderer-log.h"
+#include "scene/scene.h"
+#include "scene/scenerendercontext.h"
+#include "scene/scenetextitem.h"
+
+#include <QFuture>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace scene::renderer {
+
+namespace {
+
+// What every job of one update shares; it lives in updateTileSet, which outlasts them all.
+struct TileUpdateState
+{
+    TileSet::Tiles results;
+    QMutex resultsMutex;
+    QImage background;
+};
+
+struct TileJob
+{
+    TilePtr tile;
+    QSize tileSize;
+    Scene *scene = nullptr;
+    QPointF origin;
+    int col0 = 0;
+    int row0 = 0;
+    int col = 0;
+    int row = 0;
+    QTransform scaleTransform;
+    const Renderer::IConfigurator *configurator = nullptr;
+    TileUpdateState *state = nullptr;
+    bool overlapsText = false;
+
+    void run() const
+    {
+        SceneRenderContext context;
+        context.targetImage = &tile->image;
+        context.targetRect = QRect(QPoint(0, 0), tileSize);
+        context.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()) * scaleTransform);
+        context.fillColor = Qt::white;
+        context.drawRootText = overlapsText;
+        const QImage &background = state->background;
+        if (!background.isNull()) {
+            // The tile's slice of the whole grid's background, sharing its pixels.
+            const uchar *start = background.constScanLine((row - row0) * tileSize.height())
+                + (col - col0) * tileSize.width() * background.depth() / 8;
+            context.setBaseImage(QImage(start, tileSize.width(), tileSize.height(),
+                                        background.bytesPerLine(), background.format()));
+        }
+        if (configurator != nullptr)
+            configurator->configureContext(context);
+        scene->render(context);
+        if (!context.isInterrupted()) {
+            const QMutexLocker locker(&state->resultsMutex);
+            state->results.push_back(tile);
+        }
+    }
+};
+
+bool hasRootTextToPaint(const Scene &scene)
+{
+    const SceneTextItem *text = scene.rootText().get();
+    return text != nullptr && scene.rootDocumentVisible() && text->length() > 0;
+}
+
+// The root text with the empty lines below it where the cursor may stand.
+QRectF rootTextSceneRect(const SceneTextItem &text)
+{
+    QRectF rect = text.boundingRect();
+    rect.setHeight(rect.height() + text.pendingNewlines() * text.pendingLineHeight());
+    return rect;
+}
+
+QImage renderForeignBackground(const Scene &scene, ForeignLayerRenderRequest request,
+                               const Renderer::IConfigurator *configurator)
+{
+    if (scene.foreignLayer() == nullptr || !scene.backgroundVisible())
+        return QImage();
+    if (configurator != nullptr)
+        configurator->configureForeignLayer(request);
+    return scene.foreignLayer()->render(request);
+}
+
+} // namespace
+
+void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *configurator)
+{
+    const double scale = viewport.scale();
+    if (!(scale > 0) || viewport.size().width() <= 0 || viewport.size().height() <= 0) {
+        LOG_WARNING(lcRenderer, "Renderer::render: invalid viewport");
+        return;
+    }
+    if (m_tileSize.width() < 1 || m_tileSize.height() < 1) {
+        LOG_WARNING(lcRenderer, "Renderer::render: ivalid tile size {}", debugPrinted(m_tileSize));
+        return;
+    }
+
+    const QRectF sceneRect = viewport.sceneRect();
+    LOG_DEBUG(lcRenderer,
+              "update-tile-set: scene={} sceneRect=[{:.1f}, {:.1f} {:.1f} x {:.1f}] "
+              "viewport=[{}, {}], tileSize=[{}, {}], focal-point=[{:.2f}, {:.2f}], scale={:.3f}",
+              static_cast<const void *>(m_scene), sceneRect.x(), sceneRect.y(), sceneRect.width(),
+              sceneRect.height(), viewport.size().width(), viewport.size().height(),
+              m_tileSize.width(), m_tileSize.height(), viewport.focalPoint().x(),
+              viewport.focalPoint().y(), scale);
+
+    const TileGrid grid = computeTileGrid(viewport, m_tileSize, margins);
+    const QRectF &inScene = grid.tilesInScene;
+    LOG_DEBUG(lcRenderer, " - tilesInScene=[{:.1f}, {:.1f} {:.1f} x {:.1f}]", inScene.x(),
+              inScene.y(), inScene.width(), inScene.height());
+    LOG_DEBUG(lcRenderer, " - {} tiles originally", m_tiles.size());
+    m_tiles.removeTilesOutside(inScene);
+    LOG_DEBUG(lcRenderer, " - {} tiles left after viewport exclusion", m_tiles.size());
+    m_tiles.removeScaledTiles(grid.sceneTileSize);
+    LOG_DEBUG(lcRenderer, " - {} tiles left after scale exclusion", m_tiles.size());
+
+    const QTransform scaleTransform = QTransform::fromScale(scale, scale);
+    const QSize gridPixels(grid.columns() * m_tileSize.width(), grid.rows() * m_tileSize.height());
+
+    TileUpdateState state;
+    state.background = renderForeignBackground(
+        *m_scene,
+        ForeignLayerRenderRequest {gridPixels,
+                                   QPointF(grid.sceneTileSize.width() * grid.col0,
+                                           grid.sceneTileSize.height() * grid.row0),
+                                   scale, QString()},
+        configurator);
+    // Each tile views its slice of the background in place, so a smaller image would be
+    // read past its end.
+    if (!state.background.isNull()
+        && (state.background.width() < gridPixels.width()
+            || state.background.height() < gridPixels.height())) {
+        LOG_WARNING(lcRenderer, "Renderer::render: background {} smaller than the tiles {}",
+                    debugPrinted(state.background.size()), debugPrinted(gridPixels));
+        state.background = QImage();
+    }
+    state.results = m_tiles.tiles();
+
+    std::optional<QRect> textArea;
+    if (hasRootTextToPaint(*m_scene))
+        textArea = viewport.mapRectToView(rootTextSceneRect(*m_scene->rootText())).toAlignedRect();
+
+    std::vector<TileJob> callingThreadJobs;
+    std::vector<QFuture<void>> poolJobs;
+    for (int col = grid.col0; col <= grid.col1; ++col) {
+        for (int row = grid.row0; row <= grid.row1; ++row) {
+            const QRectF cell = grid.cellRect(col, row);
+            {
+                const QMutexLocker locker(&state.resultsMutex);
+                if (std::any_of(state.results.begin(), state.results.end(),
+                                [&](const TilePtr &tile) { return tile->rect == cell; }))
+                    continue;
+            }
+            const bool overlapsText
+                = textArea && textArea->intersects(viewport.mapRectToView(cell).toAlignedRect());
+            TileJob job {std::make_shared<Tile>(cell, m_tileSize),
+                         m_tileSize,
+                         m_scene,
+                         cell.topLeft(),
+                         grid.col0,
+                         grid.row0,
+                         col,
+                         row,
+                         scaleTransform,
+                         configurator,
+                         &state,
+                         overlapsText};
+            if (parallel && !overlapsText)
+                poolJobs.push_back(
+                    QtConcurrent::run(QThreadPool::globalInstance(), [job] { job.run(); }));
+            else
+                callingThreadJobs.push_back(std::move(job));
+        }
+    }
+    // Queued before: the pool paints while this thread does the text cells.
+    for (const TileJob &job : callingThreadJobs)
+        job.run();
+    for (QFuture<void> &future : poolJobs)
+        future.waitForFinished();
+
+    TileSet result(std::move(state.results));
+    result.sortByPosition();
+    m_tiles = std::move(result);
+}
+
+TilePtr Renderer::renderSegment(Scene *scene, const Viewport &viewport, QSize tileSize,
+                                const std::vector<QRectF> &dirty, const IConfigurator *configurator)
+{
+    QRectF united;
+    for (const QRectF &rect : dirty)
+        united = united.united(rect);
+    const QRect view = viewport.mapRectToView(united).toAlignedRect();
+    if (view.width() > tileSize.width() || view.height() > tileSize.height())
+        return nullptr;
+    const QRectF segment = viewport.mapRectFromView(QRectF(view));
+    const double scale = viewport.scale();
+    LOG_DEBUG(lcRenderer,
+              "render-segment: scene={} sceneRect=[{:.1f}, {:.1f} {:.1f} x {:.1f}] "
+              "tileSize=[{}, {}], scale={:.3f}, {} dirty rects",
+              static_cast<const void *>(scene), segment.x(), segment.y(), segment.width(),
+              segment.height(), tileSize.width(), tileSize.height(), scale, dirty.size());
+
+    auto tile = std::make_shared<Tile>(segment, tileSize);
+    SceneRenderContext context;
+    context.targetImage = &tile->image;
+    context.targetRect = QRect(0, 0, view.width(), view.height());
+    context.setTransform(QTransform::fromTranslate(-segment.x(), -segment.y())
+                         * QTransform::fromScale(scale, scale));
+    context.fillColor = Qt::white;
+    const QImage background = renderForeignBackground(
+        *scene, ForeignLayerRenderRequest {view.size(), segment.topLeft(), scale, std::nullopt},
+        configurator);
+    if (!background.isNull())
+        context.setBaseImage(background);
+    if (configurator != nullptr)
+        configurator->configureContext(context);
+    scene->render(context);
+    return tile;
+}
+
+} // namespace scene::renderer

@@ -1,0 +1,59 @@
+#include "scene/scene.h"
+
+#include "model/scene-log.h"
+#include "scene/scene-render.h"
+#include "scene/sceneanchormanager.h"
+#include "scene/scenecheckboxmanager.h"
+#include "scene/scenerendercontext.h"
+#include "scene/scenetemplaterenderer.h"
+
+#include "shared/log.h"
+
+namespace {
+
+float renderPassMilliseconds(const QElapsedTimer &timer)
+{
+    return static_cast<float>(timer.nsecsElapsed()) / 1e6f;
+}
+
+} // namespace
+
+void Scene::render(SceneRenderContext &context)
+{
+    if (context.targetRect.isNull()) {
+        LOG_DEBUG(lcScene, "(scene) nothing to draw, skipping render pass");
+        return;
+    }
+    context.begin();
+    const float beginDone = renderPassMilliseconds(context.timer);
+
+    if (m_info.backgroundVisible.value && context.drawTemplate)
+        m_templateRenderer->paintBackground(context);
+    const float templateDone = renderPassMilliseconds(context.timer);
+
+    if (m_rootText && m_info.rootDocumentVisible.value && context.drawRootText) {
+        const std::lock_guard lock(scene::textRenderingMutex);
+        QRectF textRect = m_rootText->boundingRect();
+        // The empty lines below the text, where the cursor may stand, are painted too.
+        textRect.setHeight(textRect.height()
+                           + m_rootText->pendingNewlines() * m_rootText->pendingLineHeight());
+        if (context.transform.mapRect(textRect).toAlignedRect().intersects(context.targetRect))
+            m_rootText->paint(context);
+    }
+    const float rootTextDone = renderPassMilliseconds(context.timer);
+
+    rootNode().paint(context);
+    const float treeDone = renderPassMilliseconds(context.timer);
+
+    if (m_anchorManager && m_anchorManager->visualizationEnabled())
+        m_anchorManager->paintDebug(context);
+    if (m_checkboxManager && m_checkboxManager->visualizationEnabled())
+        m_checkboxManager->paintDebug(context);
+    context.end();
+
+    LOG_DEBUG(lcScene,
+              "(scene) rendered in {:.3f}ms, begin={:.3f}, template={:.3f}, rootDoc={:.3f}, "
+              "tree={:.3f}",
+              renderPassMilliseconds(context.timer), beginDone, templateDone - beginDone,
+              rootTextDone - templateDone, treeDone - rootTextDone);
+}

@@ -1,3 +1,0 @@
-#include "scene/scene-log.h"
-
-Q_LOGGING_CATEGORY(lcScene, "qz.scene", QtWarningMsg)

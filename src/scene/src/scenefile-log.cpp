@@ -1,8 +1,0 @@
-#include "scene/scenefile-log.h"
-
-Q_LOGGING_CATEGORY(lcSceneFile, "qz.scenefile", QtInfoMsg)
-
-const QLoggingCategory &lcSceneFileDefault()
-{
-    return *QLoggingCategory::defaultCategory();
-}

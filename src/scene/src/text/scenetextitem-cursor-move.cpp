@@ -1,0 +1,273 @@
+// Cursor movement: one step of a layout cursor for every move operation, with the rules
+// that keep the cursor out of image paragraphs and treat a word with an apostrophe inside
+// ("don't") as one word, which Qt's word boundaries do not; and the item's own cursor
+// moves, which add and remove the pending lines below the text end.
+
+#include "scene/scenetextitem.h"
+
+#include "text/scenetextitem-log.h"
+
+#include "shared/enum-format.h"
+#include "shared/log.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+namespace {
+
+using TextMove = SceneTextItem::MoveOperation;
+
+bool textCursorAtApostrophe(const QTextDocument *document, int position)
+{
+    return position >= 0 && document->characterAt(position) == QLatin1Char('\'');
+}
+
+QTextCursor::MoveOperation textCursorQtMove(TextMove op)
+{
+    switch (op) {
+    case TextMove::PreviousStartOfWord:
+        return QTextCursor::PreviousWord;
+    case TextMove::NextEndOfWord:
+        return QTextCursor::EndOfWord;
+    default:
+        break;
+    }
+    const int value = static_cast<int>(op);
+    if (value < 0 || value > static_cast<int>(TextMove::NextEndOfWord))
+        return QTextCursor::NoMove;
+    return static_cast<QTextCursor::MoveOperation>(value);
+}
+
+} // namespace
+
+void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block, MoveOperation op,
+                                   QTextCursor::MoveMode mode)
+{
+    const int start = cursor.position();
+    // A block move at the block's edge goes on to the neighbouring block.
+    if (op == TextMove::StartOfBlock && start == block.position()) {
+        cursor.movePosition(QTextCursor::PreviousBlock, mode);
+        return;
+    }
+    if (op == TextMove::EndOfBlock && start == block.position() + block.length() - 1) {
+        cursor.movePosition(QTextCursor::NextBlock, mode);
+        cursor.movePosition(QTextCursor::EndOfBlock, mode);
+        return;
+    }
+    cursor.movePosition(textCursorQtMove(op), mode);
+
+    // Image paragraphs hold no place for the cursor.
+    const auto inImageBlock = [&] { return paragraphStyleOfBlock(cursor.block()).isImageBlock(); };
+    if (op == TextMove::Up || op == TextMove::PreviousCharacter || op == TextMove::Left) {
+        if (inImageBlock()) {
+            bool found = false;
+            while (cursor.movePosition(QTextCursor::PreviousBlock)) {
+                if (!inImageBlock()) {
+                    cursor.movePosition(QTextCursor::EndOfBlock);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
+        }
+    } else if (op == TextMove::Down || op == TextMove::NextCharacter || op == TextMove::Right) {
+        while (inImageBlock()) {
+            if (!cursor.movePosition(QTextCursor::NextBlock)) {
+                LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
+                cursor.movePosition(QTextCursor::EndOfBlock);
+                return;
+            }
+        }
+    }
+
+    const bool rightToLeft = m_document.lastBlock().textDirection() == Qt::RightToLeft;
+    TextMove direction;
+    switch (op) {
+    case TextMove::NextEndOfWord:
+        if (cursor.position() == start) {
+            cursor.movePosition(QTextCursor::NextWord, mode);
+            cursor.movePosition(QTextCursor::EndOfWord, mode);
+        }
+        direction = TextMove::EndOfWord;
+        break;
+    case TextMove::WordLeft:
+        direction = rightToLeft ? TextMove::NextWord : TextMove::PreviousWord;
+        break;
+    case TextMove::WordRight:
+        direction = rightToLeft ? TextMove::PreviousWord : TextMove::NextWord;
+        break;
+    case TextMove::StartOfWord:
+    case TextMove::PreviousWord:
+    case TextMove::PreviousStartOfWord:
+        direction = TextMove::PreviousWord;
+        break;
+    case TextMove::EndOfWord:
+    case TextMove::NextWord:
+        direction = op;
+        break;
+    default:
+        return;
+    }
+
+    // Qt ends a word at an apostrophe. Each rule below either ends the step or moves the
+    // cursor on over an apostrophe that lies inside a word and looks again:
+    //
+    //   forward, cursor before '      don|'t   -> don't|   (stays when nothing follows)
+    //   forward, cursor after '       don'|t   -> don't|   (when "don" ends at the ')
+    //   backward, cursor after '      don'|t   -> |don't
+    //   backward, cursor on '         don|'t   -> |don't   (when a word follows the ')
+    const QTextDocument *document = &m_document;
+    const int blockStart = block.position();
+    const int blockLast = block.position() + block.length() - 1;
+    const bool forward = direction == TextMove::EndOfWord || direction == TextMove::NextWord;
+    for (;;) {
+        const int p = cursor.position();
+        if (forward && p < blockLast && textCursorAtApostrophe(document, p)) {
+            cursor.movePosition(QTextCursor::NextCharacter, mode);
+            cursor.movePosition(QTextCursor::EndOfWord, mode);
+            if (cursor.position() == p + 1) {
+                cursor.setPosition(p, mode);
+                return;
+            }
+            if (direction == TextMove::NextWord)
+                cursor.movePosition(QTextCursor::NextWord, mode);
+            continue;
+        }
+        if (forward && textCursorAtApostrophe(document, p - 1)) {
+            cursor.movePosition(QTextCursor::PreviousCharacter, mode);
+            cursor.movePosition(QTextCursor::PreviousWord, mode);
+            cursor.movePosition(QTextCursor::EndOfWord, mode);
+            const bool wordBefore = cursor.position() == p - 1;
+            cursor.setPosition(p, mode);
+            if (!wordBefore)
+                return;
+            cursor.movePosition(textCursorQtMove(direction), mode);
+            if (cursor.position() == p)
+                return;
+            continue;
+        }
+        if (!forward && p > blockStart && textCursorAtApostrophe(document, p - 1)) {
+            cursor.movePosition(QTextCursor::PreviousCharacter, mode);
+            cursor.movePosition(QTextCursor::PreviousWord, mode);
+            const int wordStart = cursor.position();
+            cursor.movePosition(QTextCursor::EndOfWord, mode);
+            if (cursor.position() != p - 1 || wordStart >= p) {
+                cursor.setPosition(p, mode);
+                return;
+            }
+            cursor.setPosition(wordStart, mode);
+            continue;
+        }
+        if (!forward && p < blockLast && textCursorAtApostrophe(document, p)) {
+            cursor.movePosition(QTextCursor::NextWord, mode);
+            const int nextWord = cursor.position();
+            cursor.setPosition(p, mode);
+            if (nextWord > p + 1 || nextWord >= blockLast)
+                return;
+            cursor.movePosition(QTextCursor::PreviousWord, mode);
+            const int wordStart = cursor.position();
+            cursor.movePosition(QTextCursor::EndOfWord, mode);
+            if (cursor.position() != p || wordStart >= p) {
+                cursor.setPosition(p, mode);
+                return;
+            }
+            cursor.setPosition(wordStart, mode);
+            continue;
+        }
+        return;
+    }
+}
+
+void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
+{
+    LOG_DEBUG(lcSceneTextItem, "moveCursor: operation={:s}, m_cursorIndex={}", op, m_cursorIndex);
+    if (m_cursorIndex < 0)
+        return;
+    const CursorGeometry before(&m_document, m_cursorIndex, m_preeditCursorOffset);
+    const QTextBlock cursorBlock = m_document.findBlock(m_cursorIndex);
+    if (cursorBlock.isValid() && !cursorBlock.layout()->formats().isEmpty()) {
+        QTextCursor edit(&m_document);
+        edit.beginEditBlock();
+        cursorBlock.layout()->clearFormats();
+        edit.endEditBlock();
+    }
+
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(m_cursorIndex);
+    const int oldIndex = m_cursorIndex;
+    const int oldPending = m_pendingNewlines;
+    int pending = oldPending;
+    const bool leftToRight = m_document.lastBlock().textDirection() == Qt::LeftToRight;
+    const bool downward = op == TextMove::Down || op == TextMove::NextBlock;
+
+    if (pending == 0) {
+        moveCursorStep(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
+    } else {
+        const auto leavePendingLines = [&] {
+            pending = 0;
+            moveCursorStep(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
+        };
+        switch (op) {
+        case TextMove::Down:
+        case TextMove::NextBlock:
+            if (overscroll == OverscrollAllowed && canAddPendingLine())
+                ++pending;
+            break;
+        case TextMove::Up:
+            if (--pending == 0)
+                cursor.movePosition(QTextCursor::StartOfLine);
+            break;
+        case TextMove::Left:
+            if (leftToRight)
+                --pending;
+            break;
+        case TextMove::Right:
+            if (!leftToRight)
+                --pending;
+            break;
+        case TextMove::PreviousBlock:
+            --pending;
+            break;
+        case TextMove::Start:
+        case TextMove::PreviousCharacter:
+        case TextMove::PreviousWord:
+        case TextMove::PreviousCell:
+        case TextMove::PreviousRow:
+        case TextMove::PreviousStartOfWord:
+            leavePendingLines();
+            break;
+        case TextMove::WordLeft:
+            if (leftToRight)
+                leavePendingLines();
+            break;
+        case TextMove::WordRight:
+            if (!leftToRight)
+                leavePendingLines();
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (pending == 0 && downward && cursor.position() == oldIndex) {
+        // Down from the last line: onto a pending line when the page has room for one.
+        if (overscroll == OverscrollAllowed && canAddPendingLine())
+            pending = 1;
+        cursor.movePosition(QTextCursor::End);
+    }
+
+    m_cursorIndex = cursor.position();
+    m_pendingNewlines = pending;
+    m_cursorStylePosition = -1;
+    m_cursorStyle = scene::CharacterStyle::None;
+
+    if (pending == oldPending) {
+        markAreaDirty(before.changeArea(m_cursorIndex, 0).adjusted(-2, -2, 0, 2));
+    } else {
+        updateCursorArea(oldIndex, oldPending);
+        updateCursorArea(m_cursorIndex, pending);
+        Q_EMIT heightChanged();
+    }
+}

@@ -1,0 +1,145 @@
+// Edits of the page text: the text actions made for the item, the edits run at once without
+// an undo step, the form inserted text is stored in, and the codes of the character styles.
+
+#include "scene/scenetextitem.h"
+
+#include "text/scenetextitem-log.h"
+
+#include "scene/scene.h"
+#include "scene/scenetextaction.h"
+
+#include "shared/log.h"
+
+#include <QRegularExpression>
+#include <QTextCursor>
+
+#include <algorithm>
+
+scene::CharacterStyle::Type toCharacterStyleType(int textStyle)
+{
+    switch (static_cast<crdt::TextStyle>(textStyle)) {
+    case crdt::TextStyle::Bold:
+        return scene::CharacterStyle::Bold;
+    case crdt::TextStyle::Italic:
+        return scene::CharacterStyle::Italic;
+    case crdt::TextStyle::Link:
+        return scene::CharacterStyle::Link;
+    default:
+        return scene::CharacterStyle::None;
+    }
+}
+
+crdt::TextStyle toTextStyle(scene::CharacterStyle::Type style)
+{
+    switch (style) {
+    case scene::CharacterStyle::Bold:
+        return crdt::TextStyle::Bold;
+    case scene::CharacterStyle::Italic:
+        return crdt::TextStyle::Italic;
+    case scene::CharacterStyle::Link:
+        return crdt::TextStyle::Link;
+    default:
+        return crdt::TextStyle::None;
+    }
+}
+
+QString SceneTextItem::cleanedInsertText(const QString &text)
+{
+    const auto needsCleaning = [](QChar c) {
+        return c == QChar::ParagraphSeparator || c == QChar(0xFEFF) || c == QChar(0xFFFE)
+            || c == QLatin1Char('\r');
+    };
+    if (std::none_of(text.begin(), text.end(), needsCleaning))
+        return text;
+    // CR LF is tried before a lone CR, so that the pair becomes one line feed.
+    static const QRegularExpression lineBreaks(QStringLiteral("(?:\u2029|\r\n|\r)"));
+    QString cleaned = text;
+    cleaned.replace(lineBreaks, QStringLiteral("\n"));
+    cleaned.remove(QChar(0xFEFF));
+    cleaned.remove(QChar(0xFFFE));
+    return cleaned;
+}
+
+std::shared_ptr<SceneTextInsertAction>
+SceneTextItem::makeInsertAction(int position, const QString &text,
+                                std::optional<scene::CharacterStyle::Types> styles)
+{
+    std::optional<crdt::FormatState> state;
+    if (styles) {
+        state.emplace();
+        state->bold = styles->testFlag(scene::CharacterStyle::Bold) ? 1 : 0;
+        state->italic = styles->testFlag(scene::CharacterStyle::Italic) ? 1 : 0;
+    }
+    // The action stores the text cleaned.
+    return std::make_shared<SceneTextInsertAction>(this, position, text, state);
+}
+
+std::shared_ptr<SceneInlineImageInsertAction>
+SceneTextItem::makeInlineImageInsertAction(int position, const QString &imageName,
+                                           std::optional<QRect> imageRect)
+{
+    return std::make_shared<SceneInlineImageInsertAction>(this, position, imageName, imageRect);
+}
+
+std::shared_ptr<SceneTextRemoveAction> SceneTextItem::makeRemoveAction(int position, int length,
+                                                                       int mode)
+{
+    return std::make_shared<SceneTextRemoveAction>(
+        this, position, length, static_cast<SceneTextAction::CursorMode>(mode), false);
+}
+
+std::shared_ptr<SceneTextRemoveCharAction>
+SceneTextItem::makeRemoveCharAction(int position, bool forward, int length)
+{
+    return std::make_shared<SceneTextRemoveCharAction>(this, position, forward, length);
+}
+
+std::shared_ptr<SceneTextInsertAction> SceneTextItem::takePendingNewlines()
+{
+    if (m_pendingNewlines == 0)
+        return nullptr;
+    const QString lineFeeds(m_pendingNewlines, QLatin1Char('\n'));
+    m_pendingNewlines = 0;
+    return std::make_shared<SceneTextInsertAction>(this, m_cursorIndex, lineFeeds);
+}
+
+namespace {
+
+// Runs an action once on the scene, as pushing it would, but leaves no undo step.
+void runTextActionDirectly(Scene *scene, SceneAction &action)
+{
+    if (!scene) {
+        LOG_WARNING(lcSceneTextItem, "text edit without a scene: nothing done");
+        return;
+    }
+    if (action.initialize(*scene))
+        action.redo(*scene);
+}
+
+} // namespace
+
+void SceneTextItem::insertText(int position, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    runTextActionDirectly(m_scene, *makeInsertAction(position, text));
+}
+
+void SceneTextItem::removeText(int position, int length)
+{
+    if (length <= 0)
+        return;
+    runTextActionDirectly(m_scene,
+                          *makeRemoveAction(position, length, SceneTextAction::LeaveCursor));
+}
+
+int SceneTextItem::findAndReplace(int position, const QString &text, const QString &replacement)
+{
+    const QTextCursor found = m_document.find(text, position, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return -1;
+    const int start = found.selectionStart();
+    removeText(start, found.selectionEnd() - start);
+    insertText(start, replacement);
+    return start + static_cast<int>(replacement.size());
+}

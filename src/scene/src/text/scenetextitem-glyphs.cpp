@@ -1,0 +1,116 @@
+// The characters of the page text with their places on the page: for snapping highlighter
+// strokes to text, for the highlights bound to text and for search.
+
+#include "scene/scenetextitem-iterators.h"
+#include "scene/scenetextitem.h"
+
+#include "text/scenetextitem-log.h"
+
+#include "shared/log.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QTextDocument>
+
+#include <algorithm>
+
+TextGlyphIterator::TextGlyphIterator(const QTextDocument *document, int start, int length,
+                                     QPointF offset)
+    : m_document(document), m_offset(offset), m_start(start), m_length(length)
+{
+    if (start < 0)
+        return;
+    const QTextBlock block = document->findBlock(start);
+    load(block, start - block.position());
+}
+
+void TextGlyphIterator::load(const QTextBlock &block, int relative)
+{
+    m_block = block;
+    m_line = QTextLine();
+    if (!block.isValid())
+        return;
+    m_text = block.text();
+    m_topLeft = m_document->documentLayout()->blockBoundingRect(block).topLeft() + m_offset;
+    const QTextLayout *layout = block.layout();
+    m_line = relative > 0 ? layout->lineForTextPosition(relative)
+                          : (layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine());
+}
+
+bool TextGlyphIterator::hasNext() const
+{
+    return m_block.isValid() && (m_length < 0 || m_count < m_length);
+}
+
+std::optional<Glyph> TextGlyphIterator::next()
+{
+    const int p = m_start + m_count - m_block.position();
+    const int blockEnd = m_block.length() - 1;
+    std::optional<Glyph> glyph;
+    if (m_line.isValid()) {
+        const double baseline = m_topLeft.y() + m_line.y() + m_line.ascent();
+        if (p < blockEnd) {
+            const QChar character = m_text.at(p);
+            const double leading = m_line.cursorToX(p);
+            const double trailing = m_line.cursorToX(p, QTextLine::Trailing);
+            // Spaces and unprinted characters cover nothing a highlight should reach.
+            const double height = character.isPrint() && !character.isSpace() ? m_line.height() : 0;
+            glyph = Glyph {
+                QPointF(m_topLeft.x() + leading, baseline),
+                QRectF(leading, m_line.y(), trailing - leading, height).translated(m_topLeft),
+                character};
+        } else {
+            // cursorToX counts from the layout's left, the line's offset (its indent)
+            // included; the natural width does not.
+            const double end = m_topLeft.x() + m_line.x() + m_line.naturalTextWidth();
+            glyph = Glyph {QPointF(end, baseline), QRectF(end, m_topLeft.y() + m_line.y(), 0, 0),
+                           QChar(u'\n')};
+        }
+    }
+    ++m_count;
+    if (p + 1 < m_block.length()) {
+        const QTextLayout *layout = m_block.layout();
+        if (m_line.isValid() && p + 1 >= m_line.textStart() + m_line.textLength()
+            && m_line.lineNumber() + 1 < layout->lineCount())
+            m_line = layout->lineAt(m_line.lineNumber() + 1);
+    } else {
+        load(m_block.next(), 0);
+    }
+    return glyph;
+}
+
+QList<Glyph> SceneTextItem::extractGlyphs(int position, int length)
+{
+    ensureDocumentLayout(&m_document);
+    QElapsedTimer timer;
+    timer.start();
+    const int remaining = m_document.characterCount() - position - 1;
+    if (length < 0 || length > remaining)
+        length = remaining;
+    QList<Glyph> glyphs;
+    if (position < 0 || length <= 0)
+        return glyphs;
+    TextGlyphIterator iterator(&m_document, position, length, textOrigin());
+    while (iterator.hasNext()) {
+        const std::optional<Glyph> glyph = iterator.next();
+        // An inline image is no character to highlight or find.
+        if (glyph && glyph->character != QChar::ObjectReplacementCharacter)
+            glyphs.append(*glyph);
+    }
+    LOG_DEBUG(lcSceneTextItem, "extracted glyphs in {}ms",
+              static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    return glyphs;
+}
+
+std::pair<QList<Glyph>, int> SceneTextItem::glyphsInRect(const QRectF &rect)
+{
+    // Whole lines: from the start of the line at the top to the end of the one at the
+    // bottom, however narrow the rectangle.
+    const QRectF text = boundingRect();
+    const double left = std::min(text.left(), rect.left());
+    const double right = std::max(text.right(), rect.right());
+    const int first = positionAt(left, rect.top(), OverscrollNotAllowed);
+    const int last = positionAt(right, rect.bottom(), OverscrollNotAllowed);
+    // A negative length would mean everything to the end of the text.
+    return {extractGlyphs(first, std::max(0, last - first)), first};
+}

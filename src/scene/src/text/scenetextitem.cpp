@@ -1,0 +1,173 @@
+#include "scene/scenetextitem.h"
+
+#include "text/scenetextitem-log.h"
+
+#include "scene/scenerendercontext.h"
+
+#include "shared/formatters.h"
+#include "shared/log.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMetaEnum>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextOption>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcSceneTextItem, "qz.scenetextitem", QtInfoMsg)
+
+using scene::ParagraphStyle;
+
+QString textItemPointText(const QPointF &point)
+{
+    return QStringLiteral("QPointF(%1,%2)").arg(point.x()).arg(point.y());
+}
+
+QString textItemRectText(const QRectF &rect)
+{
+    return QStringLiteral("QRectF(%1,%2 %3x%4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+QString characterStyleText(scene::CharacterStyle::Types styles)
+{
+    if (styles == scene::CharacterStyle::None)
+        return QStringLiteral("None");
+    const QMetaEnum names = QMetaEnum::fromType<scene::CharacterStyle::Types>();
+    return QString::fromLatin1(names.valueToKeys(static_cast<int>(styles)));
+}
+
+SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
+    : QObject(nullptr),
+      SceneItem(SceneItem::Text),
+      m_text(authors),
+      m_scene(scene),
+      m_formats(defaultTextFormats()),
+      m_uncheckedBox(std::make_unique<QSvgRenderer>()),
+      m_checkedBox(std::make_unique<QSvgRenderer>()),
+      m_indeterminateBox(std::make_unique<QSvgRenderer>())
+{
+    LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
+
+    // The mirror is never undone on its own: undo happens in the replicated text.
+    m_document.setUndoRedoEnabled(false);
+    // Tabs indent by exactly one indent level.
+    m_document.setIndentWidth(48);
+    QTextOption option = m_document.defaultTextOption();
+    option.setTabStopDistance(m_document.indentWidth());
+    m_document.setDefaultTextOption(option);
+
+    const ParagraphStyle plain = ParagraphStyle::paragraph();
+    const QTextCharFormat charFormat = m_formats.charFormat(plain);
+    const QTextBlockFormat blockFormat = m_formats.blockFormat(plain);
+    m_pendingLayout.setFont(charFormat.font());
+    m_pendingLayout.beginLayout();
+    QTextLine line = m_pendingLayout.createLine();
+    // As the document's own layout lays out every line: a font with a line gap would
+    // otherwise put each pending line below the first higher than typed text would stand.
+    line.setLeadingIncluded(true);
+    m_pendingLayout.endLayout();
+    // A pending line is followed by the next one's top margin, or its own bottom margin
+    // when that is larger, never by both.
+    m_pendingLineHeight = blockFormat.lineHeight(line.height(), 1.0)
+        + std::max(blockFormat.topMargin(), blockFormat.bottomMargin());
+    m_pendingLineAscent = line.ascent();
+    m_pendingLineDescent = line.descent();
+
+    installCallbacks();
+
+    m_uncheckedBox->load(QStringLiteral(":/images/checkbox_unchecked.svg"));
+    m_checkedBox->load(QStringLiteral(":/images/checkbox_checked.svg"));
+    m_indeterminateBox->load(QStringLiteral(":/images/checkbox_indeterminate.svg"));
+
+    QTextCursor cursor(&m_document);
+    cursor.setBlockFormat(blockFormat);
+    cursor.setBlockCharFormat(charFormat);
+}
+
+SceneTextItem::~SceneTextItem()
+{
+    LOG_DEBUG(lcSceneTextItem, "text destroyed: {}", static_cast<const void *>(this));
+    // Nothing the replicated text does while it goes may reach the half-destroyed item.
+    m_text.clearCallbacks();
+}
+
+void SceneTextItem::installCallbacks()
+{
+    m_text.textInserted
+        = [this](int position, const QString &text, const crdt::FormatState &state) {
+              onTextInserted(position, text, state);
+          };
+    m_text.textRemoved = [this](int position, int length) { onTextRemoved(position, length); };
+    m_text.imageInserted
+        = [this](int position, const QUuid &image) { onInlineImageInserted(position, image); };
+    m_text.imageRemoved = [this](const QUuid &image) { onInlineImageRemoved(image); };
+    m_text.paragraphFormatted
+        = [this](int position, const crdt::ParagraphFormatting::StyleObject &style) {
+              onParagraphFormatted(position, style, std::nullopt);
+          };
+    m_text.rangesFormatted = [this](const std::vector<crdt::VisualRange> &ranges) {
+        onRangeFormattingChanged(ranges);
+    };
+}
+
+double SceneTextItem::height() const
+{
+    return m_document.size().height();
+}
+
+int SceneTextItem::length() const
+{
+    return m_document.characterCount() - 1;
+}
+
+std::shared_ptr<SceneItem> SceneTextItem::clone() const
+{
+    return {};
+}
+
+QRectF SceneTextItem::boundingRect() const
+{
+    return QRectF(textOrigin(), QSizeF(m_document.textWidth(), m_document.size().height()));
+}
+
+void SceneTextItem::translate(const QPointF &offset)
+{
+    setPosition(m_position + offset);
+}
+
+void SceneTextItem::setScene(Scene *scene)
+{
+    m_scene = scene;
+    m_text.notifyAll();
+    checkLength();
+}
+
+std::uint8_t SceneTextItem::version() const
+{
+    return versionOr(1);
+}
+
+std::uint8_t SceneTextItem::minVersion() const
+{
+    return minVersionOr(1);
+}
+
+bool SceneTextItem::isEqual(const SceneItem &other) const
+{
+    if (other.type() != SceneItem::Text)
+        return false;
+    const auto &text = static_cast<const SceneTextItem &>(other);
+    // QPointF compares fuzzily; the widths must match exactly.
+    if (!(m_position == text.m_position) || m_requestedTextWidth != text.m_requestedTextWidth)
+        return false;
+    const crdt::TextSequence &ours = m_text.sequence();
+    const crdt::TextSequence &theirs = text.m_text.sequence();
+    return ours.hash() == theirs.hash() && ours.clock() == theirs.clock()
+        && m_text.plainText() == text.m_text.plainText()
+        && m_text.trailingBytes == text.m_text.trailingBytes;
+}
