@@ -8,8 +8,6 @@
 
 #include "shared/log.h"
 
-Q_LOGGING_CATEGORY(lcSceneAction, "qz.scene.action", QtWarningMsg)
-
 SceneTextAction::SceneTextAction(SceneTextItem *item, int position, CursorMode cursorMode)
     : m_item(item), m_position(position), m_cursorMode(cursorMode)
 { }

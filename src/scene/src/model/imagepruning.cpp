@@ -1,6 +1,6 @@
 #include "scene/imagepruning.h"
 
-#include "model/sceneresource-log.h"
+#include "serialization/item-codec-log.h"
 
 #include "scene/scene.h"
 #include "scene/sceneitem-image.h"
@@ -13,8 +13,6 @@
 
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcSceneItemReferences, "qz.scene.item", QtWarningMsg)
-
 bool scene::utils::pruneImageTable(const Scene &scene, ImageDescMap *table)
 {
     QSet<QUuid> referenced;
@@ -23,7 +21,7 @@ bool scene::utils::pruneImageTable(const Scene &scene, ImageDescMap *table)
             for (const SceneItemPtr &item : node->items(SceneItem::Image)) {
                 const auto &image = static_cast<const SceneImageItem &>(*item);
                 if (image.imageRef.value.isNull())
-                    LOG_WARNING(lcSceneItemReferences, "Null image references found");
+                    LOG_WARNING(lcSceneItem, "Null image references found");
                 else
                     referenced.insert(image.imageRef.value);
             }

@@ -1,6 +1,6 @@
 #include "scene/line.h"
 
-#include "model/line-log.h"
+#include "model/scene-log.h"
 
 #include "shared/log.h"
 
@@ -190,7 +190,7 @@ bool Line::isDrawingTool() const
     if (!lineToolTraits(m_tool)) {
         QString text;
         QDebug(&text).nospace() << "Unknown tool " << m_tool;
-        LOG_WARNING(lcSceneLine, "{}", text);
+        LOG_WARNING(lcScene, "{}", text);
         return false;
     }
     return isDrawingTool(m_tool);

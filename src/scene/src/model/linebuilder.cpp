@@ -1,6 +1,6 @@
 #include "scene/linebuilder.h"
 
-#include "model/line-log.h"
+#include "model/scene-log.h"
 
 #include "pestd/assert.h"
 #include "shared/log.h"
@@ -285,7 +285,7 @@ LineBuilder::PointValues LineBuilder::addPointV2(const PenSample &sample, float 
         break;
     }
     default:
-        LOG_WARNING(lcSceneLine, "bad tool type!");
+        LOG_WARNING(lcScene, "bad tool type!");
         values.width = 0;
         break;
     }

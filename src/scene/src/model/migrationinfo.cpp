@@ -4,8 +4,6 @@
 
 #include "pestd/assert.h"
 
-Q_LOGGING_CATEGORY(lcSceneMigration, "qz.scene.migration", QtWarningMsg)
-
 MigrationInfo::MigrationInfo(const crdt::UuidIndexMap *map) : m_map(map)
 {
     PESTD_ASSERT(map != nullptr, "a migration record needs the scene's author table");

@@ -1,7 +1,8 @@
 #pragma once
 
-// The category of the page scene object: its settings, geometry, render pass and helpers
-// ("qz.scene", warning and up by default).
+// The category of the page scene object: its settings, geometry, render pass and helpers,
+// and of the stroke value, its file form and the stroke builder ("qz.scene", warning and up
+// by default).
 
 #include <QLoggingCategory>
 

@@ -6,8 +6,6 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSceneResourceManager)
-// References of scene items to images ("qz.scene.item", warning and up by default).
-Q_DECLARE_LOGGING_CATEGORY(lcSceneItemReferences)
 
 #include <QString>
 

@@ -12,8 +12,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-Q_LOGGING_CATEGORY(lcSceneResourceManager, "qz.scene.resourcemanager", QtDebugMsg)
-
 namespace {
 
 QByteArray imageFormatOfResource(const QString &name)

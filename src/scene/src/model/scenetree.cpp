@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcSceneTree, "qz.scene.tree", QtWarningMsg)
-
 namespace {
 
 bool sceneTreeIdValid(crdt::Id id)

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcSceneTreeNode, "qz.scene.tree.node", QtInfoMsg)
-
 SceneTreeNode::SceneTreeNode(const crdt::UuidIndexMap &authors, crdt::Id nodeId,
                              SceneTreeNodeOwner *owningTree)
     : id(nodeId), sequence(authors), m_uuidMap(&authors), m_tree(owningTree)

@@ -1,6 +1,6 @@
 #include "pagefile/line-file.h"
 
-#include "model/line-log.h"
+#include "model/scene-log.h"
 
 #include "filesystem/file-system.h"
 #include "shared/log.h"
@@ -69,7 +69,7 @@ bool decode(const QByteArray &data, Line &line, QStringView source)
     const qint64 fits
         = std::min<qint64>((data.size() - kHeaderSize) / kStoredPointSize, kMaxPoints);
     if (count < 0 || count > fits) {
-        LOG_WARNING(lcSceneLine, "Damaged line file {}: {} points, but room for at most {}", source,
+        LOG_WARNING(lcScene, "Damaged line file {}: {} points, but room for at most {}", source,
                     count, fits);
         return false;
     }
@@ -98,8 +98,8 @@ bool decode(const QByteArray &data, Line &line, QStringView source)
 bool Line::saveToFile(const QString &path) const
 {
     if (points.size() > linefile::kMaxPoints)
-        LOG_WARNING(lcSceneLine, "Line of {} points saved to {} with its first {} only",
-                    points.size(), path, linefile::kMaxPoints);
+        LOG_WARNING(lcScene, "Line of {} points saved to {} with its first {} only", points.size(),
+                    path, linefile::kMaxPoints);
     return FileSystem::instance().writeFileWithTemp(path, linefile::encode(*this), 0);
 }
 

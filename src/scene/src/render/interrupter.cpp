@@ -4,8 +4,6 @@
 
 #include "shared/log.h"
 
-Q_LOGGING_CATEGORY(lcInterrupter, "qz.interrupter", QtWarningMsg)
-
 Interrupter::Interrupter(const QString &name) : m_name(name) { }
 
 bool Interrupter::interrupt()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The category of the scene item values and their item behaviour ("qz.scene.item", warning
-// and up by default).
+// The category of the scene item values, their item behaviour and their references to
+// images ("qz.scene.item", warning and up by default).
 
 #include <QLoggingCategory>
 

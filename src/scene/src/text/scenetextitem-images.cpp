@@ -17,8 +17,6 @@
 
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcSceneInlineImage, "qz.sceneinlineimage", QtInfoMsg)
-
 QVariant TextLayoutDocument::loadResource(int type, const QUrl &name)
 {
     // Only resources added by the text item exist; Qt would otherwise look for a file of

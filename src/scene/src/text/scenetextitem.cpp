@@ -15,8 +15,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcSceneTextItem, "qz.scenetextitem", QtInfoMsg)
-
 using scene::ParagraphStyle;
 
 QString textItemPointText(const QPointF &point)

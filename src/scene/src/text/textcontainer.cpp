@@ -18,8 +18,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcSceneTextContainer, "qz.scene.textcontainer", QtInfoMsg)
-
 namespace {
 
 // The records are built only when someone reads them: a page's text passes through here on

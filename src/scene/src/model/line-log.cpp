@@ -1,3 +1,0 @@
-#include "model/line-log.h"
-
-Q_LOGGING_CATEGORY(lcSceneLine, "qz.scene", QtWarningMsg)

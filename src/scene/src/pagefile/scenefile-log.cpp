@@ -1,8 +1,0 @@
-#include "pagefile/scenefile-log.h"
-
-Q_LOGGING_CATEGORY(lcSceneFile, "qz.scenefile", QtInfoMsg)
-
-const QLoggingCategory &lcSceneFileDefault()
-{
-    return *QLoggingCategory::defaultCategory();
-}

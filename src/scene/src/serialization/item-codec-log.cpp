@@ -1,3 +1,0 @@
-#include "serialization/item-codec-log.h"
-
-Q_LOGGING_CATEGORY(lcSceneItem, "qz.scene.item", QtWarningMsg)
