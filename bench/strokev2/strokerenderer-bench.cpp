@@ -3,7 +3,7 @@
 // checked once before timing: it draws, and only inside the bounds of the lines.
 
 #include "scene/line.h"
-#include "scene/scenerendercontext-strokerenderer.h"
+#include "scene/strokerenderer.h"
 
 #include <QGuiApplication>
 #include <QImage>

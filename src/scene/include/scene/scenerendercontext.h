@@ -9,7 +9,7 @@
 // thread sets it to abandon the pass, and painters read it before and between items.
 
 #include "scene/interrupter.h"
-#include "scene/scenerendercontext-strokerenderer.h"
+#include "scene/strokerenderer.h"
 
 #include <QColor>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "scene/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/scene-render.h"
 #include "scene/sceneanchormanager.h"
 #include "scene/scenecheckboxmanager.h"
 #include "scene/scenerendercontext.h"
 #include "scene/scenetemplaterenderer.h"
+#include "scene/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -6,7 +6,7 @@
 // stroke, and a selection only rewrites their fields.
 
 #include "scene/line.h"
-#include "scene/scenerendercontext-strokerenderer.h"
+#include "scene/strokerenderer.h"
 
 #include "strokev2/legacy-contexts.h"
 #include "strokev2/pipeline-set.h"

@@ -3,7 +3,7 @@
 // Lines and images for the stroke renderer tests.
 
 #include "scene/line.h"
-#include "scene/scenerendercontext-strokerenderer.h"
+#include "scene/strokerenderer.h"
 
 #include "strokev2/brush-textures.h"
 

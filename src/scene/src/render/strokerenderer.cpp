@@ -1,4 +1,4 @@
-#include "scene/scenerendercontext-strokerenderer.h"
+#include "scene/strokerenderer.h"
 
 #include "render/strokerenderer-impl.h"
 
