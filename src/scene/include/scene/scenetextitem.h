@@ -314,6 +314,10 @@ public:
     // The top of the first pending line below that line.
     double pendingLineTop(const QTextBlock &block, const QTextLine &line) const;
     double pendingLineHeight() const { return m_pendingLineHeight; }
+    // The area the text paints, in page coordinates: its bounding rect with the empty lines
+    // below it where the cursor may stand. The scene's render and the tile renderer both
+    // decide by it whether a target shows the text.
+    QRectF paintedRect() const;
     double pendingLineAscent() const { return m_pendingLineAscent; }
     double pendingLineDescent() const { return m_pendingLineDescent; }
     // Renumbers the numbered paragraphs from the block holding position to the end.

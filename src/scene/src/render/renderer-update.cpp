@@ -74,14 +74,6 @@ bool hasRootTextToPaint(const Scene &scene)
     return text != nullptr && scene.rootDocumentVisible() && text->length() > 0;
 }
 
-// The root text with the empty lines below it where the cursor may stand.
-QRectF rootTextSceneRect(const SceneTextItem &text)
-{
-    QRectF rect = text.boundingRect();
-    rect.setHeight(rect.height() + text.pendingNewlines() * text.pendingLineHeight());
-    return rect;
-}
-
 QImage renderForeignBackground(const Scene &scene, ForeignLayerRenderRequest request,
                                const Renderer::IConfigurator *configurator)
 {
@@ -149,7 +141,7 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
 
     std::optional<QRect> textArea;
     if (hasRootTextToPaint(*m_scene))
-        textArea = viewport.mapRectToView(rootTextSceneRect(*m_scene->rootText())).toAlignedRect();
+        textArea = viewport.mapRectToView(m_scene->rootText()->paintedRect()).toAlignedRect();
 
     std::vector<TileJob> callingThreadJobs;
     std::vector<QFuture<void>> poolJobs;

@@ -33,10 +33,7 @@ void Scene::render(SceneRenderContext &context)
 
     if (m_rootText && m_info.rootDocumentVisible.value && context.drawRootText) {
         const std::lock_guard lock(scene::textRenderingMutex);
-        QRectF textRect = m_rootText->boundingRect();
-        // The empty lines below the text, where the cursor may stand, are painted too.
-        textRect.setHeight(textRect.height()
-                           + m_rootText->pendingNewlines() * m_rootText->pendingLineHeight());
+        const QRectF textRect = m_rootText->paintedRect();
         if (context.transform.mapRect(textRect).toAlignedRect().intersects(context.targetRect))
             m_rootText->paint(context);
     }

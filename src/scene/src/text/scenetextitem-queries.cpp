@@ -16,6 +16,13 @@
 #include <cmath>
 #include <utility>
 
+QRectF SceneTextItem::paintedRect() const
+{
+    QRectF rect = boundingRect();
+    rect.setHeight(rect.height() + pendingNewlines() * pendingLineHeight());
+    return rect;
+}
+
 QRectF SceneTextItem::blockRect(int position) const
 {
     const QTextBlock block = m_document.findBlock(position);
