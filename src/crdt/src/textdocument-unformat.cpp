@@ -10,6 +10,36 @@
 
 namespace crdt {
 
+namespace {
+
+// Walks back from `from` over the live items in front of it, from `begin` on, while
+// keepGoing() holds, keeping position at the visual position of the item met. Every marker
+// goes to visit(it, enclosing): enclosing is set for a start marker of the style whose end
+// the walk has not met, so its pair encloses where the walk began; a pair that closes before
+// that place has its end met first. visit may delete the marker it is given.
+template<typename Iterator, typename KeepGoing, typename Visit>
+void walkBackOverMarkers(Iterator begin, Iterator from, int &position, const MarkerStyle &markers,
+                         KeepGoing keepGoing, Visit visit)
+{
+    std::unordered_set<Id> closedBefore;
+    Iterator it = from;
+    while (keepGoing() && it != begin) {
+        --it;
+        if (it->isDeleted())
+            continue;
+        if (!it->value.isMarker()) {
+            position -= visualLength(*it);
+            continue;
+        }
+        const std::int32_t format = it->value.format;
+        if (format == markers.end)
+            closedBefore.insert(startIdOf(it->id));
+        visit(it, format == markers.start && closedBefore.count(it->id) == 0);
+    }
+}
+
+} // namespace
+
 TextDocument::FormatChange TextDocument::removeFormat(int start, int length, TextStyle style,
                                                       const IdGenerator &newId)
 {
@@ -38,29 +68,19 @@ TextDocument::FormatChange TextDocument::removeFormat(int start, int length, Tex
 
     if (nested > 0) {
         int remaining = nested;
-        std::unordered_set<Id> protectedStarts;
         FormatState state = found.state;
         int position = start - found.offset;
         int pendingEnd = start >= 1 ? start : -1;
-        iterator it = found.item;
-        while (remaining > 0 && it != m_sequence.begin()) {
-            --it;
-            if (it->isDeleted())
-                continue;
-            if (!it->value.isMarker()) {
-                position -= visualLength(*it);
-                continue;
-            }
+        const auto visit = [&](iterator it, bool enclosing) {
             const std::int32_t format = it->value.format;
             if (format != markers.start && format != markers.end) {
                 state = applyMarkerFiltered(state, *it, true, {});
-                continue;
+                return;
             }
             state.revertMarker(format);
             if (format == markers.end) {
                 LOG_DEBUG(categoryTextDocument, "range don't need to be cut off {}", *it);
-                protectedStarts.insert(startIdOf(it->id));
-            } else if (protectedStarts.count(it->id) != 0) {
+            } else if (!enclosing) {
                 LOG_DEBUG(categoryTextDocument, "- id protected: {}", it->id);
             } else {
                 LOG_DEBUG(categoryTextDocument,
@@ -82,7 +102,10 @@ TextDocument::FormatChange TextDocument::removeFormat(int start, int length, Tex
             } else if (pendingEnd < 0) {
                 pendingEnd = position;
             }
-        }
+        };
+        walkBackOverMarkers(
+            m_sequence.begin(), found.item, position, markers, [&] { return remaining > 0; },
+            visit);
         if (pendingEnd >= 0 && position < pendingEnd) {
             LOG_DEBUG(categoryTextDocument, " adding to format range: {}-{}", position, pendingEnd);
             formatRangesPrepend(reformat, position, pendingEnd);
@@ -213,27 +236,17 @@ TextDocument::PayloadRemoval TextDocument::removeFormatWithPayload(int start, in
     int first = -1;
     int last = -1;
     {
-        std::unordered_set<Id> closedBefore;
         FormatState state = found.state;
         int position = start - found.offset;
-        iterator it = found.item;
-        while (state.hasStyle(style) && it != m_sequence.begin()) {
-            --it;
-            if (it->isDeleted())
-                continue;
-            if (!it->value.isMarker()) {
-                position -= visualLength(*it);
-                continue;
-            }
+        const auto visit = [&](iterator it, bool enclosing) {
             const std::int32_t format = it->value.format;
             state.revertMarker(format);
             if (format == markers.end) {
                 LOG_DEBUG(categoryTextDocument,
                           "- end marker encountered (add counterpart start to ignore): {}", *it);
-                closedBefore.insert(startIdOf(it->id));
             } else if (format == markers.start) {
                 LOG_DEBUG(categoryTextDocument, "- start marker encountered: {}", it->value.str);
-                if (closedBefore.count(it->id) != 0) {
+                if (!enclosing) {
                     LOG_DEBUG(categoryTextDocument, "-- matching end marker (don't delete)");
                 } else {
                     LOG_DEBUG(categoryTextDocument, "-- matching end marker not seen (delete)");
@@ -243,7 +256,10 @@ TextDocument::PayloadRemoval TextDocument::removeFormatWithPayload(int start, in
                     first = position;
                 }
             }
-        }
+        };
+        walkBackOverMarkers(
+            m_sequence.begin(), found.item, position, markers,
+            [&] { return state.hasStyle(style); }, visit);
     }
     {
         const int end = start + length;
