@@ -1,6 +1,6 @@
 #include "render/strokerenderer-impl.h"
 
-#include <pestd/assert.h>
+#include "pestd/assert.h"
 
 namespace {
 

@@ -2,12 +2,11 @@
 
 #include "scene/strokecolor.h"
 
+#include "shared/log.h"
 #include "strokev2/brush-textures.h"
 #include "strokev2/log.h"
 #include "strokev2/pixel-format.h"
 #include "strokev2/pixie.h"
-
-#include <shared/log.h>
 
 #include <QBitmap>
 #include <QDebug>

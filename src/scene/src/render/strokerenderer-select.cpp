@@ -2,10 +2,9 @@
 
 #include "scene/strokecolor.h"
 
+#include "shared/log.h"
 #include "strokev2/log.h"
 #include "strokev2/pixie.h"
-
-#include <shared/log.h>
 
 namespace {
 

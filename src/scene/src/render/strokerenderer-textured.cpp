@@ -2,11 +2,10 @@
 
 #include "scene/strokecolor.h"
 
+#include "shared/log.h"
 #include "strokev2/brush-textures.h"
 #include "strokev2/log.h"
 #include "strokev2/pixie.h"
-
-#include <shared/log.h>
 
 namespace {
 

@@ -2,10 +2,9 @@
 
 #include "render/strokerenderer-impl.h"
 
+#include "shared/log.h"
 #include "strokev2/brush-textures.h"
 #include "strokev2/log.h"
-
-#include <shared/log.h>
 
 #include <QDebug>
 
