@@ -1,0 +1,72 @@
+#pragma once
+
+// Which bearer token requests carry now: the token itself, or why there is none. Handed by
+// the account's token providers to the request managers, by value across threads.
+
+#include "shared/enum-names.h"
+#include "shared/formatters.h"
+
+#include <pestd/expected.h>
+
+#include <QByteArray>
+#include <QMetaType>
+
+#include <fmt/format.h>
+
+#include <string>
+
+namespace pefm::libs::user {
+
+struct AuthToken
+{
+    // Exactly as it goes into the authorization header.
+    QByteArray value;
+
+    friend bool operator==(const AuthToken &, const AuthToken &) = default;
+};
+
+struct AuthTokenError
+{
+    // Expired: a refresh can produce a token, so requests wait for one. Unavailable: no
+    // token can be had, so requests fail.
+#define QZ_AUTH_TOKEN_ERROR_TYPES(X) X(Expired, 0) X(Unavailable, 1)
+    enum class Type : std::int32_t { Expired = 0, Unavailable = 1 };
+    QZ_ENUM_NAMES_IN_CLASS(Type, QZ_AUTH_TOKEN_ERROR_TYPES)
+#undef QZ_AUTH_TOKEN_ERROR_TYPES
+
+    Type type = Type::Unavailable;
+    // For logs.
+    std::string message;
+
+    friend bool operator==(const AuthTokenError &, const AuthTokenError &) = default;
+};
+
+using AuthTokenResult = pestd::expected<AuthToken, AuthTokenError>;
+
+} // namespace pefm::libs::user
+
+Q_DECLARE_METATYPE(pefm::libs::user::AuthTokenResult)
+
+// A token is never printed whole: its first 20 characters at most.
+template<>
+struct fmt::formatter<pefm::libs::user::AuthToken>
+{
+    constexpr auto parse(format_parse_context &context) { return context.begin(); }
+    auto format(const pefm::libs::user::AuthToken &token, format_context &context) const
+    {
+        const QByteArray shown = token.value.left(20);
+        return fmt::format_to(context.out(), "AuthToken{{value: {}}}",
+                              fmt::string_view(shown.constData(), shown.size()));
+    }
+};
+
+template<>
+struct fmt::formatter<pefm::libs::user::AuthTokenError>
+{
+    constexpr auto parse(format_parse_context &context) { return context.begin(); }
+    auto format(const pefm::libs::user::AuthTokenError &error, format_context &context) const
+    {
+        return fmt::format_to(context.out(), "AuthTokenError{{type: {}, message: {}}}", error.type,
+                              error.message);
+    }
+};

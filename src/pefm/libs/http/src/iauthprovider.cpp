@@ -1,0 +1,7 @@
+#include "user/iauthprovider.h"
+
+namespace pefm::libs::user {
+
+IAuthProvider::~IAuthProvider() = default;
+
+} // namespace pefm::libs::user
