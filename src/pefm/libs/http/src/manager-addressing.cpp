@@ -1,0 +1,63 @@
+// Where a request that names no host goes: the account's enterprise gateway, or the
+// internal host of the configured service environment.
+
+#include "http/manager.h"
+
+#include "cloud-hosts.h"
+#include "http-log.h"
+
+#include "settings/settings.h"
+
+namespace http {
+
+namespace detail {
+
+bool isDnsLabel(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 63)
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
+            || (u >= u'0' && u <= u'9') || u == u'-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
+std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name) const
+{
+    if (!name.isEmpty()) {
+        // The name comes from the user token; anything but one label could point the bearer
+        // token at a host outside the gateway domain ("evil.example/", "a.b", "x@y").
+        if (!detail::isDnsLabel(name))
+            return std::nullopt;
+        return GatewayAddress {name + detail::kGatewayDomainSuffix};
+    }
+    LOG_CRITICAL(detail::lcHttpManager, "No vasselin, falling back to internal domain");
+    switch (readServiceEnvironment()) {
+    case Settings::Prod:
+        return GatewayAddress {detail::kProdInternalHost};
+    case Settings::Staging:
+        return GatewayAddress {detail::kStagingInternalHost};
+    case Settings::Dev:
+        return GatewayAddress {detail::kDevInternalHost};
+    case Settings::QA:
+        return GatewayAddress {detail::kQaInternalHost};
+    default:
+        break;
+    }
+    // The cloud stand-in on this machine, at the address the settings name for it.
+    const QString local = pefm::libs::settings::localhostServiceAddress();
+    const qsizetype colon = local.lastIndexOf(QLatin1Char(':'));
+    bool isPort = false;
+    const int port = colon < 0 ? -1 : local.mid(colon + 1).toInt(&isPort);
+    if (!isPort)
+        return GatewayAddress {local};
+    return GatewayAddress {local.left(colon), port};
+}
+
+} // namespace http

@@ -1,0 +1,75 @@
+// Host pacing: a retry pauses its host, and requests added for that host afterwards are
+// spread out behind the pause with gaps that shrink to three quarters each time, until a
+// new request finds its slot already past.
+
+#include "http/manager.h"
+
+#include "http-log.h"
+#include "transaction.h"
+
+#include "http/clock.h"
+#include "http/reply.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace http {
+
+using namespace std::chrono;
+using detail::lcHttpManager;
+
+namespace {
+
+// Whole units of the given duration, rounded up.
+template<typename Unit>
+typename Unit::rep ceilCount(steady_clock::duration span)
+{
+    return ceil<Unit>(span).count();
+}
+
+} // namespace
+
+void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply)
+{
+    const milliseconds delay = transaction.calculateRetryDelay(reply);
+    // By id from here on: a handler of the signal may abort the transaction or drop its
+    // client.
+    const RequestId id = transaction.requestId();
+    const QString host = reply.url().host();
+    HostDelay &entry = m_hostDelays[host];
+    const steady_clock::time_point now = m_clock.now();
+    // A retry while the pause still runs extends it from its old end.
+    const steady_clock::time_point end = std::max(entry.end, now) + delay;
+    const auto wholeSeconds
+        = std::max<std::chrono::seconds::rep>(ceilCount<std::chrono::seconds>(end - now), 0);
+    entry.end = end;
+    entry.delay = delay.count();
+    Q_EMIT hostDelayChanged(host, end);
+    LOG_DEBUG(lcHttpManager, "We should retry transaction {} in {}", id,
+              std::chrono::seconds(wholeSeconds));
+    if (detail::Transaction *current = findTransaction(id)) {
+        current->executeLater([this, id] { findAndExecuteTransaction(id); },
+                              std::chrono::seconds(wholeSeconds));
+    }
+}
+
+milliseconds Manager::startDelay(const QString &host)
+{
+    const auto it = m_hostDelays.find(host);
+    if (it == m_hostDelays.end())
+        return 0ms;
+    HostDelay &entry = it->second;
+    const steady_clock::time_point next = entry.end + milliseconds(entry.delay);
+    entry.delay = static_cast<std::int64_t>(std::floor(static_cast<float>(entry.delay) * 0.75f));
+    const milliseconds remaining(ceilCount<milliseconds>(next - m_clock.now()));
+    if (remaining >= 1ms) {
+        entry.end = next;
+        Q_EMIT hostDelayChanged(host, next);
+        return remaining;
+    }
+    m_hostDelays.erase(it);
+    Q_EMIT hostDelayChanged(host, steady_clock::time_point());
+    return remaining;
+}
+
+} // namespace http
