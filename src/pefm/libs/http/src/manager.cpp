@@ -9,7 +9,7 @@
 #include "http/reply.h"
 #include "http/user-agent.h"
 
-#include <pestd/assert.h>
+#include "pestd/assert.h"
 
 #include <QMetaObject>
 

@@ -6,7 +6,7 @@
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 
-#include <pestd/assert.h>
+#include "pestd/assert.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 #include "http/client.h"
 #include "http/reply.h"
 
-#include <pestd/assert.h>
+#include "pestd/assert.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 #include "http/clock.h"
 #include "http/reply.h"
 
-#include <pestd/assert.h>
+#include "pestd/assert.h"
 
 #include <ctime>
 #include <new>

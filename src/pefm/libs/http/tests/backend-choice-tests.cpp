@@ -3,7 +3,7 @@
 
 #include "version.h"
 
-#include <testsupport/category-log.h>
+#include "testsupport/category-log.h"
 
 #include <QCoreApplication>
 #include <QSettings>

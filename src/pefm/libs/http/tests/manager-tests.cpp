@@ -1,6 +1,6 @@
 #include "manager-fixture.h"
 
-#include <testsupport/category-log.h>
+#include "testsupport/category-log.h"
 
 #include <QSettings>
 #include <QSignalSpy>

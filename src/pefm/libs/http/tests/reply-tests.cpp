@@ -3,7 +3,7 @@
 #include "http/reply.h"
 #include "http/request.h"
 
-#include <testsupport/category-log.h>
+#include "testsupport/category-log.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 
-#include <testsupport/category-log.h>
-#include <testsupport/fixtures.h>
+#include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "http/servicehostname.h"
 
-#include <testsupport/category-log.h>
+#include "testsupport/category-log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "http/reply.h"
 
-#include <testsupport/category-log.h>
+#include "testsupport/category-log.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "http/declarations.h"
 
-#include <pestd/expected.h>
+#include "pestd/expected.h"
 
 #include <fmt/format.h>
 

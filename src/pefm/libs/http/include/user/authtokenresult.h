@@ -6,7 +6,7 @@
 #include "shared/enum-names.h"
 #include "shared/formatters.h"
 
-#include <pestd/expected.h>
+#include "pestd/expected.h"
 
 #include <QByteArray>
 #include <QMetaType>
