@@ -1,0 +1,217 @@
+#include "gate.h"
+
+#include "localcloud-log.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include <unistd.h>
+
+namespace localcloud {
+
+namespace {
+
+// How long a refused connection that may still be sending is read.
+constexpr std::chrono::milliseconds LingerTime {1000};
+constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
+
+constexpr const char *KeepAliveProperty = "localcloud.keepAlive";
+constexpr const char *ServedProperty = "localcloud.served";
+
+void restartDeadline(QObject *socket, std::chrono::milliseconds deadline)
+{
+    if (auto *timer = socket->findChild<QTimer *>(QStringLiteral("deadline")))
+        timer->start(deadline);
+}
+
+} // namespace
+
+Gate::Gate(QSslConfiguration tls, Limits limits, UpgradeCheck upgradeCheck, QObject *parent)
+    : QTcpServer(parent),
+      m_tls(std::move(tls)),
+      m_limits(limits),
+      m_upgradeCheck(std::move(upgradeCheck))
+{ }
+
+int Gate::connectionCount()
+{
+    std::erase_if(m_sockets, [](const QPointer<QSslSocket> &socket) { return socket.isNull(); });
+    return int(m_sockets.size());
+}
+
+void Gate::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        delete socket;
+        return;
+    }
+    if (connectionCount() >= m_limits.maxConnections) {
+        if (!std::exchange(m_warnedFull, true))
+            LOG_WARNING(lcLocalCloudGate, "{} connections are open; closing new ones",
+                        m_limits.maxConnections);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    m_warnedFull = false;
+    m_sockets.emplace_back(socket);
+    socket->setSslConfiguration(m_tls);
+    // Beyond a whole request nothing needs buffering; the kernel holds the rest back.
+    socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
+
+    auto *deadline = new QTimer(socket);
+    deadline->setObjectName(QStringLiteral("deadline"));
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        LOG_DEBUG(lcLocalCloudGate, "dropping a connection that took too long");
+        socket->abort();
+        socket->deleteLater();
+    });
+    deadline->start(m_limits.deadline);
+
+    connect(socket, &QSslSocket::encrypted, this, [this, socket] { inspect(socket); });
+    connect(socket, &QSslSocket::sslErrors, this, [](const QList<QSslError> &errors) {
+        LOG_DEBUG(lcLocalCloudGate, "TLS handshake failed: {}",
+                  errors.isEmpty() ? QString() : errors.front().errorString());
+    });
+    watch(socket);
+    socket->startServerEncryption();
+}
+
+void Gate::watch(QSslSocket *socket)
+{
+    // Every connection made here has the gate as its context, so that handing the socket on
+    // ends them all at once.
+    connect(socket, &QIODevice::readyRead, this, [this, socket] {
+        if (socket->isEncrypted())
+            inspect(socket);
+    });
+    connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
+}
+
+bool Gate::keepsAlive(const QTcpSocket *socket)
+{
+    return socket->property(KeepAliveProperty).toBool();
+}
+
+void Gate::takeBack(QTcpSocket *tcpSocket)
+{
+    auto *socket = qobject_cast<QSslSocket *>(tcpSocket);
+    if (!socket || socket->parent() != this) {
+        tcpSocket->disconnectFromHost();
+        return;
+    }
+    restartDeadline(socket, m_limits.deadline);
+    watch(socket);
+    // Not from inside the HTTP server's handling of the request before.
+    QTimer::singleShot(0, socket, [this, socket] {
+        if (socket->bytesAvailable() > 0)
+            inspect(socket);
+    });
+}
+
+void Gate::inspect(QSslSocket *socket)
+{
+    const QByteArray buffered = socket->peek(m_limits.maxHeadBytes + 1);
+    const qsizetype length = headLength(buffered);
+    if (length < 0 || length > m_limits.maxHeadBytes) {
+        if (buffered.size() > m_limits.maxHeadBytes) {
+            refuse(socket,
+                   problemReply(431, "request/header-too-large", "Request header fields too large",
+                                "the request head is limited to "
+                                    + std::to_string(m_limits.maxHeadBytes) + " bytes"),
+                   Linger::Yes);
+        }
+        return;
+    }
+    const auto head = parseRequestHead(QByteArrayView(buffered).first(length));
+    if (!head) {
+        refuse(socket, head.unwrap_error_as(), Linger::No);
+        return;
+    }
+    if (head->isWebSocketUpgrade()) {
+        // The HTTP server keeps state for each request it read on a connection, and drops it
+        // only through the connection's signals, which the WebSocket side takes over: an
+        // upgrade must come first.
+        if (socket->property(ServedProperty).toInt() > 0) {
+            refuse(socket, problemReply(400, "request/upgrade-not-first", "Bad request",
+                                        "upgrade on a new connection"),
+                   Linger::No);
+            return;
+        }
+        if (std::optional<Reply> refusal = m_upgradeCheck(head.unwrap_as())) {
+            refuse(socket, *refusal, Linger::No);
+            return;
+        }
+        socket->disconnect(this);
+        delete socket->findChild<QTimer *>(QStringLiteral("deadline"));
+        Q_EMIT upgradeAccepted(socket);
+        return;
+    }
+    const auto body = bodyLength(head.unwrap_as(), m_limits.maxBodyBytes);
+    if (!body) {
+        refuse(socket, body.unwrap_error_as(), Linger::Yes);
+        return;
+    }
+    if (const std::optional<QByteArray> expectation = head->field("expect")) {
+        if (expectation->compare("100-continue", Qt::CaseInsensitive) != 0) {
+            refuse(socket,
+                   problemReply(417, "request/expectation-failed", "Expectation failed",
+                                "only 100-continue is understood"),
+                   Linger::Yes);
+            return;
+        }
+        // Only while the client still waits for it.
+        if (body.unwrap_as() > 0 && buffered.size() == length)
+            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (socket->bytesAvailable() > length + body.unwrap_as()) {
+        refuse(socket,
+               problemReply(400, "request/pipelined", "Bad request",
+                            "send the next request after the answer to this one"),
+               Linger::No);
+        return;
+    }
+    handOver(socket, head.unwrap_as());
+}
+
+void Gate::handOver(QSslSocket *socket, const RequestHead &head)
+{
+    socket->disconnect(this);
+    const int served = socket->property(ServedProperty).toInt() + 1;
+    socket->setProperty(ServedProperty, served);
+    const std::optional<QByteArray> connection = head.field("connection");
+    socket->setProperty(KeepAliveProperty,
+                        head.version == "HTTP/1.1" && served < m_limits.maxRequestsPerConnection
+                            && !(connection && connection->toLower().split(',').contains("close")));
+    restartDeadline(socket, m_limits.deadline);
+    addPendingConnection(socket);
+    // The server listens to the socket from now on, but the head arrived before; its bytes
+    // are still buffered, unread.
+    Q_EMIT socket->readyRead();
+}
+
+void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger)
+{
+    LOG_DEBUG(lcLocalCloudGate, "refusing a request with {}", reply.status);
+    socket->disconnect(this);
+    socket->write(serializeReply(reply));
+    connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    if (linger == Linger::No) {
+        socket->disconnectFromHost();
+        return;
+    }
+    auto drained = std::make_shared<qint64>(socket->readAll().size());
+    connect(socket, &QIODevice::readyRead, this, [socket, drained] {
+        *drained += socket->readAll().size();
+        if (*drained > MaxLingerBytes)
+            socket->disconnectFromHost();
+    });
+    QTimer::singleShot(LingerTime, socket, [socket] { socket->disconnectFromHost(); });
+}
+
+} // namespace localcloud

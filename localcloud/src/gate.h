@@ -1,0 +1,84 @@
+#pragma once
+
+// The TLS listener in front of the HTTP server. Each connection is encrypted here and its
+// request head read from what it has buffered, without consuming it; then the connection is
+// refused (a malformed head, a body that is too large or sent in chunks, an upgrade that the
+// check turns down), handed to the WebSocket side (an accepted upgrade) or handed to the HTTP
+// server, which reads the same bytes again. So no body beyond the limit is ever held, and
+// upgrades can be refused with an HTTP status, which clients read as an authorisation error.
+//
+// A connection that stays open after an answer comes back here (takeBack) before its next
+// request, so each request passes the gate. Pipelined requests are refused: the HTTP server
+// would read them together with the one before.
+
+#include "problem.h"
+#include "request-head.h"
+
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace localcloud {
+
+class Gate : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    struct Limits
+    {
+        qsizetype maxHeadBytes = 16 * 1024;
+        qint64 maxBodyBytes = 64 * 1024;
+        // For each step: the handshake and the head, the body and its answer, the wait for
+        // the next request. Slower connections are dropped.
+        std::chrono::milliseconds deadline {30000};
+        // Requests on one connection; the last one's answer closes it.
+        int maxRequestsPerConnection = 100;
+        // Open connections, notification sockets included; further ones are closed at once.
+        int maxConnections = 256;
+    };
+
+    // The refusal of a WebSocket upgrade, or none to accept it.
+    using UpgradeCheck = std::function<std::optional<Reply>(const RequestHead &)>;
+
+    Gate(QSslConfiguration tls, Limits limits, UpgradeCheck upgradeCheck,
+         QObject *parent = nullptr);
+
+    int connectionCount();
+
+    // Whether the connection of a request that the HTTP server reads stays open after its
+    // answer.
+    static bool keepsAlive(const QTcpSocket *socket);
+    // A connection whose answer went out and that stays open: the next request comes here.
+    void takeBack(QTcpSocket *socket);
+
+Q_SIGNALS:
+    // The socket still holds the whole upgrade request, unread.
+    void upgradeAccepted(QTcpSocket *socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void inspect(QSslSocket *socket);
+    // A client that may still be sending (a head or a body) is read a while longer, so that
+    // it gets to read the answer instead of a reset connection.
+    enum class Linger { No, Yes };
+    void refuse(QSslSocket *socket, const Reply &reply, Linger linger);
+    void handOver(QSslSocket *socket, const RequestHead &head);
+    void watch(QSslSocket *socket);
+
+    QSslConfiguration m_tls;
+    Limits m_limits;
+    UpgradeCheck m_upgradeCheck;
+    std::vector<QPointer<QSslSocket>> m_sockets;
+    bool m_warnedFull = false;
+};
+
+} // namespace localcloud

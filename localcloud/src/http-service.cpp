@@ -1,0 +1,282 @@
+#include "http-service.h"
+
+#include "gate.h"
+#include "localcloud-log.h"
+#include "notification-hub.h"
+#include "request-head.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace localcloud {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+struct Route
+{
+    std::string_view path;
+    Method method;
+    const char *methodName;
+    Reply (HttpService::*handler)(const QHttpServerRequest &);
+};
+
+Reply invalidField(const char *name, std::string_view what)
+{
+    return problemReply(400, "request/invalid-field", "Bad request",
+                        std::string("'") + name + "' must be " + std::string(what));
+}
+
+pestd::expected<QJsonObject, Reply> jsonObjectBody(const QHttpServerRequest &request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(request.body());
+    if (!document.isObject()) {
+        return pestd::unexpected(problemReply(400, "request/malformed-json", "Bad request",
+                                              "the body must be a JSON object"));
+    }
+    return document.object();
+}
+
+// A text member of at most MaxFieldLength characters; an absent optional member is empty.
+pestd::expected<QString, Reply> textMember(const QJsonObject &object, const char *name,
+                                           bool required, bool nonEmpty = false)
+{
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (value.isUndefined() && !required)
+        return QString();
+    if (!value.isString() || value.toString().size() > HttpService::MaxFieldLength
+        || (nonEmpty && value.toString().isEmpty())) {
+        return pestd::unexpected(
+            invalidField(name,
+                         std::string(nonEmpty ? "a non-empty" : "a") + " string of at most "
+                             + std::to_string(HttpService::MaxFieldLength) + " characters"));
+    }
+    return value.toString();
+}
+
+// The bearer credentials of the request; empty when it has none, and a refusal when it has
+// more than one authorization field.
+pestd::expected<QByteArray, Reply> requestBearer(const QHttpServerRequest &request)
+{
+    QByteArray value;
+    int count = 0;
+    for (const auto &[name, fieldValue] : request.headers()) {
+        if (name.compare("authorization", Qt::CaseInsensitive) == 0) {
+            value = fieldValue;
+            ++count;
+        }
+    }
+    if (count > 1)
+        return pestd::unexpected(failureReply(Failure::InvalidToken));
+    return bearerToken(value);
+}
+
+Reply refusal(Failure failure)
+{
+    Reply reply = failureReply(failure);
+    if (reply.status == 401)
+        reply.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"localcloud\"");
+    return reply;
+}
+
+bool isEventName(const QString &name)
+{
+    return !name.isEmpty() && name.size() <= 64
+        && std::all_of(name.begin(), name.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+                   || (c >= u'0' && c <= u'9');
+           });
+}
+
+} // namespace
+
+HttpService::HttpService(Cloud &cloud, NotificationHub &hub, QString host, QObject *parent)
+    : QAbstractHttpServer(parent), m_cloud(cloud), m_hub(hub), m_host(std::move(host))
+{ }
+
+void HttpService::bindGate(Gate *gate)
+{
+    m_gate = gate;
+    bind(gate);
+}
+
+bool HttpService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    respond(request, socket, dispatch(request));
+    return true;
+}
+
+void HttpService::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    respond(request, socket, problemReply(404, "not-found", "Not found"));
+}
+
+Reply HttpService::dispatch(const QHttpServerRequest &request)
+{
+    static constexpr std::array routes {
+        Route {"/", Method::Get, "GET", &HttpService::home},
+        Route {"/discovery/v1/endpoints", Method::Get, "GET", &HttpService::discovery},
+        Route {"/token/json/2/device/new", Method::Post, "POST", &HttpService::pairDevice},
+        Route {"/token/json/2/user/new", Method::Post, "POST", &HttpService::newUserToken},
+        Route {"/token/json/3/device/delete", Method::Post, "POST", &HttpService::deleteDevice},
+        Route {NotificationHub::Path, Method::Get, "GET",
+               &HttpService::notificationsWithoutUpgrade},
+        Route {"/localcloud/v1/events", Method::Post, "POST", &HttpService::sendEvent},
+    };
+    const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
+    const Route *match = nullptr;
+    for (const Route &route : routes) {
+        if (path == QByteArrayView(route.path.data(), qsizetype(route.path.size()))) {
+            match = &route;
+            break;
+        }
+    }
+    if (!match)
+        return problemReply(404, "not-found", "Not found");
+    if (request.method() != match->method) {
+        Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
+        reply.headers.emplace_back("Allow", match->methodName);
+        return reply;
+    }
+    Reply reply = (this->*match->handler)(request);
+    LOG_DEBUG(lcLocalCloud, "{} {} -> {}", match->methodName, match->path, reply.status);
+    return reply;
+}
+
+Reply HttpService::home(const QHttpServerRequest &)
+{
+    const auto code = m_cloud.issueCode();
+    if (!code)
+        return failureReply(code.unwrap_error_as());
+    const qint64 minutes = std::max<qint64>(1, m_cloud.settings().codeLifetime.count() / 60);
+    Reply reply = textReply(QStringLiteral("<!DOCTYPE html>\n"
+                                           "<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                                           "<title>localcloud</title></head>\n<body>\n"
+                                           "<p>Connect a device: <code>%1</code></p>\n"
+                                           "<p>The code works once, within %2 minute(s).</p>\n"
+                                           "</body></html>\n")
+                                .arg(code.unwrap_as())
+                                .arg(minutes)
+                                .toUtf8(),
+                            "text/html; charset=utf-8");
+    reply.headers.emplace_back("Content-Security-Policy", "default-src 'none'");
+    return reply;
+}
+
+Reply HttpService::discovery(const QHttpServerRequest &)
+{
+    return jsonReply(QJsonObject {{"webapp", m_host}});
+}
+
+Reply HttpService::pairDevice(const QHttpServerRequest &request)
+{
+    const auto body = jsonObjectBody(request);
+    if (!body)
+        return body.unwrap_error_as();
+    const auto code = textMember(body.unwrap_as(), "code", true);
+    const auto description = textMember(body.unwrap_as(), "deviceDesc", true);
+    const auto deviceId = textMember(body.unwrap_as(), "deviceID", true, true);
+    // Sent by clients, used by none here.
+    const auto secret = textMember(body.unwrap_as(), "secret", false);
+    for (const auto *member : {&code, &description, &deviceId, &secret}) {
+        if (!member->has_value())
+            return member->unwrap_error_as();
+    }
+    const auto token
+        = m_cloud.pair(code.unwrap_as(), deviceId.unwrap_as(), description.unwrap_as());
+    if (!token)
+        return failureReply(token.unwrap_error_as());
+    return textReply(token.unwrap_as());
+}
+
+Reply HttpService::newUserToken(const QHttpServerRequest &request)
+{
+    const auto bearer = requestBearer(request);
+    if (!bearer)
+        return bearer.unwrap_error_as();
+    const auto token = m_cloud.userToken(bearer.unwrap_as());
+    if (!token)
+        return refusal(token.unwrap_error_as());
+    return textReply(token.unwrap_as());
+}
+
+Reply HttpService::deleteDevice(const QHttpServerRequest &request)
+{
+    const auto bearer = requestBearer(request);
+    if (!bearer)
+        return bearer.unwrap_error_as();
+    const auto removed = m_cloud.removeDevice(bearer.unwrap_as());
+    if (!removed)
+        return refusal(removed.unwrap_error_as());
+    m_hub.closeDevice(removed.unwrap_as());
+    return textReply({});
+}
+
+Reply HttpService::notificationsWithoutUpgrade(const QHttpServerRequest &)
+{
+    Reply reply = problemReply(426, "notifications/upgrade-required", "Upgrade required",
+                               "notifications come over a WebSocket");
+    reply.headers.emplace_back("Upgrade", "websocket");
+    return reply;
+}
+
+Reply HttpService::sendEvent(const QHttpServerRequest &request)
+{
+    const auto bearer = requestBearer(request);
+    if (!bearer)
+        return bearer.unwrap_error_as();
+    const auto identity = m_cloud.authenticateUser(bearer.unwrap_as());
+    if (!identity)
+        return refusal(identity.unwrap_error_as());
+    const auto body = jsonObjectBody(request);
+    if (!body)
+        return body.unwrap_error_as();
+    const auto event = textMember(body.unwrap_as(), "event", true, true);
+    if (!event || !isEventName(event.unwrap_as()))
+        return invalidField("event", "a name of 1 to 64 letters and digits");
+    const auto requestId = textMember(body.unwrap_as(), "ID", false);
+    if (!requestId)
+        return requestId.unwrap_error_as();
+    const int sent = m_hub.publish(identity->accountId, identity->deviceId, event.unwrap_as(),
+                                   requestId.unwrap_as());
+    Reply reply = jsonReply(QJsonObject {{"delivered", sent}});
+    // Clients renew their token when this falls below their margin.
+    reply.headers.emplace_back(
+        "qz-token-ttl-hint",
+        QByteArray::number(std::max<qint64>(0, m_cloud.now().secsTo(identity->expiresAt))));
+    return reply;
+}
+
+void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (!reply.contentType.isEmpty())
+        responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    // Codes and tokens must not linger in caches.
+    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    const bool keepAlive = m_gate && Gate::keepsAlive(socket);
+    if (!keepAlive)
+        responder.writeHeader("Connection", "close");
+    responder.writeBody(reply.body);
+    if (!keepAlive) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The server would read the next request itself; the gate looks at it first.
+    QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
+    m_gate->takeBack(socket);
+}
+
+} // namespace localcloud

@@ -1,0 +1,54 @@
+#pragma once
+
+// The HTTP side of the service: discovery, the token exchanges, the page that hands out
+// one-time codes and the event trigger of the notification sockets. A connection that stays
+// open goes back to the gate after each answer, so that the gate sees every request's head.
+
+#include "cloud.h"
+#include "problem.h"
+
+#include <QAbstractHttpServer>
+#include <QString>
+
+class QHttpServerRequest;
+class QTcpSocket;
+
+namespace localcloud {
+
+class Gate;
+class NotificationHub;
+
+class HttpService : public QAbstractHttpServer
+{
+public:
+    // Members of a request body longer than this are refused.
+    static constexpr qsizetype MaxFieldLength = 256;
+
+    // The host is what discovery names for the service's own endpoints ("127.0.0.1:5000").
+    HttpService(Cloud &cloud, NotificationHub &hub, QString host, QObject *parent = nullptr);
+
+    // Listens to the gate's connections; the service owns the gate from here on.
+    void bindGate(Gate *gate);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    Reply dispatch(const QHttpServerRequest &request);
+    Reply home(const QHttpServerRequest &request);
+    Reply discovery(const QHttpServerRequest &request);
+    Reply pairDevice(const QHttpServerRequest &request);
+    Reply newUserToken(const QHttpServerRequest &request);
+    Reply deleteDevice(const QHttpServerRequest &request);
+    Reply notificationsWithoutUpgrade(const QHttpServerRequest &request);
+    Reply sendEvent(const QHttpServerRequest &request);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
+
+    Cloud &m_cloud;
+    NotificationHub &m_hub;
+    QString m_host;
+    Gate *m_gate = nullptr;
+};
+
+} // namespace localcloud

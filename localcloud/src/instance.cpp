@@ -1,0 +1,180 @@
+#include "instance.h"
+
+#include "cloud.h"
+#include "gate.h"
+#include "http-service.h"
+#include "localcloud-log.h"
+#include "notification-hub.h"
+#include "secret-files.h"
+#include "store.h"
+#include "termination.h"
+#include "tls-material.h"
+
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSslConfiguration>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace localcloud {
+
+struct Instance::Parts
+{
+    FileSystem fileSystem;
+    std::unique_ptr<FileLockerImpl> lock;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<Cloud> cloud;
+    std::unique_ptr<NotificationHub> hub;
+    std::unique_ptr<HttpService> http;
+    // Owned by the HTTP service once bound.
+    Gate *gate = nullptr;
+    QString authorityPath;
+    QString firstCode;
+};
+
+Instance::Instance(Options options) : m_options(std::move(options)) { }
+
+Instance::~Instance()
+{
+    if (!m_parts)
+        return;
+    // The notification sockets first, while the listener that made them still holds the
+    // connections under them; then the listener and the rest of its sockets.
+    m_parts->hub.reset();
+    m_parts->http.reset();
+}
+
+quint16 Instance::port() const
+{
+    return m_parts && m_parts->gate ? m_parts->gate->serverPort() : 0;
+}
+
+pestd::expected<void, QString> Instance::start()
+{
+    m_parts = std::make_unique<Parts>();
+    Parts &parts = *m_parts;
+    const QString folder = QDir(m_options.dataFolder).absolutePath();
+    if (!parts.fileSystem.mkpath(folder))
+        return pestd::unexpected(QStringLiteral("cannot make the data folder %1").arg(folder));
+    // Keys, codes and tokens live here: nobody else may look inside.
+    if (!QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        return pestd::unexpected(
+            QStringLiteral("cannot restrict the permissions of %1").arg(folder));
+    }
+    const QDir dir(folder);
+    parts.lock = parts.fileSystem.createLockFile(dir.filePath("lock"));
+    if (!parts.lock->tryLock(std::chrono::milliseconds(0)))
+        return pestd::unexpected(QStringLiteral("another localcloud uses %1").arg(folder));
+
+    parts.store = std::make_unique<Store>(parts.fileSystem, dir.filePath("state.json"));
+    if (auto loaded = parts.store->load(); !loaded)
+        return pestd::unexpected(loaded.unwrap_error_as());
+    auto key = loadOrCreateSigningKey(parts.fileSystem, dir.filePath("signing.key"));
+    if (!key)
+        return pestd::unexpected(key.unwrap_error_as());
+    const TlsFiles files = TlsFiles::in(folder);
+    auto tls = loadOrCreateTlsMaterial(parts.fileSystem, files);
+    if (!tls)
+        return pestd::unexpected(tls.unwrap_error_as());
+    parts.authorityPath = files.authority;
+
+    parts.cloud
+        = std::make_unique<Cloud>(*parts.store, TokenSigner(key.unwrap_as()), m_options.cloud);
+    if (!parts.cloud->prepare())
+        return pestd::unexpected(QStringLiteral("cannot write the state in %1").arg(folder));
+    parts.hub = std::make_unique<NotificationHub>(*parts.cloud);
+
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain({tls->server, tls->authority});
+    configuration.setPrivateKey(tls->serverKey);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
+    configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    NotificationHub *hub = parts.hub.get();
+    auto gate
+        = std::make_unique<Gate>(configuration, Gate::Limits {}, [hub](const RequestHead &head) {
+              return hub->checkUpgrade(head);
+          });
+    QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
+    if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {
+        return pestd::unexpected(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                                     .arg(m_options.port)
+                                     .arg(gate->errorString()));
+    }
+    parts.http = std::make_unique<HttpService>(
+        *parts.cloud, *parts.hub, QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()));
+    parts.gate = gate.release();
+    parts.http->bindGate(parts.gate);
+
+    const auto code = parts.cloud->issueCode();
+    if (!code)
+        return pestd::unexpected(QStringLiteral("cannot write the state in %1").arg(folder));
+    parts.firstCode = code.unwrap_as();
+    LOG_INFO(lcLocalCloud, "listening on 127.0.0.1:{} with the data folder {}", port(), folder);
+    return {};
+}
+
+void Instance::printWelcome(std::FILE *out) const
+{
+    const QByteArray text = QStringLiteral("localcloud: listening on https://127.0.0.1:%1\n"
+                                           "localcloud: certificate authority %2\n"
+                                           "Connect a device: %3\n")
+                                .arg(port())
+                                .arg(m_parts->authorityPath, m_parts->firstCode)
+                                .toUtf8();
+    std::fputs(text.constData(), out);
+    std::fflush(out);
+}
+
+void Instance::stop()
+{
+    if (!m_parts || !m_parts->hub)
+        return;
+    m_parts->gate->close();
+    m_parts->hub->closeAll();
+    // Lets the close frames go out; a client that doesn't answer is not waited for long.
+    const QDeadlineTimer deadline(1000);
+    while (m_parts->hub->connectionCount() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+int run(int argc, char **argv)
+{
+    // Everything the service writes is its owner's alone.
+    ::umask(077);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("localcloud"));
+    auto options = parseOptions(QCoreApplication::arguments());
+    if (!options) {
+        const OptionsExit &exit = options.unwrap_error_as();
+        std::fputs((exit.text + u'\n').toLocal8Bit().constData(),
+                   exit.exitCode == 0 ? stdout : stderr);
+        return exit.exitCode;
+    }
+    Instance instance(std::move(options).unwrap_as());
+    if (auto started = instance.start(); !started) {
+        std::fputs(QStringLiteral("localcloud: %1\n")
+                       .arg(started.unwrap_error_as())
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return 1;
+    }
+    Termination termination([](int) { QCoreApplication::quit(); });
+    instance.printWelcome(stdout);
+    const int code = QCoreApplication::exec();
+    instance.stop();
+    LOG_INFO(lcLocalCloud, "stopped");
+    return code;
+}
+
+} // namespace localcloud

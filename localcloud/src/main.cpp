@@ -1,0 +1,6 @@
+#include "instance.h"
+
+int main(int argc, char **argv)
+{
+    return localcloud::run(argc, argv);
+}

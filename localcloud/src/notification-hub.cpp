@@ -1,0 +1,125 @@
+#include "notification-hub.h"
+
+#include "localcloud-log.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace localcloud {
+
+NotificationHub::NotificationHub(Cloud &cloud, QObject *parent)
+    : QObject(parent),
+      m_cloud(cloud),
+      // The gate has done TLS already: the server upgrades plain sockets.
+      m_server(QStringLiteral("localcloud"), QWebSocketServer::NonSecureMode)
+{
+    connect(&m_server, &QWebSocketServer::newConnection, this, &NotificationHub::onNewConnection);
+}
+
+NotificationHub::~NotificationHub()
+{
+    for (const Client &client : m_clients) {
+        client.socket->disconnect(this);
+        delete client.socket;
+    }
+}
+
+std::optional<Reply> NotificationHub::checkUpgrade(const RequestHead &head) const
+{
+    if (head.path != QByteArrayView(Path.data(), qsizetype(Path.size())))
+        return problemReply(404, "not-found", "Not found", "no WebSocket at this path");
+    if (head.method != "GET") {
+        Reply refusal = problemReply(405, "method-not-allowed", "Method not allowed");
+        refusal.headers.emplace_back("Allow", "GET");
+        return refusal;
+    }
+    if (head.fieldCount("authorization") > 1)
+        return failureReply(Failure::InvalidToken);
+    const auto identity
+        = m_cloud.authenticateUser(bearerToken(head.field("authorization").value_or(QByteArray())));
+    if (!identity)
+        return failureReply(identity.unwrap_error_as());
+    return std::nullopt;
+}
+
+void NotificationHub::accept(QTcpSocket *socket)
+{
+    m_server.handleConnection(socket);
+    // The upgrade request arrived before the WebSocket server listened to the socket.
+    Q_EMIT socket->readyRead();
+}
+
+void NotificationHub::onNewConnection()
+{
+    while (QWebSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingFrameSize(MaxIncomingMessage);
+        socket->setMaxAllowedIncomingMessageSize(MaxIncomingMessage);
+        // The token may have expired, or its device gone, since the gate looked at it.
+        const auto identity
+            = m_cloud.authenticateUser(bearerToken(socket->request().rawHeader("Authorization")));
+        if (!identity) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                          QStringLiteral("invalid token"));
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            continue;
+        }
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] { remove(socket); });
+        m_clients.push_back({socket, identity.unwrap_as()});
+        LOG_INFO(lcLocalCloudNotifications, "notification socket of device {} open ({} in all)",
+                 identity->deviceRecordId, m_clients.size());
+    }
+}
+
+void NotificationHub::remove(QWebSocket *socket)
+{
+    std::erase_if(m_clients, [socket](const Client &client) { return client.socket == socket; });
+    socket->deleteLater();
+    LOG_DEBUG(lcLocalCloudNotifications, "notification socket closed ({} left)", m_clients.size());
+}
+
+int NotificationHub::publish(const QString &accountId, const QString &sourceDeviceId,
+                             const QString &event, const QString &requestId)
+{
+    QJsonObject attributes {{"event", event}, {"sourceDeviceID", sourceDeviceId}};
+    if (!requestId.isEmpty())
+        attributes.insert("ID", requestId);
+    const QJsonObject message {
+        {"message",
+         QJsonObject {{"attributes", attributes},
+                      {"messageId", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                      {"publishTime", m_cloud.now().toUTC().toString(Qt::ISODateWithMs)}}}};
+    const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    int sent = 0;
+    for (const Client &client : m_clients) {
+        if (client.identity.accountId == accountId) {
+            client.socket->sendTextMessage(text);
+            ++sent;
+        }
+    }
+    LOG_DEBUG(lcLocalCloudNotifications, "event {} went to {} sockets", event, sent);
+    return sent;
+}
+
+void NotificationHub::closeDevice(const QString &deviceRecordId)
+{
+    for (const Client &client : m_clients) {
+        if (client.identity.deviceRecordId == deviceRecordId)
+            client.socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                                 QStringLiteral("device removed"));
+    }
+}
+
+void NotificationHub::closeAll()
+{
+    for (const Client &client : m_clients)
+        client.socket->close(QWebSocketProtocol::CloseCodeGoingAway,
+                             QStringLiteral("service stopping"));
+}
+
+} // namespace localcloud

@@ -1,0 +1,65 @@
+#pragma once
+
+// The push-notification sockets of signed-in devices. An upgrade is accepted only with a valid
+// user token, checked before the upgrade is answered (a refusal is an HTTP 401 or 403, which
+// clients read as an authorisation error) and again on the upgraded socket. Events go to every
+// socket of the account, the sender's included: clients drop their own.
+
+#include "cloud.h"
+#include "problem.h"
+#include "request-head.h"
+
+#include <QObject>
+#include <QString>
+#include <QWebSocketServer>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QTcpSocket;
+class QWebSocket;
+
+namespace localcloud {
+
+class NotificationHub : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view Path = "/notifications/ws/json/1";
+    // Clients send nothing but pings; anything larger than this ends the connection.
+    static constexpr qint64 MaxIncomingMessage = 64 * 1024;
+
+    explicit NotificationHub(Cloud &cloud, QObject *parent = nullptr);
+    ~NotificationHub() override;
+
+    // The refusal of an upgrade request, or none when it may become a notification socket.
+    std::optional<Reply> checkUpgrade(const RequestHead &head) const;
+    // A socket whose upgrade request passed the check and is still unread.
+    void accept(QTcpSocket *socket);
+
+    // Sends the event to the account's sockets; the number of sockets it went to.
+    int publish(const QString &accountId, const QString &sourceDeviceId, const QString &event,
+                const QString &requestId);
+    // The sockets of a removed pairing end with it.
+    void closeDevice(const QString &deviceRecordId);
+    void closeAll();
+    int connectionCount() const { return int(m_clients.size()); }
+
+private:
+    struct Client
+    {
+        QWebSocket *socket;
+        UserIdentity identity;
+    };
+
+    void onNewConnection();
+    void remove(QWebSocket *socket);
+
+    Cloud &m_cloud;
+    QWebSocketServer m_server;
+    std::vector<Client> m_clients;
+};
+
+} // namespace localcloud

@@ -1,0 +1,132 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace localcloud {
+
+namespace {
+
+constexpr qint64 MaxLifetime = 10LL * 365 * 24 * 3600;
+
+bool isDnsLabel(const QString &name)
+{
+    return name.size() <= 63 && !name.startsWith(u'-') && !name.endsWith(u'-')
+        && std::all_of(name.begin(), name.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+                   || (c >= u'0' && c <= u'9') || c == u'-';
+           });
+}
+
+bool isScopeList(const QString &scopes)
+{
+    return scopes.size() <= 1024 && std::all_of(scopes.begin(), scopes.end(), [](QChar c) {
+               return c == u' ' || (c > u' ' && c < QChar(0x7f));
+           });
+}
+
+std::optional<qint64> number(const QString &text, qint64 lowest, qint64 highest)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString defaultDataFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("localcloud"));
+}
+
+pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
+{
+    Options options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The local cloud service: discovery, pairing, tokens and push "
+                       "notifications over HTTPS on 127.0.0.1."));
+    const QCommandLineOption help(QStringList {"h", "help"}, QStringLiteral("Show this help."));
+    const QCommandLineOption data(
+        "data", QStringLiteral("The data folder (default: %1).").arg(defaultDataFolder()), "dir");
+    const QCommandLineOption port("port",
+                                  QStringLiteral("The port on 127.0.0.1; 0 picks a free one "
+                                                 "(default: %1).")
+                                      .arg(options.port),
+                                  "n");
+    const QCommandLineOption tokenLifetime(
+        "token-lifetime",
+        QStringLiteral("Seconds that a user token is valid (default: %1).")
+            .arg(options.cloud.tokenLifetime.count()),
+        "seconds");
+    const QCommandLineOption codeLifetime(
+        "code-lifetime",
+        QStringLiteral("Seconds that a one-time code is valid (default: %1).")
+            .arg(options.cloud.codeLifetime.count()),
+        "seconds");
+    const QCommandLineOption scopes(
+        "scopes",
+        QStringLiteral("The scopes of user tokens, separated by spaces (default: \"%1\").")
+            .arg(options.cloud.scopes),
+        "list");
+    const QCommandLineOption gateway(
+        "gateway",
+        QStringLiteral("The gateway name of user tokens, one DNS label or empty "
+                       "(default: \"%1\").")
+            .arg(options.cloud.gateway),
+        "name");
+    parser.addOptions({help, data, port, tokenLifetime, codeLifetime, scopes, gateway});
+
+    const auto fail = [&](const QString &text) {
+        return pestd::unexpected(
+            OptionsExit {QStringLiteral("localcloud: %1\nTry 'localcloud --help'.").arg(text), 2});
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help))
+        return pestd::unexpected(OptionsExit {parser.helpText(), 0});
+    if (!parser.positionalArguments().isEmpty())
+        return fail(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().front()));
+
+    options.dataFolder = parser.isSet(data) ? parser.value(data) : defaultDataFolder();
+    if (options.dataFolder.isEmpty())
+        return fail(QStringLiteral("the data folder must not be empty"));
+    if (parser.isSet(port)) {
+        const auto value = number(parser.value(port), 0, 65535);
+        if (!value)
+            return fail(QStringLiteral("--port takes a number from 0 to 65535"));
+        options.port = quint16(*value);
+    }
+    for (const auto &[option, target] : {std::pair {&tokenLifetime, &options.cloud.tokenLifetime},
+                                         std::pair {&codeLifetime, &options.cloud.codeLifetime}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const auto value = number(parser.value(*option), 1, MaxLifetime);
+        if (!value) {
+            return fail(QStringLiteral("--%1 takes a number of seconds from 1 to %2")
+                            .arg(option->names().front())
+                            .arg(MaxLifetime));
+        }
+        *target = std::chrono::seconds(*value);
+    }
+    if (parser.isSet(scopes)) {
+        if (!isScopeList(parser.value(scopes)))
+            return fail(QStringLiteral("--scopes takes printable ASCII, at most 1024 characters"));
+        options.cloud.scopes = parser.value(scopes);
+    }
+    if (parser.isSet(gateway)) {
+        // Clients make the gateway name into a host name.
+        if (!isDnsLabel(parser.value(gateway)))
+            return fail(QStringLiteral("--gateway takes one DNS label (letters, digits and "
+                                       "hyphens, at most 63) or nothing"));
+        options.cloud.gateway = parser.value(gateway);
+    }
+    return options;
+}
+
+} // namespace localcloud

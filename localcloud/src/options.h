@@ -1,0 +1,33 @@
+#pragma once
+
+// The command line of the service.
+
+#include "cloud.h"
+
+#include "pestd/expected.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace localcloud {
+
+struct Options
+{
+    QString dataFolder;
+    quint16 port = 5000;
+    CloudSettings cloud;
+};
+
+// The folder that --data names when it is not given.
+QString defaultDataFolder();
+
+// The options, or the text to print before exiting: the help (with `exitCode` 0) or what is
+// wrong with the arguments (2).
+struct OptionsExit
+{
+    QString text;
+    int exitCode;
+};
+pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments);
+
+} // namespace localcloud

@@ -1,0 +1,81 @@
+#include "problem.h"
+
+#include <QJsonDocument>
+
+#include <array>
+
+namespace localcloud {
+
+Reply problemReply(int status, std::string_view id, std::string_view title, std::string_view detail)
+{
+    QJsonObject body {
+        {"type",
+         QString::fromUtf8(errorTypeBase.data(), errorTypeBase.size()) + u'/'
+             + QString::fromUtf8(id.data(), qsizetype(id.size()))},
+        {"title", QString::fromUtf8(title.data(), qsizetype(title.size()))},
+        {"status", status},
+    };
+    if (!detail.empty())
+        body.insert("detail", QString::fromUtf8(detail.data(), qsizetype(detail.size())));
+    return {
+        status, "application/problem+json", QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
+}
+
+Reply textReply(QByteArray body, QByteArray contentType)
+{
+    return {200, std::move(contentType), std::move(body), {}};
+}
+
+Reply jsonReply(const QJsonObject &object)
+{
+    return {200, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), {}};
+}
+
+QByteArray reasonPhrase(int status)
+{
+    struct Phrase
+    {
+        int status;
+        const char *text;
+    };
+    static constexpr std::array phrases {
+        Phrase {100, "Continue"},
+        Phrase {200, "OK"},
+        Phrase {204, "No Content"},
+        Phrase {400, "Bad Request"},
+        Phrase {401, "Unauthorized"},
+        Phrase {403, "Forbidden"},
+        Phrase {404, "Not Found"},
+        Phrase {405, "Method Not Allowed"},
+        Phrase {409, "Conflict"},
+        Phrase {411, "Length Required"},
+        Phrase {413, "Payload Too Large"},
+        Phrase {417, "Expectation Failed"},
+        Phrase {426, "Upgrade Required"},
+        Phrase {431, "Request Header Fields Too Large"},
+        Phrase {500, "Internal Server Error"},
+        Phrase {503, "Service Unavailable"},
+        Phrase {505, "HTTP Version Not Supported"},
+    };
+    for (const Phrase &phrase : phrases) {
+        if (phrase.status == status)
+            return phrase.text;
+    }
+    return "Unknown";
+}
+
+QByteArray serializeReply(const Reply &reply)
+{
+    QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + reasonPhrase(reply.status) + "\r\n";
+    if (!reply.contentType.isEmpty())
+        wire += "Content-Type: " + reply.contentType + "\r\n";
+    wire += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        wire += name + ": " + value + "\r\n";
+    wire += "Connection: close\r\n\r\n";
+    wire += reply.body;
+    return wire;
+}
+
+} // namespace localcloud

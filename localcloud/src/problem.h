@@ -1,0 +1,39 @@
+#pragma once
+
+// What the service answers: a status, a body and its headers. Refusals are problem-details
+// documents (application/problem+json) whose "type" is the error-type base, "/" and an id
+// that clients branch on ("token/invalid-one-time-code").
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace localcloud {
+
+// Clients hold the same base and take everything after it and one separator as the error id.
+inline constexpr std::string_view errorTypeBase = "https://errors.corvantine.invalid";
+
+struct Reply
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    // Besides the content type and length, which the writers add.
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+};
+
+Reply problemReply(int status, std::string_view id, std::string_view title,
+                   std::string_view detail = {});
+Reply textReply(QByteArray body, QByteArray contentType = "text/plain; charset=utf-8");
+Reply jsonReply(const QJsonObject &object);
+
+QByteArray reasonPhrase(int status);
+
+// The whole response as it goes on the wire, for the answers that the gate writes before the
+// HTTP server sees a request; it announces that the connection closes.
+QByteArray serializeReply(const Reply &reply);
+
+} // namespace localcloud

@@ -1,0 +1,201 @@
+#include "cloud.h"
+#include "store.h"
+
+#include "filesystem/file-system.h"
+
+#include "testsupport/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+
+namespace {
+
+using namespace localcloud;
+
+// The claims as clients read them: the second part of the token, base64url, as JSON.
+QJsonObject clientClaims(const QByteArray &token)
+{
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() < 3)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding))
+        .object();
+}
+
+class LocalCloudAccounts : public ::testing::Test
+{
+protected:
+    explicit LocalCloudAccounts(CloudSettings settings = {})
+        : store(fileSystem, dir.filePath("state.json")),
+          cloud(store, TokenSigner(QByteArray(32, 'k')), std::move(settings),
+                [this] { return now; })
+    {
+        EXPECT_TRUE(store.load().has_value());
+        EXPECT_TRUE(cloud.prepare());
+    }
+
+    QString code()
+    {
+        const auto issued = cloud.issueCode();
+        EXPECT_TRUE(issued.has_value());
+        return issued.has_value() ? issued.unwrap_as() : QString();
+    }
+
+    QByteArray pairedDevice(const QString &deviceId = QStringLiteral("device-1"))
+    {
+        const auto token = cloud.pair(code(), deviceId, QStringLiteral("desktop-linux"));
+        EXPECT_TRUE(token.has_value());
+        return token.has_value() ? token.unwrap_as() : QByteArray();
+    }
+
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    qztest::TempDir dir;
+    FileSystem fileSystem;
+    Store store;
+    Cloud cloud;
+};
+
+TEST_F(LocalCloudAccounts, codeWorksOnceWithinItsLifetime)
+{
+    const QString first = code();
+    EXPECT_EQ(first.size(), 8);
+    EXPECT_TRUE(cloud.pair(first, "a", "desktop").has_value());
+    EXPECT_EQ(cloud.pair(first, "b", "desktop").unwrap_error_as(), Failure::InvalidCode);
+
+    const QString second = code();
+    now = now.addSecs(cloud.settings().codeLifetime.count());
+    EXPECT_EQ(cloud.pair(second, "b", "desktop").unwrap_error_as(), Failure::InvalidCode);
+    EXPECT_EQ(cloud.pair("", "b", "desktop").unwrap_error_as(), Failure::InvalidCode);
+}
+
+TEST_F(LocalCloudAccounts, codeIsReadAsTyped)
+{
+    EXPECT_TRUE(cloud.pair("  " + code().toUpper() + "\n", "a", "desktop").has_value());
+}
+
+TEST_F(LocalCloudAccounts, deviceIdPairsOnceAndKeepsTheCode)
+{
+    pairedDevice("same");
+    const QString next = code();
+    EXPECT_EQ(cloud.pair(next, "same", "desktop").unwrap_error_as(), Failure::AlreadyConnected);
+    EXPECT_TRUE(cloud.pair(next, "other", "desktop").has_value());
+}
+
+class LocalCloudFewCodes : public LocalCloudAccounts
+{
+protected:
+    LocalCloudFewCodes()
+        : LocalCloudAccounts(
+            CloudSettings {std::chrono::seconds(3600), std::chrono::seconds(300), "", "", 5})
+    { }
+};
+
+TEST_F(LocalCloudFewCodes, issuingBeyondTheLimitDropsTheOldestCode)
+{
+    const QString oldest = code();
+    for (int index = 1; index < cloud.settings().maxOpenCodes; ++index)
+        code();
+    EXPECT_EQ(store.state().codes.size(), size_t(cloud.settings().maxOpenCodes));
+    code();
+    EXPECT_EQ(store.state().codes.size(), size_t(cloud.settings().maxOpenCodes));
+    EXPECT_EQ(cloud.pair(oldest, "a", "desktop").unwrap_error_as(), Failure::InvalidCode);
+}
+
+TEST_F(LocalCloudAccounts, userTokenCarriesWhatClientsRead)
+{
+    const auto token = cloud.userToken(pairedDevice());
+    ASSERT_TRUE(token.has_value());
+    const QJsonObject claims = clientClaims(token.unwrap_as());
+    EXPECT_EQ(claims.value("iat").toInteger(), now.toSecsSinceEpoch());
+    EXPECT_EQ(claims.value("exp").toInteger(), now.toSecsSinceEpoch() + 3600);
+    EXPECT_EQ(claims.value("vasselin").toString(), "localcloud");
+    EXPECT_EQ(claims.value("scopes").toString().split(u' '),
+              QStringList({"sync:tortoise", "docedit", "hws", "share-url"}));
+    const QJsonObject profile = claims.value("auth0-profile").toObject();
+    const Account &account = store.state().accounts.front();
+    EXPECT_EQ(profile.value("UserID").toString(), account.id);
+    EXPECT_EQ(profile.value("Name").toString(), account.name);
+    EXPECT_EQ(profile.value("Nickname").toString(), account.nickname);
+    EXPECT_EQ(profile.value("Email").toString(), account.email);
+    EXPECT_EQ(QDateTime::fromString(profile.value("CreatedAt").toString(), Qt::ISODateWithMs),
+              account.createdAt);
+}
+
+class LocalCloudShortTokens : public LocalCloudAccounts
+{
+protected:
+    LocalCloudShortTokens()
+        : LocalCloudAccounts(
+            CloudSettings {std::chrono::seconds(2), std::chrono::seconds(300), "docedit", "", 1000})
+    { }
+};
+
+TEST_F(LocalCloudShortTokens, userTokenExpiresAfterItsLifetime)
+{
+    const QByteArray token = cloud.userToken(pairedDevice()).unwrap_as();
+    EXPECT_EQ(clientClaims(token).value("scopes").toString(), "docedit");
+    EXPECT_EQ(clientClaims(token).value("vasselin").toString(), "");
+    now = now.addSecs(1);
+    const auto identity = cloud.authenticateUser(token);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->deviceId, "device-1");
+    now = now.addSecs(1);
+    EXPECT_EQ(cloud.authenticateUser(token).unwrap_error_as(), Failure::ExpiredToken);
+}
+
+TEST_F(LocalCloudAccounts, tokensAreNotTakenForEachOther)
+{
+    const QByteArray device = pairedDevice();
+    const QByteArray user = cloud.userToken(device).unwrap_as();
+    EXPECT_EQ(cloud.userToken(user).unwrap_error_as(), Failure::InvalidToken);
+    EXPECT_EQ(cloud.removeDevice(user).unwrap_error_as(), Failure::InvalidToken);
+    EXPECT_EQ(cloud.authenticateUser(device).unwrap_error_as(), Failure::InvalidToken);
+    EXPECT_EQ(cloud.userToken("").unwrap_error_as(), Failure::MissingToken);
+    EXPECT_EQ(cloud.authenticateUser("").unwrap_error_as(), Failure::MissingToken);
+}
+
+TEST_F(LocalCloudAccounts, removedDeviceLosesBothTokens)
+{
+    const QByteArray device = pairedDevice();
+    const QByteArray user = cloud.userToken(device).unwrap_as();
+    const QString record = store.state().devices.front().id;
+    EXPECT_EQ(cloud.removeDevice(device).unwrap_as(), record);
+    EXPECT_TRUE(store.state().devices.empty());
+    EXPECT_EQ(cloud.userToken(device).unwrap_error_as(), Failure::RevokedDevice);
+    EXPECT_EQ(cloud.removeDevice(device).unwrap_error_as(), Failure::RevokedDevice);
+    EXPECT_EQ(cloud.authenticateUser(user).unwrap_error_as(), Failure::RevokedDevice);
+    // Its id may pair again.
+    EXPECT_TRUE(cloud.pair(code(), "device-1", "desktop").has_value());
+}
+
+TEST_F(LocalCloudAccounts, failureRepliesAreWhatClientsLookFor)
+{
+    const struct
+    {
+        Failure failure;
+        int status;
+        const char *id;
+    } rows[] = {
+        {Failure::MissingToken, 401, "auth/missing-token"},
+        {Failure::InvalidToken, 401, "auth/invalid-token"},
+        {Failure::ExpiredToken, 401, "auth/expired-token"},
+        {Failure::RevokedDevice, 403, "auth/device-removed"},
+        {Failure::InvalidCode, 400, "token/invalid-one-time-code"},
+        {Failure::AlreadyConnected, 409, "token/device-already-connected"},
+        {Failure::StorageFailed, 500, "storage/write-failed"},
+    };
+    for (const auto &row : rows) {
+        const Reply reply = failureReply(row.failure);
+        EXPECT_EQ(reply.status, row.status) << row.id;
+        EXPECT_EQ(reply.contentType, "application/problem+json") << row.id;
+        EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("type").toString(),
+                  QStringLiteral("https://errors.corvantine.invalid/") + row.id);
+    }
+    EXPECT_TRUE(
+        failureReply(Failure::InvalidCode).body.toLower().contains("invalid one-time-code"));
+}
+
+} // namespace

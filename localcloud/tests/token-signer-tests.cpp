@@ -1,0 +1,62 @@
+#include "token-signer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QList>
+
+namespace {
+
+using localcloud::TokenSigner;
+
+constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QByteArray key(char fill)
+{
+    return QByteArray(32, fill);
+}
+
+TEST(LocalCloudTokenSigner, readsBackWhatItSigned)
+{
+    const TokenSigner signer(key('k'));
+    const QJsonObject claims {{"iat", 1}, {"scopes", "a b"}};
+    const QByteArray token = signer.sign(claims);
+    EXPECT_EQ(token.count('.'), 2);
+    EXPECT_EQ(signer.verify(token), claims);
+}
+
+TEST(LocalCloudTokenSigner, refusesTokensItDidNotMakeWhole)
+{
+    const TokenSigner signer(key('k'));
+    const QByteArray token = signer.sign(QJsonObject {{"token-use", "user"}});
+    const QList<QByteArray> parts = token.split('.');
+    const QByteArray otherPayload = QJsonDocument(QJsonObject {{"token-use", "device"}})
+                                        .toJson(QJsonDocument::Compact)
+                                        .toBase64(base64Url);
+    const QByteArray unsignedHeader
+        = QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(base64Url);
+    QByteArray flipped = token;
+    flipped[flipped.size() - 2] = flipped[flipped.size() - 2] == 'A' ? 'B' : 'A';
+
+    const struct
+    {
+        const char *name;
+        QByteArray token;
+    } rows[] = {
+        {"empty", ""},
+        {"two parts", parts[0] + '.' + parts[1]},
+        {"four parts", token + ".x"},
+        {"other key", TokenSigner(key('x')).sign(QJsonObject {{"token-use", "user"}})},
+        {"payload swapped", parts[0] + '.' + otherPayload + '.' + parts[2]},
+        {"signature changed", flipped},
+        {"algorithm none", unsignedHeader + '.' + parts[1] + '.'},
+        {"signature not base64url", parts[0] + '.' + parts[1] + ".+/=="},
+        {"signature cut short", token.chopped(4)},
+        {"too long", token + QByteArray(TokenSigner::MaxTokenSize, 'a')},
+    };
+    for (const auto &row : rows)
+        EXPECT_FALSE(signer.verify(row.token).has_value())
+            << row.name << ": " << row.token.toStdString();
+}
+
+} // namespace
