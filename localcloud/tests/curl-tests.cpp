@@ -1,0 +1,139 @@
+// The wire form of the service as a plain command-line client sees it.
+
+#include "pairing.h"
+
+#include "testsupport/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+using namespace lctest;
+
+struct CurlRun
+{
+    int exitCode = -1;
+    // The dumped response heads (-D -) followed by the body.
+    QByteArray out;
+};
+
+class LocalCloudCurl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("curl").isEmpty())
+            GTEST_SKIP() << "curl is not installed";
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    }
+
+    CurlRun curl(const QStringList &arguments, bool trust = true)
+    {
+        QStringList all {"--silent", "--show-error", "--dump-header", "-", "--max-time", "20"};
+        if (trust)
+            all << "--cacert" << server.certificateAuthorityPath();
+        QProcess process;
+        process.start("curl", all + arguments);
+        CurlRun run;
+        if (process.waitForFinished(30000)) {
+            run.exitCode = process.exitCode();
+            run.out = process.readAllStandardOutput();
+        }
+        return run;
+    }
+
+    QString url(const QString &path) const { return server.url(path).toString(); }
+
+    Server server;
+};
+
+TEST_F(LocalCloudCurl, discoveryIsPlainJsonOverHttp11)
+{
+    const CurlRun run = curl({url("/discovery/v1/endpoints")});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("HTTP/1.1 200 OK\r\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\r\nContent-Type: application/json\r\n"));
+    EXPECT_TRUE(run.out.endsWith(
+        QStringLiteral("\r\n\r\n{\"webapp\":\"127.0.0.1:%1\"}").arg(server.port()).toUtf8()))
+        << run.out.toStdString();
+}
+
+TEST_F(LocalCloudCurl, certificateIsCheckedAgainstTheServicesAuthority)
+{
+    // Without the authority the certificate is not trusted (curl's exit code 60).
+    EXPECT_EQ(curl({url("/discovery/v1/endpoints")}, false).exitCode, 60);
+    // The certificate names localhost as well as 127.0.0.1.
+    const CurlRun byName
+        = curl({"--resolve", QStringLiteral("localhost:%1:127.0.0.1").arg(server.port()),
+                QStringLiteral("https://localhost:%1/discovery/v1/endpoints").arg(server.port())});
+    EXPECT_EQ(byName.exitCode, 0) << byName.out.toStdString();
+}
+
+TEST_F(LocalCloudCurl, http2IsNegotiatedDownToHttp11)
+{
+    const CurlRun run = curl({"--http2", url("/discovery/v1/endpoints")});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("HTTP/1.1 200")) << run.out.toStdString();
+}
+
+TEST_F(LocalCloudCurl, tokenExchangesOnTheWire)
+{
+    const CurlRun paired
+        = curl({"--data-binary", QString::fromUtf8(pairingBody(server.startCode(), "curl-1")), "-H",
+                "Content-Type: application/json", url("/token/json/2/device/new")});
+    ASSERT_EQ(paired.exitCode, 0);
+    EXPECT_TRUE(paired.out.startsWith("HTTP/1.1 200 OK\r\n")) << paired.out.toStdString();
+    EXPECT_TRUE(paired.out.contains("\r\nContent-Type: text/plain; charset=utf-8\r\n"));
+    EXPECT_TRUE(paired.out.contains("\r\nCache-Control: no-store\r\n"));
+    const QByteArray deviceToken = paired.out.mid(paired.out.indexOf("\r\n\r\n") + 4);
+    EXPECT_EQ(deviceToken.count('.'), 2);
+
+    const CurlRun user
+        = curl({"-X", "POST", "-H", "Authorization: Bearer " + QString::fromUtf8(deviceToken),
+                url("/token/json/2/user/new")});
+    ASSERT_EQ(user.exitCode, 0);
+    EXPECT_TRUE(user.out.startsWith("HTTP/1.1 200 OK\r\n")) << user.out.toStdString();
+
+    const CurlRun refused
+        = curl({"-X", "POST", "-H", "Authorization: Bearer nope", url("/token/json/2/user/new")});
+    EXPECT_TRUE(refused.out.startsWith("HTTP/1.1 401 Unauthorized\r\n"))
+        << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("\r\nContent-Type: application/problem+json\r\n"));
+    EXPECT_TRUE(refused.out.contains("\r\nWWW-Authenticate: Bearer realm=\"localcloud\"\r\n"));
+    EXPECT_TRUE(
+        refused.out.contains(R"("type":"https://errors.corvantine.invalid/auth/invalid-token")"));
+
+    const CurlRun removed
+        = curl({"-X", "POST", "-H", "Authorization: Bearer " + QString::fromUtf8(deviceToken),
+                url("/token/json/3/device/delete")});
+    EXPECT_TRUE(removed.out.startsWith("HTTP/1.1 200 OK\r\n")) << removed.out.toStdString();
+}
+
+TEST_F(LocalCloudCurl, bodiesAreAnsweredBeforeOrAfterTheyAreSent)
+{
+    qztest::TempDir dir;
+    // Within the limit: the service lets curl go on with its body at once.
+    const QString within = dir.writeFile("within.json", QByteArray(60 * 1024, ' ') + "{");
+    const CurlRun continued = curl({"-H", "Expect: 100-continue", "--data-binary", "@" + within,
+                                    url("/token/json/2/device/new")});
+    EXPECT_TRUE(continued.out.startsWith("HTTP/1.1 100 Continue\r\n"))
+        << continued.out.left(300).toStdString();
+    EXPECT_TRUE(continued.out.contains("HTTP/1.1 400 Bad Request\r\n"));
+    EXPECT_TRUE(continued.out.contains("request/malformed-json"));
+
+    // Beyond it: refused from the head, with or without waiting for a go-ahead.
+    const QString beyond = dir.writeFile("beyond.json", QByteArray(2 * 1024 * 1024, 'x'));
+    for (const QString &expect :
+         {QStringLiteral("Expect: 100-continue"), QStringLiteral("Expect:")}) {
+        const CurlRun refused
+            = curl({"-H", expect, "--data-binary", "@" + beyond, url("/token/json/2/device/new")});
+        EXPECT_TRUE(refused.out.startsWith("HTTP/1.1 413 Payload Too Large\r\n"))
+            << expect.toStdString() << ": " << refused.out.left(300).toStdString();
+        EXPECT_TRUE(refused.out.contains("request/body-too-large")) << expect.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// Starting and stopping the program: its command line, its data folder, SIGTERM.
+
+#include "file-mode.h"
+#include "pairing.h"
+
+#include "testsupport/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+using namespace lctest;
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProgramRun runProgram(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(Server::executablePath(), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+TEST(LocalCloudLifecycle, stopsCleanlyOnSigtermAndKeepsItsFilesPrivate)
+{
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    EXPECT_EQ(server.startCode().size(), 8);
+    EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
+    EXPECT_EQ(server.exitCode(), 0);
+
+    const QDir folder(server.dataFolder());
+    EXPECT_EQ(lctest::fileMode(folder.path()), 0700u);
+    for (const char *name : {"ca-key.pem", "server-key.pem", "signing.key", "state.json"})
+        EXPECT_EQ(lctest::fileMode(folder.filePath(name)), 0600u) << name;
+    EXPECT_TRUE(QFile::exists(folder.filePath("ca.pem")));
+}
+
+TEST(LocalCloudLifecycle, logHoldsNoCodesOrTokens)
+{
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    HttpsClient client(server.url(), server.sslConfiguration());
+    const QString code = server.newCode();
+    const PairedDevice device = pairDevice(server, client, "desktop-1");
+    ASSERT_FALSE(device.userToken.isEmpty());
+    ASSERT_TRUE(server.stop());
+    const QByteArray log = server.log();
+    EXPECT_TRUE(log.contains("paired device")) << log.toStdString();
+    for (const QByteArray &secret : {server.startCode().toUtf8(), code.toUtf8(), device.deviceToken,
+                                     device.userToken, device.deviceToken.split('.').last()}) {
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+    }
+}
+
+TEST(LocalCloudLifecycle, secondServiceOnTheSameFolderIsRefused)
+{
+    Server first;
+    ASSERT_TRUE(first.start());
+    const ProgramRun second = runProgram({"--data", first.dataFolder(), "--port", "0"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains("another localcloud uses")) << second.err.toStdString();
+}
+
+TEST(LocalCloudLifecycle, portInUseIsReported)
+{
+    Server first;
+    ASSERT_TRUE(first.start());
+    qztest::TempDir dir;
+    const ProgramRun second
+        = runProgram({"--data", dir.filePath("data"), "--port", QString::number(first.port())});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains("cannot listen on 127.0.0.1:")) << second.err.toStdString();
+}
+
+TEST(LocalCloudLifecycle, damagedStateStopsTheStartAndStaysAsItIs)
+{
+    qztest::TempDir dir;
+    const QString state = dir.writeFile("data/state.json", "{\"version\": 1, \"devices\": ");
+    const ProgramRun run = runProgram({"--data", dir.filePath("data"), "--port", "0"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("is damaged")) << run.err.toStdString();
+    EXPECT_EQ(qztest::readFile(state), "{\"version\": 1, \"devices\": ");
+}
+
+TEST(LocalCloudLifecycle, commandLineIsChecked)
+{
+    qztest::TempDir dir;
+    const QString data = dir.filePath("data");
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        int exitCode;
+        const char *text;
+    } rows[] = {
+        {"help", {"--help"}, 0, "--token-lifetime"},
+        {"unknown option", {"--nope"}, 2, "Unknown option"},
+        {"port not a number", {"--data", data, "--port", "http"}, 2, "--port takes"},
+        {"port too large", {"--data", data, "--port", "65536"}, 2, "--port takes"},
+        {"zero lifetime", {"--data", data, "--token-lifetime", "0"}, 2, "--token-lifetime takes"},
+        {"negative code lifetime",
+         {"--data", data, "--code-lifetime", "-5"},
+         2,
+         "--code-lifetime takes"},
+        {"gateway with a dot", {"--data", data, "--gateway", "a.b"}, 2, "--gateway takes"},
+        {"scopes with a line break", {"--data", data, "--scopes", "a\nb"}, 2, "--scopes takes"},
+        {"stray argument", {"--data", data, "extra"}, 2, "unexpected argument"},
+    };
+    for (const auto &row : rows) {
+        const ProgramRun run = runProgram(row.arguments);
+        EXPECT_EQ(run.exitCode, row.exitCode)
+            << row.name << ": " << row.arguments.join(' ').toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(row.text))
+            << row.name << ": " << (run.out + run.err).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(data)) << "a refused command line made the data folder";
+}
+
+TEST(LocalCloudLifecycle, defaultDataFolderIsUnderTheUsersDataFolder)
+{
+    // The test main points XDG_DATA_HOME at a private folder.
+    const ProgramRun help = runProgram({"--help"});
+    const QString expected = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("localcloud");
+    EXPECT_TRUE(help.out.contains(expected.toUtf8())) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("default: 5000")) << help.out.toStdString();
+}
+
+} // namespace
