@@ -61,11 +61,12 @@ std::optional<QJsonObject> TokenSigner::verify(QByteArrayView token) const
     const QList<QByteArray> parts = token.toByteArray().split('.');
     if (parts.size() != 3 || parts[0] != encodedHeader())
         return std::nullopt;
-    const std::optional<QByteArray> signature = decodeBase64Url(parts[2]);
-    if (!signature || signature->size() != 32)
-        return std::nullopt;
-    const QByteArray expected = mac(token.first(parts[0].size() + 1 + parts[1].size()));
-    if (CRYPTO_memcmp(expected.constData(), signature->constData(), 32) != 0)
+    // Compared as text: the last character of an encoding has spare bits, and a signature
+    // that differs only there decodes to the same bytes.
+    const QByteArray expected
+        = mac(token.first(parts[0].size() + 1 + parts[1].size())).toBase64(base64Url);
+    if (parts[2].size() != expected.size()
+        || CRYPTO_memcmp(expected.constData(), parts[2].constData(), size_t(expected.size())) != 0)
         return std::nullopt;
     const std::optional<QByteArray> payload = decodeBase64Url(parts[1]);
     if (!payload)

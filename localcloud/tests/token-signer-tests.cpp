@@ -35,6 +35,10 @@ TEST(LocalCloudTokenSigner, refusesTokensItDidNotMakeWhole)
                                         .toBase64(base64Url);
     const QByteArray unsignedHeader
         = QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(base64Url);
+    // 32 bytes take 43 characters, the last of which carries two spare bits.
+    const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    QByteArray spareBits = token;
+    spareBits.back() = alphabet[alphabet.indexOf(token.back()) ^ 1];
     QByteArray flipped = token;
     flipped[flipped.size() - 2] = flipped[flipped.size() - 2] == 'A' ? 'B' : 'A';
 
@@ -49,6 +53,7 @@ TEST(LocalCloudTokenSigner, refusesTokensItDidNotMakeWhole)
         {"other key", TokenSigner(key('x')).sign(QJsonObject {{"token-use", "user"}})},
         {"payload swapped", parts[0] + '.' + otherPayload + '.' + parts[2]},
         {"signature changed", flipped},
+        {"signature with other spare bits", spareBits},
         {"algorithm none", unsignedHeader + '.' + parts[1] + '.'},
         {"signature not base64url", parts[0] + '.' + parts[1] + ".+/=="},
         {"signature cut short", token.chopped(4)},
