@@ -81,7 +81,7 @@ bool Cloud::prepare()
     State next = m_store.state();
     dropExpiredCodes(next);
     if (next.accounts.empty()) {
-        next.accounts.push_back({QStringLiteral("auth0|") + randomHex(12),
+        next.accounts.push_back({QStringLiteral("local|") + randomHex(12),
                                  QStringLiteral("Local User"), QStringLiteral("localuser"),
                                  QStringLiteral("localuser@localhost"), m_clock()});
         LOG_INFO(lcLocalCloud, "made the account {}", next.accounts.back().id);

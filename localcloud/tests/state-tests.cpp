@@ -14,9 +14,9 @@ State sampleState()
 {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
     State state;
-    state.accounts.push_back({"auth0|1", "Name", "nick", "a@b", time});
-    state.devices.push_back({"d1", "auth0|1", "device-id", "desktop-linux", time.addSecs(5)});
-    state.codes.push_back({"abcdefgh", "auth0|1", time.addSecs(300)});
+    state.accounts.push_back({"local|1", "Name", "nick", "a@b", time});
+    state.devices.push_back({"d1", "local|1", "device-id", "desktop-linux", time.addSecs(5)});
+    state.codes.push_back({"abcdefgh", "local|1", time.addSecs(300)});
     return state;
 }
 

@@ -86,7 +86,7 @@ TEST_F(LocalCloudTokenEndpoints, pairingGivesADeviceTokenThatGivesUserTokens)
     EXPECT_EQ(claims.value("vasselin").toString(), "localcloud");
     EXPECT_TRUE(claims.value("scopes").toString().split(u' ').contains("docedit"));
     EXPECT_TRUE(
-        claims.value("auth0-profile").toObject().value("UserID").toString().startsWith("auth0|"));
+        claims.value("auth0-profile").toObject().value("UserID").toString().startsWith("local|"));
     // A refresh is a new token.
     const Response again = userToken(paired.body);
     ASSERT_EQ(again.status, 200);
