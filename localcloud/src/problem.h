@@ -14,7 +14,7 @@
 namespace localcloud {
 
 // Clients hold the same base and take everything after it and one separator as the error id.
-inline constexpr std::string_view errorTypeBase = "https://errors.corvantine.invalid";
+inline constexpr std::string_view errorTypeBase = "https://errors.corvantine.no";
 
 struct Reply
 {

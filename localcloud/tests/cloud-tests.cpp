@@ -2,6 +2,7 @@
 #include "store.h"
 
 #include "filesystem/file-system.h"
+#include "http/cloud-error-codes.h"
 
 #include "testsupport/fixtures.h"
 
@@ -191,8 +192,11 @@ TEST_F(LocalCloudAccounts, failureRepliesAreWhatClientsLookFor)
         const Reply reply = failureReply(row.failure);
         EXPECT_EQ(reply.status, row.status) << row.id;
         EXPECT_EQ(reply.contentType, "application/problem+json") << row.id;
-        EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("type").toString(),
-                  QStringLiteral("https://errors.corvantine.invalid/") + row.id);
+        // Read as the program's request layer reads refusals.
+        const auto parsed = http::parseCloudError(reply.body.toStdString());
+        ASSERT_TRUE(parsed.has_value()) << row.id << ": " << parsed.unwrap_error_as();
+        EXPECT_EQ(http::cloudErrorId(parsed.unwrap_as()), row.id);
+        EXPECT_TRUE(http::cloudErrorField(parsed.unwrap_as(), http::Field::detail).has_value());
     }
     EXPECT_TRUE(
         failureReply(Failure::InvalidCode).body.toLower().contains("invalid one-time-code"));

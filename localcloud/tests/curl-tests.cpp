@@ -104,7 +104,7 @@ TEST_F(LocalCloudCurl, tokenExchangesOnTheWire)
     EXPECT_TRUE(refused.out.contains("\r\nContent-Type: application/problem+json\r\n"));
     EXPECT_TRUE(refused.out.contains("\r\nWWW-Authenticate: Bearer realm=\"localcloud\"\r\n"));
     EXPECT_TRUE(
-        refused.out.contains(R"("type":"https://errors.corvantine.invalid/auth/invalid-token")"));
+        refused.out.contains(R"("type":"https://errors.corvantine.no/auth/invalid-token")"));
 
     const CurlRun removed
         = curl({"-X", "POST", "-H", "Authorization: Bearer " + QString::fromUtf8(deviceToken),

@@ -4,6 +4,8 @@
 #include "pairing.h"
 #include "raw-exchange.h"
 
+#include "http/cloud-error-codes.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -197,8 +199,10 @@ TEST_F(LocalCloudRefusals, everyEndpointRefusesBadInput)
             << " body " << row.body.left(80).toStdString() << " -> "
             << response.errorString.toStdString();
         EXPECT_EQ(response.header("content-type"), "application/problem+json") << row.name;
-        EXPECT_EQ(response.problemId(), row.problem)
-            << row.name << ": " << response.body.toStdString();
+        // Read as the program's request layer reads refusals.
+        const auto parsed = http::parseCloudError(response.body.toStdString());
+        ASSERT_TRUE(parsed.has_value()) << row.name << ": " << parsed.unwrap_error_as();
+        EXPECT_EQ(http::cloudErrorId(parsed.unwrap_as()), row.problem) << row.name;
     }
     // None of it changed what the device holds.
     EXPECT_EQ(client->post("/token/json/2/user/new", {}, bearer(device.deviceToken)).status, 200);

@@ -144,7 +144,7 @@ TEST(LocalCloudBodyLengthRefusal, refusalsNameTheirProblem)
     const auto length = bodyLength(head.unwrap_as(), 1000);
     ASSERT_FALSE(length.has_value());
     EXPECT_EQ(problemIdOf(length.unwrap_error_as()),
-              "https://errors.corvantine.invalid/request/body-too-large");
+              "https://errors.corvantine.no/request/body-too-large");
 }
 
 struct BearerRow
