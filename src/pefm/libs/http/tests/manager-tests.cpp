@@ -89,7 +89,7 @@ TEST_F(ManagerTest, addressesARequestWithoutHostToTheGatewayOrTheInternalHost)
         {"staging", "", "Staging", "https://internal.cloud.staging.corvantine.no/sync"},
         {"hardware development", "", "hwdev", "https://internal.cloud.dev.corvantine.no/sync"},
         {"qa", "", "QA", "https://internal.cloud.qa.corvantine.no/sync"},
-        {"this machine", "", "Localhost", "https://127.0.0.1:8080/sync"},
+        {"this machine", "", "Localhost", "https://127.0.0.1:5000/sync"},
     };
     QCoreApplication::setOrganizationName("corvantine-tests");
     QCoreApplication::setApplicationName("http-tests");

@@ -19,7 +19,7 @@ namespace pefm::libs::settings {
 
 QString localhostServiceAddress()
 {
-    return QStringLiteral("127.0.0.1:8080");
+    return QStringLiteral("127.0.0.1:5000");
 }
 
 } // namespace pefm::libs::settings
