@@ -86,6 +86,11 @@ bool FailingFileSystem::writeFile(const QString &path, const QByteArray &data)
     return !shouldFail(Operation::WriteFile, path) && FileSystem::writeFile(path, data);
 }
 
+bool FailingFileSystem::remove(const QString &path)
+{
+    return !shouldFail(Operation::Remove, path) && FileSystem::remove(path);
+}
+
 std::unique_ptr<File> FailingFileSystem::openFile(const QString &path)
 {
     if (m_fileFaultSuffix && path.endsWith(*m_fileFaultSuffix))

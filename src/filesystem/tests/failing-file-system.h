@@ -59,6 +59,7 @@ class FailingFileSystem : public FileSystem
 public:
     enum class Operation {
         WriteFile,
+        Remove,
         Sync,
         Replace,
         Rename,
@@ -83,6 +84,7 @@ public:
     bool replace(const QString &fromPath, const QString &toPath) override;
     bool sync(const QString &path) override;
     bool writeFile(const QString &path, const QByteArray &data) override;
+    bool remove(const QString &path) override;
     std::unique_ptr<File> openFile(const QString &path) override;
     std::optional<qint64> availableSpace(const QString &path) override;
     std::unique_ptr<FileLockerImpl> createLockFile(const QString &path) override;

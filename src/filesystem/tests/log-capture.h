@@ -22,16 +22,6 @@ class LogCapture : public qztest::CategoryLogCapture
 public:
     // With debug messages too, which the category leaves off by default.
     explicit LogCapture(bool withDebug = false) : CategoryLogCapture("qz.filesystem", withDebug) { }
-
-    QStringList messages(QtMsgType type) const
-    {
-        QStringList texts;
-        for (const qztest::CategoryLogRecord &record : records()) {
-            if (record.type == type)
-                texts.append(record.message);
-        }
-        return texts;
-    }
 };
 
 } // namespace fstest

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -47,6 +48,16 @@ public:
         std::vector<QString> texts;
         for (const CategoryLogRecord &record : m_records)
             texts.push_back(record.message);
+        return texts;
+    }
+    // The messages of one level, in order.
+    QStringList messages(QtMsgType type) const
+    {
+        QStringList texts;
+        for (const CategoryLogRecord &record : m_records) {
+            if (record.type == type)
+                texts.append(record.message);
+        }
         return texts;
     }
 
