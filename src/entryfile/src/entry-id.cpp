@@ -13,10 +13,7 @@ Id::Id(QByteArrayView bytes) : m_bytes(bytes.toByteArray()) { }
 
 Id::Id(const char *bytes) : Id(QByteArrayView(bytes)) { }
 
-Id::Id(const std::string &bytes)
-    : Id(std::string_view(bytes))
-{
-}
+Id::Id(const std::string &bytes) : Id(std::string_view(bytes)) { }
 
 Id::Id(QStringView text) : m_bytes(text.toUtf8()) { }
 
