@@ -166,10 +166,10 @@ TEST_F(ListTest, RemovalAndMoveMergeIndependently)
     ASSERT_EQ(keys(other), (std::vector<std::string> {"b", "c", "a"}));
 
     const auto intoOne = one.merge(other);
-    EXPECT_TRUE(intoOne.removed.empty());
+    EXPECT_TRUE(intoOne.deletionChanged.empty());
     EXPECT_EQ(intoOne.moved, (std::vector<QString> {"a"}));
     const auto intoOther = other.merge(one);
-    EXPECT_EQ(intoOther.removed, (std::vector<QString> {"a"}));
+    EXPECT_EQ(intoOther.deletionChanged, (std::vector<QString> {"a"}));
     EXPECT_EQ(keys(one), (std::vector<std::string> {"b", "c"}));
     EXPECT_EQ(keys(other), keys(one));
     EXPECT_EQ(one.find("a")->position, other.find("a")->position);
@@ -231,6 +231,102 @@ TEST_F(ListTest, LoadedItemsAndRefresh)
     a->deleted.set(true, 1);
     list.refresh("a");
     EXPECT_EQ(keys(list), (std::vector<std::string> {"b", "gone"}));
+}
+
+TEST_F(ListTest, AppendsCountUpThroughTheLetters)
+{
+    PageList list = listBy(1);
+    for (int i = 0; i < 27; ++i)
+        list.insert(page(std::to_string(100 + i).c_str()), list.size());
+    std::vector<std::string> expected;
+    for (char c = 'a'; c <= 'z'; ++c)
+        expected.push_back(std::string("b") + c);
+    expected.push_back("ca");
+    EXPECT_EQ(positions(list), expected);
+}
+
+TEST_F(ListTest, MovedItemsKeepTheirOrderInTheGap)
+{
+    PageList list = listBy(1);
+    for (const char *key : {"0", "1", "2", "3", "4"})
+        list.insert(page(key), list.size());
+    // The target counts in the order before the move.
+    EXPECT_TRUE(list.move({2, 0}, 4));
+    EXPECT_EQ(keys(list), (std::vector<std::string> {"1", "3", "0", "2", "4"}));
+    EXPECT_FALSE(list.move({static_cast<std::size_t>(-1)}, 0));
+}
+
+TEST_F(ListTest, EmptyStoredPositionsActAsTheLowestBound)
+{
+    // A position read from storage may be empty. Items placed behind such an item must
+    // still get room below the next one, and the empty one stays in front.
+    PageList list = listBy(1);
+    auto empty = page("empty");
+    empty->position = {"", crdt::Id(1, 1)};
+    auto next = page("next");
+    next->position = {"ab", crdt::Id(1, 1)};
+    list.addLoaded(empty);
+    list.addLoaded(next);
+    list.sort();
+    ASSERT_TRUE(list.insert(page("x"), 2));
+    ASSERT_TRUE(list.insert(page("y"), 3));
+
+    ASSERT_TRUE(list.move({2, 3}, 1));
+    EXPECT_EQ(keys(list), (std::vector<std::string> {"empty", "x", "y", "next"}));
+    ASSERT_TRUE(list.insert(page("z"), 1));
+    EXPECT_EQ(keys(list), (std::vector<std::string> {"empty", "z", "x", "y", "next"}));
+    ASSERT_TRUE(list.insert(page("w"), 0));
+    EXPECT_EQ(list.valueAt(0), QStringLiteral("w"));
+    for (std::size_t i = 1; i < list.size(); ++i)
+        EXPECT_LT(list.positionAt(i - 1), list.positionAt(i)) << i;
+}
+
+TEST_F(ListTest, RestoreUndoesADeletion)
+{
+    PageList list = listBy(1);
+    for (const char *key : {"a", "b", "c"})
+        list.insert(page(key), list.size());
+    list.remove(1);
+    EXPECT_EQ(list.deletedValues(), std::vector<QString> {"b"});
+    EXPECT_FALSE(list.restore("a"));
+    EXPECT_FALSE(list.restore("x"));
+    EXPECT_TRUE(list.restore("b"));
+    EXPECT_EQ(keys(list), (std::vector<std::string> {"a", "b", "c"}));
+    EXPECT_EQ(list.find("b")->deleted.timestamp, crdt::Id(1, 2));
+    EXPECT_EQ(list.values(), (std::vector<QString> {"a", "b", "c"}));
+    EXPECT_EQ(list.positionAuthorAt(1), 1);
+}
+
+// A record whose copies leave a register out, as the page map's copies do.
+class PartialPage : public Page
+{
+public:
+    using Page::Page;
+    std::shared_ptr<Item> clone() const override
+    {
+        auto copy = std::make_shared<PartialPage>(key);
+        copy->position = position;
+        copy->deleted = deleted;
+        return copy;
+    }
+};
+
+TEST_F(ListTest, NewRecordsArriveWhole)
+{
+    PageList one = listBy(1);
+    auto partial = std::make_shared<PartialPage>(QStringLiteral("p"));
+    one.insert(partial, 0);
+    partial->template_.set(5, 1);
+    PageList other = listBy(21);
+    other.merge(one);
+    EXPECT_EQ(std::static_pointer_cast<Page>(other.find("p"))->template_.value, 5);
+
+    // A deep copy reads its timestamps against the table it is given.
+    const PageList copy(one, authors);
+    ASSERT_TRUE(copy.find("p"));
+    EXPECT_NE(copy.find("p"), one.find("p"));
+    EXPECT_EQ(copy.indexOf("p"), 0u);
+    EXPECT_EQ(copy.find("p")->position, one.find("p")->position);
 }
 
 } // namespace

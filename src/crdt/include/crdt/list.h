@@ -66,23 +66,33 @@ public:
 
     struct MergeResult
     {
-        std::vector<T> removed;
+        // Keys whose item became deleted (an owner that reads stored copies lists here
+        // every key whose deletion changed, either way).
+        std::vector<T> deletionChanged;
         // New keys, and keys whose deletion was undone.
         std::vector<T> added;
         // Keys whose position or deletion register changed while the deletion stayed.
         std::vector<T> moved;
         std::vector<T> changed;
         // Set by the owner when its own registers changed in the same merge.
-        std::uint8_t ownerFlags = 0;
+        bool registersChanged = false;
 
         bool empty() const
         {
-            return removed.empty() && added.empty() && moved.empty() && changed.empty()
-                && ownerFlags == 0;
+            return deletionChanged.empty() && added.empty() && moved.empty() && changed.empty()
+                && !registersChanged;
         }
     };
 
     explicit List(const UuidIndexMap &authors) : m_authors(&authors) { }
+    // A copy of other's items, each cloned, that reads its timestamps against authors.
+    List(const List &other, const UuidIndexMap &authors) : m_authors(&authors)
+    {
+        for (const auto &entry : other.m_all)
+            addLoaded(entry.second->clone());
+        sort();
+        m_localAuthor = other.m_localAuthor;
+    }
 
     // The author index that stamps this device's writes.
     std::uint16_t localAuthor() const { return m_localAuthor; }
@@ -97,16 +107,43 @@ public:
         const auto it = m_all.find(key);
         return it == m_all.end() ? nullptr : it->second;
     }
-    // size() when the key is absent or deleted.
+    // size() when the key is absent or deleted. Absent keys cost one map lookup.
     std::size_t indexOf(const T &key) const
     {
-        const auto it = std::find_if(m_visible.begin(), m_visible.end(),
-                                     [&key](const ItemPointer &item) { return item->key == key; });
+        const auto known = m_all.find(key);
+        if (known == m_all.end() || known->second->deleted.value)
+            return m_visible.size();
+        const auto it = std::find(m_visible.begin(), m_visible.end(), known->second);
         return static_cast<std::size_t>(it - m_visible.begin());
     }
+    // The caller checks the index of these.
+    const ItemPointer &at(std::size_t index) const { return m_visible.at(index); }
+    const T &valueAt(std::size_t index) const { return m_visible.at(index)->key; }
     const QByteArray &positionAt(std::size_t index) const
     {
         return m_visible.at(index)->position.value;
+    }
+    std::uint16_t positionAuthorAt(std::size_t index) const
+    {
+        return m_visible.at(index)->position.timestamp.author();
+    }
+    // Every key, deleted ones included, in key order.
+    std::vector<T> values() const
+    {
+        std::vector<T> keys;
+        keys.reserve(m_all.size());
+        for (const auto &entry : m_all)
+            keys.push_back(entry.first);
+        return keys;
+    }
+    std::vector<T> deletedValues() const
+    {
+        std::vector<T> keys;
+        for (const auto &entry : m_all) {
+            if (entry.second->deleted.value)
+                keys.push_back(entry.first);
+        }
+        return keys;
     }
 
     // Puts a new item at index (the end when beyond it). Items that do not sort above the
@@ -118,6 +155,8 @@ public:
     bool move(std::vector<std::size_t> indices, std::size_t target);
     // The caller checks the index.
     void remove(std::size_t index);
+    // Undoes the deletion of key's item; false when the key is absent or not deleted.
+    bool restore(const T &key);
     // An item read from storage; the reader sorts when it has loaded them all.
     void addLoaded(ItemPointer item);
     // After the owner merged the item of key in place.
@@ -140,6 +179,14 @@ private:
             return false;
         return a->key < b->key;
     }
+    // The position after which items inserted at index go. A position read from storage
+    // may be empty, which sorts below every string; "a" is as low a bound and leaves room.
+    QByteArray lowerBoundAt(std::size_t index) const
+    {
+        if (index == 0 || positionAt(index - 1).isEmpty())
+            return QByteArrayLiteral("a");
+        return positionAt(index - 1);
+    }
     // count positions for items to stand from index first on, in front of the item at
     // index upper (none when upper is the end).
     std::vector<QByteArray> positionsFor(std::size_t first, std::size_t upper,
@@ -155,7 +202,7 @@ template<typename T>
 std::vector<QByteArray> List<T>::positionsFor(std::size_t first, std::size_t upper,
                                               std::size_t count) const
 {
-    QByteArray lower = first == 0 ? QByteArrayLiteral("a") : positionAt(first - 1);
+    QByteArray lower = lowerBoundAt(first);
     if (upper < m_visible.size()) {
         auto between = positionBetween(lower, positionAt(upper), count);
         if (between.size() == count)
@@ -181,7 +228,7 @@ bool List<T>::insert(ItemPointer item, std::size_t index)
     if (m_all.count(item->key) != 0)
         return false;
     index = std::min(index, m_visible.size());
-    const QByteArray lower = index == 0 ? QByteArrayLiteral("a") : positionAt(index - 1);
+    const QByteArray lower = lowerBoundAt(index);
     std::size_t colliding = 0;
     while (index + colliding < m_visible.size()
            && positionNotBelow(lower, positionAt(index + colliding)))
@@ -203,7 +250,7 @@ bool List<T>::move(std::vector<std::size_t> indices, std::size_t target)
     if (indices.empty() || indices.back() >= m_visible.size())
         return false;
     target = std::min(target, m_visible.size());
-    const QByteArray lower = target == 0 ? QByteArrayLiteral("a") : positionAt(target - 1);
+    const QByteArray lower = lowerBoundAt(target);
     std::vector<ItemPointer> colliding;
     std::size_t j = target;
     for (; j < m_visible.size(); ++j) {
@@ -233,6 +280,18 @@ void List<T>::remove(std::size_t index)
     const ItemPointer item = m_visible.at(index);
     item->deleted.set(true, m_localAuthor);
     m_visible.erase(m_visible.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+template<typename T>
+bool List<T>::restore(const T &key)
+{
+    const ItemPointer item = find(key);
+    if (!item || !item->deleted.value)
+        return false;
+    item->deleted.set(false, m_localAuthor);
+    m_visible.push_back(item);
+    sort();
+    return true;
 }
 
 template<typename T>
@@ -278,7 +337,10 @@ auto List<T>::merge(const List &other) -> MergeResult
     for (const auto &[key, theirs] : other.m_all) {
         const auto it = m_all.find(key);
         if (it == m_all.end()) {
+            // A record's clone may leave out fields that a copy of the document does not
+            // carry; merging the original into it brings every field over.
             ItemPointer copy = theirs->clone();
+            copy->merge(theirs, *m_authors);
             if (!copy->deleted.value)
                 m_visible.push_back(copy);
             m_all.emplace(key, std::move(copy));
@@ -296,7 +358,7 @@ auto List<T>::merge(const List &other) -> MergeResult
             result.moved.push_back(key);
         } else if (ours->deleted.value) {
             std::erase(m_visible, ours);
-            result.removed.push_back(key);
+            result.deletionChanged.push_back(key);
         } else {
             m_visible.push_back(ours);
             result.added.push_back(key);
