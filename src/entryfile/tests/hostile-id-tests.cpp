@@ -4,6 +4,8 @@
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
+#include "entryfile/metadatafile.h"
+#include "entryfile/pagemap.h"
 #include "entryfile/path.h"
 
 #include "entryfile-test-support.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,41 @@ TEST_F(HostileIdTest, CopyMarkersOfHostileIds)
     EXPECT_TRUE(entry::file::listDocumentCopyMarkers(m_dir.path()).empty());
     EXPECT_TRUE(entry::file::listPageCopyMarkers(m_dir.path()).empty());
     EXPECT_EQ(log.warnings().size(), 4);
+}
+
+TEST_F(HostileIdTest, PageMapsRefuseHostilePageIds)
+{
+    std::vector<Hostile> rows = hostileIds();
+    rows.push_back({"entry word", QStringLiteral("trash")});
+    for (const Hostile &row : rows) {
+        if (row.text.isEmpty())
+            continue; // a page without an id, refused with a warning of its own
+        PageMap map;
+        eftest::Log log("qz.entryfile");
+        const QJsonObject page {{"id", row.text},
+                                {"idx", QJsonObject {{"timestamp", "1:1"}, {"value", "ba"}}}};
+        const auto result = map.loadJson(QJsonObject {{"pages", QJsonArray {page}}});
+        EXPECT_TRUE(result.empty()) << row.name;
+        EXPECT_FALSE(map.hasPages()) << row.name;
+        EXPECT_EQ(log.warnings().size(), 1) << row.name;
+        // Nor can one be added by hand.
+        map.addPage(row.text, QString(), -1, InsertMode::Normal);
+        EXPECT_FALSE(map.hasPages()) << row.name;
+    }
+}
+
+TEST_F(HostileIdTest, MetadataRefusesAHostileParent)
+{
+    for (const Hostile &row : hostileIds()) {
+        if (row.text.isEmpty())
+            continue; // the top level
+        eftest::Log log("qz.entryfile");
+        const MetadataFile file(QJsonObject {{"parent", row.text}});
+        EXPECT_TRUE(file.parent().isEmpty()) << row.name;
+        EXPECT_EQ(log.warnings().size(), 1) << row.name;
+    }
+    EXPECT_EQ(MetadataFile(QJsonObject {{"parent", "trash"}}).parent(), QByteArray("trash"));
+    EXPECT_EQ(MetadataFile(QJsonObject {{"parent", uuid(4)}}).parent(), uuid(4).toUtf8());
 }
 
 } // namespace

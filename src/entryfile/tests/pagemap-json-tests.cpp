@@ -226,4 +226,22 @@ TEST(PageMapJson, PagesWithoutIdsAreSkipped)
     EXPECT_FALSE(map.hasPages());
 }
 
+TEST(PageMapJson, AnEmptyStoredPositionStillTakesInsertsAndMoves)
+{
+    PageMap map = eftest::pageMapBy(1);
+    map.loadJson(mapJson({pageJson(1, R"("idx": {"timestamp": "1:1", "value": ""})"),
+                          pageJson(2, R"("idx": {"timestamp": "1:1", "value": "ab"})")},
+                         QStringLiteral("{%1}").arg(QString::fromLatin1(kAuthor1))));
+    ASSERT_EQ(map.pageIds(), (QList<QString> {uuid(1), uuid(2)}));
+    map.addPage(uuid(3), QString(), -1, InsertMode::Normal);
+    map.addPage(uuid(4), QString(), -1, InsertMode::Normal);
+    map.movePages({2, 3}, 1);
+    map.insertPage(1, uuid(5), QString(), -1, InsertMode::Normal);
+    EXPECT_EQ(map.pageIds(), (QList<QString> {uuid(1), uuid(5), uuid(3), uuid(4), uuid(2)}));
+    // The order survives a write and a read.
+    PageMap read;
+    read.loadJson(map.toJson());
+    EXPECT_EQ(read.pageIds(), map.pageIds());
+}
+
 } // namespace

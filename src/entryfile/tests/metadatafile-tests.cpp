@@ -1,0 +1,134 @@
+#include "entryfile/metadatafile.h"
+
+#include "entryfile-test-support.h"
+
+#include "filesystem/file-system.h"
+#include "testsupport/fixtures.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+TEST(MetadataFile, ANameAlone)
+{
+    const MetadataFile file(parse(R"({"visibleName": "Notes"})"));
+    EXPECT_EQ(file.type(), MetadataFile::UnknownType);
+    EXPECT_EQ(file.lastModified(), 0);
+    EXPECT_EQ(file.lastOpened(), 0);
+    EXPECT_EQ(file.lastOpenedPage(), -1);
+    EXPECT_FALSE(file.isDirty());
+    EXPECT_EQ(file.toJson(), parse(R"({"type": "UnknownType", "lastModified": "0",
+                                      "createdTime": "0", "visibleName": "Notes",
+                                      "pinned": false, "parent": "", "new": false,
+                                      "source": "", "lastOpened": "0",
+                                      "lastOpenedPage": -1})"));
+}
+
+TEST(MetadataFile, TypeNames)
+{
+    const struct
+    {
+        const char *text;
+        MetadataFile::Type type;
+    } rows[] = {
+        {"DocumentType", MetadataFile::DocumentType},
+        {"DOC", MetadataFile::DocumentType},
+        {"document", MetadataFile::DocumentType},
+        {"CollectionType", MetadataFile::CollectionType},
+        {"COL", MetadataFile::CollectionType},
+        {"collection", MetadataFile::CollectionType},
+        {"TemplateType", MetadataFile::TemplateType},
+        {"template", MetadataFile::UnknownType},
+        {"documenttype", MetadataFile::UnknownType},
+        {"", MetadataFile::UnknownType},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(MetadataFile::typeFromString(QString::fromLatin1(row.text)), row.type)
+            << row.text;
+    const MetadataFile doc(parse(R"({"type": "DOC"})"));
+    EXPECT_EQ(doc.toJson().value("type"), "DocumentType");
+}
+
+TEST(MetadataFile, TimesAreDecimalStrings)
+{
+    const MetadataFile file(parse(R"({"lastModified": 1700000000000, "createdTime": "1600000000000",
+                  "lastOpened": "x"})"));
+    EXPECT_EQ(file.lastModified(), 0);
+    EXPECT_EQ(file.createdTime(), 1600000000000);
+    EXPECT_EQ(file.lastOpened(), 0);
+    EXPECT_EQ(file.toJson().value("lastModified"), "0");
+
+    const MetadataFile withoutLastOpened(parse(R"({"lastModified": "42"})"));
+    EXPECT_EQ(withoutLastOpened.lastOpened(), 42);
+}
+
+TEST(MetadataFile, DocumentKeys)
+{
+    MetadataFile file(parse(R"({"type": "DocumentType", "convertLegacyFailed": false,
+                                "lastOpenedPage": 4})"));
+    EXPECT_FALSE(file.toJson().contains("convertLegacyFailed"));
+    EXPECT_EQ(file.toJson().value("lastOpenedPage"), 4);
+    // Reading never clears the flag once it was read as set.
+    file.fromJson(parse(R"({"type": "DocumentType", "convertLegacyFailed": true})"));
+    file.fromJson(parse(R"({"type": "DocumentType"})"));
+    EXPECT_TRUE(file.convertLegacyFailed());
+    EXPECT_EQ(file.toJson().value("convertLegacyFailed"), true);
+    // Kept from before, as the key is missing.
+    EXPECT_EQ(file.lastOpenedPage(), 4);
+
+    const MetadataFile folder(parse(R"({"type": "CollectionType", "lastOpened": "5",
+                                        "lastOpenedPage": 2, "convertLegacyFailed": true})"));
+    for (const char *key : {"lastOpened", "lastOpenedPage", "convertLegacyFailed"})
+        EXPECT_FALSE(folder.toJson().contains(QLatin1String(key))) << key;
+}
+
+TEST(MetadataFile, UnknownKeysStayAndKnownOnesAreNotDoubled)
+{
+    const QJsonObject read = parse(R"({"visibleName": "a", "deviceColor": {"r": 1},
+                                       "pinned": "yes"})");
+    const MetadataFile file(read);
+    const QJsonObject written = file.toJson();
+    EXPECT_EQ(written.value("deviceColor"), read.value("deviceColor"));
+    EXPECT_EQ(written.value("pinned"), false);
+    EXPECT_EQ(file.remainder().keys(), QStringList {"deviceColor"});
+}
+
+TEST(MetadataFile, SettersReportChanges)
+{
+    MetadataFile file;
+    EXPECT_FALSE(file.setVisibleName(QString()));
+    EXPECT_FALSE(file.setLastOpenedPage(-1));
+    EXPECT_FALSE(file.isDirty());
+    EXPECT_TRUE(file.setVisibleName(QStringLiteral("x")));
+    EXPECT_TRUE(file.isDirty());
+    EXPECT_TRUE(file.setType(MetadataFile::TemplateType));
+    EXPECT_TRUE(file.setParent("trash"));
+    EXPECT_TRUE(file.setPinned(true));
+    file.fromJson(file.toJson());
+    EXPECT_FALSE(file.isDirty());
+    EXPECT_EQ(file.parent(), QByteArray("trash"));
+    file.markDirty();
+    EXPECT_TRUE(file.isDirty());
+}
+
+TEST(MetadataFile, ALoadedFileAndAFailedOne)
+{
+    qztest::TempDir dir;
+    FileSystem fs;
+    const QString good
+        = dir.writeFile(QStringLiteral("a.metadata"), R"({"visibleName": "A", "type": "DOC"})");
+    const auto loaded = MetadataFile::load(fs, good);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->visibleName(), QStringLiteral("A"));
+    EXPECT_EQ(MetadataFile::load(fs, dir.writeFile(QStringLiteral("b.metadata"), "{,")), nullptr);
+    EXPECT_EQ(MetadataFile::load(fs, dir.filePath(QStringLiteral("none"))), nullptr);
+}
+
+} // namespace
