@@ -4,8 +4,12 @@
 
 #include "testsupport/category-log.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -15,6 +19,16 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace eftest {
+
+// The object of a JSON text that must parse.
+inline QJsonObject json(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        ADD_FAILURE() << "bad test JSON: " << error.errorString().toStdString();
+    return document.object();
+}
 
 // A valid UUID text that names test object n.
 inline QString uuid(int n)

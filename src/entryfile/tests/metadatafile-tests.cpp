@@ -11,20 +11,15 @@
 
 namespace {
 
-QJsonObject parse(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 TEST(MetadataFile, ANameAlone)
 {
-    const MetadataFile file(parse(R"({"visibleName": "Notes"})"));
+    const MetadataFile file(eftest::json(R"({"visibleName": "Notes"})"));
     EXPECT_EQ(file.type(), MetadataFile::UnknownType);
     EXPECT_EQ(file.lastModified(), 0);
     EXPECT_EQ(file.lastOpened(), 0);
     EXPECT_EQ(file.lastOpenedPage(), -1);
     EXPECT_FALSE(file.isDirty());
-    EXPECT_EQ(file.toJson(), parse(R"({"type": "UnknownType", "lastModified": "0",
+    EXPECT_EQ(file.toJson(), eftest::json(R"({"type": "UnknownType", "lastModified": "0",
                                       "createdTime": "0", "visibleName": "Notes",
                                       "pinned": false, "parent": "", "new": false,
                                       "source": "", "lastOpened": "0",
@@ -52,38 +47,39 @@ TEST(MetadataFile, TypeNames)
     for (const auto &row : rows)
         EXPECT_EQ(MetadataFile::typeFromString(QString::fromLatin1(row.text)), row.type)
             << row.text;
-    const MetadataFile doc(parse(R"({"type": "DOC"})"));
+    const MetadataFile doc(eftest::json(R"({"type": "DOC"})"));
     EXPECT_EQ(doc.toJson().value("type"), "DocumentType");
 }
 
 TEST(MetadataFile, TimesAreDecimalStrings)
 {
-    const MetadataFile file(parse(R"({"lastModified": 1700000000000, "createdTime": "1600000000000",
+    const MetadataFile file(
+        eftest::json(R"({"lastModified": 1700000000000, "createdTime": "1600000000000",
                   "lastOpened": "x"})"));
     EXPECT_EQ(file.lastModified(), 0);
     EXPECT_EQ(file.createdTime(), 1600000000000);
     EXPECT_EQ(file.lastOpened(), 0);
     EXPECT_EQ(file.toJson().value("lastModified"), "0");
 
-    const MetadataFile withoutLastOpened(parse(R"({"lastModified": "42"})"));
+    const MetadataFile withoutLastOpened(eftest::json(R"({"lastModified": "42"})"));
     EXPECT_EQ(withoutLastOpened.lastOpened(), 42);
 }
 
 TEST(MetadataFile, DocumentKeys)
 {
-    MetadataFile file(parse(R"({"type": "DocumentType", "convertLegacyFailed": false,
+    MetadataFile file(eftest::json(R"({"type": "DocumentType", "convertLegacyFailed": false,
                                 "lastOpenedPage": 4})"));
     EXPECT_FALSE(file.toJson().contains("convertLegacyFailed"));
     EXPECT_EQ(file.toJson().value("lastOpenedPage"), 4);
     // Reading never clears the flag once it was read as set.
-    file.fromJson(parse(R"({"type": "DocumentType", "convertLegacyFailed": true})"));
-    file.fromJson(parse(R"({"type": "DocumentType"})"));
+    file.fromJson(eftest::json(R"({"type": "DocumentType", "convertLegacyFailed": true})"));
+    file.fromJson(eftest::json(R"({"type": "DocumentType"})"));
     EXPECT_TRUE(file.convertLegacyFailed());
     EXPECT_EQ(file.toJson().value("convertLegacyFailed"), true);
     // Kept from before, as the key is missing.
     EXPECT_EQ(file.lastOpenedPage(), 4);
 
-    const MetadataFile folder(parse(R"({"type": "CollectionType", "lastOpened": "5",
+    const MetadataFile folder(eftest::json(R"({"type": "CollectionType", "lastOpened": "5",
                                         "lastOpenedPage": 2, "convertLegacyFailed": true})"));
     for (const char *key : {"lastOpened", "lastOpenedPage", "convertLegacyFailed"})
         EXPECT_FALSE(folder.toJson().contains(QLatin1String(key))) << key;
@@ -91,7 +87,7 @@ TEST(MetadataFile, DocumentKeys)
 
 TEST(MetadataFile, UnknownKeysStayAndKnownOnesAreNotDoubled)
 {
-    const QJsonObject read = parse(R"({"visibleName": "a", "deviceColor": {"r": 1},
+    const QJsonObject read = eftest::json(R"({"visibleName": "a", "deviceColor": {"r": 1},
                                        "pinned": "yes"})");
     const MetadataFile file(read);
     const QJsonObject written = file.toJson();

@@ -5,29 +5,24 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "entryfile-test-support.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using eftest::uuid;
 
-QJsonObject parse(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    return document.object();
-}
-
 // A page object; %1 is replaced by the page id.
 QJsonObject pageJson(int n, const char *body)
 {
-    return parse(QStringLiteral("{\"id\": \"%1\", %2}").arg(uuid(n), QString::fromUtf8(body)));
+    return eftest::json(
+        QStringLiteral("{\"id\": \"%1\", %2}").arg(uuid(n), QString::fromUtf8(body)));
 }
 
 QJsonObject mapJson(std::initializer_list<QJsonObject> pages, const QString &rest = {})
 {
-    QJsonObject json = rest.isEmpty() ? QJsonObject() : parse(rest);
+    QJsonObject json = rest.isEmpty() ? QJsonObject() : eftest::json(rest);
     QJsonArray array;
     for (const QJsonObject &page : pages)
         array.append(page);
@@ -42,12 +37,13 @@ TEST(PageMapJson, NewMapWritesItsRegisters)
 {
     PageMap map;
     const QJsonObject json = map.toJson();
-    EXPECT_EQ(json, parse(R"({"lastOpened": {"timestamp": "0:0", "value": ""},
+    EXPECT_EQ(json, eftest::json(R"({"lastOpened": {"timestamp": "0:0", "value": ""},
                               "original": {"timestamp": "0:0", "value": -1},
                               "pages": [], "uuids": []})"));
     map.setAuthor(eftest::author(1));
-    EXPECT_EQ(map.toJson().value("uuids"),
-              parse(QStringLiteral("{%1}").arg(QString::fromLatin1(kAuthor1))).value("uuids"));
+    EXPECT_EQ(
+        map.toJson().value("uuids"),
+        eftest::json(QStringLiteral("{%1}").arg(QString::fromLatin1(kAuthor1))).value("uuids"));
 }
 
 TEST(PageMapJson, PagesWriteOnlyTheirWrittenRegisters)
@@ -174,7 +170,7 @@ TEST(PageMapJson, LastOpenedStaysOnAVisiblePage)
 
 TEST(PageMapJson, UnknownKeysSurviveAReadAndAWrite)
 {
-    const QJsonObject unknown = parse(R"({"nested": {"a": [1, 2.5, "x", null, true]},
+    const QJsonObject unknown = eftest::json(R"({"nested": {"a": [1, 2.5, "x", null, true]},
                                           "number": 1e-7, "text": "caf\u00e9"})");
     QJsonObject page = pageJson(1, R"("idx": {"timestamp": "1:1", "value": "ba"})");
     page.insert(QStringLiteral("pageExtra"), unknown);
@@ -221,7 +217,7 @@ TEST(PageMapJson, PagesWithoutIdsAreSkipped)
 {
     PageMap map;
     eftest::Log log("qz.pagemap");
-    map.loadJson(mapJson({parse(R"({"idx": {"timestamp": "1:1", "value": "ba"}})")}));
+    map.loadJson(mapJson({eftest::json(R"({"idx": {"timestamp": "1:1", "value": "ba"}})")}));
     EXPECT_EQ(log.warnings(), QStringList {"Couldn't find id in json object"});
     EXPECT_FALSE(map.hasPages());
 }
