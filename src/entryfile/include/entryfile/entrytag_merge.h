@@ -1,0 +1,37 @@
+#pragma once
+
+// The merge of two copies' tags after a sync conflict: b is merged into a (ours << theirs).
+//
+// There is no common ancestor to compare with. Instead the merge looks for a common
+// maximum: a tag that both lists hold with the same name and moment. Once one is known,
+// a tag at or below it that only one side has is taken as removed there and dropped,
+// while a tag above it that only one side has is new and kept. Two tags of one name make
+// one tag with the newer moment. Without a common maximum nothing is dropped, which may
+// leave a name twice ([A10, T5] << [T15] gives [T15, A10, T5]): each tag of a, and each
+// left in b, is handled on its own.
+
+#include "entryfile/pagetag.h"
+#include "entryfile/tagmoment.h"
+
+#include <QString>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace tag {
+
+// For TagMoment, and for the PageTag lists of one page.
+template<typename Tag>
+std::vector<Tag> mergedTags(std::vector<Tag> a, std::vector<Tag> b);
+extern template std::vector<TagMoment> mergedTags(std::vector<TagMoment>, std::vector<TagMoment>);
+extern template std::vector<PageTag> mergedTags(std::vector<PageTag>, std::vector<PageTag>);
+
+// Page by page in ascending page-id order, each page's tags merged as above.
+std::vector<PageTag> mergedPageTags(std::vector<PageTag> a, std::vector<PageTag> b);
+
+// The tags by page id, in input order per page; every page id met joins pageIds.
+std::map<QString, std::vector<PageTag>> mapTagsByPage(const std::vector<PageTag> &tags,
+                                                      std::set<QString> &pageIds);
+
+} // namespace tag

@@ -1,0 +1,190 @@
+#include "entryfile/entrytag_merge.h"
+
+#include "entryfile-log.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tag::detail {
+
+// A list in the trace lines, formatted only when the trace is on.
+template<typename Tag>
+struct TagList
+{
+    const std::vector<Tag> &tags;
+};
+
+} // namespace tag::detail
+
+template<typename Tag>
+struct fmt::formatter<tag::detail::TagList<Tag>> : fmt::formatter<fmt::string_view>
+{
+    auto format(const tag::detail::TagList<Tag> &list, format_context &context) const
+    {
+        return fmt::format_to(context.out(), "[{}]", fmt::join(list.tags, ", "));
+    }
+};
+
+namespace tag {
+
+namespace {
+
+template<typename Tag>
+detail::TagList<Tag> listText(const std::vector<Tag> &tags)
+{
+    return {tags};
+}
+
+template<typename Tag>
+void sortGreatestFirst(std::vector<Tag> &tags)
+{
+    std::sort(tags.begin(), tags.end(), std::greater<>());
+}
+
+// The merges that need no walk: a side that is empty (the other comes back as given), or
+// two equal lists. Both lists are sorted otherwise.
+template<typename Tag>
+std::optional<std::vector<Tag>> withoutWalk(std::vector<Tag> &a, std::vector<Tag> &b,
+                                            std::string_view kind)
+{
+    if (b.empty())
+        return std::move(a);
+    if (a.empty())
+        return std::move(b);
+    sortGreatestFirst(a);
+    sortGreatestFirst(b);
+    LOG_DEBUG(lcEntryTagMerge, "merging {} tags a:{} << b:{}", kind, listText(a), listText(b));
+    if (a == b) {
+        LOG_DEBUG(lcEntryTagMerge, "- equal (nothing to do)");
+        return std::move(a);
+    }
+    return std::nullopt;
+}
+
+// The first tag of a, from index first on and with r's moment, whose name a tag of b with
+// that moment from index s on shares.
+template<typename Tag>
+std::optional<Tag> commonMaximum(const std::vector<Tag> &a, std::size_t first,
+                                 const std::vector<Tag> &b, std::size_t s)
+{
+    const std::uint64_t moment = a[first].timestamp();
+    for (std::size_t x = first; x < a.size() && a[x].timestamp() == moment; ++x) {
+        for (std::size_t y = s; y < b.size() && b[y].timestamp() == moment; ++y) {
+            if (a[x].name() == b[y].name())
+                return a[x];
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+template<typename Tag>
+std::vector<Tag> mergedTags(std::vector<Tag> a, std::vector<Tag> b)
+{
+    if (auto done = withoutWalk(a, b, "entry"))
+        return std::move(*done);
+    std::vector<Tag> result;
+    result.reserve(b.size());
+    std::optional<Tag> commonMax;
+    std::size_t cut = b.size();
+    for (std::size_t ri = 0; ri < a.size(); ++ri) {
+        const Tag &r = a[ri];
+        LOG_DEBUG(lcEntryTagMerge, "- merging: {}", r);
+        std::size_t s = 0;
+        bool matched = false;
+        while (s < b.size()) {
+            if (!commonMax && b[s].timestamp() == r.timestamp()) {
+                LOG_DEBUG(lcEntryTagMerge, "-- same timestamp as other: {}", b[s]);
+                commonMax = commonMaximum(a, ri, b, s);
+                if (commonMax)
+                    LOG_DEBUG(lcEntryTagMerge, "--- common max found: {}", *commonMax);
+            }
+            if (b[s].name() == r.name()) {
+                matched = true;
+                break;
+            }
+            if (b[s].timestamp() > r.timestamp() && !commonMax) {
+                result.push_back(b[s]);
+                b.erase(b.begin() + static_cast<std::ptrdiff_t>(s));
+                cut = s;
+                LOG_DEBUG(lcEntryTagMerge, "-- found newer tag in other (add): {}", result.back());
+                continue;
+            }
+            ++s;
+        }
+        if (matched) {
+            LOG_DEBUG(lcEntryTagMerge, "-- found match in other (keep): {}", b[s]);
+            if (b[s].timestamp() > r.timestamp()) {
+                result.push_back(b[s]);
+                LOG_DEBUG(lcEntryTagMerge, "--- updated timestamp: {}", b[s].timestamp());
+            } else {
+                result.push_back(r);
+            }
+            b.erase(b.begin() + static_cast<std::ptrdiff_t>(s));
+            cut = s;
+        } else if (commonMax) {
+            LOG_DEBUG(lcEntryTagMerge, "-- no match found (remove)");
+        } else {
+            LOG_DEBUG(lcEntryTagMerge, "-- no match found (add)");
+            result.push_back(r);
+        }
+    }
+    if (commonMax && !b.empty()) {
+        cut = std::min(cut, b.size());
+        while (cut > 0 && b[cut - 1].timestamp() <= commonMax->timestamp())
+            --cut;
+        LOG_DEBUG(lcEntryTagMerge, "- remove {} tag(s) <= common max {}", b.size() - cut,
+                  *commonMax);
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(cut), b.end());
+    }
+    if (!b.empty()) {
+        LOG_DEBUG(lcEntryTagMerge, "- merging in remaining tags: {}", listText(b));
+        result.insert(result.end(), b.begin(), b.end());
+    }
+    sortGreatestFirst(result);
+    return result;
+}
+
+template std::vector<TagMoment> mergedTags(std::vector<TagMoment>, std::vector<TagMoment>);
+template std::vector<PageTag> mergedTags(std::vector<PageTag>, std::vector<PageTag>);
+
+std::map<QString, std::vector<PageTag>> mapTagsByPage(const std::vector<PageTag> &tags,
+                                                      std::set<QString> &pageIds)
+{
+    std::map<QString, std::vector<PageTag>> buckets;
+    for (const PageTag &tag : tags) {
+        if (tag.pageId().isEmpty()) {
+            LOG_CRITICAL(lcEntryTagMerge, "missing page id for page tag (discard): {}", tag);
+            continue;
+        }
+        buckets[tag.pageId()].push_back(tag);
+        pageIds.insert(tag.pageId());
+    }
+    return buckets;
+}
+
+std::vector<PageTag> mergedPageTags(std::vector<PageTag> a, std::vector<PageTag> b)
+{
+    if (auto done = withoutWalk(a, b, "page"))
+        return std::move(*done);
+    std::set<QString> pageIds;
+    auto ours = mapTagsByPage(a, pageIds);
+    auto theirs = mapTagsByPage(b, pageIds);
+    std::vector<PageTag> result;
+    for (const QString &page : pageIds) {
+        const auto mine = ours.find(page);
+        const auto other = theirs.find(page);
+        std::vector<PageTag> merged;
+        if (mine == ours.end())
+            merged = std::move(other->second);
+        else if (other == theirs.end())
+            merged = std::move(mine->second);
+        else
+            merged = mergedTags(std::move(mine->second), std::move(other->second));
+        result.insert(result.end(), merged.begin(), merged.end());
+    }
+    return result;
+}
+
+} // namespace tag
