@@ -5,6 +5,7 @@
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
 #include "entryfile/metadatafile.h"
+#include "entryfile/pageidlist.h"
 #include "entryfile/pagemap.h"
 #include "entryfile/path.h"
 
@@ -213,6 +214,23 @@ TEST_F(HostileIdTest, MetadataRefusesAHostileParent)
     }
     EXPECT_EQ(MetadataFile(QJsonObject {{"parent", "trash"}}).parent(), QByteArray("trash"));
     EXPECT_EQ(MetadataFile(QJsonObject {{"parent", uuid(4)}}).parent(), uuid(4).toUtf8());
+}
+
+TEST_F(HostileIdTest, PageIdListsLeaveHostilePagesWithoutAnId)
+{
+    for (const Hostile &row : hostileIds()) {
+        if (row.text.isEmpty())
+            continue; // a page without an id yet
+        eftest::Log log("qz.entryfile");
+        PageIdList list({uuid(1), row.text});
+        list.append(row.text);
+        EXPECT_EQ(list.toList(), (QStringList {uuid(1), QString(), QString()})) << row.name;
+        EXPECT_FALSE(list.contains(row.text)) << row.name;
+        EXPECT_EQ(log.warnings().size(), 2) << row.name;
+        list.ensureSize(3);
+        for (const QString &id : list.toList())
+            EXPECT_TRUE(entry::isValidPageId(id)) << row.name;
+    }
 }
 
 } // namespace
