@@ -1,3 +1,4 @@
+#include "entryfile/id-validation.h"
 #include "entryfile/pagemap.h"
 
 #include "pagemap-test-support.h"
