@@ -71,7 +71,8 @@ PageMap::PageData::MergeItemResult PageMap::PageData::loadJson(const QJsonObject
         if (name == kId)
             continue;
         if (name == kIdx) {
-            auto incoming = registerFromJson<QByteArray>(it.value(), remap);
+            // Positions are always written, so an unstamped one is kept as it stands.
+            auto incoming = pagemapjson::storedRegister<QByteArray>(it.value(), remap);
             if (!crdt::isValidPosition(incoming.value)) {
                 LOG_WARNING(lcPageMap, "Page {} has invalid index {}", key, incoming.value);
                 incoming.value = crdt::sanitizePosition(incoming.value);

@@ -90,8 +90,8 @@ inline QJsonValue fieldOf(const QJsonObject &object, const QString &name, const 
 
 // The register stored as json, starting from a register that holds defaultValue.
 template<typename T>
-crdt::LwwRegister<T> registerFromJson(const QJsonValue &json, const crdt::IndexRemap &remap,
-                                      T defaultValue = T {})
+crdt::LwwRegister<T> storedRegister(const QJsonValue &json, const crdt::IndexRemap &remap,
+                                    T defaultValue = T {})
 {
     const QJsonObject object = json.toObject();
     crdt::LwwRegister<T> reg {std::move(defaultValue), {}};
@@ -101,6 +101,19 @@ crdt::LwwRegister<T> registerFromJson(const QJsonValue &json, const crdt::IndexR
     const QJsonValue value = fieldOf(object, QStringLiteral("value"), QStringLiteral("2"));
     if (!value.isUndefined())
         fromJsonValue(value, reg.value);
+    return reg;
+}
+
+// A value whose timestamp counter is 0 was never written, so it reads as the default: the
+// writer leaves such registers out, and two copies holding different unwritten values
+// would otherwise swap them at every merge (equal timestamps take the incoming value).
+template<typename T>
+crdt::LwwRegister<T> registerFromJson(const QJsonValue &json, const crdt::IndexRemap &remap,
+                                      T defaultValue = T {})
+{
+    crdt::LwwRegister<T> reg = storedRegister(json, remap, defaultValue);
+    if (reg.timestamp.counter() == 0)
+        reg.value = std::move(defaultValue);
     return reg;
 }
 

@@ -240,4 +240,25 @@ TEST(PageMapJson, AnEmptyStoredPositionStillTakesInsertsAndMoves)
     EXPECT_EQ(read.pageIds(), map.pageIds());
 }
 
+TEST(PageMapJson, UnstampedValuesWereNeverWritten)
+{
+    // Without a timestamp a value reads as unwritten: a write and a read keep it so, and two
+    // copies holding different unstamped values do not swap them at every merge.
+    PageMap one;
+    one.loadJson(mapJson({pageJson(1, R"("idx": {"value": "bb"}, "deleted": {"value": true},
+                                         "template": {"timestamp": "0:0", "value": "x"})")}));
+    EXPECT_EQ(one.pageIds(), QList<QString> {uuid(1)});
+    EXPECT_EQ(one.templateAt(0), QString());
+    EXPECT_EQ(one.pages().positionAt(0), QByteArray("bb"));
+    PageMap read;
+    read.loadJson(one.toJson());
+    EXPECT_EQ(read.toJson(), one.toJson());
+
+    PageMap other;
+    other.loadJson(mapJson({pageJson(1, R"("idx": {"value": "bb"}, "deleted": {"value": false},
+                                           "template": {"value": "y"})")}));
+    EXPECT_TRUE(one.loadJson(other.toJson()).empty());
+    EXPECT_TRUE(other.loadJson(one.toJson()).empty());
+}
+
 } // namespace
