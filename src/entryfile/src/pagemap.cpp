@@ -56,6 +56,11 @@ std::shared_ptr<PageMap::PageList::ListItem> PageMap::PageData::clone() const
 
 PageMap::PageMap() : m_pages(m_authors) { }
 
+PageMap::PageMap(const crdt::Uuid &author) : PageMap()
+{
+    setAuthor(author);
+}
+
 PageMap::PageMap(const PageMap &other)
     : m_authors(other.m_authors),
       m_author(other.m_author),

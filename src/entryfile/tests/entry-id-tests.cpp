@@ -124,6 +124,7 @@ TEST(EntryId, HashFollowsEquality)
 TEST(EntryId, FormatsAsText)
 {
     EXPECT_EQ(fmt::format("[{}]", entry::Id(kUuidText)), fmt::format("[{}]", kUuidText));
+    EXPECT_EQ(fmt::format("{:?}", entry::Id("a\"b")), "\"a\\\"b\"");
 }
 
 TEST(EntryId, MetaTypeAndQmlConverters)

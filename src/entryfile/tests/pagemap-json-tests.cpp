@@ -41,6 +41,10 @@ TEST(PageMapJson, NewMapWritesItsRegisters)
                               "original": {"timestamp": "0:0", "value": -1},
                               "pages": [], "uuids": []})"));
     map.setAuthor(eftest::author(1));
+    EXPECT_EQ(map.author(), 1);
+    EXPECT_EQ(PageMap(eftest::author(1)).toJson(), map.toJson());
+    // The nil author is not entered.
+    EXPECT_EQ(PageMap(crdt::Uuid()).authors().size(), 0u);
     EXPECT_EQ(
         map.toJson().value("uuids"),
         eftest::json(QStringLiteral("{%1}").arg(QString::fromLatin1(kAuthor1))).value("uuids"));

@@ -24,9 +24,7 @@ inline crdt::Uuid author(int n)
 
 inline PageMap pageMapBy(int authorNumber)
 {
-    PageMap map;
-    map.setAuthor(author(authorNumber));
-    return map;
+    return PageMap(author(authorNumber));
 }
 
 // The map's JSON with every timestamp's author index replaced by the author's UUID and the

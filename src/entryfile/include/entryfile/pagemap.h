@@ -88,6 +88,8 @@ public:
     using PagePointer = std::shared_ptr<PageData>;
 
     PageMap();
+    // Empty, with the author entered: the first author of an empty table gets index 1.
+    explicit PageMap(const crdt::Uuid &author);
     PageMap(const PageMap &other);
     PageMap &operator=(const PageMap &other);
     ~PageMap();
