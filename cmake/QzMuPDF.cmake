@@ -1,0 +1,23 @@
+# MuPDF, the PDF engine behind the program's one PDF wrapper, as Debian's static build: the
+# library, its bundled helpers and the system libraries they were built against. Static
+# archives are linked in this order, each before what it needs.
+#
+#   qz::mupdf  (INTERFACE IMPORTED)
+
+if(TARGET qz::mupdf)
+  return()
+endif()
+
+find_path(QZ_MUPDF_INCLUDE_DIR mupdf/fitz.h REQUIRED)
+find_library(QZ_MUPDF_LIBRARY NAMES libmupdf.a REQUIRED)
+find_library(QZ_MUPDF_THIRD_LIBRARY NAMES libmupdf-third.a REQUIRED)
+set(qz_mupdf_needs harfbuzz freetype jbig2dec openjp2 jpeg gumbo mujs z m)
+set(qz_mupdf_libraries ${QZ_MUPDF_LIBRARY} ${QZ_MUPDF_THIRD_LIBRARY})
+foreach(name IN LISTS qz_mupdf_needs)
+  find_library(QZ_MUPDF_NEEDS_${name} NAMES ${name} REQUIRED)
+  list(APPEND qz_mupdf_libraries ${QZ_MUPDF_NEEDS_${name}})
+endforeach()
+
+add_library(qz::mupdf INTERFACE IMPORTED)
+target_include_directories(qz::mupdf SYSTEM INTERFACE ${QZ_MUPDF_INCLUDE_DIR})
+target_link_libraries(qz::mupdf INTERFACE ${qz_mupdf_libraries})

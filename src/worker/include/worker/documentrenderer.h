@@ -1,0 +1,115 @@
+#pragma once
+
+// The source of a document's printed content: page count and sizes, page images, the text
+// layer, links, search, the table of contents and the document metadata. A document worker
+// makes one per open document through rendererRegistry and calls it only on its own thread;
+// abort alone may come from any thread, since it only sets an atomic flag.
+
+#include "worker/documentrenderer-types.h"
+
+#include "entryfile/entry-files.h"
+#include "scene/interrupter.h"
+#include "scene/scene-glyph.h"
+#include "scene/scenelink.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class DocumentWorker;
+class QPainter;
+
+class DocumentRenderer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int pageCount READ pageCount WRITE setPageCount NOTIFY pageCountChanged)
+
+public:
+    struct SearchResult
+    {
+        // The page to search next; -1 once the document is exhausted.
+        int nextPage = -1;
+        QList<PageSearchResult> results;
+    };
+
+    enum class ExtractPdfUrls {
+        // Links to pages only.
+        No = 0,
+        // Links to web addresses too.
+        Yes = 1,
+    };
+
+    // The size of a page that a renderer does not know better.
+    static constexpr QSizeF DefaultPageSize {1404, 1872};
+
+    explicit DocumentRenderer(QObject *parent = nullptr);
+    ~DocumentRenderer() override;
+
+    virtual void setFiles(const entry::Files &files);
+    virtual void setSourcePath(const QString &path);
+    virtual DocumentOrientation orientation();
+    // offset: where the image's top-left corner lies inside the page scaled to
+    // scaledPageSize.
+    virtual RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
+                                       const QSizeF &scaledPageSize)
+        = 0;
+    virtual void setDocumentWorker(DocumentWorker *worker) = 0;
+    virtual bool initialize() = 0;
+    virtual void setPdfPath(const QString &path);
+    virtual SearchResult search(int page, const QString &text);
+    virtual QList<Glyph> extractTextGlyphs(int page);
+    virtual std::vector<SceneLink> extractLinks(int page, ExtractPdfUrls extractUrls);
+    virtual QList<DocumentChapter> chapters() = 0;
+    virtual void print(QPainter *painter, int page) = 0;
+    virtual QSizeF pageSize(int page);
+
+    // The explicit source path when one is set, else the entry's document of that type.
+    QString sourcePath(const QString &fileType) const;
+
+    int pageCount() const { return m_pageCount; }
+    void setPageCount(int pageCount);
+
+    const QVariantMap &metadata() const { return m_metadata; }
+
+    // Set by the worker just before a render and reset after it: "off", "fullpage" or
+    // any other value.
+    std::optional<QString> backgroundFilter;
+    // True while enough memory is left; the worker installs its own check.
+    std::function<bool()> memoryCheck;
+    // What long work polls; the worker points it at an interrupter of its own.
+    Interrupter *activeInterrupter = &m_interrupter;
+
+public Q_SLOTS:
+    void setPassword(const QString &password) { m_password = password; }
+    // Sets this renderer's own interrupter, not the active one.
+    virtual void abort();
+
+Q_SIGNALS:
+    void pageCountChanged(int pageCount);
+    void invalidPassword();
+
+protected:
+    const entry::Files &files() const { return m_files; }
+    const QString &pdfPath() const { return m_pdfPath; }
+    const QString &password() const { return m_password; }
+    QVariantMap &mutableMetadata() { return m_metadata; }
+    const Interrupter &interrupter() const { return m_interrupter; }
+
+private:
+    entry::Files m_files;
+    QString m_explicitSourcePath;
+    QString m_pdfPath;
+    QString m_password;
+    Interrupter m_interrupter {QString()};
+    int m_pageCount = 0;
+    // "title" holds a QString, "authors" a QStringList.
+    QVariantMap m_metadata;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+// The renderer of documents backed by a PDF file: imported PDFs, and the PDF an EPUB is
+// printed to. It keeps no engine handle between operations: each one asks the process-wide
+// PDF wrapper for its file as the cached document (and the wanted page as the cached page)
+// and works on them under the wrapper's mutex, on the calling thread.
+
+#include "worker/documentrenderer.h"
+
+#include <QSizeF>
+
+#include <optional>
+#include <vector>
+
+class PdfRenderer : public DocumentRenderer
+{
+    Q_OBJECT
+
+public:
+    explicit PdfRenderer(QObject *parent = nullptr);
+    // Drops its file from the wrapper's cache, so that a closed document does not keep it
+    // open.
+    ~PdfRenderer() override;
+
+    DocumentOrientation orientation() override;
+    // An RGB32 image of imageSize.
+    RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
+                               const QSizeF &scaledPageSize) override;
+    void setDocumentWorker(DocumentWorker *worker) override;
+    // True when the PDF opens; emits invalidPassword() when the password is wrong.
+    bool initialize() override;
+    SearchResult search(int page, const QString &text) override;
+    QList<Glyph> extractTextGlyphs(int page) override;
+    std::vector<SceneLink> extractLinks(int page, ExtractPdfUrls extractUrls) override;
+    QList<DocumentChapter> chapters() override;
+    void print(QPainter *painter, int page) override;
+    // In page pixels; QSizeF() for a page outside the document. Read once per page.
+    QSizeF pageSize(int page) override;
+
+private:
+    QString pdfSourcePath() const { return sourcePath(QStringLiteral("pdf")); }
+
+    std::vector<std::optional<QSizeF>> m_pageSizeCache;
+};

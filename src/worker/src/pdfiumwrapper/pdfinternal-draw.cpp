@@ -1,0 +1,324 @@
+#include "pdfiumwrapper/pdfinternal-devices.h"
+
+#include "pdfiumwrapper/mupdf-engine.h"
+
+#include <algorithm>
+
+// A device between the page's content and the draw device that changes or leaves out objects.
+// Its callbacks only forward to the draw device; they hold no C++ object, so an engine error
+// raised while forwarding passes through them safely.
+
+namespace PdfInternal {
+namespace {
+
+struct FilterDevice
+{
+    fz_device super;
+    fz_device *target;
+    const std::vector<int> *darken;
+    const std::vector<int> *onlyTexts;
+    int tiles;
+    int masks;
+    int texts;
+};
+
+FilterDevice *filter(fz_device *device)
+{
+    return reinterpret_cast<FilterDevice *>(device);
+}
+
+bool contains(const std::vector<int> *numbers, int number) noexcept
+{
+    return numbers && std::binary_search(numbers->begin(), numbers->end(), number);
+}
+
+// Whether a drawing that is not text passes: everything inside masks and pattern cells does,
+// since those belong to what they are used by; in the page's content only when all passes.
+bool passesGraphics(const FilterDevice *device)
+{
+    return !device->onlyTexts || device->masks > 0;
+}
+
+enum class TextFate { Drop, Draw, Darken };
+
+// Numbers the text like the recording device does, and says what becomes of it.
+TextFate textFate(FilterDevice *device)
+{
+    if (device->masks > 0)
+        return TextFate::Draw;
+    if (device->tiles > 0)
+        return device->onlyTexts ? TextFate::Drop : TextFate::Draw;
+    const int number = device->texts++;
+    if (device->onlyTexts && !contains(device->onlyTexts, number))
+        return TextFate::Drop;
+    return contains(device->darken, number) ? TextFate::Darken : TextFate::Draw;
+}
+
+const float Black[1] = {0};
+
+void filterFillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd,
+                    fz_matrix ctm, fz_colorspace *colorspace, const float *color, float alpha,
+                    fz_color_params params)
+{
+    if (passesGraphics(filter(dev)))
+        fz_fill_path(ctx, filter(dev)->target, path, evenOdd, ctm, colorspace, color, alpha,
+                     params);
+}
+
+void filterStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path,
+                      const fz_stroke_state *stroke, fz_matrix ctm, fz_colorspace *colorspace,
+                      const float *color, float alpha, fz_color_params params)
+{
+    if (passesGraphics(filter(dev)))
+        fz_stroke_path(ctx, filter(dev)->target, path, stroke, ctm, colorspace, color, alpha,
+                       params);
+}
+
+void filterClipPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd,
+                    fz_matrix ctm, fz_rect scissor)
+{
+    fz_clip_path(ctx, filter(dev)->target, path, evenOdd, ctm, scissor);
+}
+
+void filterClipStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path,
+                          const fz_stroke_state *stroke, fz_matrix ctm, fz_rect scissor)
+{
+    fz_clip_stroke_path(ctx, filter(dev)->target, path, stroke, ctm, scissor);
+}
+
+void filterFillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm,
+                    fz_colorspace *colorspace, const float *color, float alpha,
+                    fz_color_params params)
+{
+    switch (textFate(filter(dev))) {
+    case TextFate::Drop:
+        return;
+    case TextFate::Darken:
+        fz_fill_text(ctx, filter(dev)->target, text, ctm, fz_device_gray(ctx), Black, alpha,
+                     params);
+        return;
+    case TextFate::Draw:
+        fz_fill_text(ctx, filter(dev)->target, text, ctm, colorspace, color, alpha, params);
+        return;
+    }
+}
+
+void filterStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text,
+                      const fz_stroke_state *stroke, fz_matrix ctm, fz_colorspace *colorspace,
+                      const float *color, float alpha, fz_color_params params)
+{
+    switch (textFate(filter(dev))) {
+    case TextFate::Drop:
+        return;
+    case TextFate::Darken:
+        fz_stroke_text(ctx, filter(dev)->target, text, stroke, ctm, fz_device_gray(ctx), Black,
+                       alpha, params);
+        return;
+    case TextFate::Draw:
+        fz_stroke_text(ctx, filter(dev)->target, text, stroke, ctm, colorspace, color, alpha,
+                       params);
+        return;
+    }
+}
+
+void filterIgnoreText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm)
+{
+    if (textFate(filter(dev)) != TextFate::Drop)
+        fz_ignore_text(ctx, filter(dev)->target, text, ctm);
+}
+
+void filterClipText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm,
+                    fz_rect scissor)
+{
+    fz_clip_text(ctx, filter(dev)->target, text, ctm, scissor);
+}
+
+void filterClipStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text,
+                          const fz_stroke_state *stroke, fz_matrix ctm, fz_rect scissor)
+{
+    fz_clip_stroke_text(ctx, filter(dev)->target, text, stroke, ctm, scissor);
+}
+
+void filterFillShade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
+                     fz_color_params params)
+{
+    if (passesGraphics(filter(dev)))
+        fz_fill_shade(ctx, filter(dev)->target, shade, ctm, alpha, params);
+}
+
+void filterFillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha,
+                     fz_color_params params)
+{
+    if (passesGraphics(filter(dev)))
+        fz_fill_image(ctx, filter(dev)->target, image, ctm, alpha, params);
+}
+
+void filterFillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm,
+                         fz_colorspace *colorspace, const float *color, float alpha,
+                         fz_color_params params)
+{
+    if (passesGraphics(filter(dev)))
+        fz_fill_image_mask(ctx, filter(dev)->target, image, ctm, colorspace, color, alpha, params);
+}
+
+void filterClipImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm,
+                         fz_rect scissor)
+{
+    fz_clip_image_mask(ctx, filter(dev)->target, image, ctm, scissor);
+}
+
+void filterPopClip(fz_context *ctx, fz_device *dev)
+{
+    fz_pop_clip(ctx, filter(dev)->target);
+}
+
+void filterBeginMask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity,
+                     fz_colorspace *colorspace, const float *background, fz_color_params params)
+{
+    ++filter(dev)->masks;
+    fz_begin_mask(ctx, filter(dev)->target, area, luminosity, colorspace, background, params);
+}
+
+void filterEndMask(fz_context *ctx, fz_device *dev)
+{
+    --filter(dev)->masks;
+    fz_end_mask(ctx, filter(dev)->target);
+}
+
+void filterBeginGroup(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *colorspace,
+                      int isolated, int knockout, int blendmode, float alpha)
+{
+    fz_begin_group(ctx, filter(dev)->target, area, colorspace, isolated, knockout, blendmode,
+                   alpha);
+}
+
+void filterEndGroup(fz_context *ctx, fz_device *dev)
+{
+    fz_end_group(ctx, filter(dev)->target);
+}
+
+// A pattern cell is drawn each time it is used, never taken from the draw device's cache:
+// its content must run so that the texts are numbered as they were when recorded. While only
+// texts pass, a pattern is graphics and its cells are left out with what they draw.
+int filterBeginTile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep,
+                    float ystep, fz_matrix ctm, int)
+{
+    ++filter(dev)->tiles;
+    if (filter(dev)->onlyTexts && filter(dev)->masks == 0)
+        return 0;
+    return fz_begin_tile_id(ctx, filter(dev)->target, area, view, xstep, ystep, ctm, 0);
+}
+
+void filterEndTile(fz_context *ctx, fz_device *dev)
+{
+    --filter(dev)->tiles;
+    if (filter(dev)->onlyTexts && filter(dev)->masks == 0)
+        return;
+    fz_end_tile(ctx, filter(dev)->target);
+}
+
+void filterRenderFlags(fz_context *ctx, fz_device *dev, int set, int clear)
+{
+    fz_render_flags(ctx, filter(dev)->target, set, clear);
+}
+
+void filterSetDefaultColorspaces(fz_context *ctx, fz_device *dev, fz_default_colorspaces *spaces)
+{
+    fz_set_default_colorspaces(ctx, filter(dev)->target, spaces);
+}
+
+void filterBeginLayer(fz_context *ctx, fz_device *dev, const char *name)
+{
+    fz_begin_layer(ctx, filter(dev)->target, name);
+}
+
+void filterEndLayer(fz_context *ctx, fz_device *dev)
+{
+    fz_end_layer(ctx, filter(dev)->target);
+}
+
+fz_device *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilter &options)
+{
+    FilterDevice *device = fz_new_derived_device(ctx, FilterDevice);
+    device->target = target;
+    device->darken = options.darken;
+    device->onlyTexts = options.onlyTexts;
+    device->super.fill_path = filterFillPath;
+    device->super.stroke_path = filterStrokePath;
+    device->super.clip_path = filterClipPath;
+    device->super.clip_stroke_path = filterClipStrokePath;
+    device->super.fill_text = filterFillText;
+    device->super.stroke_text = filterStrokeText;
+    device->super.clip_text = filterClipText;
+    device->super.clip_stroke_text = filterClipStrokeText;
+    device->super.ignore_text = filterIgnoreText;
+    device->super.fill_shade = filterFillShade;
+    device->super.fill_image = filterFillImage;
+    device->super.fill_image_mask = filterFillImageMask;
+    device->super.clip_image_mask = filterClipImageMask;
+    device->super.pop_clip = filterPopClip;
+    device->super.begin_mask = filterBeginMask;
+    device->super.end_mask = filterEndMask;
+    device->super.begin_group = filterBeginGroup;
+    device->super.end_group = filterEndGroup;
+    device->super.begin_tile = filterBeginTile;
+    device->super.end_tile = filterEndTile;
+    device->super.render_flags = filterRenderFlags;
+    device->super.set_default_colorspaces = filterSetDefaultColorspaces;
+    device->super.begin_layer = filterBeginLayer;
+    device->super.end_layer = filterEndLayer;
+    return &device->super;
+}
+
+} // namespace
+
+bool drawPage(Page page, QImage &target, const QTransform &ctm, const DrawFilter *options)
+{
+    const bool opaque = target.format() == QImage::Format_RGB32;
+    if (!opaque && target.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    // The engine draws straight into the image's pixels. Both formats are B, G, R, A in
+    // memory, premultiplied; the RGB32 image is filled opaque, so drawing keeps it opaque.
+    const int width = target.width();
+    const int height = target.height();
+    const int stride = static_cast<int>(target.bytesPerLine());
+    unsigned char *samples = target.bits();
+    const fz_matrix matrix = pdfengine::toMatrix(ctm);
+    const DrawFilter *filterOptions = options;
+    return pdfengine::guarded([&](fz_context *ctx) {
+        fz_pixmap *pixmap = nullptr;
+        fz_device *draw = nullptr;
+        fz_device *content = nullptr;
+        fz_var(pixmap);
+        fz_var(draw);
+        fz_var(content);
+        fz_try(ctx)
+        {
+            pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1,
+                                             stride, samples);
+            draw = fz_new_draw_device(ctx, fz_identity, pixmap);
+            if (filterOptions) {
+                content = newFilterDevice(ctx, draw, *filterOptions);
+                pdf_run_page_contents(ctx, page, content, matrix, nullptr);
+                fz_close_device(ctx, content);
+                pdf_run_page_annots(ctx, page, draw, matrix, nullptr);
+                pdf_run_page_widgets(ctx, page, draw, matrix, nullptr);
+            } else {
+                fz_run_page(ctx, &page->super, draw, matrix, nullptr);
+            }
+            fz_close_device(ctx, draw);
+        }
+        fz_always(ctx)
+        {
+            fz_drop_device(ctx, content);
+            fz_drop_device(ctx, draw);
+            fz_drop_pixmap(ctx, pixmap);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
+} // namespace PdfInternal

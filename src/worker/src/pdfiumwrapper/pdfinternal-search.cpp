@@ -1,0 +1,73 @@
+#include "pdfiumwrapper/pdfinternal-search.h"
+
+#include <QChar>
+#include <QStringView>
+
+namespace PdfInternal {
+namespace {
+
+bool isBlank(char32_t code)
+{
+    return QChar::isSpace(code);
+}
+
+// The text as folded code points, each run of blanks one 0 and none at either end.
+std::vector<char32_t> foldedNeedle(const QString &text)
+{
+    std::vector<char32_t> needle;
+    bool blank = false;
+    for (const char32_t code : QStringView(text).toUcs4()) {
+        if (isBlank(code)) {
+            blank = !needle.empty();
+            continue;
+        }
+        if (blank)
+            needle.push_back(0);
+        blank = false;
+        needle.push_back(QChar::toCaseFolded(code));
+    }
+    return needle;
+}
+
+// The length of the match of needle at start, or 0.
+std::size_t matchAt(const std::vector<TextChar> &chars, std::size_t start,
+                    const std::vector<char32_t> &needle)
+{
+    std::size_t at = start;
+    for (const char32_t wanted : needle) {
+        if (wanted == 0) {
+            if (at >= chars.size() || !isBlank(chars[at].code))
+                return 0;
+            while (at < chars.size() && isBlank(chars[at].code))
+                ++at;
+            continue;
+        }
+        if (at >= chars.size() || QChar::toCaseFolded(chars[at].code) != wanted)
+            return 0;
+        ++at;
+    }
+    return at - start;
+}
+
+} // namespace
+
+std::vector<TextMatch> findMatches(const std::vector<TextChar> &chars, const QString &text)
+{
+    std::vector<TextMatch> matches;
+    const std::vector<char32_t> needle = foldedNeedle(text);
+    if (needle.empty())
+        return matches;
+    std::size_t start = 0;
+    while (start < chars.size()) {
+        const std::size_t length = matchAt(chars, start, needle);
+        if (length == 0) {
+            ++start;
+            continue;
+        }
+        matches.push_back({start, length});
+        start += length;
+    }
+    return matches;
+}
+
+} // namespace PdfInternal

@@ -1,0 +1,67 @@
+#include "pdfiumwrapper/pdfinternal-search.h"
+#include "pdfiumwrapper/pdfinternal-textpage.h"
+#include "pdfiumwrapper/pdfinternal.h"
+
+namespace PdfInternal {
+
+void extractTextGlyphs(Document document, Page page, const std::function<void(int)> &reserve,
+                       const std::function<void(QPointF, QRectF, QChar)> &glyph)
+{
+    if (!document || !page)
+        return;
+    const std::optional<std::vector<TextChar>> chars = loadTextChars(page);
+    if (!chars)
+        return;
+    const QTransform transform = pageTransform(page);
+    reserve(static_cast<int>(chars->size()));
+    for (const TextChar &ch : *chars)
+        glyph(transform.map(ch.origin), transform.mapRect(ch.box),
+              QChar(static_cast<char16_t>(ch.code & 0xFFFF)));
+}
+
+void search(Document document, Page page, const QString &text,
+            const std::function<void(QRectF, double, bool)> &hit)
+{
+    if (!document || !page)
+        return;
+    const std::optional<std::vector<TextChar>> chars = loadTextChars(page);
+    if (!chars)
+        return;
+    const PageBoxes boxes = pageBoxes(page);
+    const QTransform transform = pageTransform(boxes);
+    const double heightLimit = boxes.height * PixelsPerPoint;
+    // On a page turned by a quarter, a displayed line runs along page y.
+    const bool upright = boxes.rotation == 0 || boxes.rotation == 2;
+    const auto lineKey
+        = [upright](const TextChar &ch) { return upright ? ch.origin.y() : ch.origin.x(); };
+
+    for (const TextMatch &match : findMatches(*chars, text)) {
+        bool startsMatch = true;
+        QRectF line;
+        const TextChar *previous = nullptr;
+        const auto hand = [&](const QRectF &rect, const QPointF &origin) {
+            const QPointF mapped = transform.map(origin);
+            const double baseline = mapped.y();
+            // A line above or below the page is not shown; the match's first line that is
+            // shown starts it.
+            if (baseline < 0 || baseline > heightLimit)
+                return;
+            hit(transform.mapRect(rect), baseline, startsMatch);
+            startsMatch = false;
+        };
+        for (std::size_t index = match.start; index < match.start + match.count; ++index) {
+            const TextChar &ch = (*chars)[index];
+            if (previous && lineKey(ch) != lineKey(*previous)) {
+                hand(line, previous->origin);
+                line = ch.box;
+            } else {
+                line = line.united(ch.box);
+            }
+            previous = &ch;
+        }
+        if (previous && !line.isNull())
+            hand(line, previous->origin);
+    }
+}
+
+} // namespace PdfInternal

@@ -1,0 +1,131 @@
+#pragma once
+
+// The PDF engine: free functions on a document and a page handle of the wrapper's cache,
+// giving their results as Qt values or through callbacks called synchronously on the
+// calling thread. Every call runs under PdfiumWrapper's mutex, and the callbacks run inside
+// it, so they must not call back into the wrapper.
+//
+// Shared rules:
+// - Handles are borrowed; what a function opens itself it closes before it returns.
+// - A null document handle (and, for page functions, a null page handle) gives the empty
+//   value or calls no callback, without touching the engine.
+// - An engine error on one item (a character, a link, a bookmark) skips that item; an error
+//   on the whole call gives what was gathered before it, or the empty value.
+// - Coordinates come out in device pixels: 227 per inch, origin at the top left of the
+//   visible page (crop box within the media box) as displayed after the page's rotation.
+
+#include "pdfiumwrapper/pdfium-handles.h"
+
+#include <QChar>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace PdfInternal {
+
+// Device pixels per PDF point.
+inline constexpr double PixelsPerPoint = 227.0 / 72.0;
+
+struct Metadata
+{
+    int pageCount = 0;
+    QString title;
+    QString author;
+};
+
+enum Orientation {
+    // Both orientations among the examined pages, or no document.
+    Mixed = 0,
+    // Every examined page taller than wide, also when no page could be examined.
+    Portrait = 1,
+    // Every examined page at least as wide as tall.
+    Landscape = 2,
+};
+
+enum ExtractPdfUrls {
+    // Links with a destination in the document.
+    No = 0,
+    // Those, and links whose action is a URI action.
+    Yes = 1,
+};
+
+enum FilterType {
+    // Plain render on white.
+    Off = 0,
+    // The page's objects decide which enhancement is applied.
+    Auto = 1,
+    // The scan enhancement over the whole image.
+    FullPage = 2,
+};
+
+// What a page's boxes say, in PDF points (y up): the rotation in quarter turns clockwise and
+// the media and crop boxes as (left, bottom, right, top).
+struct PageBoxes
+{
+    int rotation = 0;
+    QRectF mediaBox;
+    bool hasMediaBox = false;
+    QRectF cropBox;
+    bool hasCropBox = false;
+    // The displayed width and height in points, used where the media box is missing.
+    double width = 0;
+    double height = 0;
+};
+
+// Maps page space (PDF points, origin bottom left, y up) to device space for those boxes.
+// Boxes are QRectF(left, bottom, right - left, top - bottom).
+QTransform pageTransform(const PageBoxes &boxes);
+
+Metadata readMetadata(Document document);
+// QSizeF() for a null handle.
+QSizeF pageSize(Document document, Page page);
+Orientation findOrientation(Document document);
+// The page's own boxes; never null.
+PageBoxes pageBoxes(Page page);
+QTransform pageTransform(Page page);
+
+// reserve once with the character count, then glyph once per character in text order.
+void extractTextGlyphs(Document document, Page page, const std::function<void(int)> &reserve,
+                       const std::function<void(QPointF, QRectF, QChar)> &glyph);
+
+// hit once for each line of each match: the line's box, the baseline of its last matched
+// character, and whether it is the first rectangle handed for its match. Case is ignored and
+// the text is found anywhere, also inside words.
+void search(Document document, Page page, const QString &text,
+            const std::function<void(QRectF, double, bool)> &hit);
+
+// link once per link annotation handed, in the page's annotation order: its rectangle, the
+// target page index (-1 for a web link) and, for a web link, the address bytes with a
+// terminating NUL.
+void extractTextLinks(
+    Document document, Page page, ExtractPdfUrls mode,
+    const std::function<void(const QRectF &, int, const std::vector<char> &)> &link);
+
+// chapter once per outline entry in pre-order: title (valid during the call), its length in
+// UTF-16 units, target page index (-1 without one) and depth (0 at the top).
+void getChapters(Document document,
+                 const std::function<void(const char16_t *, std::size_t, int, int)> &chapter);
+
+// The largest render: an image of at most MaxImagePixels, no side above MaxImageSide, taken
+// from a page scaled to no more than MaxScaledPageSide a side. Callers check before they
+// allocate the image.
+inline constexpr int MaxImageSide = 1 << 15;
+inline constexpr qint64 MaxImagePixels = qint64(1) << 26;
+inline constexpr double MaxScaledPageSide = 1 << 20;
+bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset);
+
+// Draws the page, or the tile of it at offset inside the page scaled to scaledPageSize, into
+// image, and applies the background filter. 0 when drawn; 3 when the image is not
+// QImage::Format_RGB32 and 4 when the sizes are out of bounds (nothing drawn in either case);
+// 5 when the engine failed while drawing.
+int render(QImage &image, Page page, QSizeF scaledPageSize, QPointF offset, FilterType filter);
+
+} // namespace PdfInternal

@@ -1,0 +1,170 @@
+#include "pdfiumwrapper/pdfiumdocument.h"
+
+#include "pdfiumwrapper/mupdf-engine.h"
+
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
+
+#include <limits>
+
+namespace {
+
+// The engine's stream over a PdfiumFileDocument: it reads the file block by block as the
+// parser asks, never the whole file at once.
+struct FileStreamState
+{
+    PdfiumFileDocument *document;
+    unsigned char buffer[16384];
+};
+
+int nextFileBlock(fz_context *ctx, fz_stream *stream, std::size_t)
+{
+    auto *state = static_cast<FileStreamState *>(stream->state);
+    const qint64 remaining = state->document->fileSize() - stream->pos;
+    if (remaining <= 0)
+        return EOF;
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<qint64>(remaining, static_cast<qint64>(sizeof(state->buffer))));
+    if (!state->document->readBlock(stream->pos, state->buffer, count))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error");
+    stream->rp = state->buffer;
+    stream->wp = state->buffer + count;
+    stream->pos += static_cast<int64_t>(count);
+    return *stream->rp++;
+}
+
+void seekFileStream(fz_context *ctx, fz_stream *stream, int64_t offset, int whence)
+{
+    auto *state = static_cast<FileStreamState *>(stream->state);
+    const int64_t size = state->document->fileSize();
+    int64_t position = offset;
+    if (whence == SEEK_CUR)
+        position = stream->pos - (stream->wp - stream->rp) + offset;
+    else if (whence == SEEK_END)
+        position = size + offset;
+    if (position < 0)
+        position = 0;
+    if (position > size)
+        position = size;
+    stream->pos = position;
+    stream->rp = stream->wp = state->buffer;
+}
+
+void dropFileStream(fz_context *ctx, void *state)
+{
+    fz_free(ctx, state);
+}
+
+} // namespace
+
+namespace {
+
+void dropDocument(PdfInternal::Document document)
+{
+    if (document)
+        pdfengine::guarded([document](fz_context *ctx) { pdf_drop_document(ctx, document); });
+}
+
+} // namespace
+
+PdfiumDocument::~PdfiumDocument()
+{
+    close();
+}
+
+void PdfiumDocument::close()
+{
+    dropDocument(document);
+    document = nullptr;
+}
+
+PdfiumFileDocument::PdfiumFileDocument(std::unique_ptr<File> file, qint64 size)
+    : m_file(std::move(file)), m_size(size)
+{ }
+
+PdfiumFileDocument::~PdfiumFileDocument()
+{
+    // The engine's stream reads through m_file until the document is closed.
+    close();
+}
+
+std::unique_ptr<PdfiumFileDocument> PdfiumFileDocument::open(const QString &path)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    std::unique_ptr<File> file = fileSystem.openFile(path);
+    if (!file || !file->open(File::Read))
+        return nullptr;
+    const qint64 size = fileSystem.size(path);
+    return std::unique_ptr<PdfiumFileDocument>(new PdfiumFileDocument(std::move(file), size));
+}
+
+bool PdfiumFileDocument::readBlock(qint64 position, unsigned char *buffer,
+                                   std::size_t size) noexcept
+{
+    if (size == 0)
+        return false;
+    try {
+        if (!m_file->seek(position))
+            return false;
+        return m_file->read(reinterpret_cast<char *>(buffer), static_cast<qint64>(size))
+            == static_cast<qint64>(size);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PdfiumFileDocument::load(const char *password)
+{
+    m_lastError = LoadError::Unknown;
+    if (document)
+        return false;
+    pdf_document *opened = nullptr;
+    bool locked = false;
+    PdfiumFileDocument *self = this;
+    const bool ok = pdfengine::guarded([&](fz_context *ctx) {
+        auto *state = fz_malloc_struct(ctx, FileStreamState);
+        state->document = self;
+        fz_stream *stream = fz_new_stream(ctx, state, nextFileBlock, dropFileStream);
+        stream->seek = seekFileStream;
+        // The document keeps its own reference to the stream.
+        fz_try(ctx)
+        {
+            opened = pdf_open_document_with_stream(ctx, stream);
+        }
+        fz_always(ctx)
+        {
+            fz_drop_stream(ctx, stream);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+        if (pdf_needs_password(ctx, opened)
+            && !pdf_authenticate_password(ctx, opened, password ? password : ""))
+            locked = true;
+    });
+    if (!ok || locked) {
+        dropDocument(opened);
+        if (ok)
+            m_lastError = LoadError::Password;
+        return false;
+    }
+    document = opened;
+    m_lastError = LoadError::None;
+    return true;
+}
+
+std::unique_ptr<PdfiumNewDocument> PdfiumNewDocument::create()
+{
+    pdf_document *made = nullptr;
+    if (!pdfengine::guarded([&made](fz_context *ctx) { made = pdf_create_document(ctx); }) || !made)
+        return nullptr;
+    std::unique_ptr<PdfiumNewDocument> created(new PdfiumNewDocument());
+    created->document = made;
+    return created;
+}
+
+bool PdfiumNewDocument::load(const char *)
+{
+    return false;
+}

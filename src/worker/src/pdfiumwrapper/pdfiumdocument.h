@@ -1,0 +1,81 @@
+#pragma once
+
+// PDF documents opened through the engine. Their engine calls, the destructor's included,
+// need PdfiumWrapper's mutex held; making the objects does not.
+
+#include "pdfiumwrapper/pdfium-handles.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <memory>
+
+class File;
+
+class PdfiumDocument
+{
+public:
+    enum class LoadError {
+        None,
+        // A wrong or missing password.
+        Password,
+        Unknown,
+    };
+
+    PdfiumDocument() = default;
+    PdfiumDocument(const PdfiumDocument &) = delete;
+    PdfiumDocument &operator=(const PdfiumDocument &) = delete;
+    // Closes the document.
+    virtual ~PdfiumDocument();
+
+    // password: UTF-8, may be null.
+    virtual bool load(const char *password) = 0;
+    // Why the last load failed.
+    LoadError lastError() const { return m_lastError; }
+
+    // Owned; null until loaded.
+    PdfInternal::Document document = nullptr;
+
+protected:
+    // Closes the document, if one is open.
+    void close();
+
+    LoadError m_lastError = LoadError::None;
+};
+
+// A PDF read from a file on demand, block by block, through the file-system service. The
+// engine keeps a pointer to this object while the document is open, so it never moves.
+class PdfiumFileDocument final : public PdfiumDocument
+{
+public:
+    // Null when the file cannot be opened for reading. Not loaded yet.
+    static std::unique_ptr<PdfiumFileDocument> open(const QString &path);
+    ~PdfiumFileDocument() override;
+
+    bool load(const char *password) override;
+
+    qint64 fileSize() const { return m_size; }
+    // Exactly size bytes at position, or false. Never throws.
+    bool readBlock(qint64 position, unsigned char *buffer, std::size_t size) noexcept;
+
+private:
+    PdfiumFileDocument(std::unique_ptr<File> file, qint64 size);
+
+    std::unique_ptr<File> m_file;
+    qint64 m_size = 0;
+};
+
+// An empty document made in memory.
+class PdfiumNewDocument final : public PdfiumDocument
+{
+public:
+    // Null when the engine cannot make one.
+    static std::unique_ptr<PdfiumNewDocument> create();
+
+    // There is nothing to load.
+    bool load(const char *password) override;
+
+private:
+    PdfiumNewDocument() = default;
+};

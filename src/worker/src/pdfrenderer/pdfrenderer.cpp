@@ -1,0 +1,243 @@
+#include "worker/pdfrenderer.h"
+
+#include "pdfiumwrapper/pdfinternal.h"
+#include "pdfiumwrapper/pdfiumwrapper.h"
+#include "worker-log.h"
+#include "worker/documentworker.h"
+
+#include "shared/log.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+PdfInternal::FilterType filterType(const std::optional<QString> &filter)
+{
+    if (!filter || filter->isEmpty() || *filter == QLatin1String("off"))
+        return PdfInternal::Off;
+    if (*filter == QLatin1String("fullpage"))
+        return PdfInternal::FullPage;
+    return PdfInternal::Auto;
+}
+
+QString describe(const QVariantMap &map)
+{
+    QString text;
+    QDebug(&text) << map;
+    return text;
+}
+
+// Hits ordered as they are read: by the baseline of their first rectangle, then by its x.
+bool readsBefore(const PageSearchResult &a, const PageSearchResult &b)
+{
+    const PageSearchResultMetrics &first = a.metrics.constFirst();
+    const PageSearchResultMetrics &second = b.metrics.constFirst();
+    if (first.baseline != second.baseline)
+        return first.baseline < second.baseline;
+    return first.boundingRect.x() < second.boundingRect.x();
+}
+
+} // namespace
+
+PdfRenderer::PdfRenderer(QObject *parent) : DocumentRenderer(parent) { }
+
+PdfRenderer::~PdfRenderer()
+{
+    PdfiumWrapper::instance().clearCachedDocument(pdfSourcePath());
+}
+
+void PdfRenderer::setDocumentWorker(DocumentWorker *worker)
+{
+    if (worker)
+        setPassword(worker->password());
+}
+
+bool PdfRenderer::initialize()
+{
+    const QString path = pdfSourcePath();
+    const PdfiumWrapper::WithDocumentResult result = PdfiumWrapper::instance().withDocument(
+        path, password(), [&](PdfInternal::Document document) {
+            const PdfInternal::Metadata read = PdfInternal::readMetadata(document);
+            // Emitted under the wrapper's mutex: a receiver called directly must not ask
+            // for PDF work.
+            setPageCount(read.pageCount);
+            QVariantMap &metadata = mutableMetadata();
+            if (!read.title.isEmpty())
+                metadata.insert(QStringLiteral("title"), read.title);
+            if (!read.author.isEmpty())
+                metadata.insert(QStringLiteral("authors"), QStringList {read.author});
+            LOG_DEBUG(lcDocumentPdf, "PDF {} initialized with {} pages, metadata: {}", path,
+                      pageCount(), describe(metadata));
+        });
+    switch (result) {
+    case PdfiumWrapper::WithDocumentResult::Ok:
+        return true;
+    case PdfiumWrapper::WithDocumentResult::PasswordFailure:
+        Q_EMIT invalidPassword();
+        return false;
+    default:
+        return false;
+    }
+}
+
+DocumentOrientation PdfRenderer::orientation()
+{
+    const PdfInternal::Orientation found = PdfiumWrapper::instance().withDocument(
+        pdfSourcePath(), password(),
+        [](PdfInternal::Document document) { return PdfInternal::findOrientation(document); });
+    switch (found) {
+    case PdfInternal::Portrait:
+        return DocumentOrientation::Portrait;
+    case PdfInternal::Landscape:
+        return DocumentOrientation::Landscape;
+    default:
+        return DocumentOrientation::Mixed;
+    }
+}
+
+RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF &offset,
+                                        const QSizeF &scaledPageSize)
+{
+    LOG_DEBUG(lcDocumentPdf, "renderToImage({})", page);
+    QElapsedTimer clock;
+    clock.start();
+    const PdfInternal::FilterType filter = filterType(backgroundFilter);
+    return PdfiumWrapper::instance().withPage(
+        pdfSourcePath(), password(), page,
+        [&](PdfInternal::Document, PdfInternal::Page handle) -> RenderResult {
+            if (!handle)
+                return RenderResult::failure();
+            // Sizes a damaged file or a runaway zoom could make huge are refused before the
+            // image is allocated.
+            QImage image;
+            if (PdfInternal::renderSizeAllowed(imageSize, scaledPageSize, offset))
+                image = QImage(imageSize, QImage::Format_RGB32);
+            const int status = image.isNull()
+                ? 4
+                : PdfInternal::render(image, handle, scaledPageSize, offset, filter);
+            if (status != 0) {
+                LOG_WARNING(lcDocumentPdf, "in process PDF render failed after {} ms",
+                            clock.elapsed());
+                return RenderResult::failure();
+            }
+            LOG_DEBUG(lcDocumentPdf, "in process PDF rendered in {} ms", clock.elapsed());
+            return RenderResult(std::move(image));
+        });
+}
+
+QSizeF PdfRenderer::pageSize(int page)
+{
+    if (page < 0 || page >= pageCount())
+        return QSizeF();
+    if (m_pageSizeCache.size() < static_cast<std::size_t>(pageCount()))
+        m_pageSizeCache.resize(static_cast<std::size_t>(pageCount()));
+    std::optional<QSizeF> &cached = m_pageSizeCache[static_cast<std::size_t>(page)];
+    if (!cached) {
+        cached = PdfiumWrapper::instance().withPage(
+            pdfSourcePath(), password(), page,
+            [](PdfInternal::Document document, PdfInternal::Page handle) {
+                return PdfInternal::pageSize(document, handle);
+            });
+    }
+    return *cached;
+}
+
+DocumentRenderer::SearchResult PdfRenderer::search(int page, const QString &text)
+{
+    SearchResult result;
+    QList<PageSearchResultMetrics> current;
+    current.reserve(2);
+    const auto finishHit = [&] {
+        if (current.isEmpty())
+            return;
+        result.results.append(PageSearchResult {page, current, PageSearchResult::TextLayerKind});
+        current.clear();
+    };
+    PdfiumWrapper::instance().withPage(
+        pdfSourcePath(), password(), page,
+        [&](PdfInternal::Document document, PdfInternal::Page handle) {
+            PdfInternal::search(document, handle, text,
+                                [&](QRectF rect, double baseline, bool startsMatch) {
+                                    if (startsMatch)
+                                        finishHit();
+                                    current.append(PageSearchResultMetrics {rect, baseline});
+                                });
+        });
+    finishHit();
+    std::sort(result.results.begin(), result.results.end(), readsBefore);
+    result.nextPage = page + 1 < pageCount() ? page + 1 : -1;
+    return result;
+}
+
+QList<Glyph> PdfRenderer::extractTextGlyphs(int page)
+{
+    QList<Glyph> glyphs;
+    if (page < 0 || page >= pageCount()) {
+        LOG_WARNING(lcDocumentPdf, "Invalid page index {} of {}", page, pageCount());
+        return glyphs;
+    }
+    if (memoryCheck && !memoryCheck()) {
+        LOG_WARNING(lcDocumentPdf, "Not enough memory, refusing to create glyphs");
+        return glyphs;
+    }
+    PdfiumWrapper::instance().withPage(
+        pdfSourcePath(), password(), page,
+        [&](PdfInternal::Document document, PdfInternal::Page handle) {
+            PdfInternal::extractTextGlyphs(
+                document, handle, [&](int count) { glyphs.reserve(std::max(count, 0)); },
+                [&](QPointF origin, QRectF box, QChar character) {
+                    glyphs.append(Glyph {origin, box, character});
+                });
+        });
+    return glyphs;
+}
+
+std::vector<SceneLink> PdfRenderer::extractLinks(int page, ExtractPdfUrls extractUrls)
+{
+    std::vector<SceneLink> links;
+    const PdfInternal::ExtractPdfUrls mode
+        = extractUrls == ExtractPdfUrls::Yes ? PdfInternal::Yes : PdfInternal::No;
+    PdfiumWrapper::instance().withPage(
+        pdfSourcePath(), password(), page,
+        [&](PdfInternal::Document document, PdfInternal::Page handle) {
+            PdfInternal::extractTextLinks(
+                document, handle, mode,
+                [&](const QRectF &rect, int pageIndex, const std::vector<char> &uri) {
+                    SceneLink link;
+                    link.rect = rect;
+                    if (pageIndex < 0) {
+                        // The address without its terminating NUL.
+                        if (uri.size() >= 2)
+                            link.destinationUrl = QString::fromUtf8(
+                                uri.data(), static_cast<qsizetype>(uri.size() - 1));
+                    } else {
+                        link.destinationUrl = QStringLiteral("%1://index=%2")
+                                                  .arg(QStringLiteral("qzinternal"))
+                                                  .arg(pageIndex);
+                    }
+                    links.push_back(link);
+                });
+        });
+    return links;
+}
+
+QList<DocumentChapter> PdfRenderer::chapters()
+{
+    QList<DocumentChapter> chapters;
+    PdfiumWrapper::instance().withDocument(
+        pdfSourcePath(), password(), [&](PdfInternal::Document document) {
+            PdfInternal::getChapters(
+                document, [&](const char16_t *title, std::size_t length, int page, int level) {
+                    chapters.append(DocumentChapter {QString(reinterpret_cast<const QChar *>(title),
+                                                             static_cast<qsizetype>(length)),
+                                                     QString(), page, level});
+                });
+        });
+    return chapters;
+}
+
+void PdfRenderer::print(QPainter *, int) { }
