@@ -74,6 +74,12 @@ QByteArray textAt(double x, double y, double size, const QByteArray &text, const
         + number(y) + " Td (" + escaped + ") Tj ET\n";
 }
 
+QByteArray turnedTextAt(double x, double y, double size, const QByteArray &text)
+{
+    return "BT /F1 " + number(size) + " Tf 0 g 0 1 -1 0 " + number(x) + ' ' + number(y) + " Tm ("
+        + text + ") Tj ET\n";
+}
+
 QByteArray filledRect(const QRectF &rect, const QColor &colour)
 {
     return colourOperands(colour) + " rg " + number(rect.x()) + ' ' + number(rect.y()) + ' '

@@ -37,6 +37,8 @@ QByteArray ref(int object);
 // Content stream pieces.
 QByteArray textAt(double x, double y, double size, const QByteArray &text,
                   const QColor &colour = Qt::black);
+// Text running up the page, which reads left to right once the page is turned by a quarter.
+QByteArray turnedTextAt(double x, double y, double size, const QByteArray &text);
 QByteArray filledRect(const QRectF &rect, const QColor &colour);
 QByteArray imageAt(const QByteArray &name, const QRectF &rect);
 

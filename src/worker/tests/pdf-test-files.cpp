@@ -81,7 +81,10 @@ QByteArray searchDocument()
     builder.addPage(textPage(textAt(SearchLeft, A4Height + 8, SearchTextSize, "abc")
                              + textAt(SearchLeft, SearchFirstBaseline, SearchTextSize, "def")));
     builder.addPage(textPage(textAt(SearchLeft, A4Height + 50, SearchTextSize, "xyz")));
-    builder.addPage(textPage(first, 90));
+    builder.addPage(textPage(
+        turnedTextAt(SearchTurnedFirstLine, SearchLeft, SearchTextSize, "The cat and THE dog")
+            + turnedTextAt(SearchTurnedFirstLine + 20, SearchLeft, SearchTextSize, "another cat"),
+        90));
     builder.addPage(textPage(QByteArray()));
     return builder.build();
 }

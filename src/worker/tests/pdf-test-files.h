@@ -12,6 +12,8 @@
 
 namespace pdftest {
 
+// Page pixels per point.
+inline constexpr double K = 227.0 / 72.0;
 inline constexpr double A4Width = 595;
 inline constexpr double A4Height = 842;
 
@@ -28,7 +30,7 @@ QByteArray singlePage(const QByteArray &content, const QByteArray &xobjects = QB
 // 2. "black cat" at the end of one line and "sat down" at the start of the next.
 // 3. "abc def" with "abc" above the top of the page and "def" inside it.
 // 4. "xyz" wholly above the page.
-// 5. As page 1, turned by a quarter.
+// 5. As page 1 on a page turned by a quarter, written up the page so that it reads across.
 // 6. No text.
 QByteArray searchDocument();
 // The baselines of the lines of page 1, in points from the page's bottom.
@@ -36,6 +38,8 @@ inline constexpr double SearchFirstBaseline = 700;
 inline constexpr double SearchSecondBaseline = 680;
 inline constexpr double SearchTextSize = 12;
 inline constexpr double SearchLeft = 72;
+// The page x of the first line of page 5.
+inline constexpr double SearchTurnedFirstLine = 150;
 
 // Three pages; on the first: a link to the third page, a web link of 20 characters, a link
 // with both a destination and a web address, a link without a rectangle, a web link with an

@@ -98,7 +98,7 @@ TEST_F(PdfGeometry, PageSizeIsTheDisplayedSizeInPagePixels)
     const QString path = write("sizes.pdf", builder.build());
 
     const auto sizeOf = [&](int page) {
-        return onPage(path, page, [](Document d, Page p) { return pageSize(d, p); });
+        return onPage(path, page, [](DocumentHandle d, PageHandle p) { return pageSize(d, p); });
     };
     const QSizeF a4 = sizeOf(0);
     EXPECT_NEAR(a4.width(), 1875.9, 0.05);
@@ -117,11 +117,13 @@ TEST_F(PdfGeometry, PageTransformReadsTheRotationAndBoxesOfThePage)
     page.rotate = -270; // a quarter turn clockwise
     builder.addPage(page);
     const QString path = write("boxes.pdf", builder.build());
-    const PageBoxes boxes = onPage(path, 0, [](Document, Page p) { return pageBoxes(p); });
+    const PageBoxes boxes
+        = onPage(path, 0, [](DocumentHandle, PageHandle p) { return pageBoxes(p); });
     EXPECT_EQ(boxes.rotation, 1);
     EXPECT_TRUE(boxes.hasMediaBox);
     EXPECT_EQ(boxes.cropBox, box(50, 50, 545, 792));
-    const QTransform transform = onPage(path, 0, [](Document, Page p) { return pageTransform(p); });
+    const QTransform transform
+        = onPage(path, 0, [](DocumentHandle, PageHandle p) { return pageTransform(p); });
     EXPECT_EQ(transform.map(QPointF(50, 50)), QPointF(0, 0));
 }
 
@@ -138,13 +140,14 @@ TEST_F(PdfGeometry, PageTransformMatchesWhereThePageIsDrawn)
         page.content = pdftest::filledRect(QRectF(100, 200, 50, 80), Qt::black);
         builder.addPage(page);
         const QString path = write(QString("drawn-%1.pdf").arg(rotate), builder.build());
-        const QRectF expected = onPage(path, 0, [](Document, Page p) {
+        const QRectF expected = onPage(path, 0, [](DocumentHandle, PageHandle p) {
             return pageTransform(p).mapRect(QRectF(100, 200, 50, 80));
         });
-        const QSizeF size = onPage(path, 0, [](Document d, Page p) { return pageSize(d, p); });
+        const QSizeF size
+            = onPage(path, 0, [](DocumentHandle d, PageHandle p) { return pageSize(d, p); });
         QImage image(size.toSize(), QImage::Format_RGB32);
         ASSERT_EQ(onPage(path, 0,
-                         [&](Document, Page p) {
+                         [&](DocumentHandle, PageHandle p) {
                              return render(image, p, size, {0, 0}, Off);
                          }),
                   0);
@@ -162,13 +165,13 @@ TEST_F(PdfGeometry, MetadataHoldsThePageCountTitleAndAuthor)
 {
     const QString longTitle(300, QChar(u'\u00e9'));
     const QString path = write("meta.pdf", pdftest::simpleDocument(3, longTitle, "Ann Author"));
-    const Metadata metadata = onDocument(path, [](Document d) { return readMetadata(d); });
+    const Metadata metadata = onDocument(path, [](DocumentHandle d) { return readMetadata(d); });
     EXPECT_EQ(metadata.pageCount, 3);
     EXPECT_EQ(metadata.title, longTitle);
     EXPECT_EQ(metadata.author, "Ann Author");
 
     const QString empty = write("empty-title.pdf", pdftest::simpleDocument(1, "", "someone"));
-    const Metadata none = onDocument(empty, [](Document d) { return readMetadata(d); });
+    const Metadata none = onDocument(empty, [](DocumentHandle d) { return readMetadata(d); });
     EXPECT_TRUE(none.title.isNull());
     EXPECT_EQ(none.author, "someone");
 
@@ -200,7 +203,8 @@ TEST_F(PdfGeometry, OrientationLooksAtTheFirstPagesOnly)
         SCOPED_TRACE(row.name);
         const QString path
             = write(QString("orientation-%1.pdf").arg(index++), pdftest::pagesOfSizes(row.sizes));
-        EXPECT_EQ(onDocument(path, [](Document d) { return findOrientation(d); }), row.expected);
+        EXPECT_EQ(onDocument(path, [](DocumentHandle d) { return findOrientation(d); }),
+                  row.expected);
         PdfiumWrapper::instance().clearCachedDocument(path);
     }
     EXPECT_EQ(findOrientation(nullptr), Mixed);

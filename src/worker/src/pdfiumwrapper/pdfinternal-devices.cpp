@@ -200,7 +200,7 @@ void recordEndTile(fz_context *, fz_device *dev)
 
 } // namespace
 
-bool recordPageObjects(Page page, const QTransform &ctm, std::vector<PageObject> &objects)
+bool recordPageObjects(PageHandle page, const QTransform &ctm, std::vector<PageObject> &objects)
 {
     const fz_matrix matrix = pdfengine::toMatrix(ctm);
     RecordingDevice *device = nullptr;

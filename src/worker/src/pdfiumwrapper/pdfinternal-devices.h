@@ -37,7 +37,7 @@ struct PageObject
 
 // The objects of the page's content drawn with ctm (from the page's displayed space, in points
 // from its top-left corner, to device pixels), in content order. False when the engine failed.
-bool recordPageObjects(Page page, const QTransform &ctm, std::vector<PageObject> &objects);
+bool recordPageObjects(PageHandle page, const QTransform &ctm, std::vector<PageObject> &objects);
 
 struct DrawFilter
 {
@@ -52,6 +52,6 @@ struct DrawFilter
 // fields. target is QImage::Format_RGB32 (opaque) or QImage::Format_ARGB32_Premultiplied.
 // Without a filter the page is drawn as it is. False when the engine failed; what was drawn
 // before stays.
-bool drawPage(Page page, QImage &target, const QTransform &ctm, const DrawFilter *filter);
+bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *filter);
 
 } // namespace PdfInternal

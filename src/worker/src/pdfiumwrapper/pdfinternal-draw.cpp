@@ -272,7 +272,7 @@ fz_device *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilter 
 
 } // namespace
 
-bool drawPage(Page page, QImage &target, const QTransform &ctm, const DrawFilter *options)
+bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *options)
 {
     const bool opaque = target.format() == QImage::Format_RGB32;
     if (!opaque && target.format() != QImage::Format_ARGB32_Premultiplied)

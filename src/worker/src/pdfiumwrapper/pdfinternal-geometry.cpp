@@ -82,7 +82,7 @@ QTransform pageTransform(const PageBoxes &boxes)
     return transform;
 }
 
-PageBoxes pageBoxes(Page page)
+PageBoxes pageBoxes(PageHandle page)
 {
     fz_rect media {};
     fz_rect crop {};
@@ -107,12 +107,12 @@ PageBoxes pageBoxes(Page page)
     return boxes;
 }
 
-QTransform pageTransform(Page page)
+QTransform pageTransform(PageHandle page)
 {
     return pageTransform(pageBoxes(page));
 }
 
-QSizeF pageSize(Document document, Page page)
+QSizeF pageSize(DocumentHandle document, PageHandle page)
 {
     if (!document || !page)
         return QSizeF();
@@ -123,7 +123,7 @@ QSizeF pageSize(Document document, Page page)
                   (bounds.y1 - bounds.y0) * PixelsPerPoint);
 }
 
-Metadata readMetadata(Document document)
+Metadata readMetadata(DocumentHandle document)
 {
     Metadata metadata;
     if (!document)
@@ -146,7 +146,7 @@ Metadata readMetadata(Document document)
     return metadata;
 }
 
-Orientation findOrientation(Document document)
+Orientation findOrientation(DocumentHandle document)
 {
     if (!document)
         return Mixed;

@@ -131,7 +131,7 @@ OutlineItem outlineItem(pdf_obj *item)
 } // namespace
 
 void extractTextLinks(
-    Document document, Page page, ExtractPdfUrls mode,
+    DocumentHandle document, PageHandle page, ExtractPdfUrls mode,
     const std::function<void(const QRectF &, int, const std::vector<char> &)> &link)
 {
     if (!document || !page)
@@ -160,7 +160,7 @@ void extractTextLinks(
     }
 }
 
-void getChapters(Document document,
+void getChapters(DocumentHandle document,
                  const std::function<void(const char16_t *, std::size_t, int, int)> &chapter)
 {
     if (!document)

@@ -18,7 +18,7 @@ namespace {
 class RenderContext
 {
 public:
-    RenderContext(QImage &image, Page page, QSizeF scaledPageSize, QPointF offset,
+    RenderContext(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset,
                   FilterType filter, const QRectF &pageBounds)
         : m_image(image),
           m_imageRect(image.rect()),
@@ -53,7 +53,7 @@ private:
 
     QImage &m_image;
     const QRect m_imageRect;
-    const Page m_page;
+    const PageHandle m_page;
     const QSizeF m_scaledPageSize;
     const QPointF m_offset;
     const FilterType m_filter;
@@ -255,7 +255,7 @@ bool renderFiltered(RenderContext &context, FilterType filter)
     return true;
 }
 
-QRectF displayedBounds(Page page)
+QRectF displayedBounds(PageHandle page)
 {
     fz_rect bounds {};
     if (!pdfengine::guarded([&](fz_context *ctx) { bounds = pdf_bound_page(ctx, page); }))
@@ -278,7 +278,7 @@ bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset)
         && finiteWithin(std::abs(offset.x()), 0) && finiteWithin(std::abs(offset.y()), 0);
 }
 
-int render(QImage &image, Page page, QSizeF scaledPageSize, QPointF offset, FilterType filter)
+int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter)
 {
     if (image.format() != QImage::Format_RGB32)
         return 3;

@@ -4,7 +4,8 @@
 
 namespace PdfInternal {
 
-void extractTextGlyphs(Document document, Page page, const std::function<void(int)> &reserve,
+void extractTextGlyphs(DocumentHandle document, PageHandle page,
+                       const std::function<void(int)> &reserve,
                        const std::function<void(QPointF, QRectF, QChar)> &glyph)
 {
     if (!document || !page)
@@ -19,7 +20,7 @@ void extractTextGlyphs(Document document, Page page, const std::function<void(in
               QChar(static_cast<char16_t>(ch.code & 0xFFFF)));
 }
 
-void search(Document document, Page page, const QString &text,
+void search(DocumentHandle document, PageHandle page, const QString &text,
             const std::function<void(QRectF, double, bool)> &hit)
 {
     if (!document || !page)

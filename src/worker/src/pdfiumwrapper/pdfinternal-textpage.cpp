@@ -19,7 +19,7 @@ QRectF toPage(const fz_quad &quad, const fz_matrix &toUserSpace)
 
 } // namespace
 
-std::optional<std::vector<TextChar>> loadTextChars(Page page)
+std::optional<std::vector<TextChar>> loadTextChars(PageHandle page)
 {
     fz_stext_page *text = nullptr;
     fz_matrix pageToDisplay = fz_identity;

@@ -24,6 +24,6 @@ struct TextChar
 };
 
 // Empty when the engine cannot read the page's text.
-std::optional<std::vector<TextChar>> loadTextChars(Page page);
+std::optional<std::vector<TextChar>> loadTextChars(PageHandle page);
 
 } // namespace PdfInternal

@@ -84,34 +84,35 @@ struct PageBoxes
 // Boxes are QRectF(left, bottom, right - left, top - bottom).
 QTransform pageTransform(const PageBoxes &boxes);
 
-Metadata readMetadata(Document document);
+Metadata readMetadata(DocumentHandle document);
 // QSizeF() for a null handle.
-QSizeF pageSize(Document document, Page page);
-Orientation findOrientation(Document document);
+QSizeF pageSize(DocumentHandle document, PageHandle page);
+Orientation findOrientation(DocumentHandle document);
 // The page's own boxes; never null.
-PageBoxes pageBoxes(Page page);
-QTransform pageTransform(Page page);
+PageBoxes pageBoxes(PageHandle page);
+QTransform pageTransform(PageHandle page);
 
 // reserve once with the character count, then glyph once per character in text order.
-void extractTextGlyphs(Document document, Page page, const std::function<void(int)> &reserve,
+void extractTextGlyphs(DocumentHandle document, PageHandle page,
+                       const std::function<void(int)> &reserve,
                        const std::function<void(QPointF, QRectF, QChar)> &glyph);
 
 // hit once for each line of each match: the line's box, the baseline of its last matched
 // character, and whether it is the first rectangle handed for its match. Case is ignored and
 // the text is found anywhere, also inside words.
-void search(Document document, Page page, const QString &text,
+void search(DocumentHandle document, PageHandle page, const QString &text,
             const std::function<void(QRectF, double, bool)> &hit);
 
 // link once per link annotation handed, in the page's annotation order: its rectangle, the
 // target page index (-1 for a web link) and, for a web link, the address bytes with a
 // terminating NUL.
 void extractTextLinks(
-    Document document, Page page, ExtractPdfUrls mode,
+    DocumentHandle document, PageHandle page, ExtractPdfUrls mode,
     const std::function<void(const QRectF &, int, const std::vector<char> &)> &link);
 
 // chapter once per outline entry in pre-order: title (valid during the call), its length in
 // UTF-16 units, target page index (-1 without one) and depth (0 at the top).
-void getChapters(Document document,
+void getChapters(DocumentHandle document,
                  const std::function<void(const char16_t *, std::size_t, int, int)> &chapter);
 
 // The largest render: an image of at most MaxImagePixels, no side above MaxImageSide, taken
@@ -126,6 +127,7 @@ bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset);
 // image, and applies the background filter. 0 when drawn; 3 when the image is not
 // QImage::Format_RGB32 and 4 when the sizes are out of bounds (nothing drawn in either case);
 // 5 when the engine failed while drawing.
-int render(QImage &image, Page page, QSizeF scaledPageSize, QPointF offset, FilterType filter);
+int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset,
+           FilterType filter);
 
 } // namespace PdfInternal

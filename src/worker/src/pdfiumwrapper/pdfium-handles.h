@@ -6,6 +6,6 @@ struct pdf_document;
 struct pdf_page;
 
 namespace PdfInternal {
-using Document = pdf_document *;
-using Page = pdf_page *;
+using DocumentHandle = pdf_document *;
+using PageHandle = pdf_page *;
 } // namespace PdfInternal

@@ -59,7 +59,7 @@ void dropFileStream(fz_context *ctx, void *state)
 
 namespace {
 
-void dropDocument(PdfInternal::Document document)
+void dropDocument(PdfInternal::DocumentHandle document)
 {
     if (document)
         pdfengine::guarded([document](fz_context *ctx) { pdf_drop_document(ctx, document); });
@@ -119,6 +119,7 @@ bool PdfiumFileDocument::load(const char *password)
     if (document)
         return false;
     pdf_document *opened = nullptr;
+    bool needsPassword = false;
     bool locked = false;
     PdfiumFileDocument *self = this;
     const bool ok = pdfengine::guarded([&](fz_context *ctx) {
@@ -139,8 +140,10 @@ bool PdfiumFileDocument::load(const char *password)
         {
             fz_rethrow(ctx);
         }
-        if (pdf_needs_password(ctx, opened)
-            && !pdf_authenticate_password(ctx, opened, password ? password : ""))
+        // Asked once, before the password: the engine answers by trying the empty password,
+        // which replaces the key that a password found before.
+        needsPassword = pdf_needs_password(ctx, opened);
+        if (needsPassword && !pdf_authenticate_password(ctx, opened, password ? password : ""))
             locked = true;
     });
     if (!ok || locked) {
@@ -150,6 +153,7 @@ bool PdfiumFileDocument::load(const char *password)
         return false;
     }
     document = opened;
+    m_neededPassword = needsPassword;
     m_lastError = LoadError::None;
     return true;
 }

@@ -33,15 +33,18 @@ public:
     virtual bool load(const char *password) = 0;
     // Why the last load failed.
     LoadError lastError() const { return m_lastError; }
+    // Whether the loaded document opened only with a password.
+    bool neededPassword() const { return m_neededPassword; }
 
     // Owned; null until loaded.
-    PdfInternal::Document document = nullptr;
+    PdfInternal::DocumentHandle document = nullptr;
 
 protected:
     // Closes the document, if one is open.
     void close();
 
     LoadError m_lastError = LoadError::None;
+    bool m_neededPassword = false;
 };
 
 // A PDF read from a file on demand, block by block, through the file-system service. The

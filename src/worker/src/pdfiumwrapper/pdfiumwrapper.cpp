@@ -9,14 +9,6 @@ namespace {
 
 std::mutex s_creationMutex;
 
-bool needsPassword(PdfInternal::Document document)
-{
-    int needs = 0;
-    pdfengine::guarded(
-        [&needs, document](fz_context *ctx) { needs = pdf_needs_password(ctx, document); });
-    return needs != 0;
-}
-
 const void *printable(const void *pointer)
 {
     return pointer;
@@ -56,7 +48,7 @@ std::unique_lock<std::mutex> PdfiumWrapper::lock()
     return std::unique_lock(m_mutex);
 }
 
-PdfInternal::Document PdfiumWrapper::cachedDocument_locked() const
+PdfInternal::DocumentHandle PdfiumWrapper::cachedDocument_locked() const
 {
     return m_cachedDocument ? m_cachedDocument->document : nullptr;
 }
@@ -89,7 +81,7 @@ PdfiumWrapper::WithDocumentResult PdfiumWrapper::cacheDocument_locked(const QStr
         LOG_WARNING(lcPdfium, "path {} had an unknown error", path);
         return WithDocumentResult::UnknownFailure;
     }
-    m_cachedNeedsPassword = needsPassword(document->document);
+    m_cachedNeedsPassword = document->neededPassword();
     m_cachedPassword = m_cachedNeedsPassword ? password : QString();
     m_cachedDocument = std::move(document);
     m_cachedPath = path;
@@ -104,7 +96,7 @@ PdfiumWrapper::WithPageResult PdfiumWrapper::cachePage_locked(int pageNumber)
             return WithPageResult::Ok;
         clearCachedPage_locked();
     }
-    PdfInternal::Document document = cachedDocument_locked();
+    PdfInternal::DocumentHandle document = cachedDocument_locked();
     pdf_page *page = nullptr;
     if (document) {
         pdfengine::guarded([&page, document, pageNumber](fz_context *ctx) {

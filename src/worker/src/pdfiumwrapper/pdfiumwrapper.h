@@ -65,8 +65,8 @@ public:
     void clearCachedDocument(const QString &path);
 
     // Null when nothing is cached.
-    PdfInternal::Document cachedDocument_locked() const;
-    PdfInternal::Page cachedPage_locked() const { return m_cachedPage; }
+    PdfInternal::DocumentHandle cachedDocument_locked() const;
+    PdfInternal::PageHandle cachedPage_locked() const { return m_cachedPage; }
 
     // Call under the mutex with the document handle, null when caching failed. Returns what
     // the callable returns, or the caching result when it returns nothing.
@@ -75,7 +75,7 @@ public:
     {
         const auto held = lock();
         const WithDocumentResult result = cacheDocument_locked(path, password);
-        if constexpr (std::is_void_v<std::invoke_result_t<Callable, PdfInternal::Document>>) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Callable, PdfInternal::DocumentHandle>>) {
             callable(cachedDocument_locked());
             return result;
         } else {
@@ -92,7 +92,8 @@ public:
         WithPageResult result = WithPageResult::DocumentLoadFailure;
         if (cacheDocument_locked(path, password) == WithDocumentResult::Ok)
             result = cachePage_locked(pageNumber);
-        using Answer = std::invoke_result_t<Callable, PdfInternal::Document, PdfInternal::Page>;
+        using Answer
+            = std::invoke_result_t<Callable, PdfInternal::DocumentHandle, PdfInternal::PageHandle>;
         if constexpr (std::is_void_v<Answer>) {
             callable(cachedDocument_locked(), m_cachedPage);
             return result;
@@ -119,5 +120,5 @@ private:
     bool m_cachedNeedsPassword = false;
     QString m_cachedPassword;
     std::optional<int> m_cachedPageNumber;
-    PdfInternal::Page m_cachedPage = nullptr;
+    PdfInternal::PageHandle m_cachedPage = nullptr;
 };

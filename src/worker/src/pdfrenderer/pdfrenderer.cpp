@@ -60,7 +60,7 @@ bool PdfRenderer::initialize()
 {
     const QString path = pdfSourcePath();
     const PdfiumWrapper::WithDocumentResult result = PdfiumWrapper::instance().withDocument(
-        path, password(), [&](PdfInternal::Document document) {
+        path, password(), [&](PdfInternal::DocumentHandle document) {
             const PdfInternal::Metadata read = PdfInternal::readMetadata(document);
             // Emitted under the wrapper's mutex: a receiver called directly must not ask
             // for PDF work.
@@ -87,8 +87,9 @@ bool PdfRenderer::initialize()
 DocumentOrientation PdfRenderer::orientation()
 {
     const PdfInternal::Orientation found = PdfiumWrapper::instance().withDocument(
-        pdfSourcePath(), password(),
-        [](PdfInternal::Document document) { return PdfInternal::findOrientation(document); });
+        pdfSourcePath(), password(), [](PdfInternal::DocumentHandle document) {
+            return PdfInternal::findOrientation(document);
+        });
     switch (found) {
     case PdfInternal::Portrait:
         return DocumentOrientation::Portrait;
@@ -108,7 +109,7 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
     const PdfInternal::FilterType filter = filterType(backgroundFilter);
     return PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
-        [&](PdfInternal::Document, PdfInternal::Page handle) -> RenderResult {
+        [&](PdfInternal::DocumentHandle, PdfInternal::PageHandle handle) -> RenderResult {
             if (!handle)
                 return RenderResult::failure();
             // Sizes a damaged file or a runaway zoom could make huge are refused before the
@@ -139,7 +140,7 @@ QSizeF PdfRenderer::pageSize(int page)
     if (!cached) {
         cached = PdfiumWrapper::instance().withPage(
             pdfSourcePath(), password(), page,
-            [](PdfInternal::Document document, PdfInternal::Page handle) {
+            [](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
                 return PdfInternal::pageSize(document, handle);
             });
     }
@@ -159,7 +160,7 @@ DocumentRenderer::SearchResult PdfRenderer::search(int page, const QString &text
     };
     PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
-        [&](PdfInternal::Document document, PdfInternal::Page handle) {
+        [&](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
             PdfInternal::search(document, handle, text,
                                 [&](QRectF rect, double baseline, bool startsMatch) {
                                     if (startsMatch)
@@ -186,7 +187,7 @@ QList<Glyph> PdfRenderer::extractTextGlyphs(int page)
     }
     PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
-        [&](PdfInternal::Document document, PdfInternal::Page handle) {
+        [&](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
             PdfInternal::extractTextGlyphs(
                 document, handle, [&](int count) { glyphs.reserve(std::max(count, 0)); },
                 [&](QPointF origin, QRectF box, QChar character) {
@@ -203,7 +204,7 @@ std::vector<SceneLink> PdfRenderer::extractLinks(int page, ExtractPdfUrls extrac
         = extractUrls == ExtractPdfUrls::Yes ? PdfInternal::Yes : PdfInternal::No;
     PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
-        [&](PdfInternal::Document document, PdfInternal::Page handle) {
+        [&](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
             PdfInternal::extractTextLinks(
                 document, handle, mode,
                 [&](const QRectF &rect, int pageIndex, const std::vector<char> &uri) {
@@ -229,7 +230,7 @@ QList<DocumentChapter> PdfRenderer::chapters()
 {
     QList<DocumentChapter> chapters;
     PdfiumWrapper::instance().withDocument(
-        pdfSourcePath(), password(), [&](PdfInternal::Document document) {
+        pdfSourcePath(), password(), [&](PdfInternal::DocumentHandle document) {
             PdfInternal::getChapters(
                 document, [&](const char16_t *title, std::size_t length, int page, int level) {
                     chapters.append(DocumentChapter {QString(reinterpret_cast<const QChar *>(title),
