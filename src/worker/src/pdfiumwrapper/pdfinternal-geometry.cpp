@@ -131,7 +131,7 @@ Metadata readMetadata(DocumentHandle document)
     int count = 0;
     const char *title = nullptr;
     const char *author = nullptr;
-    pdfengine::guarded([&](fz_context *ctx) { count = pdf_count_pages(ctx, document); });
+    count = countPages(document);
     pdfengine::guarded([&](fz_context *ctx) {
         pdf_obj *info = pdf_dict_get(ctx, pdf_trailer(ctx, document), PDF_NAME(Info));
         // The texts stay with their objects, which live as long as the document.
@@ -150,8 +150,7 @@ Orientation findOrientation(DocumentHandle document)
 {
     if (!document)
         return Mixed;
-    int count = 0;
-    pdfengine::guarded([&](fz_context *ctx) { count = pdf_count_pages(ctx, document); });
+    const int count = countPages(document);
     int portrait = 0;
     int landscape = 0;
     for (int index = 0; index < std::min(count, OrientationPageLimit); ++index) {

@@ -1,6 +1,7 @@
 #include "pdfiumwrapper/pdfinternal-search.h"
 
 #include <QChar>
+#include <QList>
 #include <QStringView>
 
 namespace PdfInternal {

@@ -84,6 +84,9 @@ struct PageBoxes
 // Boxes are QRectF(left, bottom, right - left, top - bottom).
 QTransform pageTransform(const PageBoxes &boxes);
 
+// The pages the document holds: its page tree's count, but no more than the pages the tree
+// really lists.
+int countPages(DocumentHandle document);
 Metadata readMetadata(DocumentHandle document);
 // QSizeF() for a null handle.
 QSizeF pageSize(DocumentHandle document, PageHandle page);
