@@ -207,11 +207,11 @@ QByteArray encryptedDocument()
 
 QByteArray scannedPageDocument()
 {
-    QImage scan(300, 424, QImage::Format_RGB32);
+    QImage scan(150, 212, QImage::Format_RGB32);
     scan.fill(QColor(240, 240, 240));
     QPainter painter(&scan);
-    for (int line = 0; line < 20; ++line)
-        painter.fillRect(QRect(30, 40 + line * 18, 200 + (line % 3) * 20, 6), QColor(40, 40, 40));
+    for (int line = 0; line < 10; ++line)
+        painter.fillRect(QRect(15, 20 + line * 16, 100 + (line % 3) * 10, 4), QColor(40, 40, 40));
     painter.end();
     PdfBuilder builder;
     const int image = builder.addImage(scan);

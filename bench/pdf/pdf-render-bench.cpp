@@ -1,0 +1,210 @@
+// Pages per second of PDF rendering at the tablet's 227 dpi: the program's PDF renderer on
+// one thread, the same from four workers with a document each (the PDF wrapper's one mutex
+// makes them take turns, and each turn reopens a document the others evicted), and MuPDF's
+// command-line renderer drawing the same file at the same resolution with the same
+// antialiasing into a discarded RGBA pixmap.
+
+#include "worker/pdfrenderer.h"
+
+#include "filesystem/file-system.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PageCount = 50;
+constexpr int Dpi = 227;
+constexpr int Workers = 4;
+
+QImage picture(int seed)
+{
+    QImage image(640, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 640, 400);
+    gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 160, 230));
+    gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromRgb(random.generate() | 0xFF000000u));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(random.bounded(640), random.bounded(400)),
+                            random.bounded(10, 60), random.bounded(10, 60));
+    }
+    return image;
+}
+
+// A book-like file: a heading, paragraphs of text and a picture on every page.
+void writeDocument(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    QPainter painter(&writer);
+    const QRect area = painter.viewport();
+    const QString words = QStringLiteral(
+        "The quick brown fox jumps over the lazy dog while the tablet draws another page of the "
+        "book. Pages of text are what a reader turns most, so their speed is what counts. ");
+    for (int page = 0; page < PageCount; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.setFont(QFont(QStringLiteral("Lato"), 18, QFont::Bold));
+        painter.drawText(QRect(area.left(), area.top(), area.width(), 120), Qt::AlignLeft,
+                         QStringLiteral("Chapter %1").arg(page + 1));
+        painter.drawImage(
+            QRect(area.left(), area.top() + 150, area.width() * 2 / 3, area.width() * 5 / 12),
+            picture(page));
+        painter.setFont(QFont(QStringLiteral("Liberation Serif"), 10));
+        const int textTop = area.top() + 200 + area.width() * 5 / 12;
+        painter.drawText(QRect(area.left(), textTop, area.width(), area.bottom() - textTop),
+                         Qt::TextWordWrap, words.repeated(14));
+    }
+}
+
+struct Files
+{
+    Files()
+    {
+        for (int i = 0; i < Workers; ++i) {
+            paths.push_back(folder.filePath(QStringLiteral("book-%1.pdf").arg(i)));
+            if (i == 0)
+                writeDocument(paths[0]);
+            else
+                QFile::copy(paths[0], paths[i]);
+        }
+    }
+
+    QTemporaryDir folder;
+    std::vector<QString> paths;
+};
+
+const Files &files()
+{
+    static const Files made;
+    return made;
+}
+
+FileSystem &fileSystem()
+{
+    static FileSystem service;
+    return service;
+}
+
+std::unique_ptr<PdfRenderer> openRenderer(const QString &path)
+{
+    fileSystem();
+    auto renderer = std::make_unique<PdfRenderer>();
+    renderer->setSourcePath(path);
+    if (!renderer->initialize() || renderer->pageCount() != PageCount)
+        return nullptr;
+    return renderer;
+}
+
+// The page at 227 dpi: the page size in page pixels is already at that resolution.
+bool renderPage(PdfRenderer &renderer, int page, bool check)
+{
+    const QSizeF size = renderer.pageSize(page);
+    const RenderResult result = renderer.renderToImage(page, size.toSize(), QPointF(), size);
+    if (!result.hasImage())
+        return false;
+    benchmark::DoNotOptimize(result.image().constBits());
+    if (!check)
+        return true;
+    // An A4 page, drawn: its picture leaves no doubt.
+    const QImage &image = result.image();
+    return image.width() == 1876 && image.height() == 2654
+        && image.pixel(image.width() / 3, image.height() / 4) != 0xFFFFFFFFu;
+}
+
+void BM_PdfRenderOneThread(benchmark::State &state)
+{
+    const std::unique_ptr<PdfRenderer> renderer = openRenderer(files().paths[0]);
+    if (!renderer || !renderPage(*renderer, 0, true)) {
+        state.SkipWithError("the benchmark document did not render");
+        return;
+    }
+    std::int64_t pages = 0;
+    for (auto _ : state) {
+        for (int page = 0; page < PageCount; ++page)
+            if (!renderPage(*renderer, page, false)) {
+                state.SkipWithError("a page did not render");
+                return;
+            }
+        pages += PageCount;
+    }
+    state.counters["pages_per_second"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdfRenderOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four document workers, each rendering the pages of its own document.
+void BM_PdfRenderFourWorkers(benchmark::State &state)
+{
+    const std::unique_ptr<PdfRenderer> renderer
+        = openRenderer(files().paths[static_cast<std::size_t>(state.thread_index())]);
+    if (!renderer || !renderPage(*renderer, 0, true)) {
+        state.SkipWithError("the benchmark document did not render");
+        return;
+    }
+    std::int64_t pages = 0;
+    for (auto _ : state) {
+        for (int page = 0; page < PageCount; ++page)
+            if (!renderPage(*renderer, page, false)) {
+                state.SkipWithError("a page did not render");
+                return;
+            }
+        pages += PageCount;
+    }
+    // Summed over the workers and divided by the run's wall time.
+    state.counters["pages_per_second"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdfRenderFourWorkers)->Threads(Workers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// MuPDF's own renderer over the same file, resolution and antialiasing, into RGBA pixmaps
+// it throws away; its process start is part of each run.
+void BM_MutoolDraw(benchmark::State &state)
+{
+    const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (mutool.isEmpty()) {
+        state.SkipWithError("mutool is missing (tools/bench installs mupdf-tools)");
+        return;
+    }
+    const QStringList arguments
+        = {QStringLiteral("draw"), QStringLiteral("-q"),   QStringLiteral("-r"),
+           QString::number(Dpi),   QStringLiteral("-A"),   QStringLiteral("8"),
+           QStringLiteral("-c"),   QStringLiteral("rgba"), files().paths[0]};
+    std::int64_t pages = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.start(mutool, arguments);
+        if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            state.SkipWithError("mutool draw failed");
+            return;
+        }
+        pages += PageCount;
+    }
+    state.counters["pages_per_second"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "pdf-test-files.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QColor>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+// The seeds of the PDF fuzz target are the files these tests open; this writes them into the
+// folder QZ_PDF_DOCUMENT_CORPUS names (fuzz/corpus/pdf-document) when it is set.
+TEST(PdfFuzzSeeds, WrittenWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("QZ_PDF_DOCUMENT_CORPUS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QZ_PDF_DOCUMENT_CORPUS is not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::vector<std::pair<const char *, QByteArray>> seeds = {
+        {"simple.pdf", pdftest::simpleDocument(2, "Title", "Author")},
+        {"search.pdf", pdftest::searchDocument()},
+        {"links.pdf", pdftest::linkDocument()},
+        {"outline.pdf", pdftest::outlineDocument()},
+        {"outline-cycle.pdf", pdftest::cyclicOutlineDocument()},
+        {"encrypted.pdf", pdftest::encryptedDocument()},
+        {"scan.pdf", pdftest::scannedPageDocument()},
+        {"annotation.pdf", pdftest::annotationOnlyDocument()},
+        {"grey-text.pdf", pdftest::colouredTextDocument(QColor(0x55, 0x55, 0x55))},
+        {"text-over-box.pdf", pdftest::textOverGraphicsDocument(Qt::black)},
+        {"sizes.pdf", pdftest::pagesOfSizes({{595, 842}, {842, 595}, {300, 300}})},
+    };
+    for (const auto &[name, bytes] : seeds)
+        EXPECT_TRUE(qztest::writeFile(folder + "/" + name, bytes)) << name;
+}
