@@ -1,6 +1,6 @@
 // Pages per second of PDF rendering at the tablet's 227 dpi: the program's PDF renderer on
-// one thread, the same from four workers with a document each (the PDF wrapper's one mutex
-// makes them take turns, and each turn reopens a document the others evicted), and MuPDF's
+// one thread, the same from four workers at once (the PDF wrapper's one mutex makes them take
+// turns; with a document each, each turn reopens a document the others evicted), and MuPDF's
 // command-line renderer drawing the same file at the same resolution with the same
 // antialiasing into a discarded RGBA pixmap.
 
@@ -154,11 +154,13 @@ void BM_PdfRenderOneThread(benchmark::State &state)
 }
 BENCHMARK(BM_PdfRenderOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Four document workers, each rendering the pages of its own document.
+// Four document workers rendering pages at once. Argument 0: each with its own renderer of
+// one document, which stays cached; 1: each with a document of its own, which the others
+// evict from the wrapper's cache between its pages.
 void BM_PdfRenderFourWorkers(benchmark::State &state)
 {
-    const std::unique_ptr<PdfRenderer> renderer
-        = openRenderer(files().paths[static_cast<std::size_t>(state.thread_index())]);
+    const std::size_t file = state.range(0) == 0 ? 0 : std::size_t(state.thread_index());
+    const std::unique_ptr<PdfRenderer> renderer = openRenderer(files().paths[file]);
     if (!renderer || !renderPage(*renderer, 0, true)) {
         state.SkipWithError("the benchmark document did not render");
         return;
@@ -176,7 +178,12 @@ void BM_PdfRenderFourWorkers(benchmark::State &state)
     state.counters["pages_per_second"]
         = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PdfRenderFourWorkers)->Threads(Workers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfRenderFourWorkers)
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(Workers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // MuPDF's own renderer over the same file, resolution and antialiasing, into RGBA pixmaps
 // it throws away; its process start is part of each run.

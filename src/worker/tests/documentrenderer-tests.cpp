@@ -86,3 +86,14 @@ TEST(RendererRegistry, MakesWhatIsRegisteredAndWarnsOfTheRest)
     registry.clear();
     EXPECT_EQ(registry.create("bare"), nullptr);
 }
+
+TEST(ExporterRegistry, ExportTypesSelectTheirKeys)
+{
+    using Type = DocumentWorkerExportSettings::Type;
+    const std::vector<std::pair<Type, QString>> rows = {
+        {Type::Pdf, "pdf"},        {Type::Png, "png"},   {Type::Svg, "svg"},
+        {Type::QzBundle, "qzdoc"}, {Type::Html, "html"},
+    };
+    for (const auto &[type, key] : rows)
+        EXPECT_EQ(exporterKey(type), key) << static_cast<int>(type);
+}

@@ -106,6 +106,9 @@ TEST_F(PdfDamaged, EveryOperationAnswers)
         {"page tree that contains itself", cyclicPageTreeDocument()},
         {"page count that lies", lyingPageCountDocument()},
         {"huge page", hugePageDocument()},
+        {"drawings far outside the page",
+         pdftest::singlePage("0 0 0 rg -1e30 -1e30 2e30 2e30 re f 1 0 0 rg 1e20 1e20 1 1 re f\n"
+                             + pdftest::textAt(1e15, -1e15, 12, "far"))},
         {"cyclic outline", pdftest::cyclicOutlineDocument()},
     };
     int index = 0;

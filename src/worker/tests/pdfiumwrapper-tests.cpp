@@ -1,5 +1,7 @@
 #include "pdf-test-support.h"
 
+#include "pdfiumwrapper/pdfinternal.h"
+
 #include "testsupport/category-log.h"
 
 #include <QSignalSpy>
@@ -233,4 +235,14 @@ TEST(PdfiumWrapperInstance, ConcurrentFirstCallsGetOneObject)
         thread.join();
     for (PdfiumWrapper *wrapper : seen)
         EXPECT_EQ(wrapper, seen[0]);
+}
+
+TEST(PdfiumNewDocument, IsAnEmptyDocumentThatLoadsNothing)
+{
+    const auto held = PdfiumWrapper::instance().lock();
+    std::unique_ptr<PdfiumNewDocument> document = PdfiumNewDocument::create();
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(document->document, nullptr);
+    EXPECT_FALSE(document->load(nullptr));
+    EXPECT_EQ(PdfInternal::countPages(document->document), 0);
 }

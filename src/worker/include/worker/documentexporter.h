@@ -18,6 +18,9 @@
 class DocumentRenderer;
 class Page;
 
+// The exporterRegistry key of an export type: "pdf", "png", "svg", "qzdoc" or "html".
+QString exporterKey(DocumentWorkerExportSettings::Type type);
+
 class DocumentExporter : public QObject
 {
     Q_OBJECT

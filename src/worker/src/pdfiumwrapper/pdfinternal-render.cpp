@@ -104,19 +104,21 @@ QTransform RenderContext::objectTransform() const
     return transform;
 }
 
-// Inclusive of its far edges, inside the image. Unbounded objects (a shading painted without
-// a clip) are cut to a range that rounds safely first.
+// Inclusive of its far edges, inside the image. Only the part over the image counts, so the
+// rectangle is cut to a frame just around the image before it is rounded: an object of a
+// damaged file can lie as far away as a float reaches.
 QRect RenderContext::objectRect(const QRectF &drawBounds, const QTransform &toObjectSpace) const
 {
     const QRectF mapped = toObjectSpace.mapRect(drawBounds);
-    const double limit = 1 << 30;
-    const auto pixel = [limit](double value) {
-        return std::isnan(value) ? 0 : qRound(std::clamp(value, -limit, limit));
-    };
-    const int x1 = pixel(mapped.left());
-    const int y1 = pixel(mapped.top());
-    const int x2 = pixel(mapped.right());
-    const int y2 = pixel(mapped.bottom());
+    if (std::isnan(mapped.left()) || std::isnan(mapped.top()) || std::isnan(mapped.right())
+        || std::isnan(mapped.bottom()))
+        return QRect();
+    const auto pixel
+        = [](double value, int size) { return qRound(std::clamp(value, -2.0, size + 2.0)); };
+    const int x1 = pixel(mapped.left(), m_imageRect.width());
+    const int y1 = pixel(mapped.top(), m_imageRect.height());
+    const int x2 = pixel(mapped.right(), m_imageRect.width());
+    const int y2 = pixel(mapped.bottom(), m_imageRect.height());
     return QRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1).intersected(m_imageRect);
 }
 
