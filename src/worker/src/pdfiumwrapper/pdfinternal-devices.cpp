@@ -86,48 +86,56 @@ RecordingDevice *recording(fz_device *device)
     return reinterpret_cast<RecordingDevice *>(device);
 }
 
+// How a drawing is painted, as the device calls hand it over.
+struct Paint
+{
+    fz_colorspace *colorspace;
+    const float *color;
+    float alpha;
+    fz_color_params params;
+};
+
+void recordPainted(fz_context *ctx, fz_device *dev, PageObject::Kind kind, fz_rect bounds,
+                   const Paint &paint)
+{
+    const Colour colour = readColour(ctx, paint.colorspace, paint.color, paint.alpha, paint.params);
+    append(recording(dev), kind, bounds, colour, kind == PageObject::Text);
+}
+
 void recordFillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int, fz_matrix ctm,
                     fz_colorspace *colorspace, const float *color, float alpha,
                     fz_color_params params)
 {
-    if (!recording(dev)->nesting.inPageContent())
-        return;
-    const fz_rect bounds = fz_bound_path(ctx, path, nullptr, ctm);
-    const Colour colour = readColour(ctx, colorspace, color, alpha, params);
-    append(recording(dev), PageObject::Path, bounds, colour, false);
+    if (recording(dev)->nesting.inPageContent())
+        recordPainted(ctx, dev, PageObject::Path, fz_bound_path(ctx, path, nullptr, ctm),
+                      {colorspace, color, alpha, params});
 }
 
 void recordStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path,
                       const fz_stroke_state *stroke, fz_matrix ctm, fz_colorspace *colorspace,
                       const float *color, float alpha, fz_color_params params)
 {
-    if (!recording(dev)->nesting.inPageContent())
-        return;
-    const fz_rect bounds = fz_bound_path(ctx, path, stroke, ctm);
-    const Colour colour = readColour(ctx, colorspace, color, alpha, params);
-    append(recording(dev), PageObject::Path, bounds, colour, false);
+    if (recording(dev)->nesting.inPageContent())
+        recordPainted(ctx, dev, PageObject::Path, fz_bound_path(ctx, path, stroke, ctm),
+                      {colorspace, color, alpha, params});
 }
 
 void recordFillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm,
                     fz_colorspace *colorspace, const float *color, float alpha,
                     fz_color_params params)
 {
-    if (!recording(dev)->nesting.inPageContent())
-        return;
-    const fz_rect bounds = fz_bound_text(ctx, text, nullptr, ctm);
-    const Colour colour = readColour(ctx, colorspace, color, alpha, params);
-    append(recording(dev), PageObject::Text, bounds, colour, true);
+    if (recording(dev)->nesting.inPageContent())
+        recordPainted(ctx, dev, PageObject::Text, fz_bound_text(ctx, text, nullptr, ctm),
+                      {colorspace, color, alpha, params});
 }
 
 void recordStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text,
                       const fz_stroke_state *stroke, fz_matrix ctm, fz_colorspace *colorspace,
                       const float *color, float alpha, fz_color_params params)
 {
-    if (!recording(dev)->nesting.inPageContent())
-        return;
-    const fz_rect bounds = fz_bound_text(ctx, text, stroke, ctm);
-    const Colour colour = readColour(ctx, colorspace, color, alpha, params);
-    append(recording(dev), PageObject::Text, bounds, colour, true);
+    if (recording(dev)->nesting.inPageContent())
+        recordPainted(ctx, dev, PageObject::Text, fz_bound_text(ctx, text, stroke, ctm),
+                      {colorspace, color, alpha, params});
 }
 
 // Invisible text (a scan's recognised words, for instance) is text of the page all the same;
@@ -170,10 +178,9 @@ void recordFillImageMask(fz_context *ctx, fz_device *dev, fz_image *, fz_matrix 
                          fz_colorspace *colorspace, const float *color, float alpha,
                          fz_color_params params)
 {
-    if (!recording(dev)->nesting.inPageContent())
-        return;
-    const Colour colour = readColour(ctx, colorspace, color, alpha, params);
-    append(recording(dev), PageObject::Image, fz_transform_rect(fz_unit_rect, ctm), colour, false);
+    if (recording(dev)->nesting.inPageContent())
+        recordPainted(ctx, dev, PageObject::Image, fz_transform_rect(fz_unit_rect, ctm),
+                      {colorspace, color, alpha, params});
 }
 
 void recordBeginMask(fz_context *, fz_device *dev, fz_rect, int, fz_colorspace *, const float *,
