@@ -57,9 +57,10 @@ TEST(DocumentRenderer, PageCountChangesAreAnnouncedOnce)
 TEST(DocumentRenderer, SourcePathPrefersTheExplicitOne)
 {
     BareRenderer renderer;
-    renderer.setFiles(entry::Files("/library", entry::Id("abc")));
-    EXPECT_EQ(renderer.sourcePath("pdf"), "/library/abc.pdf");
-    EXPECT_EQ(renderer.sourcePath("epub"), "/library/abc.epub");
+    const QString id = QStringLiteral("0c8a5e3e-4f1d-4d8c-9a55-2a61c2b7e0f4");
+    renderer.setFiles(entry::Files(u"/library", entry::Id(id)));
+    EXPECT_EQ(renderer.sourcePath("pdf"), "/library/" + id + ".pdf");
+    EXPECT_EQ(renderer.sourcePath("epub"), "/library/" + id + ".epub");
     renderer.setSourcePath("/elsewhere/file.pdf");
     EXPECT_EQ(renderer.sourcePath("pdf"), "/elsewhere/file.pdf");
 }
