@@ -67,22 +67,26 @@ void *engineRealloc(void *user, void *block, std::size_t size)
     return grown + 1;
 }
 
-// The engine's messages may quote bits of a damaged file, never a password; they stay at
-// debug level. Called inside the engine: nothing may escape.
-void engineMessage(void *, const char *message) noexcept
+// The engine's errors name what it could not read (an object, a stream, a font) and help
+// to tell why a file does not open; they stay at debug level. Its warnings are left out: the
+// content-stream ones quote what they did not understand, which may be a page's text. Called
+// inside the engine: nothing may escape.
+void engineError(void *, const char *message) noexcept
 {
     try {
         LOG_DEBUG(lcPdfium, "engine: {}", message);
     } catch (...) { }
 }
 
+void engineWarning(void *, const char *) noexcept { }
+
 fz_context *makeContext()
 {
     static const fz_alloc_context allocator = {nullptr, engineMalloc, engineRealloc, engineFree};
     fz_context *ctx = fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT);
     PESTD_ASSERT(ctx);
-    fz_set_error_callback(ctx, engineMessage, nullptr);
-    fz_set_warning_callback(ctx, engineMessage, nullptr);
+    fz_set_error_callback(ctx, engineError, nullptr);
+    fz_set_warning_callback(ctx, engineWarning, nullptr);
     return ctx;
 }
 
