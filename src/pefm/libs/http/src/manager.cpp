@@ -46,6 +46,8 @@ Manager::Manager(std::unique_ptr<pefm::libs::user::IAuthProvider> authProvider,
     : Manager(std::move(authProvider), std::move(backend), Clock::system())
 { }
 
+Manager::Manager(CacheUsage cacheUsage) : Manager(nullptr, createDefaultBackend(cacheUsage)) { }
+
 Manager::~Manager()
 {
     m_authProvider.reset();

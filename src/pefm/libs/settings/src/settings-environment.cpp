@@ -22,6 +22,12 @@ QString localhostServiceAddress()
     return QStringLiteral("127.0.0.1:5000");
 }
 
+QString readCaBundlePath()
+{
+    const QSettings store;
+    return store.value(QLatin1StringView("Network/CaBundle")).toString();
+}
+
 } // namespace pefm::libs::settings
 
 Settings::Environment Settings::parseServiceEnvironment(const QString &text)

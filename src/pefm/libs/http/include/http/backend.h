@@ -59,5 +59,8 @@ std::optional<bool> loadUseCurlBackendFromEnvVar();
 bool loadUseCurlBackendFromSettings();
 // The environment variable or else the setting, asked anew at every call; logs the choice.
 bool useCurlBackend();
+// The libcurl transport when useCurlBackend() says so, else the one over Qt's network stack,
+// built with the cache usage as it is.
+std::unique_ptr<Backend> createDefaultBackend(CacheUsage usage);
 
 } // namespace http

@@ -64,6 +64,8 @@ public:
             std::unique_ptr<Backend> backend, Clock &clock);
     Manager(std::unique_ptr<pefm::libs::user::IAuthProvider> authProvider,
             std::unique_ptr<Backend> backend);
+    // No provider yet, and the transport that createDefaultBackend chooses.
+    explicit Manager(CacheUsage cacheUsage);
     // Every client must be gone by then.
     ~Manager() override;
 

@@ -328,4 +328,8 @@ namespace pefm::libs::settings {
 QString localhostServiceAddress();
 // Where the sleep-screen image lies (the default of Settings::SleepScreenPath).
 QString defaultSleepScreenPath();
+// The PEM file of certificate authorities that both HTTP transports trust instead of the
+// system's store ("CaBundle" in the group "Network", for a cloud stand-in with a private
+// authority); empty, the system's store, unless set. Usable on any thread.
+QString readCaBundlePath();
 } // namespace pefm::libs::settings

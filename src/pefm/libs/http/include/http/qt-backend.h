@@ -1,0 +1,55 @@
+#pragma once
+
+// The transport over Qt's network stack, and the default one: a network access manager set
+// up once (30 s without data ends an exchange, redirects are the request manager's, an
+// optional disk cache) through which each request goes out as one network request.
+
+#include "http/backend.h"
+#include "http/request.h"
+
+#include <QHttpMultiPart>
+#include <QHttpPart>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+
+#include <memory>
+#include <variant>
+
+namespace http::qt {
+
+class Backend : public http::Backend
+{
+public:
+    explicit Backend(CacheUsage usage);
+    ~Backend() override;
+
+    std::unique_ptr<Transaction> sendRequest(const Request &request, const ResponseHandler &handler,
+                                             const TransferCallbacks &callbacks) override;
+    void clearConnectionCache(ClearConnectionCacheReason reason) override;
+    void enableCache(bool enable) override;
+    quint64 cacheSize() const override;
+
+private:
+    void setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache);
+
+    QNetworkAccessManager m_networkAccessManager;
+    // The authorities of the configured bundle, which replace the system's; empty for the
+    // system's store.
+    QList<QSslCertificate> m_caCertificates;
+};
+
+using NetworkBody = std::variant<QByteArray, QIODevice *, QHttpMultiPart *>;
+
+QNetworkRequest createQNetworkRequest(const Request &request);
+// Null when the network stack refused the request. DELETE sends no body.
+QNetworkReply *sendNetworkRequest(QNetworkAccessManager &manager,
+                                  const QNetworkRequest &networkRequest, const Request &request,
+                                  const NetworkBody &body);
+std::shared_ptr<QHttpMultiPart> buildMultiPart(const MultiPart &multiPart);
+QHttpPart buildPart(const MultiPart::Part &part);
+
+} // namespace http::qt

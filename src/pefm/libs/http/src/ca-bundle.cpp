@@ -1,0 +1,37 @@
+#include "ca-bundle.h"
+
+#include "http-log.h"
+
+#include "settings/settings.h"
+
+#include <QFile>
+
+namespace http::detail {
+
+namespace {
+
+// A bundle of every public authority is a few hundred KiB.
+constexpr qint64 kMaxCaBundleSize = 10 * 1024 * 1024;
+
+} // namespace
+
+QByteArray loadConfiguredCaBundle()
+{
+    const QString path = pefm::libs::settings::readCaBundlePath();
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_WARNING(lcHttpBackend, "Cannot read the CA bundle {}: {}", path, file.errorString());
+        return {};
+    }
+    if (file.size() > kMaxCaBundleSize) {
+        LOG_WARNING(lcHttpBackend, "CA bundle {} is larger than {} bytes", path, kMaxCaBundleSize);
+        return {};
+    }
+    QByteArray bundle = file.read(kMaxCaBundleSize);
+    LOG_INFO(lcHttpBackend, "Trusting the certificate authorities of {}", path);
+    return bundle;
+}
+
+} // namespace http::detail

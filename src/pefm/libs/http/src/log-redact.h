@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace http::detail {
+
+inline constexpr std::string_view kRedactedText = "<redacted>";
+
+// Texts that a transport's library writes itself (trace records, its error messages) may
+// hold a request line, a location or a header block. Every value after "authorization:"
+// (so "proxy-authorization:" too), in any case, and every query of a URL-like token ("/"
+// before the "?") is replaced by the marker, line by line; line endings stay.
+std::string redactLogText(std::string_view text);
+
+} // namespace http::detail

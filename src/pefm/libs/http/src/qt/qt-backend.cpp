@@ -1,0 +1,222 @@
+#include "http/qt-backend.h"
+
+#include "ca-bundle.h"
+#include "http-log.h"
+#include "qt-transaction.h"
+
+#include "http/network-cache.h"
+
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
+#include "pestd/assert.h"
+
+#include <QSslConfiguration>
+
+namespace http::qt {
+
+namespace {
+
+using detail::lcHttpQt;
+
+constexpr int kTransferTimeoutMs = 30000;
+constexpr int kIdleConnectionSeconds = 5;
+constexpr qint64 kCacheSize = 52428800;
+
+// The network reply of an ended exchange waits for its deferred deletion with a pointer to
+// its body: the multipart goes after it, on the same pass of the event loop.
+std::shared_ptr<QHttpMultiPart> makeSharedMultiPart()
+{
+    return std::shared_ptr<QHttpMultiPart>(
+        new QHttpMultiPart(QHttpMultiPart::FormDataType),
+        [](QHttpMultiPart *multiPart) { multiPart->deleteLater(); });
+}
+
+} // namespace
+
+Backend::Backend(CacheUsage usage)
+{
+    m_networkAccessManager.setParent(this);
+    m_networkAccessManager.setTransferTimeout(kTransferTimeoutMs);
+    m_networkAccessManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const QByteArray bundle = detail::loadConfiguredCaBundle();
+    if (!bundle.isEmpty()) {
+        m_caCertificates = QSslCertificate::fromData(bundle, QSsl::Pem);
+        if (m_caCertificates.isEmpty())
+            LOG_WARNING(lcHttpQt, "The CA bundle holds no certificate; using the system's store");
+    }
+    if (usage == CacheUsage::DiskCache)
+        setupDiskCache(getCacheLocation(), std::make_unique<NetworkCache>());
+}
+
+Backend::~Backend() = default;
+
+void Backend::setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache)
+{
+    LOG_DEBUG(lcHttpQt, "Setting up network disk cache at {}", location);
+    cache->setCacheDirectory(location);
+    m_networkAccessManager.setCache(cache.release());
+    enableCache(true);
+}
+
+std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &request,
+                                                           const ResponseHandler &handler,
+                                                           const TransferCallbacks &callbacks)
+{
+    LOG_DEBUG(lcHttpQt, "Sending request\n{}", request);
+    std::shared_ptr<void> payloadHolder;
+    NetworkBody body = QByteArray();
+    switch (request.payloadKind()) {
+    case 1:
+        body = request.payloadBytes();
+        break;
+    case 2: {
+        const std::shared_ptr<File> &file = request.payloadFile();
+        if (file) {
+            std::shared_ptr<QFile> device = file->device();
+            if (!file->seek(0)) {
+                LOG_CRITICAL(lcHttpQt,
+                             "Failed to seek() to the start of the file. The upload "
+                             "is unlikely to succeed");
+            }
+            body = static_cast<QIODevice *>(device.get());
+            payloadHolder = std::move(device);
+        }
+        break;
+    }
+    case 3: {
+        std::shared_ptr<QHttpMultiPart> multiPart = buildMultiPart(*request.payloadMultiPart());
+        body = multiPart.get();
+        payloadHolder = std::move(multiPart);
+        break;
+    }
+    default:
+        break;
+    }
+    QNetworkRequest networkRequest = createQNetworkRequest(request);
+    if (!m_caCertificates.isEmpty()) {
+        QSslConfiguration configuration = networkRequest.sslConfiguration();
+        configuration.setCaCertificates(m_caCertificates);
+        networkRequest.setSslConfiguration(configuration);
+    }
+    QNetworkReply *networkReply
+        = sendNetworkRequest(m_networkAccessManager, networkRequest, request, body);
+    if (!networkReply) {
+        LOG_WARNING(lcHttpQt, "Failed to create QNetworkReply for request {}", request);
+        return nullptr;
+    }
+    networkReply->setReadBufferSize(request.readBufferSize());
+    return std::make_unique<qt::Transaction>(networkReply, request, std::move(payloadHolder),
+                                             handler, callbacks);
+}
+
+void Backend::clearConnectionCache(ClearConnectionCacheReason reason)
+{
+    switch (reason) {
+    case ClearConnectionCacheReason::NetworkConnectivityChange:
+    case ClearConnectionCacheReason::Cleanup:
+        LOG_DEBUG(lcHttpQt, "Clearing connection cache ({})", reason);
+        m_networkAccessManager.clearConnectionCache();
+        break;
+    case ClearConnectionCacheReason::HttpVersionChange:
+        LOG_DEBUG(lcHttpQt, "Ignoring clear connection cache ({})", reason);
+        break;
+    }
+}
+
+void Backend::enableCache(bool enable)
+{
+    if (auto *cache = qobject_cast<QNetworkDiskCache *>(m_networkAccessManager.cache()))
+        cache->setMaximumCacheSize(enable ? kCacheSize : 0);
+}
+
+quint64 Backend::cacheSize() const
+{
+    if (auto *cache = qobject_cast<QNetworkDiskCache *>(m_networkAccessManager.cache()))
+        return static_cast<quint64>(cache->maximumCacheSize());
+    return 0;
+}
+
+QNetworkReply *sendNetworkRequest(QNetworkAccessManager &manager,
+                                  const QNetworkRequest &networkRequest, const Request &request,
+                                  const NetworkBody &body)
+{
+    return std::visit(
+        [&](const auto &value) -> QNetworkReply * {
+            switch (request.method()) {
+            case RequestMethod::Get:
+                return manager.get(networkRequest);
+            case RequestMethod::Put:
+                return manager.put(networkRequest, value);
+            case RequestMethod::Post:
+                return manager.post(networkRequest, value);
+            case RequestMethod::Delete:
+                return manager.deleteResource(networkRequest);
+            case RequestMethod::Head:
+                return manager.head(networkRequest);
+            case RequestMethod::Patch:
+                return manager.sendCustomRequest(networkRequest, "PATCH", value);
+            }
+            PESTD_ASSERT(false, "illegal payload method {}", static_cast<int>(request.method()));
+            return nullptr;
+        },
+        body);
+}
+
+QNetworkRequest createQNetworkRequest(const Request &request)
+{
+    QNetworkRequest networkRequest(request.url());
+    switch (request.httpVersion()) {
+    case HttpVersion::AllowHttp2:
+        networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+        break;
+    case HttpVersion::Http2Disabled:
+        networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        break;
+    }
+    networkRequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                                kIdleConnectionSeconds);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, request.useCache());
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                request.useCache() ? QNetworkRequest::PreferNetwork
+                                                   : QNetworkRequest::AlwaysNetwork);
+    if (const auto timeout = request.transferTimeout())
+        networkRequest.setTransferTimeout(static_cast<int>(timeout->count()));
+    for (const auto &[header, value] : request.headers())
+        networkRequest.setRawHeader(toQByteArray(header), QByteArray::fromStdString(value));
+    return networkRequest;
+}
+
+std::shared_ptr<QHttpMultiPart> buildMultiPart(const MultiPart &multiPart)
+{
+    std::shared_ptr<QHttpMultiPart> result = makeSharedMultiPart();
+    for (const MultiPart::Part &part : multiPart.parts)
+        result->append(buildPart(part));
+    return result;
+}
+
+QHttpPart buildPart(const MultiPart::Part &part)
+{
+    QHttpPart httpPart;
+    std::string disposition = fmt::format("form-data; name=\"{}\"", part.name);
+    if (const auto *bytes = std::get_if<std::string>(&part.body)) {
+        httpPart.setBody(QByteArray::fromStdString(*bytes));
+    } else {
+        const auto &fileBody = std::get<MultiPart::FileBody>(part.body);
+        if (fileBody.file) {
+            const std::shared_ptr<QFile> device = fileBody.file->device();
+            if (!device || !device->seek(0))
+                LOG_CRITICAL(lcHttpQt, "Failed to seek() to the start of the file in buildPart");
+            httpPart.setBodyDevice(device.get());
+            httpPart.setRawHeader(
+                "content-length",
+                QByteArray::number(FileSystem::instance().size(fileBody.file->fileName())));
+        }
+        disposition += fmt::format("; filename=\"{}\"", fileBody.fileName);
+    }
+    httpPart.setRawHeader("content-disposition", QByteArray::fromStdString(disposition));
+    if (part.contentType)
+        httpPart.setRawHeader("content-type", QByteArray::fromStdString(*part.contentType));
+    return httpPart;
+}
+
+} // namespace http::qt

@@ -1,0 +1,260 @@
+#include "qt-transaction.h"
+
+#include "http-log.h"
+#include "log-url.h"
+#include "tls-text.h"
+
+#include "http/request.h"
+
+#include "pestd/assert.h"
+
+#include <QMetaEnum>
+#include <QNetworkRequest>
+
+namespace http {
+
+using detail::lcHttpQt;
+
+qint64 QtReplyReader::bytesAvailable()
+{
+    return m_device ? m_device->bytesAvailable() : 0;
+}
+
+QByteArray QtReplyReader::readAll()
+{
+    return m_device ? m_device->readAll() : QByteArray();
+}
+
+QByteArray QtReplyReader::read(qint64 maxSize)
+{
+    return m_device ? m_device->read(maxSize) : QByteArray();
+}
+
+QByteArray QtReplyReader::peek(qint64 maxSize)
+{
+    return m_device ? m_device->peek(maxSize) : QByteArray();
+}
+
+namespace qt {
+
+namespace {
+
+ReplyHeaders knownHeaders(const QNetworkReply &networkReply)
+{
+    ReplyHeaders headers;
+    for (const QNetworkReply::RawHeaderPair &pair : networkReply.rawHeaderPairs()) {
+        const std::optional<Header> header
+            = headerFromName(std::string_view(pair.first.constData(), pair.first.size()));
+        // A header that came twice keeps its first value.
+        if (header)
+            headers.try_emplace(*header, pair.second);
+    }
+    return headers;
+}
+
+Error errorForNetworkError(QNetworkReply::NetworkError code, bool statusArrived,
+                           const QList<QSslError::SslError> &sslErrors)
+{
+    if (code == QNetworkReply::HostNotFoundError)
+        return Error::HostNotFoundError;
+    if (statusArrived)
+        return Error::ResponseReceiptError;
+    if (code == QNetworkReply::SslHandshakeFailedError) {
+        if (sslErrors.contains(QSslError::CertificateNotYetValid)
+            || sslErrors.contains(QSslError::CertificateExpired)) {
+            return Error::SslCertificateTimeError;
+        }
+        return Error::SslHandshakeFailedError;
+    }
+    return Error::UnspecifiedNetworkError;
+}
+
+std::string_view networkErrorName(QNetworkReply::NetworkError code)
+{
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code);
+    return name ? name : "";
+}
+
+} // namespace
+
+Transaction::Transaction(QNetworkReply *networkReply, const Request &request,
+                         std::shared_ptr<void> payloadHolder, Backend::ResponseHandler handler,
+                         TransferCallbacks callbacks)
+    : Backend::Transaction(request.id()),
+      m_networkReply(networkReply),
+      m_payloadHolder(std::move(payloadHolder)),
+      m_reply(ReplyData {
+          request, std::nullopt, std::nullopt, std::make_unique<QtReplyReader>(networkReply),
+          networkReply
+              && networkReply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool()}),
+      m_handler(std::move(handler)),
+      m_downloadRead(std::move(callbacks.downloadRead)),
+      m_progress(std::move(callbacks.progress))
+{
+    PESTD_ASSERT(networkReply != nullptr, "null QNetworkReply while creating Transaction");
+    connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
+    connect(
+        networkReply, &QNetworkReply::encrypted, networkReply, [this] { onEncrypted(); },
+        Qt::DirectConnection);
+    setupTransactionCallback(request.method());
+}
+
+Transaction::~Transaction()
+{
+    abort();
+}
+
+void Transaction::abort()
+{
+    if (!m_networkReply)
+        return;
+    m_handler = nullptr;
+    m_networkReply->abort();
+    // Qt reports the end of an aborted reply from inside abort, and onFinished then schedules
+    // its deletion; a reply that did not report it is released here.
+    if (QNetworkReply *networkReply = m_networkReply.data()) {
+        m_networkReply = nullptr;
+        networkReply->disconnect(this);
+        networkReply->deleteLater();
+    }
+}
+
+void Transaction::setupTransactionCallback(RequestMethod method)
+{
+    connect(m_networkReply, &QNetworkReply::finished, this, &Transaction::onFinished);
+    if (m_downloadRead)
+        connect(m_networkReply, &QNetworkReply::readyRead, this, &Transaction::downloadRead);
+    if (!m_progress)
+        return;
+    switch (method) {
+    case RequestMethod::Get:
+        connect(m_networkReply, &QNetworkReply::downloadProgress, this,
+                &Transaction::downloadProgress);
+        break;
+    case RequestMethod::Put:
+    case RequestMethod::Post:
+        connect(m_networkReply, &QNetworkReply::uploadProgress, this, &Transaction::uploadProgress);
+        break;
+    default:
+        LOG_CRITICAL(lcHttpQt, "{}: Request of type {} cannot have transfer progress", requestId(),
+                     methodName(method));
+        break;
+    }
+}
+
+void Transaction::onFinished()
+{
+    if (!m_networkReply)
+        return;
+    LOG_DEBUG(lcHttpQt, "Response arrived for {}", text());
+    // After an abort or an early completion nobody sees the reply any more.
+    if (m_handler)
+        calculateReplyStatus();
+    QNetworkReply *networkReply = m_networkReply.data();
+    m_networkReply = nullptr;
+    networkReply->deleteLater();
+    // The handler usually destroys this transaction, and with it the member.
+    if (auto handler = std::exchange(m_handler, nullptr))
+        handler(std::move(m_reply));
+}
+
+void Transaction::calculateReplyStatus()
+{
+    const QVariant statusAttribute
+        = m_networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError code = m_networkReply->error();
+    const bool statusArrived = statusAttribute.isValid();
+    if (statusArrived) {
+        const int status = statusAttribute.toInt();
+        if (isErrorStatus(status) || code == QNetworkReply::NoError) {
+            m_reply.setStatus(status, knownHeaders(*m_networkReply));
+            return;
+        }
+        LOG_WARNING(lcHttpQt, "Received status {}, but Qt Error code {}", status,
+                    static_cast<int>(code));
+    }
+    LOG_WARNING(lcHttpQt, "{}: Received QNetworkReply error code {}", requestId(),
+                static_cast<int>(code));
+    m_reply.setNetworkError(errorForNetworkError(code, statusArrived, m_sslErrors));
+}
+
+void Transaction::downloadRead()
+{
+    if (!m_networkReply)
+        return;
+    calculateReplyStatus();
+    if (!m_reply.isSuccess())
+        return;
+    const qint64 available = m_reply.bytesAvailable();
+    if (available == 0)
+        return;
+    const auto read = m_downloadRead;
+    read(m_reply.reader());
+    const qint64 left = m_reply.bytesAvailable();
+    if (left == 0) {
+        LOG_DEBUG(lcHttpQt, "{}: consumed all {} byte(s)", requestId(), available);
+        return;
+    }
+    LOG_DEBUG(lcHttpQt, "{}: partial read error: {}/{} byte(s)", requestId(), available - left,
+              available);
+    m_reply.setNetworkError(Error::PartialDownloadError);
+    // The handler usually destroys this transaction, which aborts the network reply.
+    if (auto handler = std::exchange(m_handler, nullptr))
+        handler(std::move(m_reply));
+}
+
+void Transaction::uploadProgress(qint64 sent, qint64 total)
+{
+    if (m_uploadComplete || total <= 0)
+        return;
+    if (sent == total)
+        m_uploadComplete = true;
+    LOG_DEBUG(lcHttpQt, "{}: updated transfer counts: {}/{}", requestId(), sent, total);
+    m_progress(sent, total);
+}
+
+void Transaction::downloadProgress(qint64 received, qint64 total)
+{
+    LOG_DEBUG(lcHttpQt, "{}: updated transfer counts: {}/{}", requestId(), received, total);
+    if (total <= 0)
+        return;
+    m_progress(received, total);
+}
+
+void Transaction::onSslErrors(const QList<QSslError> &errors)
+{
+    LOG_WARNING(lcHttpQt, "SSL errors on connection to {}: {}", detail::loggableUrl(m_reply.url()),
+                sslErrorsText(errors));
+    if (m_networkReply)
+        LOG_WARNING(lcHttpQt, "{}", sslConfigurationText(m_networkReply->sslConfiguration()));
+    m_sslErrors.clear();
+    for (const QSslError &error : errors)
+        m_sslErrors.append(error.error());
+}
+
+void Transaction::onEncrypted()
+{
+    LOG_DEBUG(lcHttpQt, "Successfully connected to url={}", detail::loggableUrl(m_reply.url()));
+    if (m_networkReply)
+        LOG_DEBUG(lcHttpQt, "{}", sslConfigurationText(m_networkReply->sslConfiguration()));
+}
+
+std::string Transaction::text() const
+{
+    const std::string url = detail::loggableUrl(m_reply.url());
+    if (!m_networkReply)
+        return fmt::format("Transaction {}: url={}\n<= finished or aborted", requestId(), url);
+    const char *protocol = m_reply.fromCache()                                       ? "CACHE"
+        : m_networkReply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool() ? "HTTP/2"
+                                                                                     : "HTTP/1.x";
+    const QNetworkReply::NetworkError code = m_networkReply->error();
+    const std::string error = code == QNetworkReply::NoError
+        ? std::string()
+        : fmt::format("Error: {} ({})\n", static_cast<int>(code), networkErrorName(code));
+    const std::optional<int> status = m_reply.statusCode();
+    return fmt::format("Transaction {} ({}): url={}\n<= {}{}{}", requestId(), protocol, url, error,
+                       status ? std::to_string(*status) : std::string("No status!"), "");
+}
+
+} // namespace qt
+} // namespace http

@@ -1,0 +1,72 @@
+#pragma once
+
+// One exchange over Qt's network stack: follows the network reply to its end, streams a
+// successful body to the data function, forwards progress, records TLS problems and turns
+// status, headers and Qt's error code into the reply that the completion function gets.
+
+#include "http/backend.h"
+#include "http/reply.h"
+
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslError>
+
+#include <memory>
+#include <string>
+
+namespace http {
+
+class Request;
+
+// Reads the body straight out of the network reply, which it does not own.
+class QtReplyReader : public ReplyReader
+{
+public:
+    explicit QtReplyReader(QIODevice *device) : m_device(device) { }
+    qint64 bytesAvailable() override;
+    QByteArray readAll() override;
+    QByteArray read(qint64 maxSize) override;
+    QByteArray peek(qint64 maxSize) override;
+
+private:
+    QPointer<QIODevice> m_device;
+};
+
+namespace qt {
+
+class Transaction : public QObject, public Backend::Transaction
+{
+public:
+    // The payload holder keeps alive what the network reply reads the body from.
+    Transaction(QNetworkReply *networkReply, const Request &request,
+                std::shared_ptr<void> payloadHolder, Backend::ResponseHandler handler,
+                TransferCallbacks callbacks);
+    ~Transaction() override;
+
+    void abort() override;
+
+private:
+    void setupTransactionCallback(RequestMethod method);
+    void onFinished();
+    void calculateReplyStatus();
+    void downloadRead();
+    void uploadProgress(qint64 sent, qint64 total);
+    void downloadProgress(qint64 received, qint64 total);
+    void onSslErrors(const QList<QSslError> &errors);
+    void onEncrypted();
+    std::string text() const;
+
+    QPointer<QNetworkReply> m_networkReply;
+    std::shared_ptr<void> m_payloadHolder;
+    Reply m_reply;
+    Backend::ResponseHandler m_handler;
+    std::function<void(ReplyReader &)> m_downloadRead;
+    std::function<void(qint64, qint64)> m_progress;
+    bool m_uploadComplete = false;
+    QList<QSslError::SslError> m_sslErrors;
+};
+
+} // namespace qt
+} // namespace http
