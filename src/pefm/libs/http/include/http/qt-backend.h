@@ -33,6 +33,8 @@ public:
     void enableCache(bool enable) override;
     quint64 cacheSize() const override;
 
+    const QNetworkAccessManager &networkAccessManager() const { return m_networkAccessManager; }
+
 private:
     void setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache);
 

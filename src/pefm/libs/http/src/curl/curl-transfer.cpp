@@ -232,17 +232,23 @@ bool CurlTransfer::setupHeaders(const Request &request,
     return setopt(m_handle, CURLOPT_HTTPHEADER, m_headerList);
 }
 
+std::optional<long> stallLimitSeconds(std::optional<std::chrono::milliseconds> transferTimeout)
+{
+    if (!transferTimeout)
+        return kDefaultStallSeconds;
+    if (transferTimeout->count() == 0)
+        return std::nullopt;
+    return std::max<long>(1, static_cast<long>(transferTimeout->count() / 1000));
+}
+
 bool CurlTransfer::setupTimeout(const Request &request)
 {
-    long seconds = kDefaultStallSeconds;
-    if (const auto timeout = request.transferTimeout()) {
-        if (timeout->count() == 0)
-            return true;
-        seconds = std::max<long>(1, static_cast<long>(timeout->count() / 1000));
-    }
+    const std::optional<long> seconds = stallLimitSeconds(request.transferTimeout());
+    if (!seconds)
+        return true;
     // Less than a byte a second for that long ends the transfer; no total limit.
     const bool ok = setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    return setopt(m_handle, CURLOPT_LOW_SPEED_TIME, seconds) && ok;
+    return setopt(m_handle, CURLOPT_LOW_SPEED_TIME, *seconds) && ok;
 }
 
 bool CurlTransfer::setupProxy(const Request &request)

@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ using BodySource
 // withRewriters is set.
 curl_slist *appendHeaderLines(curl_slist *list, const std::map<Header, std::string> &headers,
                               bool withRewriters);
+// Seconds of less than a byte a second after which a transfer ends: 30 without a timeout of
+// the request's own, none for 0, else whole seconds and at least 1.
+std::optional<long> stallLimitSeconds(std::optional<std::chrono::milliseconds> transferTimeout);
 // "<major>.<minor>.<patch>" of the libcurl in use.
 const std::string &curlVersion();
 

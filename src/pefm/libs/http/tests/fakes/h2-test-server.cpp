@@ -1,0 +1,89 @@
+#include "fakes/h2-test-server.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace httptest {
+
+namespace {
+
+constexpr const char *kProgram = "/usr/sbin/nghttpd";
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+bool H2TestServer::available()
+{
+    return QFile::exists(QString::fromLatin1(kProgram));
+}
+
+H2TestServer::H2TestServer(const Identity &identity)
+{
+    if (!available() || !m_dir.isValid())
+        return;
+    const QString key = m_dir.filePath("key.pem");
+    const QString certificate = m_dir.filePath("certificate.pem");
+    writeFile(key, identity.key);
+    writeFile(certificate, identity.certificate);
+    QDir(m_dir.path()).mkpath("htdocs");
+    // The port is free when probed; a clash with another process only fails this server.
+    const quint16 port = freePort();
+    m_process.setProgram(QString::fromLatin1(kProgram));
+    m_process.setArguments({"--address=127.0.0.1", "--htdocs=" + m_dir.filePath("htdocs"),
+                            "--echo-upload", QString::number(port), key, certificate});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            m_port = port;
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+H2TestServer::~H2TestServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
+QUrl H2TestServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+void H2TestServer::addFile(const QString &name, const QByteArray &content)
+{
+    writeFile(m_dir.filePath("htdocs/" + name), content);
+}
+
+} // namespace httptest
