@@ -1,0 +1,177 @@
+// How each transport reports what goes wrong on the way: names that do not resolve,
+// certificates out of date or from an unknown authority, other handshake failures, and
+// exchanges that stall.
+
+#include "backends/backend-fixture.h"
+
+#include "http/curl-backend.h"
+#include "http/qt-backend.h"
+
+#include "curl/curl-transfer.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace httptest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Refused by the resolver before any query leaves the machine: a name may have at most 255
+// characters (and a URL parser accepts one of valid labels that is longer).
+QUrl unresolvableUrl()
+{
+    const QString label(60, 'a');
+    return QUrl(QStringLiteral("https://%1.%1.%1.%1.%1.test/x").arg(label));
+}
+
+// Answers a TLS greeting with plain text.
+class PlainTextServer : public QTcpServer
+{
+public:
+    PlainTextServer() { listen(QHostAddress::LocalHost, 0); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 400 Bad Request\r\ncontent-length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    }
+};
+
+class TransportErrors : public BothBackends
+{ };
+
+TEST_P(TransportErrors, eachFailureMapsToItsError)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<std::unique_ptr<TlsTestServer>()> server;
+        std::optional<http::Error> error;
+    };
+    const auto serving = [](Identity identity) {
+        return [identity] {
+            return std::make_unique<TlsTestServer>(
+                identity, [](const ReceivedRequest &) { return ServerResponse::ok("x"); });
+        };
+    };
+    const Row rows[] = {
+        {"host not found", nullptr, http::Error::HostNotFoundError},
+        {"expired certificate", serving(pki().issueServer(TestPki::Validity::Expired)),
+         http::Error::SslCertificateTimeError},
+        {"certificate not yet valid", serving(pki().issueServer(TestPki::Validity::NotYetValid)),
+         http::Error::SslCertificateTimeError},
+        {"certificate of an unknown authority", serving(TestPki::selfSigned()),
+         http::Error::SslHandshakeFailedError},
+        {"trusted certificate", serving(serverIdentity()), std::nullopt},
+    };
+    auto transport = backend();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TlsTestServer> server = row.server ? row.server() : nullptr;
+        const QUrl url = server ? server->url("/x") : unresolvableUrl();
+        const Outcome outcome = runExchange(*transport, makeRequest(http::RequestMethod::Get, url));
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_EQ(outcome.error, row.error);
+        EXPECT_EQ(outcome.status.has_value(), !row.error.has_value());
+    }
+}
+
+TEST_P(TransportErrors, aServerThatSpeaksNoTlsFailsTheHandshake)
+{
+    PlainTextServer server;
+    auto transport = backend();
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/x").arg(server.serverPort()));
+    const Outcome outcome = runExchange(*transport, makeRequest(http::RequestMethod::Get, url));
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.error, http::Error::SslHandshakeFailedError);
+}
+
+TEST_P(TransportErrors, anOwnTimeoutEndsAStalledExchange)
+{
+    struct Row
+    {
+        const char *name;
+        ServerResponse response;
+        std::optional<http::Error> error;
+    };
+    ServerResponse silent;
+    silent.delayMs = 60000;
+    ServerResponse stalledBody;
+    stalledBody.generatedSize = 100000;
+    stalledBody.ending = ServerResponse::Ending::Stall;
+    stalledBody.bodyBeforeEnding = 100;
+    const Row rows[] = {
+        {"no answer at all", silent, http::Error::UnspecifiedNetworkError},
+        {"a body that stops", stalledBody, http::Error::ResponseReceiptError},
+    };
+    auto transport = backend();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TlsTestServer server(serverIdentity(),
+                             [&](const ReceivedRequest &) { return row.response; });
+        http::Request request = makeRequest(http::RequestMethod::Get, server.url("/stall"));
+        request.setTransferTimeout(1000ms);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Outcome outcome = runExchange(*transport, request, {.timeoutMs = 20000});
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_EQ(outcome.error, row.error);
+        EXPECT_LT(elapsed.elapsed(), 15000);
+    }
+}
+
+TEST_P(TransportErrors, withoutAnOwnTimeoutAShortPauseIsWaitedFor)
+{
+    ServerResponse slow = ServerResponse::ok("late");
+    slow.delayMs = 2500;
+    TlsTestServer server(serverIdentity(), [&](const ReceivedRequest &) { return slow; });
+    auto transport = backend();
+    const Outcome outcome
+        = runExchange(*transport, makeRequest(http::RequestMethod::Get, server.url("/slow")));
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.body, "late");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, TransportErrors,
+                         ::testing::Values(BackendKind::Qt, BackendKind::Curl), backendParamName);
+
+TEST(TransportTimeouts, thirtySecondsUnlessTheRequestSaysOtherwise)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<std::chrono::milliseconds> timeout;
+        std::optional<long> seconds;
+    };
+    const Row rows[] = {
+        {"none of its own", std::nullopt, 30},
+        {"0 ms", 0ms, std::nullopt},
+        {"999 ms", 999ms, 1},
+        {"2500 ms", 2500ms, 2},
+        {"60000 ms", 60000ms, 60},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(http::curl::stallLimitSeconds(row.timeout), row.seconds);
+    }
+    http::qt::Backend qtBackend(http::CacheUsage::NoDiskCache);
+    EXPECT_EQ(qtBackend.networkAccessManager().transferTimeout(), 30000);
+    EXPECT_EQ(qtBackend.networkAccessManager().redirectPolicy(),
+              QNetworkRequest::ManualRedirectPolicy);
+    http::Request request(http::RequestMethod::Get, "/x", http::AuthMode::None);
+    EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 0);
+    request.setTransferTimeout(60000ms);
+    EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 60000);
+}
+
+} // namespace
+} // namespace httptest
