@@ -37,8 +37,8 @@ TEST_F(CurlTransport, aBufferedBodyMustStayWithinTheReadBufferLimit)
         {"10 bytes", 200, QByteArray(10, 'x'), false, std::nullopt},
         {"11 bytes", 200, QByteArray(11, 'x'), false, http::Error::ResponseReceiptError},
         {"11 bytes drained by the data function", 200, QByteArray(11, 'x'), true, std::nullopt},
-        {"an 11-byte 404 body, which the data function never sees", 404, QByteArray(11, 'x'),
-         true, http::Error::ResponseReceiptError},
+        {"an 11-byte 404 body, which the data function never sees", 404, QByteArray(11, 'x'), true,
+         http::Error::ResponseReceiptError},
     };
     http::curl::Backend transport(http::CacheUsage::NoDiskCache);
     for (const Row &row : rows) {
@@ -81,7 +81,8 @@ TEST_F(CurlTransport, namesLibcurlInTheUserAgentAndSendsNoEmptyHeader)
     request.setHeader(http::Header::accept, "");
     runExchange(transport, request);
     const ReceivedRequest received = server.requests().front();
-    EXPECT_EQ(received.header("user-agent").toStdString(), "Desk/1.0 curl/" + http::curl::curlVersion());
+    EXPECT_EQ(received.header("user-agent").toStdString(),
+              "Desk/1.0 curl/" + http::curl::curlVersion());
     EXPECT_FALSE(received.hasHeader("accept"));
     EXPECT_THAT(http::curl::curlVersion(), ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
 }
@@ -130,15 +131,14 @@ TEST_F(CurlTransport, aClearWhileATransferRunsGivesLaterTransfersFreshConnection
     http::curl::Backend transport(http::CacheUsage::NoDiskCache);
     runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/warm")));
     bool slowDone = false;
-    auto slow = transport.sendRequest(
-        makeRequest(http::RequestMethod::Get, server.url("/slow")),
-        [&](http::Reply &&) { slowDone = true; }, {});
+    auto slow = transport.sendRequest(makeRequest(http::RequestMethod::Get, server.url("/slow")),
+                                      [&](http::Reply &&) { slowDone = true; }, {});
     waitFor([&] { return server.requests().size() == 2; });
     transport.clearConnectionCache(http::ClearConnectionCacheReason::NetworkConnectivityChange);
     const int before = server.connectionCount();
-    EXPECT_EQ(runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/next")))
-                  .status,
-              200);
+    EXPECT_EQ(
+        runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/next"))).status,
+        200);
     EXPECT_GT(server.connectionCount(), before);
     EXPECT_TRUE(waitFor([&] { return slowDone; }));
 }
@@ -191,8 +191,13 @@ TEST(CurlTransferOptions, readTheEnvironment)
     };
     const Row rows[] = {
         {"empty parts are skipped", ";;a:443:1.2.3.4;", "", "", {"a:443:1.2.3.4"}, 0, 0},
-        {"two entries", "a:443:1.2.3.4;b:80:5.6.7.8", "", "", {"a:443:1.2.3.4", "b:80:5.6.7.8"},
-         0, 0},
+        {"two entries",
+         "a:443:1.2.3.4;b:80:5.6.7.8",
+         "",
+         "",
+         {"a:443:1.2.3.4", "b:80:5.6.7.8"},
+         0,
+         0},
         {"hexadecimal limits", "", "0x400", "2048", {}, 1024, 2048},
         {"letters leave no limit", "", "fast", "010", {}, 0, 8},
     };
@@ -214,14 +219,16 @@ TEST_F(CurlTransport, theEnvironmentIsReadAtTheFirstRequestOnly)
     TlsTestServer server(serverIdentity(),
                          [](const ReceivedRequest &) { return ServerResponse::ok("x"); });
     http::curl::Backend transport(http::CacheUsage::NoDiskCache);
-    EXPECT_EQ(runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/1"))).status,
-              200);
+    EXPECT_EQ(
+        runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/1"))).status,
+        200);
     // A host override for the server's own address that leads nowhere.
     EnvironmentVariable resolve("HTTP_CURL_RESOLVE",
                                 QByteArray("127.0.0.1:") + QByteArray::number(server.port())
                                     + ":127.0.0.2");
-    EXPECT_EQ(runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/2"))).status,
-              200);
+    EXPECT_EQ(
+        runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/2"))).status,
+        200);
 }
 
 TEST(CurlProxy, onlyATunnellingSocks5OrHttpProxyIsUsed)
@@ -236,7 +243,8 @@ TEST(CurlProxy, onlyATunnellingSocks5OrHttpProxyIsUsed)
     noTunnel.setCapabilities(QNetworkProxy::CachingCapability);
     const Row rows[] = {
         {"direct only", {QNetworkProxy(QNetworkProxy::NoProxy)}, std::nullopt},
-        {"FTP caching proxy", {QNetworkProxy(QNetworkProxy::FtpCachingProxy, "f", 21)},
+        {"FTP caching proxy",
+         {QNetworkProxy(QNetworkProxy::FtpCachingProxy, "f", 21)},
          std::nullopt},
         {"SOCKS5", {QNetworkProxy(QNetworkProxy::Socks5Proxy, "h", 1080)}, "socks5h://h:1080"},
         {"HTTP after one that cannot tunnel",
@@ -255,8 +263,9 @@ TEST_F(CurlTransport, goesThroughTheSystemProxyWithItsCredentials)
     TlsTestServer server(serverIdentity(),
                          [](const ReceivedRequest &) { return ServerResponse::ok("tunnelled"); });
     ConnectProxy proxy(true);
-    EnvironmentVariable variable("https_proxy", QByteArray("http://proxyuser:pr0xy-secret@127.0.0.1:")
-                                                    + QByteArray::number(proxy.serverPort()));
+    EnvironmentVariable variable("https_proxy",
+                                 QByteArray("http://proxyuser:pr0xy-secret@127.0.0.1:")
+                                     + QByteArray::number(proxy.serverPort()));
     http::curl::Backend transport(http::CacheUsage::NoDiskCache);
     const Outcome outcome
         = runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/via")));
@@ -272,8 +281,8 @@ TEST(CurlOptions, aRefusedOptionIsLoggedByNameAndReportedAsFalse)
 {
     CURL *easy = curl_easy_init();
     qztest::CategoryLogCapture log("qz.http.curl");
-    EXPECT_FALSE(http::curl::setopt(http::curl::CurlHandle(easy), static_cast<CURLoption>(9999),
-                                    1L));
+    EXPECT_FALSE(
+        http::curl::setopt(http::curl::CurlHandle(easy), static_cast<CURLoption>(9999), 1L));
     EXPECT_TRUE(http::curl::setopt(http::curl::CurlHandle(easy), CURLOPT_URL, "https://a/"));
     curl_easy_cleanup(easy);
     ASSERT_EQ(log.messages().size(), 1u);
@@ -290,8 +299,7 @@ TEST(CurlOptions, codesReadAsNameNumberAndDescription)
     EXPECT_EQ(http::curl::codeText(CURLSHE_IN_USE),
               std::string("CURLSHE_IN_USE(2):") + curl_share_strerror(CURLSHE_IN_USE));
     const auto outside = static_cast<CURLcode>(500);
-    EXPECT_EQ(http::curl::codeText(outside),
-              std::string("(500):") + curl_easy_strerror(outside));
+    EXPECT_EQ(http::curl::codeText(outside), std::string("(500):") + curl_easy_strerror(outside));
 }
 
 TEST(CurlOptionsDeathTest, validateChecksTheOptionsType)
