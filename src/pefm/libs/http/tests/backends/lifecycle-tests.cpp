@@ -1,0 +1,152 @@
+// What both transports promise about the life of an exchange: no call from inside
+// sendRequest, none after an abort, progress only where it means something; and the
+// libcurl network manager's bookkeeping of sockets and its timer.
+
+#include "backends/backend-fixture.h"
+
+#include "http/curl-backend.h"
+#include "http/qt-backend.h"
+
+#include "curl/network-manager.h"
+
+#include "testsupport/category-log.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace httptest {
+namespace {
+
+class Lifecycle : public BothBackends
+{ };
+
+TEST_P(Lifecycle, anAbortedExchangeIsNeverAnswered)
+{
+    ServerResponse slow = ServerResponse::ok("late");
+    slow.delayMs = 300;
+    TlsTestServer server(serverIdentity(), [&](const ReceivedRequest &) { return slow; });
+    auto transport = backend();
+    int calls = 0;
+    http::TransferCallbacks callbacks;
+    callbacks.downloadRead = [&](http::ReplyReader &reader) {
+        reader.readAll();
+        ++calls;
+    };
+    auto transaction = transport->sendRequest(
+        makeRequest(http::RequestMethod::Get, server.url("/slow")),
+        [&](http::Reply &&) { ++calls; }, callbacks);
+    ASSERT_NE(transaction, nullptr);
+    EXPECT_EQ(calls, 0);
+    waitFor([&] { return !server.requests().empty(); });
+    transaction->abort();
+    waitFor([] { return false; }, 800);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_P(Lifecycle, downloadProgressComesWithItsTotal)
+{
+    ServerResponse response;
+    response.generatedSize = 400000;
+    TlsTestServer server(serverIdentity(), [&](const ReceivedRequest &) { return response; });
+    auto transport = backend();
+    const Outcome outcome
+        = runExchange(*transport, makeRequest(http::RequestMethod::Get, server.url("/d")),
+                      {.dataFunction = true, .progressFunction = true});
+    ASSERT_FALSE(outcome.progress.empty());
+    EXPECT_EQ(outcome.progress.back(), (std::pair<qint64, qint64>(400000, 400000)));
+    for (const auto &[done, total] : outcome.progress)
+        EXPECT_EQ(total, 400000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Lifecycle,
+                         ::testing::Values(BackendKind::Qt, BackendKind::Curl), backendParamName);
+
+TEST_F(BackendTest, theQtTransportRefusesProgressOfADelete)
+{
+    TlsTestServer server(serverIdentity(),
+                         [](const ReceivedRequest &) { return ServerResponse::ok(); });
+    http::qt::Backend transport(http::CacheUsage::NoDiskCache);
+    qztest::CategoryLogCapture log("qz.http.qt");
+    const Outcome outcome
+        = runExchange(transport, makeRequest(http::RequestMethod::Delete, server.url("/d")),
+                      {.progressFunction = true});
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_TRUE(outcome.progress.empty());
+    const std::vector<QString> messages = log.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const QString &message) {
+                                return message.endsWith(
+                                    ": Request of type DELETE cannot have transfer progress");
+                            }),
+              1);
+}
+
+TEST_F(BackendTest, createDefaultBackendFollowsTheEnvironmentVariable)
+{
+    qputenv("ENABLE_CURL_HTTP_BACKEND", "1");
+    auto curl = http::createDefaultBackend(http::CacheUsage::NoDiskCache);
+    EXPECT_NE(dynamic_cast<http::curl::Backend *>(curl.get()), nullptr);
+    qputenv("ENABLE_CURL_HTTP_BACKEND", "0");
+    auto qt = http::createDefaultBackend(http::CacheUsage::DiskCache);
+    EXPECT_NE(dynamic_cast<http::qt::Backend *>(qt.get()), nullptr);
+    EXPECT_EQ(qt->cacheSize(), 52428800u);
+    qunsetenv("ENABLE_CURL_HTTP_BACKEND");
+}
+
+class CurlNetworkManager : public ::testing::Test
+{
+protected:
+    CurlNetworkManager()
+        : manager([this](http::curl::CurlHandle, CURLcode) { ++completions; },
+                  [](http::curl::CurlHandle) { return std::string("label"); })
+    {
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets);
+    }
+    ~CurlNetworkManager() override
+    {
+        ::close(sockets[0]);
+        ::close(sockets[1]);
+    }
+
+    int completions = 0;
+    int sockets[2] = {-1, -1};
+    http::curl::NetworkManager manager;
+};
+
+TEST_F(CurlNetworkManager, watchesASocketOnlyInTheDirectionsAsked)
+{
+    ASSERT_TRUE(manager.isInitialised());
+    const http::curl::CurlHandle none;
+    qztest::CategoryLogCapture log("qz.http.curl.net", true);
+    manager.socketCallbackImpl(none, sockets[0], CURL_POLL_NONE);
+    EXPECT_EQ(log.messages(), std::vector<QString> {"1 socket notifiers active"});
+    manager.socketCallbackImpl(none, sockets[0], CURL_POLL_IN);
+    manager.socketCallbackImpl(none, sockets[0], CURL_POLL_INOUT);
+    const std::vector<QString> expected {
+        "1 socket notifiers active",
+        QString("label: Enabled Read notifier for socket:%1").arg(sockets[0]),
+        "1 socket notifiers active",
+        QString("label: Enabled Write notifier for socket:%1").arg(sockets[0]),
+        "1 socket notifiers active",
+    };
+    EXPECT_EQ(log.messages(), expected);
+    manager.socketCallbackImpl(none, sockets[1], CURL_POLL_REMOVE);
+    EXPECT_EQ(manager.socketCount(), 1u);
+    manager.socketCallbackImpl(none, sockets[0], CURL_POLL_REMOVE);
+    EXPECT_EQ(manager.socketCount(), 0u);
+}
+
+TEST_F(CurlNetworkManager, runsTheTimerAsLibcurlAsks)
+{
+    manager.timerCallbackImpl(5000);
+    EXPECT_TRUE(manager.timer().isActive());
+    EXPECT_EQ(manager.timer().interval(), 5000);
+    manager.timerCallbackImpl(20);
+    EXPECT_EQ(manager.timer().interval(), 20);
+    EXPECT_LE(manager.timer().remainingTime(), 20);
+    manager.timerCallbackImpl(-1);
+    EXPECT_FALSE(manager.timer().isActive());
+}
+
+} // namespace
+} // namespace httptest
