@@ -43,7 +43,13 @@ H2TestServer::H2TestServer(const Identity &identity)
     writeFile(key, identity.key);
     writeFile(certificate, identity.certificate);
     QDir(m_dir.path()).mkpath("htdocs");
-    // The port is free when probed; a clash with another process only fails this server.
+    // A port that was free when probed can be taken before the server binds it: try again.
+    for (int attempt = 0; attempt < 3 && m_port == 0; ++attempt)
+        start(key, certificate);
+}
+
+void H2TestServer::start(const QString &key, const QString &certificate)
+{
     const quint16 port = freePort();
     m_process.setProgram(QString::fromLatin1(kProgram));
     m_process.setArguments({"--address=127.0.0.1", "--htdocs=" + m_dir.filePath("htdocs"),
@@ -63,6 +69,8 @@ H2TestServer::H2TestServer(const Identity &identity)
         }
         QThread::msleep(20);
     }
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 H2TestServer::~H2TestServer()

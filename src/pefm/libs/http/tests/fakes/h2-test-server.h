@@ -26,6 +26,8 @@ public:
     void addFile(const QString &name, const QByteArray &content);
 
 private:
+    void start(const QString &key, const QString &certificate);
+
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
