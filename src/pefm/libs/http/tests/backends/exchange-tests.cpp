@@ -185,7 +185,8 @@ protected:
              }},
             {"a 2xx body reaches the data function in pieces",
              RequestMethod::Get,
-             {},
+             // The network stack holds at most this much unread, however slow the reader.
+             [](http::Request &request) { request.setReadBufferSize(64 * 1024); },
              [](const ReceivedRequest &) {
                  ServerResponse response;
                  response.generatedSize = 3 * 1024 * 1024;
