@@ -151,6 +151,35 @@ TEST_F(CurlTransport, clearingBeforeAnyRequestLogsNothing)
     EXPECT_TRUE(log.messages().empty());
 }
 
+TEST_F(CurlTransport, aFormWithAPartWithoutItsFileIsNotSent)
+{
+    TlsTestServer server(serverIdentity(),
+                         [](const ReceivedRequest &) { return ServerResponse::ok(); });
+    http::curl::Backend transport(http::CacheUsage::NoDiskCache);
+    http::Request request = makeRequest(http::RequestMethod::Post, server.url("/form"));
+    auto form = std::make_unique<http::MultiPart>();
+    form->parts.push_back({"first", std::nullopt, std::string("bytes")});
+    form->parts.push_back(
+        {"second", std::nullopt, http::MultiPart::FileBody {"gone.txt", nullptr}});
+    request.setMultiPartPayload(std::move(form));
+    qztest::CategoryLogCapture log("qz.http.curl");
+    EXPECT_EQ(transport.sendRequest(request, [](http::Reply &&) {}, {}), nullptr);
+    const std::vector<QString> messages = log.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].endsWith(": No file when building mime part [second]"));
+    EXPECT_TRUE(messages[1].endsWith(": Failed to create transaction: Failed to prepare payload"));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlTransport, aUrlOfAnotherSchemeFailsInsideLibcurl)
+{
+    http::curl::Backend transport(http::CacheUsage::NoDiskCache);
+    const Outcome outcome = runExchange(
+        transport, makeRequest(http::RequestMethod::Get, QUrl("http://127.0.0.1:9/plain")));
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.error, http::Error::UnspecifiedNetworkError);
+}
+
 TEST_F(CurlTransport, twoTransportsKeepLibcurlAliveForEachOther)
 {
     TlsTestServer server(serverIdentity(),
