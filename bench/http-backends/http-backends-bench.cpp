@@ -115,64 +115,72 @@ Result exchange(http::Backend &transport, const http::Request &request)
     return result;
 }
 
-void reportRate(benchmark::State &state, qint64 bytes, double seconds)
+// Times each run of `transfer` alone; `arrivedWhole`, asked after the clock stopped, checks
+// that the 200 MB made it.
+template<typename Transfer, typename Check>
+void runTransfers(benchmark::State &state, const char *failure, Transfer transfer,
+                  Check arrivedWhole)
 {
-    state.SetBytesProcessed(bytes);
-    state.counters["MB/s"] = seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0;
+    qint64 total = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        transfer();
+        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(elapsed);
+        if (!arrivedWhole()) {
+            state.SkipWithError(failure);
+            return;
+        }
+        total += kTransferSize;
+        seconds += elapsed;
+    }
+    state.SetBytesProcessed(total);
+    state.counters["MB/s"] = seconds > 0 ? static_cast<double>(total) / 1e6 / seconds : 0;
+}
+
+bool lastUploadArrivedWhole(std::size_t requestsBefore)
+{
+    const auto requests = setup().server.requests();
+    return requests.size() == requestsBefore + 1 && requests.back().bodySize == kTransferSize;
 }
 
 void BM_Download(benchmark::State &state, Peer peer)
 {
     Setup &s = setup();
     auto transport = makeTransport(peer);
-    qint64 total = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        http::Request request(http::RequestMethod::Get, "/download", http::AuthMode::None);
-        request.setUrl(s.downloadUrl());
-        QElapsedTimer timer;
-        timer.start();
-        const Result result = exchange(*transport, request);
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(elapsed);
-        if (result.status != 200 || result.bytes != kTransferSize || !result.contentMatches) {
-            state.SkipWithError("the download did not arrive whole");
-            return;
-        }
-        total += result.bytes;
-        seconds += elapsed;
-    }
-    reportRate(state, total, seconds);
+    Result result;
+    runTransfers(
+        state, "the download did not arrive whole",
+        [&] {
+            http::Request request(http::RequestMethod::Get, "/download", http::AuthMode::None);
+            request.setUrl(s.downloadUrl());
+            result = exchange(*transport, request);
+        },
+        [&] {
+            return result.status == 200 && result.bytes == kTransferSize && result.contentMatches;
+        });
 }
 
 void BM_Upload(benchmark::State &state, Peer peer)
 {
     Setup &s = setup();
     auto transport = makeTransport(peer);
-    qint64 total = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const std::size_t before = s.server.requests().size();
-        auto file = std::make_shared<File>(s.uploadPath());
-        file->open(File::Read);
-        http::Request request(http::RequestMethod::Put, "/upload", http::AuthMode::None);
-        request.setUrl(s.server.url("/upload"));
-        request.setPayloadFile(file, http::ContentType::OctetStream);
-        QElapsedTimer timer;
-        timer.start();
-        const Result result = exchange(*transport, request);
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(elapsed);
-        const auto requests = s.server.requests();
-        if (result.status != 200 || requests.size() != before + 1
-            || requests.back().bodySize != kTransferSize) {
-            state.SkipWithError("the upload did not arrive whole");
-            return;
-        }
-        total += kTransferSize;
-        seconds += elapsed;
-    }
-    reportRate(state, total, seconds);
+    Result result;
+    std::size_t before = 0;
+    runTransfers(
+        state, "the upload did not arrive whole",
+        [&] {
+            before = s.server.requests().size();
+            auto file = std::make_shared<File>(s.uploadPath());
+            file->open(File::Read);
+            http::Request request(http::RequestMethod::Put, "/upload", http::AuthMode::None);
+            request.setUrl(s.server.url("/upload"));
+            request.setPayloadFile(file, http::ContentType::OctetStream);
+            result = exchange(*transport, request);
+        },
+        [&] { return result.status == 200 && lastUploadArrivedWhole(before); });
 }
 
 // curl's own tool on the same transfers, against the same server with the same authority.
@@ -184,36 +192,29 @@ void BM_CurlTool(benchmark::State &state, bool upload)
         state.SkipWithError("curl is not installed (tools/bench installs it)");
         return;
     }
-    qint64 total = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const std::size_t before = s.server.requests().size();
-        QStringList arguments {"--silent",    "--show-error",    "--fail",   "--http1.1",
-                               "--cacert",    s.caPath(),        "--output", "/dev/null",
-                               "--write-out", "%{size_download}"};
-        if (upload)
-            arguments << "--upload-file" << s.uploadPath() << s.server.url("/upload").toString();
-        else
-            arguments << s.downloadUrl().toString();
-        QProcess curl;
-        QElapsedTimer timer;
-        timer.start();
-        curl.start(program, arguments);
-        curl.waitForFinished(-1);
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(elapsed);
-        const auto requests = s.server.requests();
-        const bool whole = upload
-            ? requests.size() == before + 1 && requests.back().bodySize == kTransferSize
-            : curl.readAllStandardOutput().toLongLong() == kTransferSize;
-        if (curl.exitCode() != 0 || !whole) {
-            state.SkipWithError("curl's transfer did not arrive whole");
-            return;
-        }
-        total += kTransferSize;
-        seconds += elapsed;
-    }
-    reportRate(state, total, seconds);
+    QStringList arguments {"--silent",    "--show-error",    "--fail",   "--http1.1",
+                           "--cacert",    s.caPath(),        "--output", "/dev/null",
+                           "--write-out", "%{size_download}"};
+    if (upload)
+        arguments << "--upload-file" << s.uploadPath() << s.server.url("/upload").toString();
+    else
+        arguments << s.downloadUrl().toString();
+    std::unique_ptr<QProcess> curl;
+    std::size_t before = 0;
+    runTransfers(
+        state, "curl's transfer did not arrive whole",
+        [&] {
+            before = s.server.requests().size();
+            curl = std::make_unique<QProcess>();
+            curl->start(program, arguments);
+            curl->waitForFinished(-1);
+        },
+        [&] {
+            if (curl->exitStatus() != QProcess::NormalExit || curl->exitCode() != 0)
+                return false;
+            return upload ? lastUploadArrivedWhole(before)
+                          : curl->readAllStandardOutput().toLongLong() == kTransferSize;
+        });
 }
 
 BENCHMARK_CAPTURE(BM_Download, qt, Peer::Qt)->UseManualTime()->Unit(benchmark::kMillisecond);
