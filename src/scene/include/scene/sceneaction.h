@@ -4,6 +4,8 @@
 // offers the new action to the previous one through tryMerge; user undo and redo call undo
 // and redo again, all on the document's worker thread.
 
+#include <QList>
+
 #include <memory>
 
 class Scene;
@@ -26,3 +28,33 @@ public:
 };
 
 using SceneActionPtr = std::shared_ptr<SceneAction>;
+
+// An action whose undo is its redo: it holds the value its next run applies and swaps it
+// with the scene's on every run.
+class SymmetricSceneAction : public SceneAction
+{
+public:
+    void undo(Scene &scene) override { redo(scene); }
+};
+
+// Several actions as one undo step: redone first to last, undone last to first. The members
+// are shared with whoever made them.
+class SceneMacroAction : public SceneAction
+{
+public:
+    SceneMacroAction() = default;
+    explicit SceneMacroAction(QList<SceneActionPtr> actions) : m_actions(std::move(actions)) { }
+
+    void addAction(SceneActionPtr action) { m_actions.append(std::move(action)); }
+    const QList<SceneActionPtr> &actions() const { return m_actions; }
+
+    // An empty macro is refused; otherwise every member is asked, up to the first refusal.
+    bool initialize(Scene &scene) override;
+    void redo(Scene &scene) override;
+    void undo(Scene &scene) override;
+    // The newest member answers, so a macro on top of the stack still absorbs typing.
+    bool tryMerge(const SceneAction &other) override;
+
+private:
+    QList<SceneActionPtr> m_actions;
+};
