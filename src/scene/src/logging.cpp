@@ -2,6 +2,9 @@
 // beside the code that logs through them.
 
 #include "actions/scenetextaction-log.h"
+#include "anchors/proximitychecker-log.h"
+#include "anchors/sceneanchormanager-log.h"
+#include "anchors/scenecheckboxmanager-log.h"
 #include "model/scene-log.h"
 #include "model/sceneresource-log.h"
 #include "model/scenetree-log.h"
@@ -24,6 +27,9 @@ Q_LOGGING_CATEGORY(lcSceneTreeNode, "qz.scene.tree.node", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSceneMigration, "qz.scene.migration", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSceneResourceManager, "qz.scene.resourcemanager", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcSceneAction, "qz.scene.action", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSceneAnchors, "qz.scene.anchors", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSceneCheckboxes, "qz.scene.checkboxes", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcProximityChecker, "qz.scene.proximitychecker", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSceneTextItem, "qz.scenetextitem", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSceneInlineImage, "qz.sceneinlineimage", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSceneTextContainer, "qz.scene.textcontainer", QtInfoMsg)

@@ -35,6 +35,9 @@ public:
     const scene::ParagraphStyle &cursorParagraphStyle() const { return m_cursorParagraphStyle; }
 
     crdt::Id focusedItem() const { return m_focusedItem; }
+    // The empty lines below the text end that the cursor of the focused text stands on; 0
+    // while no text has the focus.
+    int pendingNewlines() const;
 
 private:
     Scene *m_scene;

@@ -64,6 +64,9 @@ public:
     crdt::Id parentOf(crdt::Id id) const override { return m_moves.parentOf(id); }
     // The chain of parents does not reach the root.
     bool isDetached(crdt::Id id) const;
+    // The node and every ancestor up to the root exist, are live and attached, and the
+    // chain of parents does not return to a node; warns about a missing node and a loop.
+    bool detectRecursion(crdt::Id id) const;
     // Attached, visible all the way up.
     bool isNodeVisible(crdt::Id id) const;
     // Every node, deleted ones included, by idLess.

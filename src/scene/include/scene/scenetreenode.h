@@ -156,6 +156,8 @@ public:
     void setAnchorId(crdt::Id anchor);
     void setAnchorMode(std::int32_t mode);
     void setAnchorThreshold(float threshold);
+    // Value and stamp together, as the anchoring code decides them.
+    void setAnchorInitialOriginX(float x, crdt::Id stamp);
     void setOrigin(QPointF newOrigin);
     QPointF origin() const { return m_origin; }
     void setTree(SceneTreeNodeOwner *owningTree) { m_tree = owningTree; }

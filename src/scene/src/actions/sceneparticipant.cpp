@@ -40,3 +40,10 @@ void SceneParticipant::refreshParagraphStyle()
         return;
     m_cursorParagraphStyle = text->paragraphStyleAt(std::max(text->cursorIndex(), 0));
 }
+
+int SceneParticipant::pendingNewlines() const
+{
+    const SceneTextItem *text = m_scene ? m_scene->rootText().get() : nullptr;
+    return text && !m_focusedItem.isNull() && text->id == m_focusedItem ? text->pendingNewlines()
+                                                                        : 0;
+}

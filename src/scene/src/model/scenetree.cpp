@@ -108,6 +108,27 @@ bool SceneTree::isDetached(crdt::Id id) const
     }
 }
 
+bool SceneTree::detectRecursion(crdt::Id id) const
+{
+    if (!sceneTreeIdValid(id) || isDetached(id))
+        return false;
+    QSet<crdt::Id> seen;
+    for (crdt::Id x = id; x != rootId && sceneTreeIdValid(x); x = parentOf(x)) {
+        if (!findNode(x)) {
+            LOG_WARNING(lcSceneTree, "Unable to find node from Id: {}", x);
+            return false;
+        }
+        if (isDetached(x))
+            return false;
+        if (seen.contains(x)) {
+            LOG_WARNING(lcSceneTree, "Recursive tree detected: {}", x);
+            return false;
+        }
+        seen.insert(x);
+    }
+    return true;
+}
+
 bool SceneTree::isNodeVisible(crdt::Id id) const
 {
     if (!sceneTreeIdValid(id) || isDetached(id))

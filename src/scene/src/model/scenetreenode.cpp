@@ -191,6 +191,12 @@ void SceneTreeNode::setAnchorThreshold(float threshold)
     anchorThreshold.value = threshold;
 }
 
+void SceneTreeNode::setAnchorInitialOriginX(float x, crdt::Id stamp)
+{
+    AnchorInitialOriginX.value = x;
+    AnchorInitialOriginX.timestamp = stamp;
+}
+
 void SceneTreeNode::setOrigin(QPointF newOrigin)
 {
     invalidateBoundingRect();
