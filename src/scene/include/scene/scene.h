@@ -12,6 +12,7 @@
 // image table's own mutex. Nothing else locks a scene.
 
 #include "scene/foreignbackground.h"
+#include "scene/line.h"
 #include "scene/migrationinfo.h"
 #include "scene/pagestats.h"
 #include "scene/scene-info.h"
@@ -197,6 +198,12 @@ public:
     // Up to 10 layers.
     void addLayer();
     bool hasContent() const;
+
+    // --- strokes
+    // A finished stroke into the layer, as one undo step: 0 added as a line, 1 anchored to
+    // the text, 2 taken by the checkboxes as a toggle (no ink), 3 refused (an empty stroke,
+    // an invalid layer or tool, or an edit the stack did not take).
+    int addLine(crdt::Id layerId, const ::Line &line);
 
     // --- geometry and dirty tracking
     QRectF calculateBoundingRect(BoundingRectFlags flags) const;

@@ -6,7 +6,8 @@
 //
 // One integrator serves one read. When it is destroyed it runs finish, unless a step failed
 // (markFailed): a partly refused file is left as integrated, without the clean-up that
-// assumes a whole one.
+// assumes a whole one. Either way the scene ends with a layer and its anchor manager active
+// with the anchored groups attached.
 
 #include "scene/migrationinfo.h"
 #include "scene/sceneresource.h"
@@ -21,6 +22,7 @@
 
 class Scene;
 struct SceneInfo;
+class SceneGlyphRangeItem;
 class SceneTextItem;
 
 class SceneIntegrator
@@ -56,13 +58,17 @@ public:
     void finish();
 
 private:
+    // Gives every anchored group directly in a layer to the anchor manager and activates it.
+    void attachAnchors();
+    // A bound highlight whose characters the merged text lacks leaves its node.
+    bool removeGlyphRange(const SceneGlyphRangeItem &glyphs, crdt::Id parent);
+
     bool treeEnabled() const { return m_decision.integrateTree; }
     bool textEnabled() const { return m_decision.integrateText; }
 
     Scene *m_scene;
     bool m_failed = false;
     bool m_finished = false;
-    bool m_anchorsDeactivated = false;
     MigrationInfo::Decision m_decision;
     // Nodes that received items, for the eraser clean-up.
     QSet<crdt::Id> m_touchedNodes;

@@ -5,6 +5,7 @@
 #include "scene/sceneactionstack.h"
 #include "scene/sceneanchormanager.h"
 #include "scene/sceneglyphrange.h"
+#include "scene/sceneparticipant.h"
 #include "scene/scenetextitem.h"
 #include "scene/scenetree.h"
 
@@ -27,19 +28,16 @@ SceneIntegrator::~SceneIntegrator()
         finish();
         return;
     }
-    // The clean-up assumes a whole file and is skipped, but anchoring must not stay off for
-    // the rest of the scene's life.
-    if (m_anchorsDeactivated) {
-        if (SceneAnchorManager *anchors = m_scene->anchorManager())
-            anchors->activate();
-    }
+    // The clean-up assumes a whole file and is skipped, but the page must stay editable: a
+    // scene without a layer or with anchoring switched off refuses strokes.
+    m_scene->ensureLayer();
+    attachAnchors();
 }
 
 bool SceneIntegrator::integrateMigrationInfo(const MigrationInfo &fileInfo)
 {
     if (SceneAnchorManager *anchors = m_scene->anchorManager())
         anchors->deactivate();
-    m_anchorsDeactivated = true;
 
     m_decision = m_scene->migration().integrate(fileInfo);
     if (m_decision == MigrationInfo::Decision::all(false))
@@ -79,30 +77,48 @@ bool SceneIntegrator::integrateItem(const SceneTreeNode::ItemRun &item, crdt::Id
         return false;
     if (!treeEnabled())
         return true;
-
-    SceneGlyphRangeItem *glyphs = nullptr;
-    if (item.value && item.value->type() == SceneItem::GlyphRange) {
-        glyphs = dynamic_cast<SceneGlyphRangeItem *>(item.value.get());
-        if (!glyphs) {
-            LOG_WARNING(lcSceneFile, "attempt to integrate an invalid glyph range item");
-            return false;
-        }
-        if (glyphs->isBound() && !m_scene->rootText()) {
-            LOG_WARNING(lcSceneFile,
-                        "attempt to integrate a glyph range item into non-existing root document");
-            return false;
-        }
-    }
     if (!m_scene->tree().integrateItem(item, parent))
         return false;
     m_touchedNodes.insert(parent);
-    // A bound range follows the characters it covers; an unbound one keeps what it stored.
-    if (glyphs && glyphs->isBound() && item.deletedLength == 0) {
-        SceneTextItem &text = *m_scene->rootText();
-        glyphs->connectToText(text);
-        glyphs->resolveVisualPosition(text, true);
+    if (!item.value || item.value->type() != SceneItem::GlyphRange || item.deletedLength != 0)
+        return true;
+    auto *glyphs = dynamic_cast<SceneGlyphRangeItem *>(item.value.get());
+    if (!glyphs) {
+        LOG_WARNING(lcSceneFile, "attempt to integrate an invalid glyph range item");
+        return false;
     }
-    return true;
+    // An unbound range keeps what it stored; a bound one follows the characters it covers.
+    if (!glyphs->isBound())
+        return true;
+    const std::shared_ptr<SceneTextItem> &text = m_scene->rootText();
+    if (!text) {
+        LOG_WARNING(lcSceneFile,
+                    "attempt to integrate a glyph range item into non-existing root document");
+        return false;
+    }
+    if (glyphs->resolveVisualPosition(*text, true)) {
+        glyphs->connectToText(*text);
+        return true;
+    }
+    return removeGlyphRange(*glyphs, parent);
+}
+
+bool SceneIntegrator::removeGlyphRange(const SceneGlyphRangeItem &glyphs, crdt::Id parent)
+{
+    const SceneTree::NodePtr node = m_scene->tree().findNode(parent);
+    if (!node) {
+        LOG_WARNING(lcSceneFile, "Cannot find glyph id={}'s parent id={}", glyphs.id, parent);
+        return false;
+    }
+    if (node->deleteItemById(glyphs.id)) {
+        LOG_WARNING(
+            lcSceneFile,
+            "Force removed glyph id={} (from parent id={}), since it failed to update range",
+            glyphs.id, parent);
+        return true;
+    }
+    LOG_WARNING(lcSceneFile, "Failed to PURGE glyph id={} from parent id={}", glyphs.id, parent);
+    return false;
 }
 
 bool SceneIntegrator::integrateRootText(const std::shared_ptr<SceneTextItem> &item)
@@ -114,21 +130,24 @@ bool SceneIntegrator::integrateRootText(const std::shared_ptr<SceneTextItem> &it
         m_scene->setRootTextItem(item);
         return true;
     }
-    // The cursor stays on the character it stood before, wherever the merge moves it.
-    const crdt::TextDocument &document = current->crdtDocument();
+    // The cursor stays on the character it stood on, wherever the merge moves it; a cursor
+    // at the end stays at the end.
+    constexpr crdt::Id endOfText(0, crdt::Id::maxCounter);
     const int before = current->cursorIndex();
-    const crdt::Id atCursor
-        = before >= 0 && before < document.length() ? document.idAt(before) : crdt::Id();
+    const crdt::Id atCursor = before >= 0 && before < current->length()
+        ? current->crdtDocument().idAt(before)
+        : endOfText;
     current->updateTextWidthDuringMerge(*item);
-    int after = std::min(before, current->crdtDocument().length());
-    if (atCursor.counter() != 0) {
-        const int found = current->crdtDocument().lookupItem(atCursor).position;
-        if (found >= 0)
-            after = found;
+    SceneParticipant &participant = *m_scene->participant();
+    if (participant.focusedItem() != current->id) {
+        LOG_DEBUG(lcSceneFile, "Skip cursor update id: {}", participant.focusedItem());
+        return true;
     }
-    if (after != before) {
+    const int after = atCursor == endOfText ? current->length()
+                                            : current->crdtDocument().lookupItem(atCursor).position;
+    if (after != before && after >= 0) {
         LOG_DEBUG(lcSceneFile, "updated focus from cursor {} to {}", before, after);
-        current->setCursorIndex(after, 0);
+        participant.focus(current->id, after, std::nullopt, true);
     }
     return true;
 }
@@ -171,14 +190,31 @@ void SceneIntegrator::finish()
                 node->deleteEraserLinesAtStart();
         }
     }
-    m_scene->setPristine(false);
     // Ids handed out after the read must not repeat the text's.
     if (const std::shared_ptr<SceneTextItem> &text = m_scene->rootText()) {
         const std::uint64_t clock = text->crdtDocument().sequence().clock();
         if (clock < crdt::Id::maxCounter)
             tree.observeId(clock);
     }
+    m_scene->setPristine(false);
+    m_scene->ensureLayer();
     tree.clearMoveInfo();
-    if (SceneAnchorManager *anchors = m_scene->anchorManager())
-        anchors->activate();
+    attachAnchors();
+}
+
+void SceneIntegrator::attachAnchors()
+{
+    SceneAnchorManager *anchors = m_scene->anchorManager();
+    if (!anchors)
+        return;
+    // Anchored groups stand directly in a layer: depth 1 are the layers, 2 their groups.
+    m_scene->tree().rootNode()->traverse(
+        [anchors](const SceneTree::NodePtr &node, int depth) {
+            if (depth == 2 && node->anchorId.value.counter() != 0
+                && node->anchorMode.value != SceneAnchorManager::None)
+                anchors->attachAnchor(node);
+            return SceneTreeNode::TraverseReturn::Continue;
+        },
+        2);
+    anchors->activate();
 }

@@ -51,8 +51,9 @@ TEST(SceneFileRead, HeadAloneReadsIntoEmptyScene)
     EXPECT_NE(index, 0);
     EXPECT_EQ(scene.migration().migrationId, crdt::Id(index, 1));
     EXPECT_EQ(scene.migration().migratedLegacy, 1);
-    // The reset scene's own first layer gave way to the file's tree, which has none.
-    EXPECT_EQ(scene.layerCount(), 0);
+    // The reset scene's own first layer gave way to the file's tree, which has none; the
+    // end of the read gives the page a layer again.
+    EXPECT_EQ(scene.layerCount(), 1);
     EXPECT_FALSE(scene.pristine());
     EXPECT_TRUE(scene.rawBlocks().empty());
     EXPECT_EQ(log.messages(),

@@ -160,8 +160,11 @@ TEST_F(SceneFileWrite, RecordedBlockVersionsAreWrittenBack)
         if (summary.tag == 1 || summary.tag == 2)
             headers.push_back({summary.tag, summary.version, summary.minVersion});
     }
-    // The root node was never stored: it takes both defaults.
-    EXPECT_EQ(headers, (std::vector<std::vector<int>> {{1, 1, 0}, {2, 2, 1}, {2, 3, 1}}));
+    // The root node was never stored: it takes both defaults, and so do the move and the
+    // node of the layer the end of the read gave the page, which had none.
+    EXPECT_EQ(
+        headers,
+        (std::vector<std::vector<int>> {{1, 1, 0}, {1, 1, 1}, {2, 2, 1}, {2, 3, 1}, {2, 2, 1}}));
     const auto stored = std::find_if(blocks.begin(), blocks.end(), [](const BlockSummary &b) {
         return b.tag == 2 && b.version == 3;
     });
