@@ -191,6 +191,7 @@ public:
 private:
     Position addItemAt(const SceneItemPtr &item, crdt::Id newId, Position position,
                        std::uint32_t offset);
+    void takeNewerLine(const ItemRun &item);
     bool isAnchoredForGeometry() const { return !anchorId.timestamp.isNull(); }
     QRegion regionInNode(const QRegion &region) const;
     QSet<crdt::Id> selectedIds() const;

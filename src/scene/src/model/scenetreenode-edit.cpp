@@ -246,10 +246,31 @@ void SceneTreeNode::reinsertItems(const QList<SceneItemPtr> &list)
     invalidateBoundingRect();
 }
 
+// A line moved in place (a group re-anchored beside it, or transformed) keeps its id and
+// takes the move's stamp; another copy of the page that already holds the line takes the
+// newer geometry, or the two copies would keep the line in two places.
+void SceneTreeNode::takeNewerLine(const ItemRun &item)
+{
+    const SceneLineItem *incoming = asLineItem(item.value.get());
+    if (!incoming || incoming->timestamp.isNull() || sequence.isUnseen(item.id))
+        return;
+    const Position known = sequence.findFrom(item.id, sequence.begin());
+    if (known == sequence.end() || known->id != item.id || known->isDeleted())
+        return;
+    auto *mine = const_cast<SceneLineItem *>(asLineItem(known->value.get()));
+    if (!mine || mine == incoming
+        || !crdt::idLessAuthorDescending(mine->timestamp, incoming->timestamp, uuidMap()))
+        return;
+    mine->line = incoming->line;
+    mine->timestamp = incoming->timestamp;
+    invalidateBoundingRect();
+}
+
 bool SceneTreeNode::integrate(const ItemRun &item)
 {
     if (item.value && !item.value->moveId.isNull())
         m_hasMovedItems = true;
+    takeNewerLine(item);
     sequence.integrateNext(item);
     // A cached rect would miss the item, or keep one the run deletes.
     invalidateBoundingRect();
