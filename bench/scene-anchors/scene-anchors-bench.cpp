@@ -10,6 +10,8 @@
 // position further on; after the undo the 500 strokes are back. The number of anchors
 // checked is printed.
 
+#include "page-words.h"
+
 #include "scene/pagefonts.h"
 #include "scene/scene.h"
 #include "scene/sceneactionstack.h"
@@ -46,17 +48,7 @@ void check(bool ok, const char *what)
 
 QString pageText()
 {
-    std::mt19937 rng(20260112);
-    std::uniform_int_distribution<int> length(1, 12);
-    std::uniform_int_distribution<int> letter(0, 25);
-    QString text;
-    for (int word = 0; word < kWords; ++word) {
-        for (int n = length(rng); n > 0; --n)
-            text += QChar(u'a' + letter(rng));
-        if (word + 1 < kWords)
-            text += (word + 1) % kParagraphWords == 0 ? u'\n' : u' ';
-    }
-    return text;
+    return benchsupport::pageWords(20260112u, kWords, kParagraphWords);
 }
 
 // A small scribble over the character at position.

@@ -8,6 +8,8 @@
 // Checked once: the text and its layout equal what was typed, and there is one undo step
 // per word.
 
+#include "page-words.h"
+
 #include "scene/pagefonts.h"
 #include "scene/scene.h"
 #include "scene/sceneactionstack.h"
@@ -39,21 +41,10 @@ void check(bool ok, const char *what)
     }
 }
 
-// Words of 1 to 12 letters, the same every run; a line feed after every paragraph's last
-// word, a space after the others, nothing after the last.
+// The same words every run.
 QString typedText()
 {
-    std::mt19937 rng(20251217);
-    std::uniform_int_distribution<int> length(1, 12);
-    std::uniform_int_distribution<int> letter(0, 25);
-    QString text;
-    for (int word = 0; word < kWords; ++word) {
-        for (int n = length(rng); n > 0; --n)
-            text += QChar(u'a' + letter(rng));
-        if (word + 1 < kWords)
-            text += (word + 1) % kParagraphWords == 0 ? u'\n' : u' ';
-    }
-    return text;
+    return benchsupport::pageWords(20251217u, kWords, kParagraphWords);
 }
 
 std::unique_ptr<Scene> pageScene()
