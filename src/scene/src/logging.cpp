@@ -14,6 +14,7 @@
 #include "render/renderer-log.h"
 #include "serialization/item-codec-log.h"
 #include "text/scenetextitem-log.h"
+#include "vectorizer/vectorizer-log.h"
 
 #include "scene/migrationinfo.h"
 #include "scene/textcontainer.h"
@@ -39,6 +40,10 @@ Q_LOGGING_CATEGORY(lcInterrupter, "qz.interrupter", QtWarningMsg)
 namespace scene::renderer {
 Q_LOGGING_CATEGORY(lcRenderer, "qz.scene.renderer", QtWarningMsg)
 } // namespace scene::renderer
+
+namespace scene::vectorizer {
+Q_LOGGING_CATEGORY(lcVectorizer, "qz.vectorizer", QtWarningMsg)
+} // namespace scene::vectorizer
 
 const QLoggingCategory &lcSceneFileDefault()
 {

@@ -1,0 +1,107 @@
+// Vectorizing a 1404 x 1872 page of 2,000 handwriting strokes of 100 points, for every pen
+// tool whose strokes are rendered and traced (fineliners and highlighters go to the sink as
+// they are). Besides the time per page it reports what the page becomes: paths, and path
+// segments (every moveTo and lineTo), since a smaller output for the same picture is better.
+// Every benchmark checks once that the page produced paths.
+
+#include "scene/scene.h"
+#include "scene/sceneitem-line.h"
+#include "scene/scenetree.h"
+#include "scene/scenetreenode.h"
+#include "scene/vectorizer/scenevectorizer.h"
+
+#include "benchsupport/random-walk.h"
+
+#include <QMetaEnum>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kLines = 2000;
+constexpr int kLinePoints = 100;
+
+void require(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "vectorizer benchmark: %s\n", what);
+        std::abort();
+    }
+}
+
+std::unique_ptr<Scene> pageScene(Line::Tool tool)
+{
+    auto scene = std::make_unique<Scene>();
+    SceneTreeNode &layer = *scene->tree().findNode(scene->layerIdAt(0));
+    std::mt19937 rng(20261216);
+    std::uniform_real_distribution<float> startX(-650.0f, 650.0f);
+    std::uniform_real_distribution<float> startY(50.0f, 1820.0f);
+    for (int n = 0; n < kLines; ++n) {
+        const float x = startX(rng);
+        const float y = startY(rng);
+        Line line = benchsupport::randomWalkLine(
+            rng, kLinePoints, x, y, {.tool = tool, .width = 3, .pressure = 0.7f, .speed = 1.0f});
+        line.color = static_cast<Line::Color>(n % 3 == 0 ? Line::Blue : Line::Black);
+        layer.appendItem(std::make_shared<SceneLineItem>(line));
+    }
+    return scene;
+}
+
+// Counts what reaches the sink.
+class CountingSink : public scene::vectorizer::SceneVectorizer
+{
+public:
+    std::int64_t paths = 0;
+    std::int64_t segments = 0;
+
+    void beginPath(const scene::vectorizer::PathStyle &) override { ++paths; }
+    void endPath() override { }
+    void moveTo(float, float) override { ++segments; }
+    void lineTo(float, float) override { ++segments; }
+    void cubicTo(float, float, float, float, float, float) override { ++segments; }
+    void addImage(const QImage &, const QRectF &, const QTransform &) override { }
+};
+
+void BM_VectorizePage(benchmark::State &state)
+{
+    const auto tool = static_cast<Line::Tool>(state.range(0));
+    const std::unique_ptr<Scene> scene = pageScene(tool);
+    CountingSink sink;
+    std::int64_t paths = 0;
+    std::int64_t segments = 0;
+    for (auto _ : state) {
+        sink.paths = sink.segments = 0;
+        sink.vectorizePage(scene.get());
+        paths = sink.paths;
+        segments = sink.segments;
+    }
+    require(paths > 0 && segments > paths, "the page gave no paths");
+    require(sink.statistics().directLineCount == 0,
+            "strokes of the page went to the sink as lines");
+    state.SetLabel(QMetaEnum::fromType<Line::Tool>().valueToKey(tool));
+    state.counters["pages/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["paths"] = static_cast<double>(paths);
+    state.counters["segments"] = static_cast<double>(segments);
+}
+
+void rasterToolArguments(benchmark::internal::Benchmark *benchmark)
+{
+    for (const Line::Tool tool :
+         {Line::Ballpointv2, Line::Pencilv2, Line::SharpPencilv2, Line::Markerv2,
+          Line::Paintbrushv2, Line::Calligraphy, Line::SolidPen, Line::ShadingMarker,
+          Line::Ballpoint, Line::Pencil, Line::SharpPencil, Line::Marker, Line::Paintbrush})
+        benchmark->Args({tool});
+    benchmark->ArgNames({"tool"});
+}
+BENCHMARK(BM_VectorizePage)
+    ->Apply(rasterToolArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
