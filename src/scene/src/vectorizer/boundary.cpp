@@ -10,22 +10,21 @@ int stepSign(std::int64_t v)
 }
 
 // The first chain that ends at a, or that starts at b; -1 when there is none.
+template<typename Match>
+std::ptrdiff_t firstChain(const std::vector<Chain> &chains, Match &&match)
+{
+    const auto it = std::find_if(chains.begin(), chains.end(), match);
+    return it == chains.end() ? -1 : it - chains.begin();
+}
+
 std::ptrdiff_t chainEndingAt(const std::vector<Chain> &chains, TracePoint a)
 {
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-        if (chains[i].back() == a)
-            return static_cast<std::ptrdiff_t>(i);
-    }
-    return -1;
+    return firstChain(chains, [a](const Chain &chain) { return chain.back() == a; });
 }
 
 std::ptrdiff_t chainStartingAt(const std::vector<Chain> &chains, TracePoint b)
 {
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-        if (chains[i].front() == b)
-            return static_cast<std::ptrdiff_t>(i);
-    }
-    return -1;
+    return firstChain(chains, [b](const Chain &chain) { return chain.front() == b; });
 }
 
 void closeChain(Chain &chain)

@@ -213,33 +213,27 @@ void traceUniformBlock(ClusterTracer &tracer, std::uint32_t label, std::int64_t 
 {
     if (region.width == 0 || region.height == 0)
         return;
+    // Every cell strictly inside has four equal corners and yields nothing: only the first
+    // row and the first column are traced.
     const std::uint32_t r = tracer.rootOf(label);
     if (r != 0)
         tracer.clusters[r].pendingCells
             -= static_cast<std::int64_t>((region.width - 1) * (region.height - 1));
-    const std::uint64_t i0 = region.sourceY;
-    for (std::uint64_t j = region.sourceX; j < region.sourceX + region.width; ++j) {
-        const std::uint32_t tl = tracer.rootOf(tracer.cornerLabels[i0]);
-        const std::uint32_t tr = tracer.rootOf(tracer.aboveLabels[j]);
-        const std::uint32_t bl = tracer.rootOf(tracer.leftLabels[i0]);
-        countTracedCell(tracer, tl);
-        traceCell(tracer, static_cast<std::int64_t>(j) + columnOffset - tracer.originX,
-                  static_cast<std::int64_t>(i0) + rowOffset - tracer.originY, tl, tr, bl, r);
-        tracer.cornerLabels[i0] = tr;
-        tracer.leftLabels[i0] = r;
-        tracer.aboveLabels[j] = r;
-    }
-    const std::uint64_t j0 = region.sourceX;
-    for (std::uint64_t i = i0 + 1; i < region.sourceY + region.height; ++i) {
+    auto cell = [&](std::uint64_t j, std::uint64_t i) {
         const std::uint32_t tl = tracer.rootOf(tracer.cornerLabels[i]);
-        const std::uint32_t tr = tracer.rootOf(tracer.aboveLabels[j0]);
+        const std::uint32_t tr = tracer.rootOf(tracer.aboveLabels[j]);
         const std::uint32_t bl = tracer.rootOf(tracer.leftLabels[i]);
         countTracedCell(tracer, tl);
-        traceCell(tracer, static_cast<std::int64_t>(j0) + columnOffset - tracer.originX,
+        traceCell(tracer, static_cast<std::int64_t>(j) + columnOffset - tracer.originX,
                   static_cast<std::int64_t>(i) + rowOffset - tracer.originY, tl, tr, bl, r);
         tracer.cornerLabels[i] = tr;
         tracer.leftLabels[i] = r;
-    }
+        tracer.aboveLabels[j] = r;
+    };
+    for (std::uint64_t j = region.sourceX; j < region.sourceX + region.width; ++j)
+        cell(j, region.sourceY);
+    for (std::uint64_t i = region.sourceY + 1; i < region.sourceY + region.height; ++i)
+        cell(region.sourceX, i);
 }
 
 } // namespace scene::vectorizer

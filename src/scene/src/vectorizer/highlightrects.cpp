@@ -26,74 +26,60 @@ bool strictlyInside(double v, double low, double high)
     return low < v && v < high;
 }
 
-// Cuts set[ri] down to its intersection with p; the cut-off pieces keep its colour and go
-// directly after it, so that they end up in the order bottom, right, top, left.
-void cutToIntersection(HighlightRects &set, std::size_t ri, const HighlightRect &p)
+// Cuts target down to its intersection with cutter: where an edge of cutter lies strictly
+// inside target, the part of target beyond it (target's colour) goes to emit, in the order
+// left, top, right, bottom.
+template<typename Emit>
+void splitOff(HighlightRect &target, const HighlightRect &cutter, Emit &&emit)
 {
-    auto insertAfter = [&](HighlightRect piece) {
-        set.insert(set.begin() + static_cast<std::ptrdiff_t>(ri) + 1, piece);
-    };
-    if (strictlyInside(p.left, set[ri].left, set[ri].right)) {
-        HighlightRect piece = set[ri];
-        piece.right = p.left;
-        set[ri].left = p.left;
-        insertAfter(piece);
+    if (strictlyInside(cutter.left, target.left, target.right)) {
+        HighlightRect piece = target;
+        piece.right = cutter.left;
+        target.left = cutter.left;
+        emit(piece);
     }
-    if (strictlyInside(p.top, set[ri].top, set[ri].bottom)) {
-        HighlightRect piece = set[ri];
-        piece.bottom = p.top;
-        set[ri].top = p.top;
-        insertAfter(piece);
+    if (strictlyInside(cutter.top, target.top, target.bottom)) {
+        HighlightRect piece = target;
+        piece.bottom = cutter.top;
+        target.top = cutter.top;
+        emit(piece);
     }
-    if (strictlyInside(p.right, set[ri].left, set[ri].right)) {
-        HighlightRect piece = set[ri];
-        piece.left = p.right;
-        set[ri].right = p.right;
-        insertAfter(piece);
+    if (strictlyInside(cutter.right, target.left, target.right)) {
+        HighlightRect piece = target;
+        piece.left = cutter.right;
+        target.right = cutter.right;
+        emit(piece);
     }
-    if (strictlyInside(p.bottom, set[ri].top, set[ri].bottom)) {
-        HighlightRect piece = set[ri];
-        piece.top = p.bottom;
-        set[ri].bottom = p.bottom;
-        insertAfter(piece);
+    if (strictlyInside(cutter.bottom, target.top, target.bottom)) {
+        HighlightRect piece = target;
+        piece.top = cutter.bottom;
+        target.bottom = cutter.bottom;
+        emit(piece);
     }
 }
 
+// The pieces of set[ri] outside p go directly after it, so that they end up in the order
+// bottom, right, top, left.
+void cutToIntersection(HighlightRects &set, std::size_t ri, const HighlightRect &p)
+{
+    HighlightRect r = set[ri];
+    std::vector<HighlightRect> pieces;
+    splitOff(r, p, [&](const HighlightRect &piece) { pieces.push_back(piece); });
+    set[ri] = r;
+    for (const HighlightRect &piece : pieces)
+        set.insert(set.begin() + static_cast<std::ptrdiff_t>(ri) + 1, piece);
+}
+
 // Replaces pending[pi] by its pieces outside r, each inserted before it; returns the index
-// after them.
+// after them. What is left of it lies inside r, which carries the darkened colour.
 std::size_t cutAround(HighlightRects &pending, std::size_t pi, const HighlightRect &r)
 {
-    auto insertBefore = [&](HighlightRect piece) {
-        pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(pi), piece);
-        ++pi;
-    };
-    if (strictlyInside(r.left, pending[pi].left, pending[pi].right)) {
-        HighlightRect piece = pending[pi];
-        piece.right = r.left;
-        pending[pi].left = r.left;
-        insertBefore(piece);
-    }
-    if (strictlyInside(r.top, pending[pi].top, pending[pi].bottom)) {
-        HighlightRect piece = pending[pi];
-        piece.bottom = r.top;
-        pending[pi].top = r.top;
-        insertBefore(piece);
-    }
-    if (strictlyInside(r.right, pending[pi].left, pending[pi].right)) {
-        HighlightRect piece = pending[pi];
-        piece.left = r.right;
-        pending[pi].right = r.right;
-        insertBefore(piece);
-    }
-    if (strictlyInside(r.bottom, pending[pi].top, pending[pi].bottom)) {
-        HighlightRect piece = pending[pi];
-        piece.top = r.bottom;
-        pending[pi].bottom = r.bottom;
-        insertBefore(piece);
-    }
-    // What is left of it lies inside r, which carries the darkened colour.
+    HighlightRect p = pending[pi];
+    std::vector<HighlightRect> pieces;
+    splitOff(p, r, [&](const HighlightRect &piece) { pieces.push_back(piece); });
     pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(pi));
-    return pi;
+    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(pi), pieces.begin(), pieces.end());
+    return pi + pieces.size();
 }
 
 } // namespace
