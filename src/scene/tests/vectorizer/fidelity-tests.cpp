@@ -122,7 +122,7 @@ TEST(VectorPictures, ThreeToolsMatchTheirReferences)
     };
     for (const Row &row : {Row {"ballpointv2", Line::Ballpointv2, Line::Blue},
                            Row {"pencilv2", Line::Pencilv2, Line::Black},
-                           Row {"shadingmarker", Line::ShadingMarker, Line::Red}}) {
+                           Row {"markerv2", Line::Markerv2, Line::Red}}) {
         SCOPED_TRACE(row.name);
         auto scene = toolPage(row.tool, row.color);
         SvgSink sink(rasterArea(*scene));

@@ -9,6 +9,8 @@
 
 #include <QPointF>
 
+#include <algorithm>
+
 namespace vectoroutlinetests {
 
 using namespace vectortest;
@@ -57,6 +59,62 @@ TEST(ClusterOutline, OnePixelClusterIsADiamondOrWithSmoothingItsSquare)
         ASSERT_EQ(emitted[0].polygons.size(), 1u);
         EXPECT_EQ(emitted[0].polygons[0], row.expected) << text(emitted[0].polygons[0]);
     }
+}
+
+} // namespace vectoroutlinetests
+
+namespace vectoroutlinetests {
+
+TEST(ClusterOutline, ASharedBoundaryIsConvertedOnceAndTheNeighbourGetsItReversed)
+{
+    // b inside a: b is emitted first (higher label) with its square; a, finished later,
+    // gets the same points in reverse order as a hole beside its own outer outline.
+    TracedPicture picture(
+        {{"aaaaa", "abbba", "abbba", "aaaaa"}, {{'a', 0xFF0000FF}, {'b', 0xFFFF0000}}, {}});
+    picture.label();
+    picture.trace();
+    const auto emitted = picture.emit(true);
+    ASSERT_EQ(emitted.size(), 2u);
+    EXPECT_EQ(emitted[0].color, 0xFFFF0000u);
+    EXPECT_EQ(emitted[1].color, 0xFF0000FFu);
+    ASSERT_EQ(emitted[0].polygons.size(), 1u);
+    ASSERT_EQ(emitted[1].polygons.size(), 2u);
+    Polygon reversed = emitted[0].polygons[0];
+    std::reverse(reversed.begin(), reversed.end());
+    const bool shared = emitted[1].polygons[0] == reversed || emitted[1].polygons[1] == reversed;
+    EXPECT_TRUE(shared) << text(emitted[0].polygons[0]);
+    // Every boundary was converted and the background list purged of it.
+    EXPECT_TRUE(picture.fixture.tracer.clusters[0].boundaries.empty());
+    // A second emission finds nothing left.
+    EXPECT_TRUE(picture.emit(true).empty());
+}
+
+TEST(ClusterOutline, PiecesMeetingAtJunctionsCloseIntoOnePolygon)
+{
+    // c touches a, b and the outside: its outline is made of pieces of three boundaries.
+    TracedPicture picture({{"aaaa", "aacc", "bbcc", "bbbb"},
+                           {{'a', 0xFF0000FF}, {'b', 0xFFFF0000}, {'c', 0xFF00FF00}},
+                           {}});
+    picture.label();
+    picture.trace();
+    for (const auto &cluster : picture.emit(false)) {
+        for (const Polygon &polygon : cluster.polygons)
+            EXPECT_EQ(polygon.front(), polygon.back()) << text(polygon);
+        if (cluster.color == 0xFF00FF00u)
+            EXPECT_EQ(cluster.polygons.size(), 1u);
+    }
+}
+
+TEST(ClusterOutline, ATransparentHoleIsNotEmittedButItsBorderIs)
+{
+    TracedPicture picture({{"aaaaa", "a...a", "aaaaa"}, {{'a', 0xFF0000FF}}, {}});
+    picture.label();
+    picture.trace();
+    const auto emitted = picture.emit(true);
+    ASSERT_EQ(emitted.size(), 1u);
+    EXPECT_EQ(emitted[0].blend, Blend::Normal);
+    // The ring: its outer outline and the hole, filled with the even-odd rule.
+    EXPECT_EQ(emitted[0].polygons.size(), 2u);
 }
 
 } // namespace vectoroutlinetests
