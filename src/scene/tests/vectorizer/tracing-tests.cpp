@@ -176,8 +176,11 @@ TEST(BoundaryTracing, EveryHandlerKeepsTheLowerLabelOnTheLeft)
             p /= 3;
         }
         TracerFixture fixture;
-        for (int i = 0; i < 3; ++i)
-            fixture.tracer.clusters.push_back({static_cast<std::uint32_t>(i + 1)});
+        for (int i = 0; i < 3; ++i) {
+            Cluster cluster;
+            cluster.root = static_cast<std::uint32_t>(i + 1);
+            fixture.tracer.clusters.push_back(cluster);
+        }
         traceCell(fixture.tracer, 10, 10, corners[0], corners[1], corners[2], corners[3]);
         for (std::uint32_t a = 1; a <= 3; ++a) {
             for (std::uint32_t b = a + 1; b <= 3; ++b) {
@@ -188,10 +191,12 @@ TEST(BoundaryTracing, EveryHandlerKeepsTheLowerLabelOnTheLeft)
                     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
                         for (int k = 0; k < 4; ++k) {
                             const double s = side(chain[i], chain[i + 1], 80 + cx[k], 80 + cy[k]);
-                            if (corners[k] == a)
+                            if (corners[k] == a) {
                                 EXPECT_GE(s, 0) << "pattern " << pattern << " pair " << a << b;
-                            if (corners[k] == b)
+                            }
+                            if (corners[k] == b) {
                                 EXPECT_LE(s, 0) << "pattern " << pattern << " pair " << a << b;
+                            }
                         }
                     }
                 }
