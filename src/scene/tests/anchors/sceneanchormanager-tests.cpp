@@ -1,4 +1,4 @@
-#include "actions/sceneaction-test-support.h"
+#include "anchors/sceneanchormanager-test-support.h"
 
 #include "scene/sceneanchormanager.h"
 #include "scene/sceneitemactions.h"
@@ -7,39 +7,8 @@
 
 namespace {
 
-using actiontest::ActionSceneTest;
 using actiontest::stroke;
-
-class AnchorTest : public ActionSceneTest
-{
-public:
-    void SetUp() override
-    {
-        ActionSceneTest::SetUp();
-        scene->createRootDocument();
-        type(0,
-             QStringLiteral("The quick brown fox jumps over the lazy dog.\nSecond line of "
-                            "text.\nThird line."));
-        stack().clear();
-        anchors().activate();
-    }
-
-    SceneAnchorManager &anchors() const { return *scene->anchorManager(); }
-    SceneTextItem &text() const { return *scene->rootText(); }
-    // A small scribble over the character at position, on its line.
-    Line scribbleAt(int position) const
-    {
-        const QPointF at = text().cursorPoint(position, 0);
-        return stroke(at + QPointF(1, -12), 6, {2, 1});
-    }
-    // Where the items of the only anchored group stand on the page.
-    QRectF groupBounds() const
-    {
-        EXPECT_EQ(anchors().anchors().size(), 1u);
-        return anchors().anchors().front().node->boundingRect();
-    }
-    const AnchorRecord &record() const { return anchors().anchors().front(); }
-};
+using anchortest::AnchorTest;
 
 TEST_F(AnchorTest, StrokeOverTextFollowsTypingRemovalAndRelayout)
 {
@@ -105,11 +74,7 @@ TEST_F(AnchorTest, SecondActivationFollowsEditsOnce)
 
 TEST_F(AnchorTest, NearStrokesJoinOneGroupAndUndoTogether)
 {
-    ASSERT_EQ(scene->addLine(layerId(0), scribbleAt(10)), 1);
-    Line crossing = scribbleAt(10);
-    for (LinePoint &point : crossing.points)
-        point.y += 3;
-    ASSERT_EQ(scene->addLine(layerId(0), crossing), 1);
+    addCrossingPairAt(10);
     EXPECT_EQ(anchors().anchors().size(), 1u);
     EXPECT_EQ(record().node->items().size(), 2);
     // Far from the first group: a second group.

@@ -1,4 +1,4 @@
-#include "actions/sceneaction-test-support.h"
+#include "anchors/sceneanchormanager-test-support.h"
 
 #include "scene/scenecheckboxmanager.h"
 
@@ -183,6 +183,27 @@ TEST_F(CheckboxTest, IndentingUnderATickedBoxIsOneStep)
     EXPECT_EQ(states().at(0), u'p');
     stack().undo();
     EXPECT_EQ(states(), QStringLiteral("ciiu"));
+}
+
+TEST_F(CheckboxTest, DebugPaintingOutlinesEveryBox)
+{
+    ASSERT_EQ(boxes().checkboxes().size(), 4u);
+    const QRect area(-1000, 0, 2000, 700);
+    const QImage image = anchortest::paintOverlay(
+        [this](SceneRenderContext &context) { boxes().paintDebug(context); }, area);
+    for (const CheckboxRow &row : boxes().checkboxes()) {
+        SCOPED_TRACE(row.position);
+        const QPoint top = QPointF(row.box.center().x(), row.box.top()).toPoint() - area.topLeft();
+        const QPoint left
+            = QPointF(row.box.left(), row.box.center().y()).toPoint() - area.topLeft();
+        EXPECT_EQ(image.pixelColor(top), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(left), QColor(Qt::blue));
+        // Four units wide: mostly blue still one unit inside the edge, white well inside.
+        const QColor inside = image.pixelColor(top + QPoint(0, 1));
+        EXPECT_EQ(inside.blue(), 255);
+        EXPECT_LT(inside.red(), 128);
+        EXPECT_EQ(image.pixelColor(row.box.center().toPoint() - area.topLeft()), QColor(Qt::white));
+    }
 }
 
 } // namespace
