@@ -2,6 +2,7 @@
 
 #include "model/scene-debugtext.h"
 #include "scene/sceneitemactions.h"
+#include "scene/scenelayeractions.h"
 
 namespace {
 
@@ -240,14 +241,27 @@ TEST_F(AnchorRegroupTest, DumpListsLiveAndDeadGroups)
                        3};
     anchors().insertAnchorRecord(dead);
 
+    {
+        qztest::CategoryLogCapture log("default", true);
+        anchors().dumpAnchors();
+        const QStringList lines = log.messages(QtDebugMsg);
+        ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Anchors in scene: 2 groups total..."));
+        EXPECT_EQ(lines[1], QStringLiteral(" - dead group for anchorId=0:0, index=3"));
+        EXPECT_EQ(lines[2], liveLine);
+        EXPECT_TRUE(lines[3].startsWith(QStringLiteral(" - item id=")));
+    }
+
+    // The group deleted from its layer while its record stays: the tree still knows it.
+    stack().push(std::make_shared<SceneDeleteGroupActionCrdt>(live.node->id, layerId(0)));
     qztest::CategoryLogCapture log("default", true);
     anchors().dumpAnchors();
     const QStringList lines = log.messages(QtDebugMsg);
-    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Anchors in scene: 2 groups total..."));
-    EXPECT_EQ(lines[1], QStringLiteral(" - dead group for anchorId=0:0, index=3"));
-    EXPECT_EQ(lines[2], liveLine);
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral(" - item id=")));
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[2],
+              QStringLiteral(" - dead tree node (via tree) for anchorId=%1, index=%2")
+                  .arg(QString::fromLatin1(live.node->anchorId.value.toString()))
+                  .arg(live.index));
 }
 
 TEST_F(AnchorRegroupTest, DebugPaintingShowsEachAnchorInTheColourOfItsMode)
