@@ -2,7 +2,7 @@
 #
 #   qz_add_library(name [INTERFACE] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
 #                  [PUBLIC_INCLUDES ...])
-#   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [ENV VAR=value ...])
+#   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name SOURCES ... [DEPS ...])
 
@@ -27,12 +27,14 @@ function(qz_add_library name)
 endfunction()
 
 # One test executable per library, each test reported to CTest on its own. APP names the
-# Qt application object that the shared main creates (core by default).
+# Qt application object that the shared main creates (core by default). XVFB runs the
+# executable on a private X server (tools/xvfb-test), for tests whose pictures need Qt Quick's
+# OpenGL back-end.
 function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "" "APP" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(arg "XVFB" "APP" "SOURCES;DEPS;ENV" ${ARGN})
   if(NOT arg_APP)
     set(arg_APP core)
   endif()
@@ -40,9 +42,16 @@ function(qz_add_test name)
   add_executable(${exe} ${arg_SOURCES})
   target_link_libraries(${exe} PRIVATE ${arg_DEPS} qz_testmain_${arg_APP} qz_testsupport
                                         GTest::gtest GTest::gmock)
+  set(platform offscreen)
+  if(arg_XVFB)
+    # gtest_discover_tests runs the emulator both for listing and for running the tests.
+    set_target_properties(${exe} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/xvfb-test")
+    set(platform xcb)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${arg_ENV}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}")
 endfunction()
 
 function(qz_add_benchmark name)
