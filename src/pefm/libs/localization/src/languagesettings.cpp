@@ -1,0 +1,129 @@
+#include "localization/languagesettings.h"
+
+#include "shared/log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcLanguage, "qz.localization.language", QtInfoMsg)
+
+namespace pefm::libs::localization {
+
+namespace {
+
+const QStringList &offeredLanguageCodes()
+{
+    static const QStringList codes
+        = {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es")};
+    return codes;
+}
+
+} // namespace
+
+LanguageSettings::LanguageSettings(const QString &languageCode, QObject *parent)
+    : LanguageSettings(languageCode, defaultSearchDirectories(), parent)
+{ }
+
+LanguageSettings::LanguageSettings(const QString &languageCode, QStringList searchDirectories,
+                                   QObject *parent)
+    : QObject(parent),
+      m_availableLanguageCodes(offeredLanguageCodes()),
+      m_translator(std::make_unique<QTranslator>()),
+      m_searchDirectories(std::move(searchDirectories))
+{
+    if (!setLanguageCode(languageCode))
+        setLanguageCode(QStringLiteral("en"));
+}
+
+LanguageSettings::~LanguageSettings() = default;
+
+QStringList LanguageSettings::defaultSearchDirectories()
+{
+    // The first is where the tablet installs catalogues; desktops skip it silently.
+    return {QStringLiteral("/usr/share/corvantine/pelloma/translations"),
+            QStringLiteral(":/i18n/translations")};
+}
+
+bool LanguageSettings::setLanguageCode(const QString &code)
+{
+    if (code == m_languageCode)
+        return true;
+    if (!installTranslator(code))
+        return false;
+    m_languageCode = code;
+    LOG_INFO(lcLanguage, "Activated translation: {}", code);
+    Q_EMIT languageCodeChanged();
+    return true;
+}
+
+bool LanguageSettings::installTranslator(const QString &code)
+{
+    for (const QString &directory : m_searchDirectories) {
+        std::unique_ptr<QTranslator> translator = translatorFromDirectory(directory, code);
+        if (!translator)
+            continue;
+        // The new catalogue goes in before the old one comes out: when the application
+        // refuses it, the old one is still installed and the interface keeps its language.
+        if (!QCoreApplication::installTranslator(translator.get())) {
+            LOG_WARNING(lcLanguage,
+                        "Failed to install translator, even though translation file for '{}' "
+                        "was found in '{}'. Check if translation file contains at least one "
+                        "translation target that is not of 'type=\"unfinished\" or "
+                        "'type=\"vanished\"!",
+                        code, directory);
+            return false;
+        }
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator = std::move(translator);
+        return true;
+    }
+    LOG_INFO(lcLanguage, "Translation '{}' not found in '[{}]' does not exist.", code,
+             m_searchDirectories.join(QStringLiteral(", ")));
+    return false;
+}
+
+std::unique_ptr<QTranslator> LanguageSettings::translatorFromDirectory(const QString &directory,
+                                                                       const QString &code) const
+{
+    if (!QDir(directory).exists())
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(code), QStringLiteral("Corvantine"), QStringLiteral("_"),
+                          directory)) {
+        LOG_WARNING(lcLanguage, "Failed to load translation for language: {} from: '{}'", code,
+                    directory);
+        return nullptr;
+    }
+    return translator;
+}
+
+QString LanguageSettings::nativeLanguageName(const QString &code) const
+{
+    const QString name = QLocale(code).nativeLanguageName();
+    if (name.isEmpty())
+        return tr("Other (%1)").arg(code);
+    return name.left(1).toUpper() + name.mid(1);
+}
+
+QString LanguageSettings::languageName(const QString &code) const
+{
+    const QString name = QLocale::languageToString(QLocale(code).language());
+    if (name.isEmpty())
+        return code;
+    if (name == QLatin1String("Norwegian Bokmal") || name == QStringLiteral("Norwegian Bokmål"))
+        return QStringLiteral("Norwegian");
+    return name;
+}
+
+QString LanguageSettings::getLanguageDisplayName(const QString &languageCode) const
+{
+    if (languageCode == QLatin1String("en"))
+        return QStringLiteral("English");
+    if (languageCode == QLatin1String("es"))
+        return nativeLanguageName(QStringLiteral("es_US"));
+    return nativeLanguageName(languageCode);
+}
+
+} // namespace pefm::libs::localization
