@@ -232,10 +232,10 @@ def main():
         with open(os.path.join(root, "icons", name), "w") as out:
             out.write(svg(drawing(name)))
     with open(os.path.join(root, "toggle", "handle"), "w") as out:
-        out.write(svg(circle(12, 12, 10, True)))
+        out.write(svg('<circle cx="12" cy="12" r="10" fill="#f9f6f1" stroke="#2c2826" stroke-width="1"/>'))
     with open(os.path.join(root, "toggle", "handle_checkmark"), "w") as out:
-        out.write(svg(circle(12, 12, 10, True)
-                      + '<path d="M7 12.5 L10.5 16 L17 9" stroke="white" stroke-width="2" fill="none"/>'))
+        out.write(svg('<circle cx="12" cy="12" r="10" fill="#f9f6f1" stroke="#2c2826" stroke-width="1"/>'
+                      '<path d="M7 12.5 L10.5 16 L17 9" stroke="#2c2826" stroke-width="2" fill="none"/>'))
     with open(os.path.join(root, "icons.txt"), "w") as out:
         out.write("\n".join(NAMES) + "\n")
     print(len(NAMES), "icons", file=sys.stderr)

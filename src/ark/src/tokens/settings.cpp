@@ -72,6 +72,9 @@ void registerTypes(QQmlEngine *engine)
 {
     engine->addImportPath(QStringLiteral("qrc:/ark-imports/"));
     qmlRegisterSingletonInstance("ark.tokens", 1, 0, "Settings", Settings::instance());
+    // The same object for the token files themselves, which importing their own module
+    // would make depend on each other.
+    qmlRegisterSingletonInstance("ark.tokens.native", 1, 0, "Settings", Settings::instance());
 }
 
 } // namespace ark::tokens

@@ -1,0 +1,16 @@
+import QtQuick
+import ark.tokens as ArkTokens
+
+// A raised surface holding other content.
+Rectangle {
+    default property alias content: inner.data
+
+    implicitWidth: 240
+    implicitHeight: 160
+    radius: ArkTokens.Style.radius.medium
+    color: ArkTokens.Style.idle.bg.primary
+    border.color: ArkTokens.Style.idle.border.primary
+    border.width: ArkTokens.Style.borderWidth.idle
+
+    Item { id: inner; anchors.fill: parent; anchors.margins: ArkTokens.Style.padding.medium }
+}

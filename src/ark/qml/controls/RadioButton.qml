@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Templates as T
+import ark.controls as ArkControls
+import ark.tokens as ArkTokens
+
+// A radio button with its label on the right.
+T.RadioButton {
+    id: control
+
+    hoverEnabled: true
+    implicitWidth: implicitIndicatorWidth + implicitContentWidth + spacing
+    implicitHeight: Math.max(implicitIndicatorHeight, implicitContentHeight)
+    spacing: ArkTokens.Style.spacing.small
+
+    indicator: ArkControls.Icon {
+        anchors.verticalCenter: parent.verticalCenter
+        source: control.checked ? "qrc:/ark/icons/radio_on" : "qrc:/ark/icons/radio_off"
+        color: ArkTokens.Style.idle.text.primary
+        size: 24
+        opacity: control.enabled ? 1 : 0.4
+    }
+    contentItem: ArkControls.Body {
+        leftPadding: control.indicator.width + control.spacing
+        verticalAlignment: Text.AlignVCenter
+        text: control.text
+    }
+}
