@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "qstring-print.h"
+#include "testsupport/qstring-print.h"
 
 #include <gtest/gtest.h>
 

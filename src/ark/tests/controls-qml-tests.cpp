@@ -6,7 +6,7 @@
 #include "ark/controls/register.h"
 #include "ark/tokens/settings.h"
 
-#include "qstring-print.h"
+#include "testsupport/qstring-print.h"
 
 #include <QDir>
 #include <QFile>

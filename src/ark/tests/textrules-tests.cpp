@@ -1,6 +1,6 @@
 #include "ark/controls/textrules.h"
 
-#include "qstring-print.h"
+#include "testsupport/qstring-print.h"
 
 #include <gtest/gtest.h>
 

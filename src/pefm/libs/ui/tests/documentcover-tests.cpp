@@ -2,7 +2,7 @@
 #include "ui/dragiconimageprovider.h"
 #include "ui/triangleitem.h"
 
-#include "qstring-print.h"
+#include "testsupport/qstring-print.h"
 
 #include <QPainter>
 #include <QSignalSpy>

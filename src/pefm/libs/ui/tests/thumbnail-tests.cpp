@@ -3,7 +3,7 @@
 
 #include "filesystem/file-system.h"
 
-#include "qstring-print.h"
+#include "testsupport/qstring-print.h"
 
 #include <QFile>
 #include <QSignalSpy>
