@@ -28,17 +28,17 @@ void isolateUserFolders()
     const QByteArray inherited = qgetenv("QZ_TEST_HOME");
     if (!inherited.isEmpty() && QDir(QFile::decodeName(inherited)).exists())
         return;
-    dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qz-test-home-XXXXXX"));
+    dir = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                          + QStringLiteral("/qz-test-home-XXXXXX"));
     const QByteArray home = QFile::encodeName(dir->path());
     ::setenv("QZ_TEST_HOME", home.constData(), 1);
-    const struct {
+    const struct
+    {
         const char *variable;
         const char *folder;
     } folders[] = {
-        {"XDG_CONFIG_HOME", "/config"},
-        {"XDG_DATA_HOME", "/data"},
-        {"XDG_CACHE_HOME", "/cache"},
-        {"XDG_STATE_HOME", "/state"},
+        {"XDG_CONFIG_HOME", "/config"},  {"XDG_DATA_HOME", "/data"},
+        {"XDG_CACHE_HOME", "/cache"},    {"XDG_STATE_HOME", "/state"},
         {"XDG_RUNTIME_DIR", "/runtime"},
     };
     ::setenv("HOME", home.constData(), 1);

@@ -2,6 +2,7 @@
 // the build (QZ_TEST_APP_none, _core or _gui).
 
 #include "testsupport/environment.h"
+#include "testsupport/keep-libraries.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,5 +24,9 @@ int main(int argc, char **argv)
 #elif defined(QZ_TEST_APP_core)
     QCoreApplication app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+    qztest::keepLoadedLibraries();
+#endif
+    return result;
 }

@@ -23,7 +23,8 @@ TEST(DelayedValue, PassesOnlyTheLastOfQuickWrites)
     EXPECT_EQ(eventual.count(), 3);
     EXPECT_EQ(current.count(), 0);
     ASSERT_TRUE(current.wait(1000));
-    EXPECT_GE(sinceLast.elapsed(), 290);
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(sinceLast.elapsed(), 280);
     ASSERT_EQ(current.count(), 1);
     EXPECT_EQ(value.currentValue().toInt(), 3);
 }
