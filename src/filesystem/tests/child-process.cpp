@@ -2,12 +2,8 @@
 
 #include "filesystem/file-system.h"
 
-#include <QCoreApplication>
-#include <QProcessEnvironment>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -16,37 +12,8 @@ namespace fstest {
 std::unique_ptr<QProcess> startChild(const QString &entry, const QString &scratchFolder,
                                      const ChildEnvironment &environment)
 {
-    auto child = std::make_unique<QProcess>();
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert(QStringLiteral("TMPDIR"), scratchFolder);
-    for (const auto &[name, value] : environment)
-        variables.insert(name, value);
-    child->setProcessEnvironment(variables);
-    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=FileSystemChild.DISABLED_") + entry,
-                  QStringLiteral("--gtest_also_run_disabled_tests")});
-    if (!child->waitForStarted(-1))
-        ADD_FAILURE() << "cannot start the child " << entry.toStdString();
-    return child;
-}
-
-bool waitForLine(QProcess &child, const QByteArray &marker)
-{
-    for (;;) {
-        while (child.canReadLine()) {
-            if (child.readLine().trimmed() == marker)
-                return true;
-        }
-        if (child.state() == QProcess::NotRunning || !child.waitForReadyRead(-1)) {
-            // The last output may have arrived with the end of the process.
-            while (child.canReadLine()) {
-                if (child.readLine().trimmed() == marker)
-                    return true;
-            }
-            return false;
-        }
-    }
+    return qztest::startChildTest(QStringLiteral("FileSystemChild.DISABLED_") + entry,
+                                  scratchFolder, environment);
 }
 
 namespace {
@@ -56,10 +23,7 @@ QString childVariable(const char *name)
     return qEnvironmentVariable(name);
 }
 
-void tellParent(const char *marker)
-{
-    std::cout << marker << std::endl;
-}
+using qztest::tellParent;
 
 } // namespace
 

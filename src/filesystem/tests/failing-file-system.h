@@ -74,6 +74,8 @@ public:
 
     // Fails the operation for paths that end with the suffix (every path when it is empty).
     void fail(Operation operation, const QString &pathSuffix = {});
+    // Ends every failure of the operation.
+    void heal(Operation operation) { m_failing.erase(operation); }
     // Files opened at paths that end with the suffix get these faults.
     void setFileFaults(FileFaults faults, const QString &pathSuffix = {});
 

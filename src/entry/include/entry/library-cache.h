@@ -1,0 +1,69 @@
+#pragma once
+
+// What one recursive listing of the library folder tells about every entry: its page
+// files, whether it has conflict copies or a failure marker, whether a page carries a
+// stale-resources marker and which pages have resources marked deleted. The library loader
+// builds one at the start of a load and drops it at the end; loading an entry without one
+// (an empty cache) asks the file system instead. A snapshot: later changes do not show.
+// Built and read on one thread.
+
+#include "entryfile/entry-id.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <fmt/format.h>
+
+#include <unordered_set>
+
+class LibraryCache
+{
+public:
+    struct Entry
+    {
+        // Names without their folder, in listing order.
+        QList<QString> pageFiles;
+        bool conflict = false;
+        bool fail = false;
+        bool stale = false;
+        QSet<QString> deletedPages;
+    };
+
+    LibraryCache() = default;
+    explicit LibraryCache(const QString &libraryPath);
+    virtual ~LibraryCache();
+
+    // What is known about an id; nothing known says nothing about its files.
+    bool contains(const entry::Id &id) const { return m_entries.contains(id); }
+    qsizetype size() const { return m_entries.size(); }
+    bool hasConflict(const entry::Id &id) const;
+    bool hasFailure(const entry::Id &id) const;
+    virtual QList<QString> pageFiles(const entry::Id &id) const;
+    QList<QString> deletedPages(const entry::Id &id) const;
+    std::unordered_set<entry::Id> staleEntries() const;
+    const Entry *record(const entry::Id &id) const;
+
+    // The id of the entry a conflict copy belongs to: its folder for the copy of a page
+    // file or page metadata, else the file's base name; empty for a name that is no copy.
+    static QString conflictId(QStringView relativePath);
+
+private:
+    void buildCache(const QString &libraryPath);
+    Entry &recordFor(QStringView id);
+
+    QHash<entry::Id, Entry> m_entries;
+};
+
+template<>
+struct fmt::formatter<LibraryCache::Entry> : fmt::formatter<fmt::string_view>
+{
+    auto format(const LibraryCache::Entry &entry, format_context &context) const
+    {
+        return fmt::format_to(
+            context.out(), "Entry(conflict?={}, fail?={}, stale?={} ({} qz file(s), {} .deleted))",
+            entry.conflict, entry.fail, entry.stale, entry.pageFiles.size(),
+            entry.deletedPages.size());
+    }
+};

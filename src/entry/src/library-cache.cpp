@@ -1,0 +1,139 @@
+#include "entry/library-cache.h"
+
+#include "entry-log.h"
+
+#include "entryfile/path.h"
+#include "filesystem/file-system.h"
+
+namespace {
+
+// The name of the folder that holds the file, empty for a file at the top.
+QStringView holdingFolder(QStringView path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    const qsizetype before = path.lastIndexOf(QLatin1Char('/'), slash - 1);
+    return path.mid(before + 1, slash - before - 1);
+}
+
+QStringView fileNameOf(QStringView path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Up to the first ".".
+QStringView baseNameOf(QStringView path)
+{
+    const QStringView name = fileNameOf(path);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+LibraryCache::LibraryCache(const QString &libraryPath)
+{
+    buildCache(libraryPath);
+}
+
+LibraryCache::~LibraryCache() = default;
+
+bool LibraryCache::hasConflict(const entry::Id &id) const
+{
+    const Entry *entry = record(id);
+    return entry && entry->conflict;
+}
+
+bool LibraryCache::hasFailure(const entry::Id &id) const
+{
+    const Entry *entry = record(id);
+    return entry && entry->fail;
+}
+
+QList<QString> LibraryCache::pageFiles(const entry::Id &id) const
+{
+    const Entry *entry = record(id);
+    return entry ? entry->pageFiles : QList<QString>();
+}
+
+QList<QString> LibraryCache::deletedPages(const entry::Id &id) const
+{
+    const Entry *entry = record(id);
+    return entry ? entry->deletedPages.values() : QList<QString>();
+}
+
+std::unordered_set<entry::Id> LibraryCache::staleEntries() const
+{
+    std::unordered_set<entry::Id> ids;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it->stale)
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+const LibraryCache::Entry *LibraryCache::record(const entry::Id &id) const
+{
+    const auto found = m_entries.constFind(id);
+    return found == m_entries.cend() ? nullptr : &*found;
+}
+
+LibraryCache::Entry &LibraryCache::recordFor(QStringView id)
+{
+    return m_entries[entry::Id(id)];
+}
+
+QString LibraryCache::conflictId(QStringView relativePath)
+{
+    const QStringView name = fileNameOf(relativePath);
+    const qsizetype last = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype middle = last > 0 ? name.lastIndexOf(QLatin1Char('.'), last - 1) : -1;
+    if (middle < 0 || name.mid(last) != QLatin1String(".remote"))
+        return {};
+    const QStringView middlePart = name.mid(middle, last - middle);
+    if (middlePart == QLatin1String(".qz")
+        || (middlePart == QLatin1String(".json") && name.contains(QLatin1String("-metadata.json"))))
+        return holdingFolder(relativePath).toString();
+    return baseNameOf(relativePath).toString();
+}
+
+void LibraryCache::buildCache(const QString &libraryPath)
+{
+    if (libraryPath.isEmpty())
+        return;
+    // Relative paths, files only: names starting with "." (the work area, the sync state)
+    // are left out by the listing.
+    const auto listing = FileSystem::instance().listRecursive(
+        libraryPath, {}, FileSystem::Files | FileSystem::Recursive);
+    if (!listing) {
+        LOG_WARNING(lcLibraryCacheDebug, "Oh no! Failed to extract files from {}: {}", libraryPath,
+                    listing.unwrap_error_as());
+        return;
+    }
+    for (const QString &path : listing.unwrap_as()) {
+        if (path.endsWith(QLatin1String(".qz"))) {
+            recordFor(holdingFolder(path)).pageFiles.append(fileNameOf(path).toString());
+        } else if (path.endsWith(QLatin1String(".remote"))) {
+            recordFor(conflictId(path)).conflict = true;
+        } else if (path.endsWith(QLatin1String(".failure"))) {
+            recordFor(baseNameOf(path)).fail = true;
+        } else if (path.endsWith(QLatin1String(".staleresources"))) {
+            const QStringView name = fileNameOf(path);
+            const QStringView page = name.left(name.lastIndexOf(QLatin1Char('.')));
+            const QStringView folder = holdingFolder(path);
+            if (entry::file::isUuidString(page) && entry::file::isUuidString(folder))
+                recordFor(folder).stale = true;
+        } else if (path.endsWith(QLatin1String(".deleted"))) {
+            // "<document>/<page>/<resource>.deleted" with two ids of 36 characters.
+            constexpr qsizetype kIdLength = 36;
+            const QStringView text(path);
+            if (text.lastIndexOf(QLatin1Char('/')) != 2 * kIdLength + 1)
+                continue;
+            const QStringView document = text.left(kIdLength);
+            const QStringView page = text.mid(kIdLength + 1, kIdLength);
+            if (entry::file::isUuidString(document) && entry::file::isUuidString(page))
+                recordFor(document).deletedPages.insert(page.toString());
+        }
+    }
+}
