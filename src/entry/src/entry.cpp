@@ -2,6 +2,7 @@
 
 #include "entry/collection.h"
 #include "entry/library-cache.h"
+#include "entry/qmlentrywrapper.h"
 
 #include "entry-log.h"
 
@@ -51,6 +52,16 @@ entry::Id Entry::metadataParentId() const
 std::shared_ptr<Collection> Entry::parent() const
 {
     return m_parentCollection.lock();
+}
+
+QmlEntryWrapper *Entry::wrapper() const
+{
+    return m_wrapper.data();
+}
+
+void Entry::setWrapper(QmlEntryWrapper *wrapper)
+{
+    m_wrapper = wrapper;
 }
 
 void Entry::setParentCollection(const std::shared_ptr<Collection> &parent)

@@ -134,8 +134,8 @@ public:
     void setParentCollection(const std::shared_ptr<Collection> &parent);
 
     // The wrapper the library made for QML; the entry does not own it.
-    QmlEntryWrapper *wrapper() const { return m_wrapper.data(); }
-    void setWrapper(QmlEntryWrapper *wrapper) { m_wrapper = wrapper; }
+    QmlEntryWrapper *wrapper() const;
+    void setWrapper(QmlEntryWrapper *wrapper);
 
     // The lock. lock() takes one nesting level; the first level takes the lock file and may
     // wait for the two waits (1 s, then 30 s by default) with the entry's mutex held.

@@ -51,3 +51,25 @@ private:
     std::shared_ptr<T> m_object;
     bool m_locked = false;
 };
+
+// One level of an object's lock for the length of a scope, for objects that are not held by
+// a shared pointer where the level is taken (an entry repairing its own files).
+template<typename T>
+class ScopedLockLevel
+{
+public:
+    explicit ScopedLockLevel(T &object) : m_object(object), m_locked(object.lock()) { }
+    ~ScopedLockLevel()
+    {
+        if (m_locked)
+            m_object.unlock();
+    }
+    ScopedLockLevel(const ScopedLockLevel &) = delete;
+    ScopedLockLevel &operator=(const ScopedLockLevel &) = delete;
+
+    bool isLocked() const { return m_locked; }
+
+private:
+    T &m_object;
+    bool m_locked;
+};

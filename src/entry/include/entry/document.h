@@ -1,0 +1,388 @@
+#pragma once
+
+// One document of the library: a notebook, an imported PDF or an imported EPUB. Beside what
+// every entry has it holds the page list (a page map, or the plain lists of the older
+// content format), the view settings its content file stores, the metadata of an imported
+// file, its load-error, password and archive state, page tags, and a weak link to its
+// worker thread. Documents live on the GUI thread and are shared (std::make_shared).
+//
+// Threads: the page map handed over by the worker is guarded by its own mutex, the worker
+// link by another, the page lock by a third; none is held while another is taken, except
+// that creating the worker merges the pending page map under the worker mutex. The entry
+// lock comes before the page mutex.
+
+#include "entry/documentchapter.h"
+#include "entry/documentio.h"
+#include "entry/documenttags.h"
+#include "entry/documentworker.h"
+#include "entry/entry.h"
+#include "entry/epublayout.h"
+#include "entry/localmetadata.h"
+
+#include "entryfile/pageidlist.h"
+#include "entryfile/pagemap.h"
+
+#include "crdt/uuid.h"
+#include "navigation/iselectivesync.h"
+
+#include <QBasicTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+class Document : public Entry
+{
+    Q_OBJECT
+
+public:
+    enum class FileType { Undefined = 0, Notebook = 1, Pdf = 2, Ebook = 3 };
+    Q_ENUM(FileType)
+    enum class ZoomMode { BestFit = 0, FitToWidth = 1, FitToHeight = 2, CustomFit = 3 };
+    Q_ENUM(ZoomMode)
+    enum class WorkerAcquireBehavior { CreateIfNeeded = 0, ExistingOnly = 1, CreateAndLoad = 2 };
+    Q_ENUM(WorkerAcquireBehavior)
+    enum DirectoryFlag { Thumbnails = 1, TextConversion = 2, Highlights = 4, Pages = 8 };
+    Q_ENUM(DirectoryFlag)
+    static constexpr int AllDirectories = Thumbnails | TextConversion | Highlights | Pages;
+    enum class ThumbnailDeleteMode { AllPages = 0, ExceptCover = 1 };
+    Q_ENUM(ThumbnailDeleteMode)
+
+    static constexpr int CurrentFormatVersion = 2;
+
+    struct CloneConfig
+    {
+        QString visibleName;
+        // Empty: the source's library root.
+        QString rootDirectory;
+        // Only the imported file, with fresh pages for it.
+        bool clean = false;
+        // Empty: a new random id.
+        std::optional<entry::Id> id;
+    };
+
+    Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId);
+    ~Document() override;
+
+    // "notebook", "pdf", "epub"; "undefined" for Undefined.
+    static QString fileTypeToString(FileType type);
+    // Undefined for any other text.
+    static FileType fileTypeFromString(const QString &text);
+
+    // Properties.
+    FileType fileType() const { return m_fileType; }
+    bool isImported() const;
+    qint64 sizeInBytes() const { return m_sizeInBytes; }
+    int formatVersion() const { return m_formatVersion; }
+    const entry::file::EpubLayout &epubLayout() const { return m_epubLayout; }
+    // The layout's margins, 125 without any.
+    double margins() const;
+    double layoutProgress() const { return m_layoutProgress; }
+    int orientation() const { return m_orientation; }
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    double customZoomScale() const { return m_customZoomScale; }
+    QPointF customZoomCenter() const { return m_customZoomCenter; }
+    QSizeF customZoomPageSize() const { return m_customZoomPageSize; }
+    int customZoomOrientation() const { return m_customZoomOrientation; }
+    const QString &viewBackgroundFilter() const { return m_viewBackgroundFilter; }
+    DocumentIO::LoadErrorType loadError() const { return m_loadError; }
+    QString loadErrorDescription() const;
+    bool archived() const { return m_archived; }
+    bool lockedByPassword() const { return m_lockedByPassword; }
+    const QString &password() const { return m_password; }
+    const crdt::Uuid &authorId() const { return m_authorId; }
+    const QMap<QString, QVariant> &documentMetadata() const { return m_documentMetadata; }
+    QJsonObject documentMetadataJson() const;
+    QJsonObject extraMetadata() const;
+    QString extraMetadataValue(const QString &key, const QString &fallback = {}) const;
+    const QJsonObject &keyboardMetadata() const { return m_keyboardMetadata; }
+    qint64 lastOpened() const;
+    bool isJotleaf() const;
+    static QString jotleafName();
+    bool storesContent() const { return m_storeContent; }
+    bool isSizeInBytesDirty() const { return m_sizeInBytesDirty; }
+    int coverPageNumberSetting() const { return m_coverPageNumber; }
+
+    void setFileType(FileType type);
+    void setCoverPageNumber(int page);
+    void setZoomMode(ZoomMode mode);
+    void setCustomZoom(double scale, QPointF center, QSizeF pageSize);
+    void setOrientation(int orientation);
+    void setViewBackgroundFilter(const QString &filter);
+    void setEpubLayout(const entry::file::EpubLayout &layout);
+    void setExtraMetadata(const QString &key, const QString &value);
+    void setLayoutProgress(double progress);
+    void setLockedByPassword(bool locked);
+    void setArchived(bool archived);
+    void setLastOpened(qint64 milliseconds);
+    void updateLastOpened();
+    void setPassword(const QString &password, int timeoutMs);
+    void commitEpubLayout(const entry::file::EpubLayout &format);
+    void recalculateSizeInBytes();
+    void updateArchived();
+    void requestLocality(pefm::libs::navigation::ISelectiveSync::Locality locality);
+
+    // The worker.
+    DocumentWorkerPointer acquireDocumentWorker(WorkerAcquireBehavior behavior);
+    // Keeps the worker alive until everything queued on it so far has run.
+    void retainWorkerUntilCompleted(DocumentWorkerPointer &&worker);
+    // For shutdown: interrupts the worker and waits for its queued jobs.
+    DocumentWorkerPointer finishDocumentWorker();
+
+    // A copy with new page ids, or a clean copy of the imported file.
+    std::shared_ptr<Document> clone(const CloneConfig &config);
+
+    // Pages.
+    bool hasPageMap() const;
+    bool hasValidPageIdList() const;
+    QString pageIdAt(int index) const;
+    QStringList pageIds() const;
+    int pageNumberFromId(const QString &id) const;
+    std::function<QString(int)> pageIdFromPageNumberFunction() const;
+    std::function<int(const QString &)> pageNumberFromIdFunction() const;
+    int pageCount() const { return m_pageCount; }
+    int lastOpenedPage() const;
+    int coverPageNumber() const;
+    int originalPageCount() const;
+    QList<int> redirectionPageMap() const;
+    bool isNotepage(int index) const;
+    QStringList templates() const;
+    std::optional<double> scrollPosition(int index) const;
+    bool hasContentsOnPage(int index);
+    QString pageLinesPath(const QString &pageId) const;
+    QString pageLinesPath(int index) const;
+    QString pageHighlightsPath(int index) const;
+    QString pageMetadataPath(int index) const;
+    const PageMap &pageMap() const { return m_pageMap; }
+    const PageIdList &pageIdList() const { return m_pageIdList; }
+    void setLastOpenedPage(int page);
+    void setScrollPosition(int index, double position);
+    void setTemplateCount(int count);
+    void setPageAndTemplateLists(const QStringList &ids, const QStringList &templateNames,
+                                 const QList<int> &redirections);
+    void ensurePageMap();
+    void applyPendingPageMap();
+    void setPageDirty(const QString &pageId);
+    bool clearPageDirty(const QString &pageId);
+    bool isPageDirty(const QString &pageId) const;
+    void updatedPages(const QStringList &pageIds);
+
+    // Files and directories.
+    bool createDirectories(int flags);
+    bool deleteDirectories(int flags);
+    bool deleteFiles() override;
+    void deleteMarkedResources(const std::vector<QString> &pageIds) override;
+    void deleteThumbnails(const QList<QString> &pageIds, ThumbnailDeleteMode mode);
+    QString externalDocumentPath(bool epubAsPdf = false) const;
+    QString pageThumbnailPath(const QString &pageId) const;
+    QString thumbnailPath(int index) const;
+    std::optional<QString> thumbnailForPage(int index) const;
+    void requestCoverThumbnail(bool force);
+
+    // The page lock: one level of the entry lock, then the page mutex. Re-entrant for the
+    // thread that holds it; given back in the reverse order.
+    bool lockPages();
+
+    // Status texts and templates.
+    QString subtext() const override;
+    QString progressText() const override;
+    QString templateForPage(int index) const;
+
+    // The content file.
+    QJsonObject contentMetadataJson() const;
+    bool setContentMetadata(const QJsonObject &content);
+    bool loadOrCreateContentMetadata();
+    bool loadContentMetadataFile();
+    bool storeContentMetadataFile();
+    bool loadOrCreatePagedata();
+    bool loadPagedata();
+    bool storePagedata();
+
+    // Format versions and the repair of page files.
+    bool setFormatVersion(int version);
+    bool setCurrentFormatVersion();
+    void verifyFormatVersion(bool initialLoad);
+    bool moveIndexedLinesToUuid(const std::vector<int> &pageNumbers);
+    bool recoverUnmappedPages(const std::vector<QString> &fileNames);
+
+    // Tags.
+    QStringList tagLabels(bool includeDocumentTags, const QStringList &selection = {}) const;
+    QStringList tagsForPage(int page) const;
+    bool hasPageTags(int page) const;
+    std::vector<PageTag> pageTagsForPages(const QList<int> &pages) const;
+    std::vector<PageTag> allPageTags() const;
+    std::vector<PageTag> validPageTags() const;
+    void setPageTags(const QList<int> &pages, const QStringList &tags, const QStringList &keepTags);
+    void setPageTags(const QStringList &pageIds, const QStringList &tags,
+                     const QStringList &keepTags);
+    QJsonArray pageTagsAsJson() const;
+    std::vector<tags::PageTagsReport> tagsByPageReports() const;
+    const DocumentTags &documentTags() const { return m_tags; }
+
+    // Entry operations.
+    Type type() const override;
+    int count() const override;
+    State state() const override;
+    void processConflictingPathsAndUpdateState() override;
+    bool loadAuxiliaryData(LoadMode mode, const LibraryCache &cache) override;
+    bool storeAuxiliaryData() override;
+    const EntryTags &tags() const override;
+    EntryTags &tags() override;
+
+public Q_SLOTS:
+    bool unLockPages();
+    void setPageCount(int pageCount);
+    bool hasContentsOnAnyPage();
+    void onInvalidPassword();
+    void setPendingPageMap(PageMap map);
+    void setDocumentMetadata(QMap<QString, QVariant> metadata);
+    void setLoadError(DocumentIO::LoadErrorType error);
+    void clearLoadError();
+    void markSizeInBytesDirty();
+    void markStoreContent();
+    void setLinesStoredTriggersUpload(bool value);
+    void resetPassword();
+    void markCreated() override;
+    void setKeyboardUsedDuringSession();
+    void onCleanupStaleResourcesCompleted(bool success);
+    void onCleanupStaleResources();
+
+Q_SIGNALS:
+    void cleanupStaleResourcesCompleted(entry::Id docUUID, bool success);
+    void pageCountChanged(int newPageCount, int oldPageCount);
+    void fileTypeChanged();
+    void lastOpenedChanged();
+    void lastOpenedPageChanged(int page);
+    void coverPageNumberChanged(int page);
+    void orientationChanged();
+    void zoomModeChanged();
+    void customZoomChanged();
+    void viewBackgroundFilterChanged();
+    void thumbnailUpdated(int pageNumber);
+    void missingThumbnailRequested(int pageNumber) const;
+    void pageMoved(int from, int to);
+    void pageUpdated(int pageIndex);
+    void hasPendingStoreLines(bool pending);
+    void lockedByPasswordChanged(bool locked);
+    void invalidPassword();
+    void loadingSucceeded();
+    void tableOfContentsUpdated(QList<DocumentChapter> results);
+    void pageAdded(int pageNum);
+    void pagesAdded(QList<int> pageIndexes);
+    void pagesMoved(QList<int> from, QList<int> to);
+    void pagesRemoved(QList<int> removedPages);
+    void pageTagsChanged(QStringList pageIds);
+    void pageMapChanged();
+    void templateMapChanged();
+    void epubLayoutChanged(entry::file::EpubLayout format);
+    void layoutProgressChanged();
+    void documentMetadataChanged();
+    void loadErrorChanged();
+    void sizeInBytesChanged();
+    void localityRequested(entry::Id id,
+                           pefm::libs::navigation::ISelectiveSync::Locality locality);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void emitPropertiesChanged() override;
+
+private:
+    DocumentWorkerPointer createWorker(WorkerAcquireBehavior behavior);
+    void connectWorker(IDocumentWorker *worker);
+    void onLinesStored(int page, const QString &pageId, qlonglong size);
+    void onInitialLoadPagesChanged();
+    void clearWorker();
+    void regeneratePageIds();
+    // Repairs of the page files that a load makes; each holds an entry lock level.
+    void repairPageFiles(LoadMode mode, const LibraryCache &cache, bool hadLegacyLines);
+    bool convertLegacyLinesOnce();
+    // Moves an unreadable content file aside so that its repair loses nothing.
+    void setAsideUnreadableContent();
+    void renamePageFiles(const QString &fromStem, const QString &toStem);
+    void deferOntoApplicationThread(std::function<void(Document &)> work);
+
+    bool m_storeContent = true;
+    QList<int> m_pendingChanges;
+    PageMap m_pageMap;
+    FileType m_fileType = FileType::Undefined;
+    qint64 m_sizeInBytes = 0;
+    // Set by the worker thread's lines-stored signal.
+    std::atomic<bool> m_sizeInBytesDirty = false;
+    int m_pageCount = 0;
+    int m_coverPageNumber = -1;
+    int m_formatVersion = 1;
+    QJsonObject m_keyboardMetadata;
+    entry::file::EpubLayout m_epubLayout;
+    double m_layoutProgress = -1.0;
+    int m_orientation = 2;
+    ZoomMode m_zoomMode = ZoomMode::BestFit;
+    QString m_viewBackgroundFilter;
+    DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
+    bool m_archived = false;
+    bool m_lockedByPassword = false;
+    bool m_linesStoredTriggersUpload = true;
+    QMap<QString, QString> m_extraMetadata;
+    QMap<QString, QVariant> m_documentMetadata;
+    QStringList m_templates;
+    PageIdList m_pageIdList;
+    QList<int> m_redirectionPageMap;
+    int m_originalPageCount = -1;
+    QPointF m_customZoomCenter {0, 936};
+    QSizeF m_customZoomPageSize {1404, 1872};
+    double m_customZoomScale = 1.0;
+    int m_customZoomOrientation = 2;
+    LocalMetadata m_localMetadata;
+    QJsonObject m_rawContent;
+    DocumentTags m_tags;
+
+    std::mutex m_pageMapMutex;
+    bool m_hasPendingPageMap = false;
+    PageMap m_pendingPageMap;
+
+    std::mutex m_workerMutex;
+    std::weak_ptr<IDocumentWorker> m_worker;
+    DocumentWorkerPointer m_retainedWorker;
+    QMetaObject::Connection m_initialLoadConnection;
+
+    std::mutex m_pageMutex;
+    std::atomic<QThread *> m_pageLockOwner = nullptr;
+    // Touched only by the owner of the page mutex.
+    int m_pageLockDepth = 0;
+
+    mutable std::mutex m_dirtyPagesMutex;
+    QSet<QString> m_dirtyPages;
+
+    // One stale-resource clean-up at a time answers the library exactly once.
+    bool m_staleCleanupPending = false;
+
+    QString m_password;
+    QBasicTimer m_passwordTimer;
+    crdt::Uuid m_authorId;
+};
+
+using DocumentPointer = std::shared_ptr<Document>;
+
+// The content file's version-1 page-data file: one template name a line.
+bool writePageDataFile(FileSystem &fileSystem, const QString &path, const QStringList &templates);
+// Page numbers of the page files named by number ("0.qz"), from the names or, when there
+// are none, from a listing of the folder.
+std::vector<int> pageFileNumbers(const QString &directory, const std::vector<QString> &fileNames);
+// The names of the folder's ".qz" files.
+std::vector<QString> listPageFiles(const QString &directory);

@@ -1,0 +1,267 @@
+// A document's files beside its metadata: the content file, the page-data file of the older
+// format and the per-device local metadata. Loading also brings the page files on disk in
+// line with the page list. Every repair that writes holds a level of the entry lock, also
+// during the library loader's load, which otherwise takes none: another process (sync) may
+// be working on the same files.
+
+#include "entry/contentmetadata.h"
+#include "entry/document.h"
+#include "entry/legacylines.h"
+#include "entry/library-cache.h"
+#include "entry/locker.h"
+
+#include "entryfile/helper-functions.h"
+
+#include "entry-log.h"
+
+#include "filesystem/file-system.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <fmt/ranges.h>
+
+namespace {
+
+constexpr const char *kUnreadableFolder = ".unreadable";
+
+} // namespace
+
+bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
+{
+    LOG_DEBUG(lcEntry, "Document::loadAuxiliaryData({}, cache={})", mode, cache.size());
+    m_localMetadata.load();
+    if (!loadOrCreateContentMetadata() || !loadOrCreatePagedata()) {
+        LOG_CRITICAL(lcEntry, "cannot load required files");
+        return false;
+    }
+    DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly);
+    if (worker) {
+        LOG_DEBUG(lcEntry, " active worker during load of {}, load mode:{}", id(), mode);
+        if (mode != LoadMode::Update) {
+            worker->completeJobs();
+            worker.reset();
+        }
+    }
+    if (m_formatVersion > CurrentFormatVersion) {
+        setLoadError(DocumentIO::LoadErrorType::UnsupportedFormatVersion);
+        return true;
+    }
+    updateArchived();
+    if (m_archived) {
+        if (const DocumentWorkerPointer active = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
+            LOG_WARNING(lcEntry, "Active worker for archive document during load: {}", id());
+            active->setDocumentError(m_loadError != DocumentIO::LoadErrorType::None, m_loadError);
+        }
+        return true;
+    }
+
+    const bool hadLegacyLines = convertLegacyLinesOnce();
+    repairPageFiles(mode, cache, hadLegacyLines);
+    if (m_formatVersion == CurrentFormatVersion || m_pageMap.hasPages()) {
+        ensurePageMap();
+    } else if (m_pageIdList.count() < m_pageCount) {
+        m_pageIdList.ensureSize(m_pageCount);
+        setTemplateCount(m_pageCount);
+        m_storeContent = true;
+        Q_EMIT requestStoreChangesAndUpload();
+    }
+    if (m_pageMap.hasPages() && worker && mode == LoadMode::Update) {
+        LOG_DEBUG(lcEntry, "- update pagemap during load of {}", id());
+        applyPendingPageMap();
+        worker->setPendingPageMap(m_pageMap);
+    }
+    verifyFormatVersion(mode == LoadMode::InitalNoLocking);
+    return true;
+}
+
+bool Document::convertLegacyLinesOnce()
+{
+    const bool hadLegacyLines = hasLegacyLinesFile(files());
+    if (metadata().convertLegacyFailed()) {
+        LOG_WARNING(lcEntry, "{} has already failed converting legacy lines before - skipping", id());
+        setLoadError(DocumentIO::LoadErrorType::LegacyLinesConversionFailed);
+        return hadLegacyLines;
+    }
+    if (!hadLegacyLines)
+        return false;
+    const ScopedLockLevel<Entry> level(*this);
+    if (!level.isLocked()) {
+        LOG_WARNING(lcEntry, "Cannot lock {} to convert its legacy lines; a later load tries again",
+                    id());
+        return hadLegacyLines;
+    }
+    const std::optional<bool> converted = convertLegacyLines(files());
+    if (!converted) {
+        LOG_WARNING(lcEntry, "No converter for the legacy lines of {}; a later load tries again",
+                    id());
+    } else if (!*converted) {
+        setLoadError(DocumentIO::LoadErrorType::LegacyLinesConversionFailed);
+        mutableMetadata().setConvertLegacyFailed(true);
+        writeMetadata();
+    }
+    return hadLegacyLines;
+}
+
+void Document::repairPageFiles(LoadMode, const LibraryCache &cache, bool hadLegacyLines)
+{
+    const QList<QString> cached = cache.pageFiles(id());
+    const std::vector<QString> cachedNames(cached.cbegin(), cached.cend());
+    const std::vector<int> numbers
+        = pageFileNumbers(files().documentPath(), hadLegacyLines ? std::vector<QString>() : cachedNames);
+    if (moveIndexedLinesToUuid(numbers)) {
+        LOG_WARNING(lcEntry, "Finishing moving index lines {} in {}", numbers, id());
+        m_pendingChanges.append(0);
+        Q_EMIT requestStoreChangesAndUpload();
+    }
+    if (recoverUnmappedPages(cachedNames)) {
+        LOG_INFO(lcEntry, "Recovered unmapped UUID page files in {}", id());
+        m_pendingChanges.append(0);
+        Q_EMIT requestStoreChangesAndUpload();
+    }
+}
+
+bool Document::loadOrCreateContentMetadata()
+{
+    if (loadContentMetadataFile())
+        return true;
+    LOG_WARNING(lcEntry, "failed to load content metadata - create it");
+    const ScopedLockLevel<Entry> level(*this);
+    if (!level.isLocked()) {
+        LOG_CRITICAL(lcEntry, "failed to create content metadata");
+        return false;
+    }
+    // Written over, an unreadable file would take the page order, tags and settings with it.
+    setAsideUnreadableContent();
+    if (!storeContentMetadataFile()) {
+        LOG_CRITICAL(lcEntry, "failed to create content metadata");
+        return false;
+    }
+    if (!loadContentMetadataFile()) {
+        LOG_CRITICAL(lcEntry, "failed to load newly created content metadata");
+        return false;
+    }
+    return true;
+}
+
+void Document::setAsideUnreadableContent()
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString path = files().contentPath();
+    if (!fileSystem.exists(path))
+        return;
+    // A hidden folder of the library: neither the entry's file set nor sync lists it.
+    const QString folder = files().rootPath() + QLatin1String(kUnreadableFolder);
+    const QString target = folder + QLatin1Char('/') + id().toString() + QLatin1String(".content-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    if (fileSystem.mkpath(folder) && fileSystem.rename(path, target))
+        LOG_WARNING(lcEntry, "Moved the unreadable content file of {} to {}", id(), target);
+    else
+        LOG_WARNING(lcEntry, "Could not move the unreadable content file of {} aside", id());
+}
+
+bool Document::loadContentMetadataFile()
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString path = files().contentPath();
+    if (!fileSystem.exists(path)) {
+        LOG_WARNING(lcEntry, "Required content file missing for {}", id());
+        return false;
+    }
+    const QByteArray bytes = fileSystem.readFile(path, FileSystem::MaxReadSize);
+    if (bytes.isEmpty()) {
+        LOG_WARNING(lcEntry, "Empty content file for {}", id());
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        LOG_WARNING(lcEntry, "Could not parse info: {}", error.errorString());
+        return false;
+    }
+    // A top-level array reads as an empty object.
+    return setContentMetadata(document.object());
+}
+
+bool Document::storeContentMetadataFile()
+{
+    const QByteArray bytes = QJsonDocument(contentMetadataJson()).toJson(QJsonDocument::Indented);
+    if (bytes.isEmpty()) {
+        LOG_WARNING(lcEntry, "Failed to generate content:{}", id());
+        return false;
+    }
+    return FileSystem::instance().writeFileWithTemp(files().contentPath(), bytes, 0);
+}
+
+bool Document::loadOrCreatePagedata()
+{
+    return loadPagedata();
+}
+
+bool Document::loadPagedata()
+{
+    if (m_formatVersion == 2) {
+        LOG_DEBUG(lcEntry, "Skipping template/pagedata file loading for version 2");
+        return true;
+    }
+    m_templates.clear();
+    const QByteArray bytes
+        = FileSystem::instance().readFile(files().pageDataPath(), FileSystem::MaxReadSize);
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString name = line.trimmed();
+        if (name.isEmpty())
+            break;
+        m_templates.append(name);
+        if (m_templates.size() >= m_pageCount)
+            break;
+    }
+    const QString filler = m_templates.isEmpty() ? entry::blankTemplateName() : m_templates.last();
+    while (m_templates.size() < m_pageCount)
+        m_templates.append(filler);
+    return true;
+}
+
+bool Document::storeAuxiliaryData()
+{
+    LOG_DEBUG(lcEntry, "store document files for {}", id());
+    if (m_sizeInBytesDirty.exchange(false))
+        recalculateSizeInBytes();
+    if (!m_storeContent)
+        return true;
+    const bool pageDataStored = storePagedata();
+    const bool contentStored = storeContentMetadataFile();
+    // What did not reach the disk stays marked, so that the next store writes it.
+    if (pageDataStored && contentStored)
+        m_storeContent = false;
+    return pageDataStored && contentStored;
+}
+
+bool Document::storePagedata()
+{
+    if (m_formatVersion == 2)
+        return true;
+    const QStringList names = templates();
+    FileSystem &fileSystem = FileSystem::instance();
+    if (names.isEmpty()) {
+        fileSystem.remove(files().pageDataPath());
+        return true;
+    }
+    return writePageDataFile(fileSystem, files().pageDataPath(), names);
+}
+
+bool writePageDataFile(FileSystem &fileSystem, const QString &path, const QStringList &templates)
+{
+    QByteArray bytes;
+    for (const QString &name : templates) {
+        bytes += name.toUtf8();
+        bytes += '\n';
+    }
+    // Through a temporary file: a failed write must not leave the templates cut short.
+    if (!fileSystem.writeFileWithTemp(path, bytes, 0)) {
+        LOG_WARNING(lcEntry, "Failed to write template to file");
+        return false;
+    }
+    return true;
+}

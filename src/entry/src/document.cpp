@@ -1,0 +1,404 @@
+#include "entry/document.h"
+
+#include "entry-log.h"
+
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QTimerEvent>
+
+Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId)
+    : Entry(id, rootDirectory),
+      m_pageMap(authorId),
+      m_localMetadata(files().localPath()),
+      m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
+      m_pendingPageMap(authorId),
+      m_authorId(authorId)
+{
+    if (id.isEmpty())
+        LOG_WARNING(lcEntry, "No id?");
+    connect(this, &Document::lastOpenedPageChanged, this, &Entry::subtextChanged);
+    connect(this, &Document::lastOpenedPageChanged, this, &Entry::thumbnailChanged);
+    connect(this, &Document::lastOpenedPageChanged, this, &Document::markStoreContent);
+    connect(this, &Document::pageCountChanged, this, &Entry::subtextChanged);
+    connect(this, &Document::fileTypeChanged, this, &Entry::subtextChanged);
+    connect(this, &Document::lockedByPasswordChanged, this, &Entry::subtextChanged);
+    connect(this, &Entry::syncProgressChanged, this, &Entry::subtextChanged);
+    connect(this, &Entry::syncProgressChanged, this, &Entry::progressTextChanged);
+    connect(this, &Document::invalidPassword, this, &Document::onInvalidPassword);
+    m_tags.entryTagList().setOnChanged([this] { m_storeContent = true; });
+}
+
+Document::~Document()
+{
+    clearWorker();
+    disconnect();
+}
+
+QString Document::fileTypeToString(FileType type)
+{
+    switch (type) {
+    case FileType::Notebook:
+        return QStringLiteral("notebook");
+    case FileType::Pdf:
+        return QStringLiteral("pdf");
+    case FileType::Ebook:
+        return QStringLiteral("epub");
+    case FileType::Undefined:
+        break;
+    }
+    return QStringLiteral("undefined");
+}
+
+Document::FileType Document::fileTypeFromString(const QString &text)
+{
+    if (text == QLatin1String("notebook"))
+        return FileType::Notebook;
+    if (text == QLatin1String("pdf"))
+        return FileType::Pdf;
+    if (text == QLatin1String("epub"))
+        return FileType::Ebook;
+    return FileType::Undefined;
+}
+
+Entry::Type Document::type() const
+{
+    return Type::Document;
+}
+
+int Document::count() const
+{
+    return m_pageCount;
+}
+
+Entry::State Document::state() const
+{
+    State current = Entry::state();
+    if (m_archived)
+        current |= Status::Archived;
+    return current;
+}
+
+bool Document::isImported() const
+{
+    return m_fileType == FileType::Pdf || m_fileType == FileType::Ebook;
+}
+
+double Document::margins() const
+{
+    return m_epubLayout.margins.value_or(125.0);
+}
+
+QString Document::loadErrorDescription() const
+{
+    switch (m_loadError) {
+    case DocumentIO::LoadErrorType::LegacyLinesConversionFailed:
+        return tr("Unable to view document. File format is outdated.");
+    case DocumentIO::LoadErrorType::UnsupportedFormatVersion:
+        return tr("There's a mismatch in format versions. Try updating your software.");
+    case DocumentIO::LoadErrorType::MissingPdf:
+        return tr("Your PDF file seems to be missing. Try importing it again.");
+    case DocumentIO::LoadErrorType::CloudArchive:
+        return tr("Document is archived.");
+    default:
+        break;
+    }
+    return tr("Something seems to be wrong. Please try to restart.");
+}
+
+QJsonObject Document::documentMetadataJson() const
+{
+    return QJsonObject::fromVariantMap(m_documentMetadata);
+}
+
+QJsonObject Document::extraMetadata() const
+{
+    QJsonObject object;
+    for (auto it = m_extraMetadata.cbegin(); it != m_extraMetadata.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+QString Document::extraMetadataValue(const QString &key, const QString &fallback) const
+{
+    const QString value = m_extraMetadata.value(key);
+    return value.isEmpty() ? fallback : value;
+}
+
+qint64 Document::lastOpened() const
+{
+    return metadata().lastOpened();
+}
+
+QString Document::jotleafName()
+{
+    return tr("Jotleafs");
+}
+
+bool Document::isJotleaf() const
+{
+    return visibleName() == jotleafName() && !isTrashed() && type() == Type::Document;
+}
+
+void Document::setFileType(FileType type)
+{
+    if (m_fileType == type)
+        return;
+    m_fileType = type;
+    m_storeContent = true;
+    // An imported file: every page shows its own page of it.
+    if (type != FileType::Notebook)
+        m_pageMap.resetRedirections();
+    Q_EMIT fileTypeChanged();
+}
+
+void Document::setCoverPageNumber(int page)
+{
+    if (m_coverPageNumber == page)
+        return;
+    m_coverPageNumber = page;
+    m_storeContent = true;
+    Q_EMIT coverPageNumberChanged(page);
+}
+
+void Document::setZoomMode(ZoomMode mode)
+{
+    if (m_zoomMode == mode)
+        return;
+    m_zoomMode = mode;
+    m_storeContent = true;
+    Q_EMIT zoomModeChanged();
+}
+
+void Document::setCustomZoom(double scale, QPointF center, QSizeF pageSize)
+{
+    const bool wasCustom = m_zoomMode == ZoomMode::CustomFit;
+    if (wasCustom && m_customZoomScale == scale && m_customZoomCenter == center
+        && m_customZoomPageSize == pageSize && m_orientation == m_customZoomOrientation)
+        return;
+    m_zoomMode = ZoomMode::CustomFit;
+    m_customZoomScale = scale;
+    m_customZoomCenter = center;
+    m_customZoomPageSize = pageSize;
+    m_customZoomOrientation = m_orientation;
+    m_storeContent = true;
+    if (!wasCustom)
+        Q_EMIT zoomModeChanged();
+    Q_EMIT customZoomChanged();
+}
+
+void Document::setOrientation(int orientation)
+{
+    if (m_orientation == orientation)
+        return;
+    m_orientation = orientation;
+    m_storeContent = true;
+    if (const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly))
+        worker->setOrientation(orientation);
+    // The thumbnails show the old orientation.
+    deleteDirectories(Thumbnails);
+    Q_EMIT orientationChanged();
+}
+
+void Document::setViewBackgroundFilter(const QString &filter)
+{
+    if (m_viewBackgroundFilter == filter)
+        return;
+    m_viewBackgroundFilter = filter;
+    m_storeContent = true;
+    Q_EMIT viewBackgroundFilterChanged();
+}
+
+void Document::setEpubLayout(const entry::file::EpubLayout &layout)
+{
+    if (m_epubLayout == layout)
+        return;
+    m_epubLayout = layout;
+    m_storeContent = true;
+    Q_EMIT epubLayoutChanged(layout);
+}
+
+void Document::setExtraMetadata(const QString &key, const QString &value)
+{
+    const auto found = m_extraMetadata.constFind(key);
+    if (found != m_extraMetadata.cend() && *found == value)
+        return;
+    m_extraMetadata.insert(key, value);
+    m_storeContent = true;
+}
+
+void Document::setLayoutProgress(double progress)
+{
+    // Exact on purpose: a NaN always counts as a change.
+    if (m_layoutProgress == progress)
+        return;
+    m_layoutProgress = progress;
+    Q_EMIT layoutProgressChanged();
+}
+
+void Document::setLoadError(DocumentIO::LoadErrorType error)
+{
+    if (m_loadError == error)
+        return;
+    m_loadError = error;
+    Q_EMIT loadErrorChanged();
+}
+
+void Document::clearLoadError()
+{
+    setLoadError(DocumentIO::LoadErrorType::None);
+}
+
+void Document::setLockedByPassword(bool locked)
+{
+    if (m_lockedByPassword == locked)
+        return;
+    m_lockedByPassword = locked;
+    Q_EMIT lockedByPasswordChanged(locked);
+}
+
+void Document::setArchived(bool archived)
+{
+    if (m_archived == archived)
+        return;
+    m_archived = archived;
+    if (archived)
+        setLoadError(DocumentIO::LoadErrorType::CloudArchive);
+    else if (m_loadError == DocumentIO::LoadErrorType::CloudArchive)
+        setLoadError(DocumentIO::LoadErrorType::None);
+    Q_EMIT statusChanged();
+}
+
+void Document::updateArchived()
+{
+    setArchived(files().isCloudArchived());
+}
+
+void Document::setLastOpened(qint64 milliseconds)
+{
+    if (mutableMetadata().setLastOpened(milliseconds))
+        Q_EMIT lastOpenedChanged();
+}
+
+void Document::updateLastOpened()
+{
+    setLastOpened(now());
+}
+
+void Document::setPassword(const QString &password, int timeoutMs)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    if (password.isEmpty())
+        m_passwordTimer.stop();
+    else
+        m_passwordTimer.start(timeoutMs, this);
+}
+
+void Document::resetPassword()
+{
+    m_password.clear();
+    m_passwordTimer.stop();
+}
+
+void Document::onInvalidPassword()
+{
+    if (!m_lockedByPassword)
+        setLockedByPassword(true);
+}
+
+void Document::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_passwordTimer.timerId())
+        return;
+    // An entered password is forgotten the given time after it last changed.
+    m_password.clear();
+    m_passwordTimer.stop();
+}
+
+void Document::commitEpubLayout(const entry::file::EpubLayout &format)
+{
+    entry::file::EpubLayout layout = m_epubLayout;
+    if (!layout.margins)
+        layout.margins = format.margins;
+    setEpubLayout(layout);
+}
+
+void Document::markSizeInBytesDirty()
+{
+    m_sizeInBytesDirty = true;
+}
+
+void Document::markStoreContent()
+{
+    m_storeContent = true;
+}
+
+void Document::setLinesStoredTriggersUpload(bool value)
+{
+    m_linesStoredTriggersUpload = value;
+}
+
+void Document::recalculateSizeInBytes()
+{
+    if (m_archived)
+        return;
+    const qint64 size = files().sizeInBytes();
+    if (size == m_sizeInBytes)
+        return;
+    m_sizeInBytes = size;
+    m_storeContent = true;
+    Q_EMIT sizeInBytesChanged();
+}
+
+void Document::setKeyboardUsedDuringSession()
+{
+    const int count = m_keyboardMetadata.value(QLatin1String("count")).toInt(0);
+    m_keyboardMetadata.insert(QLatin1String("count"), count + 1);
+    m_keyboardMetadata.insert(QLatin1String("timestamp"), static_cast<double>(now()));
+    m_storeContent = true;
+}
+
+void Document::markCreated()
+{
+    Entry::markCreated();
+    m_localMetadata.setContentFormatVersion(m_formatVersion);
+    m_localMetadata.store();
+}
+
+void Document::requestLocality(pefm::libs::navigation::ISelectiveSync::Locality locality)
+{
+    if (hasSyncError() && ownsLock()) {
+        setSyncError(false);
+        handleSyncError(ConflictHandling::Retry);
+    }
+    Q_EMIT localityRequested(id(), locality);
+}
+
+void Document::emitPropertiesChanged()
+{
+    Q_EMIT lastOpenedPageChanged(lastOpenedPage());
+    Q_EMIT lastOpenedChanged();
+    if (m_pendingChanges.contains(0))
+        Q_EMIT pageMapChanged();
+    Q_EMIT pageCountChanged(m_pageCount, m_pageCount);
+    Q_EMIT fileTypeChanged();
+    Q_EMIT orientationChanged();
+    Q_EMIT pageTagsChanged({pageIdAt(lastOpenedPage())});
+    Q_EMIT subtextChanged();
+    Q_EMIT thumbnailChanged();
+    m_pendingChanges.clear();
+}
+
+const EntryTags &Document::tags() const
+{
+    return m_tags.entryTagList();
+}
+
+EntryTags &Document::tags()
+{
+    return m_tags.entryTagList();
+}
