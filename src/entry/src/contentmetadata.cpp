@@ -184,8 +184,8 @@ bool updateEpubLayout(const QJsonObject &content, entry::file::EpubLayout &layou
     }
     const QJsonValue alignment = content.value(QLatin1String("textAlignment"));
     if (!alignment.isUndefined()) {
-        const int flags = alignment.toString() == QLatin1String("left") ? Qt::AlignLeft
-                                                                         : Qt::AlignJustify;
+        const int flags
+            = alignment.toString() == QLatin1String("left") ? Qt::AlignLeft : Qt::AlignJustify;
         if (flags != layout.textAlignment) {
             layout.textAlignment = flags;
             changed = true;

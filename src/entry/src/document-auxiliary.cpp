@@ -50,7 +50,8 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
     }
     updateArchived();
     if (m_archived) {
-        if (const DocumentWorkerPointer active = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
+        if (const DocumentWorkerPointer active
+            = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
             LOG_WARNING(lcEntry, "Active worker for archive document during load: {}", id());
             active->setDocumentError(m_loadError != DocumentIO::LoadErrorType::None, m_loadError);
         }
@@ -80,7 +81,8 @@ bool Document::convertLegacyLinesOnce()
 {
     const bool hadLegacyLines = hasLegacyLinesFile(files());
     if (metadata().convertLegacyFailed()) {
-        LOG_WARNING(lcEntry, "{} has already failed converting legacy lines before - skipping", id());
+        LOG_WARNING(lcEntry, "{} has already failed converting legacy lines before - skipping",
+                    id());
         setLoadError(DocumentIO::LoadErrorType::LegacyLinesConversionFailed);
         return hadLegacyLines;
     }
@@ -108,8 +110,8 @@ void Document::repairPageFiles(LoadMode, const LibraryCache &cache, bool hadLega
 {
     const QList<QString> cached = cache.pageFiles(id());
     const std::vector<QString> cachedNames(cached.cbegin(), cached.cend());
-    const std::vector<int> numbers
-        = pageFileNumbers(files().documentPath(), hadLegacyLines ? std::vector<QString>() : cachedNames);
+    const std::vector<int> numbers = pageFileNumbers(
+        files().documentPath(), hadLegacyLines ? std::vector<QString>() : cachedNames);
     if (moveIndexedLinesToUuid(numbers)) {
         LOG_WARNING(lcEntry, "Finishing moving index lines {} in {}", numbers, id());
         m_pendingChanges.append(0);
@@ -206,8 +208,12 @@ bool Document::loadPagedata()
         return true;
     }
     m_templates.clear();
-    const QByteArray bytes
-        = FileSystem::instance().readFile(files().pageDataPath(), FileSystem::MaxReadSize);
+    // A missing file reads as empty text.
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString path = files().pageDataPath();
+    const QByteArray bytes = fileSystem.exists(path)
+        ? fileSystem.readFile(path, FileSystem::MaxReadSize)
+        : QByteArray();
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QString name = line.trimmed();
@@ -226,9 +232,11 @@ bool Document::loadPagedata()
 bool Document::storeAuxiliaryData()
 {
     LOG_DEBUG(lcEntry, "store document files for {}", id());
+    // A size that changed now is for the next store.
+    const bool storeContent = m_storeContent;
     if (m_sizeInBytesDirty.exchange(false))
         recalculateSizeInBytes();
-    if (!m_storeContent)
+    if (!storeContent)
         return true;
     const bool pageDataStored = storePagedata();
     const bool contentStored = storeContentMetadataFile();

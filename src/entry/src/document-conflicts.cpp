@@ -43,7 +43,8 @@ void Document::processConflictingPathsAndUpdateState()
         Entry::processConflictingPathsAndUpdateState();
         return;
     }
-    if (const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded)) {
+    if (DocumentWorkerPointer worker
+        = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded)) {
         for (const QString &pageId : pages)
             worker->requestResolveConflict(pageId);
         // After the merges; the entry's state changes on the entry's own thread.
@@ -62,6 +63,9 @@ void Document::processConflictingPathsAndUpdateState()
                     Q_EMIT entry->requestStoreChangesAndUpload();
             });
         });
+        // Nothing waits for these jobs here; without a holder the worker would end before
+        // they run.
+        retainWorkerUntilCompleted(std::move(worker));
         return;
     }
     if (files().isCloudArchived()) {
@@ -93,9 +97,11 @@ void Document::onCleanupStaleResources()
     const QSet<QString> &set = listed.unwrap_as();
     const std::vector<QString> pages(set.cbegin(), set.cend());
     LOG_DEBUG(lcEntry, "Collected {} page(s) in need of stale resource adjustment", pages.size());
-    const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded);
+    const DocumentWorkerPointer worker
+        = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded);
     if (!worker) {
-        LOG_WARNING(lcEntry, "Oh no! Failed to acquired DocumentWorker for stale resources processing");
+        LOG_WARNING(lcEntry,
+                    "Oh no! Failed to acquired DocumentWorker for stale resources processing");
         finish(false);
         return;
     }
@@ -112,7 +118,8 @@ void Document::onCleanupStaleResources()
             const auto self = std::static_pointer_cast<Document>(weakSelf.lock());
             if (!self || !self->m_staleCleanupPending)
                 return;
-            LOG_WARNING(lcEntry, "Stale resource clean-up of {} ended without a result", self->id());
+            LOG_WARNING(lcEntry, "Stale resource clean-up of {} ended without a result",
+                        self->id());
             self->m_staleCleanupPending = false;
             Q_EMIT self->cleanupStaleResourcesCompleted(self->id(), false);
         },
@@ -122,7 +129,8 @@ void Document::onCleanupStaleResources()
 void Document::onCleanupStaleResourcesCompleted(bool success)
 {
     if (!m_staleCleanupPending) {
-        LOG_DEBUG(lcEntry, "Stale resource clean-up result of {} came late; already answered", id());
+        LOG_DEBUG(lcEntry, "Stale resource clean-up result of {} came late; already answered",
+                  id());
         return;
     }
     m_staleCleanupPending = false;

@@ -96,7 +96,8 @@ bool Document::setContentMetadata(const QJsonObject &content)
     }
 
     if (metadata().lastOpenedPage() < 0)
-        mutableMetadata().setLastOpenedPage(content.value(QLatin1String("lastOpenedPage")).toInt(0));
+        mutableMetadata().setLastOpenedPage(
+            content.value(QLatin1String("lastOpenedPage")).toInt(0));
     m_coverPageNumber = content.value(QLatin1String("coverPageNumber")).toInt(-1);
     const QJsonValue size = content.value(QLatin1String("sizeInBytes"));
     if (!size.isUndefined())
@@ -120,10 +121,10 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const QSizeF zoomPageSize = m_customZoomPageSize;
     const int zoomOrientation = m_customZoomOrientation;
     const QString zoomText = content.value(QLatin1String("zoomMode")).toString();
-    m_zoomMode = zoomText == QLatin1String("fitToWidth")  ? ZoomMode::FitToWidth
-        : zoomText == QLatin1String("fitToHeight")        ? ZoomMode::FitToHeight
-        : zoomText == QLatin1String("customFit")          ? ZoomMode::CustomFit
-                                                          : ZoomMode::BestFit;
+    m_zoomMode = zoomText == QLatin1String("fitToWidth") ? ZoomMode::FitToWidth
+        : zoomText == QLatin1String("fitToHeight")       ? ZoomMode::FitToHeight
+        : zoomText == QLatin1String("customFit")         ? ZoomMode::CustomFit
+                                                         : ZoomMode::BestFit;
     m_customZoomScale = content.value(QLatin1String("customZoomScale")).toDouble(1.0);
     m_customZoomCenter = QPointF(content.value(QLatin1String("customZoomCenterX")).toDouble(0),
                                  content.value(QLatin1String("customZoomCenterY")).toDouble(936));
@@ -141,7 +142,8 @@ bool Document::setContentMetadata(const QJsonObject &content)
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         setExtraMetadata(it.key(), it.value().toString());
     if (content.contains(QLatin1String("documentMetadata")))
-        m_documentMetadata = content.value(QLatin1String("documentMetadata")).toObject().toVariantMap();
+        m_documentMetadata
+            = content.value(QLatin1String("documentMetadata")).toObject().toVariantMap();
     if (::hasPageTags(content))
         m_tags.assignPageTags(::pageTags(content));
 

@@ -84,9 +84,8 @@ bool Document::deleteFiles()
     }
     FileSystem &fileSystem = FileSystem::instance();
     const QString external = externalDocumentPath();
-    const auto removeIfExists = [&](const QString &path) {
-        return !fileSystem.exists(path) || fileSystem.remove(path);
-    };
+    const auto removeIfExists
+        = [&](const QString &path) { return !fileSystem.exists(path) || fileSystem.remove(path); };
     const std::pair<const char *, std::function<bool()>> steps[] = {
         {"page data", [&] { return fileSystem.remove(files().pageDataPath()); }},
         {"lines legacy", [&] { return fileSystem.remove(files().legacyLinesPath()); }},
@@ -147,10 +146,12 @@ void Document::deleteMarkedResources(const std::vector<QString> &pageIds)
     // GUI thread runs its event loop, and waiting for it here could wait for ever on a GUI
     // thread that waits for the loader. The marking goes to the GUI thread instead.
     if (!onApplicationThread()) {
-        deferOntoApplicationThread([pageIds](Document &self) { self.deleteMarkedResources(pageIds); });
+        deferOntoApplicationThread(
+            [pageIds](Document &self) { self.deleteMarkedResources(pageIds); });
         return;
     }
-    const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded);
+    const DocumentWorkerPointer worker
+        = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded);
     if (!worker) {
         LOG_CRITICAL(lcEntry, "Cannot acquire worker for resource deletion");
         return;
@@ -171,7 +172,8 @@ void Document::deleteThumbnails(const QList<QString> &pageIds, ThumbnailDeleteMo
     paths.removeAll(QString());
     if (paths.isEmpty())
         return;
-    const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded);
+    const DocumentWorkerPointer worker
+        = acquireDocumentWorker(WorkerAcquireBehavior::CreateIfNeeded);
     if (!worker) {
         LOG_DEBUG(lcEntry, "- could not aquire worker during deleteThumbnails() {}", id());
         return;

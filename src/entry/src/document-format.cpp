@@ -75,7 +75,8 @@ std::vector<int> pageFileNumbers(const QString &directory, const std::vector<QSt
         if (!name.endsWith(QLatin1String(".qz")))
             continue;
         const QStringView stem = QStringView(name).chopped(3);
-        if (!std::all_of(stem.begin(), stem.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }))
+        if (!std::all_of(stem.begin(), stem.end(),
+                         [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }))
             continue;
         bool ok = false;
         const int number = stem.toInt(&ok, 10);
@@ -163,7 +164,8 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
                 level.emplace(*this);
             const QString destination = files().pageLinesPath(pageId);
             if (!level->isLocked()
-                || !fileSystem.rename(files().documentPath() + QLatin1Char('/') + name, destination)) {
+                || !fileSystem.rename(files().documentPath() + QLatin1Char('/') + name,
+                                      destination)) {
                 LOG_WARNING(lcEntry, "Failed to move page from {} oto {}", name, destination);
                 continue;
             }
@@ -174,7 +176,8 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
         }
         if (m_pageMap.deletedPageIds().contains(pageId)) {
             const bool restored = m_pageMap.restorePage(pageId);
-            LOG_WARNING(lcEntry, "Found deleted unmapped page file: {} recovered: {}", name, restored);
+            LOG_WARNING(lcEntry, "Found deleted unmapped page file: {} recovered: {}", name,
+                        restored);
             recovered = recovered || restored;
         } else if (!isImported() && !m_pageIdList.contains(pageId)
                    && !m_pageMap.pageIds().contains(pageId)) {

@@ -35,8 +35,8 @@ bool Document::lockPages()
 bool Document::unLockPages()
 {
     if (m_pageLockOwner.load() != QThread::currentThread()) {
-        LOG_WARNING(lcEntry, "Trying to unlock pages from another thread than the one that locked {}",
-                    id());
+        LOG_WARNING(lcEntry,
+                    "Trying to unlock pages from another thread than the one that locked {}", id());
         return false;
     }
     if (--m_pageLockDepth == 0) {

@@ -310,7 +310,8 @@ void Document::updatedPages(const QStringList &pageIds)
             stale.append(id);
     }
     deleteThumbnails(stale, ThumbnailDeleteMode::AllPages);
-    if (const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
+    if (const DocumentWorkerPointer worker
+        = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
         LOG_WARNING(lcEntry, "- has worker during updatedPages()");
         worker->requestUpdatePages(pageIds);
     } else {

@@ -13,7 +13,8 @@ QString Document::progressText() const
     if (m_fileType == FileType::Ebook) {
         if (m_pageCount <= 1)
             return QStringLiteral("0% read");
-        const float share = static_cast<float>(lastOpenedPage()) / static_cast<float>(m_pageCount - 1);
+        const float share
+            = static_cast<float>(lastOpenedPage()) / static_cast<float>(m_pageCount - 1);
         const float percent = std::round(share * 100.0f);
         return tr("%1% read").arg(static_cast<double>(percent));
     }

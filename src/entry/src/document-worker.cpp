@@ -171,12 +171,12 @@ void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)
     gate->lock();
     retained->requestThreadCallback([gate] { std::lock_guard pass(*gate); });
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(retained, &IDocumentWorker::aboutToSleep, this,
-                          [this, retained, connection] {
-                              QObject::disconnect(*connection);
-                              if (m_retainedWorker.get() == retained)
-                                  m_retainedWorker.reset();
-                          });
+    *connection
+        = connect(retained, &IDocumentWorker::aboutToSleep, this, [this, retained, connection] {
+              QObject::disconnect(*connection);
+              if (m_retainedWorker.get() == retained)
+                  m_retainedWorker.reset();
+          });
     gate->unlock();
 }
 

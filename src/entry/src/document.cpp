@@ -195,7 +195,8 @@ void Document::setOrientation(int orientation)
         return;
     m_orientation = orientation;
     m_storeContent = true;
-    if (const DocumentWorkerPointer worker = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly))
+    if (const DocumentWorkerPointer worker
+        = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly))
         worker->setOrientation(orientation);
     // The thumbnails show the old orientation.
     deleteDirectories(Thumbnails);

@@ -108,8 +108,9 @@ bool DocumentCopyHelper::cleanupResources()
 {
     for (const auto &pair : m_pagePairs) {
         if (!m_workArea.cleanupResourcesForDuplicatedPage(pair.second)) {
-            LOG_CRITICAL(lcDocumentCopy, "Could not cleanup resources for page {} in document copy {}",
-                         pair.second, m_workArea.id());
+            LOG_CRITICAL(lcDocumentCopy,
+                         "Could not cleanup resources for page {} in document copy {}", pair.second,
+                         m_workArea.id());
             return false;
         }
     }
@@ -138,13 +139,15 @@ bool DocumentCopyHelper::renameEntries()
     }
     if (!fileSystem.renameChecked(operations)) {
         // The marker stays: the library's next clean-up rolls the half-moved copy back.
-        LOG_CRITICAL(lcDocumentCopy, "Failed to move document {} from work area", m_destination.id());
+        LOG_CRITICAL(lcDocumentCopy, "Failed to move document {} from work area",
+                     m_destination.id());
         return false;
     }
     if (!entry::file::clearDocumentCopyMarker(root, m_destination.id()))
         LOG_CRITICAL(lcDocumentCopy, "Failed to remove document copy marker for {}",
                      m_destination.id());
     if (!fileSystem.remove(m_workArea.rootPath()))
-        LOG_CRITICAL(lcDocumentCopy, "Unable to remove temporary directory {}", m_workArea.rootPath());
+        LOG_CRITICAL(lcDocumentCopy, "Unable to remove temporary directory {}",
+                     m_workArea.rootPath());
     return true;
 }

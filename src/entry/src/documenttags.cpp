@@ -41,7 +41,8 @@ QStringList TagLabelMap::labels() const
     return names;
 }
 
-void removeIrrelevantTags(TagLabelMap &labels, const PageTags &pageTags, const QStringList &selection)
+void removeIrrelevantTags(TagLabelMap &labels, const PageTags &pageTags,
+                          const QStringList &selection)
 {
     if (selection.isEmpty())
         return;
@@ -86,7 +87,8 @@ QStringList DocumentTags::tagLabels(bool includeDocumentTags, const QStringList 
 
 QStringList DocumentTags::tagsForPage(std::int32_t page) const
 {
-    std::optional<std::vector<TagMoment>> tags = m_pageTags.tagsOfPage(m_pageIdFromPageNumber(page));
+    std::optional<std::vector<TagMoment>> tags
+        = m_pageTags.tagsOfPage(m_pageIdFromPageNumber(page));
     if (!tags)
         return {};
     std::sort(tags->begin(), tags->end(), std::greater<>());

@@ -54,8 +54,8 @@ bool LocalMetadata::store()
     QJsonObject object = loadJson(m_path);
     if (m_contentFormatVersion)
         object.insert(kContentFormatVersion, *m_contentFormatVersion);
-    const bool written
-        = FileSystem::instance().writeFile(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const bool written = FileSystem::instance().writeFile(
+        m_path, QJsonDocument(object).toJson(QJsonDocument::Indented));
     if (!written)
         LOG_WARNING(lcLocalMetadata, "Failed to write local metadata to file {}", m_path);
     return written;

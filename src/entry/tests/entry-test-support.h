@@ -67,6 +67,7 @@ protected:
     {
         return m_dir.writeFile(relative, contents);
     }
+    QString makeDir(const QString &relative) const { return m_dir.makeDir(relative); }
     bool exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
     QByteArray readFile(const QString &relative) const { return qztest::readFile(path(relative)); }
     QJsonObject readJson(const QString &relative) const
@@ -103,6 +104,8 @@ inline bool waitUntil(const std::function<bool()> &condition, int milliseconds =
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Outside a running event loop deferred deletions are not delivered on their own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return true;

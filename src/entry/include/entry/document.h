@@ -296,8 +296,7 @@ Q_SIGNALS:
     void documentMetadataChanged();
     void loadErrorChanged();
     void sizeInBytesChanged();
-    void localityRequested(entry::Id id,
-                           pefm::libs::navigation::ISelectiveSync::Locality locality);
+    void localityRequested(entry::Id id, pefm::libs::navigation::ISelectiveSync::Locality locality);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

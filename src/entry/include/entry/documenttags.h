@@ -52,7 +52,8 @@ private:
 };
 
 // Drops the labels that no page carrying every selected name has too.
-void removeIrrelevantTags(TagLabelMap &labels, const PageTags &pageTags, const QStringList &selection);
+void removeIrrelevantTags(TagLabelMap &labels, const PageTags &pageTags,
+                          const QStringList &selection);
 
 QJsonArray pageTagsReportsToJson(const std::vector<tags::PageTagsReport> &reports);
 
@@ -80,7 +81,8 @@ public:
     void assignPageTags(const std::vector<PageTag> &tags);
     void renamePages(const std::map<QString, QString> &renames);
     void forEachPageTag(const std::function<void(const PageTag &)> &visit) const;
-    void forEachPage(const std::function<void(const QString &, const PageTags::TagSet &)> &visit) const;
+    void
+    forEachPage(const std::function<void(const QString &, const PageTags::TagSet &)> &visit) const;
 
 private:
     PageIdFunction m_pageIdFromPageNumber;

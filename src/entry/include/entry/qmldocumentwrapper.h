@@ -35,8 +35,8 @@ class QmlDocumentWrapper : public QmlEntryWrapper
     Q_PROPERTY(double customZoomScale READ customZoomScale NOTIFY customZoomChanged)
     Q_PROPERTY(QPointF customZoomCenter READ customZoomCenter NOTIFY customZoomChanged)
     Q_PROPERTY(QSizeF customZoomPageSize READ customZoomPageSize NOTIFY customZoomChanged)
-    Q_PROPERTY(Qt::Orientation customZoomOrientation READ customZoomOrientation NOTIFY
-                   customZoomChanged)
+    Q_PROPERTY(
+        Qt::Orientation customZoomOrientation READ customZoomOrientation NOTIFY customZoomChanged)
     Q_PROPERTY(QStringList authors READ authors NOTIFY documentMetadataChanged)
     Q_PROPERTY(QString publisher READ publisher NOTIFY documentMetadataChanged)
     Q_PROPERTY(QString publicationDate READ publicationDate NOTIFY documentMetadataChanged)
@@ -46,12 +46,12 @@ class QmlDocumentWrapper : public QmlEntryWrapper
     Q_PROPERTY(DocumentIO::LoadErrorType loadErrorType READ loadErrorType NOTIFY loadErrorChanged)
     Q_PROPERTY(QString loadErrorDescription READ loadErrorDescription NOTIFY loadErrorChanged)
     Q_PROPERTY(qlonglong sizeInBytes READ sizeInBytes NOTIFY sizeInBytesChanged)
-    Q_PROPERTY(QList<int> redirectionPageMap READ redirectionPageMap NOTIFY
-                   redirectionPageMapChanged)
+    Q_PROPERTY(
+        QList<int> redirectionPageMap READ redirectionPageMap NOTIFY redirectionPageMapChanged)
     Q_PROPERTY(QJsonArray pageTags READ getPageTags NOTIFY pageTagsChanged)
     Q_PROPERTY(QString authorId READ authorId CONSTANT)
-    Q_PROPERTY(QString viewBackgroundFilter READ viewBackgroundFilter NOTIFY
-                   viewBackgroundFilterChanged)
+    Q_PROPERTY(
+        QString viewBackgroundFilter READ viewBackgroundFilter NOTIFY viewBackgroundFilterChanged)
     Q_PROPERTY(bool isImported READ isImported CONSTANT)
 
 public:

@@ -1,0 +1,113 @@
+#pragma once
+
+// A document worker for the tests: a real thread that runs queued jobs in order, records
+// what it was asked, and does the little of each job that the document's side relies on
+// (it takes the page lock around the page jobs, removes conflict copies it resolves, and
+// answers stale-resource clean-ups as the real one does, silently when the lock fails).
+
+#include "entry/documentworker.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace entrytest {
+
+class FakeDocumentWorker : public IDocumentWorker
+{
+    Q_OBJECT
+
+public:
+    explicit FakeDocumentWorker(Setup setup);
+    ~FakeDocumentWorker() override;
+
+    void start() override;
+    quint64 requestLoadDocument(DocumentLoadType type) override;
+    quint64 requestThreadCallback(std::function<void()> callback) override;
+    quint64 requestUpdatePages(const QStringList &pageIds) override;
+    quint64 requestMarkPagesForResourceDeletion(const std::vector<QString> &pageIds) override;
+    bool requestResolveConflict(const QString &pageId) override;
+    quint64 requestCleanStaleResources(const std::vector<QString> &pageIds) override;
+    bool completeJobs() override;
+    void interrupt() override { ++interrupts; }
+    bool pageHasContent(int index) override;
+    void setOrientation(int orientation) override { orientations.push_back(orientation); }
+    void setDocumentError(bool failed, DocumentIO::LoadErrorType error) override;
+    void setPendingPageMap(const PageMap &pageMap) override;
+
+    void onExportCanceled() override { ++exportCancels; }
+    void setVisibleName(const QString &name) override { visibleNames.append(name); }
+
+    bool isStarted() const { return m_started; }
+    // Blocks the worker thread's next job until released.
+    void hold();
+    void release();
+
+    const Setup setup;
+    // Written on the worker thread or the caller's, read by the test once jobs have run.
+    std::vector<DocumentLoadType> loads;
+    std::vector<QStringList> updatedPages;
+    std::vector<std::vector<QString>> markedPages;
+    std::vector<QString> resolvedConflicts;
+    std::vector<std::vector<QString>> staleCleanups;
+    std::vector<int> orientations;
+    std::vector<int> contentAsked;
+    QStringList visibleNames;
+    int exportCancels = 0;
+    int interrupts = 0;
+    int pendingPageMaps = 0;
+    bool pagesHaveContent = false;
+    // The initial load reports page changes, as a load that repaired pages does.
+    bool loadChangesPages = false;
+    QThread *startedOn = nullptr;
+    // Also told of markings, which outlive the worker.
+    std::function<void(const std::vector<QString> &)> onMarked;
+
+private:
+    quint64 enqueue(std::function<void()> job);
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    quint64 m_nextJob = 1;
+    std::atomic<bool> m_started = false;
+    bool m_stopping = false;
+    bool m_held = false;
+    std::thread m_thread;
+};
+
+// Makes every document's worker a FakeDocumentWorker for as long as it lives, and keeps
+// track of them.
+class FakeWorkerFactory
+{
+public:
+    FakeWorkerFactory();
+    ~FakeWorkerFactory();
+
+    int created() const { return static_cast<int>(m_workers.size()); }
+    FakeDocumentWorker *last() const
+    {
+        return m_workers.empty() ? nullptr : m_workers.back().data();
+    }
+    // Everything created so far, the deleted ones as null.
+    std::vector<QPointer<FakeDocumentWorker>> workers() const;
+    // While set, creation behaves like this for every new worker.
+    std::function<void(FakeDocumentWorker &)> onCreate;
+    // The pages every worker was asked to mark for resource deletion, in order.
+    std::vector<std::vector<QString>> markedPages() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<QPointer<FakeDocumentWorker>> m_workers;
+    std::vector<std::vector<QString>> m_marked;
+};
+
+} // namespace entrytest
