@@ -40,19 +40,27 @@ bool Document::setCurrentFormatVersion()
 void Document::verifyFormatVersion(bool initialLoad)
 {
     const std::optional<int> recorded = m_localMetadata.contentFormatVersion();
-    if (!recorded || *recorded != m_formatVersion) {
+    const bool downgrade = recorded && *recorded == 2 && m_formatVersion == 1;
+    const bool record = !recorded || *recorded != m_formatVersion;
+    const bool report = initialLoad && downgrade;
+    if (!record && !report)
+        return;
+    // The files written here sit beside those another process may be writing.
+    const ScopedLockLevel<Entry> level(*this);
+    if (record) {
         LOG_DEBUG(lcEntry, "Updating local metadata for document {}, format version from {} to {}",
                   id(), recorded ? QString::number(*recorded) : QStringLiteral("none"),
                   m_formatVersion);
         m_localMetadata.setContentFormatVersion(m_formatVersion);
-        m_localMetadata.store();
+        if (level.isLocked())
+            m_localMetadata.store();
     }
-    const bool downgrade = recorded && *recorded == 2 && m_formatVersion == 1;
-    if (!initialLoad || !downgrade)
+    if (!report)
         return;
     LOG_WARNING(lcEntry, "Detected downgrade of format version from document:{}", id());
     FileSystem &fileSystem = FileSystem::instance();
-    if (!fileSystem.exists(files().failurePath()))
+    // UTF-8, as the status text reads it back.
+    if (level.isLocked() && !fileSystem.exists(files().failurePath()))
         fileSystem.writeFile(files().failurePath(), tr("Downgrade of content detected").toUtf8());
     setSyncError(true);
 }
