@@ -3,6 +3,7 @@
 
 #include "entry/document.h"
 
+#include "application-thread.h"
 #include "entry-log.h"
 
 #include "filesystem/file-system.h"
@@ -24,12 +25,6 @@ QStringList directoryList(const entry::Files &files, int flags)
     if (flags & Document::Pages)
         directories.append(files.documentPath());
     return directories;
-}
-
-bool onApplicationThread()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
 }
 
 } // namespace

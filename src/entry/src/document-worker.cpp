@@ -4,6 +4,7 @@
 
 #include "entry/document.h"
 
+#include "application-thread.h"
 #include "entry-log.h"
 
 #include <QCoreApplication>
@@ -11,16 +12,6 @@
 #include <QThread>
 
 #include <mutex>
-
-namespace {
-
-bool onApplicationThread()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
-}
-
-} // namespace
 
 DocumentWorkerPointer Document::acquireDocumentWorker(WorkerAcquireBehavior behavior)
 {

@@ -1,5 +1,7 @@
 #include "entry/documentworker.h"
 
+#include "application-thread.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -18,8 +20,7 @@ void DocumentWorkerDeleter::operator()(IDocumentWorker *worker) const
 {
     // The worker's slots and its destruction belong to the GUI thread; its destructor
     // waits for the worker thread, which must never be the one deleting it.
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread())
+    if (!QCoreApplication::instance() || onApplicationThread())
         delete worker;
     else
         worker->deleteLater();

@@ -71,7 +71,7 @@ bool Entry::internalLoad(LoadMode mode, const LibraryCache &cache,
     if (metadataLoaded) {
         if (m_metadata->type() == MetadataFile::UnknownType) {
             LOG_WARNING(lcEntry, "metadata contains invalid type - default to {}", type());
-            m_metadata->setType(MetadataFile::typeFromString(typeToString(type())));
+            m_metadata->setType(metadataType());
         }
         // A load sets the error but never clears it.
         if (!loadAuxiliaryData(mode, cache))
@@ -113,7 +113,7 @@ bool Entry::store()
 
 bool Entry::writeMetadata()
 {
-    m_metadata->setType(MetadataFile::typeFromString(typeToString(type())));
+    m_metadata->setType(metadataType());
     return m_metadata->writeToFile(FileSystem::instance(), m_files.metadataPath(), 0);
 }
 
@@ -190,11 +190,11 @@ void Entry::setMetadata(const QJsonObject &object)
     // The keys only: the values hold the user's names.
     LOG_DEBUG(lcEntry, "setting metadata: {}", object.keys());
     m_metadata->fromJson(object);
-    m_metadata->setType(MetadataFile::typeFromString(typeToString(type())));
+    m_metadata->setType(metadataType());
 }
 
 void Entry::touchType()
 {
-    m_metadata->setType(MetadataFile::typeFromString(typeToString(type())));
+    m_metadata->setType(metadataType());
     setLastModified(now());
 }

@@ -176,6 +176,11 @@ QString Entry::typeToString(Type type)
     return MetadataFile::typeToString(MetadataFile::UnknownType);
 }
 
+MetadataFile::Type Entry::metadataType() const
+{
+    return MetadataFile::typeFromString(typeToString(type()));
+}
+
 Entry::Type Entry::typeFromString(const QString &text)
 {
     switch (MetadataFile::typeFromString(text)) {

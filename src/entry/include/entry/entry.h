@@ -258,6 +258,8 @@ protected:
     static qint64 now();
 
 private:
+    // The metadata file's type for this kind of entry.
+    MetadataFile::Type metadataType() const;
     bool internalLoad(LoadMode mode, const LibraryCache &cache,
                       std::unique_ptr<MetadataFile> metadata);
     bool handleMetadataLoad(std::unique_ptr<MetadataFile> loaded);
