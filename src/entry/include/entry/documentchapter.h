@@ -17,8 +17,10 @@ class DocumentChapter
 
 public:
     QString name;
+    // The target inside a book; empty for a PDF.
     QString path;
     int page = 0;
+    // 0 at the top of the tree.
     int level = 0;
 
     friend bool operator==(const DocumentChapter &, const DocumentChapter &) = default;

@@ -2,6 +2,9 @@
 
 // The values a document renderer hands its document worker. Geometry is in page pixels at
 // 227 per inch (a PDF point is 227/72 pixels), measured from the page's top-left corner.
+// A table-of-contents entry is the entry model's DocumentChapter, which documents hand on.
+
+#include "entry/documentchapter.h"
 
 #include <QImage>
 #include <QList>
@@ -72,29 +75,8 @@ public:
     friend bool operator==(const PageSearchResult &, const PageSearchResult &) = default;
 };
 
-// An entry of a document's table of contents.
-class DocumentChapter
-{
-    Q_GADGET
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString path MEMBER path)
-    Q_PROPERTY(int page MEMBER page)
-    Q_PROPERTY(int level MEMBER level)
-
-public:
-    QString name;
-    // The target inside a book; empty for a PDF.
-    QString path;
-    int page = 0;
-    // 0 at the top of the tree.
-    int level = 0;
-
-    friend bool operator==(const DocumentChapter &, const DocumentChapter &) = default;
-};
-
 Q_DECLARE_METATYPE(PageSearchResultMetrics)
 Q_DECLARE_METATYPE(PageSearchResult)
-Q_DECLARE_METATYPE(DocumentChapter)
 
 // Registers the value types and their lists for queued signals and QML. Idempotent.
 void registerDocumentRendererTypes();
