@@ -21,22 +21,6 @@ constexpr int kTagSize = 16;
 // The first byte of the protected bytes, so that the layout can change later.
 constexpr char kLayoutVersion = 1;
 
-// Runs a secret-service job to its end. The job may finish inside start() already (no
-// backend at all), so the loop runs only when it has not.
-void runKeychainJob(QKeychain::Job &job)
-{
-    bool done = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
-    job.setAutoDelete(false);
-    job.start();
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 struct CipherContextDeleter
 {
     void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
@@ -82,6 +66,22 @@ bool runAesGcm(GcmDirection direction, const QByteArray &key, const unsigned cha
 }
 
 } // namespace
+
+// Runs a secret-service job to its end. The job may finish inside start() already (no
+// backend at all), so the loop runs only when it has not.
+void runKeychainJob(QKeychain::Job &job)
+{
+    bool done = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    job.setAutoDelete(false);
+    job.start();
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 KeychainSecretProtection::KeychainSecretProtection(QString service) : m_service(std::move(service))
 {

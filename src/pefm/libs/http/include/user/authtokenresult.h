@@ -9,6 +9,8 @@
 #include "pestd/expected.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QMetaType>
 
 #include <fmt/format.h>
@@ -43,20 +45,30 @@ struct AuthTokenError
 
 using AuthTokenResult = pestd::expected<AuthToken, AuthTokenError>;
 
+// What a log line may show of a token: its length and the start of its SHA-256, enough to
+// tell two tokens apart and nothing of the secret itself (any prefix of an opaque token is
+// part of the secret). "len=0" for an empty one.
+inline std::string tokenFingerprint(QByteArrayView token)
+{
+    if (token.isEmpty())
+        return "len=0";
+    const QByteArray hash = QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+    return "len=" + std::to_string(token.size()) + " sha256:" + hash.left(8).toStdString();
+}
+
 } // namespace pefm::libs::user
 
 Q_DECLARE_METATYPE(pefm::libs::user::AuthTokenResult)
 
-// A token is never printed whole: its first 20 characters at most.
+// A token is never printed, only its fingerprint.
 template<>
 struct fmt::formatter<pefm::libs::user::AuthToken>
 {
     constexpr auto parse(format_parse_context &context) { return context.begin(); }
     auto format(const pefm::libs::user::AuthToken &token, format_context &context) const
     {
-        const QByteArray shown = token.value.left(20);
         return fmt::format_to(context.out(), "AuthToken{{value: {}}}",
-                              fmt::string_view(shown.constData(), shown.size()));
+                              pefm::libs::user::tokenFingerprint(token.value));
     }
 };
 

@@ -10,7 +10,15 @@
 
 #include <memory>
 
+namespace QKeychain {
+class Job;
+}
+
 namespace pefm::libs::settings {
+
+// Runs a secret-service job to its end, waiting for it in a local event loop; the job's
+// error() tells how it went.
+void runKeychainJob(QKeychain::Job &job);
 
 // Protection of secrets for the current user: what comes out of protect can be turned back
 // only by the same user, and only under the same context (the name the secret is stored
