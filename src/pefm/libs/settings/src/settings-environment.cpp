@@ -19,7 +19,11 @@ namespace pefm::libs::settings {
 
 QString localhostServiceAddress()
 {
-    return QStringLiteral("127.0.0.1:5000");
+    // A setting, so that a stand-in on another port (a test's own) can be addressed.
+    const QSettings store;
+    return store
+        .value(QLatin1StringView("Network/LocalhostAddress"), QStringLiteral("127.0.0.1:5000"))
+        .toString();
 }
 
 QString readCaBundlePath()

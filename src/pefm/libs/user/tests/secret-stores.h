@@ -52,8 +52,10 @@ protected:
 
     std::unique_ptr<pefm::libs::user::ISecretStore> keychain() const
     {
+        // A service of the test's own: the bus, and so the store, serves every test of the run.
         return std::make_unique<pefm::libs::user::KeychainSecretStore>(
-            QStringLiteral("corvantine-tests/account"));
+            QStringLiteral("corvantine-tests/")
+            + QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
     QTemporaryDir m_folder;

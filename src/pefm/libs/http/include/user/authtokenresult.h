@@ -82,3 +82,15 @@ struct fmt::formatter<pefm::libs::user::AuthTokenError>
                               error.message);
     }
 };
+
+template<>
+struct fmt::formatter<pefm::libs::user::AuthTokenResult>
+{
+    constexpr auto parse(format_parse_context &context) { return context.begin(); }
+    auto format(const pefm::libs::user::AuthTokenResult &result, format_context &context) const
+    {
+        if (result)
+            return fmt::format_to(context.out(), "value({})", result.unwrap_as());
+        return fmt::format_to(context.out(), "error({})", result.unwrap_error_as());
+    }
+};

@@ -324,7 +324,8 @@ void updateInputFlavorQPA(Settings::InputFlavorType flavor);
 
 namespace pefm::libs::settings {
 // Host and port of the cloud stand-in on this machine (the Localhost environment); the
-// request layer addresses the same one.
+// request layer addresses the same one. The setting "Network/LocalhostAddress", by default
+// "127.0.0.1:5000". Usable on any thread.
 QString localhostServiceAddress();
 // Where the sleep-screen image lies (the default of Settings::SleepScreenPath).
 QString defaultSleepScreenPath();

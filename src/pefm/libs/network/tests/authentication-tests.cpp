@@ -1,0 +1,235 @@
+#include "cloud-fixture.h"
+
+#include "jwt.h"
+
+#include "testsupport/category-log.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using networktest::CloudFixture;
+using pefm::libs::user::AuthTokenError;
+using pefm::libs::user::CredentialStore;
+using LoginResult = Authentication::LoginResult;
+
+using AuthenticationTest = CloudFixture;
+
+TEST_F(AuthenticationTest, pairsWithACodeAndKeepsBothTokensForTheNextStart)
+{
+    qztest::CategoryLogCapture log("qz.network.authentication", true);
+    Authentication &account = makeAuthentication();
+    EXPECT_EQ(account.authToken().unwrap_error_as().type, AuthTokenError::Type::Unavailable);
+    QSignalSpy success(&account, &Authentication::newLoginSuccess);
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    EXPECT_EQ(success.count(), 1);
+    EXPECT_EQ(account.loginResult(), LoginResult::Ok);
+    const QByteArray userToken = account.authToken().unwrap_as().value;
+    EXPECT_EQ(account.userToken().vasselin(), "localcloud");
+    const QByteArray deviceToken = credentials->read(CredentialStore::kDeviceToken).value();
+    EXPECT_EQ(credentials->read(CredentialStore::kUserToken), userToken);
+    // Neither token shows in the log, not even its start.
+    for (const QString &message : log.messages()) {
+        EXPECT_FALSE(message.contains(QString::fromLatin1(userToken.left(12))))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QString::fromLatin1(deviceToken.left(12))))
+            << message.toStdString();
+    }
+
+    // The next start: logged in at once, and no fetch while the user token is good.
+    authentication.reset();
+    Authentication &again = makeAuthentication();
+    EXPECT_TRUE(again.loggedIn());
+    EXPECT_EQ(again.authToken().unwrap_as().value, userToken);
+    QSignalSpy changed(&again, &Authentication::authTokenChanged);
+    again.setDeviceId(deviceId);
+    EXPECT_FALSE(changed.wait(500));
+}
+
+TEST_F(AuthenticationTest, pairingFailuresTellTheLoginDialogWhy)
+{
+    Authentication &account = makeAuthentication();
+    account.setDeviceId(deviceId);
+    const auto attempt = [&](const QString &code) {
+        QSignalSpy loggedIn(&account, &Authentication::loggedInChanged);
+        account.legacyLogin(code);
+        EXPECT_TRUE(loggedIn.wait(10000));
+        EXPECT_FALSE(account.loggedIn());
+    };
+
+    const QString code = cloud.newCode();
+    {
+        SCOPED_TRACE("unknown code");
+        attempt(QStringLiteral("zzzzzzzz"));
+        EXPECT_EQ(account.loginResult(), LoginResult::InvalidOneTimeCode);
+    }
+    {
+        SCOPED_TRACE("used code");
+        Authentication other(QStringLiteral("other"), userSettings,
+                             manager->createClient(QZ_HTTP_CALLER));
+        QSignalSpy token(&other, &Authentication::authTokenChanged);
+        other.setDeviceId(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        other.legacyLogin(code);
+        ASSERT_TRUE(token.wait(10000));
+        attempt(code);
+        EXPECT_EQ(account.loginResult(), LoginResult::InvalidOneTimeCode);
+    }
+    {
+        SCOPED_TRACE("device already paired");
+        Authentication first(QStringLiteral("first"), userSettings,
+                             manager->createClient(QZ_HTTP_CALLER));
+        QSignalSpy token(&first, &Authentication::authTokenChanged);
+        first.setDeviceId(deviceId);
+        first.legacyLogin(cloud.newCode());
+        ASSERT_TRUE(token.wait(10000));
+        attempt(cloud.newCode());
+        EXPECT_EQ(account.loginResult(), LoginResult::DeviceAlreadyConnected);
+    }
+}
+
+TEST_F(AuthenticationTest, aPairingRefusalOfAnotherKindIsAGenericErrorWithTheCloudsText)
+{
+    // The service refuses an overlong device description as a bad request.
+    authentication = std::make_unique<Authentication>(QString(5000, u'd'), userSettings,
+                                                      manager->createClient(QZ_HTTP_CALLER));
+    authentication->setDeviceId(deviceId);
+    QSignalSpy loggedIn(authentication.get(), &Authentication::loggedInChanged);
+    authentication->legacyLogin(cloud.newCode());
+    ASSERT_TRUE(loggedIn.wait(10000));
+    EXPECT_FALSE(authentication->loggedIn());
+    EXPECT_EQ(authentication->loginResult(), LoginResult::GenericError);
+    EXPECT_TRUE(authentication->loginErrorMessage().contains("deviceDesc"))
+        << authentication->loginErrorMessage().toStdString();
+    EXPECT_FALSE(authentication->loginErrorMessage().contains('\n'));
+}
+
+TEST_F(AuthenticationTest, aSuccessStartsTheRetriesFromTheFirstDelayAgain)
+{
+    Authentication &account = makeAuthentication();
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    ASSERT_TRUE(cloud.stop());
+    ASSERT_TRUE(account.refreshAuthToken());
+    QTRY_COMPARE_WITH_TIMEOUT(account.retryCount(), 1u, 5000);
+    // Back before the first retry (after about two seconds) is due.
+    ASSERT_TRUE(cloud.restart());
+    QSignalSpy changed(&account, &Authentication::authTokenChanged);
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(account.retryCount(), 0u);
+}
+
+TEST_F(AuthenticationTest, anExpiredCodeIsRefused)
+{
+    options.codeLifetimeSeconds = 1;
+    ASSERT_NO_FATAL_FAILURE(restartWith(options));
+    Authentication &account = makeAuthentication();
+    account.setDeviceId(deviceId);
+    const QString code = cloud.newCode();
+    QTest::qWait(2100);
+    QSignalSpy loggedIn(&account, &Authentication::loggedInChanged);
+    account.legacyLogin(code);
+    ASSERT_TRUE(loggedIn.wait(10000));
+    EXPECT_FALSE(account.loggedIn());
+    EXPECT_NE(account.loginResult(), LoginResult::Ok);
+}
+
+TEST_F(AuthenticationTest, withoutDeviceIdNoRequestIsSent)
+{
+    Authentication &account = makeAuthentication();
+    account.legacyLogin(cloud.newCode());
+    EXPECT_EQ(account.loginResult(), LoginResult::NetworkError);
+    EXPECT_EQ(account.loginErrorMessage(), "Device ID is not set");
+}
+
+TEST_F(AuthenticationTest, aStoppedServiceIsANetworkError)
+{
+    Authentication &account = makeAuthentication();
+    account.setDeviceId(deviceId);
+    const QString code = cloud.newCode();
+    cloud.stop();
+    QSignalSpy loggedIn(&account, &Authentication::loggedInChanged);
+    account.legacyLogin(code);
+    ASSERT_TRUE(loggedIn.wait(30000));
+    EXPECT_EQ(account.loginResult(), LoginResult::NetworkError);
+    EXPECT_EQ(account.loginErrorMessage(), "Could not receive hostname: NetworkError");
+}
+
+TEST_F(AuthenticationTest, renewsTheUserTokenFiveMinutesBeforeItExpires)
+{
+    // The service's tokens live five minutes and two seconds: renewal is due after two.
+    options.tokenLifetimeSeconds = 302;
+    ASSERT_NO_FATAL_FAILURE(restartWith(options));
+    Authentication &account = makeAuthentication();
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    const QByteArray first = account.authToken().unwrap_as().value;
+    QSignalSpy changed(&account, &Authentication::authTokenChanged);
+    ASSERT_TRUE(changed.wait(8000));
+    const QByteArray second = account.authToken().unwrap_as().value;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(credentials->read(CredentialStore::kUserToken), second);
+}
+
+TEST_F(AuthenticationTest, aRevokedDeviceLogsOutFromTheCloud)
+{
+    Authentication &account = makeAuthentication();
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    const QByteArray deviceToken = credentials->read(CredentialStore::kDeviceToken).value();
+    // Another installation removes this device.
+    localcloud::testing::HttpsClient https(cloud.url(), cloud.sslConfiguration());
+    ASSERT_EQ(https.post("/token/json/3/device/delete", {},
+                         localcloud::testing::HttpsClient::bearer(deviceToken))
+                      .status
+                  / 100,
+              2);
+    QSignalSpy loggedOut(&account, &Authentication::loggedOutFromCloud);
+    QSignalSpy loggedIn(&account, &Authentication::loggedInChanged);
+    QSignalSpy token(&account, &Authentication::authTokenChanged);
+    EXPECT_TRUE(account.refreshAuthToken());
+    ASSERT_TRUE(loggedOut.wait(10000));
+    EXPECT_FALSE(account.loggedIn());
+    EXPECT_GE(loggedIn.count(), 1);
+    EXPECT_GE(token.count(), 1);
+    EXPECT_EQ(account.authToken().unwrap_error_as().type, AuthTokenError::Type::Unavailable);
+    EXPECT_EQ(credentials->read(CredentialStore::kDeviceToken), std::nullopt);
+    EXPECT_EQ(credentials->read(CredentialStore::kUserToken), std::nullopt);
+}
+
+TEST_F(AuthenticationTest, logoutDeletesTheDeviceSoItCanPairAgain)
+{
+    Authentication &account = makeAuthentication();
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    EXPECT_FALSE(account.refreshAuthToken() && account.refreshAuthToken());
+    account.logout();
+    EXPECT_FALSE(account.loggedIn());
+    EXPECT_EQ(credentials->read(CredentialStore::kDeviceToken), std::nullopt);
+    QTest::qWait(1000);
+    // The same device ID pairs again only once the cloud removed it.
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    EXPECT_EQ(account.loginResult(), LoginResult::Ok);
+}
+
+TEST_F(AuthenticationTest, aStoredUserTokenWithoutExpiryIsDroppedNotKept)
+{
+    credentials->write(CredentialStore::kDeviceToken, "device");
+    credentials->write(CredentialStore::kUserToken, "not-a-token");
+    Authentication &account = makeAuthentication();
+    EXPECT_TRUE(account.loggedIn());
+    EXPECT_EQ(account.authToken().unwrap_error_as().message, "User token is empty");
+    EXPECT_EQ(credentials->read(CredentialStore::kUserToken), std::nullopt);
+}
+
+TEST_F(AuthenticationTest, plainTokensOfAnEarlierVersionAreTakenOver)
+{
+    plain->setValue("devicetoken", QByteArray("device"));
+    plain->setValue("UserToken",
+                    QString::fromLatin1(usertest::makeUserToken(std::chrono::hours(1))));
+    Authentication &account = makeAuthentication();
+    EXPECT_TRUE(account.loggedIn());
+    EXPECT_TRUE(account.authToken().has_value());
+    EXPECT_FALSE(plain->contains("devicetoken"));
+    EXPECT_FALSE(plain->contains("UserToken"));
+}
+
+} // namespace
