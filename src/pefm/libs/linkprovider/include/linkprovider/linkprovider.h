@@ -13,6 +13,7 @@ public:
     enum Availability { Offline = 0, Connecting = 1, Online = 2 };
     Q_ENUM(Availability)
 
+    using QObject::QObject;
     ~LinkProvider() override;
 
     virtual Availability availability() const = 0;
