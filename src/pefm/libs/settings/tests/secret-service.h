@@ -22,8 +22,12 @@ public:
 
 private:
     bool start();
+    bool waitForSecretsOnBus();
 
     std::unique_ptr<QProcess> m_bus;
+    // In the foreground, a child of this process, so that it goes with the test: a daemon
+    // that forked itself away outlives the bus.
+    std::unique_ptr<QProcess> m_keyring;
     QString m_error;
 };
 
