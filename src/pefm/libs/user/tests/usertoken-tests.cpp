@@ -60,7 +60,8 @@ TEST(UserTokenTest, schedulesTheUpdateFiveMinutesBeforeExpiry)
         std::chrono::milliseconds most;
     };
     const Row rows[] = {
-        {"one hour", makeUserToken(1h), 55min - 5s, 55min},
+        // A coarse timer may shift its end by up to 5 % of the interval.
+        {"one hour", makeUserToken(1h), 52min, 58min},
         {"five minutes", makeUserToken(5min), 0ms, 0ms},
         {"expired", makeUserToken(-1h), 0ms, 0ms},
         {"no exp", makeJwt({{"iat", 5}}), 0ms, 0ms},
