@@ -45,7 +45,8 @@ void checkAuthorTable(serialization::BufferReader &buffer, std::uint32_t length,
             [&] { entries = scenefile::readAuthorTablePayload(buffer, length); }))
         return;
     const crdt::UuidIndexMap fileAuthors = crdt::UuidIndexMap::fromEntries(entries);
-    scenefile::installAuthorConversion(buffer, sceneAuthors, fileAuthors);
+    if (!scenefile::installAuthorConversion(buffer, sceneAuthors, fileAuthors))
+        return;
 
     const QByteArray written
         = writtenWith(1 + 24 * std::uint32_t(fileAuthors.size()), [&](auto &writer) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <unordered_set>
 
 namespace crdt {
 
@@ -84,13 +85,28 @@ Uuid UuidIndexMap::uuidAt(std::uint16_t index) const
     return it == m_uuidByIndex.end() ? Uuid() : it->second;
 }
 
-IndexRemap UuidIndexMap::merge(const UuidIndexMap &other)
+pestd::expected<IndexRemap, std::string> UuidIndexMap::merge(const UuidIndexMap &other)
 {
     std::vector<std::uint16_t> indices;
     indices.reserve(other.m_uuidByIndex.size());
     for (const auto &entry : other.m_uuidByIndex)
         indices.push_back(entry.first);
     std::sort(indices.begin(), indices.end());
+    // Checked before anything is entered, so that a refused merge leaves the table as it was.
+    std::unordered_set<Uuid> fresh;
+    for (std::uint16_t index : indices) {
+        const Uuid uuid = other.uuidAt(index);
+        if (!uuid.isNull() && !m_indexByUuid.contains(uuid))
+            fresh.insert(uuid);
+    }
+    const std::size_t newAuthors = fresh.size();
+    const std::size_t room = std::numeric_limits<std::uint16_t>::max() - m_highestIndex;
+    if (newAuthors > room) {
+        LOG_WARNING(categoryItem, "Author table has room for {} more authors, refusing {}", room,
+                    newAuthors);
+        return pestd::make_unexpected(
+            fmt::format("author table has room for {} more authors, not {}", room, newAuthors));
+    }
     IndexRemap remap;
     remap.reserve(indices.size());
     for (std::uint16_t index : indices)

@@ -95,7 +95,7 @@ public:
     // An item of another device's table in this device's terms.
     ItemType translate(const ItemType &item, const Device &from)
     {
-        const crdt::IndexRemap remap = authors.merge(from.authors);
+        const crdt::IndexRemap remap = authors.merge(from.authors).unwrap_as();
         const auto map = [&remap](Id id) {
             return id.isNull() ? id : Id(remap.at(id.author()), id.counter());
         };

@@ -87,15 +87,44 @@ TEST(UuidIndexMapTest, FullTableRefusesNewAuthorsInsteadOfWrapping)
     EXPECT_EQ(table.size(), 1u);
     EXPECT_TRUE(table.uuidAt(0).isNull());
     EXPECT_EQ(table.indexOf(someAuthor(1)), 65535);
+}
 
-    // Merging runs into the same limit: the refused author maps to 0.
-    UuidIndexMap other;
-    other.indexOf(someAuthor(1));
-    other.indexOf(someAuthor(3));
-    const crdt::IndexRemap remap = table.merge(other);
-    EXPECT_EQ(remap.at(1), 65535);
-    EXPECT_EQ(remap.at(2), 0);
-    EXPECT_EQ(table.highestIndex(), 65535);
+TEST(UuidIndexMapTest, MergeWithoutRoomForEveryNewAuthorIsRefused)
+{
+    // An author that cannot be entered would get index 0, and its ids would read as another
+    // author's: the whole merge is refused and the table stays as it was.
+    struct Row
+    {
+        const char *name;
+        std::uint16_t highest;
+        std::vector<int> incoming; // someAuthor numbers; 1 is already in the table
+        bool accepted;
+    };
+    const std::vector<Row> rows = {
+        {"full, one new", 65535, {1, 3}, false},
+        {"full, only known", 65535, {1}, true},
+        {"room for one, two new", 65534, {3, 4}, false},
+        {"room for one, one new twice", 65534, {3, 3}, true},
+        {"room for two, two new", 65533, {1, 3, 4}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UuidIndexMap table = UuidIndexMap::fromEntries({{someAuthor(1), row.highest}});
+        const UuidIndexMap before = table;
+        std::vector<UuidIndexMap::Entry> entries;
+        for (std::size_t i = 0; i < row.incoming.size(); ++i)
+            entries.emplace_back(someAuthor(row.incoming[i]), static_cast<std::uint16_t>(i + 1));
+        const auto remap = table.merge(UuidIndexMap::fromEntries(entries));
+        ASSERT_EQ(remap.has_value(), row.accepted);
+        if (!row.accepted) {
+            EXPECT_EQ(table, before);
+            continue;
+        }
+        for (const auto &[from, to] : remap.unwrap_as()) {
+            EXPECT_NE(to, 0) << from;
+            EXPECT_EQ(table.uuidAt(to), someAuthor(row.incoming[from - 1u])) << from;
+        }
+    }
 }
 
 TEST(UuidIndexMapTest, MergeRemapsSharedAndNewAuthors)
@@ -109,7 +138,7 @@ TEST(UuidIndexMapTest, MergeRemapsSharedAndNewAuthors)
     UuidIndexMap local = UuidIndexMap::withFixedAuthors();
     local.indexOf(b); // 21
 
-    const crdt::IndexRemap remap = local.merge(other);
+    const crdt::IndexRemap remap = local.merge(other).unwrap_as();
     for (std::uint16_t i = 1; i <= 20; ++i)
         EXPECT_EQ(remap.at(i), i);
     EXPECT_EQ(remap.at(22), 21);
@@ -121,7 +150,7 @@ TEST(UuidIndexMapTest, MergeNumbersNewAuthorsInTheOtherTablesOrder)
 {
     UuidIndexMap local;
     local.indexOf(someAuthor(1));
-    const crdt::IndexRemap remap = local.merge(UuidIndexMap::withFixedAuthors());
+    const crdt::IndexRemap remap = local.merge(UuidIndexMap::withFixedAuthors()).unwrap_as();
     EXPECT_EQ(remap.at(1), 2);
     EXPECT_EQ(remap.at(20), 21);
     for (std::uint16_t i = 1; i <= 20; ++i)
@@ -133,7 +162,7 @@ TEST(UuidIndexMapTest, MergeIntoItselfIsIdentity)
     UuidIndexMap table = UuidIndexMap::withFixedAuthors();
     table.indexOf(someAuthor(7));
     const UuidIndexMap before = table;
-    const crdt::IndexRemap remap = table.merge(before);
+    const crdt::IndexRemap remap = table.merge(before).unwrap_as();
     EXPECT_EQ(table, before);
     EXPECT_EQ(remap.size(), 21u);
     for (const auto &[from, to] : remap)

@@ -129,7 +129,12 @@ PageMap::MergeResult PageMap::loadJson(const QJsonObject &json)
     // Files written before the table was stored name their authors by the fixed table.
     if (fileAuthors.size() == 0)
         fileAuthors = crdt::UuidIndexMap::withFixedAuthors();
-    const crdt::IndexRemap remap = m_authors.merge(fileAuthors);
+    auto merged = m_authors.merge(fileAuthors);
+    if (!merged) {
+        LOG_WARNING(lcPageMap, "Page map not loaded: {}", merged.unwrap_error_as());
+        return {};
+    }
+    const crdt::IndexRemap remap = std::move(merged).unwrap_as();
 
     MergeResult result;
     for (auto it = json.constBegin(); it != json.constEnd(); ++it) {

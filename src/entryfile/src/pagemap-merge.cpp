@@ -9,7 +9,12 @@
 PageMap::MergeResult PageMap::merge(const PageMap &other)
 {
     // Only the indices other uses must agree; this table may know more authors.
-    const crdt::IndexRemap remap = m_authors.merge(other.m_authors);
+    auto merged = m_authors.merge(other.m_authors);
+    if (!merged) {
+        LOG_WARNING(lcPageMap, "Page map not merged: {}", merged.unwrap_error_as());
+        return {};
+    }
+    const crdt::IndexRemap &remap = merged.unwrap_as();
     const bool sameNumbering = std::all_of(
         remap.begin(), remap.end(), [](const auto &entry) { return entry.first == entry.second; });
     if (!sameNumbering) {

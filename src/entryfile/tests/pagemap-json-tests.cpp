@@ -115,6 +115,36 @@ TEST(PageMapJson, WithoutAuthorTableTheFixedAuthorsApply)
     EXPECT_NE(timestamp.author(), 3);
 }
 
+// A table that already uses every index cannot take a new author: a map naming one is not
+// taken in, by loading or by merging, since its ids would turn into another author's.
+TEST(PageMapJson, AuthorsWithoutRoomInTheTableAreRefused)
+{
+    QJsonArray uuids;
+    for (int index = 1; index <= 65535; ++index)
+        uuids.append(QJsonObject {{"first", uuid(index)}, {"second", index}});
+    QJsonObject full = mapJson({});
+    full.insert(QStringLiteral("uuids"), uuids);
+    PageMap map;
+    map.loadJson(full);
+    ASSERT_EQ(map.authors().highestIndex(), 65535);
+
+    const QJsonObject newcomer
+        = mapJson({pageJson(1, R"("idx": {"timestamp": "1:7", "value": "ba"})")},
+                  R"({"uuids": [{"first": "00000001-0000-4000-8000-000000000000", "second": 1}]})");
+    eftest::Log log("qz.pagemap");
+    EXPECT_TRUE(map.loadJson(newcomer).empty());
+    PageMap other;
+    other.loadJson(newcomer);
+    ASSERT_EQ(other.pageCount(), 1);
+    EXPECT_TRUE(map.merge(other).empty());
+    EXPECT_EQ(map.pageCount(), 0);
+    EXPECT_EQ(map.authors().size(), 65535u);
+    EXPECT_EQ(log.warnings(),
+              (QStringList {"Page map not loaded: author table has room for 0 more authors, not 1",
+                            "Page map not merged: author table has room for 0 more authors, not "
+                            "1"}));
+}
+
 TEST(PageMapJson, OlderWritersKeyRegisterFieldsByIndex)
 {
     PageMap map;

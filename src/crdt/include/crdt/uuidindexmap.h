@@ -7,7 +7,10 @@
 #include "crdt/id.h"
 #include "crdt/uuid.h"
 
+#include "pestd/expected.h"
+
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -50,8 +53,10 @@ public:
 
     // Enters every author of other (in ascending order of other's indices, so that equal
     // merges number new authors equally everywhere) and returns how other's indices
-    // translate into this table's.
-    IndexRemap merge(const UuidIndexMap &other);
+    // translate into this table's. When this table has no room for all of other's new
+    // authors it enters none and fails: content whose author has no index cannot be taken
+    // in without its ids turning into another author's.
+    pestd::expected<IndexRemap, std::string> merge(const UuidIndexMap &other);
 
     bool operator==(const UuidIndexMap &) const = default;
 

@@ -101,9 +101,12 @@ public:
     const crdt::UuidIndexMap &authors() const { return m_authors; }
     const PageList &pages() const { return m_pages; }
 
+    // Content whose authors find no room in this map's author table is not taken in at all
+    // (a warning, an empty result): its ids would otherwise name other authors.
     MergeResult loadJson(const QJsonObject &json);
     QJsonObject toJson() const;
     // Other is only read. Author tables that number an author differently go through JSON.
+    // Refused like loadJson when other's authors find no room here.
     MergeResult merge(const PageMap &other);
 
     int pageCount() const { return static_cast<int>(m_pages.size()); }

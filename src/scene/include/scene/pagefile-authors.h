@@ -12,7 +12,10 @@
 
 #include "crdt/uuidindexmap.h"
 
+#include "pestd/expected.h"
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace scenefile {
@@ -33,14 +36,15 @@ void writeAuthorTablePayload(serialization::MemoryWriter &writer,
 // Merges the file's authors into the scene's table (new ones take the next free indices, in
 // the order of their file indices) and registers with the reader the conversion from file
 // index to scene index; an index the file's table does not hold becomes 0, the nil author.
-// Returns the remapping.
-crdt::IndexRemap installAuthorConversion(serialization::MemoryReader &reader,
-                                         crdt::UuidIndexMap &sceneAuthors,
-                                         const crdt::UuidIndexMap &fileAuthors);
+// Returns the remapping. Fails, installing nothing, when the scene's table has no room for
+// the file's new authors: the file cannot be read without mistaking whose its ids are.
+pestd::expected<crdt::IndexRemap, std::string>
+installAuthorConversion(serialization::MemoryReader &reader, crdt::UuidIndexMap &sceneAuthors,
+                        const crdt::UuidIndexMap &fileAuthors);
 // The same conversion into a registry of the caller's, such as the JSON mirror's readers
 // share.
-crdt::IndexRemap installAuthorConversion(serialization::Conversions &conversions,
-                                         crdt::UuidIndexMap &sceneAuthors,
-                                         const crdt::UuidIndexMap &fileAuthors);
+pestd::expected<crdt::IndexRemap, std::string>
+installAuthorConversion(serialization::Conversions &conversions, crdt::UuidIndexMap &sceneAuthors,
+                        const crdt::UuidIndexMap &fileAuthors);
 
 } // namespace scenefile

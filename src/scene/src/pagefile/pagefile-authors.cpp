@@ -80,11 +80,14 @@ void writeAuthorTablePayload(serialization::MemoryWriter &writer, const crdt::Uu
     }
 }
 
-crdt::IndexRemap installAuthorConversion(serialization::Conversions &conversions,
-                                         crdt::UuidIndexMap &sceneAuthors,
-                                         const crdt::UuidIndexMap &fileAuthors)
+pestd::expected<crdt::IndexRemap, std::string>
+installAuthorConversion(serialization::Conversions &conversions, crdt::UuidIndexMap &sceneAuthors,
+                        const crdt::UuidIndexMap &fileAuthors)
 {
-    crdt::IndexRemap remap = sceneAuthors.merge(fileAuthors);
+    auto merged = sceneAuthors.merge(fileAuthors);
+    if (!merged)
+        return merged;
+    crdt::IndexRemap remap = std::move(merged).unwrap_as();
     conversions.addConversion(serialization::Conversions::idKey(),
                               [remap](std::uint16_t fileIndex) -> std::uint16_t {
                                   const auto it = remap.find(fileIndex);
@@ -93,9 +96,9 @@ crdt::IndexRemap installAuthorConversion(serialization::Conversions &conversions
     return remap;
 }
 
-crdt::IndexRemap installAuthorConversion(serialization::MemoryReader &reader,
-                                         crdt::UuidIndexMap &sceneAuthors,
-                                         const crdt::UuidIndexMap &fileAuthors)
+pestd::expected<crdt::IndexRemap, std::string>
+installAuthorConversion(serialization::MemoryReader &reader, crdt::UuidIndexMap &sceneAuthors,
+                        const crdt::UuidIndexMap &fileAuthors)
 {
     return installAuthorConversion(reader.conversions(), sceneAuthors, fileAuthors);
 }

@@ -166,7 +166,8 @@ public:
 
     bool read()
     {
-        readAuthors();
+        if (!readAuthors())
+            return fail("Failed to take in the authors");
         MigrationInfo info(&m_scene->authors());
         m_top.getObject(blockTagValue(BlockTag::MigrationInfo),
                         serialization::fieldnames::migrationInfo,
@@ -196,14 +197,15 @@ private:
 
     // Without a table the ids are taken as they stand: an empty one would send every author
     // to the nil author.
-    void readAuthors()
+    bool readAuthors()
     {
         const std::optional<QJsonValue> table = m_top.getValue(blockTagValue(BlockTag::Uuid2Index));
         if (!table)
-            return;
+            return true;
         const crdt::UuidIndexMap fileAuthors
             = crdt::UuidIndexMap::fromEntries(jsonAuthorEntries(table->toArray()));
-        scenefile::installAuthorConversion(*m_conversions, m_scene->authors(), fileAuthors);
+        return scenefile::installAuthorConversion(*m_conversions, m_scene->authors(), fileAuthors)
+            .has_value();
     }
 
     bool readRootText()

@@ -196,7 +196,12 @@ SceneFile::ReadResult SceneFile::parseMandatoryHeader(BufferReader &buffer, Devi
                     startPosition, count);
         return ReadResult::failed();
     }
-    scenefile::installAuthorConversion(buffer, authors, fileAuthors);
+    if (const auto remap = scenefile::installAuthorConversion(buffer, authors, fileAuthors);
+        !remap) {
+        LOG_WARNING(lcSceneFile, "Unable to take in the authors of the file: {}",
+                    remap.unwrap_error_as());
+        return ReadResult::failed();
+    }
     scenefile::readConversionPayload(buffer, info, header.payloadLength());
     return ReadResult::read();
 }

@@ -68,8 +68,10 @@ TEST(PageFileAuthors, NewAuthorsTakeTheNextIndicesInFileIndexOrder)
     EXPECT_EQ(entries[0], (crdt::UuidIndexMap::Entry {kAuthorOne, 7}));
 
     crdt::UuidIndexMap scene = crdt::UuidIndexMap::withFixedAuthors();
-    const crdt::IndexRemap remap = scenefile::installAuthorConversion(
-        table.reader, scene, crdt::UuidIndexMap::fromEntries(entries));
+    const crdt::IndexRemap remap
+        = scenefile::installAuthorConversion(table.reader, scene,
+                                             crdt::UuidIndexMap::fromEntries(entries))
+              .unwrap_as();
     EXPECT_EQ(remap.at(3), 21);
     EXPECT_EQ(remap.at(7), 22);
     EXPECT_EQ(scene.uuidAt(22), kAuthorOne);
@@ -84,8 +86,8 @@ TEST(PageFileAuthors, EmptyTableTurnsEveryAuthorIntoTheNilAuthor)
     const auto entries = table.read();
     EXPECT_TRUE(entries.empty());
     crdt::UuidIndexMap scene = crdt::UuidIndexMap::withFixedAuthors();
-    scenefile::installAuthorConversion(table.reader, scene,
-                                       crdt::UuidIndexMap::fromEntries(entries));
+    ASSERT_TRUE(scenefile::installAuthorConversion(table.reader, scene,
+                                                   crdt::UuidIndexMap::fromEntries(entries)));
     EXPECT_EQ(table.nextId(), crdt::Id(0, 8));
 }
 
@@ -94,8 +96,8 @@ TEST(PageFileAuthors, WithoutTableTheFixedAuthorsStay)
     ReadTable blocks(QByteArray(), idFields({crdt::Id(3, 8), crdt::Id(21, 8), crdt::Id(25, 8)}));
     crdt::UuidIndexMap scene = crdt::UuidIndexMap::withFixedAuthors();
     scene.indexOf(kAuthorOne);
-    scenefile::installAuthorConversion(blocks.reader, scene,
-                                       crdt::UuidIndexMap::withFixedAuthors());
+    ASSERT_TRUE(scenefile::installAuthorConversion(blocks.reader, scene,
+                                                   crdt::UuidIndexMap::withFixedAuthors()));
     EXPECT_EQ(blocks.nextId(), crdt::Id(3, 8));
     EXPECT_EQ(blocks.nextId(), crdt::Id(0, 8));
     EXPECT_EQ(blocks.nextId(), crdt::Id(0, 8));

@@ -93,7 +93,8 @@ TEST_F(PageFileConversion, MigrationIdUsesTheSceneAuthors)
     };
     const std::uint32_t tableLength = load(table);
     const auto entries = scenefile::readAuthorTablePayload(buffer, tableLength);
-    scenefile::installAuthorConversion(buffer, authors, crdt::UuidIndexMap::fromEntries(entries));
+    ASSERT_TRUE(scenefile::installAuthorConversion(buffer, authors,
+                                                   crdt::UuidIndexMap::fromEntries(entries)));
 
     MigrationInfo info(&authors);
     scenefile::readConversionPayload(buffer, info, load(conversion));

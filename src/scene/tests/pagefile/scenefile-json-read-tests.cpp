@@ -242,6 +242,19 @@ TEST_F(SceneFileJsonRead, IdsAreTakenIntoTheScenesAuthorTable)
     EXPECT_EQ(lines[0]->id, crdt::Id(author, line.counter()));
 }
 
+TEST_F(SceneFileJsonRead, AuthorsWithoutRoomInTheScenesTableReadNothing)
+{
+    const QJsonObject document = lineDocument();
+    Scene copy;
+    copy.authors() = crdt::UuidIndexMap::fromEntries({{crdt::Uuid::fromQUuid(kJsonReader), 65535}});
+    const crdt::UuidIndexMap before = copy.authors();
+    qztest::CategoryLogCapture log("qz.scenefile");
+    EXPECT_FALSE(readJson(document, copy));
+    EXPECT_EQ(log.messages(), (std::vector<QString> {"Failed to take in the authors"}));
+    EXPECT_EQ(copy.authors(), before);
+    EXPECT_EQ(lineCount(copy), 0);
+}
+
 // The JSON form holds points as floats: a line of a version-1 block is held in the current
 // form once read, and must be stored as such, or its points would be taken for 24-byte ones.
 TEST_F(SceneFileJsonRead, LineOfAnOlderVersionIsStoredInTheCurrentForm)

@@ -173,6 +173,22 @@ TEST(SceneFileRead, ShortBlockHeaderIsNamedOnTheDefaultCategory)
     EXPECT_EQ(warnings(log), std::vector<std::string> {"Unable to read header: 3/8 bytes"});
 }
 
+TEST(SceneFileRead, FileWhoseAuthorsFindNoRoomInTheSceneIsRefused)
+{
+    // The scene's table already uses the last index: the file's author could only become
+    // index 0, which would hand its ids to nobody.
+    Scene scene;
+    scene.authors() = crdt::UuidIndexMap::fromEntries({{kOtherAuthor, 65535}});
+    const crdt::UuidIndexMap before = scene.authors();
+    qztest::CategoryLogCapture log("qz.scenefile");
+    EXPECT_EQ(readBody(head() + block(200, 0, 0, bytes({1})), scene).value(), 0);
+    EXPECT_EQ(warnings(log),
+              std::vector<std::string> {"Unable to take in the authors of the file: author table "
+                                        "has room for 0 more authors, not 1"});
+    EXPECT_EQ(scene.authors(), before);
+    EXPECT_TRUE(scene.rawBlocks().empty());
+}
+
 TEST(SceneFileRead, AcceptanceDecidesBetweenDecodingKeepingAndRefusing)
 {
     struct Row
