@@ -2,6 +2,8 @@
 // insertion and deletion as the text is typed, then a second copy taking in every change
 // one by one as it would arrive from another device, then a whole copy merged into an
 // empty sequence as a stored page is read. Each checks the final text against the trace.
+// Last, 40,000 runs without origins in id order, as a damaged or hostile page holds them,
+// taken in as the page reader does and merged as a whole copy.
 //
 // The trace is editing-trace.json.gz in the folder QZ_BENCH_DATA names:
 // {"endContent": "...", "txns": [{"patches": [[position, deleted, inserted]]}]}.
@@ -288,5 +290,92 @@ void BM_MergeWholeSequence(benchmark::State &state)
     state.counters["runs"] = static_cast<double>(typist.sequence.size());
 }
 BENCHMARK(BM_MergeWholeSequence)->Unit(benchmark::kMillisecond);
+
+// Runs without origins from authors taking turns, in id order (counter, then author), each
+// a few characters long: every one of them is a sibling of all the others.
+std::vector<TextItem> runsWithoutOrigins(crdt::UuidIndexMap &authors, int count, int authorCount)
+{
+    std::vector<std::uint16_t> indices;
+    for (int a = 0; a < authorCount; ++a) {
+        indices.push_back(authors.indexOf(crdt::Uuid::fromString(
+            QByteArray("3f0e5d1c-0000-4000-8000-00000000000") + char('1' + a))));
+    }
+    const QString word = QStringLiteral("word ");
+    std::vector<TextItem> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TextItem item;
+        item.id = crdt::Id(indices[static_cast<std::size_t>(i % authorCount)],
+                           1 + std::uint64_t(i / authorCount) * std::uint64_t(word.size()));
+        item.value = crdt::Text(word);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Siblings without origins stand by author, then by counter: each author's runs in id
+// order, the authors in the order of their UUIDs (which is the order they were made in).
+bool inSiblingOrder(const TextSequence &sequence, int count, int authorCount)
+{
+    if (sequence.size() != static_cast<std::size_t>(count))
+        return false;
+    auto it = sequence.begin();
+    for (int a = 0; a < authorCount; ++a) {
+        for (int i = a; i < count; i += authorCount, ++it) {
+            const std::uint64_t counter = 1 + std::uint64_t(i / authorCount) * 5;
+            if (it->id.counter() != counter || it->id.author() != a + 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+constexpr int kRunsWithoutOrigins = 40000;
+
+void BM_IntegrateRunsWithoutOrigins(benchmark::State &state)
+{
+    const int authorCount = static_cast<int>(state.range(0));
+    crdt::UuidIndexMap authors;
+    const std::vector<TextItem> items
+        = runsWithoutOrigins(authors, kRunsWithoutOrigins, authorCount);
+    timeChecked(
+        state,
+        [&] {
+            auto copy = std::make_unique<TextSequence>(authors);
+            for (const TextItem &item : items)
+                copy->integrateWithHint(item);
+            return copy;
+        },
+        [&](const TextSequence &copy) {
+            return inSiblingOrder(copy, kRunsWithoutOrigins, authorCount);
+        },
+        "runs without origins out of their order");
+    state.counters["runs/s"] = benchmark::Counter(static_cast<double>(items.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_IntegrateRunsWithoutOrigins)
+    ->ArgName("authors")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MergeRunsWithoutOrigins(benchmark::State &state)
+{
+    crdt::UuidIndexMap authors;
+    const std::vector<TextItem> items = runsWithoutOrigins(authors, kRunsWithoutOrigins, 2);
+    TextSequence original(authors);
+    for (const TextItem &item : items)
+        original.integrateWithHint(item);
+    timeChecked(
+        state,
+        [&] {
+            auto copy = std::make_unique<TextSequence>(authors);
+            copy->merge(original);
+            return copy;
+        },
+        [&](const TextSequence &copy) { return copy.hash() == original.hash(); },
+        "merged copy differs from the original");
+}
+BENCHMARK(BM_MergeRunsWithoutOrigins)->Unit(benchmark::kMillisecond);
 
 } // namespace

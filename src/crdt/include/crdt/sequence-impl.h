@@ -90,6 +90,7 @@ auto Sequence<T>::split(iterator position, Id x) -> iterator
     auto second = position->split(x);
     if (!second)
         return position;
+    changed();
     return m_items.insert(std::next(position), std::move(*second));
 }
 
@@ -97,6 +98,7 @@ template<typename T>
 auto Sequence<T>::insertBefore(iterator position, ItemType item) -> iterator
 {
     const auto it = m_items.insert(position, std::move(item));
+    changed();
     if (!it->isDeleted() && inserted)
         inserted(it, 0, static_cast<std::uint32_t>(it->length()));
     return it;
@@ -128,6 +130,7 @@ auto Sequence<T>::insertLocal(T value, Id newId, iterator position, std::uint32_
         const auto before = std::prev(position);
         const std::uint64_t oldLength = before->length();
         if (before->concat(item)) {
+            changed();
             if (inserted)
                 inserted(before, static_cast<std::uint32_t>(oldLength),
                          static_cast<std::uint32_t>(item.length()));
@@ -204,6 +207,11 @@ auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
 template<typename T>
 auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
 {
+    const bool withoutOrigins = p.left.isNull() && p.right.isNull();
+    if (withoutOrigins) {
+        if (const auto placed = placeWithoutOrigins(p); placed != end())
+            return placed;
+    }
     // w: the run ending at p's left origin; end stands for the beginning of the list (no
     // left origin, or one that is not here).
     auto w = find(p.left, hint);
@@ -271,6 +279,7 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
         const std::uint64_t oldLength = w->length();
         if (w->concat(p)) {
             LOG_DEBUG(categorySequence, "-- concatted");
+            changed();
             if (!p.isDeleted() && inserted)
                 inserted(w, static_cast<std::uint32_t>(oldLength),
                          static_cast<std::uint32_t>(p.length()));
@@ -281,7 +290,12 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
         LOG_DEBUG(categorySequence, " - insert item at end");
     else
         LOG_DEBUG(categorySequence, " - insert item before: {}", *insertAt);
-    return insertBefore(insertAt, p);
+    const auto placed = insertBefore(insertAt, p);
+    if (withoutOrigins) {
+        m_siblings.scanned = true;
+        m_siblings.scannedAt = m_changes;
+    }
+    return placed;
 }
 
 template<typename T>
@@ -386,6 +400,7 @@ auto Sequence<T>::deleteRange(iterator position, std::uint32_t offset, std::uint
         }
         if (count == 0 || count > n - offset)
             count = n - offset;
+        changed();
         if (removing)
             removing(position, offset, count);
 
@@ -438,6 +453,7 @@ auto Sequence<T>::deleteWhole(iterator position, std::uint32_t offset) -> Delete
         LOG_WARNING(categorySequence, "- offset {} outside {}", offset, *position);
         return {std::next(position), 0};
     }
+    changed();
     if (removing)
         removing(position, 0, count);
     position->deletedLength = count;
@@ -537,6 +553,7 @@ auto Sequence<T>::deleteRunUntil(iterator position, std::uint32_t maxCount,
         return {end(), 0};
     LOG_DEBUG(categorySequence, "deleting sequence of {} starting with {}", maxCount, *position);
     resetHint();
+    changed();
     const bool wasLive = !position->isDeleted();
     if (wasLive && removing)
         removing(position, 0, static_cast<std::uint32_t>(position->length()));

@@ -194,6 +194,9 @@ public:
 private:
     // Finds the place of a run none of whose ids is here yet and links it in there.
     iterator place(const ItemType &item, iterator hint);
+    // place for a run without origins; end when the sibling index is not worth taking yet.
+    iterator placeWithoutOrigins(const ItemType &item);
+    void indexSiblingsWithoutOrigins();
     DeleteResult deleteWhole(iterator position, std::uint32_t offset);
     // deleteRun that also stops in front of a live item skip selects.
     DeleteResult deleteRunUntil(iterator position, std::uint32_t maxCount,
@@ -201,6 +204,9 @@ private:
     // Whether to is reached walking forward from from (end never is).
     bool reaches(iterator from, iterator to) const;
     void resetHint() { m_hint = m_items.end(); }
+    // Every change of the list (runs linked in, cut, joined, deleted or taken out) counts, so
+    // that what was learnt about the list can tell whether it still holds.
+    void changed() { ++m_changes; }
     bool isUnseenOrigin(Id origin) const { return !origin.isNull() && isUnseen(origin); }
 
     List m_items;
@@ -209,8 +215,37 @@ private:
     std::uint64_t m_clock = 0;
     // The last integration's result; reset whenever joining takes a run out of the list.
     iterator m_hint;
+    std::uint64_t m_changes = 0;
+
+    struct ByAuthorLess
+    {
+        const UuidIndexMap *authors = nullptr;
+        bool operator()(Id a, Id b) const { return idLessByAuthor(a, b, *authors); }
+    };
+    // For runs without origins, which a batch of them (a text that lost its origins, or a
+    // hostile one) would otherwise each place by a scan of the whole list. Such a scan stops
+    // only at a sibling without origins that idLessByAuthor puts behind the run, and the
+    // first one it meets always stands above every such sibling in front of it; everything
+    // else the scan decides is the same for every run. So the index keeps those record
+    // siblings by idLessByAuthor with the place a run stopped by each one goes, and the
+    // place of a run that no sibling stops. It holds while nothing else changed the list
+    // nor the author table since it was taken or last updated.
+    struct SiblingIndex
+    {
+        std::map<Id, iterator, ByAuthorLess> stops;
+        iterator atEnd;
+        std::uint64_t changes = 0;
+        std::size_t authorCount = 0;
+        bool valid = false;
+        // The changes count right after the last run without origins was placed by a scan: a
+        // second one in a row is what makes taking the index pay.
+        std::uint64_t scannedAt = 0;
+        bool scanned = false;
+    };
+    SiblingIndex m_siblings;
 };
 
 } // namespace crdt
 
 #include "crdt/sequence-impl.h"
+#include "crdt/sequence-siblings-impl.h"
