@@ -24,6 +24,61 @@ bool runFileOperations(std::span<const FileOperation> operations, FileSystem &fi
     return true;
 }
 
+// Whether a link met inside the folder being copied resolves inside it, in the source tree
+// as it stands and by its text alone (a link through an in-tree link to the root could
+// otherwise climb out with ".."). An absolute link never does: its copy would point into
+// the source, not into the copy.
+bool linkStaysInside(const std::filesystem::path &link, const std::filesystem::path &root,
+                     std::error_code &error)
+{
+    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    if (error || target.is_absolute() || target.has_root_name() || target.has_root_directory())
+        return false;
+    const auto inside = [](const std::filesystem::path &relative) {
+        return !relative.empty() && relative.is_relative() && *relative.begin() != "..";
+    };
+    const std::filesystem::path textual
+        = (link.parent_path() / target).lexically_normal().lexically_relative(root);
+    if (!inside(textual))
+        return false;
+    // A link that cannot be resolved (a loop of links) is left out as well.
+    std::error_code unresolved;
+    const std::filesystem::path resolved
+        = std::filesystem::weakly_canonical(link.parent_path() / target, unresolved);
+    return !unresolved && inside(resolved.lexically_relative(root));
+}
+
+// A folder copied entry by entry: folders, files and links that stay inside; links that
+// point outside are left out with a warning. Other kinds fail as the standard copy fails them.
+void copyFolder(const std::filesystem::path &source, const std::filesystem::path &target,
+                std::error_code &error)
+{
+    const std::filesystem::path root = std::filesystem::canonical(source, error);
+    if (error)
+        return;
+    std::filesystem::create_directory(target, root, error);
+    // Default options: linked folders are not entered.
+    std::filesystem::recursive_directory_iterator walk(root, error);
+    for (; !error && walk != std::filesystem::recursive_directory_iterator();
+         walk.increment(error)) {
+        const std::filesystem::directory_entry &entry = *walk;
+        const std::filesystem::path to = target / entry.path().lexically_relative(root);
+        if (entry.is_symlink(error)) {
+            if (linkStaysInside(entry.path(), root, error)) {
+                std::filesystem::copy_symlink(entry.path(), to, error);
+            } else if (!error) {
+                LOG_WARNING(lcFileSystem, "Not copying link {} - it points outside {}",
+                            QString::fromStdString(entry.path().string()),
+                            QString::fromStdString(root.string()));
+            }
+        } else if (!error && entry.is_directory(error)) {
+            std::filesystem::create_directory(to, entry.path(), error);
+        } else if (!error) {
+            std::filesystem::copy(entry.path(), to, error);
+        }
+    }
+}
+
 } // namespace
 
 pestd::expected<qint64, pefs::Error> FileSystem::fileOrDirectorySize(const QString &path)
@@ -115,18 +170,18 @@ bool FileSystem::fileOrDirectoryCopy(const QString &from, const QString &to)
     }
     if (succeeded) {
         // A link named as the source is followed: the caller chose it. Links inside a
-        // copied folder are copied as links, never followed, so the copy can't pull in
-        // files from outside the tree or loop through a link to a parent.
+        // copied folder are never followed, so the copy can't pull in files from outside
+        // the tree or loop through a link to a parent; those that stay inside are copied as
+        // links, the others left out, so that the copy points at nothing outside itself.
         std::error_code error;
         std::filesystem::path source = QFileInfo(from).filesystemAbsoluteFilePath();
         if (std::filesystem::is_symlink(source, error))
             source = std::filesystem::canonical(source, error);
-        if (!error) {
-            std::filesystem::copy(source, QFileInfo(to).filesystemAbsoluteFilePath(),
-                                  std::filesystem::copy_options::recursive
-                                      | std::filesystem::copy_options::copy_symlinks,
-                                  error);
-        }
+        const std::filesystem::path target = QFileInfo(to).filesystemAbsoluteFilePath();
+        if (!error && std::filesystem::is_directory(source, error))
+            copyFolder(source, target, error);
+        else if (!error)
+            std::filesystem::copy(source, target, error);
         if (error) {
             LOG_CRITICAL(lcFileSystem, "Failed to copy {} to {} - error is {}", from, to,
                          error.message());

@@ -60,25 +60,62 @@ TEST_F(CopyTest, CopiesAFileOrAWholeFolder)
     EXPECT_TRUE(QFileInfo(dir.filePath("copy/empty")).isDir());
 }
 
-// A link inside a copied folder is copied as the link it is: following it would pull in
-// files from outside the folder, or loop through a link to a parent.
-TEST_F(CopyTest, LinksInsideAFolderStayLinks)
+// Links inside a copied folder are never followed: that would pull in files from outside the
+// folder, or loop through a link to a parent. Those that stay inside are copied as the links
+// they are; those that point outside, or into the source where the copy would not follow,
+// are left out, so that the copy points at nothing beyond itself.
+TEST_F(CopyTest, LinksInsideAFolderStayLinksAndLinksOutOfItAreLeftOut)
 {
-    const QString outside = dir.writeFile("outside/secret", "not part of the tree");
+    dir.writeFile("outside/secret", "not part of the tree");
     dir.writeFile("tree/a", "1");
-    std::filesystem::create_directory_symlink(fsPath(dir.filePath("outside")),
-                                              fsPath(dir.filePath("tree/out")));
-    std::filesystem::create_directory_symlink("..", fsPath(dir.filePath("tree/loop")));
-    std::filesystem::create_symlink("a", fsPath(dir.filePath("tree/alias")));
+    dir.writeFile("tree/sub/b", "2");
+    struct Row
+    {
+        const char *name; // below tree
+        std::string target;
+        bool kept;
+    };
+    const std::vector<Row> rows = {
+        {"alias", "a", true},
+        {"sub/up", "../a", true},
+        {"sub/self", ".", true},
+        {"root", "..", false},
+        {"sub/root", "..", true},
+        {"absolute-out", fsPath(dir.filePath("outside")).string(), false},
+        {"absolute-in", fsPath(dir.filePath("tree/a")).string(), false},
+        {"climbing", "../outside/secret", false},
+        {"dangling", "missing", true},
+        {"dangling-out", "missing/../../outside", false},
+        // Lexically inside, but sub/root is the tree itself: ".." from there leaves it.
+        {"through-link", "sub/root/../outside", false},
+        {"loop-a", "loop-b", false},
+        {"loop-b", "loop-a", false},
+    };
+    for (const Row &row : rows)
+        std::filesystem::create_symlink(row.target, fsPath(dir.filePath("tree/") + row.name));
 
+    fstest::LogCapture log;
     EXPECT_TRUE(fs.fileOrDirectoryCopy(dir.filePath("tree"), dir.filePath("copy")));
     const auto copy = fsPath(dir.filePath("copy"));
-    ASSERT_TRUE(std::filesystem::is_symlink(copy / "out"));
-    EXPECT_EQ(std::filesystem::read_symlink(copy / "out"), fsPath(dir.filePath("outside")));
-    ASSERT_TRUE(std::filesystem::is_symlink(copy / "loop"));
-    EXPECT_EQ(std::filesystem::read_symlink(copy / "loop"), "..");
-    EXPECT_EQ(std::filesystem::read_symlink(copy / "alias"), "a");
+    const auto root = std::filesystem::canonical(fsPath(dir.filePath("tree")));
+    QStringList skipped;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto link = copy / row.name;
+        EXPECT_EQ(std::filesystem::is_symlink(link), row.kept);
+        if (row.kept)
+            EXPECT_EQ(std::filesystem::read_symlink(link), row.target);
+        else
+            skipped << QString::fromStdString("Not copying link " + (root / row.name).string()
+                                              + " - it points outside " + root.string());
+    }
+    QStringList warnings = log.messages(QtWarningMsg);
+    warnings.sort();
+    skipped.sort();
+    EXPECT_EQ(warnings, skipped);
     EXPECT_EQ(qztest::readFile(dir.filePath("copy/alias")), "1");
+    EXPECT_EQ(qztest::readFile(dir.filePath("copy/sub/up")), "1");
+    EXPECT_EQ(qztest::readFile(dir.filePath("copy/sub/b")), "2");
 }
 
 TEST_F(CopyTest, ALinkNamedAsTheSourceIsFollowed)
