@@ -11,10 +11,57 @@ Q_LOGGING_CATEGORY(lcSettings, "qz.network.settings", QtInfoMsg)
 
 namespace {
 
-// Credentials never reach the log, not even at debug level.
-bool isCredentialKey(Settings::Key key)
+// Only these values reach the log, at debug level: plain preferences. Credentials, the
+// server's address (which may carry a query) and the release id stay out, and so does any
+// key added later until it is marked here.
+bool isPublicKey(Settings::Key key)
 {
-    return key == Settings::Password || key == Settings::Username;
+    switch (key) {
+    case Settings::AccessibleMode:
+    case Settings::AirplaneMode:
+    case Settings::AscendingSort:
+    case Settings::AutoUpdate:
+    case Settings::BetaEnrolled:
+    case Settings::EnablePowerLogging:
+    case Settings::GridViewZoomFactor:
+    case Settings::HandwritingSearchLanguage:
+    case Settings::HomeSortOrder:
+    case Settings::IdleSuspendDelay:
+    case Settings::IdleToSuspendDelay:
+    case Settings::Keyboard:
+    case Settings::LastWritingTool:
+    case Settings::ListMode:
+    case Settings::OnboardingBanner:
+    case Settings::OnboardingProgress:
+    case Settings::OnboardingUpdateScreen:
+    case Settings::OutdatedSoftwareDisabledVersion:
+    case Settings::PreviousVersion:
+    case Settings::RecentTemplates:
+    case Settings::RemoveLegacyLines:
+    case Settings::RightHanded:
+    case Settings::Rotation:
+    case Settings::Screenshot:
+    case Settings::TovarelSetupCompleted:
+    case Settings::ServiceEnvironment:
+    case Settings::ShapeSnapEnabled:
+    case Settings::ShowInactiveWarning:
+    case Settings::ShowSleepScreenCarousel:
+    case Settings::SleepScreenPath:
+    case Settings::SuspendPowerOffDelay:
+    case Settings::ThirdPartySortOrder:
+    case Settings::UpdateChannel:
+    case Settings::WebInterfaceEnabled:
+    case Settings::InputFlavor:
+    case Settings::InputLocale:
+    case Settings::LastOpen:
+    case Settings::LightSleepEnabled:
+    case Settings::PaperSize:
+    case Settings::ToolbarPortraitPosition:
+    case Settings::ToolbarLandscapePosition:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Kept protected for the current user in the store.
@@ -131,7 +178,7 @@ bool Settings::writeKey(Key key, const QVariant &value)
     storage().sync();
     Q_EMIT settingChanged();
     LOG_DEBUG(lcSettings, "Settings::{} changed to {}", name,
-              isCredentialKey(key) ? QStringLiteral("(hidden)") : value.toString());
+              isPublicKey(key) ? value.toString() : QStringLiteral("(hidden)"));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "settings-fixtures.h"
 
 #include <QImage>
+#include <QMetaEnum>
 #include <QSignalSpy>
 
 #include <filesystem/file-system.h>
@@ -151,17 +152,27 @@ TEST_F(SettingsTest, SetValue)
     EXPECT_EQ(changed.count(), 1);
 }
 
-TEST_F(SettingsTest, SetValueLogsTheChangeButNoCredential)
+// Values are logged only for the keys marked public: credentials, the server's address and
+// the release id are not, nor any key until someone marks it.
+TEST_F(SettingsTest, SetValueLogsOnlyValuesOfPublicKeys)
 {
-    const auto settings = make();
-    LogCapture log;
-    settings->setValue(Settings::Keyboard, "de_DE");
-    settings->setValue(Settings::Username, "someone@example.com");
-    settings->setValue(Settings::Password, "hunter22");
-    EXPECT_TRUE(log.contains("qz.network.settings|Settings::Keyboard changed to de_DE"));
-    EXPECT_TRUE(log.contains("Settings::Username changed to (hidden)"));
-    EXPECT_FALSE(log.contains("someone@example.com"));
-    EXPECT_FALSE(log.contains("hunter22"));
+    const QList<Settings::Key> hidden
+        = {Settings::Password, Settings::Username, Settings::ServerAddress,
+           Settings::CORVANTINE_RELEASE_APPID};
+    const QMetaEnum keys = QMetaEnum::fromType<Settings::Key>();
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        const auto key = static_cast<Settings::Key>(keys.value(i));
+        SCOPED_TRACE(keys.key(i));
+        const auto settings = make();
+        const QString value = QStringLiteral("marker-%1").arg(i);
+        LogCapture log;
+        ASSERT_TRUE(settings->setValue(key, value));
+        const QString line = QStringLiteral("qz.network.settings|Settings::%1 changed to %2")
+                                 .arg(QString::fromUtf8(keys.key(i)),
+                                      hidden.contains(key) ? QStringLiteral("(hidden)") : value);
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+        EXPECT_EQ(log.contains(value), !hidden.contains(key));
+    }
 }
 
 // Every setter announces a value once the store took it, and only then.
