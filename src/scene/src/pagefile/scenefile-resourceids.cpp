@@ -11,6 +11,7 @@
 
 #include <QFileDevice>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -57,13 +58,31 @@ pestd::expected<std::set<QString>, QString> SceneFile::extractAllResourceIds(QIO
                 return error(
                     QStringLiteral("Corrupted header detected at pos: %1").arg(blockStart));
             const std::uint32_t length = header.payloadLength();
+            // Lengths are the file's word: a skip or a buffer goes no further than the bytes
+            // the file holds, and no payload above the reader's limit is taken in.
+            const std::uint64_t payloadStart = reader.position();
+            const std::uint64_t present = std::min<std::uint64_t>(
+                length, reader.dataEnd() - std::min(payloadStart, reader.dataEnd()));
             if (header.tag() != imageTableTag) {
+                if (present < length)
+                    return error(QStringLiteral("Block with tag %1 at position %2 runs past the "
+                                                "end of the file, header length: %3")
+                                     .arg(header.tag())
+                                     .arg(blockStart)
+                                     .arg(length));
                 reader.skip(length);
                 continue;
             }
+            if (length > SceneFile::defaultMaxPayloadLength)
+                return error(QStringLiteral("Lines file header length (%1) is greater than "
+                                            "expected maximum (%2) at position %3")
+                                 .arg(length)
+                                 .arg(SceneFile::defaultMaxPayloadLength)
+                                 .arg(blockStart));
 
-            char *payload = buffer.prepare(length);
-            const std::int64_t count = length == 0 ? 0 : reader.read(payload, length);
+            char *payload = buffer.prepare(static_cast<std::uint32_t>(present));
+            const std::int64_t count
+                = present == 0 ? 0 : reader.read(payload, static_cast<std::uint32_t>(present));
             if (count != std::int64_t(length))
                 return error(QStringLiteral("Unable to read payload for block with tag %1 at "
                                             "position %2 bytes read: %3  header length: %4")

@@ -37,6 +37,15 @@ QByteArray blockBytes(std::uint8_t tag, std::uint8_t version, std::uint8_t minVe
     return QByteArray(bytes, BlockHeader::fixedSize) + payload;
 }
 
+// A block header alone that claims length bytes of payload.
+QByteArray claimingHeader(std::uint8_t tag, std::uint32_t length)
+{
+    const BlockHeader header(tag, 3, 3, 0, length);
+    char bytes[BlockHeader::fixedSize];
+    header.headerBytes(bytes);
+    return QByteArray(bytes, BlockHeader::fixedSize);
+}
+
 // One description per name, each under its own image id.
 QByteArray tablePayload(const std::vector<QString> &names)
 {
@@ -155,6 +164,18 @@ TEST(SceneFileResourceIds, FailuresAreReturnedAsTheirText)
                         "tag 14 at position 56")},
         {"malformed table", pageFile(blockBytes(14, 3, 3, taggedtest::bytes({0x11, 0x00}))),
          QStringLiteral("Serialization type (1) does not match actual type (12) at position 1")},
+        // 51 bytes: a skip wrapped at 32 bits would land on this block again, for ever.
+        {"block running past the end", header + claimingHeader(200, 0xFFFFFFF8),
+         QStringLiteral("Block with tag 200 at position 43 runs past the end of the file, header "
+                        "length: 4294967288")},
+        // 51 bytes whose table would take a buffer of 4 GiB.
+        {"table claiming 4 GiB", header + claimingHeader(14, 0xFFFFFFFF),
+         QStringLiteral("Lines file header length (4294967295) is greater than expected maximum "
+                        "(104857600) at position 43")},
+        // Below the limit, but far more than the file holds: no buffer of that size either.
+        {"table claiming 100 MiB", header + claimingHeader(14, 104857600) + "abc",
+         QStringLiteral("Unable to read payload for block with tag 14 at position 43 bytes read: "
+                        "3  header length: 104857600")},
     };
     for (const Row &row : rows) {
         const Extracted extracted = extract(row.file);
