@@ -17,6 +17,7 @@
 
 #include "shared/log.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -29,11 +30,19 @@ bool sceneFileAtEnd(const DeviceReader &device)
     return device.level() >= serialization::BinaryState::levelEndOfData;
 }
 
-// Reads a payload of length bytes from the device into the buffer; the count read.
+// Reads a payload of length bytes from the device into the buffer; the count read. The
+// buffer grows only to the bytes the file still holds: a length claiming more than that is
+// a short read, not an allocation of whatever the file says.
 std::int64_t sceneFileReadPayload(BufferReader &buffer, DeviceReader &device, std::uint32_t length)
 {
-    char *target = buffer.prepare(length);
-    return length == 0 ? 0 : device.read(target, length);
+    const std::uint64_t at = device.position();
+    const std::uint64_t end = device.dataEnd();
+    const auto present
+        = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, end - std::min(at, end)));
+    char *target = buffer.prepare(present);
+    if (present < length)
+        device.raiseLevel(serialization::BinaryState::levelEndOfData);
+    return present == 0 ? 0 : device.read(target, present);
 }
 
 void warnPayloadTooLong(std::uint32_t length, std::uint32_t maximum, qint64 position)

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,49 @@ TEST(SceneFileRead, ShortBlockHeaderIsNamedOnTheDefaultCategory)
     qztest::CategoryLogCapture log("default");
     EXPECT_EQ(readBody(head() + bytes({1, 2, 3}), scene).value(), 0);
     EXPECT_EQ(warnings(log), std::vector<std::string> {"Unable to read header: 3/8 bytes"});
+}
+
+// A length claims what it likes: the reader asks the device for no more than the file
+// holds, so that a file of a hundred bytes cannot make it take a buffer of 100 MiB.
+TEST(SceneFileRead, PayloadLengthsAskForNoMoreThanTheFileHolds)
+{
+    class RecordingBuffer : public QBuffer
+    {
+    public:
+        qint64 largestRead = 0;
+
+    protected:
+        qint64 readData(char *data, qint64 maxSize) override
+        {
+            largestRead = std::max(largestRead, maxSize);
+            return QBuffer::readData(data, maxSize);
+        }
+    };
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        std::uint16_t result;
+    };
+    const std::vector<Row> rows = {
+        {"needed block", head() + block(200, 0, 1, bytes({1, 2, 3}), {}, 104857600), 0},
+        {"optional block", head() + block(200, 0, 0, bytes({1, 2, 3}), {}, 104857600), 0},
+        {"optional block with nothing behind", head() + block(200, 0, 0, {}, {}, 104857600), 1},
+        {"author table", block(9, 1, 1, bytes({1}), {}, 104857600), 0},
+        {"conversion block", authorBlock({{kFileAuthor, 1}}) + block(0, 1, 1, {}, {}, 104857600),
+         0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto device = std::make_shared<RecordingBuffer>();
+        device->setData(scenefile::versionHeader(6) + row.body);
+        device->open(QIODevice::ReadOnly);
+        device->seek(kBodyStart);
+        Scene scene;
+        EXPECT_EQ(SceneFile::readFile({device, QStringLiteral("page.qz")}, &scene, 6).value(),
+                  row.result);
+        EXPECT_LE(device->largestRead, device->size());
+    }
 }
 
 TEST(SceneFileRead, FileWhoseAuthorsFindNoRoomInTheSceneIsRefused)
