@@ -104,9 +104,13 @@ void integrateSceneFileBlock(const BlockHeader &header, BufferReader &buffer, Sc
         }
         return;
     }
-    case BlockTag::PageStats:
-        scenefile::readPageStatsPayload(buffer, scene->stats(), length);
+    case BlockTag::PageStats: {
+        // Into a copy, like every other block: a payload that fails halfway changes nothing.
+        PageStats stats = scene->stats();
+        scenefile::readPageStatsPayload(buffer, stats, length);
+        scene->stats() = std::move(stats);
         return;
+    }
     case BlockTag::SceneInfo: {
         SceneInfo info(&scene->authors());
         scenefile::readSceneInfoPayload(buffer, info, length);
@@ -129,6 +133,32 @@ void integrateSceneFileBlock(const BlockHeader &header, BufferReader &buffer, Sc
     default:
         SceneFile::keepUnknownBlock(header, scene->addRawBlock(), buffer, length, position);
         return;
+    }
+}
+
+// A block that a newer writer marked as readable by anyone, in a version newer than this
+// program writes: its decoding may meet what that writer added.
+bool isNewerOptionalBlock(const BlockHeader &header)
+{
+    return header.minVersion() == 0 && header.version() > supportedBlockVersion(header.tag());
+}
+
+// Such a block that does not decode is kept as it lay and written back, as one this program
+// cannot decode at all would be: the page stays readable for a newer writer's additions.
+// Every decoder reads the whole payload before anything is integrated, so a failure leaves
+// the scene as it was.
+void integrateOrKeepSceneFileBlock(const BlockHeader &header, BufferReader &buffer, Scene *scene,
+                                   SceneIntegrator &integrator, qint64 position)
+{
+    try {
+        integrateSceneFileBlock(header, buffer, scene, integrator, position);
+    } catch (const std::exception &error) {
+        LOG_WARNING(lcSceneFile,
+                    "Block with tag {} of the newer version {} at position {} does not decode, "
+                    "kept as it is:\n{}",
+                    header.tag(), header.version(), position, error.what());
+        SceneFile::keepUnknownBlock(header, scene->addRawBlock(), buffer, header.payloadLength(),
+                                    position);
     }
 }
 
@@ -273,7 +303,10 @@ SceneFile::ReadResult SceneFile::readV6(const FileHandle &handle, Scene *scene,
                 keepUnknownBlock(header, scene->addRawBlock(), buffer, length, position);
                 break;
             case BlockDisposition::Decodable:
-                integrateSceneFileBlock(header, buffer, scene, integrator, position);
+                if (isNewerOptionalBlock(header))
+                    integrateOrKeepSceneFileBlock(header, buffer, scene, integrator, position);
+                else
+                    integrateSceneFileBlock(header, buffer, scene, integrator, position);
                 break;
             }
         }

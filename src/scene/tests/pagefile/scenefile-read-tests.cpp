@@ -273,6 +273,45 @@ TEST(SceneFileRead, AcceptanceDecidesBetweenDecodingKeepingAndRefusing)
     }
 }
 
+// A block that the writer marked optional (minVersion 0) in a version newer than this
+// program writes is decoded, as what this program knows of it stands where it always did;
+// when that fails, the newer form is the reason, so the block is kept as it lay and the
+// read goes on. A block of a known version that does not decode is damage and fails the page.
+TEST(SceneFileRead, NewerOptionalBlockThatDoesNotDecodeIsKeptRaw)
+{
+    const QByteArray wrongType = bytes({0x11, 0});
+    const QByteArray stats = block(10, 1, 0, bytes({0x14, 7, 0, 0, 0}));
+    struct Row
+    {
+        const char *name;
+        QByteArray block;
+        std::uint16_t result;
+        bool kept;
+    };
+    const std::vector<Row> rows = {
+        {"line item of a newer version", block(5, 3, 0, wrongType), 1, true},
+        {"statistics of a newer version", block(10, 2, 0, wrongType), 1, true},
+        {"scene info of a newer version", block(13, 2, 0, wrongType), 1, true},
+        {"line item of a newer version, needed", block(5, 3, 2, wrongType), 0, false},
+        {"statistics of the known version", block(10, 1, 0, wrongType), 0, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene scene;
+        qztest::CategoryLogCapture log("qz.scenefile");
+        EXPECT_EQ(readBody(head() + row.block + stats, scene).value(), row.result);
+        if (!row.kept) {
+            EXPECT_TRUE(scene.rawBlocks().empty());
+            continue;
+        }
+        ASSERT_EQ(scene.rawBlocks().size(), 1u);
+        EXPECT_EQ(scene.rawBlocks().front().toHex(), row.block.toHex());
+        // Nothing of the kept block was taken in; the block behind it was read.
+        EXPECT_EQ(scene.stats().loads, 7u);
+        EXPECT_TRUE(writeBody(scene).endsWith(row.block));
+    }
+}
+
 TEST(SceneFileRead, RefusedItemLeavesTheReadGoingWithoutClean)
 {
     Scene scene;
