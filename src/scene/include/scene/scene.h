@@ -31,6 +31,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
@@ -136,10 +137,11 @@ public:
     SceneTemplateRenderer *templateRenderer() const { return m_templateRenderer.get(); }
     SceneResourceManager &resourceManager() { return m_resources; }
     const SceneResourceManager &resourceManager() const { return m_resources; }
-    std::vector<QByteArray> &rawBlocks() { return m_rawBlocks; }
+    // Whole blocks the reader did not decode, written back behind everything else.
     const std::vector<QByteArray> &rawBlocks() const { return m_rawBlocks; }
-    // A new element of rawBlocks for the reader to fill with one whole block.
-    QByteArray &addRawBlock();
+    // Keeps one such block, unless an identical one is kept already: reading the same copy
+    // again, as every merge of a synced page does, must not pile them up. True when kept.
+    bool keepRawBlock(QByteArray block);
     // True from construction or reset until an action is pushed, another copy is
     // integrated or a legacy file is read.
     bool pristine() const { return m_pristine; }
@@ -323,6 +325,7 @@ private:
     bool m_keyboardUsed = false;
     std::unique_ptr<scene::ForeignLayerAdaptor> m_foreignLayer;
     std::vector<QByteArray> m_rawBlocks;
+    QSet<QByteArray> m_rawBlockSet;
     std::unique_ptr<SceneActionStack> m_actionStack;
     std::unique_ptr<SceneAnchorManager> m_anchorManager;
     std::unique_ptr<SceneCheckboxManager> m_checkboxManager;

@@ -71,9 +71,13 @@ SceneTreeNode &Scene::rootNode() const
     return *root;
 }
 
-QByteArray &Scene::addRawBlock()
+bool Scene::keepRawBlock(QByteArray block)
 {
-    return m_rawBlocks.emplace_back();
+    if (m_rawBlockSet.contains(block))
+        return false;
+    m_rawBlockSet.insert(block);
+    m_rawBlocks.push_back(std::move(block));
+    return true;
 }
 
 void Scene::reset(int mode)

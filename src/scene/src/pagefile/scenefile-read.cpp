@@ -53,6 +53,16 @@ void warnPayloadTooLong(std::uint32_t length, std::uint32_t maximum, qint64 posi
                 length, maximum, position);
 }
 
+// The block as it lay in the file joins the scene's kept blocks, once: a merge reads the
+// same kept blocks again.
+void keepSceneFileBlock(const BlockHeader &header, Scene *scene, const BufferReader &buffer,
+                        std::uint32_t length, qint64 position)
+{
+    QByteArray entry;
+    SceneFile::keepUnknownBlock(header, entry, buffer, length, position);
+    scene->keepRawBlock(std::move(entry));
+}
+
 // Decodes one accepted block by its tag and hands it to the integrator; tags without a
 // decoder are kept raw.
 void integrateSceneFileBlock(const BlockHeader &header, BufferReader &buffer, Scene *scene,
@@ -131,7 +141,7 @@ void integrateSceneFileBlock(const BlockHeader &header, BufferReader &buffer, Sc
         return;
     }
     default:
-        SceneFile::keepUnknownBlock(header, scene->addRawBlock(), buffer, length, position);
+        keepSceneFileBlock(header, scene, buffer, length, position);
         return;
     }
 }
@@ -157,8 +167,7 @@ void integrateOrKeepSceneFileBlock(const BlockHeader &header, BufferReader &buff
                     "Block with tag {} of the newer version {} at position {} does not decode, "
                     "kept as it is:\n{}",
                     header.tag(), header.version(), position, error.what());
-        SceneFile::keepUnknownBlock(header, scene->addRawBlock(), buffer, header.payloadLength(),
-                                    position);
+        keepSceneFileBlock(header, scene, buffer, header.payloadLength(), position);
     }
 }
 
@@ -300,7 +309,7 @@ SceneFile::ReadResult SceneFile::readV6(const FileHandle &handle, Scene *scene,
                                         header.tag(), position);
                 return ReadResult::newerVersion();
             case BlockDisposition::KeepRaw:
-                keepUnknownBlock(header, scene->addRawBlock(), buffer, length, position);
+                keepSceneFileBlock(header, scene, buffer, length, position);
                 break;
             case BlockDisposition::Decodable:
                 if (isNewerOptionalBlock(header))

@@ -474,13 +474,12 @@ TEST_F(SceneTest, WholeContentWalkStartsWithTheRootText)
               QStringList({"type 5", "enter 1", layerEntry, "stroke", layerExit, "leave 1"}));
 }
 
-TEST_F(SceneTest, RawBlocksAreKeptInOrder)
+TEST_F(SceneTest, RawBlocksAreKeptInOrderOnceEach)
 {
-    scene->addRawBlock() = QByteArray("first");
-    scene->addRawBlock().append("second");
-    ASSERT_EQ(scene->rawBlocks().size(), 2u);
-    EXPECT_EQ(scene->rawBlocks()[0], QByteArray("first"));
-    EXPECT_EQ(scene->rawBlocks()[1], QByteArray("second"));
+    EXPECT_TRUE(scene->keepRawBlock(QByteArray("first")));
+    EXPECT_TRUE(scene->keepRawBlock(QByteArray("second")));
+    EXPECT_FALSE(scene->keepRawBlock(QByteArray("first")));
+    EXPECT_EQ(scene->rawBlocks(), (std::vector<QByteArray> {"first", "second"}));
 }
 
 } // namespace

@@ -325,6 +325,20 @@ TEST(SceneFileRead, RefusedItemLeavesTheReadGoingWithoutClean)
     EXPECT_TRUE(scene.pristine());
 }
 
+// Every merge of a synced page reads the other copy's kept blocks, which are mostly this
+// copy's own: they are kept once, so that the page does not grow with every merge.
+TEST(SceneFileRead, KeptBlocksReadAgainAreKeptOnce)
+{
+    const QByteArray first = block(200, 0, 0, bytes({1}));
+    const QByteArray second = block(200, 0, 0, bytes({2}));
+    Scene scene;
+    EXPECT_EQ(readBody(head() + first, scene).value(), 1);
+    EXPECT_EQ(readBody(head() + first, scene).value(), 1);
+    EXPECT_EQ(readBody(writeBody(scene), scene).value(), 1);
+    EXPECT_EQ(readBody(head() + second + first, scene).value(), 1);
+    EXPECT_EQ(scene.rawBlocks(), (std::vector<QByteArray> {first, second}));
+}
+
 TEST(SceneFileRead, StatisticsOfALoadedPageOnlyCountTheMerge)
 {
     const QByteArray stats = block(10, 1, 0, bytes({0x14, 7, 0, 0, 0, 0x24, 2, 0, 0, 0}));

@@ -176,8 +176,8 @@ TEST_F(SceneFileWrite, KeptBlocksFollowEverythingElse)
 {
     fillScene(*scene);
     const QByteArray kept = block(200, 0, 0, bytes({1, 2, 3}), bytes({9}));
-    scene->addRawBlock() = kept;
-    scene->addRawBlock();
+    scene->keepRawBlock(kept);
+    scene->keepRawBlock({});
     const QByteArray body = writeBody(*scene);
     EXPECT_TRUE(body.endsWith(kept));
     EXPECT_EQ(blockTags(body).back(), 200);
@@ -357,7 +357,7 @@ TEST_F(SceneFileWrite, FuzzSeedsWhenAsked)
     seed("empty", empty);
     seed("first-layer", *scene);
     fillScene(*scene);
-    scene->addRawBlock() = block(200, 0, 0, bytes({1, 2, 3}), bytes({9}));
+    scene->keepRawBlock(block(200, 0, 0, bytes({1, 2, 3}), bytes({9})));
     seed("full", *scene);
     Scene text;
     text.createRootDocument();
