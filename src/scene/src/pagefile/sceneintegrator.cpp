@@ -166,7 +166,10 @@ bool SceneIntegrator::integrateSceneInfo(const SceneInfo &info)
     mine.extendedContentRect.merge(info.extendedContentRect, authors);
     mine.lwwPaperSizeF.merge(info.lwwPaperSizeF, authors);
     mine.preferredLayout.merge(info.preferredLayout, authors);
-    mine.trailingBytes = info.trailingBytes;
+    // What a newer version stored here cannot be merged field by field: the first copy that
+    // brought any keeps it, so that merging a copy without it loses nothing.
+    if (mine.trailingBytes.empty())
+        mine.trailingBytes = info.trailingBytes;
     return true;
 }
 

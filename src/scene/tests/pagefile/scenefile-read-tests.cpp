@@ -339,6 +339,38 @@ TEST(SceneFileRead, KeptBlocksReadAgainAreKeptOnce)
     EXPECT_EQ(scene.rawBlocks(), (std::vector<QByteArray> {first, second}));
 }
 
+// The end of a scene info record that this version does not decode stays through merges:
+// the first copy that brought one keeps it, whatever the copies merged after it hold.
+TEST(SceneFileRead, UndecodedSceneInfoFieldsSurviveMerges)
+{
+    const auto info = [](std::uint32_t marker) {
+        // Field 4 and everything after it is beyond what this version decodes.
+        return block(13, 1, 0, taggedtest::writeMemory([marker](auto &writer) {
+                         writer.putSubBlock(4, [&] { writer.putFixed(marker, 4); });
+                     }));
+    };
+    const auto tail = [](const Scene &scene) {
+        const std::vector<std::uint8_t> &bytes = scene.info().trailingBytes;
+        return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    };
+    Scene scene;
+    EXPECT_EQ(readBody(head() + info(7), scene).value(), 1);
+    const QByteArray first = tail(scene);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(readBody(head(), scene).value(), 1);
+    EXPECT_EQ(tail(scene), first);
+    EXPECT_EQ(readBody(head() + block(13, 1, 0, {}), scene).value(), 1);
+    EXPECT_EQ(tail(scene), first);
+    EXPECT_EQ(readBody(head() + info(8), scene).value(), 1);
+    EXPECT_EQ(tail(scene), first);
+
+    // A scene without one takes the first that comes.
+    Scene other;
+    EXPECT_EQ(readBody(head() + block(13, 1, 0, {}), other).value(), 1);
+    EXPECT_EQ(readBody(head() + info(7), other).value(), 1);
+    EXPECT_EQ(tail(other), first);
+}
+
 TEST(SceneFileRead, StatisticsOfALoadedPageOnlyCountTheMerge)
 {
     const QByteArray stats = block(10, 1, 0, bytes({0x14, 7, 0, 0, 0, 0x24, 2, 0, 0, 0}));
