@@ -73,6 +73,21 @@ std::optional<std::uint8_t> jsonElementTag(const QString &key)
     return std::nullopt;
 }
 
+// The kinds of element this reader decodes into the scene.
+bool isReadElement(std::uint8_t tag)
+{
+    switch (static_cast<BlockTag>(tag)) {
+    case BlockTag::SceneTreeMove:
+    case BlockTag::SceneTreeNode:
+    case BlockTag::CrdtGlyphItem:
+    case BlockTag::CrdtGroupItem:
+    case BlockTag::CrdtLineItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // "version" and "minVersion" are looked up by name alone; 0 when absent, low 8 bits kept.
 std::uint8_t jsonElementByte(const QJsonObject &element, const char *key)
 {
@@ -230,6 +245,15 @@ private:
         }
         const std::uint8_t version = jsonElementByte(element, "version");
         const std::uint8_t minVersion = jsonElementByte(element, "minVersion");
+        // The versions go on into the page file: an element the binary reader would refuse
+        // must not get there by way of the mirror. (Every kind read here has a payload
+        // version, so none of them is ever one to keep raw.)
+        const std::uint8_t supported = supportedBlockVersion(*tag);
+        if (isReadElement(*tag)
+            && blockDisposition(supported, version, minVersion) != BlockDisposition::Decodable)
+            return fail(FORMAT_TEXT("Lines file is created with a higher version than supported "
+                                    "({} < {}) for tag {} at array position {}",
+                                    supported, minVersion, *tag, position));
         const QJsonObject content = element.value(key).toObject();
         switch (static_cast<BlockTag>(*tag)) {
         case BlockTag::SceneTreeMove: {

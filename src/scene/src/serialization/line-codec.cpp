@@ -255,8 +255,16 @@ void readItemValue(JsonReader &reader, SceneLineItem &item, std::uint32_t)
     const std::optional<QJsonValue> stored = reader.getValue(5);
     if (!stored)
         return;
+    // The binary reader's bound: a line beyond it is no line this program made, and would be
+    // stored cut.
+    const QJsonArray storedPoints = stored->toArray();
+    if (storedPoints.size() > maxLinePoints) {
+        LOG_WARNING(lcSceneItem, "Number of points ({}) exceeds maximum ({})", storedPoints.size(),
+                    maxLinePoints);
+        return;
+    }
     QList<LinePoint> points;
-    for (const QJsonValue &value : stored->toArray()) {
+    for (const QJsonValue &value : storedPoints) {
         JsonReader point(value.toObject());
         point.setFieldNames(fieldnames::linePoint);
         points.append(linePointFromJson(point));

@@ -361,6 +361,22 @@ const std::vector<RefusalCase> kRefusalCases = {
      false,
      {"attempt to integrate a glyph range item into non-existing root document",
       "Failed to integrate a SceneItem (CrdtGlyphItem) at array position @"}},
+    // Versions the binary reader would refuse: the page written from the mirror would not
+    // read back.
+    {"MoveOfANewerVersion",
+     QJsonObject {{"SceneTreeMove", QJsonObject {{"id", "1:900"}, {"node", "1:901"}}},
+                  {"version", 2},
+                  {"minVersion", 2}},
+     false,
+     {"Lines file is created with a higher version than supported (1 < 2) for tag 1 at array "
+      "position @"}},
+    {"LineOfANewerVersion",
+     QJsonObject {{"CrdtLineItem", QJsonObject {{"parentId", "0:11"}, {"id", "1:900"}}},
+                  {"version", 3},
+                  {"minVersion", 3}},
+     false,
+     {"Lines file is created with a higher version than supported (2 < 3) for tag 5 at array "
+      "position @"}},
 };
 
 class SceneFileJsonReadRefusal : public SceneFileJsonRead,
@@ -407,6 +423,62 @@ TEST_F(SceneFileJsonRead, NothingAfterARefusedElementIsRead)
     EXPECT_EQ(log.messages(), (std::vector<QString> {"Unexpected key SceneInfo in array"}));
     EXPECT_EQ(lineCount(copy), 0);
     EXPECT_NE(copy.tree().findNode(scene->layerIdAt(0)), nullptr);
+}
+
+// A move of a newer version that older readers may read (minVersion 0) is read, and the page
+// written from it reads back.
+TEST_F(SceneFileJsonRead, NewerElementReadableByOlderReadersIsTaken)
+{
+    const QJsonObject document = lineDocument();
+    QJsonArray elements = elementsOf(document);
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        QJsonObject element = elements.at(i).toObject();
+        if (!element.contains(QStringLiteral("SceneTreeMove")))
+            continue;
+        element.insert(QStringLiteral("version"), 2);
+        element.insert(QStringLiteral("minVersion"), 0);
+        elements.replace(i, element);
+    }
+    Scene copy;
+    ASSERT_TRUE(readJson(withElements(document, elements), copy));
+    Scene again;
+    EXPECT_EQ(readBody(writeBody(copy), again).value(), 1);
+    EXPECT_TRUE(again.tree() == copy.tree());
+}
+
+// The binary reader's bound on points holds for the mirror too: a longer line is read
+// without its points (and, holding none, dropped as the binary reader drops it).
+TEST_F(SceneFileJsonRead, LineBeyondThePointLimitIsReadWithoutPoints)
+{
+    const QJsonObject document = lineDocument();
+    for (const int count : {30000, 30001}) {
+        SCOPED_TRACE(count);
+        QJsonArray elements = elementsOf(document);
+        const qsizetype at = lineElementAt(elements);
+        ASSERT_GE(at, 0);
+        QJsonObject element = elements.at(at).toObject();
+        QJsonObject content = element.value(QStringLiteral("CrdtLineItem")).toObject();
+        QJsonObject value = content.value(QStringLiteral("value")).toObject();
+        const QString pointsKey = QStringLiteral("points");
+        const QJsonValue point = value.value(pointsKey).toArray().at(0);
+        QJsonArray points;
+        for (int i = 0; i < count; ++i)
+            points.append(point);
+        value.insert(pointsKey, points);
+        content.insert(QStringLiteral("value"), value);
+        element.insert(QStringLiteral("CrdtLineItem"), content);
+        elements.replace(at, element);
+
+        Scene copy;
+        qztest::CategoryLogCapture log("qz.scene.item");
+        ASSERT_TRUE(readJson(withElements(document, elements), copy));
+        qsizetype pointsRead = 0;
+        for (const SceneItemPtr &item :
+             copy.tree().findNode(copy.layerIdAt(0))->items(SceneItem::Line))
+            pointsRead += static_cast<const SceneLineItem &>(*item).line.points.size();
+        EXPECT_EQ(pointsRead, count <= 30000 ? count : 0);
+        EXPECT_EQ(log.messages().size(), count <= 30000 ? 0u : 1u);
+    }
 }
 
 TEST_F(SceneFileJsonRead, TextThatIsNoJsonObjectReadsNothing)
