@@ -367,6 +367,7 @@ public:
 private:
     void paintCursor(QPainter *painter);
     void paintListMarkers(QPainter *painter, const SceneRenderContext *context);
+    void loadCheckboxes();
 
 public:
     // --- undoable edits, for the caller to push on the scene's action stack
@@ -496,10 +497,13 @@ private:
     int m_pendingNewlines = 0;
     bool m_cursorVisible = false;
     TextFormats m_formats;
-    // A box that fails to load stays empty and draws nothing.
+    // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
+    // first drawn, once, from whichever thread draws: most texts never show one, and every
+    // page read makes a text item.
     std::unique_ptr<QSvgRenderer> m_uncheckedBox;
     std::unique_ptr<QSvgRenderer> m_checkedBox;
     std::unique_ptr<QSvgRenderer> m_indeterminateBox;
+    std::once_flag m_checkboxesLoaded;
     int m_cursorStylePosition = -1;
     scene::CharacterStyle::Types m_cursorStyle;
 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace scenefile {
@@ -88,10 +89,12 @@ installAuthorConversion(serialization::Conversions &conversions, crdt::UuidIndex
     if (!merged)
         return merged;
     crdt::IndexRemap remap = std::move(merged).unwrap_as();
+    // Shared, not copied: the registry calls a copy of the function for every id it reads.
+    auto table = std::make_shared<const crdt::IndexRemap>(remap);
     conversions.addConversion(serialization::Conversions::idKey(),
-                              [remap](std::uint16_t fileIndex) -> std::uint16_t {
-                                  const auto it = remap.find(fileIndex);
-                                  return it == remap.end() ? 0 : it->second;
+                              [table](std::uint16_t fileIndex) -> std::uint16_t {
+                                  const auto it = table->find(fileIndex);
+                                  return it == table->end() ? 0 : it->second;
                               });
     return remap;
 }

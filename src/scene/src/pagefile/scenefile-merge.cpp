@@ -17,10 +17,11 @@ namespace {
 SceneFile::ReadResult readMergeHead(const SceneFile::FileHandle &handle,
                                     crdt::UuidIndexMap &authors, MigrationInfo &info)
 {
-    serialization::BufferReader buffer(SceneFile::defaultBlockBufferSize);
     serialization::DeviceReader device(handle.device.get());
     const qint64 start = handle.device->pos();
     try {
+        // Only the head is read: the buffer needs no more than the file holds.
+        serialization::BufferReader buffer(device.available(SceneFile::defaultBlockBufferSize));
         return SceneFile::parseMandatoryHeader(buffer, device, authors, info, start);
     } catch (const std::exception &error) {
         LOG_WARNING(lcSceneFile, "Reading file {} error at position {}:\n{}",

@@ -35,10 +35,7 @@ bool sceneFileAtEnd(const DeviceReader &device)
 // a short read, not an allocation of whatever the file says.
 std::int64_t sceneFileReadPayload(BufferReader &buffer, DeviceReader &device, std::uint32_t length)
 {
-    const std::uint64_t at = device.position();
-    const std::uint64_t end = device.dataEnd();
-    const auto present
-        = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, end - std::min(at, end)));
+    const std::uint32_t present = device.available(length);
     char *target = buffer.prepare(present);
     if (present < length)
         device.raiseLevel(serialization::BinaryState::levelEndOfData);
@@ -262,7 +259,9 @@ SceneFile::ReadResult SceneFile::readV6(const FileHandle &handle, Scene *scene,
     DeviceReader device(handle.device.get());
     qint64 position = handle.device->pos();
     try {
-        BufferReader buffer(blockBufferSize);
+        // Sized for the payloads to come, up to what the file holds: a small page does not
+        // need the megabyte the loader asks for, which payloads grow it to anyway.
+        BufferReader buffer(device.available(blockBufferSize));
         MigrationInfo fileInfo(&scene->authors());
         const ReadResult head = parseMandatoryHeader(buffer, device, scene->authors(), fileInfo,
                                                      position, maxPayloadLength);

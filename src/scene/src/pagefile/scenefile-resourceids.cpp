@@ -60,9 +60,7 @@ pestd::expected<std::set<QString>, QString> SceneFile::extractAllResourceIds(QIO
             const std::uint32_t length = header.payloadLength();
             // Lengths are the file's word: a skip or a buffer goes no further than the bytes
             // the file holds, and no payload above the reader's limit is taken in.
-            const std::uint64_t payloadStart = reader.position();
-            const std::uint64_t present = std::min<std::uint64_t>(
-                length, reader.dataEnd() - std::min(payloadStart, reader.dataEnd()));
+            const std::uint32_t present = reader.available(length);
             if (header.tag() != imageTableTag) {
                 if (present < length)
                     return error(QStringLiteral("Block with tag %1 at position %2 runs past the "
@@ -80,9 +78,8 @@ pestd::expected<std::set<QString>, QString> SceneFile::extractAllResourceIds(QIO
                                  .arg(SceneFile::defaultMaxPayloadLength)
                                  .arg(blockStart));
 
-            char *payload = buffer.prepare(static_cast<std::uint32_t>(present));
-            const std::int64_t count
-                = present == 0 ? 0 : reader.read(payload, static_cast<std::uint32_t>(present));
+            char *payload = buffer.prepare(present);
+            const std::int64_t count = present == 0 ? 0 : reader.read(payload, present);
             if (count != std::int64_t(length))
                 return error(QStringLiteral("Unable to read payload for block with tag %1 at "
                                             "position %2 bytes read: %3  header length: %4")

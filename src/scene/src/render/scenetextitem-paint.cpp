@@ -140,6 +140,7 @@ void SceneTextItem::paintListMarkers(QPainter *painter, const SceneRenderContext
         const QRectF rect = layout->blockBoundingRect(block);
         const double baseline = rect.top() + metrics.ascent();
         if (style.isCheckbox()) {
+            loadCheckboxes();
             QSvgRenderer *box = style.isCheckboxChecked() ? m_checkedBox.get()
                 : style.isPartiallyChecked()              ? m_indeterminateBox.get()
                                                           : m_uncheckedBox.get();

@@ -96,6 +96,13 @@ std::uint64_t Binary<QIODevice, 1>::dataEnd()
     return static_cast<std::uint64_t>(std::max<qint64>(m_device->size(), 0));
 }
 
+std::uint32_t Binary<QIODevice, 1>::available(std::uint32_t n)
+{
+    const std::uint64_t at = position();
+    const std::uint64_t end = dataEnd();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, end - std::min(at, end)));
+}
+
 std::int64_t Binary<QIODevice, 1>::read(char *destination, std::uint32_t n)
 {
     if (m_device->atEnd()) {

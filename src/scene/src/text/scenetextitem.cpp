@@ -78,13 +78,18 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
 
     installCallbacks();
 
-    m_uncheckedBox->load(QStringLiteral(":/images/checkbox_unchecked.svg"));
-    m_checkedBox->load(QStringLiteral(":/images/checkbox_checked.svg"));
-    m_indeterminateBox->load(QStringLiteral(":/images/checkbox_indeterminate.svg"));
-
     QTextCursor cursor(&m_document);
     cursor.setBlockFormat(blockFormat);
     cursor.setBlockCharFormat(charFormat);
+}
+
+void SceneTextItem::loadCheckboxes()
+{
+    std::call_once(m_checkboxesLoaded, [this] {
+        m_uncheckedBox->load(QStringLiteral(":/images/checkbox_unchecked.svg"));
+        m_checkedBox->load(QStringLiteral(":/images/checkbox_checked.svg"));
+        m_indeterminateBox->load(QStringLiteral(":/images/checkbox_indeterminate.svg"));
+    });
 }
 
 SceneTextItem::~SceneTextItem()

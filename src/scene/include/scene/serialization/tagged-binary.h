@@ -144,6 +144,9 @@ public:
     std::uint32_t position();
     void seek(std::uint32_t position);
     std::uint64_t dataEnd();
+    // n, or the bytes from the position to the end of the data when they are fewer: buffers
+    // are sized by what is there, not by what a length claims.
+    std::uint32_t available(std::uint32_t n);
 
     // Nothing at the device's end (level 1); a short read raises the level to 1 as well.
     std::int64_t read(char *destination, std::uint32_t n);
