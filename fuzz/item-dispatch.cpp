@@ -5,6 +5,8 @@
 // through the memory, counting and device sinks, which must agree byte for byte, and
 // through the JSON mirror, and read once more.
 
+#include "fuzz-support.h"
+
 #include "scene/sceneglyphrange.h"
 #include "scene/scenegroupitem.h"
 #include "scene/sceneitem-image.h"
@@ -22,11 +24,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::check;
 
 std::shared_ptr<SceneItem> heldItem(std::uint8_t kind, std::uint8_t version)
 {

@@ -4,6 +4,8 @@
 // the parse ends in an orderly way, allocates no more than the input holds, and what it
 // keeps or decodes comes back byte for byte when written again.
 
+#include "fuzz-support.h"
+
 #include "scene/blockheader.h"
 #include "scene/pagefile-authors.h"
 #include "scene/pagefile-conversion.h"
@@ -21,11 +23,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::check;
 
 QByteArray writtenWith(std::uint32_t capacity, auto &&body)
 {

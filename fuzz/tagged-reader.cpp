@@ -4,6 +4,8 @@
 // written through the memory, counting and device sinks, which must agree byte for byte,
 // and through the JSON mirror.
 
+#include "fuzz-support.h"
+
 #include "serialization/tagged-sample.h"
 
 #include "scene/serialization/text-value-codec.h"
@@ -21,11 +23,7 @@ using taggedtest::Sample;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::check;
 
 template<typename R, typename T>
 std::pair<bool, std::string> readValue(R &reader, T &value, std::uint32_t limit)

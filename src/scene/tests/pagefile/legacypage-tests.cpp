@@ -7,6 +7,7 @@
 #include "scene/scenetreenode.h"
 
 #include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,32 @@ TEST(LegacyPageFile, TotalPointLimit)
                       "Too many points in total: total so far=" + std::to_string(row.pointsSoFar)
                           + ", this line=30000, max=7489828");
         }
+    }
+}
+
+// Seeds of the legacy reader's fuzz target: a byte naming the version (3, 4 or 5 as the
+// remainder of 3) and the body behind the text header. Written only when asked for, into the
+// folder QZ_LEGACY_READER_CORPUS names (fuzz/corpus/legacy-reader).
+TEST(LegacyPageFile, FuzzSeedsWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("QZ_LEGACY_READER_CORPUS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QZ_LEGACY_READER_CORPUS is not set";
+    const auto seed = [&](const char *name, const LegacyFileBuilder &file) {
+        const QByteArray body = file.bytes().mid(scenefile::versionHeaderSize);
+        ASSERT_TRUE(
+            qztest::writeFile(folder + "/" + name, QByteArray(1, char(file.version() % 3)) + body));
+    };
+    for (int version = 3; version <= 5; ++version) {
+        const std::string suffix = "-v" + std::to_string(version);
+        LegacyFileBuilder empty(version);
+        empty.i32(0);
+        seed(("no-layers" + suffix).c_str(), empty);
+        LegacyFileBuilder lines(version);
+        lines.i32(2).i32(2).line(3).line(Line::Ballpoint, Line::Gray, 2.5,
+                                         {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, 1.5f);
+        lines.i32(1).line(1, Line::Eraser);
+        seed(("two-layers" + suffix).c_str(), lines);
     }
 }
 

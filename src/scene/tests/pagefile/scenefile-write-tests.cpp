@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -338,31 +339,69 @@ TEST_F(SceneFileWrite, JsonCopyGoesBesideThePageFile)
 // Seeds of the page file reader's fuzz target: each a split byte (where the merge reader's
 // second copy starts) and a body the writer made. Written only when asked for, into the
 // folder QZ_PAGEFILE_READER_CORPUS names (fuzz/corpus/pagefile-reader).
+// The pages every seed set of the page file's fuzz targets is made from, each given to
+// write(name, page) in turn.
+void writeSeedPages(Scene &firstLayer,
+                    const std::function<void(const char *, const Scene &)> &write)
+{
+    Scene empty;
+    empty.tree().clear();
+    write("empty", empty);
+    write("first-layer", firstLayer);
+    fillScene(firstLayer);
+    firstLayer.keepRawBlock(block(200, 0, 0, bytes({1, 2, 3}), bytes({9})));
+    write("full", firstLayer);
+    Scene text;
+    text.createRootDocument();
+    qztest::typeText(*text.rootText(), QStringLiteral("Some words on a page"));
+    write("text", text);
+}
+
+// Seeds of the page file reader's fuzz target: each a split byte (where the merge reader's
+// second copy starts) and a body the writer made. Written only when asked for, into the
+// folder QZ_PAGEFILE_READER_CORPUS names (fuzz/corpus/pagefile-reader).
 TEST_F(SceneFileWrite, FuzzSeedsWhenAsked)
 {
     const QString folder = qEnvironmentVariable("QZ_PAGEFILE_READER_CORPUS");
     if (folder.isEmpty())
         GTEST_SKIP() << "QZ_PAGEFILE_READER_CORPUS is not set";
-
-    const auto seed = [&](const char *name, const Scene &page) {
+    writeSeedPages(*scene, [&](const char *name, const Scene &page) {
         const QByteArray body = writeBody(page);
         ASSERT_FALSE(body.isEmpty());
         const std::vector<BlockSummary> blocks = splitBlocks(body);
         const qsizetype head = 16 + blocks[0].payload.size() + blocks[1].payload.size();
         const char split = static_cast<char>(std::min<qsizetype>(head, 255));
         ASSERT_TRUE(qztest::writeFile(folder + "/" + name, QByteArray(1, split) + body));
-    };
-    Scene empty;
-    empty.tree().clear();
-    seed("empty", empty);
-    seed("first-layer", *scene);
-    fillScene(*scene);
-    scene->keepRawBlock(block(200, 0, 0, bytes({1, 2, 3}), bytes({9})));
-    seed("full", *scene);
-    Scene text;
-    text.createRootDocument();
-    qztest::typeText(*text.rootText(), QStringLiteral("Some words on a page"));
-    seed("text", text);
+    });
+}
+
+// Seeds of the JSON reader's fuzz target: the JSON form of each page, into the folder
+// QZ_JSON_READER_CORPUS names (fuzz/corpus/json-reader).
+TEST_F(SceneFileWrite, JsonFuzzSeedsWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("QZ_JSON_READER_CORPUS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QZ_JSON_READER_CORPUS is not set";
+    writeSeedPages(*scene, [&](const char *name, const Scene &page) {
+        QBuffer json;
+        json.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(SceneFile::writeJsonSceneFile(&json, &page));
+        ASSERT_TRUE(qztest::writeFile(folder + "/" + name + ".json", json.data()));
+    });
+}
+
+// Seeds of the resource listing's fuzz target: whole page files, text header included, into
+// the folder QZ_RESOURCE_IDS_CORPUS names (fuzz/corpus/resource-ids).
+TEST_F(SceneFileWrite, ResourceIdsFuzzSeedsWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("QZ_RESOURCE_IDS_CORPUS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QZ_RESOURCE_IDS_CORPUS is not set";
+    writeSeedPages(*scene, [&](const char *name, const Scene &page) {
+        const QByteArray body = writeBody(page);
+        ASSERT_FALSE(body.isEmpty());
+        ASSERT_TRUE(qztest::writeFile(folder + "/" + name, scenefile::versionHeader(6) + body));
+    });
 }
 
 } // namespace
