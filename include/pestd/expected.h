@@ -47,8 +47,10 @@ constexpr unexpected<std::decay_t<E>> make_unexpected(E &&error)
     ::pestd::assert_true((held), ::pestd::source_location{__FILE__, "operator ->",               \
                                                           static_cast<std::uint32_t>(__LINE__), 0})
 
+// A result that is not looked at is a failure nobody hears of: dropping one takes an explicit
+// cast to void, with the reason beside it.
 template<typename T, typename E>
-class expected
+class [[nodiscard]] expected
 {
 public:
     using value_type = T;
@@ -138,7 +140,7 @@ private:
 
 // For operations that only succeed or fail.
 template<typename E>
-class expected<void, E>
+class [[nodiscard]] expected<void, E>
 {
 public:
     using value_type = void;

@@ -53,8 +53,10 @@ std::function<void()> makeAutoCleanupAction(std::weak_ptr<notifier_data<Observer
     return [data = std::move(data), entry = std::move(entry)] {
         const auto lockedData = data.lock();
         const auto lockedEntry = entry.lock();
+        // An entry that is gone already (unsubscribed by hand, or a Once entry that fired) is
+        // what the clean-up wants as well: not finding it is no failure here.
         if (lockedData && lockedEntry)
-            lockedData->remove(lockedEntry);
+            (void)lockedData->remove(lockedEntry);
     };
 }
 
