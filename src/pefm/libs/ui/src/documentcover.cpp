@@ -1,5 +1,6 @@
 #include "ui/documentcover.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
