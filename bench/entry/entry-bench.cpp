@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,7 +111,9 @@ void BM_LoadLibraryWithCache(benchmark::State &state)
     for (auto _ : state) {
         const LibraryCache cache(made.root());
         loaded = loadAll(made.root(), made.ids, cache);
-        benchmark::DoNotOptimize(loaded);
+        // Read-only: with GCC 12 the read-write form of a small value ("+m,r") can lose
+        // the value stored before it, and the check below then sees a stale one.
+        benchmark::DoNotOptimize(std::as_const(loaded));
     }
     if (loaded != kDocuments)
         state.SkipWithError("not every document loaded");
@@ -127,7 +130,7 @@ void BM_LoadLibraryWithoutCache(benchmark::State &state)
     int loaded = 0;
     for (auto _ : state) {
         loaded = loadAll(made.root(), made.ids, LibraryCache());
-        benchmark::DoNotOptimize(loaded);
+        benchmark::DoNotOptimize(std::as_const(loaded));
     }
     if (loaded != kDocuments)
         state.SkipWithError("not every document loaded");
@@ -143,7 +146,7 @@ void BM_BuildLibraryCache(benchmark::State &state)
     for (auto _ : state) {
         const LibraryCache cache(made.root());
         records = cache.size();
-        benchmark::DoNotOptimize(records);
+        benchmark::DoNotOptimize(std::as_const(records));
     }
     if (records != kDocuments)
         state.SkipWithError("wrong number of records");

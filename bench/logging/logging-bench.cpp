@@ -51,9 +51,10 @@ BENCHMARK(BM_DisabledLogStatement);
 void BM_PassingFatalCheck(benchmark::State &state)
 {
     int formatted = 0;
-    int value = 1;
+    // Read anew each time, so the check cannot be decided while compiling.
+    volatile int source = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(value);
+        const int value = source;
         PESTD_ASSERT(value == 1, "value was {}", FormatCounter {&formatted});
     }
     if (formatted != 0)

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,7 +112,7 @@ void BM_IterateLines(benchmark::State &state)
             ++items;
             points += asLineItem(current->first)->line.pointCount();
         }
-        benchmark::DoNotOptimize(points);
+        benchmark::DoNotOptimize(std::as_const(points));
         if (!checked) {
             check(items == kLines && points == long(kLines) * kLinePoints,
                   "the iterator missed strokes");
