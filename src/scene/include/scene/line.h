@@ -3,6 +3,8 @@
 // The value type of one pen stroke. Page files store the numeric values of the three
 // enumerations and settings and logs their names, so neither may ever change.
 
+#include "scene/cachedrect.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -173,11 +175,14 @@ public:
     bool isPressureSensitive() const;
     float maxStrokeWidth(float scale) const;
 
-    // The point positions widened on every side by half of maxStrokeWidth(1); cached until
-    // points, tool or thickness change. Not thread-safe even through a const reference.
+    // The point positions widened on every side by half of maxStrokeWidth(1), or by what the
+    // widest point's ink reaches beyond its position when that is more, so that the bounds
+    // hold every pixel the stroke can ink. Cached until points, tool or thickness change;
+    // several threads may ask at once.
     QRectF boundingRect() const;
     QRectF pointsBoundingRect() const;
-    QRectF cachedBoundingRect() const { return m_cachedBoundingRect; }
+    // Null while the bounds are not computed.
+    QRectF cachedBoundingRect() const { return m_cachedBoundingRect.value().value_or(QRectF()); }
     QRectF segmentRect(QPointF a, QPointF b, float scale) const;
     QPolygonF toPolygon(double scale) const;
     bool intersectsRegion(const QRegion &region) const;
@@ -203,7 +208,7 @@ public:
     void fixStartPoints();
     void transform(const QTransform &transform);
     void translate(float dx, float dy);
-    void invalidateBoundingRect() { m_cachedBoundingRect = QRectF(); }
+    void invalidateBoundingRect() { m_cachedBoundingRect.invalidate(); }
 
     // Point i survives unless it lies within `tolerance` of the chord of the points kept
     // around it and its width, pressure and speed differ from the chord's first point by no
@@ -227,7 +232,7 @@ public:
 private:
     Tool m_tool = ClearPage;
     double m_thicknessScale = 1.0;
-    mutable QRectF m_cachedBoundingRect;
+    CachedRect m_cachedBoundingRect;
 };
 
 struct SimplifiedLine

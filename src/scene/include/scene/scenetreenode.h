@@ -8,6 +8,7 @@
 //
 // Nothing here locks: a node is used on its scene's thread, together with its scene.
 
+#include "scene/cachedrect.h"
 #include "scene/sceneitem.h"
 #include "scene/scenetreenode-owner.h"
 
@@ -99,7 +100,8 @@ public:
     QSet<crdt::Id> itemIdsInRegion(const RegionRequest &request) const;
     QList<NodePtr> childNodes() const { return m_children.values(); }
     const QHash<crdt::Id, NodePtr> &children() const { return m_children; }
-    // Bounds of the live items, moved by the origin when the node is anchored; cached.
+    // Bounds of the live items, moved by the origin when the node is anchored; cached. The
+    // render threads painting one scene together may ask at once.
     QRectF boundingRect() const;
     // Without the origin.
     QRectF selectionBoundingRect() const;
@@ -204,6 +206,5 @@ private:
     QPointF m_origin;
     bool m_hasMovedItems = false;
     QList<SceneItemPtr> m_selection;
-    mutable QRectF m_cachedBoundingRect;
-    mutable bool m_boundingRectValid = false;
+    CachedRect m_cachedBoundingRect;
 };

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -105,6 +106,47 @@ QRect lineAlignedRect(const QRectF &rect)
     aligned.setCoords(edge(std::floor(rect.left())), edge(std::floor(rect.top())),
                       edge(std::ceil(rect.right())) - 1, edge(std::ceil(rect.bottom())) - 1);
     return aligned;
+}
+
+struct PointsExtent
+{
+    QRectF positions;
+    float widestPoint = 0;
+};
+
+// The rectangle of the positions, its differences taken in single precision as the points
+// are stored, and the widest point.
+PointsExtent pointsExtent(const QList<LinePoint> &points)
+{
+    float minX = std::numeric_limits<float>::max();
+    float minY = std::numeric_limits<float>::max();
+    float maxX = -std::numeric_limits<float>::max();
+    float maxY = -std::numeric_limits<float>::max();
+    float widest = 0;
+    for (const LinePoint &point : points) {
+        // Copies: the packed fields are not aligned for the references std::min takes.
+        const float x = point.x;
+        const float y = point.y;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+        widest = std::max(widest, point.widthValue());
+    }
+    const float width = maxX - minX;
+    const float height = maxY - minY;
+    return {QRectF(minX, minY, width, height), widest};
+}
+
+// How far the ink of a point of that width can reach from its position: half the width
+// around it, and for the first highlighter, whose square caps reach half a width beyond the
+// end and half a width to each side, the corner of that square. The extra unit holds the
+// widening of antialiased strokes and rounding; the tool's own margin stays what it was for
+// points no wider than the tool draws.
+double inkReach(Line::Tool tool, float widest)
+{
+    const double half = widest * 0.5;
+    return (tool == Line::Highlighter ? half * std::numbers::sqrt2 : half) + 1.0;
 }
 
 [[maybe_unused]] const bool lineMetaTypesRegistered = [] {
@@ -228,35 +270,19 @@ QRectF Line::boundingRect() const
 {
     if (points.isEmpty())
         return QRectF();
-    if (!m_cachedBoundingRect.isEmpty())
-        return m_cachedBoundingRect;
-    float minX = std::numeric_limits<float>::max();
-    float minY = std::numeric_limits<float>::max();
-    float maxX = -std::numeric_limits<float>::max();
-    float maxY = -std::numeric_limits<float>::max();
-    for (const LinePoint &point : points) {
-        // Copies: the packed fields are not aligned for the references std::min takes.
-        const float x = point.x;
-        const float y = point.y;
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    const float width = maxX - minX;
-    const float height = maxY - minY;
-    const double margin = maxStrokeWidth(1) * 0.5;
-    m_cachedBoundingRect
-        = QRectF(minX, minY, width, height).adjusted(-margin, -margin, margin, margin);
-    return m_cachedBoundingRect;
+    return m_cachedBoundingRect.get([this] {
+        const PointsExtent extent = pointsExtent(points);
+        const double margin
+            = std::max(maxStrokeWidth(1) * 0.5, inkReach(m_tool, extent.widestPoint));
+        return extent.positions.adjusted(-margin, -margin, margin, margin);
+    });
 }
 
 QRectF Line::pointsBoundingRect() const
 {
     if (points.isEmpty())
         return QRectF();
-    const double margin = maxStrokeWidth(1) * 0.5;
-    return boundingRect().adjusted(margin, margin, -margin, -margin);
+    return pointsExtent(points).positions;
 }
 
 QRectF Line::segmentRect(QPointF a, QPointF b, float scale) const

@@ -83,18 +83,16 @@ QSet<crdt::Id> SceneTreeNode::itemIdsInRegion(const RegionRequest &request) cons
 
 QRectF SceneTreeNode::boundingRect() const
 {
-    if (m_boundingRectValid)
-        return m_cachedBoundingRect;
-    QRectF bounds;
-    for (const ItemRun &run : sequence) {
-        if (!run.isDeleted() && run.value)
-            bounds = bounds.united(run.value->boundingRect());
-    }
-    if (isAnchoredForGeometry())
-        bounds.translate(m_origin);
-    m_cachedBoundingRect = bounds;
-    m_boundingRectValid = true;
-    return bounds;
+    return m_cachedBoundingRect.get([this] {
+        QRectF bounds;
+        for (const ItemRun &run : sequence) {
+            if (!run.isDeleted() && run.value)
+                bounds = bounds.united(run.value->boundingRect());
+        }
+        if (isAnchoredForGeometry())
+            bounds.translate(m_origin);
+        return bounds;
+    });
 }
 
 QRectF SceneTreeNode::selectionBoundingRect() const
@@ -109,9 +107,9 @@ void SceneTreeNode::invalidateBoundingRect()
 {
     // A parent's bounds are made from its children's, so a parent is valid only while its
     // children are: an invalid node has nothing valid above it.
-    if (!m_boundingRectValid)
+    if (!m_cachedBoundingRect.isValid())
         return;
-    m_boundingRectValid = false;
+    m_cachedBoundingRect.invalidate();
     if (!m_tree)
         return;
     const crdt::Id parentId = m_tree->parentOf(id);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -255,8 +256,11 @@ TEST(LineValue, GadgetPropertiesAndEnumerationNames)
     EXPECT_TRUE(variant.value<Line>() == line);
 }
 
-TEST(LineValue, BoundingRectAddsHalfTheMaximumStrokeWidth)
+TEST(LineValue, BoundingRectHoldsHalfTheMaximumStrokeWidthAndTheInkOfTheWidestPoint)
 {
+    // Square caps of a 32 wide highlighter point reach 16 x sqrt 2 from it; the unit more
+    // holds the antialiasing.
+    const double capReach = 16 * std::numbers::sqrt2 + 1;
     struct Row
     {
         const char *name;
@@ -267,8 +271,14 @@ TEST(LineValue, BoundingRectAddsHalfTheMaximumStrokeWidth)
         {"fineliner point", lineOf(Line::Fineliner, {point(10, 20)}), QRectF(7.5, 17.5, 5, 5)},
         {"eraser grows with the square of the thickness", lineOf(Line::Eraser, {point(10, 20)}, 2),
          QRectF(-11, -1, 42, 42)},
-        {"point widths do not count", lineOf(Line::Fineliner, {point(0, 0, 400), point(10, -4)}),
-         QRectF(-2.5, -6.5, 15, 9)},
+        {"a point wider than the tool's margin widens it to its ink",
+         lineOf(Line::Fineliner, {point(0, 0, 400), point(10, -4)}), QRectF(-51, -55, 112, 106)},
+        {"narrow points keep the tool's margin",
+         lineOf(Line::Highlighter, {point(0, 0, 40), point(10, -4)}), QRectF(-16, -20, 42, 36)},
+        {"square caps of the first highlighter", lineOf(Line::Highlighter, {point(0, 0, 128)}),
+         QRectF(-capReach, -capReach, 2 * capReach, 2 * capReach)},
+        {"the second highlighter draws no caps", lineOf(Line::Highlighterv2, {point(0, 0, 128)}),
+         QRectF(-17, -17, 34, 34)},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
