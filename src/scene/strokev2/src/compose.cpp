@@ -20,13 +20,13 @@ bool composeDepthSupported(const StrokeTarget &target)
 
 template<typename P, ComposeBlend Blend, bool Dither>
 void composeTilesWith(P *pixels, std::int64_t stride, const CoverageBuffer &coverage,
-                      argb32pm_t colour, bool weighting)
+                      argb32pm_t colour, bool weighting, QPoint pageOffset)
 {
     for (auto *tile = coverage.firstTile(); tile; tile = tile->next) {
-        composeBlock<P, Blend, Dither>(pixels, stride, colour, static_cast<int>(tile->x),
-                                       static_cast<int>(tile->y), coverage.visibleColumns(tile->x),
-                                       coverage.visibleRows(tile->y), tile->cells,
-                                       CoverageBuffer::kTileWidth, weighting);
+        composeBlock<P, Blend, Dither>(
+            pixels, stride, colour, static_cast<int>(tile->x), static_cast<int>(tile->y),
+            coverage.visibleColumns(tile->x), coverage.visibleRows(tile->y), tile->cells,
+            CoverageBuffer::kTileWidth, weighting, pageOffset.x(), pageOffset.y());
     }
 }
 
@@ -48,14 +48,14 @@ void composeCoverageBlend(const StrokeTarget &target, const CoverageBuffer &cove
 {
     // There is no plain-coverage walk for RGB565: without dither its truncation bands.
     if (target.depth == 16)
-        composeTilesWith<unsigned short, Blend, true>(target.pixels16(), target.stride16(),
-                                                      coverage, colour, weighting);
+        composeTilesWith<unsigned short, Blend, true>(
+            target.pixels16(), target.stride16(), coverage, colour, weighting, target.pageOffset);
     else if (target.shadingDither)
         composeTilesWith<unsigned int, Blend, true>(target.pixels32(), target.stride32(), coverage,
-                                                    colour, weighting);
+                                                    colour, weighting, target.pageOffset);
     else
         composeTilesWith<unsigned int, Blend, false>(target.pixels32(), target.stride32(), coverage,
-                                                     colour, weighting);
+                                                     colour, weighting, target.pageOffset);
 }
 
 template<ComposeBlend Blend>

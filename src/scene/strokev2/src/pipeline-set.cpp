@@ -8,6 +8,8 @@ template<class V>
 void clipContext(Quill::StrokeContext<V> &context, const StrokeTarget &target)
 {
     context.setClip(target.clipRect, target.clipRegion);
+    context.offsetX = target.pageOffset.x();
+    context.offsetY = target.pageOffset.y();
 }
 
 } // namespace

@@ -37,7 +37,7 @@ std::vector<SpanTriple> monoSpans(const Triangle &t)
     std::vector<SpanTriple> spans;
     strokev2::Rasterizer<MonoSpanFill> raster;
     raster.fill.spans = &spans;
-    raster.drawTriangle(t, {}, {}, {});
+    raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
     return spans;
 }
 
@@ -47,7 +47,7 @@ std::vector<Span<Varying2D>> lerpSpans(const Triangle &t, Varying2D va = {}, Var
     std::vector<Span<Varying2D>> spans;
     strokev2::Rasterizer<RecordingFill<Varying2D>> raster;
     raster.fill.spans = &spans;
-    raster.drawTriangle(t, va, vb, vc);
+    raster.drawTriangle(t, va, vb, vc, stroketest::kNoScissor);
     return spans;
 }
 
@@ -84,6 +84,13 @@ TEST(RasterTriangleTest, HandPickedTrianglesGiveTheirRows)
          {{3, 2, 2}, {3, 3, 2}, {2, 4, 4}, {2, 5, 4}, {1, 6, 6}}},
         {"sliver between centres", {{{0.6f, 0}, {0.9f, 0}, {0.75f, 4}}}, {}, {}},
         {"sliver over centres", {{{0.4f, 0.2f}, {0.6f, 0.2f}, {0.5f, 3.9f}}}, column0, column0},
+        // Left of the first centres: column 0, which in a tile is the column after a border.
+        {"sliver before the first centres", {{{0.1f, 0}, {0.3f, 0}, {0.2f, 4}}}, {}, {}},
+        {"the same sliver a tile further", {{{256.1f, 0}, {256.3f, 0}, {256.2f, 4}}}, {}, {}},
+        {"sliver before the centres left of page pixel 0",
+         {{{-0.9f, 0}, {-0.7f, 0}, {-0.8f, 4}}},
+         {},
+         {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -102,8 +109,8 @@ TEST(RasterTriangleTest, HalvesOfTheImageTileItExactlyOnce)
     std::map<Pixel, int> mono;
     strokev2::Rasterizer<CountingFill> raster;
     raster.fill.hits = &mono;
-    raster.drawTriangle(upper, {}, {}, {});
-    raster.drawTriangle(lower, {}, {}, {});
+    raster.drawTriangle(upper, {}, {}, {}, stroketest::kNoScissor);
+    raster.drawTriangle(lower, {}, {}, {}, stroketest::kNoScissor);
 
     std::map<Pixel, int> lerp;
     for (const Triangle &t : {upper, lower}) {
@@ -128,9 +135,6 @@ struct ReferenceCoverage
 {
     std::set<Pixel> inside;
     std::set<Pixel> undecided;
-    // Rows whose run ends left of the first pixel centre: LerpRaster truncates the negative
-    // last column towards zero and takes column 0 there.
-    std::set<Pixel> lerpColumnZero;
 };
 
 ReferenceCoverage referenceCoverage(const Triangle &t, double eps)
@@ -164,8 +168,6 @@ ReferenceCoverage referenceCoverage(const Triangle &t, double eps)
         }
         if (xa > xb)
             continue;
-        if (xb < 0.5 + eps)
-            ref.lerpColumnZero.insert({0, j});
         for (int i = static_cast<int>(std::floor(xa)) - 1; i <= static_cast<int>(xb) + 1; ++i) {
             const double c = i + 0.5;
             if (rowUndecided || std::fabs(c - xa) < eps || std::fabs(c - xb) < eps)
@@ -181,7 +183,8 @@ TEST(RasterTriangleTest, BothTraversalsMatchAPlainCentreTestOnRandomTriangles)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
-        std::uniform_real_distribution<float> coord(0.0f, 64.0f);
+        // Page pixels lie on both sides of 0.
+        std::uniform_real_distribution<float> coord(-32.0f, 64.0f);
         for (int n = 0; n < 50; ++n) {
             const Triangle t {
                 {{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}}};
@@ -190,7 +193,7 @@ TEST(RasterTriangleTest, BothTraversalsMatchAPlainCentreTestOnRandomTriangles)
             std::map<Pixel, int> monoHits;
             strokev2::Rasterizer<CountingFill> raster;
             raster.fill.hits = &monoHits;
-            raster.drawTriangle(t, {}, {}, {});
+            raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
             std::set<Pixel> lerp;
             for (const auto &s : lerpSpans(t)) {
                 for (int i = 0; i < s.count; ++i)
@@ -198,10 +201,8 @@ TEST(RasterTriangleTest, BothTraversalsMatchAPlainCentreTestOnRandomTriangles)
             }
             for (const auto &[name, drawn] :
                  {std::pair {"mono", stroketest::pixelsOf(monoHits)}, std::pair {"lerp", lerp}}) {
-                const bool isLerp = std::string(name) == "lerp";
                 for (const Pixel &p : drawn) {
-                    ASSERT_TRUE(ref.inside.count(p) || ref.undecided.count(p)
-                                || (isLerp && ref.lerpColumnZero.count(p)))
+                    ASSERT_TRUE(ref.inside.count(p) || ref.undecided.count(p))
                         << name << " drew (" << p.first << ", " << p.second << ") outside, seed "
                         << seed << " triangle " << n;
                 }
@@ -210,6 +211,95 @@ TEST(RasterTriangleTest, BothTraversalsMatchAPlainCentreTestOnRandomTriangles)
                         << name << " missed (" << p.first << ", " << p.second << "), seed " << seed
                         << " triangle " << n;
                 }
+            }
+        }
+    }
+}
+
+// Every pixel with the varyings the fill sees there, in page pixels.
+struct PixelValues
+{
+    std::map<Pixel, Varying2D> lerp;
+    std::map<Pixel, int> mono;
+};
+
+void recordScissored(const Triangle &t, const Varying2D (&v)[3], const Quill::Scissor &scissor,
+                     PixelValues &out)
+{
+    std::vector<Span<Varying2D>> spans;
+    strokev2::Rasterizer<RecordingFill<Varying2D>> lerp;
+    lerp.fill.spans = &spans;
+    lerp.drawTriangle(t, v[0], v[1], v[2], scissor);
+    for (const auto &s : spans) {
+        Varying2D at = s.v;
+        for (int i = 0; i < s.count; ++i, at += s.dv) {
+            const Pixel page {s.x + i - scissor.offsetX, s.y - scissor.offsetY};
+            ASSERT_EQ(out.lerp.count(page), 0u) << "a pixel drawn by two tiles";
+            out.lerp[page] = at;
+        }
+    }
+    std::map<Pixel, int> hits;
+    strokev2::Rasterizer<CountingFill> mono;
+    mono.fill.hits = &hits;
+    mono.drawTriangle(t, {}, {}, {}, scissor);
+    for (const auto &[p, n] : hits)
+        out.mono[{p.first - scissor.offsetX, p.second - scissor.offsetY}] += n;
+}
+
+// Drawn through a grid of tiles, a triangle in page pixels gives each pixel what it gives
+// it drawn whole, to the bit, wherever the grid's origin lies and however far the triangle
+// reaches beyond a tile: long ones cross the anchors of the walks.
+TEST(RasterScissorTest, TilesOfAnyOriginGiveThePixelsAndValuesOfTheWholeTriangle)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> place(-2500.0f, 2500.0f);
+        std::uniform_real_distribution<float> near(-40.0f, 40.0f);
+        std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+        std::uniform_int_distribution<int> tileSize(20, 300);
+        std::uniform_int_distribution<int> shift(-1000, 1000);
+        for (int n = 0; n < 12; ++n) {
+            const float x = place(rng), y = place(rng);
+            Triangle t {{{x, y}, {x + near(rng), y + near(rng)}, {x + near(rng), y + near(rng)}}};
+            if (n % 4 == 0) {
+                // A long sliver, as a stroke segment seen close up.
+                t.v[1] = {x + 2400.0f + near(rng), y + 1300.0f + near(rng)};
+                t.v[2] = {t.v[1].x + 3.0f, t.v[1].y - 2.0f};
+            }
+            const Varying2D v[3] = {
+                {{value(rng), value(rng)}}, {{value(rng), value(rng)}}, {{value(rng), value(rng)}}};
+            PixelValues whole;
+            recordScissored(t, v, stroketest::kNoScissor, whole);
+
+            const int size = tileSize(rng);
+            const int originX = shift(rng), originY = shift(rng);
+            float minX = t.v[0].x, maxX = minX, minY = t.v[0].y, maxY = minY;
+            for (const Quill::Vertex &p : t.v) {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+            auto cell = [size](float c, int origin) {
+                return static_cast<int>(std::floor((c - static_cast<float>(origin)) / size));
+            };
+            PixelValues tiled;
+            for (int ty = cell(minY, originY) - 1; ty <= cell(maxY, originY) + 1; ++ty) {
+                for (int tx = cell(minX, originX) - 1; tx <= cell(maxX, originX) + 1; ++tx) {
+                    // The tile's own pixels are 0 to size - 1; page pixel (0, 0) lies at the
+                    // offset, as in a tile image.
+                    const Quill::Scissor scissor {
+                        0, 0, size, size, -(originX + tx * size), -(originY + ty * size)};
+                    recordScissored(t, v, scissor, tiled);
+                }
+            }
+            ASSERT_EQ(tiled.mono, whole.mono) << "seed " << seed << " triangle " << n;
+            ASSERT_EQ(tiled.lerp.size(), whole.lerp.size()) << "seed " << seed << " triangle " << n;
+            for (const auto &[p, at] : whole.lerp) {
+                const auto it = tiled.lerp.find(p);
+                ASSERT_NE(it, tiled.lerp.end()) << p.first << ", " << p.second;
+                ASSERT_EQ(it->second, at) << "seed " << seed << " triangle " << n << " pixel "
+                                          << p.first << ", " << p.second;
             }
         }
     }

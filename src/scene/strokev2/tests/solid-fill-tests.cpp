@@ -106,8 +106,8 @@ void checkComposedOverlap(argb32pm_t colour, P background)
         {{{2, 8}, {18, 22}, {21, 4}}},
     };
     for (const Triangle &t : triangles) {
-        raster.drawTriangle(t, {}, {}, {});
-        counter.drawTriangle(t, {}, {}, {});
+        raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
+        counter.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
     }
     const P once = PixelFormat<P>::store(Blend(PixelFormat<P>::load(background), colour));
     int overlapped = 0;
@@ -121,7 +121,7 @@ void checkComposedOverlap(argb32pm_t colour, P background)
     ASSERT_GT(overlapped, 20);
 
     canvas.endStroke();
-    raster.drawTriangle(triangles[0], {}, {}, {});
+    raster.drawTriangle(triangles[0], {}, {}, {}, stroketest::kNoScissor);
     const P twice = PixelFormat<P>::store(Blend(PixelFormat<P>::load(once), colour));
     EXPECT_EQ(canvas.image.at(6, 6), twice) << "the next stroke blends again";
 }
@@ -276,25 +276,25 @@ void drawOneTriangle(Canvas<P> &canvas, int fill, const Triangle &t)
     case 0: {
         Rasterizer<strokev2::FillSolid_Opaque<P>> raster;
         canvas.bind(raster.fill, 0xC0304AE0);
-        raster.drawTriangle(t, {}, {}, {});
+        raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
         break;
     }
     case 1: {
         Rasterizer<strokev2::FillSolid_Opaque_AA<P>> raster;
         canvas.bind(raster.fill, 0x80604020);
-        raster.drawTriangle(t, va, vb, vc);
+        raster.drawTriangle(t, va, vb, vc, stroketest::kNoScissor);
         break;
     }
     case 2: {
         Rasterizer<ComposedDarken<P>> raster;
         canvas.bind(raster.fill, 0x80800040);
-        raster.drawTriangle(t, {}, {}, {});
+        raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
         break;
     }
     default: {
         Rasterizer<ComposedAA<P>> raster;
         canvas.bind(raster.fill, 0xA0102030);
-        raster.drawTriangle(t, va, vb, vc);
+        raster.drawTriangle(t, va, vb, vc, stroketest::kNoScissor);
     }
     }
 }

@@ -2,7 +2,6 @@
 
 #include "strokev2/pipeline.h"
 #include "strokev2/stroke-context.h"
-#include "strokev2/triangle-clip.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -304,139 +304,37 @@ TEST(StrokeGeometryTest, NonFinitePointsReachNoRasterizer)
     EXPECT_EQ(rig.count(), 0u);
 }
 
-// Area of a triangle inside a rectangle, by clipping the polygon in double precision.
-double clippedArea(const Triangle &t, const Quill::ClipBounds &b)
+// What a stroke through a clip region writes: exactly what it writes without a clip, where
+// the region is, and each pixel as often.
+TEST(StrokeClipTest, ContextWritesTheUnclippedPixelsInsideEachRectangleOfItsRegion)
 {
-    std::vector<std::pair<double, double>> poly;
-    for (const Vertex &p : t.v)
-        poly.emplace_back(p.x, p.y);
-    auto clip = [&](auto inside, auto cut) {
-        std::vector<std::pair<double, double>> out;
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const auto a = poly[i], c = poly[(i + 1) % poly.size()];
-            if (inside(a))
-                out.push_back(a);
-            if (inside(a) != inside(c))
-                out.push_back(cut(a, c));
-        }
-        poly = out;
+    using stroketest::CountingFill;
+    using stroketest::Pixel;
+    auto draw = [](const QRect &rect, const QRegion &region) {
+        std::map<Pixel, int> hits;
+        strokev2::Rasterizer<CountingFill> raster;
+        raster.fill.hits = &hits;
+        StrokeContext<VaryingNoop> context;
+        context.rasterizer = &raster;
+        context.setClip(rect, region);
+        context.joinStyle = Quill::JoinRound;
+        context.capStyle = Quill::CapRound;
+        context.width = 10;
+        for (const Vertex &p : {Vertex {-5, 10}, Vertex {70, 10}, Vertex {30, 31.5f}})
+            context.lineTo(p.x, p.y);
+        context.finish();
+        return hits;
     };
-    auto atX = [](double x) {
-        return [x](auto a, auto c) {
-            return std::pair {
-                x, a.second + (c.second - a.second) * (x - a.first) / (c.first - a.first)};
-        };
-    };
-    auto atY = [](double y) {
-        return [y](auto a, auto c) {
-            return std::pair {
-                a.first + (c.first - a.first) * (y - a.second) / (c.second - a.second), y};
-        };
-    };
-    clip([&](auto p) { return p.first >= b.left; }, atX(b.left));
-    clip([&](auto p) { return p.first <= b.right; }, atX(b.right));
-    clip([&](auto p) { return p.second >= b.top; }, atY(b.top));
-    clip([&](auto p) { return p.second <= b.bottom; }, atY(b.bottom));
-    double sum = 0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const auto a = poly[i], c = poly[(i + 1) % poly.size()];
-        sum += a.first * c.second - c.first * a.second;
+    const QRegion region = QRegion(0, 0, 20, 20) + QRegion(40, 0, 20, 30);
+    const std::map<Pixel, int> whole = draw(QRect(-100, -100, 300, 300), {});
+    const std::map<Pixel, int> clipped = draw(region.boundingRect(), region);
+    std::map<Pixel, int> expected;
+    for (const auto &[p, n] : whole) {
+        if (region.contains(QPoint(p.first, p.second)))
+            expected[p] = n;
     }
-    return std::fabs(sum) / 2;
-}
-
-struct ClipResult
-{
-    std::vector<Triangle> pieces;
-    double area = 0;
-    bool inside = true;
-};
-
-ClipResult clipOnce(const Triangle &t, const Quill::ClipBounds &b)
-{
-    ClipResult r;
-    Quill::clipTriangle(
-        b, t, Varying2D {{1, 0}}, Varying2D {{2, 0}}, Varying2D {{3, 0}},
-        [&](const Triangle &piece, const Varying2D &, const Varying2D &, const Varying2D &) {
-            r.pieces.push_back(piece);
-            r.area += area(piece);
-            for (const Vertex &p : piece.v)
-                r.inside = r.inside && p.x >= b.left && p.x <= b.right && p.y >= b.top
-                    && p.y <= b.bottom;
-        });
-    return r;
-}
-
-TEST(TriangleClipTest, PiecesStayInsideAndKeepTheCoveredArea)
-{
-    const Quill::ClipBounds bounds {0, 100, 0, 100};
-    const Triangle acrossLeftAndBottom {{{-20, 50}, {50, 120}, {60, 40}}};
-    const ClipResult r = clipOnce(acrossLeftAndBottom, bounds);
-    EXPECT_GE(r.pieces.size(), 2u);
-    EXPECT_LE(r.pieces.size(), 4u);
-    EXPECT_TRUE(r.inside);
-    EXPECT_NEAR(r.area, clippedArea(acrossLeftAndBottom, bounds), 1e-3);
-
-    const Triangle inside {{{0, 0}, {100, 0}, {50, 100}}};
-    EXPECT_EQ(clipOnce(inside, bounds).pieces.size(), 1u) << "on the bounds counts as inside";
-    EXPECT_EQ(clipOnce({{{-50, 0}, {-1, 10}, {-20, 90}}}, bounds).pieces.size(), 0u);
-    EXPECT_EQ(clipOnce({{{-50, 0}, {0, 10}, {-20, 90}}}, bounds).area, 0.0);
-
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<float> coord(-80.0f, 180.0f);
-        for (int n = 0; n < 100; ++n) {
-            const Triangle t {
-                {{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}}};
-            const ClipResult c = clipOnce(t, bounds);
-            ASSERT_TRUE(c.inside) << "seed " << seed << " triangle " << n;
-            ASSERT_NEAR(c.area, clippedArea(t, bounds), 1e-2 + 1e-5 * area(t))
-                << "seed " << seed << " triangle " << n;
-        }
-    }
-}
-
-TEST(TriangleClipTest, VaryingsAreInterpolatedAtCutPoints)
-{
-    std::vector<std::pair<Vertex, Varying2D>> corners;
-    // The first varying equals x along the cut edges.
-    Quill::clipTriangle(
-        Quill::ClipBounds {0, 10, 0, 100}, Triangle {{{-10, 0}, {20, 0}, {-10, 30}}},
-        Varying2D {{-10, 0}}, Varying2D {{20, 0}}, Varying2D {{-10, 0}},
-        [&](const Triangle &piece, const Varying2D &a, const Varying2D &b, const Varying2D &c) {
-            const Varying2D v[3] = {a, b, c};
-            for (int i = 0; i < 3; ++i)
-                corners.emplace_back(piece.v[i], v[i]);
-        });
-    ASSERT_FALSE(corners.empty());
-    for (const auto &[p, v] : corners) {
-        EXPECT_GE(p.x, 0.0f);
-        EXPECT_LE(p.x, 10.0f);
-        EXPECT_NEAR(v[0], p.x, 1e-4f);
-    }
-}
-
-TEST(StrokeClipTest, ContextClipsToEachRectangleOfItsRegion)
-{
-    Rig<VaryingNoop> rig;
-    const QRegion region = QRegion(0, 0, 20, 20) + QRegion(40, 0, 20, 20);
-    rig.context.setClip(region.boundingRect(), region);
-    rig.context.width = 10;
-    rig.context.lineTo(-5, 10);
-    rig.context.lineTo(70, 10);
-    rig.context.finish();
-    double total = 0;
-    for (const auto &t : rig.raster.triangles) {
-        const bool inFirst = std::all_of(std::begin(t.t.v), std::end(t.t.v), [](const Vertex &p) {
-            return p.x >= 0 && p.x <= 20 && p.y >= 0 && p.y <= 20;
-        });
-        const bool inSecond = std::all_of(std::begin(t.t.v), std::end(t.t.v), [](const Vertex &p) {
-            return p.x >= 40 && p.x <= 60 && p.y >= 0 && p.y <= 20;
-        });
-        EXPECT_TRUE(inFirst || inSecond);
-        total += area(t.t);
-    }
-    EXPECT_NEAR(total, 2 * 20 * 10, 1e-3);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(clipped, expected);
 }
 
 class CountingPipeline final : public strokev2::Pipeline<VaryingNoop>

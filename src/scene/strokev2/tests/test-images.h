@@ -15,6 +15,9 @@
 
 namespace stroketest {
 
+// Lets a rasterizer write anywhere, with page and target pixels alike.
+inline constexpr Quill::Scissor kNoScissor {-(1 << 20), -(1 << 20), 1 << 20, 1 << 20, 0, 0};
+
 template<typename P>
 struct TestImage
 {
@@ -78,6 +81,7 @@ struct RecordedTriangle
 {
     Quill::Triangle t;
     V v[3];
+    Quill::Scissor scissor;
 };
 
 // Stands in for a rasterizer behind a stroke context.
@@ -87,9 +91,10 @@ class RecordingRasterizer final : public strokev2::IRasterizer<V>
 public:
     std::vector<RecordedTriangle<V>> triangles;
 
-    void drawTriangle(const Quill::Triangle &t, const V &va, const V &vb, const V &vc) override
+    void drawTriangle(const Quill::Triangle &t, const V &va, const V &vb, const V &vc,
+                      const Quill::Scissor &scissor) override
     {
-        triangles.push_back({t, {va, vb, vc}});
+        triangles.push_back({t, {va, vb, vc}, scissor});
     }
 };
 

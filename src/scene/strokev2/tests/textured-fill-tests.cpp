@@ -46,7 +46,7 @@ TEST(BallpointFillTest, ThresholdBoundsTheInk)
     std::map<stroketest::Pixel, int> covered;
     Rasterizer<stroketest::CountingFill> counter;
     counter.fill.hits = &covered;
-    counter.drawTriangle(t, {}, {}, {});
+    counter.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
 
     struct Row
     {
@@ -61,7 +61,7 @@ TEST(BallpointFillTest, ThresholdBoundsTheInk)
         bindPixels(raster.fill, image);
         raster.fill.colour = 0xFF304AE0;
         raster.fill.threshold = row.threshold;
-        raster.drawTriangle(t, va, vb, vc);
+        raster.drawTriangle(t, va, vb, vc, stroketest::kNoScissor);
         const auto drawn = changedPixels(image, 0xFFFFFFFF);
         EXPECT_EQ(drawn,
                   row.everyPixel ? stroketest::pixelsOf(covered) : std::set<stroketest::Pixel> {});

@@ -38,11 +38,12 @@ inline qzgfx::pixie::argb32pm_t composePixel(qzgfx::pixie::argb32pm_t d,
 } // namespace detail
 
 // Composes the width x height block at image pixel (x0, y0). Every pixel of the block is
-// stored, unchanged ones included (the 16-bit round trip gives the same value back).
+// stored, unchanged ones included (the 16-bit round trip gives the same value back). The
+// dither is that of the page, whose pixel (0, 0) is image pixel (offsetX, offsetY).
 template<typename P, ComposeBlend Blend, bool Dither>
 void composeBlock(P *pixels, std::int64_t stride, qzgfx::pixie::argb32pm_t colour, int x0, int y0,
                   int width, int height, const std::uint8_t *coverage, int coverageStride,
-                  bool weighting)
+                  bool weighting, int offsetX = 0, int offsetY = 0)
 {
     for (int i = 0; i < height; ++i) {
         const int y = y0 + i;
@@ -51,7 +52,7 @@ void composeBlock(P *pixels, std::int64_t stride, qzgfx::pixie::argb32pm_t colou
         for (int j = 0; j < width; ++j) {
             unsigned c = cov[j];
             if constexpr (Dither)
-                c &= qzgfx::pixie::latticeHash(x0 + j, y) | 0xF0u;
+                c &= qzgfx::pixie::latticeHash(x0 + j - offsetX, y - offsetY) | 0xF0u;
             row[j] = PixelFormat<P>::store(
                 detail::composePixel<Blend>(PixelFormat<P>::load(row[j]), colour, c, weighting));
         }

@@ -24,8 +24,11 @@ public:
         raster.fill.pixels = target.bits;
         raster.fill.bytesPerLine = target.bytesPerLine;
         raster.fill.depth = target.depth;
+        bindPageOffset(raster.fill, target);
         context.rasterizer = &raster;
         context.setClip(target.clipRect, target.clipRegion);
+        context.offsetX = target.pageOffset.x();
+        context.offsetY = target.pageOffset.y();
     }
     LegacyContext(const LegacyContext &) = delete;
     LegacyContext &operator=(const LegacyContext &) = delete;

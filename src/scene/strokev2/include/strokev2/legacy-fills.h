@@ -50,7 +50,7 @@ private:
 };
 
 // Stores the colour of the target's depth, except, while textureMask is set, where the 64 x 64
-// texture (tiled over the image) is non-zero.
+// texture (tiled over the page) is non-zero.
 struct FillTextureMask
 {
     using Varying = Quill::VaryingNoop;
@@ -63,6 +63,9 @@ struct FillTextureMask
     std::uint16_t colour16 = 0x0000;
     const unsigned char *texture = nullptr;
     bool textureMask = true;
+    // The image pixel of page pixel (0, 0).
+    int offsetX = 0;
+    int offsetY = 0;
 
     void fillSpan(int x, int y, int count)
     {
@@ -78,10 +81,10 @@ private:
     {
         P *row = reinterpret_cast<P *>(pixels + y * bytesPerLine);
         const unsigned char *textureRow = (textureMask && texture)
-            ? texture + (y & (kTextureSize - 1)) * kTextureSize
+            ? texture + ((y - offsetY) & (kTextureSize - 1)) * kTextureSize
             : nullptr;
         for (int px = x; px < x + count; ++px) {
-            if (textureRow && textureRow[px & (kTextureSize - 1)] != 0)
+            if (textureRow && textureRow[(px - offsetX) & (kTextureSize - 1)] != 0)
                 continue;
             row[px] = colour;
         }

@@ -10,9 +10,12 @@
 // first point for the start cap, drawn as soon as that segment exists (the pipelines call
 // drawStartCap after every point), and the last ones for the end cap or for the closing join
 // of a stroke that ends exactly on its first point.
+//
+// Points come in page pixels (the target's transform without its whole-pixel translation),
+// so that the triangles of a stroke are the same whatever tile it is drawn into; the
+// rasterizer writes only the target pixels of the clip, which it finds through the offset.
 
 #include "strokev2/raster.h"
-#include "strokev2/triangle-clip.h"
 #include "strokev2/varyings.h"
 
 #include <QRect>
@@ -66,12 +69,13 @@ public:
     float width = 1.0f;
     // Not owned.
     Raster *rasterizer = nullptr;
-    // Used while clipRegion is empty; otherwise each rectangle of the region in turn.
-    float clipLeft = 0.0f;
-    float clipRight = 0.0f;
-    float clipTop = 0.0f;
-    float clipBottom = 0.0f;
+    // The target pixels that may be written: the rectangle while clipRegion is empty,
+    // otherwise each rectangle of the region in turn.
+    QRect clipRect;
     QRegion clipRegion;
+    // The target pixel of page pixel (0, 0).
+    int offsetX = 0;
+    int offsetY = 0;
     // Not owned; without one every varying is zero.
     strokev2::IVaryingsGenerator<V> *generator = nullptr;
     // Triangles emitted since the last reset, before clipping.
@@ -80,13 +84,10 @@ public:
     // across strokes.
     float length = 0.0f;
 
-    // A rectangle clip (region empty), or the region.
+    // A rectangle clip (region empty), or the region, in target pixels.
     void setClip(const QRect &rect, const QRegion &region = {})
     {
-        clipLeft = static_cast<float>(rect.x());
-        clipRight = static_cast<float>(rect.x() + rect.width());
-        clipTop = static_cast<float>(rect.y());
-        clipBottom = static_cast<float>(rect.y() + rect.height());
+        clipRect = rect;
         clipRegion = region;
     }
 
@@ -284,7 +285,7 @@ public:
         reset();
     }
 
-    // Forgets the stroke; styles, width, raster target, clip and generator stay.
+    // Forgets the stroke; styles, width, raster target, clip, offset and generator stay.
     void reset()
     {
         m_state = Empty;
@@ -339,20 +340,27 @@ private:
         const Triangle t {{a, b, c}};
         if (!rasterizer || !isFinite(t))
             return;
-        auto sink = [this](const Triangle &piece, const V &pa, const V &pb, const V &pc) {
-            rasterizer->drawTriangle(piece, pa, pb, pc);
-        };
         if (clipRegion.isEmpty()) {
-            clipTriangle(ClipBounds {clipLeft, clipRight, clipTop, clipBottom}, t, va, vb, vc,
-                         sink);
+            rasterizer->drawTriangle(t, va, vb, vc, scissor(clipRect));
             return;
         }
-        for (const QRect &r : clipRegion) {
-            const ClipBounds bounds {
-                static_cast<float>(r.x()), static_cast<float>(r.x() + r.width()),
-                static_cast<float>(r.y()), static_cast<float>(r.y() + r.height())};
-            clipTriangle(bounds, t, va, vb, vc, sink);
+        for (const QRect &r : clipRegion)
+            rasterizer->drawTriangle(t, va, vb, vc, scissor(r));
+    }
+
+    Scissor scissor(const QRect &r) const
+    {
+        return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), offsetX, offsetY};
+    }
+
+    // A vertex that is not finite carries no drawable area; such triangles are dropped.
+    static bool isFinite(const Triangle &t)
+    {
+        for (const Vertex &p : t.v) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return false;
         }
+        return true;
     }
 
     State m_state = Empty;

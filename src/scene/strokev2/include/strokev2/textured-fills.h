@@ -188,7 +188,8 @@ struct FillAnts
     }
 };
 
-// A checkerboard: only pixels with x + y even, in colour[0] on even rows and colour[1] on odd.
+// A checkerboard: only pixels with x + y even, in colour[0] on even rows and colour[1] on odd,
+// counted in page pixels so that the board lies the same in every tile.
 template<typename P>
 struct FillMaskedEraser
 {
@@ -197,12 +198,16 @@ struct FillMaskedEraser
     P *pixels = nullptr;
     std::int64_t stride = 0;
     qzgfx::pixie::argb32pm_t colour[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    // The image pixel of page pixel (0, 0).
+    int offsetX = 0;
+    int offsetY = 0;
 
     void fillSpan(int x, int y, int count)
     {
         P *row = pixels + y * stride;
-        const P c = PixelFormat<P>::store(colour[y & 1]);
-        for (int i = x + ((x + y) & 1); i < x + count; i += 2)
+        const int pageY = y - offsetY;
+        const P c = PixelFormat<P>::store(colour[pageY & 1]);
+        for (int i = x + ((x - offsetX + pageY) & 1); i < x + count; i += 2)
             row[i] = c;
     }
 };
@@ -233,7 +238,7 @@ struct FillShaderAA
 };
 
 // The grain of the legacy marker and paintbrush contexts; the depth is chosen at run time and
-// any depth but 16 and 32 writes nothing.
+// any depth but 16 and 32 writes nothing. Its lattice is that of the page.
 struct FillGrain
 {
     using Varying = Quill::Varying4D;
@@ -243,6 +248,9 @@ struct FillGrain
     int depth = 32;
     std::uint32_t colour32 = 0xFF000000u;
     std::uint16_t colour16 = 0;
+    // The image pixel of page pixel (0, 0).
+    int offsetX = 0;
+    int offsetY = 0;
 
     void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
     {
@@ -251,8 +259,8 @@ struct FillGrain
         unsigned char *line = pixels + y * bytesPerLine;
         for (int i = 0; i < count; ++i, v += dv) {
             const int px = x + i;
-            const unsigned n
-                = (3 * qzgfx::pixie::valueNoise(v[0], v[1]) + qzgfx::pixie::latticeHash(px, y))
+            const unsigned n = (3 * qzgfx::pixie::valueNoise(v[0], v[1])
+                                + qzgfx::pixie::latticeHash(px - offsetX, y - offsetY))
                 >> 2;
             const float th = (1.0f - smoothStep(std::fabs(v[1] / v[3]), 0.5f, 1.0f)) * v[2];
             if (!(static_cast<float>(n) <= th))
