@@ -22,7 +22,7 @@ void StrokeRenderer::Impl::feedPoint(const LinePoint &point, float offset)
 {
     PESTD_ASSERT(active.engaged, "a point fed without a selected pipeline");
     const strokev2::PointSample sample = pointSampleOf(point);
-    const QPointF mapped = target.transform.map(
+    const QPointF mapped = target.pageTransform.map(
         QPointF(static_cast<double>(sample.x), static_cast<double>(sample.y)));
     const auto x = static_cast<float>(mapped.x());
     const auto y = static_cast<float>(mapped.y());

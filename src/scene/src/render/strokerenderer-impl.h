@@ -12,6 +12,7 @@
 #include "strokev2/pipeline-set.h"
 #include "strokev2/stroke-target.h"
 
+#include <functional>
 #include <memory>
 
 class StrokeRenderer::Impl
@@ -54,11 +55,17 @@ public:
     void feedLegacyContext(Context &context, const Line &line, int mode,
                            PointParameters &&parameters);
 
+    // Paints through QPainter what lies in `sceneArea`, one cell of a fixed grid of the page
+    // at a time; `paint` gets a painter whose transform maps scene coordinates.
+    void paintInPageCells(const QRectF &sceneArea, const std::function<void(QPainter &)> &paint);
+
     QPainter *ensurePainter();
     void fillRect_Quill(QRect rect, QColor colour);
     const strokev2::BrushTextures &brushTextures() const;
 
     std::unique_ptr<QPainter> painter;
+    // The image of one page cell, reused from stroke to stroke.
+    QImage cellImage;
     QImage background;
     std::uint32_t eraser32 = 0x00000000u;
     std::uint16_t eraser16 = 0xFFFF;

@@ -115,19 +115,20 @@ void StrokeRenderer::Impl::renderByTool(const Line &line, int mode)
 
 void StrokeRenderer::Impl::renderPaintBrush(const Line &line, int mode)
 {
-    QPainter *p = ensurePainter();
     const int count = line.pointCount();
-    if (!p->isActive() || count < 2)
+    if (count < 2)
         return;
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The segment between the first two points is never painted; a live line adds only its
-    // newest segment.
-    for (int i = mode == 1 ? 2 : std::max(2, count - 1); i < count; ++i) {
-        const LinePoint to = line.points[i];
-        const LinePoint from = line.points[i - 1];
-        p->setPen(setupBrushPen(line, to));
-        p->drawLine(QPointF(to.x, to.y), QPointF(from.x, from.y));
-    }
+    paintInPageCells(line.boundingRect(), [&](QPainter &p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // The segment between the first two points is never painted; a live line adds only
+        // its newest segment.
+        for (int i = mode == 1 ? 2 : std::max(2, count - 1); i < count; ++i) {
+            const LinePoint to = line.points[i];
+            const LinePoint from = line.points[i - 1];
+            p.setPen(setupBrushPen(line, to));
+            p.drawLine(QPointF(to.x, to.y), QPointF(from.x, from.y));
+        }
+    });
 }
 
 template<class Context, class PointParameters>
@@ -144,7 +145,7 @@ void StrokeRenderer::Impl::feedLegacyContext(Context &stroke, const Line &line, 
     for (int i = start; i <= last; ++i) {
         const LinePoint point = line.points[i];
         parameters(point);
-        const QPointF mapped = target.transform.map(
+        const QPointF mapped = target.pageTransform.map(
             QPointF(static_cast<double>(point.x), static_cast<double>(point.y)));
         const auto x = static_cast<float>(mapped.x());
         const auto y = static_cast<float>(mapped.y());

@@ -72,8 +72,8 @@ void StrokeRenderer::Impl::renderTextureMask(const Line &line, int mode, const c
 {
     LOG_DEBUG(strokev2::strokeLog, "{}: pointCount={}, mode={}, color={}", name, line.pointCount(),
               mode, static_cast<int>(line.color));
-    drawTexturedLine(line, mode, target.scale, static_cast<float>(target.transform.dx()),
-                     static_cast<float>(target.transform.dy()));
+    drawTexturedLine(line, mode, target.scale, static_cast<float>(target.pageTransform.dx()),
+                     static_cast<float>(target.pageTransform.dy()));
 }
 
 void StrokeRenderer::Impl::drawTexturedLine(const Line &line, int mode, float scale, float dx,

@@ -18,7 +18,7 @@ StrokeTarget strokeTargetOf(QImage &image, const QTransform &transform)
 {
     StrokeTarget target;
     target.scale = static_cast<float>(std::sqrt(std::fabs(transform.determinant())));
-    target.transform = transform;
+    target.placePage(transform);
     target.image = &image;
     // bits() detaches the image: from here on the renderer owns the pixels it writes.
     target.bits = image.isNull() ? nullptr : image.bits();
@@ -221,7 +221,7 @@ const StrokeRenderer::Palette &StrokeRenderer::palette() const
 
 void StrokeRenderer::setTransform(const QTransform &transform)
 {
-    d->target.transform = transform;
+    d->target.setTransform(transform);
     if (d->painter && d->painter->isActive())
         d->painter->setTransform(transform);
 }
