@@ -355,10 +355,11 @@ public:
 
     // --- painting and geometry
     // Draws the text with the painter moved to the text origin. With a context: clipped to
-    // its target, with the selection and the cursor when it asks for them, and list markers
-    // only on the paragraphs near the target. Without one (the PDF writer): all paragraphs,
-    // no selection and no cursor.
-    void paintText(QPainter *painter, const SceneRenderContext *context);
+    // its target and to `within` when that is not null, with the selection and the cursor
+    // when it asks for them, and list markers only on the paragraphs near the target.
+    // Without one (the PDF writer): all paragraphs, no selection and no cursor.
+    void paintText(QPainter *painter, const SceneRenderContext *context,
+                   const QRectF &within = QRectF());
     // The marker drawn before a list paragraph of that style and list number: the bullet of
     // its level, or the number in the kind of its level ("3.", "c.", "iii."); empty for
     // checkboxes, other paragraphs and numbers below 1.

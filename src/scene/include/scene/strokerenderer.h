@@ -19,11 +19,13 @@
 #include <QPainter>
 #include <QPen>
 #include <QRect>
+#include <QRectF>
 #include <QRegion>
 #include <QTransform>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -120,6 +122,13 @@ public:
     // Keeps a copy of the target as it is now: eraser strokes paint it back, uncovering what
     // lay under the strokes drawn since.
     void captureBackground();
+    // Paints through QPainter what lies in `sceneArea`, one cell of a fixed grid of the page
+    // at a time, so that the pixels do not depend on where the target begins: QPainter's
+    // rasterizer and its text start their walks and choose their ways by where the image
+    // begins. `paint` gets a painter whose transform maps scene coordinates and the cell's
+    // scene rectangle; it may be called for cells it paints nothing into.
+    using PageCellPainting = std::function<void(QPainter &, const QRectF &cell)>;
+    void paintInPageCells(const QRectF &sceneArea, const PageCellPainting &paint);
 
     // Made on first use with the clip, the transform and the antialiasing switch; a painter
     // that is not active when the image is null.

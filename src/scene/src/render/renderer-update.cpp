@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,15 @@ struct TileUpdateState
     QMutex resultsMutex;
     QImage background;
 };
+
+// Scene to the pixels of a target whose top-left shows `origin`, a point on the pixel grid:
+// the translation is taken in whole pixels, so that the rounding of the origin in scene
+// units cannot move what painters place by the translation's fraction (text, strokes).
+QTransform pixelAlignedTransform(QPointF origin, double scale)
+{
+    return QTransform(scale, 0, 0, scale, -std::round(origin.x() * scale),
+                      -std::round(origin.y() * scale));
+}
 
 struct TileJob
 {
@@ -47,7 +57,7 @@ struct TileJob
         SceneRenderContext context;
         context.targetImage = &tile->image;
         context.targetRect = QRect(QPoint(0, 0), tileSize);
-        context.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()) * scaleTransform);
+        context.setTransform(pixelAlignedTransform(origin, scaleTransform.m11()));
         context.fillColor = Qt::white;
         context.drawRootText = overlapsText;
         const QImage &background = state->background;
@@ -207,8 +217,7 @@ TilePtr Renderer::renderSegment(Scene *scene, const Viewport &viewport, QSize ti
     SceneRenderContext context;
     context.targetImage = &tile->image;
     context.targetRect = QRect(0, 0, view.width(), view.height());
-    context.setTransform(QTransform::fromTranslate(-segment.x(), -segment.y())
-                         * QTransform::fromScale(scale, scale));
+    context.setTransform(pixelAlignedTransform(segment.topLeft(), scale));
     context.fillColor = Qt::white;
     const QImage background = renderForeignBackground(
         *scene, ForeignLayerRenderRequest {view.size(), segment.topLeft(), scale, std::nullopt},

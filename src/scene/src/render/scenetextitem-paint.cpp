@@ -45,10 +45,16 @@ QString SceneTextItem::listMarkerText(const ParagraphStyle &style, int listNumbe
 
 void SceneTextItem::paint(SceneRenderContext &context)
 {
-    paintText(context.painter(), &context);
+    // Through cells of the page, so that a glyph at a tile's border is drawn as it is drawn
+    // anywhere else. The margin holds what glyphs and the cursor reach beyond the text box.
+    constexpr double kOverhang = 64;
+    context.strokeRenderer().paintInPageCells(
+        paintedRect().adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang),
+        [&](QPainter &painter, const QRectF &cell) { paintText(&painter, &context, cell); });
 }
 
-void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *context)
+void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *context,
+                              const QRectF &within)
 {
     ensureDocumentLayout(&m_document);
     const QPointF origin = textOrigin();
@@ -63,8 +69,11 @@ void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *conte
     paintContext.palette.setColor(QPalette::Text, Qt::black);
     QAbstractTextDocumentLayout *layout = m_document.documentLayout();
 
-    if (context != nullptr)
-        paintContext.clip = context->sceneRect.translated(-origin);
+    if (context != nullptr) {
+        const QRectF clip
+            = within.isNull() ? context->sceneRect : context->sceneRect.intersected(within);
+        paintContext.clip = clip.translated(-origin);
+    }
     if (context != nullptr && context->drawTextSelection) {
         if (m_selection) {
             const auto [start, end] = std::minmax(m_selection->first, m_selection->second);

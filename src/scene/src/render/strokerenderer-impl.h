@@ -55,9 +55,7 @@ public:
     void feedLegacyContext(Context &context, const Line &line, int mode,
                            PointParameters &&parameters);
 
-    // Paints through QPainter what lies in `sceneArea`, one cell of a fixed grid of the page
-    // at a time; `paint` gets a painter whose transform maps scene coordinates.
-    void paintInPageCells(const QRectF &sceneArea, const std::function<void(QPainter &)> &paint);
+    void paintInPageCells(const QRectF &sceneArea, const PageCellPainting &paint);
 
     QPainter *ensurePainter();
     void fillRect_Quill(QRect rect, QColor colour);

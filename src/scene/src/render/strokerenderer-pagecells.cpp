@@ -8,7 +8,8 @@
 
 namespace {
 
-// A multiple of every tile size, so that a cell never straddles two tiles of one grid.
+// The cells are a grid of the page, whatever the grid of the tiles; this size only weighs
+// the cost of one more painter against that of copying pixels nobody changes.
 constexpr int kPageCell = 256;
 
 int cellOf(int pagePixel)
@@ -37,13 +38,10 @@ void copyRows(std::uint8_t *to, qsizetype toStride, const std::uint8_t *from, qs
 
 } // namespace
 
-// QPainter's rasterizer starts its edge walks where its device or clip begins, so one stroke
-// painted into tiles of other origins would differ in a pixel here and there along the way.
-// Each cell of a fixed grid of the page is therefore painted in an image of its own that
-// begins where the cell begins, with the target's pixels copied in first and the changed
-// ones copied back: a pixel comes out the same in every target that shows it.
-void StrokeRenderer::Impl::paintInPageCells(const QRectF &sceneArea,
-                                            const std::function<void(QPainter &)> &paint)
+// Each cell of a fixed grid of the page is painted in an image of its own that begins where
+// the cell begins, with the target's pixels copied in first and copied back after: a pixel
+// comes out the same in every target that shows it, whatever tile or segment that is.
+void StrokeRenderer::Impl::paintInPageCells(const QRectF &sceneArea, const PageCellPainting &paint)
 {
     const QRect area = pageAreaOf(target, sceneArea);
     if (area.isEmpty())
@@ -55,6 +53,8 @@ void StrokeRenderer::Impl::paintInPageCells(const QRectF &sceneArea,
     const QPoint offset = target.pageOffset;
     const QRegion writable
         = target.clipRegion.isEmpty() ? QRegion(target.clipRect) : target.clipRegion;
+    bool invertible = false;
+    const QTransform toScene = target.pageTransform.inverted(&invertible);
     auto targetAt = [&](const QPoint &page) {
         return target.bits + (page.y() + offset.y()) * qsizetype(target.bytesPerLine)
             + (page.x() + offset.x()) * pixelBytes;
@@ -76,11 +76,23 @@ void StrokeRenderer::Impl::paintInPageCells(const QRectF &sceneArea,
                 p.setRenderHint(QPainter::Antialiasing, target.antialiasing);
                 p.setTransform(target.pageTransform
                                * QTransform::fromTranslate(-cell.x(), -cell.y()));
-                paint(p);
+                paint(p, invertible ? toScene.mapRect(QRectF(cell)) : QRectF());
             }
             for (const QRect &r : writable.translated(-offset).intersected(part))
                 copyRows(targetAt(r.topLeft()), target.bytesPerLine, cellAt(r.topLeft()),
                          cellImage.bytesPerLine(), r.height(), r.width() * pixelBytes);
         }
     }
+}
+
+void StrokeRenderer::paintInPageCells(const QRectF &sceneArea, const PageCellPainting &paint)
+{
+    if (d->drawable()) {
+        d->paintInPageCells(sceneArea, paint);
+        return;
+    }
+    // Pixels the cells cannot copy: painted in place, as tiles never are.
+    QPainter *painter = d->ensurePainter();
+    if (painter->isActive())
+        paint(*painter, QRectF());
 }

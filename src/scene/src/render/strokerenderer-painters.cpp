@@ -118,7 +118,7 @@ void StrokeRenderer::Impl::renderPaintBrush(const Line &line, int mode)
     const int count = line.pointCount();
     if (count < 2)
         return;
-    paintInPageCells(line.boundingRect(), [&](QPainter &p) {
+    paintInPageCells(line.boundingRect(), [&](QPainter &p, const QRectF &) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         // The segment between the first two points is never painted; a live line adds only
         // its newest segment.

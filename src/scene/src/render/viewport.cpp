@@ -81,19 +81,26 @@ Viewport::Viewport(QSize size, QPointF focalPoint, double scale) : m_size(size)
     setFocalPoint(focalPoint, scale);
 }
 
+QPointF Viewport::viewOrigin() const
+{
+    return QPointF(
+        roundToViewPixel(m_scale * (m_focalPoint.x() - m_size.width() * 0.5 / m_scale)),
+        roundToViewPixel(m_scale * (m_focalPoint.y() - m_size.height() * 0.5 / m_scale)));
+}
+
 QRectF Viewport::sceneRect() const
 {
-    const double width = m_size.width();
-    const double height = m_size.height();
-    const double originX = roundToViewPixel(m_scale * (m_focalPoint.x() - width * 0.5 / m_scale));
-    const double originY = roundToViewPixel(m_scale * (m_focalPoint.y() - height * 0.5 / m_scale));
-    return QRectF(originX / m_scale, originY / m_scale, width / m_scale, height / m_scale);
+    const QPointF origin = viewOrigin();
+    return QRectF(origin.x() / m_scale, origin.y() / m_scale, m_size.width() / m_scale,
+                  m_size.height() / m_scale);
 }
 
 QTransform Viewport::transform() const
 {
-    const QRectF rect = sceneRect();
-    return QTransform(m_scale, 0, 0, m_scale, -rect.x() * m_scale, -rect.y() * m_scale);
+    // The whole pixels themselves rather than the scene rectangle times the scale, which
+    // may miss them by rounding: painters place text by the translation's fraction.
+    const QPointF origin = viewOrigin();
+    return QTransform(m_scale, 0, 0, m_scale, -origin.x(), -origin.y());
 }
 
 QTransform Viewport::inverseTransform() const

@@ -20,12 +20,6 @@ using qztest::SceneTest;
 using scene::renderer::Renderer;
 using scene::renderer::Viewport;
 
-// The share of a view's pixels that may differ between the page drawn whole and drawn
-// through tiles. Not zero yet: the same stroke drawn into a tile, relative to the tile's
-// corner, and into the whole view can put an edge pixel on the other side (ink instead of
-// paper, or the reverse). Seeded views measure up to 0.25% today.
-constexpr double kTiledPixelShareTolerance = 0.005;
-
 // Strokes of several tools wandering over a 1400 x 1800 page, and a few lines of typed text.
 void fillPage(Scene &scene, SceneTreeNode &layer, std::mt19937 &rng)
 {
@@ -98,8 +92,8 @@ int differingPixels(const QImage &a, const QImage &b)
 }
 
 // Seeded random views of one page (size, scale, place), each drawn once whole and once
-// through tiles, on the calling thread and on the pool. Where a tile is painted must not
-// matter at all; whole against tiled may differ by the tolerance above.
+// through tiles, on the calling thread and on the pool: neither where a tile begins nor
+// where it is painted may change a pixel, of strokes or of text.
 TEST_F(SceneTest, TiledRenderMatchesTheWholePageRender)
 {
     std::mt19937 rng(20260417);
@@ -120,9 +114,8 @@ TEST_F(SceneTest, TiledRenderMatchesTheWholePageRender)
         const QImage pool = renderTiled(*scene, viewport, true);
 
         EXPECT_EQ(differingPixels(oneThread, pool), 0);
-        const int pixels = whole.width() * whole.height();
-        EXPECT_LE(differingPixels(whole, oneThread), kTiledPixelShareTolerance * pixels);
-        EXPECT_LE(differingPixels(whole, pool), kTiledPixelShareTolerance * pixels);
+        EXPECT_EQ(differingPixels(whole, oneThread), 0);
+        EXPECT_EQ(differingPixels(whole, pool), 0);
     }
 }
 

@@ -61,6 +61,9 @@ public:
     void scrollToMakePositionVisible(QPointF scenePoint, int left, int top, int right, int bottom);
 
 private:
+    // The view's top-left in whole pixels of the scene scaled.
+    QPointF viewOrigin() const;
+
     QSize m_size;
     QPointF m_focalPoint;
     double m_scale = 1.0;
