@@ -25,28 +25,41 @@ void choose(Context &context, Raster &raster, const char *choice)
     LOG_DEBUG(strokeLog, "selected: {}", choice);
 }
 
-// The solid tools: opaque ink, antialiased at the edges when the renderer antialiases.
+// The solid tools. An opaque colour without antialiasing is stored as it is; antialiased or
+// translucent ink blends each pixel once per stroke, with the strongest coverage any of the
+// stroke's triangles gives it, over the picture from before the stroke.
 StrokeRenderer::ActivePipeline::Pointer
 prepareSolid(strokev2::PipelineSet &set, const StrokeTarget &target, std::uint32_t colour)
 {
     const bool depth16 = target.depth == 16;
+    const std::uint32_t premultiplied = premultiplyArgb(colour);
     if (!target.antialiasing) {
-        // Stored as it is: the opaque fill does not blend.
-        set.opaque16.fill.value = qzgfx::pixie::argb32_to_rgb565(colour);
-        set.opaque32.fill.value = colour;
-        if (depth16)
-            choose(set.contextNoop, set.opaque16, "pipelineV0 -> Solid::fill16");
-        else
-            choose(set.contextNoop, set.opaque32, "pipelineV0 -> Solid::fill32");
+        if (qzgfx::pixie::alpha(colour) == 255) {
+            set.opaque16.fill.value = qzgfx::pixie::argb32_to_rgb565(colour);
+            set.opaque32.fill.value = colour;
+            if (depth16)
+                choose(set.contextNoop, set.opaque16, "pipelineV0 -> Solid::fill16");
+            else
+                choose(set.contextNoop, set.opaque32, "pipelineV0 -> Solid::fill32");
+        } else {
+            set.srcover16.fill.colour = premultiplied;
+            set.srcover32.fill.colour = premultiplied;
+            if (depth16)
+                choose(set.contextNoop, set.srcover16, "pipelineV0 -> Solid::fill16_srcover");
+            else
+                choose(set.contextNoop, set.srcover32, "pipelineV0 -> Solid::fill32_srcover");
+        }
         return &set.solid;
     }
-    const std::uint32_t premultiplied = premultiplyArgb(colour);
-    set.opaqueAA16.fill.colour = premultiplied;
-    set.opaqueAA32.fill.colour = premultiplied;
+    auto bind = [&](auto &raster, const char *choice) {
+        raster.fill.colour = premultiplied;
+        raster.fill.colourAlpha = premultiplied >> 24;
+        choose(set.context2D, raster, choice);
+    };
     if (depth16)
-        choose(set.context2D, set.opaqueAA16, "pipelineV2 -> SolidAa::fill16");
+        bind(set.srcoverAA16, "pipelineV2 -> SolidAa::fill16");
     else
-        choose(set.context2D, set.opaqueAA32, "pipelineV2 -> SolidAa::fill32");
+        bind(set.srcoverAA32, "pipelineV2 -> SolidAa::fill32");
     set.context2D.generator = &set.generatorAA;
     return &set.solidAA;
 }

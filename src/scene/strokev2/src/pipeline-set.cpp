@@ -20,15 +20,15 @@ PipelineSet::PipelineSet(const StrokeTarget *target)
       strokeStart(target->width, target->height, target->bits, target->depth, target->bytesPerLine),
       solid(&contextNoop),
       solidAA(&context2D),
-      ballpoint(&context2D, target),
-      pencil(&context4D, target),
+      ballpoint(&context2D, target, &coverage, &strokeStart),
+      pencil(&context4D, target, &coverage),
       shader(&contextNoop, target, &coverage),
       ants(&context2D, target),
       eraser(&contextNoop, target)
 {
     auto bind = [target](auto &...rasters) { (bindTargetPixels(rasters.fill, *target), ...); };
     bind(opaque32, darken32, srcover32, opaque16, darken16, srcover16);
-    bind(opaqueAA32, darkenAA32, srcoverAA32, opaqueAA16, darkenAA16, srcoverAA16);
+    bind(darkenAA32, srcoverAA32, darkenAA16, srcoverAA16);
     auto masked = [this](auto &...rasters) { ((rasters.fill.mask = &coverage), ...); };
     masked(darken32, srcover32, darken16, srcover16, darkenAA32, srcoverAA32, darkenAA16,
            srcoverAA16);

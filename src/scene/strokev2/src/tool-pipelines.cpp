@@ -20,13 +20,20 @@ float speedOf(const PointSample &sample)
 } // namespace
 
 BallpointPipeline::BallpointPipeline(Quill::StrokeContext<Quill::Varying2D> *context,
-                                     const StrokeTarget *target)
+                                     const StrokeTarget *target, CoverageBuffer *mask,
+                                     FramebufferLoader *strokeStart)
     : Pipeline(context), target(target)
 {
-    bindTargetPixels(ink32.fill, *target);
-    bindTargetPixels(ink16.fill, *target);
-    bindTargetPixels(inkAA32.fill, *target);
-    bindTargetPixels(inkAA16.fill, *target);
+    auto bind = [&](auto &fill) {
+        bindTargetPixels(fill, *target);
+        fill.mask = mask;
+        if constexpr (requires { fill.strokeStart; })
+            fill.strokeStart = strokeStart;
+    };
+    bind(ink32.fill);
+    bind(ink16.fill);
+    bind(inkAA32.fill);
+    bind(inkAA16.fill);
 }
 
 void BallpointPipeline::prepare(qzgfx::pixie::argb32pm_t colour)
@@ -82,11 +89,13 @@ void BallpointPipeline::addPoint(float x, float y, float width, const PointSampl
 }
 
 PencilPipeline::PencilPipeline(Quill::StrokeContext<Quill::Varying4D> *context,
-                               const StrokeTarget *target)
+                               const StrokeTarget *target, CoverageBuffer *mask)
     : Pipeline(context), target(target)
 {
     bindTargetPixels(fill16.fill, *target);
     bindTargetPixels(fill32.fill, *target);
+    fill16.fill.mask = mask;
+    fill32.fill.mask = mask;
     fill16.fill.value = PixelFormat<unsigned short>::store(0xFF000000u);
     fill32.fill.value = 0xFF000000u;
 }
@@ -95,11 +104,13 @@ void PencilPipeline::prepare(qzgfx::pixie::argb32pm_t colour, float originX, flo
 {
     context->generator = &generator;
     if (target->depth == 16) {
+        fill16.fill.colour = colour;
         fill16.fill.value = PixelFormat<unsigned short>::store(colour);
         fill16.fill.originX = originX;
         fill16.fill.originY = originY;
         context->rasterizer = &fill16;
     } else {
+        fill32.fill.colour = colour;
         fill32.fill.value = colour;
         fill32.fill.originX = originX;
         fill32.fill.originY = originY;

@@ -52,6 +52,15 @@ std::uint32_t composeOne(std::uint32_t dest, argb32pm_t colour, std::uint8_t c, 
     return image.at(x, y);
 }
 
+// The same, on a page whose pixel (0, 0) is image pixel (203, 0).
+std::uint32_t composeOnPage(std::uint32_t dest, argb32pm_t colour, std::uint8_t c, int x, int y)
+{
+    TestImage<unsigned> image(256, 4, dest);
+    strokev2::composeBlock<unsigned, ComposeBlend::Plus, true>(image.data(), image.stride, colour,
+                                                               x, y, 1, 1, &c, 32, true, 203, 0);
+    return image.at(x, y);
+}
+
 TEST(ComposeKernelTest, HandComputedPixels)
 {
     ASSERT_EQ(latticeHash(0, 0), 10u);
@@ -63,6 +72,8 @@ TEST(ComposeKernelTest, HandComputedPixels)
         // 15 & (0 | 0xF0) = 0: nothing is composed.
         {"dither masks low coverage away", composeOne<unsigned, ComposeBlend::Plus, true>,
          0xFF000000, 0xFFFFFFFF, 15, 203, 0, 0xFF000000},
+        {"the dither is the page's", composeOnPage, 0xFF000000, 0xFFFFFFFF, 255, 203, 0,
+         0xFFFAFAFA},
         {"plain plus with half white", composeOne<unsigned, ComposeBlend::Plus, false>, 0xFF102030,
          0x80808080, 255, 0, 0, 0xFF90A0B0},
         {"plain plus saturates", composeOne<unsigned, ComposeBlend::Plus, false>, 0xF0F0F0F0,

@@ -73,16 +73,13 @@ TEST(SolidFillTest, EmptySpansWriteNothing)
     Canvas<unsigned int> canvas(8, 8, 0xFF808080);
     const auto before = canvas.image.pixels;
     strokev2::FillSolid_Opaque<unsigned int> opaque;
-    strokev2::FillSolid_Opaque_AA<unsigned int> opaqueAA;
     Composed<unsigned int> composed;
     ComposedAA<unsigned int> composedAA;
     canvas.bind(opaque, 0xFF000000);
-    canvas.bind(opaqueAA, 0xFF000000);
     canvas.bind(composed, 0xFF000000);
     canvas.bind(composedAA, 0xFF000000);
     const Varying2D inside {{4, 0}};
     opaque.fillSpan(2, 2, 0);
-    opaqueAA.fillSpan(2, 2, 0, inside, {});
     composed.fillSpan(2, 2, 0);
     composedAA.fillSpan(2, 2, 0, inside, {});
     EXPECT_EQ(canvas.image.pixels, before);
@@ -226,7 +223,8 @@ TEST(SolidFillTest, ComposedAAIgnoresCoverageThatWeighsNothing)
     EXPECT_EQ(canvas.image.at(1, 0), blend_srcover_coverage(0xFFFFFFFF, 0x40000000, 4));
 }
 
-TEST(SolidFillTest, OpaqueAAEdgeRamp)
+// The antialiased solid tools draw with the composed fill and source-over: its edge ramp.
+TEST(SolidFillTest, AntialiasedEdgeRamp)
 {
     struct Row
     {
@@ -247,7 +245,7 @@ TEST(SolidFillTest, OpaqueAAEdgeRamp)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Canvas<unsigned int> canvas(1, 1, 0xFFFFFFFF);
-        strokev2::FillSolid_Opaque_AA<unsigned int> fill;
+        ComposedAA<unsigned int> fill;
         canvas.bind(fill, 0xFF304AE0);
         fill.fillSpan(0, 0, 1, {{row.w, row.delta}}, {});
         EXPECT_EQ(strokev2::edgeCoverage(row.w, row.delta, 0.75f), row.coverage);
@@ -256,7 +254,7 @@ TEST(SolidFillTest, OpaqueAAEdgeRamp)
     }
     // Advancing the varyings pixel by pixel walks across the stroke.
     Canvas<unsigned int> canvas(8, 1, 0xFFFFFFFF);
-    strokev2::FillSolid_Opaque_AA<unsigned int> fill;
+    ComposedAA<unsigned int> fill;
     canvas.bind(fill, 0xFF304AE0);
     fill.fillSpan(0, 0, 8, {{3, -3.5f}}, {{0, 1}});
     EXPECT_EQ(canvas.image.at(0, 0), 0xFFFFFFFFu);
@@ -280,12 +278,6 @@ void drawOneTriangle(Canvas<P> &canvas, int fill, const Triangle &t)
         break;
     }
     case 1: {
-        Rasterizer<strokev2::FillSolid_Opaque_AA<P>> raster;
-        canvas.bind(raster.fill, 0x80604020);
-        raster.drawTriangle(t, va, vb, vc, stroketest::kNoScissor);
-        break;
-    }
-    case 2: {
         Rasterizer<ComposedDarken<P>> raster;
         canvas.bind(raster.fill, 0x80800040);
         raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
@@ -301,11 +293,11 @@ void drawOneTriangle(Canvas<P> &canvas, int fill, const Triangle &t)
 
 TEST(SolidFillTest, Rgb565ResultsAreThe32BitResultsTruncated)
 {
-    const char *names[] = {"opaque", "opaque AA", "composed darken", "composed AA srcover"};
+    const char *names[] = {"opaque", "composed darken", "composed AA srcover"};
     for (unsigned seed = 1; seed <= 10; ++seed) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> coord(0.0f, 40.0f);
-        for (int fill = 0; fill < 4; ++fill) {
+        for (int fill = 0; fill < 3; ++fill) {
             SCOPED_TRACE(names[fill]);
             Canvas<unsigned short> canvas16(40, 40, 0);
             Canvas<unsigned int> canvas32(40, 40, 0);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -28,6 +30,28 @@ void bindPixels(Fill &fill, TestImage<P> &image)
     fill.pixels = image.data();
     fill.stride = image.stride;
 }
+
+// The stroke mask and the stroke-start pixels a renderer gives the fills that blend once.
+template<typename P>
+struct StrokeBuffers
+{
+    strokev2::CoverageBuffer mask;
+    strokev2::FramebufferLoader start;
+
+    explicit StrokeBuffers(TestImage<P> &image)
+        : mask(image.width, image.height),
+          start(image.width, image.height, image.bytes(), sizeof(P) * 8,
+                static_cast<int>(image.bytesPerLine()))
+    { }
+
+    template<class Fill>
+    void bind(Fill &fill)
+    {
+        fill.mask = &mask;
+        if constexpr (requires { fill.strokeStart; })
+            fill.strokeStart = &start;
+    }
+};
 
 std::set<stroketest::Pixel> changedPixels(const TestImage<unsigned int> &image, unsigned background)
 {
@@ -125,8 +149,10 @@ TEST(BallpointFillTest, AntialiasedInkGapAndEdge)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         TestImage<unsigned int> image(1, 1, 0xFFFFFFFF);
+        StrokeBuffers<unsigned int> buffers(image);
         strokev2::FillBallpointAA<unsigned int> fill;
         bindPixels(fill, image);
+        buffers.bind(fill);
         fill.colour = 0xFF304AE0;
         fill.lowerBound = row.lower;
         fill.upperBound = row.upper;
@@ -404,6 +430,144 @@ TEST(TextureMaskFillTest, PaintsWhereTheTiledTextureIsZero)
     EXPECT_EQ(image16.at(0, 0), 0x1234);
     EXPECT_EQ(image16.at(1, 0), 0x3A5C) << "without a texture every pixel is painted";
     EXPECT_EQ(image16.at(2, 0), 0x3A5C);
+}
+
+// The patterns tied to the page (the masked eraser's checkerboard, the grain's lattice, the
+// first-generation textures) lie where the page's pixel (0, 0) is: the same spans drawn into
+// an image in which the page begins elsewhere show the same pixels, moved with the page.
+TEST(PagePatternTest, PatternsMoveWithThePage)
+{
+    std::vector<unsigned char> texture(64 * 64);
+    for (std::size_t i = 0; i < texture.size(); ++i)
+        texture[i] = static_cast<unsigned char>((i * 7919) % 3 == 0 ? 0 : 1);
+    struct Row
+    {
+        const char *name;
+        std::function<void(TestImage<unsigned int> &, int x, int y, int offsetX, int offsetY)> draw;
+    };
+    const std::vector<Row> rows = {
+        {"masked eraser",
+         [](TestImage<unsigned int> &image, int x, int y, int ox, int oy) {
+             strokev2::FillMaskedEraser<unsigned int> fill;
+             bindPixels(fill, image);
+             fill.colour[0] = 0xFFFFFF00;
+             fill.colour[1] = 0xFF00FFFF;
+             fill.offsetX = ox;
+             fill.offsetY = oy;
+             for (int j = 0; j < 9; ++j)
+                 fill.fillSpan(x, y + j, 40);
+         }},
+        {"grain",
+         [](TestImage<unsigned int> &image, int x, int y, int ox, int oy) {
+             strokev2::FillGrain fill;
+             fill.pixels = image.bytes();
+             fill.bytesPerLine = image.bytesPerLine();
+             fill.colour32 = 0xFF304AE0;
+             fill.offsetX = ox;
+             fill.offsetY = oy;
+             for (int j = 0; j < 9; ++j)
+                 fill.fillSpan(x, y + j, 40, {{1.25f, 0, 160, 4}}, {{0.3f, 0, 0, 0}});
+         }},
+        {"texture mask",
+         [&texture](TestImage<unsigned int> &image, int x, int y, int ox, int oy) {
+             strokev2::FillTextureMask fill;
+             fill.pixels = image.bytes();
+             fill.bytesPerLine = image.bytesPerLine();
+             fill.texture = texture.data();
+             fill.colour32 = 0xFF304AE0;
+             fill.offsetX = ox;
+             fill.offsetY = oy;
+             for (int j = 0; j < 9; ++j)
+                 fill.fillSpan(x, y + j, 40);
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TestImage<unsigned int> atOrigin(50, 12, 0);
+        row.draw(atOrigin, 0, 0, 0, 0);
+        // The page begins at image pixel (7, 3): page pixel (0, 0) is drawn there.
+        TestImage<unsigned int> moved(50, 12, 0);
+        row.draw(moved, 7, 3, 7, 3);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(moved.at(x + 7, y + 3), atOrigin.at(x, y)) << x << ", " << y;
+        TestImage<unsigned int> unmoved(50, 12, 0);
+        row.draw(unmoved, 7, 3, 0, 0);
+        EXPECT_NE(unmoved.pixels, moved.pixels) << "an odd shift that would show";
+    }
+}
+
+// Ink of a translucent colour is blended once per stroke where triangles of the stroke
+// overlap, however the fill decides which pixels get ink: every inked pixel shows the colour
+// once over white, none twice.
+TEST(TranslucentInkTest, OverlappingTrianglesBlendEachPixelOnce)
+{
+    const Triangle triangles[] = {
+        {{{1, 1}, {20, 3}, {6, 19}}},
+        {{{4, 2}, {22, 12}, {3, 15}}},
+        {{{2, 8}, {18, 22}, {21, 4}}},
+    };
+    const argb32pm_t colour = 0x80402010;
+    struct Row
+    {
+        const char *name;
+        std::function<void(TestImage<unsigned int> &, StrokeBuffers<unsigned int> &,
+                           const Triangle &)>
+            draw;
+    };
+    // Each fill is set to ink every covered pixel fully.
+    const std::vector<Row> rows = {
+        {"ballpoint",
+         [](TestImage<unsigned int> &image, StrokeBuffers<unsigned int> &buffers,
+            const Triangle &t) {
+             Rasterizer<strokev2::FillBallpoint<unsigned int>> raster;
+             bindPixels(raster.fill, image);
+             buffers.bind(raster.fill);
+             raster.fill.colour = colour;
+             raster.fill.threshold = 255;
+             raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
+         }},
+        {"antialiased ballpoint",
+         [](TestImage<unsigned int> &image, StrokeBuffers<unsigned int> &buffers,
+            const Triangle &t) {
+             Rasterizer<strokev2::FillBallpointAA<unsigned int>> raster;
+             bindPixels(raster.fill, image);
+             buffers.bind(raster.fill);
+             raster.fill.colour = colour;
+             raster.fill.lowerBound = 2;
+             raster.fill.upperBound = 3;
+             raster.fill.halfWidth = 100;
+             raster.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
+         }},
+        {"pencil",
+         [](TestImage<unsigned int> &image, StrokeBuffers<unsigned int> &buffers,
+            const Triangle &t) {
+             Rasterizer<strokev2::FillPencil<unsigned int>> raster;
+             bindPixels(raster.fill, image);
+             buffers.bind(raster.fill);
+             raster.fill.colour = colour;
+             raster.fill.value = colour;
+             const Varying4D v {{0, 0, 300, 1}};
+             raster.drawTriangle(t, v, v, v, stroketest::kNoScissor);
+         }},
+    };
+    std::map<stroketest::Pixel, int> covered;
+    Rasterizer<stroketest::CountingFill> counter;
+    counter.fill.hits = &covered;
+    for (const Triangle &t : triangles)
+        counter.drawTriangle(t, {}, {}, {}, stroketest::kNoScissor);
+    const argb32pm_t once = blend_srcover(0xFFFFFFFF, colour);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TestImage<unsigned int> image(24, 24, 0xFFFFFFFF);
+        StrokeBuffers<unsigned int> buffers(image);
+        for (const Triangle &t : triangles)
+            row.draw(image, buffers, t);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(image.at(x, y), covered.count({x, y}) ? once : 0xFFFFFFFFu)
+                    << x << ", " << y;
+    }
 }
 
 } // namespace

@@ -189,13 +189,14 @@ TEST(StrokeRendererSelectTest, SolidColourReachesTheImage)
         std::uint32_t argb;
         std::uint32_t inked;
     };
-    // Onto transparent paper the inside of a stroke is the colour the fill was given:
-    // premultiplied with antialiasing, stored as it is without.
+    // Onto transparent paper the inside of a stroke is the colour premultiplied, blended
+    // once: a translucent colour is never stored as if it were a premultiplied one.
     const std::vector<Row> rows = {
         {"aa translucent red", true, 0x80FF0000, 0x80800000},
         {"aa translucent white", true, 0x80FFFFFF, 0x80808080},
         {"aa opaque", true, 0xFF304AE0, 0xFF304AE0},
-        {"plain translucent red", false, 0x80FF0000, 0x80FF0000},
+        {"plain translucent red", false, 0x80FF0000, 0x80800000},
+        {"plain opaque", false, 0xFF304AE0, 0xFF304AE0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -42,12 +42,9 @@ public:
     Rasterizer<FillSolid_Opaque<unsigned short>> opaque16;
     Rasterizer<FillSolid_Composed<unsigned short, qzgfx::pixie::blend_darken>> darken16;
     Rasterizer<FillSolid_Composed<unsigned short, qzgfx::pixie::blend_srcover>> srcover16;
-    Rasterizer<FillSolid_Opaque_AA<unsigned int, qzgfx::pixie::blend_srcover_coverage>> opaqueAA32;
     Rasterizer<FillSolid_Composed_AA<unsigned int, qzgfx::pixie::blend_darken_coverage>> darkenAA32;
     Rasterizer<FillSolid_Composed_AA<unsigned int, qzgfx::pixie::blend_srcover_coverage>>
         srcoverAA32;
-    Rasterizer<FillSolid_Opaque_AA<unsigned short, qzgfx::pixie::blend_srcover_coverage>>
-        opaqueAA16;
     Rasterizer<FillSolid_Composed_AA<unsigned short, qzgfx::pixie::blend_darken_coverage>>
         darkenAA16;
     Rasterizer<FillSolid_Composed_AA<unsigned short, qzgfx::pixie::blend_srcover_coverage>>

@@ -7,6 +7,8 @@
 // The composed fills blend each pixel once per stroke against what it was before the stroke,
 // however many triangles of the stroke overlap it: the shared stroke mask remembers which
 // pixels were done (255) or, for the antialiased form, the strongest weighted coverage so far.
+// Every antialiased solid stroke and every translucent one goes through them: only an opaque
+// colour without antialiasing may simply be stored, however often a pixel is covered.
 
 #include "strokev2/pixel-format.h"
 #include "strokev2/sparse-buffer.h"
@@ -16,6 +18,27 @@
 #include <cstdint>
 
 namespace strokev2 {
+
+// Whether a coverage blend is source-over, which stores an opaque colour at full coverage
+// as it is. (A trait rather than a comparison of the pointers: the sanitizers' builds do not
+// take that as a constant.)
+template<BlendCoverageFn Blend>
+constexpr bool kSourceOver = false;
+template<>
+constexpr bool kSourceOver<qzgfx::pixie::blend_srcover_coverage> = true;
+
+// Blends the colour into the pixel unless the stroke has done so already (its mask cell is
+// 255): once per stroke, however many triangles cover the pixel.
+template<BlendFn Blend, typename P>
+void blendOnce(CoverageBuffer &mask, P &pixel, std::uint32_t x, std::uint32_t y,
+               qzgfx::pixie::argb32pm_t colour)
+{
+    unsigned char *m = mask.cell(x, y);
+    if (*m == 255)
+        return;
+    *m = 255;
+    pixel = PixelFormat<P>::store(Blend(PixelFormat<P>::load(pixel), colour));
+}
 
 template<typename P>
 struct FillSolid_Opaque
@@ -28,31 +51,6 @@ struct FillSolid_Opaque
     P value = 0;
 
     void fillSpan(int x, int y, int count) { std::fill_n(pixels + y * stride + x, count, value); }
-};
-
-template<typename P, BlendCoverageFn Blend = qzgfx::pixie::blend_srcover_coverage>
-struct FillSolid_Opaque_AA
-{
-    using Varying = Quill::Varying2D;
-    static constexpr float kFeather = 0.75f;
-
-    P *pixels = nullptr;
-    std::int64_t stride = 0;
-    qzgfx::pixie::argb32pm_t colour = 0;
-
-    void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
-    {
-        P *row = pixels + y * stride + x;
-        const bool opaque = qzgfx::pixie::alpha(colour) == 255;
-        for (int i = 0; i < count; ++i, v += dv) {
-            const unsigned t = edgeCoverage(v[0], v[1], kFeather);
-            // No mask: where two triangles of the stroke overlap, edge pixels blend twice.
-            if (opaque && t == 255)
-                row[i] = PixelFormat<P>::store(colour);
-            else
-                row[i] = PixelFormat<P>::store(Blend(PixelFormat<P>::load(row[i]), colour, t));
-        }
-    }
 };
 
 template<typename P, BlendFn Blend>
@@ -68,14 +66,9 @@ struct FillSolid_Composed
     void fillSpan(int x, int y, int count)
     {
         P *row = pixels + y * stride + x;
-        for (int i = 0; i < count; ++i) {
-            unsigned char *m
-                = mask->cell(static_cast<std::uint32_t>(x + i), static_cast<std::uint32_t>(y));
-            if (*m == 255)
-                continue;
-            *m = 255;
-            row[i] = PixelFormat<P>::store(Blend(PixelFormat<P>::load(row[i]), colour));
-        }
+        for (int i = 0; i < count; ++i)
+            blendOnce<Blend>(*mask, row[i], static_cast<std::uint32_t>(x + i),
+                             static_cast<std::uint32_t>(y), colour);
     }
 };
 
@@ -96,20 +89,32 @@ struct FillSolid_Composed_AA
     {
         P *row = pixels + y * stride + x;
         const auto py = static_cast<std::uint32_t>(y);
-        for (int i = 0; i < count; ++i, v += dv) {
-            const unsigned t = edgeCoverage(v[0], v[1], feather);
-            // The mask keeps the coverage weighted by the colour's alpha, so two coverages
-            // that weigh the same count as equal.
-            const unsigned u = qzgfx::pixie::div255(t * colourAlpha);
+        const bool opaque = colourAlpha == 255;
+        for (int i = 0; i < count;) {
+            // The mask cells of one tile's row lie side by side.
             const auto px = static_cast<std::uint32_t>(x + i);
             unsigned char *m = mask->cell(px, py);
-            if (u <= *m)
-                continue;
-            *m = static_cast<unsigned char>(u);
-            // The stroke-start tile is loaded before this fill first writes into its area,
-            // so it always holds the picture from before the stroke.
-            const qzgfx::pixie::argb32pm_t o = *strokeStart->cell(px, py);
-            row[i] = PixelFormat<P>::store(Blend(o, colour, t));
+            const int run = std::min<int>(count - i, CoverageBuffer::runInTile(px));
+            for (int k = 0; k < run; ++k, ++i, v += dv) {
+                const unsigned t = edgeCoverage(v[0], v[1], feather);
+                // The mask keeps the coverage weighted by the colour's alpha, so two
+                // coverages that weigh the same count as equal.
+                const unsigned u = qzgfx::pixie::div255(t * colourAlpha);
+                if (u <= m[k])
+                    continue;
+                m[k] = static_cast<unsigned char>(u);
+                if constexpr (kSourceOver<Blend>) {
+                    // What the blend gives without looking at the stroke start.
+                    if (opaque && t == 255) {
+                        row[i] = PixelFormat<P>::store(colour);
+                        continue;
+                    }
+                }
+                // The stroke-start tile is loaded before this fill first writes into its
+                // area, so it always holds the picture from before the stroke.
+                const qzgfx::pixie::argb32pm_t o = *strokeStart->cell(px + k, py);
+                row[i] = PixelFormat<P>::store(Blend(o, colour, t));
+            }
         }
     }
 };

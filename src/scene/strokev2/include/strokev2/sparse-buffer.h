@@ -66,6 +66,13 @@ public:
         return &tile->cells[(y - ty) * TileWidth + (x - tx)];
     }
 
+    // How many cells from column x on share x's tile: they lie side by side, so a span may
+    // step through them from one cell() address.
+    static int runInTile(std::uint32_t x)
+    {
+        return static_cast<int>(TileWidth - (x & (TileWidth - 1)));
+    }
+
     // Raises the cell to c when it is below; answers whether it did.
     bool raise(std::uint32_t x, std::uint32_t y, T c)
     {

@@ -8,6 +8,7 @@
 
 #include "strokev2/noise.h"
 #include "strokev2/pixel-format.h"
+#include "strokev2/solid-fills.h"
 #include "strokev2/sparse-buffer.h"
 #include "strokev2/varyings.h"
 
@@ -16,7 +17,8 @@
 
 namespace strokev2 {
 
-// Opaque ink where the noise is below the threshold; no blending, no mask.
+// Ink where the noise is below the threshold: an opaque colour stored, a translucent one
+// blended over each pixel once per stroke (the stroke mask remembers which).
 template<typename P>
 struct FillBallpoint
 {
@@ -27,9 +29,14 @@ struct FillBallpoint
     qzgfx::pixie::argb32pm_t colour = 0;
     std::uint32_t threshold = 0;
     float noiseScaleAcross = 1.0f;
+    CoverageBuffer *mask = nullptr;
 
     void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
     {
+        if (qzgfx::pixie::alpha(colour) != 255) {
+            translucentSpan(x, y, count, v, dv);
+            return;
+        }
         P *row = pixels + y * stride + x;
         const P value = PixelFormat<P>::store(colour);
         const float across = noiseScaleAcross;
@@ -59,9 +66,23 @@ struct FillBallpoint
                 row[i] = value;
         }
     }
+
+private:
+    void translucentSpan(int x, int y, int count, Varying v, const Varying &dv)
+    {
+        P *row = pixels + y * stride + x;
+        for (int i = 0; i < count; ++i, v += dv) {
+            if (qzgfx::pixie::valueNoise(v[0], v[1] * noiseScaleAcross) >= threshold)
+                continue;
+            blendOnce<qzgfx::pixie::blend_srcover>(*mask, row[i], static_cast<std::uint32_t>(x + i),
+                                                   static_cast<std::uint32_t>(y), colour);
+        }
+    }
 };
 
-// Noise turned into an ink gap between two bounds, times the edge ramp, blended source-over.
+// Noise turned into an ink gap between two bounds, times the edge ramp, blended source-over
+// once per stroke with the strongest coverage the stroke's triangles give the pixel, over the
+// picture from before the stroke, as the antialiased solid fills do.
 template<typename P>
 struct FillBallpointAA
 {
@@ -74,36 +95,55 @@ struct FillBallpointAA
     float lowerBound = 0.0f;
     float halfWidth = 0.0f;
     float noiseScaleAcross = 1.0f;
+    CoverageBuffer *mask = nullptr;
+    FramebufferLoader *strokeStart = nullptr;
 
     void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
     {
         P *row = pixels + y * stride + x;
-        const bool opaque = qzgfx::pixie::alpha(colour) == 255;
-        for (int i = 0; i < count; ++i, v += dv) {
-            const float m
-                = static_cast<float>(qzgfx::pixie::valueNoise(v[0], v[1] * noiseScaleAcross))
-                / 255.0f;
-            float g;
-            if (m < lowerBound)
-                g = 0.0f;
-            else if (m > upperBound)
-                g = 1.0f;
-            else
-                g = (m - lowerBound) / (upperBound - lowerBound);
-            const float k = edgeRamp(halfWidth, v[1], 0.75f);
-            const unsigned t = coverageByte((1.0f - k) * (1.0f - g) * 255.0f);
-            if (opaque && t == 255)
-                row[i] = PixelFormat<P>::store(colour);
-            else
-                row[i] = PixelFormat<P>::store(
-                    qzgfx::pixie::blend_srcover_coverage(PixelFormat<P>::load(row[i]), colour, t));
+        const unsigned colourAlpha = qzgfx::pixie::alpha(colour);
+        const auto py = static_cast<std::uint32_t>(y);
+        for (int i = 0; i < count;) {
+            const auto px = static_cast<std::uint32_t>(x + i);
+            unsigned char *m = mask->cell(px, py);
+            const int run = std::min<int>(count - i, CoverageBuffer::runInTile(px));
+            for (int k = 0; k < run; ++k, ++i, v += dv) {
+                const unsigned t = coverage(v);
+                const unsigned u = qzgfx::pixie::div255(t * colourAlpha);
+                if (u <= m[k])
+                    continue;
+                m[k] = static_cast<unsigned char>(u);
+                if (colourAlpha == 255 && t == 255) {
+                    row[i] = PixelFormat<P>::store(colour);
+                    continue;
+                }
+                const qzgfx::pixie::argb32pm_t o = *strokeStart->cell(px + k, py);
+                row[i] = PixelFormat<P>::store(qzgfx::pixie::blend_srcover_coverage(o, colour, t));
+            }
         }
+    }
+
+private:
+    unsigned coverage(const Varying &v) const
+    {
+        const float m
+            = static_cast<float>(qzgfx::pixie::valueNoise(v[0], v[1] * noiseScaleAcross)) / 255.0f;
+        float g;
+        if (m < lowerBound)
+            g = 0.0f;
+        else if (m > upperBound)
+            g = 1.0f;
+        else
+            g = (m - lowerBound) / (upperBound - lowerBound);
+        const float k = edgeRamp(halfWidth, v[1], 0.75f);
+        return coverageByte((1.0f - k) * (1.0f - g) * 255.0f);
     }
 };
 
 // Paper grain anchored to the page through the origin (three octaves of noise on the
 // integer pixel position), plus a finer eighth that moves with the stroke; the threshold
-// thins out from the middle of the half width towards the edge.
+// thins out from the middle of the half width towards the edge. An opaque colour is stored,
+// a translucent one blended once per stroke.
 template<typename P>
 struct FillPencil
 {
@@ -114,8 +154,10 @@ struct FillPencil
     float originY = 0.0f;
     P *pixels = nullptr;
     std::int64_t stride = 0;
-    // For a 16-bit image already packed to RGB565.
+    // The colour, and for a 16-bit image it packed to RGB565, as stored.
+    qzgfx::pixie::argb32pm_t colour = 0xFF000000u;
     P value = 0;
+    CoverageBuffer *mask = nullptr;
 
     void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
     {
@@ -124,6 +166,7 @@ struct FillPencil
         const float s3 = 3.0f * s;
         const float s7 = 7.0f * s;
         const float sy = static_cast<float>(y) - originY;
+        const bool opaque = qzgfx::pixie::alpha(colour) == 255;
         for (int i = 0; i < count; ++i, v += dv) {
             const float sx = static_cast<float>(x + i) - originX;
             const unsigned n1 = qzgfx::pixie::valueNoise(sx * s, sy * s);
@@ -142,8 +185,14 @@ struct FillPencil
                     th = th * (1.0f - (3.0f - 2.0f * w) * (w * w));
                 }
             }
-            if (th >= static_cast<float>(noise))
+            if (!(th >= static_cast<float>(noise)))
+                continue;
+            if (opaque)
                 row[i] = value;
+            else
+                blendOnce<qzgfx::pixie::blend_srcover>(*mask, row[i],
+                                                       static_cast<std::uint32_t>(x + i),
+                                                       static_cast<std::uint32_t>(y), colour);
         }
     }
 };

@@ -21,7 +21,9 @@ namespace strokev2 {
 class BallpointPipeline final : public Pipeline<Quill::Varying2D>
 {
 public:
-    BallpointPipeline(Quill::StrokeContext<Quill::Varying2D> *context, const StrokeTarget *target);
+    // `mask` and `strokeStart`, the renderer's, let translucent and antialiased ink blend once.
+    BallpointPipeline(Quill::StrokeContext<Quill::Varying2D> *context, const StrokeTarget *target,
+                      CoverageBuffer *mask, FramebufferLoader *strokeStart);
 
     // `colour` premultiplied; picks the fill of the target's depth and antialiasing.
     void prepare(qzgfx::pixie::argb32pm_t colour);
@@ -42,7 +44,9 @@ public:
 class PencilPipeline final : public Pipeline<Quill::Varying4D>
 {
 public:
-    PencilPipeline(Quill::StrokeContext<Quill::Varying4D> *context, const StrokeTarget *target);
+    // `mask`, the renderer's, lets translucent ink blend once.
+    PencilPipeline(Quill::StrokeContext<Quill::Varying4D> *context, const StrokeTarget *target,
+                   CoverageBuffer *mask);
 
     // `colour` premultiplied; (originX, originY) is where the page origin lies in the target.
     void prepare(qzgfx::pixie::argb32pm_t colour, float originX, float originY);
