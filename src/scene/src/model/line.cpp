@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
@@ -139,14 +138,14 @@ PointsExtent pointsExtent(const QList<LinePoint> &points)
 }
 
 // How far the ink of a point of that width can reach from its position: half the width
-// around it, and for the first highlighter, whose square caps reach half a width beyond the
-// end and half a width to each side, the corner of that square. The extra unit holds the
-// widening of antialiased strokes and rounding; the tool's own margin stays what it was for
-// points no wider than the tool draws.
+// around it. The first highlighter's square caps go on along the end segment's edges for
+// half a width: the corner of that square lies half a width times the square root of two
+// away, and where the segment's two widths differ its edges lean, up to a whole width away.
+// The extra unit holds the widening of antialiased strokes and rounding; the tool's own
+// margin stays what it was for points no wider than the tool draws.
 double inkReach(Line::Tool tool, float widest)
 {
-    const double half = widest * 0.5;
-    return (tool == Line::Highlighter ? half * std::numbers::sqrt2 : half) + 1.0;
+    return (tool == Line::Highlighter ? widest : widest * 0.5) + 1.0;
 }
 
 [[maybe_unused]] const bool lineMetaTypesRegistered = [] {

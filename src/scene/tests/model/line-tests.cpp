@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -258,9 +257,9 @@ TEST(LineValue, GadgetPropertiesAndEnumerationNames)
 
 TEST(LineValue, BoundingRectHoldsHalfTheMaximumStrokeWidthAndTheInkOfTheWidestPoint)
 {
-    // Square caps of a 32 wide highlighter point reach 16 x sqrt 2 from it; the unit more
-    // holds the antialiasing.
-    const double capReach = 16 * std::numbers::sqrt2 + 1;
+    // Square caps of a 32 wide highlighter point may reach a whole width from it, along a
+    // leaning edge; the unit more holds the antialiasing.
+    const double capReach = 32 + 1;
     struct Row
     {
         const char *name;
