@@ -7,9 +7,7 @@ namespace {
 template<class V>
 void clipContext(Quill::StrokeContext<V> &context, const StrokeTarget &target)
 {
-    context.setClip(target.clipRect, target.clipRegion);
-    context.offsetX = target.pageOffset.x();
-    context.offsetY = target.pageOffset.y();
+    context.setClip(target.clipRect, target.clipRegion, target.pageOffset);
 }
 
 } // namespace

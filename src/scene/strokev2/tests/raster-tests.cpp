@@ -288,8 +288,8 @@ TEST(RasterScissorTest, TilesOfAnyOriginGiveThePixelsAndValuesOfTheWholeTriangle
                 for (int tx = cell(minX, originX) - 1; tx <= cell(maxX, originX) + 1; ++tx) {
                     // The tile's own pixels are 0 to size - 1; page pixel (0, 0) lies at the
                     // offset, as in a tile image.
-                    const Quill::Scissor scissor {
-                        0, 0, size, size, -(originX + tx * size), -(originY + ty * size)};
+                    const Quill::Scissor scissor = Quill::Scissor::ofTarget(
+                        0, 0, size, size, -(originX + tx * size), -(originY + ty * size));
                     recordScissored(t, v, scissor, tiled);
                 }
             }

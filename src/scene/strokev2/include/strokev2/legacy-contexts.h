@@ -26,9 +26,7 @@ public:
         raster.fill.depth = target.depth;
         bindPageOffset(raster.fill, target);
         context.rasterizer = &raster;
-        context.setClip(target.clipRect, target.clipRegion);
-        context.offsetX = target.pageOffset.x();
-        context.offsetY = target.pageOffset.y();
+        context.setClip(target.clipRect, target.clipRegion, target.pageOffset);
     }
     LegacyContext(const LegacyContext &) = delete;
     LegacyContext &operator=(const LegacyContext &) = delete;

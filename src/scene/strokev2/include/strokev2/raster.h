@@ -38,8 +38,19 @@ struct Triangle
     Vertex v[3];
 };
 
-// The target pixels a triangle may colour, columns left to right - 1 and rows top to
-// bottom - 1, and where page pixel (0, 0) lies in the target.
+namespace detail {
+
+constexpr int kIndexLimit = 1 << 30;
+
+inline int clampIndex(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, -kIndexLimit, kIndexLimit));
+}
+
+} // namespace detail
+
+// The pixels a triangle may colour, in page pixels: columns left to right - 1 and rows top
+// to bottom - 1; and where page pixel (0, 0) lies in the target.
 struct Scissor
 {
     int left = 0;
@@ -48,6 +59,34 @@ struct Scissor
     int bottom = 0;
     int offsetX = 0;
     int offsetY = 0;
+
+    // The target pixels left to right - 1 and top to bottom - 1.
+    static Scissor ofTarget(int left, int top, int right, int bottom, int offsetX, int offsetY)
+    {
+        using detail::clampIndex;
+        return {clampIndex(std::int64_t(left) - offsetX),
+                clampIndex(std::int64_t(top) - offsetY),
+                clampIndex(std::int64_t(right) - offsetX),
+                clampIndex(std::int64_t(bottom) - offsetY),
+                offsetX,
+                offsetY};
+    }
+
+    // Where a triangle sorted by y lies: outside, so that nothing is drawn; well inside,
+    // with a pixel to spare, so that its rows and columns need no clamping; or across.
+    enum Overlap { Outside, Inside, Across };
+    [[gnu::always_inline]] Overlap overlap(const Vertex *p) const
+    {
+        const float minX = std::min(p[0].x, std::min(p[1].x, p[2].x));
+        const float maxX = std::max(p[0].x, std::max(p[1].x, p[2].x));
+        const float l = static_cast<float>(left), r = static_cast<float>(right);
+        const float t = static_cast<float>(top), b = static_cast<float>(bottom);
+        if (maxX < l || minX > r || p[2].y < t || p[0].y > b)
+            return Outside;
+        if (minX >= l + 1.0f && maxX <= r - 1.0f && p[0].y >= t + 1.0f && p[2].y <= b - 1.0f)
+            return Inside;
+        return Across;
+    }
 };
 
 namespace detail {
@@ -56,60 +95,35 @@ namespace detail {
 // that a walk beginning outside the scissor takes at most that many steps before it, and a
 // pixel's values still do not depend on where the scissor lies.
 constexpr int kAnchor = 1024;
-constexpr int kIndexLimit = 1 << 30;
 
-inline int anchorAtOrBefore(int i)
+[[gnu::always_inline]] inline int anchorAtOrBefore(int i)
 {
     return i & ~(kAnchor - 1);
 }
 
-inline bool isAnchor(int i)
+[[gnu::always_inline]] inline bool isAnchor(int i)
 {
     return (i & (kAnchor - 1)) == 0;
 }
 
-// floor(v) as an index, saturated far beyond any image; callers keep NaN away.
-inline int floorIndex(float v)
+// floor(v) as an index, saturated far beyond any image; callers keep NaN away. Truncation
+// and a correction rather than std::floor, which without SSE4.1 is a call per row.
+template<bool Saturate = true>
+[[gnu::always_inline]] inline int floorIndex(float v)
 {
-    if (!(v > -static_cast<float>(kIndexLimit)))
-        return -kIndexLimit;
-    if (!(v < static_cast<float>(kIndexLimit)))
-        return kIndexLimit;
-    return static_cast<int>(std::floor(v));
-}
-
-inline int clampIndex(std::int64_t v)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(v, -kIndexLimit, kIndexLimit));
-}
-
-// The scissor in page pixels.
-struct PageWindow
-{
-    int left, top, right, bottom;
-
-    explicit PageWindow(const Scissor &s)
-        : left(clampIndex(std::int64_t(s.left) - s.offsetX)),
-          top(clampIndex(std::int64_t(s.top) - s.offsetY)),
-          right(clampIndex(std::int64_t(s.right) - s.offsetX)),
-          bottom(clampIndex(std::int64_t(s.bottom) - s.offsetY))
-    { }
-
-    bool misses(const Vertex *p) const
-    {
-        const float minX = std::min({p[0].x, p[1].x, p[2].x});
-        const float maxX = std::max({p[0].x, p[1].x, p[2].x});
-        const float minY = std::min({p[0].y, p[1].y, p[2].y});
-        const float maxY = std::max({p[0].y, p[1].y, p[2].y});
-        return maxX < static_cast<float>(left) || minX > static_cast<float>(right)
-            || maxY < static_cast<float>(top) || minY > static_cast<float>(bottom);
+    if constexpr (Saturate) {
+        constexpr float limit = static_cast<float>(kIndexLimit);
+        v = v < -limit ? -limit : v;
+        v = v > limit ? limit : v;
     }
-};
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
 
 // Walks the rows first to last of one part of a triangle inside the window. `at(j)` puts the
 // edge state of row j, computed directly, `step()` moves it on by one row, `row(j)` uses it.
 template<class At, class Step, class Row>
-void walkRows(int first, int last, const PageWindow &window, At &&at, Step &&step, Row &&row)
+void walkRows(int first, int last, const Scissor &window, At &&at, Step &&step, Row &&row)
 {
     const int start = std::max(first, window.top);
     const int end = std::min(last, window.bottom - 1);
@@ -117,21 +131,32 @@ void walkRows(int first, int last, const PageWindow &window, At &&at, Step &&ste
         return;
     int j = std::max(first, anchorAtOrBefore(start));
     at(j);
-    for (;;) {
-        if (j >= start)
-            row(j);
-        if (j == end)
-            return;
+    while (j < start) {
         ++j;
         if (isAnchor(j))
             at(j);
         else
             step();
     }
+    for (;;) {
+        // The rows up to the next anchor step on; the anchor starts afresh.
+        const int stop = std::min(end, anchorAtOrBefore(j) + (kAnchor - 1));
+        for (;;) {
+            row(j);
+            if (j == stop)
+                break;
+            ++j;
+            step();
+        }
+        if (j == end)
+            return;
+        ++j;
+        at(j);
+    }
 }
 
 template<class V>
-void sortByY(Vertex *p, V *v)
+[[gnu::always_inline]] inline void sortByY(Vertex *p, V *v)
 {
     if (p[0].y > p[1].y) {
         std::swap(p[0], p[1]);
@@ -156,82 +181,124 @@ class MonoRaster
 public:
     Fill fill {};
 
-    void drawTriangle(Triangle t, const Scissor &scissor)
+    [[gnu::always_inline]] void drawTriangle(Triangle t, const Scissor &scissor)
     {
         Vertex *p = t.v;
         VaryingNoop unused[3];
         detail::sortByY(p, unused);
-        const detail::PageWindow window(scissor);
-        if (window.misses(p))
+        const Scissor::Overlap overlap = scissor.overlap(p);
+        if (overlap == Scissor::Outside)
             return;
-        const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
-        float xl = 0.0f, xr = 0.0f, sl = 0.0f, sr = 0.0f;
-        auto step = [&] {
-            xl += sl;
-            xr += sr;
-        };
-        auto row = [&](int j) { span(xl, xr, j, window, scissor); };
+        if (overlap == Scissor::Inside)
+            draw<false>(p, scissor);
+        else
+            draw<true>(p, scissor);
+    }
 
+private:
+    // Clamped to the scissor, or not: the same arithmetic either way.
+    template<bool Clamp>
+    [[gnu::always_inline]] void draw(const Vertex *p, const Scissor &scissor)
+    {
+        // A copy: the fill's stores could otherwise reach it, as far as the compiler knows.
+        const Scissor s = scissor;
+        const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
         if (y0 != y1) {
             const float s01 = (x1 - x0) / (y1 - y0);
             const float s02 = (x2 - x0) / (y2 - y0);
-            sl = s01 <= s02 ? s01 : s02;
-            sr = s01 <= s02 ? s02 : s01;
-            auto at = [&](int j) {
-                const float dyc = centre(j) - y0;
-                xl = x0 + dyc * sl + 0.5f;
-                xr = x0 + dyc * sr + 0.5f;
-            };
-            detail::walkRows(firstRow(y0), lastRowBefore(y1), window, at, step, row);
+            part<Clamp>(firstRow<Clamp>(y0), lastRowBefore<Clamp>(y1), x0, y0,
+                        s01 <= s02 ? s01 : s02, s01 <= s02 ? s02 : s01, s);
         }
         if (y1 != y2) {
             const float s12 = (x2 - x1) / (y2 - y1);
             const float s02 = (x2 - x0) / (y2 - y0);
-            // Which edge is left is decided on the part's first row.
-            const int first = firstRow(y1);
+            // Which edge is left is decided on the part's first row. Measured from vertex 2,
+            // x2 + (c - y2) s is x2 - (y2 - c) s to the bit.
+            const int first = firstRow<Clamp>(y1);
             const float m = y2 - centre(first);
             const bool left12 = x2 - m * s12 + 0.5f <= x2 - m * s02 + 0.5f;
-            sl = left12 ? s12 : s02;
-            sr = left12 ? s02 : s12;
-            auto at = [&](int j) {
-                const float mj = y2 - centre(j);
-                xl = x2 - mj * sl + 0.5f;
-                xr = x2 - mj * sr + 0.5f;
-            };
-            detail::walkRows(first, lastRowBefore(y2), window, at, step, row);
+            part<Clamp>(first, lastRowBefore<Clamp>(y2), x2, y2, left12 ? s12 : s02,
+                        left12 ? s02 : s12, s);
         }
     }
 
-private:
-    static float centre(int j) { return static_cast<float>(j) + 0.5f; }
+    [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
     // The first centre at or below y: a centre exactly at y0 is taken.
-    static int firstRow(float y)
+    template<bool Saturate>
+    [[gnu::always_inline]] static int firstRow(float y)
     {
-        const float f = std::floor(y);
-        return detail::floorIndex(f) + (y - f <= 0.5f ? 0 : 1);
+        const int j = detail::floorIndex<Saturate>(y);
+        return j + (y - static_cast<float>(j) <= 0.5f ? 0 : 1);
     }
     // The last centre strictly above y.
-    static int lastRowBefore(float y)
+    template<bool Saturate>
+    [[gnu::always_inline]] static int lastRowBefore(float y)
     {
-        const float f = std::floor(y);
-        return detail::floorIndex(f) - (y - f > 0.5f ? 0 : 1);
+        const int j = detail::floorIndex<Saturate>(y);
+        return j - (y - static_cast<float>(j) > 0.5f ? 0 : 1);
     }
 
-    void span(float xl, float xr, int j, const detail::PageWindow &window, const Scissor &s)
+    // Rows first to last between the edges through (ax, ay) with slopes sl and sr: the walk of
+    // detail::walkRows written out and inlined by force, for the cheapest fills, whose rows
+    // are so short that the walk's closures cost more than the pixels.
+    template<bool Clamp>
+    [[gnu::always_inline]] void part(int first, int last, float ax, float ay, float sl, float sr,
+                                     const Scissor &s)
     {
-        if (std::isnan(xl) || std::isnan(xr))
+        const int start = Clamp ? std::max(first, s.top) : first;
+        const int end = Clamp ? std::min(last, s.bottom - 1) : last;
+        if (start > end)
             return;
-        const int first = std::max(detail::floorIndex(xl), window.left);
-        const int end = std::min(detail::floorIndex(xr), window.right);
+        int j = std::max(first, detail::anchorAtOrBefore(start));
+        float xl = edgeAt(j, ax, ay, sl);
+        float xr = edgeAt(j, ax, ay, sr);
+        while (j < start) {
+            ++j;
+            const bool anchor = detail::isAnchor(j);
+            xl = anchor ? edgeAt(j, ax, ay, sl) : xl + sl;
+            xr = anchor ? edgeAt(j, ax, ay, sr) : xr + sr;
+        }
+        for (;;) {
+            // The rows up to the next anchor step on; the anchor starts afresh.
+            const int stop = std::min(end, detail::anchorAtOrBefore(j) + (detail::kAnchor - 1));
+            for (;;) {
+                span<Clamp>(xl, xr, j, s);
+                if (j == stop)
+                    break;
+                ++j;
+                xl += sl;
+                xr += sr;
+            }
+            if (j == end)
+                return;
+            ++j;
+            xl = edgeAt(j, ax, ay, sl);
+            xr = edgeAt(j, ax, ay, sr);
+        }
+    }
+
+    // The edge at row j's centre, half a pixel on: truncation then gives the columns whose
+    // centres lie right of it.
+    [[gnu::always_inline]] static float edgeAt(int j, float ax, float ay, float slope)
+    {
+        return ax + (centre(j) - ay) * slope + 0.5f;
+    }
+
+    template<bool Clamp>
+    [[gnu::always_inline]] void span(float xl, float xr, int j, const Scissor &s)
+    {
+        // Also false for NaN, which only a degenerate triangle gives.
+        if (!(xl <= xr))
+            return;
+        const int first
+            = Clamp ? std::max(detail::floorIndex(xl), s.left) : detail::floorIndex<false>(xl);
+        const int end
+            = Clamp ? std::min(detail::floorIndex(xr), s.right) : detail::floorIndex<false>(xr);
         if (end > first)
             fill.fillSpan(first + s.offsetX, j + s.offsetY, end - first);
     }
 };
 
-// For fills with varyings: fill.fillSpan(x, y, count, V, dV) in target pixels, V at the first
-// pixel centre and dV the change per pixel to the right. A span that meets a page column
-// that is a multiple of the anchor distance is handed over in two parts, the second starting
-// from its value computed there.
 template<class Fill>
 class LerpRaster
 {
@@ -245,8 +312,7 @@ public:
         Vertex *p = t.v;
         V v[3] = {va, vb, vc};
         detail::sortByY(p, v);
-        const detail::PageWindow window(scissor);
-        if (window.misses(p))
+        if (scissor.overlap(p) == Scissor::Outside)
             return;
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
 
@@ -269,7 +335,7 @@ public:
             xr += sr;
             vl += dl;
         };
-        auto row = [&](int j) { span(xl, xr, j, vl, dV, window, scissor); };
+        auto row = [&](int j) { span(xl, xr, j, vl, dV, scissor); };
 
         if (topLast >= first) {
             const float s01 = (x1 - x0) / dy01;
@@ -291,7 +357,7 @@ public:
                 xr = x0 + dyc * sr;
                 vl = v[0] + dl * dyc;
             };
-            detail::walkRows(first, topLast, window, at, step, row);
+            detail::walkRows(first, topLast, scissor, at, step, row);
         }
         const int bottomFirst = std::max(first, topLast + 1);
         if (last >= bottomFirst) {
@@ -318,35 +384,35 @@ public:
                 xr = x2 - mj * sr;
                 vl = v[2] - dl * mj;
             };
-            detail::walkRows(bottomFirst, last, window, at, step, row);
+            detail::walkRows(bottomFirst, last, scissor, at, step, row);
         }
     }
 
 private:
-    static float centre(int j) { return static_cast<float>(j) + 0.5f; }
+    [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
     // The first centre strictly below y.
-    static int firstRow(float y)
+    [[gnu::always_inline]] static int firstRow(float y)
     {
-        const float f = std::floor(y);
-        return detail::floorIndex(f) + (y - f < 0.5f ? 0 : 1);
+        const int j = detail::floorIndex(y);
+        return j + (y - static_cast<float>(j) < 0.5f ? 0 : 1);
     }
     // The last centre at or above y.
-    static int lastRow(float y)
+    [[gnu::always_inline]] static int lastRow(float y)
     {
-        const float f = std::floor(y);
-        return detail::floorIndex(f) - (y - f < 0.5f ? 1 : 0);
+        const int j = detail::floorIndex(y);
+        return j - (y - static_cast<float>(j) < 0.5f ? 1 : 0);
     }
 
-    void span(float xl, float xr, int j, const V &vl, const V &dV, const detail::PageWindow &window,
-              const Scissor &s)
+    void span(float xl, float xr, int j, const V &vl, const V &dV, const Scissor &s)
     {
-        if (std::isnan(xl) || std::isnan(xr))
+        // Also false for NaN, which only a degenerate triangle gives.
+        if (!(xl <= xr))
             return;
         // The columns whose centres the run covers; none when it ends before the first.
         const int first = detail::floorIndex(xl + 0.5f);
         const int last = detail::floorIndex(xr - 0.5f);
-        const int lo = std::max(first, window.left);
-        const int hi = std::min(last, window.right - 1);
+        const int lo = std::max(first, s.left);
+        const int hi = std::min(last, s.right - 1);
         if (lo > hi)
             return;
         auto valueAt = [&](int c) { return vl + dV * (static_cast<float>(c) + 0.5f - xl); };

@@ -50,7 +50,11 @@ struct FillSolid_Opaque
     // For a 16-bit image already packed to RGB565. Stored as it is, alpha included.
     P value = 0;
 
-    void fillSpan(int x, int y, int count) { std::fill_n(pixels + y * stride + x, count, value); }
+    // Inlined by force into the walk, as the rows of a stroke's triangles are short.
+    [[gnu::always_inline]] void fillSpan(int x, int y, int count)
+    {
+        std::fill_n(pixels + y * stride + x, count, value);
+    }
 };
 
 template<typename P, BlendFn Blend>

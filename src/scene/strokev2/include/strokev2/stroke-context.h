@@ -18,9 +18,11 @@
 #include "strokev2/raster.h"
 #include "strokev2/varyings.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -69,27 +71,27 @@ public:
     float width = 1.0f;
     // Not owned.
     Raster *rasterizer = nullptr;
-    // The target pixels that may be written: the rectangle while clipRegion is empty,
-    // otherwise each rectangle of the region in turn.
-    QRect clipRect;
-    QRegion clipRegion;
-    // The target pixel of page pixel (0, 0).
-    int offsetX = 0;
-    int offsetY = 0;
     // Not owned; without one every varying is zero.
     strokev2::IVaryingsGenerator<V> *generator = nullptr;
-    // Triangles emitted since the last reset, before clipping.
+    // Triangles emitted since the last reset, whether or not they meet the clip.
     std::int32_t triangleCount = 0;
     // Running length in target pixels; drivers may preset it so that textures continue
     // across strokes.
     float length = 0.0f;
 
-    // A rectangle clip (region empty), or the region, in target pixels.
-    void setClip(const QRect &rect, const QRegion &region = {})
+    // The target pixels that may be written: the rectangle while the region is empty,
+    // otherwise each rectangle of the region in turn; and the target pixel of page pixel
+    // (0, 0).
+    void setClip(const QRect &rect, const QRegion &region = {}, QPoint offset = {})
     {
-        clipRect = rect;
-        clipRegion = region;
+        m_clipRect = rect;
+        m_clipRegion = region;
+        m_offset = offset;
+        m_scissor = scissor(rect);
     }
+    const QRect &clipRect() const { return m_clipRect; }
+    const QRegion &clipRegion() const { return m_clipRegion; }
+    QPoint offset() const { return m_offset; }
 
     State state() const { return m_state; }
     bool startCapDrawn() const { return m_startCapDrawn; }
@@ -340,17 +342,30 @@ private:
         const Triangle t {{a, b, c}};
         if (!rasterizer || !isFinite(t))
             return;
-        if (clipRegion.isEmpty()) {
-            rasterizer->drawTriangle(t, va, vb, vc, scissor(clipRect));
+        if (m_clipRegion.isEmpty()) {
+            // Most triangles of a stroke that crosses a tile lie outside it: they are left
+            // here, before the call.
+            if (!outside(t, m_scissor))
+                rasterizer->drawTriangle(t, va, vb, vc, m_scissor);
             return;
         }
-        for (const QRect &r : clipRegion)
+        for (const QRect &r : m_clipRegion)
             rasterizer->drawTriangle(t, va, vb, vc, scissor(r));
+    }
+
+    static bool outside(const Triangle &t, const Scissor &s)
+    {
+        const Vertex *p = t.v;
+        return std::max(p[0].x, std::max(p[1].x, p[2].x)) < static_cast<float>(s.left)
+            || std::min(p[0].x, std::min(p[1].x, p[2].x)) > static_cast<float>(s.right)
+            || std::max(p[0].y, std::max(p[1].y, p[2].y)) < static_cast<float>(s.top)
+            || std::min(p[0].y, std::min(p[1].y, p[2].y)) > static_cast<float>(s.bottom);
     }
 
     Scissor scissor(const QRect &r) const
     {
-        return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), offsetX, offsetY};
+        return Scissor::ofTarget(r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), m_offset.x(),
+                                 m_offset.y());
     }
 
     // A vertex that is not finite carries no drawable area; such triangles are dropped.
@@ -363,6 +378,10 @@ private:
         return true;
     }
 
+    QRect m_clipRect;
+    QRegion m_clipRegion;
+    QPoint m_offset;
+    Scissor m_scissor;
     State m_state = Empty;
     StrokePoint<V> m_last;
     SegmentEdges m_lastEdges;
