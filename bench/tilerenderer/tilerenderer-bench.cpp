@@ -1,11 +1,21 @@
-// A 1404 x 1872 page of 2,000 strokes of 100 points rendered into 256 x 256 tiles, for each
-// pen tool, on the calling thread and on the thread pool; the same strokes drawn as plain
-// Cairo polylines on a page-sized image give a yardstick in the same run. Every benchmark
-// checks once that its page has ink.
+// A page of 2,000 strokes of 100 points rendered into 256 x 256 tiles, for each pen tool,
+// antialiased and not, on the calling thread and on the pool, beside the same strokes drawn
+// as Cairo polylines in the same run.
+//
+// Like with like: both sides draw the same 1536 x 2048 pixels (the view is laid on the tile
+// grid, so the tiles cover exactly the area Cairo fills), with antialiasing on both sides or
+// on neither, lines as wide as the project draws them. Cairo's polyline is the peer of the
+// tools whose look is a plain polyline (Finelinerv2, SolidPen, Calligraphy); the others are
+// measured against it as context. Every tiled benchmark reports `x_cairo`, its pages per
+// second over Cairo's with the same antialiasing, measured in the same process.
+//
+// Every benchmark checks once that its page has ink, the tiled ones also that their tiles
+// cover the view.
 
 #include "scene/renderer/renderer.h"
 #include "scene/scene.h"
 #include "scene/sceneitem-line.h"
+#include "scene/scenerendercontext.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,19 +25,25 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kPageWidth = 1404;
-constexpr int kPageHeight = 1872;
+constexpr int kViewWidth = 1536;
+constexpr int kViewHeight = 2048;
+constexpr int kTileSize = 256;
 constexpr int kLines = 2000;
 constexpr int kLinePoints = 100;
 constexpr int kLayers = 5;
+constexpr float kPenWidth = 3;
+// What antialiasing adds to a stroke's width in the project's pipelines.
+constexpr float kAntialiasingWidening = 0.75f;
 
 void require(bool ok, const char *what)
 {
@@ -37,7 +53,8 @@ void require(bool ok, const char *what)
     }
 }
 
-// Random walks across the page, the same every run: x from the centre line, y from the top.
+// Random walks across a 1404 x 1872 page, the same every run and for every tool: x from
+// the centre line, y from the top.
 std::vector<Line> handwriting(Line::Tool tool)
 {
     std::mt19937 rng(20261216);
@@ -49,7 +66,8 @@ std::vector<Line> handwriting(Line::Tool tool)
         const float x = startX(rng);
         const float y = startY(rng);
         lines.push_back(benchsupport::randomWalkLine(
-            rng, kLinePoints, x, y, {.tool = tool, .width = 3, .pressure = 0.7f, .speed = 1.0f}));
+            rng, kLinePoints, x, y,
+            {.tool = tool, .width = kPenWidth, .pressure = 0.7f, .speed = 1.0f}));
     }
     return lines;
 }
@@ -67,111 +85,216 @@ std::unique_ptr<Scene> pageScene(Line::Tool tool)
     return scene;
 }
 
-bool tilesHaveInk(const scene::renderer::TileSet &tiles)
+// The view whose tiles of 256 pixels cover exactly 1536 x 2048 pixels: its scene
+// rectangle starts and ends on tile borders.
+scene::renderer::Viewport pageView()
 {
-    for (const auto &tile : tiles) {
-        const QImage &image = tile->image;
-        for (int y = 0; y < image.height(); y += 3) {
-            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if ((row[x] & 0xffffff) != 0xffffff)
-                    return true;
-            }
+    return scene::renderer::Viewport(QSize(kViewWidth, kViewHeight), QPointF(0, kViewHeight / 2.0),
+                                     1);
+}
+
+class Antialiasing : public scene::renderer::Renderer::IConfigurator
+{
+public:
+    explicit Antialiasing(bool on) : m_on(on) { }
+    void configureForeignLayer(scene::ForeignLayerRenderRequest &) const override { }
+    void configureContext(SceneRenderContext &context) const override
+    {
+        context.antialiasing = m_on;
+    }
+
+private:
+    bool m_on;
+};
+
+bool hasInk(const unsigned char *data, qsizetype stride, int width, int height)
+{
+    for (int y = 0; y < height; y += 3) {
+        const auto *row = reinterpret_cast<const std::uint32_t *>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            if ((row[x] & 0xffffff) != 0xffffff)
+                return true;
         }
     }
     return false;
 }
 
+bool tilesHaveInk(const scene::renderer::TileSet &tiles)
+{
+    for (const auto &tile : tiles) {
+        const QImage &image = tile->image;
+        if (hasInk(image.constBits(), image.bytesPerLine(), image.width(), image.height()))
+            return true;
+    }
+    return false;
+}
+
+// The project's page and Cairo's cover the same pixels.
+bool tilesCoverTheViewExactly(const scene::renderer::TileSet &tiles,
+                              const scene::renderer::Viewport &view)
+{
+    QRectF covered;
+    for (const auto &tile : tiles)
+        covered = covered.united(view.mapRectToView(tile->rect));
+    return tiles.size() == (kViewWidth / kTileSize) * (kViewHeight / kTileSize)
+        && covered == QRectF(0, 0, kViewWidth, kViewHeight);
+}
+
+// The page as Cairo polylines: round joins and caps, as wide as the project draws them.
+class CairoPage
+{
+public:
+    explicit CairoPage(bool antialiasing)
+        : m_antialiasing(antialiasing),
+          m_lines(handwriting(Line::Finelinerv2)),
+          m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kViewWidth, kViewHeight)),
+          m_cr(cairo_create(m_surface))
+    { }
+    CairoPage(const CairoPage &) = delete;
+    CairoPage &operator=(const CairoPage &) = delete;
+    ~CairoPage()
+    {
+        cairo_destroy(m_cr);
+        cairo_surface_destroy(m_surface);
+    }
+
+    void draw()
+    {
+        cairo_set_antialias(m_cr, m_antialiasing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgb(m_cr, 1, 1, 1);
+        cairo_paint(m_cr);
+        cairo_set_source_rgb(m_cr, 0, 0, 0);
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+        const double widening = m_antialiasing ? kAntialiasingWidening : 0.0;
+        for (const Line &line : m_lines) {
+            cairo_set_line_width(m_cr, line.points.front().widthValue() + widening);
+            bool first = true;
+            for (const LinePoint &point : line.points) {
+                const double x = float(point.x) + kViewWidth / 2.0;
+                const double y = float(point.y);
+                if (first)
+                    cairo_move_to(m_cr, x, y);
+                else
+                    cairo_line_to(m_cr, x, y);
+                first = false;
+            }
+            cairo_stroke(m_cr);
+        }
+        cairo_surface_flush(m_surface);
+    }
+
+    bool inked() const
+    {
+        return hasInk(cairo_image_surface_get_data(m_surface),
+                      cairo_image_surface_get_stride(m_surface), kViewWidth, kViewHeight);
+    }
+
+private:
+    bool m_antialiasing;
+    std::vector<Line> m_lines;
+    cairo_surface_t *m_surface;
+    cairo_t *m_cr;
+};
+
+// Cairo's seconds per page with or without antialiasing, timed once per run for the
+// ratios: as many pages as take half a second.
+double cairoSecondsPerPage(bool antialiasing)
+{
+    static std::map<bool, double> measured;
+    const auto found = measured.find(antialiasing);
+    if (found != measured.end())
+        return found->second;
+    CairoPage page(antialiasing);
+    page.draw();
+    require(page.inked(), "the Cairo page has no ink");
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    int pages = 0;
+    std::chrono::duration<double> elapsed {};
+    do {
+        page.draw();
+        ++pages;
+        elapsed = Clock::now() - start;
+    } while (elapsed.count() < 0.5);
+    return measured[antialiasing] = elapsed.count() / pages;
+}
+
+bool isPolylineTool(Line::Tool tool)
+{
+    return tool == Line::Finelinerv2 || tool == Line::SolidPen || tool == Line::Calligraphy;
+}
+
 void BM_TiledPage(benchmark::State &state)
 {
     const auto tool = static_cast<Line::Tool>(state.range(0));
-    const bool parallel = state.range(1) != 0;
+    const bool antialiasing = state.range(1) != 0;
+    const bool parallel = state.range(2) != 0;
+    const double cairo = cairoSecondsPerPage(antialiasing);
     const std::unique_ptr<Scene> scene = pageScene(tool);
-    scene::renderer::Renderer renderer(scene.get(), QSize(256, 256));
+    scene::renderer::Renderer renderer(scene.get(), QSize(kTileSize, kTileSize));
     renderer.parallel = parallel;
-    const scene::renderer::Viewport view(QSize(kPageWidth, kPageHeight),
-                                         QPointF(0, kPageHeight / 2.0), 1);
+    const Antialiasing config(antialiasing);
+    const scene::renderer::Viewport view = pageView();
     const QRectF everything(-536870911, -536870911, 1073741822, 1073741822);
     bool checked = false;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         renderer.invalidate(everything);
-        renderer.updateTileSet(view, nullptr);
+        renderer.updateTileSet(view, &config);
         if (!checked) {
-            require(!renderer.tiles().isEmpty(), "no tiles were rendered");
+            require(tilesCoverTheViewExactly(renderer.tiles(), view),
+                    "the tiles do not cover the view exactly");
             require(!renderer.hasMissingTiles(view), "the view has missing tiles");
             require(tilesHaveInk(renderer.tiles()), "the tiles have no ink");
             checked = true;
         }
     }
-    state.SetLabel(QMetaEnum::fromType<Line::Tool>().valueToKey(tool));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetLabel(std::string(QMetaEnum::fromType<Line::Tool>().valueToKey(tool))
+                   + (isPolylineTool(tool) ? ", polyline peer" : ", context"));
     state.counters["pages/s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Pages per second over Cairo's, wall clock: above 1 the project is faster.
+    state.counters["x_cairo"] = cairo / (elapsed.count() / static_cast<double>(state.iterations()));
 }
 
 void tiledPageArguments(benchmark::internal::Benchmark *benchmark)
 {
     for (const Line::Tool tool :
-         {Line::Ballpointv2, Line::Finelinerv2, Line::Pencilv2, Line::SharpPencilv2, Line::Markerv2,
-          Line::Highlighterv2, Line::Paintbrushv2, Line::Calligraphy, Line::SolidPen,
+         {Line::Finelinerv2, Line::SolidPen, Line::Calligraphy, Line::Ballpointv2, Line::Pencilv2,
+          Line::SharpPencilv2, Line::Markerv2, Line::Highlighterv2, Line::Paintbrushv2,
           Line::ShadingMarker, Line::Ballpoint, Line::Pencil, Line::Marker, Line::Paintbrush}) {
-        benchmark->Args({tool, 0});
-        benchmark->Args({tool, 1});
+        for (int antialiasing : {0, 1}) {
+            benchmark->Args({tool, antialiasing, 0});
+            benchmark->Args({tool, antialiasing, 1});
+        }
     }
-    benchmark->ArgNames({"tool", "parallel"});
+    benchmark->ArgNames({"tool", "aa", "parallel"});
 }
 BENCHMARK(BM_TiledPage)->Apply(tiledPageArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same strokes (the ballpoint page) as Cairo polylines with round joins, antialiased.
+// The same strokes as Cairo polylines on the same 1536 x 2048 pixels.
 void BM_CairoPage(benchmark::State &state)
 {
-    const std::vector<Line> lines = handwriting(Line::Ballpointv2);
-    cairo_surface_t *surface
-        = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPageWidth, kPageHeight);
-    cairo_t *cr = cairo_create(surface);
+    const bool antialiasing = state.range(0) != 0;
+    CairoPage page(antialiasing);
     bool checked = false;
     for (auto _ : state) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        for (const Line &line : lines) {
-            cairo_set_line_width(cr, float(line.points.front().widthValue()));
-            bool first = true;
-            for (const LinePoint &point : line.points) {
-                const double x = float(point.x) + kPageWidth / 2.0;
-                const double y = float(point.y);
-                if (first)
-                    cairo_move_to(cr, x, y);
-                else
-                    cairo_line_to(cr, x, y);
-                first = false;
-            }
-            cairo_stroke(cr);
-        }
-        cairo_surface_flush(surface);
+        page.draw();
         if (!checked) {
-            const unsigned char *data = cairo_image_surface_get_data(surface);
-            const int stride = cairo_image_surface_get_stride(surface);
-            bool ink = false;
-            for (int y = 0; y < kPageHeight && !ink; y += 3) {
-                const auto *row = reinterpret_cast<const std::uint32_t *>(data + y * stride);
-                for (int x = 0; x < kPageWidth; ++x) {
-                    if ((row[x] & 0xffffff) != 0xffffff) {
-                        ink = true;
-                        break;
-                    }
-                }
-            }
-            require(ink, "the Cairo page has no ink");
+            require(page.inked(), "the Cairo page has no ink");
             checked = true;
         }
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
     state.counters["pages/s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CairoPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CairoPage)
+    ->ArgName("aa")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
