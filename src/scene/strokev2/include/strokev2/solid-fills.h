@@ -23,9 +23,9 @@ namespace strokev2 {
 // as it is. (A trait rather than a comparison of the pointers: the sanitizers' builds do not
 // take that as a constant.)
 template<BlendCoverageFn Blend>
-constexpr bool kSourceOver = false;
+inline constexpr bool kSourceOver = false;
 template<>
-constexpr bool kSourceOver<qzgfx::pixie::blend_srcover_coverage> = true;
+inline constexpr bool kSourceOver<qzgfx::pixie::blend_srcover_coverage> = true;
 
 // Blends the colour into the pixel unless the stroke has done so already (its mask cell is
 // 255): once per stroke, however many triangles cover the pixel.
