@@ -12,13 +12,14 @@
 using namespace codectest;
 using Decision = MigrationInfo::Decision;
 
-namespace {
-
-std::ostream &operator<<(std::ostream &out, const Decision &d)
+// Beside the class's own namespace, where the test's printer finds it.
+static std::ostream &operator<<(std::ostream &out, const Decision &d)
 {
     return out << "{text " << d.integrateText << ", tree " << d.integrateTree << ", reset text "
                << d.resetText << ", reset tree " << d.resetTree << "}";
 }
+
+namespace {
 
 struct Record
 {

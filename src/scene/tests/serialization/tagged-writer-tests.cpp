@@ -41,7 +41,7 @@ TEST(TaggedWriter, IndexZeroWritesNothing)
             .putField(0, crdt::Id(1, 1))
             .putField(0, QPointF(1, 1))
             .putField(0, QStringLiteral("a"))
-            .putField(0, Element {1, {}, {}})
+            .putField(0, Element {1, {}, {}, {}})
             .putField(0, std::vector<Element>(2));
     };
     EXPECT_EQ(writeMemory(writeAll).size(), 0);
@@ -150,8 +150,10 @@ TEST(TaggedWriter, SinksAgreeAndValuesReadBack)
         {"default", Sample {}},
         {"every field", richSample()},
     };
-    for (const auto &[name, sample] : rows) {
-        SCOPED_TRACE(name);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.first);
+        // A named reference: clang 14 cannot capture a structured binding in a lambda.
+        const Sample &sample = row.second;
         const auto write = [&](auto &w) { serialization::Codec<Sample>::write(w, sample); };
         const QByteArray memory = writeMemory(write);
         EXPECT_EQ(hex(writeDevice(write)), hex(memory));
