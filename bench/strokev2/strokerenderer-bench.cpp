@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -77,6 +78,15 @@ void checkPage(const std::vector<Line> &lines, bool antialiasing, QImage::Format
     QRegion bounds;
     for (const Line &line : lines)
         bounds += line.boundingRect().toAlignedRect().adjusted(-4, -4, 4, 4);
+    // The region as one flag per pixel: asking the region about every changed byte took
+    // longer than the whole benchmark.
+    std::vector<bool> inside(std::size_t(kPageWidth) * kPageHeight);
+    for (const QRect &rect : bounds.intersected(page.rect())) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                inside[std::size_t(y) * kPageWidth + x] = true;
+        }
+    }
     int changed = 0;
     for (int y = 0; y < kPageHeight; ++y) {
         const uchar *a = page.constScanLine(y);
@@ -86,7 +96,7 @@ void checkPage(const std::vector<Line> &lines, bool antialiasing, QImage::Format
             if (a[x] == b[x])
                 continue;
             const int px = x * 8 / page.depth();
-            if (!bounds.contains(QPoint(px, y)))
+            if (!inside[std::size_t(y) * kPageWidth + px])
                 failCheck("a pixel outside the lines changed", lines.front().tool());
             ++changed;
         }
