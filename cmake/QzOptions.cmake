@@ -31,7 +31,13 @@ endif()
 set(CMAKE_CXX_FLAGS_CI "-O1 -g0" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_CI "-O1 -g0" CACHE STRING "" FORCE)
 
-# Fuzz builds instrument every library for coverage; the targets link libFuzzer's main.
+# Fuzz builds instrument every library for coverage; the fuzz targets link libFuzzer's main.
+# The tests and benchmarks of the same build link the same objects without libFuzzer: the
+# sanitizer runtime answers the coverage callbacks, and their own mains stay theirs. CI
+# builds the tree once this way for its tests, benchmarks and fuzz targets.
 if(QZ_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QZ_BUILD_FUZZ needs clang (CC=clang CXX=clang++ on a new build folder)")
+  endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

@@ -2,7 +2,8 @@
 #
 #   qz_add_library(name [INTERFACE] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
 #                  [PUBLIC_INCLUDES ...])
-#   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...])
+#   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
+#               [PROCESSORS n] [RESOURCE_LOCK name ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name SOURCES ... [DEPS ...])
 
@@ -30,11 +31,15 @@ endfunction()
 # Qt application object that the shared main creates (core by default). XVFB runs the
 # executable on a private X server (tools/xvfb-test), for tests whose pictures need Qt Quick's
 # OpenGL back-end.
+# CTest runs tests on every core at once. PROCESSORS is the number of cores each test of the
+# executable keeps busy (tests that run a pool of threads); tests that share something
+# outside themselves (one display, a fixed port) name it in RESOURCE_LOCK and then never run
+# at the same time.
 function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "XVFB" "APP" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(arg "XVFB" "APP;PROCESSORS" "SOURCES;DEPS;ENV;RESOURCE_LOCK" ${ARGN})
   if(NOT arg_APP)
     set(arg_APP core)
   endif()
@@ -49,9 +54,32 @@ function(qz_add_test name)
       CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/xvfb-test")
     set(platform xcb)
   endif()
+  # In CI's sanitizer build the tests' own code is half of what is compiled, and it
+  # compiles in about a third of the time without optimisation; the libraries keep the
+  # build's -O1 (their templates do not: the tests that run them hardest take longest).
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O0>)
+  qz_without_fuzz_coverage(${exe})
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}")
+  if(arg_PROCESSORS)
+    list(APPEND properties PROCESSORS ${arg_PROCESSORS})
+  endif()
+  if(arg_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
+  endif()
+  # The tests are listed when CTest starts rather than after each link: a sanitizer build
+  # would otherwise start every test executable during the build.
   gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}")
+    PROPERTIES ${properties})
+endfunction()
+
+# Only the code that fuzz targets run needs libFuzzer's coverage: the own code of tests and
+# benchmarks compiles quicker without it.
+function(qz_without_fuzz_coverage target)
+  if(QZ_BUILD_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 function(qz_add_benchmark name)
@@ -69,6 +97,7 @@ function(qz_add_benchmark name)
     set(main benchmark::benchmark_main)
   endif()
   target_link_libraries(${exe} PRIVATE ${arg_DEPS} benchmark::benchmark ${main})
+  qz_without_fuzz_coverage(${exe})
   set_property(GLOBAL APPEND PROPERTY QZ_BENCHMARKS ${exe})
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
@@ -91,9 +120,10 @@ endfunction()
 # tests name their support headers from tests/ and the library's private headers from src/.
 # Until the folder has a source file it is a header-only library.
 #   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#                         [APP none|core|gui] [ENV ...])
+#                         [APP none|core|gui] [ENV ...] [PROCESSORS n] [RESOURCE_LOCK ...])
 function(qz_add_folder_library name)
-  cmake_parse_arguments(arg "" "APP" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(arg "" "APP;PROCESSORS" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;RESOURCE_LOCK"
+                        ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.h ${dir}/include/*.h)
   set(includes ${dir}/include)
@@ -110,7 +140,7 @@ function(qz_add_folder_library name)
       set(arg_APP core)
     endif()
     qz_add_test(${name} APP ${arg_APP} SOURCES ${test_sources} DEPS ${name} ${arg_TEST_DEPS}
-                ENV ${arg_ENV})
+                ENV ${arg_ENV} PROCESSORS ${arg_PROCESSORS} RESOURCE_LOCK ${arg_RESOURCE_LOCK})
     if(TARGET ${name}_tests)
       target_include_directories(${name}_tests PRIVATE ${dir}/tests ${dir}/src)
     endif()
