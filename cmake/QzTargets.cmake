@@ -3,7 +3,7 @@
 #   qz_add_library(name [INTERFACE] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
 #                  [PUBLIC_INCLUDES ...])
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
-#               [PROCESSORS n] [RESOURCE_LOCK name ...])
+#               [OPTIMISED] [PROCESSORS n] [RESOURCE_LOCK name ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name SOURCES ... [DEPS ...])
 
@@ -31,6 +31,11 @@ endfunction()
 # Qt application object that the shared main creates (core by default). XVFB runs the
 # executable on a private X server (tools/xvfb-test), for tests whose pictures need Qt Quick's
 # OpenGL back-end.
+# In CI's sanitizer build (-O1) the tests' own code is half of what is compiled; without
+# optimisation it compiles in a third of the time, so there it gets -O0. The library
+# templates and standard containers that a test instantiates then run unoptimised too,
+# several times slower: OPTIMISED keeps -O1 for an executable whose tests run them hard
+# (convergence over many seeds, a rasterizer against a reference).
 # CTest runs tests on every core at once. PROCESSORS is the number of cores each test of the
 # executable keeps busy (tests that run a pool of threads); tests that share something
 # outside themselves (one display, a fixed port) name it in RESOURCE_LOCK and then never run
@@ -39,7 +44,8 @@ function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "XVFB" "APP;PROCESSORS" "SOURCES;DEPS;ENV;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP;PROCESSORS" "SOURCES;DEPS;ENV;RESOURCE_LOCK"
+                        ${ARGN})
   if(NOT arg_APP)
     set(arg_APP core)
   endif()
@@ -54,10 +60,9 @@ function(qz_add_test name)
       CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/xvfb-test")
     set(platform xcb)
   endif()
-  # In CI's sanitizer build the tests' own code is half of what is compiled, and it
-  # compiles in about a third of the time without optimisation; the libraries keep the
-  # build's -O1 (their templates do not: the tests that run them hardest take longest).
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O0>)
+  if(NOT arg_OPTIMISED)
+    target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O0>)
+  endif()
   qz_without_fuzz_coverage(${exe})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}")
   if(arg_PROCESSORS)
@@ -120,10 +125,11 @@ endfunction()
 # tests name their support headers from tests/ and the library's private headers from src/.
 # Until the folder has a source file it is a header-only library.
 #   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#                         [APP none|core|gui] [ENV ...] [PROCESSORS n] [RESOURCE_LOCK ...])
+#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [PROCESSORS n]
+#                         [RESOURCE_LOCK ...])
 function(qz_add_folder_library name)
-  cmake_parse_arguments(arg "" "APP;PROCESSORS" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;RESOURCE_LOCK"
-                        ${ARGN})
+  cmake_parse_arguments(arg "OPTIMISED" "APP;PROCESSORS"
+                        "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;RESOURCE_LOCK" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.h ${dir}/include/*.h)
   set(includes ${dir}/include)
@@ -139,8 +145,13 @@ function(qz_add_folder_library name)
     if(NOT arg_APP)
       set(arg_APP core)
     endif()
+    set(optimised)
+    if(arg_OPTIMISED)
+      set(optimised OPTIMISED)
+    endif()
     qz_add_test(${name} APP ${arg_APP} SOURCES ${test_sources} DEPS ${name} ${arg_TEST_DEPS}
-                ENV ${arg_ENV} PROCESSORS ${arg_PROCESSORS} RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+                ENV ${arg_ENV} ${optimised} PROCESSORS ${arg_PROCESSORS}
+                RESOURCE_LOCK ${arg_RESOURCE_LOCK})
     if(TARGET ${name}_tests)
       target_include_directories(${name}_tests PRIVATE ${dir}/tests ${dir}/src)
     endif()
