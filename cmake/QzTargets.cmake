@@ -3,7 +3,7 @@
 #   qz_add_library(name [INTERFACE] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
 #                  [PUBLIC_INCLUDES ...])
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
-#               [OPTIMISED] [PROCESSORS n] [RESOURCE_LOCK name ...])
+#               [OPTIMISED] [PROPERTIES name value ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name SOURCES ... [DEPS ...])
 
@@ -36,16 +36,16 @@ endfunction()
 # templates and standard containers that a test instantiates then run unoptimised too,
 # several times slower: OPTIMISED keeps -O1 for an executable whose tests run them hard
 # (convergence over many seeds, a rasterizer against a reference).
-# CTest runs tests on every core at once. PROCESSORS is the number of cores each test of the
-# executable keeps busy (tests that run a pool of threads); tests that share something
-# outside themselves (one display, a fixed port) name it in RESOURCE_LOCK and then never run
-# at the same time.
+# CTest runs tests on every core at once. PROPERTIES are CTest properties of every test of
+# the executable: PROCESSORS n for tests that keep more than one core busy (a service they
+# start, a pool of threads), RESOURCE_LOCK name for tests that share something outside
+# themselves (one display, a fixed port), COST n for a long test, which then starts among
+# the first instead of ending the run alone, TIMEOUT seconds.
 function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP;PROCESSORS" "SOURCES;DEPS;ENV;RESOURCE_LOCK"
-                        ${ARGN})
+  cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP" "SOURCES;DEPS;ENV;PROPERTIES" ${ARGN})
   if(NOT arg_APP)
     set(arg_APP core)
   endif()
@@ -64,19 +64,12 @@ function(qz_add_test name)
     target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O0>)
   endif()
   qz_without_fuzz_coverage(${exe})
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}")
-  if(arg_PROCESSORS)
-    list(APPEND properties PROCESSORS ${arg_PROCESSORS})
-  endif()
-  if(arg_RESOURCE_LOCK)
-    list(APPEND properties RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
-  endif()
   # The tests are listed when CTest starts rather than after each link: a sanitizer build
   # would otherwise start every test executable during the build.
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${properties})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}" ${arg_PROPERTIES})
 endfunction()
 
 # Only the code that fuzz targets run needs libFuzzer's coverage: the own code of tests and
@@ -125,11 +118,10 @@ endfunction()
 # tests name their support headers from tests/ and the library's private headers from src/.
 # Until the folder has a source file it is a header-only library.
 #   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [PROCESSORS n]
-#                         [RESOURCE_LOCK ...])
+#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [TEST_PROPERTIES ...])
 function(qz_add_folder_library name)
-  cmake_parse_arguments(arg "OPTIMISED" "APP;PROCESSORS"
-                        "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "OPTIMISED" "APP"
+                        "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;TEST_PROPERTIES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.h ${dir}/include/*.h)
   set(includes ${dir}/include)
@@ -150,8 +142,7 @@ function(qz_add_folder_library name)
       set(optimised OPTIMISED)
     endif()
     qz_add_test(${name} APP ${arg_APP} SOURCES ${test_sources} DEPS ${name} ${arg_TEST_DEPS}
-                ENV ${arg_ENV} ${optimised} PROCESSORS ${arg_PROCESSORS}
-                RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+                ENV ${arg_ENV} ${optimised} PROPERTIES ${arg_TEST_PROPERTIES})
     if(TARGET ${name}_tests)
       target_include_directories(${name}_tests PRIVATE ${dir}/tests ${dir}/src)
     endif()
