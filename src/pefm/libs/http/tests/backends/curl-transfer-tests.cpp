@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+
 namespace httptest {
 namespace {
 
@@ -327,8 +329,11 @@ TEST(CurlOptions, codesReadAsNameNumberAndDescription)
     EXPECT_EQ(http::curl::codeText(CURLE_OK), "CURLE_OK(0):No error");
     EXPECT_EQ(http::curl::codeText(CURLSHE_IN_USE),
               std::string("CURLSHE_IN_USE(2):") + curl_share_strerror(CURLSHE_IN_USE));
-    const auto outside = static_cast<CURLcode>(500);
-    EXPECT_EQ(http::curl::codeText(outside), std::string("(500):") + curl_easy_strerror(outside));
+    // A code past every named one, but one that CURLcode can hold: its enumerators need seven
+    // bits, and a value beyond them (500) is undefined as a CURLcode.
+    const auto outside = static_cast<CURLcode>(CURL_LAST + 1);
+    EXPECT_EQ(http::curl::codeText(outside),
+              "(" + std::to_string(CURL_LAST + 1) + "):" + curl_easy_strerror(outside));
 }
 
 TEST(CurlOptionsDeathTest, validateChecksTheOptionsType)
