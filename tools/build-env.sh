@@ -13,16 +13,35 @@ qz_sanitizer_env() {
 }
 
 # qz_phase NAME COMMAND...: runs COMMAND and, when QZ_PHASE_LOG names a file, adds the
-# line "NAME START END" (seconds since the epoch) to it; tools/ci-time prints the sums.
+# line "NAME START END CPU" to it: wall-clock start and end in seconds since the epoch, and
+# the processor seconds that COMMAND and everything it started used, which a machine busy
+# with other work changes far less than the wall-clock time. tools/ci-time prints the sums.
 # Returns COMMAND's status.
 qz_phase() {
-  local phase=$1 start=${EPOCHREALTIME/,/.} rc=0
+  local phase=$1 start=${EPOCHREALTIME/,/.} cpu rc=0
   shift
+  qz_children_ticks
+  cpu=$qz_ticks
   "$@" || rc=$?
   if [[ -n ${QZ_PHASE_LOG:-} ]]; then
-    echo "$phase $start ${EPOCHREALTIME/,/.}" >>"$QZ_PHASE_LOG"
+    qz_children_ticks
+    cpu=$(((qz_ticks - cpu) * 100 / qz_clock_ticks))
+    printf '%s %s %s %d.%02d\n' "$phase" "$start" "${EPOCHREALTIME/,/.}" $((cpu / 100)) \
+      $((cpu % 100)) >>"$QZ_PHASE_LOG"
   fi
   return "$rc"
+}
+
+# Sets qz_ticks to the user and system clock ticks of this shell's children that have ended
+# (with those of their own children), from the kernel's account of the shell. It runs in
+# the shell itself: in a subshell it would read the subshell's.
+qz_clock_ticks=$(getconf CLK_TCK)
+qz_children_ticks() {
+  local stat fields
+  read -r stat <"/proc/$BASHPID/stat"
+  # After the program's name, which may hold spaces: cutime and cstime are the 14th and 15th.
+  read -r -a fields <<<"${stat##*) }"
+  qz_ticks=$((fields[13] + fields[14]))
 }
 
 # qz_pool JOBS START FINISH ITEM...: runs the function START ITEM in the background for
