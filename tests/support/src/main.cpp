@@ -10,6 +10,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+// g++ names an address-sanitizer build with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 int main(int argc, char **argv)
 {
     qztest::isolateUserFolders();
@@ -25,7 +34,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 #endif
     const int result = RUN_ALL_TESTS();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_TEST_ADDRESS_SANITIZER)
     qztest::keepLoadedLibraries();
 #endif
     return result;
