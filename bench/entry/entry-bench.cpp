@@ -8,6 +8,8 @@
 #include "entryfile/metadatafile.h"
 #include "filesystem/file-system.h"
 
+#include "benchsupport/quick.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int kDocuments = 2000;
+const int kDocuments = benchsupport::sized(2000, 200);
 constexpr int kPagesPerDocument = 5;
 
 const crdt::Uuid kAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");

@@ -4,6 +4,8 @@
 
 #include "entryfile/pagemap.h"
 
+#include "benchsupport/quick.h"
+
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
@@ -12,8 +14,8 @@
 
 namespace {
 
-constexpr int kPages = 10000;
-constexpr int kMovesPerSide = 500;
+const int kPages = benchsupport::sized(10000, 1000);
+const int kMovesPerSide = benchsupport::sized(500, 50);
 
 crdt::Uuid author(int n)
 {

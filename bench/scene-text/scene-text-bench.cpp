@@ -16,6 +16,8 @@
 #include "scene/scenetextaction.h"
 #include "scene/scenetextitem.h"
 
+#include "benchsupport/quick.h"
+
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <QUuid>
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kWords = 10000;
+const int kWords = benchsupport::sized(10000, 1000);
 // Words per paragraph: typed text has paragraphs, and each key lays out only its own.
 constexpr int kParagraphWords = 100;
 

@@ -17,6 +17,8 @@
 #include "scene/sceneitem-line.h"
 #include "scene/scenerendercontext.h"
 
+#include "benchsupport/quick.h"
+
 #include <QGuiApplication>
 #include <QImage>
 
@@ -38,7 +40,7 @@ namespace {
 constexpr int kViewWidth = 1536;
 constexpr int kViewHeight = 2048;
 constexpr int kTileSize = 256;
-constexpr int kLines = 2000;
+const int kLines = benchsupport::sized(2000, 200);
 constexpr int kLinePoints = 100;
 constexpr int kLayers = 5;
 constexpr float kPenWidth = 3;

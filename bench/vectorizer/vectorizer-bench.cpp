@@ -12,6 +12,8 @@
 
 #include "benchsupport/random-walk.h"
 
+#include "benchsupport/quick.h"
+
 #include <QMetaEnum>
 
 #include <benchmark/benchmark.h>
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int kLines = 2000;
+const int kLines = benchsupport::sized(2000, 200);
 constexpr int kLinePoints = 100;
 
 void require(bool ok, const char *what)
