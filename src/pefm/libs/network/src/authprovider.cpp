@@ -4,6 +4,7 @@
 
 #include "network/authentication.h"
 
+#include "user/userinfo.h"
 #include "user/usertoken.h"
 
 #include <QMetaObject>
@@ -23,6 +24,9 @@ AuthProvider::AuthProvider(Authentication *authentication, pefm::libs::user::Use
             &AuthProvider::onAuthenticationChanged);
     connect(m_authentication, &Authentication::authTokenChanged, this,
             &AuthProvider::onAuthenticationChanged);
+    if (m_userInfo)
+        connect(m_userInfo, &pefm::libs::user::UserInfo::vasselinChanged, this,
+                &AuthProvider::onVasselinChanged);
 }
 
 AuthProvider::~AuthProvider() = default;
@@ -54,8 +58,10 @@ void AuthProvider::refreshAuthToken()
 std::unique_ptr<AuthProvider> createAuthProvider(Authentication *authentication,
                                                  pefm::libs::user::UserInfo *userInfo)
 {
+    const QString vasselin
+        = userInfo ? userInfo->vasselin() : authentication->userToken().vasselin();
     return std::make_unique<AuthProvider>(authentication, userInfo, authentication->authToken(),
-                                          authentication->userToken().vasselin());
+                                          vasselin);
 }
 
 ProxyAuthenticationProvider::ProxyAuthenticationProvider()

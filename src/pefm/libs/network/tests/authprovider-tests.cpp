@@ -4,6 +4,8 @@
 
 #include "jwt.h"
 
+#include "user/userinfo.h"
+
 #include "testsupport/category-log.h"
 
 #include <QThread>
@@ -52,6 +54,21 @@ TEST_F(AuthProviderTest, aRefreshIsAskedOfTheAccount)
     provider->refreshAuthToken();
     ASSERT_TRUE(changed.wait(10000));
     EXPECT_NE(provider->authToken().unwrap_as().value, before);
+}
+
+TEST_F(AuthProviderTest, followsTheGatewayNameOfTheUserInformationSilently)
+{
+    Authentication &account = makeAuthentication();
+    pefm::libs::user::UserInfo info;
+    info.setVasselin("first");
+    const auto provider = createAuthProvider(&account, &info);
+    EXPECT_EQ(provider->vasselin(), "first");
+    QSignalSpy changed(provider.get(), &pefm::libs::user::IAuthProvider::authTokenChanged);
+    for (const char *name : {"second", "second", ""}) {
+        info.setVasselin(name);
+        EXPECT_EQ(provider->vasselin(), name);
+    }
+    EXPECT_EQ(changed.count(), 0);
 }
 
 TEST(ProxyAuthenticationProviderTest, startsWithThePlaceholderAndTakesEveryDelivery)

@@ -40,7 +40,7 @@ private:
     QString m_vasselin;
 };
 
-// The gateway name comes from the current user token until user information exists.
+// The gateway name comes from the user information; without it, from the current user token.
 std::unique_ptr<AuthProvider> createAuthProvider(Authentication *authentication,
                                                  pefm::libs::user::UserInfo *userInfo);
 
