@@ -3,6 +3,8 @@
 
 #include "http/manager.h"
 
+#include "http/cloud-addresses.h"
+
 #include "cloud-hosts.h"
 #include "http-log.h"
 
@@ -33,9 +35,10 @@ std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name) 
     if (!name.isEmpty()) {
         // The name comes from the user token; anything but one label could point the bearer
         // token at a host outside the gateway domain ("evil.example/", "a.b", "x@y").
-        if (!detail::isDnsLabel(name))
+        const std::optional<QString> host = gatewayHost(name);
+        if (!host)
             return std::nullopt;
-        return GatewayAddress {name + detail::kGatewayDomainSuffix};
+        return GatewayAddress {*host};
     }
     LOG_CRITICAL(detail::lcHttpManager, "No vasselin, falling back to internal domain");
     switch (readServiceEnvironment()) {

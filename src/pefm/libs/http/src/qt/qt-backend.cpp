@@ -1,7 +1,7 @@
 #include "http/qt-backend.h"
 
-#include "ca-bundle.h"
 #include "http-log.h"
+#include "http/cloud-addresses.h"
 #include "qt-transaction.h"
 
 #include "http/network-cache.h"
@@ -38,12 +38,7 @@ Backend::Backend(CacheUsage usage)
     m_networkAccessManager.setParent(this);
     m_networkAccessManager.setTransferTimeout(kTransferTimeoutMs);
     m_networkAccessManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    const QByteArray bundle = detail::loadConfiguredCaBundle();
-    if (!bundle.isEmpty()) {
-        m_caCertificates = QSslCertificate::fromData(bundle, QSsl::Pem);
-        if (m_caCertificates.isEmpty())
-            LOG_WARNING(lcHttpQt, "The CA bundle holds no certificate; using the system's store");
-    }
+    m_caCertificates = configuredCaCertificates();
     if (usage == CacheUsage::DiskCache)
         setupDiskCache(getCacheLocation(), std::make_unique<NetworkCache>());
 }
