@@ -2,6 +2,9 @@
 
 #include "jwt.h"
 
+#include "user/userinfo.h"
+#include "user/usertokenclaims.h"
+
 #include "testsupport/category-log.h"
 
 #include <QJsonDocument>
@@ -230,6 +233,45 @@ TEST_F(AuthenticationTest, plainTokensOfAnEarlierVersionAreTakenOver)
     EXPECT_TRUE(account.authToken().has_value());
     EXPECT_FALSE(plain->contains("devicetoken"));
     EXPECT_FALSE(plain->contains("UserToken"));
+}
+
+} // namespace
+
+namespace {
+
+// The profile the shell shows comes from the cloud's own user token.
+TEST_F(AuthenticationTest, theUserTokenFillsTheUserInformationAndItsToggles)
+{
+    const struct
+    {
+        const char *scopes;
+        int sync;
+        bool clientEdit;
+    } rows[] = {{"sync:tortoise docedit hws", pefm::libs::user::FeatureToggles::Full, true},
+                {"sync:fox", pefm::libs::user::FeatureToggles::Limited, false},
+                {"async:1 sync:tortoise", pefm::libs::user::FeatureToggles::Full, false},
+                {"", pefm::libs::user::FeatureToggles::None, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.scopes);
+        options.scopes = QString::fromLatin1(row.scopes);
+        ASSERT_NO_FATAL_FAILURE(restartWith(options));
+        Authentication &account = makeAuthentication();
+        ASSERT_NO_FATAL_FAILURE(pair(account));
+        pefm::libs::user::UserInfo info;
+        info.updateFromData(pefm::libs::user::toUserInfoData(account.authToken()));
+        EXPECT_TRUE(info.id().startsWith("local|")) << info.id().toStdString();
+        EXPECT_FALSE(info.email().isEmpty());
+        EXPECT_TRUE(info.createdAt().isValid());
+        EXPECT_EQ(info.vasselin(), "localcloud");
+        EXPECT_EQ(info.featureToggles()->syncFlag(), row.sync);
+        EXPECT_EQ(info.featureToggles()->clientEdit(), row.clientEdit);
+
+        account.logout();
+        info.updateFromData(pefm::libs::user::toUserInfoData(account.authToken()));
+        EXPECT_TRUE(info.id().isEmpty());
+        EXPECT_FALSE(info.featureToggles()->clientEdit());
+        deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
 }
 
 } // namespace
