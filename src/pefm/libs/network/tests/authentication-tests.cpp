@@ -199,6 +199,20 @@ TEST_F(AuthenticationTest, aRevokedDeviceLogsOutFromTheCloud)
     EXPECT_EQ(credentials->read(CredentialStore::kUserToken), std::nullopt);
 }
 
+TEST_F(AuthenticationTest, aDeviceTokenTheCloudDoesNotKnowLogsOutFromTheCloud)
+{
+    // 401 for a token the cloud never issued (403 is the removed device above).
+    credentials->write(CredentialStore::kDeviceToken, "unknown-device-token");
+    Authentication &account = makeAuthentication();
+    ASSERT_TRUE(account.loggedIn());
+    QSignalSpy loggedOut(&account, &Authentication::loggedOutFromCloud);
+    account.setDeviceId(deviceId);
+    ASSERT_TRUE(loggedOut.wait(10000));
+    EXPECT_FALSE(account.loggedIn());
+    EXPECT_EQ(account.retryCount(), 0u);
+    EXPECT_EQ(credentials->read(CredentialStore::kDeviceToken), std::nullopt);
+}
+
 TEST_F(AuthenticationTest, logoutDeletesTheDeviceSoItCanPairAgain)
 {
     Authentication &account = makeAuthentication();
