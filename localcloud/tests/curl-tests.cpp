@@ -136,4 +136,163 @@ TEST_F(LocalCloudCurl, bodiesAreAnsweredBeforeOrAfterTheyAreSent)
     }
 }
 
+TEST_F(LocalCloudCurl, everyEndpointOnTheWire)
+{
+    HttpsClient https(server.url(), server.sslConfiguration());
+    const PairedDevice kept = pairDevice(server, https, "curl-kept");
+    const PairedDevice removed = pairDevice(server, https, "curl-removed");
+    ASSERT_FALSE(kept.userToken.isEmpty());
+    ASSERT_EQ(
+        https.post("/token/json/3/device/delete", {}, HttpsClient::bearer(removed.deviceToken))
+            .status,
+        200);
+    const QString usedCode = server.newCode();
+    ASSERT_EQ(https.post("/token/json/2/device/new", pairingBody(usedCode, "curl-first")).status,
+              200);
+    const auto bearer = [](const QByteArray &token) {
+        return QStringList {"-H", "Authorization: Bearer " + QString::fromUtf8(token)};
+    };
+    const auto post = [](const QByteArray &body) {
+        return QStringList {"-H", "Content-Type: application/json", "--data-binary",
+                            QString::fromUtf8(body)};
+    };
+    const QStringList upgrade {"--http1.1",
+                               "-H",
+                               "Connection: Upgrade",
+                               "-H",
+                               "Upgrade: websocket",
+                               "-H",
+                               "Sec-WebSocket-Version: 13",
+                               "-H",
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="};
+    const QStringList empty {"-X", "POST"};
+
+    const struct
+    {
+        const char *name;
+        QString path;
+        QStringList arguments;
+        // curl's exit code: 28 when it gave up waiting, as it does on an open WebSocket.
+        int exitCode;
+        QByteArray statusLine;
+        QList<QByteArray> fields;
+        QByteArray body;
+    } rows[] = {
+        {"page",
+         "/",
+         {},
+         0,
+         "HTTP/1.1 200 OK",
+         {"Content-Type: text/html; charset=utf-8", "Cache-Control: no-store",
+          "Content-Security-Policy: default-src 'none'"},
+         "<p>Connect a device: <code>"},
+        {"pairing: code used before",
+         "/token/json/2/device/new",
+         post(pairingBody(usedCode, "curl-other")),
+         0,
+         "HTTP/1.1 400 Bad Request",
+         {"Content-Type: application/problem+json"},
+         R"("detail":"invalid one-time-code")"},
+        {"pairing: device paired before",
+         "/token/json/2/device/new",
+         post(pairingBody(server.newCode(), "curl-kept")),
+         0,
+         "HTTP/1.1 409 Conflict",
+         {"Content-Type: application/problem+json"},
+         R"("status":409,"title":"Conflict","type":"https://errors.corvantine.no/token/device-already-connected"})"},
+        {"pairing: malformed JSON",
+         "/token/json/2/device/new",
+         post("{\"code\""),
+         0,
+         "HTTP/1.1 400 Bad Request",
+         {"Content-Type: application/problem+json"},
+         "request/malformed-json"},
+        {"user token: no token",
+         "/token/json/2/user/new",
+         empty,
+         0,
+         "HTTP/1.1 401 Unauthorized",
+         {"Content-Type: application/problem+json",
+          "WWW-Authenticate: Bearer realm=\"localcloud\""},
+         "auth/missing-token"},
+        {"user token: removed device",
+         "/token/json/2/user/new",
+         empty + bearer(removed.deviceToken),
+         0,
+         "HTTP/1.1 403 Forbidden",
+         {"Content-Type: application/problem+json"},
+         "auth/device-removed"},
+        {"removal: bad token",
+         "/token/json/3/device/delete",
+         empty + bearer("garbage"),
+         0,
+         "HTTP/1.1 401 Unauthorized",
+         {"Content-Type: application/problem+json"},
+         "auth/invalid-token"},
+        {"event",
+         "/localcloud/v1/events",
+         post(R"({"event":"SyncComplete","ID":"request-1"})") + bearer(kept.userToken),
+         0,
+         "HTTP/1.1 200 OK",
+         {"Content-Type: application/json", "qz-token-ttl-hint: "},
+         R"({"delivered":0})"},
+        {"event: device token",
+         "/localcloud/v1/events",
+         post(R"({"event":"SyncComplete"})") + bearer(kept.deviceToken),
+         0,
+         "HTTP/1.1 401 Unauthorized",
+         {"Content-Type: application/problem+json"},
+         "auth/invalid-token"},
+        {"notifications without upgrade",
+         "/notifications/ws/json/1",
+         bearer(kept.userToken),
+         0,
+         "HTTP/1.1 426 Upgrade Required",
+         {"Upgrade: websocket", "Content-Type: application/problem+json"},
+         "notifications/upgrade-required"},
+        {"notifications: upgrade with a bad token",
+         "/notifications/ws/json/1",
+         upgrade + bearer("garbage"),
+         0,
+         "HTTP/1.1 401 Unauthorized",
+         {"Content-Type: application/problem+json", "Connection: close"},
+         "auth/invalid-token"},
+        {"notifications: upgrade",
+         "/notifications/ws/json/1",
+         upgrade + bearer(kept.userToken) + QStringList {"--max-time", "2"},
+         28,
+         "HTTP/1.1 101 Switching Protocols",
+         {"Upgrade: websocket", "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+         ""},
+        {"wrong method",
+         "/token/json/2/user/new",
+         {},
+         0,
+         "HTTP/1.1 405 Method Not Allowed",
+         {"Allow: POST", "Content-Type: application/problem+json"},
+         "method-not-allowed"},
+        {"unknown path",
+         "/token/json/9/device/new",
+         {},
+         0,
+         "HTTP/1.1 404 Not Found",
+         {"Content-Type: application/problem+json"},
+         R"("type":"https://errors.corvantine.no/not-found")"},
+    };
+    for (const auto &row : rows) {
+        const CurlRun run = curl(row.arguments + QStringList {url(row.path)});
+        const std::string shown = std::string(row.name) + ": curl "
+            + row.arguments.join(' ').left(200).toStdString() + "\n" + run.out.toStdString();
+        EXPECT_EQ(run.exitCode, row.exitCode) << shown;
+        EXPECT_TRUE(run.out.startsWith(row.statusLine + "\r\n")) << shown;
+        const qsizetype headEnd = run.out.indexOf("\r\n\r\n");
+        const QByteArray head = run.out.left(headEnd + 2);
+        for (const QByteArray &field : row.fields) {
+            EXPECT_TRUE(head.contains("\r\n" + field))
+                << "missing " << field.toStdString() << " in " << shown;
+        }
+        EXPECT_TRUE(run.out.mid(headEnd + 4).contains(row.body)) << shown;
+    }
+}
+
 } // namespace
