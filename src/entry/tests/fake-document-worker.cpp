@@ -34,10 +34,11 @@ void FakeDocumentWorker::run()
         m_wake.wait(guard, [this] { return m_stopping || (!m_jobs.empty() && !m_held); });
         if (m_stopping)
             return;
-        std::function<void()> job = std::move(m_jobs.front());
+        auto [id, job] = std::move(m_jobs.front());
         m_jobs.pop_front();
         guard.unlock();
         job();
+        Q_EMIT jobCompleted(id);
         guard.lock();
         if (m_jobs.empty()) {
             guard.unlock();
@@ -50,7 +51,7 @@ void FakeDocumentWorker::run()
 quint64 FakeDocumentWorker::enqueue(std::function<void()> job)
 {
     std::lock_guard guard(m_mutex);
-    m_jobs.push_back(std::move(job));
+    m_jobs.emplace_back(m_nextJob, std::move(job));
     m_wake.notify_all();
     return m_nextJob++;
 }

@@ -35,6 +35,11 @@ public:
     quint64 requestMarkPagesForResourceDeletion(const std::vector<QString> &pageIds) override;
     bool requestResolveConflict(const QString &pageId) override;
     quint64 requestCleanStaleResources(const std::vector<QString> &pageIds) override;
+    quint64 requestStoreThumbnail(int pageIndex) override
+    {
+        thumbnails.push_back(pageIndex);
+        return enqueue([] {});
+    }
     bool completeJobs() override;
     void interrupt() override { ++interrupts; }
     bool pageHasContent(int index) override;
@@ -58,6 +63,7 @@ public:
     std::vector<QString> resolvedConflicts;
     std::vector<std::vector<QString>> staleCleanups;
     std::vector<int> orientations;
+    std::vector<int> thumbnails;
     std::vector<int> contentAsked;
     QStringList visibleNames;
     int exportCancels = 0;
@@ -76,7 +82,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
+    std::deque<std::pair<quint64, std::function<void()>>> m_jobs;
     quint64 m_nextJob = 1;
     std::atomic<bool> m_started = false;
     bool m_stopping = false;

@@ -82,6 +82,9 @@ public:
     // Removes the resources the pages no longer reference and clears their stale markers.
     // Ends with exactly one cleanupStaleResourcesCompleted per request.
     virtual quint64 requestCleanStaleResources(const std::vector<QString> &pageIds) = 0;
+    // Draws the page and writes its thumbnail file, replacing a request for the same page
+    // still queued; 0, with nothing queued, for an index that names no page.
+    virtual quint64 requestStoreThumbnail(int pageIndex) = 0;
     // Blocks until every job queued before has run. Called on the worker object's own
     // thread while the worker thread is not running, it returns false at once.
     virtual bool completeJobs() = 0;
@@ -122,6 +125,8 @@ Q_SIGNALS:
     void pagesChanged();
     // The queue ran empty.
     void aboutToSleep();
+    // Emitted on the worker thread after each job; ids grow in queue order.
+    void jobCompleted(quint64 jobId);
 };
 
 // Ends a worker on the application's thread: at once there, later from anywhere else.

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 // A tracker that starts queued tasks in arrival order, at most maxConcurrent at a time
 // (1 unless changed, so tasks run strictly one after another).
@@ -28,6 +29,15 @@ public:
 
     // Starts queued tasks while fewer than maxConcurrent run.
     void startPending();
+
+    // Queued and not started yet, first in first.
+    std::vector<std::shared_ptr<Task>> pendingTasks() const
+    {
+        std::vector<std::shared_ptr<Task>> tasks;
+        for (const Pending &pending : m_pending)
+            tasks.push_back(pending.task);
+        return tasks;
+    }
 
     int maxConcurrent() const { return m_maxConcurrent; }
     // Takes effect at the next enqueue or clean-up; starts nothing by itself.

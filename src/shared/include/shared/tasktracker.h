@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 // Keeps running tasks alive until they end and tells whether any is running. The tracker
 // ignores failure messages: attach a receiver to a task's failed() before handing it over
@@ -21,6 +22,11 @@ public:
     ~TaskTracker() override;
 
     bool isRunningTasks() const { return !m_running.empty(); }
+    // In no particular order.
+    std::vector<std::shared_ptr<Task>> runningTasks() const
+    {
+        return {m_running.begin(), m_running.end()};
+    }
 
     // Forgets every running task.
     virtual void cleanupAll();

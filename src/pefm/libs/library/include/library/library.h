@@ -1,0 +1,236 @@
+#pragma once
+
+// The one in-memory tree of everything in the library folder: documents, folders and
+// custom templates, each a shared Entry held in one table by id, under three fixed folders
+// that exist only in memory (the root "My files", "Trash" and "Templates"). The library
+// loads the folder through its loader thread, keeps every entry attached to its parent
+// (entries whose parent is missing wait under the root), relays every entry's signals as
+// its own, creates, deletes and purges entries, cleans leftovers, queues missing page
+// thumbnails, answers tag queries and keeps the installation's author id.
+//
+// GUI thread only, except the two LoadConsumer operations, which the loader calls on its
+// thread and which touch only the pending results.
+
+#include "library/loadworker.h"
+#include "library/slumberinhibit.h"
+
+#include "entry/collection.h"
+#include "entry/document.h"
+#include "entry/entry.h"
+
+#include "entryfile/entry-id.h"
+
+#include "filesystem/file-locker.h"
+
+#include "navigation/entity.h"
+#include "navigation/iselectivesync.h"
+
+#include "shared/taskqueue.h"
+
+#include "crdt/uuid.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+class QmlEntryWrapper;
+
+namespace pefm::libs::library {
+
+class Library : public QObject, public LoadConsumer
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isReady READ isReady NOTIFY readyChanged)
+    Q_PROPERTY(entry::Id trashId READ trashId CONSTANT)
+
+public:
+    enum class State { Uninitialized = 0, Loading = 1, Ready = 2 };
+    Q_ENUM(State)
+    enum class OrphanType { Transient = 0, MarkAsOrphan = 1 };
+    Q_ENUM(OrphanType)
+
+    // The folder the meeting notes go to, the same id in every library.
+    static const entry::Id &meetingNotesFolderId();
+    // Creating folders, notebooks and pages and importing need more than this.
+    static constexpr qint64 RequiredFreeSpace = 536870912;
+
+    explicit Library(const LibraryConfig &config);
+    ~Library() override;
+
+    // Lookups. The empty id, "trash" and "templates" give the fixed folders.
+    std::shared_ptr<Entry> entry(const entry::Id &id);
+    std::shared_ptr<const Entry> entry(const entry::Id &id) const;
+    Collection *rootCollection() const { return m_root.get(); }
+    Collection *trashCollection() const { return m_trash.get(); }
+    QString basePath() const { return m_basePath; }
+    bool isReady() const { return m_state == State::Ready; }
+    State state() const { return m_state; }
+    entry::Id trashId() const { return m_trashId; }
+    std::vector<Document *> documents() const;
+    void forEachAncestor(const entry::Id &id,
+                         const std::function<void(std::shared_ptr<Collection>)> &function);
+
+    // The tree.
+    void insertExistingEntry(std::shared_ptr<Entry> entry);
+    // For entries that did not exist before: also marks them created.
+    void insertEntry(std::shared_ptr<Entry> entry);
+    void attachToParent(const std::shared_ptr<Entry> &entry, OrphanType orphanType);
+    void onReparentNeeded(const entry::Id &id);
+
+    // Lifecycle: false when already initialised or initialising.
+    bool init();
+    void clear();
+    void setClearLeftoverLibrary(bool clear) { m_clearLeftoverLibrary = clear; }
+    // Stops the work of every open document and waits for its queued jobs.
+    void interruptAllDocuments();
+    void setState(State state);
+
+    // Creating and removing entries.
+    bool deleteEntry(const std::shared_ptr<Entry> &entry);
+    bool deleteEntryById(const entry::Id &id);
+    // Removes the entry's files and takes it out of the tree without a tombstone; true when
+    // the entry was locked and its files went.
+    bool purgeEntry(const entry::Id &id);
+    bool hasEnoughFreeSpace() const;
+
+    // Thumbnails.
+    void onMissingThumbnail(int page);
+    void clearThumbnailQueue(const std::shared_ptr<Document> &document);
+    TaskQueue &thumbnailQueue() { return m_thumbnailQueue; }
+
+    // The author id.
+    void setDeviceId(const QString &deviceId);
+    void setAuthorId(const crdt::Uuid &id);
+    crdt::Uuid authorId() const { return m_authorId; }
+
+    const SlumberInhibit *slumberInhibit() const { return &m_slumberInhibit; }
+
+    // LoadConsumer, called on the loader thread.
+    void setThreadedLoadResults(std::vector<std::shared_ptr<Entry>> &&results) override;
+    void setThreadedAppendResults(const std::shared_ptr<Entry> &entry) override;
+
+Q_SIGNALS:
+    void cleanupStaleResourcesCompleted(entry::Id docUUID, bool success);
+    void cleanupStaleResources(entry::Id docUUID);
+    void requestEntryLocality(entry::Id id,
+                              pefm::libs::navigation::ISelectiveSync::Locality locality);
+    void entryUploadRequested(entry::Id id);
+    void entryDownloadRequested(entry::Id id);
+    void entryHasPendingStoreLines(entry::Id id, bool hasPending);
+    void entryLockContested(entry::Id entry);
+    void entryConflictingFiles(entry::Id id, QStringList entries);
+    void entryTimestampModified(std::shared_ptr<Entry> entry);
+    void downgradeDetected();
+    void entryAdded(entry::Id id);
+    void entryImported(QString visibleName, entry::Id id);
+    void collectionCreated(QString visibleName, entry::Id id);
+    void aboutToDeleteEntry(std::shared_ptr<Entry> entry);
+    void entriesDeleted(QList<entry::Id> ids);
+    void loadProgress(int index, int total);
+    void loadFailed(entry::Id id);
+    void readyChanged(bool ready);
+    void errorMessage(QString errorMessage);
+    void entriesTrashed(QList<entry::Id> ids);
+    void entriesRestored(QList<entry::Id> ids);
+    void requestLoadEntry(entry::Id id);
+    void changed();
+    void statusChanged(entry::Id id);
+    void syncProgressChanged(entry::Id id);
+    void downloadingChanged(entry::Id id);
+    void downloadCompleted(entry::Id id);
+    void exportProgressChanged(entry::Id id);
+    void entityChanged(pefm::libs::navigation::EntityId id,
+                       pefm::libs::navigation::Entity::ChangedType type);
+    void tagsChanged();
+    void threadedLoadResultsPending();
+    void threadedAppendResultsPending();
+
+public Q_SLOTS:
+    void onImported(std::shared_ptr<Entry> entry, std::shared_ptr<Collection> parent);
+    void onExcludedFromSyncEntriesChanged(entry::Ids excludedEntries) const;
+    void onThreadedLoadResultsPending();
+    void onThreadedAppendResultsPending();
+    void onStaleResources(std::unordered_set<entry::Id> docUUIDs);
+    void onCleanupStaleResourcesCompleted(entry::Id docUUID, bool success);
+
+public:
+    Q_INVOKABLE entry::Id meetingNotesId();
+    Q_INVOKABLE bool isEmpty() const { return m_entries.isEmpty(); }
+    Q_INVOKABLE QmlEntryWrapper *entryForId(entry::Id id);
+    Q_INVOKABLE entry::Id parentIdForId(entry::Id id) const;
+    Q_INVOKABLE pefm::libs::navigation::EntityId
+    entityIdForEntry(QmlEntryWrapper *entryWrapper) const;
+    Q_INVOKABLE entry::Id createCollection(entry::Id parentId, QString visibleName);
+    Q_INVOKABLE void purgeThumbnails();
+    Q_INVOKABLE QString uniqueVisibleName(QString visibleName) const;
+    Q_INVOKABLE void dumpLibrary() const;
+    Q_INVOKABLE bool isValidName(QString entryName);
+    Q_INVOKABLE QStringList tagLabels(bool includeEntryTags = true) const;
+    Q_INVOKABLE QJsonArray taggedPages() const;
+    Q_INVOKABLE int countArchivedDocuments() const;
+
+private:
+    void onLoadTimer();
+    void postload(std::vector<std::shared_ptr<Entry>> entries);
+    void insertLoadedEntry(const std::shared_ptr<Entry> &entry);
+    std::vector<std::shared_ptr<Entry>> takePendingResults();
+    void initEntry(const std::shared_ptr<Entry> &entry);
+    void registerEntryAsOrphan(const std::shared_ptr<Entry> &entry, OrphanType type);
+    void recoverOrphans(const std::shared_ptr<Collection> &collection);
+    void breakCollectionCycle(std::shared_ptr<Collection> child);
+    void dumpTree(const Collection &collection, int depth,
+                  std::unordered_set<const Entry *> &visited) const;
+
+    // The relay of every entry's signals.
+    void connectEntryChanges(const std::shared_ptr<Entry> &entry);
+    void connectDirectRelays(const std::shared_ptr<Entry> &entry);
+    void connectLateRelays(const std::shared_ptr<Entry> &entry);
+    void relayPageChange(const entry::Id &documentId, const QString &pageId);
+    void onEntryLastModified(const std::weak_ptr<Entry> &weakEntry);
+
+    // Clean-up of leftovers.
+    void cleanupIntermediateFiles();
+    void cleanInvalidEntry(std::shared_ptr<Entry> entry);
+    void cleanupNextStaleResource();
+
+    QHash<entry::Id, std::shared_ptr<Entry>> m_entries;
+    std::shared_ptr<Collection> m_root;
+    std::shared_ptr<Collection> m_templates;
+    std::shared_ptr<Collection> m_trash;
+    std::shared_ptr<Collection> m_meetingNotes;
+    mutable std::mutex m_meetingNotesMutex;
+    entry::Id m_trashId;
+    TaskQueue m_thumbnailQueue;
+    State m_state = State::Uninitialized;
+    SlumberInhibit m_slumberInhibit;
+    bool m_clearLeftoverLibrary = false;
+    crdt::Uuid m_authorId;
+    FileLocker m_enumerationLock;
+    QTimer m_loadTimer;
+    std::mutex m_staleMutex;
+    std::unordered_set<entry::Id> m_staleResourceIds;
+    QString m_basePath;
+    std::mutex m_pendingMutex;
+    std::vector<std::shared_ptr<Entry>> m_pendingResults;
+    LibraryLoader m_loader;
+};
+
+// Debug texts: "Entry(0x...) " name, id, type; "Collection(0x...) " name, id.
+QDebug operator<<(QDebug debug, const Entry *entry);
+QDebug operator<<(QDebug debug, const std::shared_ptr<Entry> &entry);
+QDebug operator<<(QDebug debug, const Collection *collection);
+
+} // namespace pefm::libs::library
+
+Q_DECLARE_METATYPE(std::shared_ptr<Collection>)

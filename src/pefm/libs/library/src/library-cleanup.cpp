@@ -1,0 +1,194 @@
+// Leftovers of earlier runs: transfer files, failure markers of entries that are gone,
+// folders whose entry lost its metadata file, the work area of interrupted copies, and the
+// documents whose page resources were marked stale.
+//
+// The start-up clean-up runs before the loader lists the folder, but another process (the
+// synchroniser) may be writing a new entry meanwhile: it holds the library enumeration lock
+// for the whole clean-up, and leaves alone everything of an entry whose lock someone holds.
+
+#include "library/library.h"
+
+#include "library/workarea.h"
+
+#include "library-log.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
+#include "entryfile/id-validation.h"
+
+#include "filesystem/file-locker.h"
+#include "filesystem/file-system.h"
+
+#include <mutex>
+
+namespace pefm::libs::library {
+
+namespace {
+
+std::mutex g_recoveryMutex;
+std::vector<WorkAreaRecovery> g_recoveries;
+
+// The entry a leftover belongs to: "<id>.failure", "<id>_<n>.downloading", "<id>.thumbnails".
+entry::Id leftoverOwner(const QString &path)
+{
+    QString stem = FileSystem::baseName(path);
+    if (const qsizetype underscore = stem.indexOf(u'_'); underscore >= 0)
+        stem.truncate(underscore);
+    return entry::Id(stem);
+}
+
+// Runs the removal while nobody holds the entry's lock; an entry being written by another
+// process (or by a live entry of this one) keeps its files.
+bool removeUnlessLocked(const entry::Id &owner, const QString &path)
+{
+    if (!entry::isValidEntryId(owner))
+        return FileSystem::instance().remove(path);
+    FileLocker entryLock(entry::Files::lockFilePath(owner));
+    if (!entryLock.try_lock()) {
+        LOG_INFO(lcLibrary, "Leaving {} alone: entry {} is locked", path, owner);
+        return false;
+    }
+    return FileSystem::instance().remove(path);
+}
+
+void workAreaCleanup(const QString &basePath)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString workArea = entry::file::workAreaPath(basePath);
+    if (!fileSystem.exists(workArea))
+        return;
+    std::vector<WorkAreaRecovery> recoveries;
+    {
+        std::lock_guard guard(g_recoveryMutex);
+        recoveries = g_recoveries;
+    }
+    if (recoveries.empty()
+        && (!entry::file::listDocumentCopyMarkers(basePath).empty()
+            || !entry::file::listPageCopyMarkers(basePath).empty())) {
+        // Without the recovery the markers are all that tells finished copies from
+        // unfinished ones.
+        LOG_WARNING(lcLibrary, "Keeping work area {}: interrupted copies cannot be recovered",
+                    workArea);
+        return;
+    }
+    for (const WorkAreaRecovery &recovery : recoveries)
+        recovery(basePath);
+    if (!fileSystem.remove(workArea))
+        LOG_WARNING(lcLibrary, "Unable to clear work area {}", workArea);
+}
+
+void directoryCleanup(const QString &basePath)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    auto directories
+        = fileSystem.listRecursive(basePath, {}, FileSystem::Dirs | FileSystem::AbsolutePaths);
+    if (!directories) {
+        LOG_WARNING(lcLibrary, "Failed listing orphaned directories: {}. Will not cleanup {:?}",
+                    directories.unwrap_error_as(), basePath);
+        return;
+    }
+    for (const QString &directory : directories.unwrap_as()) {
+        const entry::Id id(FileSystem::baseName(directory));
+        // A folder that names no entry ("{...}", anything of the user's) is none of ours.
+        if (!entry::isValidEntryId(id)) {
+            LOG_WARNING(lcLibrary, "Skipping folder {}: its name is not an entry id", directory);
+            continue;
+        }
+        if (fileSystem.exists(entry::Files(basePath, id).metadataPath()))
+            continue;
+        LOG_WARNING(lcLibrary, "Removing folder {} due to missing metadata file", directory);
+        removeUnlessLocked(id, directory);
+    }
+}
+
+} // namespace
+
+void setWorkAreaRecoveries(std::vector<WorkAreaRecovery> recoveries)
+{
+    std::lock_guard guard(g_recoveryMutex);
+    g_recoveries = std::move(recoveries);
+}
+
+void Library::cleanupIntermediateFiles()
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    if (!fileSystem.exists(m_basePath))
+        return;
+    std::unique_lock enumeration(m_enumerationLock);
+    if (!m_enumerationLock.ownsLock()) {
+        LOG_WARNING(lcLibrary, "Skipping the clean-up of {}: library enumeration lock not taken",
+                    m_basePath);
+        return;
+    }
+    const int flags = FileSystem::Files | FileSystem::AbsolutePaths;
+    for (const QString &path : fileSystem.entryList(
+             m_basePath, {"*.zip", "*.glyphs", "*.downloading", "*.uploading"}, flags))
+        removeUnlessLocked(leftoverOwner(path), path);
+    for (const QString &path : fileSystem.entryList(m_basePath, {"*.failure"}, flags)) {
+        const entry::Id id(FileSystem::baseName(path));
+        if (!entry::isValidEntryId(id)) {
+            LOG_WARNING(lcLibrary, "Skipping {}: its name is not an entry id", path);
+            continue;
+        }
+        if (!fileSystem.exists(entry::Files(m_basePath, id).metadataPath()))
+            removeUnlessLocked(id, path);
+    }
+    workAreaCleanup(m_basePath);
+    directoryCleanup(m_basePath);
+}
+
+void Library::cleanInvalidEntry(std::shared_ptr<Entry> entry)
+{
+    if (!entry) {
+        LOG_WARNING(lcLibrary, "Asked to remove null entry");
+        return;
+    }
+    LOG_DEBUG(lcLibrary, "Cleaning files for invalid entry {} {}", entry->id(),
+              entry->visibleName());
+    if (!entry->lock()) {
+        LOG_WARNING(lcLibrary, "Unable to lock entry {}", entry->id());
+        return;
+    }
+    entry->files().deleteIntermediateFiles();
+    entry->unlock();
+}
+
+void Library::onStaleResources(std::unordered_set<entry::Id> docUUIDs)
+{
+    std::lock_guard guard(m_staleMutex);
+    m_staleResourceIds.insert(docUUIDs.begin(), docUUIDs.end());
+}
+
+void Library::cleanupNextStaleResource()
+{
+    // An id that names no document is dropped and the chain goes on with the next one:
+    // nothing else would start the ids still pending.
+    for (;;) {
+        entry::Id id;
+        {
+            std::lock_guard guard(m_staleMutex);
+            if (m_staleResourceIds.empty())
+                return;
+            const auto first = m_staleResourceIds.begin();
+            id = *first;
+            m_staleResourceIds.erase(first);
+            LOG_DEBUG(lcLibrary, "Signalling cleanup of next stale doc: {} ({} remaining)", id,
+                      m_staleResourceIds.size());
+        }
+        const std::shared_ptr<Entry> found = entry(id);
+        if (found && found->type() == Entry::Type::Document) {
+            Q_EMIT cleanupStaleResources(id);
+            std::static_pointer_cast<Document>(found)->onCleanupStaleResources();
+            return;
+        }
+        LOG_WARNING(lcLibrary, "stale resource marker on a non-document uuid={}. Ignored", id);
+    }
+}
+
+void Library::onCleanupStaleResourcesCompleted(entry::Id docUUID, bool success)
+{
+    Q_EMIT cleanupStaleResourcesCompleted(docUUID, success);
+    cleanupNextStaleResource();
+}
+
+} // namespace pefm::libs::library

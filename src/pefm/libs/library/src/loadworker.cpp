@@ -1,0 +1,327 @@
+#include "library/loadworker.h"
+
+#include "library-log.h"
+
+#include "entry/collection.h"
+#include "entry/document.h"
+#include "entry/library-cache.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
+#include "entryfile/id-validation.h"
+#include "entryfile/metadatafile.h"
+
+#include "filesystem/file-locker.h"
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaEnum>
+
+#include <algorithm>
+#include <mutex>
+
+namespace pefm::libs::library {
+
+namespace {
+
+std::mutex g_templateFactoryMutex;
+TemplateEntryFactory g_templateFactory;
+
+std::atomic<qint64> g_shutdownWarningDelayMs = 5000;
+
+qint64 elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                 - since)
+        .count();
+}
+
+Entry::Type entryTypeOf(MetadataFile::Type type)
+{
+    switch (type) {
+    case MetadataFile::DocumentType:
+        return Entry::Type::Document;
+    case MetadataFile::CollectionType:
+        return Entry::Type::Collection;
+    case MetadataFile::TemplateType:
+        return Entry::Type::Template;
+    default:
+        return Entry::Type::Invalid;
+    }
+}
+
+std::string entryTypeText(Entry::Type type)
+{
+    const char *name = QMetaEnum::fromType<Entry::Type>().valueToKey(static_cast<int>(type));
+    return fmt::format("{}::{}", "Type", name ? name : "Invalid");
+}
+
+std::shared_ptr<Entry> makeTemplateEntry(const entry::Id &id, const QString &basePath)
+{
+    std::lock_guard guard(g_templateFactoryMutex);
+    return g_templateFactory ? g_templateFactory(id, basePath) : nullptr;
+}
+
+} // namespace
+
+LoadConsumer::~LoadConsumer() = default;
+
+void setTemplateEntryFactory(TemplateEntryFactory factory)
+{
+    std::lock_guard guard(g_templateFactoryMutex);
+    g_templateFactory = std::move(factory);
+}
+
+LoadWorker::LoadWorker(const LibraryConfig &config, LoadConsumer *consumer)
+    : m_basePath(config.basePath), m_lockTimeout(config.lockTimeout), m_consumer(consumer)
+{ }
+
+LoadWorker::~LoadWorker() = default;
+
+bool LoadWorker::loadOrderBefore(const std::shared_ptr<Entry> &a, const std::shared_ptr<Entry> &b)
+{
+    if (a->type() != b->type())
+        return static_cast<int>(a->type()) > static_cast<int>(b->type());
+    const bool aTop = a->parentId().isEmpty();
+    const bool bTop = b->parentId().isEmpty();
+    if (aTop != bTop)
+        return aTop;
+    return a->id() < b->id();
+}
+
+void LoadWorker::setAuthorId(crdt::Uuid authorId)
+{
+    m_authorId = authorId;
+}
+
+void LoadWorker::loadLibrary()
+{
+    LOG_DEBUG(lcLibraryLoader, "LoadWorker::loadEntries, authorId={}", m_authorId);
+    const auto t0 = std::chrono::steady_clock::now();
+    const LibraryCache cache(m_basePath);
+    LOG_DEBUG(lcLibraryLoader, "Library cached ({} entries) constructed in {}ms", cache.size(),
+              elapsedMs(t0));
+    if (m_authorId.isNull())
+        LOG_CRITICAL(lcLibraryLoader, "Missing author id!");
+
+    EnumerationResult result = enumerateUnderLock(FileSystem::instance(), cache);
+    if (m_interrupted.load()) {
+        LOG_INFO(lcLibraryLoader, "load interrupted, path={}.", m_basePath);
+        return;
+    }
+    Q_EMIT staleResources(cache.staleEntries());
+    Q_EMIT progress(static_cast<int>(result.entries.size()), result.total);
+    m_consumer->setThreadedLoadResults(std::move(result.entries));
+    LOG_INFO(lcLibraryLoader, "loaded in {}ms, path={}.", elapsedMs(t0), m_basePath);
+}
+
+EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const LibraryCache &cache)
+{
+    FileLocker locker(entry::file::libraryEnumerationLockPath());
+    locker.lock();
+    if (!locker.ownsLock()) {
+        LOG_CRITICAL(lcLibraryLoader, "Failed to acquire library enumeration lock with error {}!",
+                     static_cast<int>(locker.error()));
+        return {};
+    }
+    auto listing = fileSystem.listRecursive(m_basePath, FileSystem::hasExtension(u".metadata"),
+                                            FileSystem::Files);
+    locker.unlock();
+    if (!listing) {
+        LOG_CRITICAL(lcLibraryLoader, "Failed loading library! {}", listing.unwrap_error_as());
+        return {};
+    }
+
+    const std::vector<QString> &names = listing.unwrap_as();
+    const int total = static_cast<int>(names.size());
+    LOG_DEBUG(lcLibraryLoader, "Found {} ids to load", total);
+    Q_EMIT progress(0, total);
+
+    QHash<entry::Id, std::shared_ptr<Entry>> loaded;
+    for (const QString &name : names) {
+        if (m_interrupted.load())
+            return {};
+        const entry::Id id(FileSystem::baseName(name));
+        // A name that is no entry id ("{...}", "notes") names no entry: its file set would
+        // be invalid, and the clean-up must never take it for one.
+        if (!entry::acceptEntryId(id, "library folder")) {
+            LOG_WARNING(lcLibraryLoader, "Skipping {:?}: not an entry's metadata file", name);
+            continue;
+        }
+        std::shared_ptr<Entry> entry = loadEntryWithCache(id, cache);
+        if (!entry || loaded.contains(id))
+            continue;
+        loaded.insert(id, std::move(entry));
+        Q_EMIT progress(static_cast<int>(loaded.size()), total);
+    }
+
+    EnumerationResult result;
+    result.total = total;
+    result.entries.reserve(static_cast<size_t>(loaded.size()));
+    for (auto it = loaded.begin(); it != loaded.end(); ++it)
+        result.entries.push_back(std::move(it.value()));
+    std::sort(result.entries.begin(), result.entries.end(), &LoadWorker::loadOrderBefore);
+    return result;
+}
+
+std::shared_ptr<Entry> LoadWorker::makeEntry(const entry::Id &id, const QString &metadataPath,
+                                             std::unique_ptr<MetadataFile> &metadata)
+{
+    metadata = MetadataFile::load(FileSystem::instance(), metadataPath);
+    if (!metadata) {
+        LOG_WARNING(lcLibraryLoader, "could not load metadata for {} {}", id, metadataPath);
+        Q_EMIT loadFailed(id);
+        return nullptr;
+    }
+    const Entry::Type type = entryTypeOf(metadata->type());
+    std::shared_ptr<Entry> entry;
+    switch (type) {
+    case Entry::Type::Document:
+        entry = std::make_shared<Document>(id, m_basePath, m_authorId);
+        break;
+    case Entry::Type::Collection:
+        entry = std::make_shared<Collection>(id, m_basePath);
+        break;
+    case Entry::Type::Template:
+        entry = makeTemplateEntry(id, m_basePath);
+        break;
+    case Entry::Type::Invalid:
+        break;
+    }
+    if (!entry) {
+        LOG_WARNING(lcLibraryLoader, "Could not load entry {} with type {}", id,
+                    entryTypeText(type));
+        Q_EMIT loadFailed(id);
+    }
+    return entry;
+}
+
+std::shared_ptr<Entry> LoadWorker::finishLoad(std::shared_ptr<Entry> entry,
+                                              std::unique_ptr<MetadataFile> metadata,
+                                              const LibraryCache &cache)
+{
+    const entry::Id id = entry->id();
+    if (!entry->load(std::move(metadata), cache)) {
+        LOG_WARNING(lcLibraryLoader, "Failed to load document {}", id);
+        Q_EMIT invalidEntry(entry);
+        Q_EMIT loadFailed(id);
+        return nullptr;
+    }
+    const QList<QString> deleted = cache.deletedPages(id);
+    entry->deleteMarkedResources(std::vector<QString>(deleted.begin(), deleted.end()));
+    return entry;
+}
+
+void LoadWorker::handOverToApplicationThread(Entry &entry)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        entry.moveToThread(application->thread());
+}
+
+std::shared_ptr<Entry> LoadWorker::loadEntryWithCache(const entry::Id &id,
+                                                      const LibraryCache &cache)
+{
+    LOG_DEBUG(lcLibraryLoader, "loading {}", id);
+    const QString path = entry::Files(m_basePath, id).metadataPath();
+    std::unique_ptr<MetadataFile> metadata;
+    std::shared_ptr<Entry> entry = makeEntry(id, path, metadata);
+    if (!entry)
+        return nullptr;
+    entry = finishLoad(std::move(entry), std::move(metadata), cache);
+    if (entry)
+        handOverToApplicationThread(*entry);
+    return entry;
+}
+
+void LoadWorker::loadEntry(entry::Id id)
+{
+    if (!entry::acceptEntryId(id, "load request")) {
+        Q_EMIT loadFailed(id);
+        return;
+    }
+    const QString lockPath = entry::Files::lockFilePath(id);
+    {
+        FileLocker locker(lockPath);
+        LOG_DEBUG(lcLibraryLoader, "entry {} was not locked by us", id);
+        if (!locker.try_lock()) {
+            LOG_DEBUG(lcLibraryLoader, "entry {} was locked by another process, requesting release",
+                      id);
+            Q_EMIT requestUnlock(id);
+            if (!locker.try_lock_for(std::chrono::milliseconds(m_lockTimeout))) {
+                LOG_WARNING(lcLibraryLoader, "failed locking {}: {}", lockPath, 1);
+                Q_EMIT loadFailed(id);
+                return;
+            }
+        }
+    }
+    // The entry holds its lock itself: a load that repairs the entry's files takes the
+    // entry's own lock, which a second lock object on the same file would keep from it.
+    LOG_DEBUG(lcLibraryLoader, "loading {}", id);
+    const QString path = entry::Files(m_basePath, id).metadataPath();
+    std::unique_ptr<MetadataFile> metadata;
+    std::shared_ptr<Entry> entry = makeEntry(id, path, metadata);
+    if (!entry)
+        return;
+    if (!entry->lock()) {
+        LOG_WARNING(lcLibraryLoader, "failed locking {}: {}", lockPath, 1);
+        Q_EMIT loadFailed(id);
+        return;
+    }
+    // Read again under the lock: the file may have changed since the lock was free.
+    metadata = MetadataFile::load(FileSystem::instance(), path);
+    std::shared_ptr<Entry> loaded;
+    if (metadata && entryTypeOf(metadata->type()) == entry->type()) {
+        loaded = finishLoad(entry, std::move(metadata), LibraryCache());
+    } else {
+        LOG_WARNING(lcLibraryLoader, "could not load metadata for {} {}", id, path);
+        Q_EMIT loadFailed(id);
+    }
+    entry->unlock();
+    if (loaded) {
+        handOverToApplicationThread(*loaded);
+        m_consumer->setThreadedAppendResults(loaded);
+    }
+}
+
+LibraryLoader::LibraryLoader(const LibraryConfig &config, LoadConsumer *consumer)
+    : m_worker(config, consumer)
+{
+    qRegisterMetaType<entry::Id>();
+    qRegisterMetaType<crdt::Uuid>();
+    qRegisterMetaType<ResultType>();
+    qRegisterMetaType<std::unordered_set<entry::Id>>();
+
+    m_thread.setObjectName(QStringLiteral("LibraryLoader"));
+    m_worker.moveToThread(&m_thread);
+    connect(this, &LibraryLoader::requestLoadLibrary, &m_worker, &LoadWorker::loadLibrary);
+    connect(this, &LibraryLoader::requestLoadEntry, &m_worker, &LoadWorker::loadEntry);
+    connect(this, &LibraryLoader::setAuthorId, &m_worker, &LoadWorker::setAuthorId);
+    connect(&m_worker, &LoadWorker::progress, this, &LibraryLoader::progress);
+    connect(&m_worker, &LoadWorker::loadFailed, this, &LibraryLoader::loadFailed);
+    connect(&m_worker, &LoadWorker::requestUnlock, this, &LibraryLoader::requestUnlock,
+            Qt::DirectConnection);
+    connect(&m_worker, &LoadWorker::staleResources, this, &LibraryLoader::staleResources);
+    m_thread.start(QThread::IdlePriority);
+}
+
+void LibraryLoader::setShutdownWarningDelay(std::chrono::milliseconds delay)
+{
+    g_shutdownWarningDelayMs.store(delay.count());
+}
+
+LibraryLoader::~LibraryLoader()
+{
+    // A load still running ends between two entries; one waiting for the enumeration lock
+    // or reading one large entry ends when that does. The worker's members are in use
+    // until then, so it is not destroyed before the thread has finished.
+    m_worker.interrupt();
+    m_thread.quit();
+    if (!m_thread.wait(QDeadlineTimer(g_shutdownWarningDelayMs.load()))) {
+        LOG_WARNING(lcLibraryLoader, "Library loader still busy after {}ms, waiting for it",
+                    g_shutdownWarningDelayMs.load());
+        m_thread.wait();
+    }
+}
+
+} // namespace pefm::libs::library

@@ -1,0 +1,282 @@
+#include "library-test-support.h"
+
+#include "library/loadworker.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
+
+#include "filesystem/file-locker.h"
+
+#include "testsupport/category-log.h"
+#include "testsupport/qstring-print.h"
+
+#include <QSignalSpy>
+
+#include <atomic>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+using namespace pefm::libs::library;
+using entrytest::waitUntil;
+using librarytest::LibraryTest;
+
+namespace {
+
+// Keeps what the loader hands over; called on the loader thread.
+struct RecordingConsumer : LoadConsumer
+{
+    void setThreadedLoadResults(std::vector<std::shared_ptr<Entry>> &&results) override
+    {
+        if (blockLoads) {
+            inLoad = true;
+            loadGate.acquire();
+        }
+        std::lock_guard guard(mutex);
+        loads.push_back(std::move(results));
+    }
+    void setThreadedAppendResults(const std::shared_ptr<Entry> &entry) override
+    {
+        std::lock_guard guard(mutex);
+        appended.push_back(entry);
+    }
+    size_t loadCount()
+    {
+        std::lock_guard guard(mutex);
+        return loads.size();
+    }
+    std::vector<entry::Id> lastLoadIds()
+    {
+        std::lock_guard guard(mutex);
+        std::vector<entry::Id> ids;
+        for (const auto &entry : loads.back())
+            ids.push_back(entry->id());
+        return ids;
+    }
+
+    std::mutex mutex;
+    std::vector<std::vector<std::shared_ptr<Entry>>> loads;
+    std::vector<std::shared_ptr<Entry>> appended;
+    bool blockLoads = false;
+    std::atomic<bool> inLoad = false;
+    std::binary_semaphore loadGate {0};
+};
+
+class LoadWorkerTest : public LibraryTest
+{
+protected:
+    std::unique_ptr<LibraryLoader> makeLoader(const QString &basePath = {})
+    {
+        return std::make_unique<LibraryLoader>(
+            LibraryConfig {basePath.isEmpty() ? root() : basePath, 300}, &consumer);
+    }
+    // Runs one full load and waits for its hand-over.
+    void loadOnce(LibraryLoader &loader)
+    {
+        const size_t before = consumer.loadCount();
+        Q_EMIT loader.requestLoadLibrary();
+        ASSERT_TRUE(waitUntil([&] { return consumer.loadCount() > before; }));
+    }
+
+    RecordingConsumer consumer;
+};
+
+TEST_F(LoadWorkerTest, ListsOnlyMetadataFilesNamedAfterAnEntry)
+{
+    const entry::Id kept = writeDocument();
+    writeFile(kept.toString() + QStringLiteral(".copy.metadata"), "{}");
+    writeFile(QStringLiteral(".hidden.metadata"), R"({"type":"DocumentType"})");
+    const QString upper = entry::createUuidString();
+    writeFile(upper + QStringLiteral(".METADATA"), R"({"type":"DocumentType"})");
+    writeFile(entry::createUuidString() + QStringLiteral(".metadata.bak"), "{}");
+    makeDir(entry::createUuidString() + QStringLiteral(".metadata"));
+    writeFile(QStringLiteral("{") + entry::createUuidString() + QStringLiteral("}.metadata"),
+              R"({"type":"DocumentType"})");
+
+    qztest::CategoryLogCapture log("qz.library.loader");
+    auto loader = makeLoader();
+    QSignalSpy progress(loader.get(), &LibraryLoader::progress);
+    loadOnce(*loader);
+
+    EXPECT_EQ(consumer.lastLoadIds(), std::vector<entry::Id> {kept});
+    // Three listed (the two names of one id and the braced one); one loaded.
+    ASSERT_TRUE(waitUntil([&] { return progress.size() >= 3; }));
+    EXPECT_EQ(progress.first(), (QVariantList {0, 3}));
+    EXPECT_EQ(progress.last(), (QVariantList {1, 3}));
+    EXPECT_EQ(log.messages(QtWarningMsg).filter(QStringLiteral("not an entry's metadata")).size(),
+              1);
+}
+
+TEST_F(LoadWorkerTest, HandsOverTemplatesThenFoldersThenDocumentsTopLevelFirst)
+{
+    const entry::Id folder = writeFolder();
+    const entry::Id nested = writeFolder(QStringLiteral("Nested"), folder);
+    const entry::Id topDocument = writeDocument();
+    const entry::Id nestedDocument = writeDocument(QStringLiteral("Deep"), folder);
+    const entry::Id templ = writeEntry(QStringLiteral("TemplateType"), QStringLiteral("T"), folder);
+    auto loader = makeLoader();
+    loadOnce(*loader);
+    EXPECT_EQ(consumer.lastLoadIds(),
+              (std::vector<entry::Id> {templ, folder, nested, topDocument, nestedDocument}));
+}
+
+TEST_F(LoadWorkerTest, SortsByIdWithinAKind)
+{
+    const entry::Id b = writeEntry(QStringLiteral("DocumentType"), QStringLiteral("b"), {},
+                                   entry::Id("bbbbbbbb-0000-4000-8000-000000000000"));
+    const entry::Id a = writeEntry(QStringLiteral("DocumentType"), QStringLiteral("a"), {},
+                                   entry::Id("aaaaaaaa-0000-4000-8000-000000000000"));
+    auto loader = makeLoader();
+    loadOnce(*loader);
+    EXPECT_EQ(consumer.lastLoadIds(), (std::vector<entry::Id> {a, b}));
+}
+
+TEST_F(LoadWorkerTest, LeavesOutEntriesThatDoNotLoad)
+{
+    const entry::Id document = writeDocument();
+    const entry::Id unknown = writeEntry(QStringLiteral("ShelfType"));
+    const entry::Id broken(entry::createUuidString());
+    writeFile(broken.toString() + QStringLiteral(".metadata"), "not json");
+    auto loader = makeLoader();
+    QSignalSpy failed(loader.get(), &LibraryLoader::loadFailed);
+    QSignalSpy progress(loader.get(), &LibraryLoader::progress);
+    loadOnce(*loader);
+    EXPECT_EQ(consumer.lastLoadIds(), std::vector<entry::Id> {document});
+    ASSERT_TRUE(waitUntil([&] { return failed.size() == 2 && progress.size() >= 2; }));
+    EXPECT_EQ(progress.last(), (QVariantList {1, 3}));
+    QList<entry::Id> failedIds {failed[0][0].value<entry::Id>(), failed[1][0].value<entry::Id>()};
+    EXPECT_TRUE(failedIds.contains(unknown));
+    EXPECT_TRUE(failedIds.contains(broken));
+}
+
+TEST_F(LoadWorkerTest, MissingFolderHandsOverNothing)
+{
+    qztest::CategoryLogCapture log("qz.library.loader");
+    auto loader = makeLoader(root() + QStringLiteral("missing/"));
+    QSignalSpy progress(loader.get(), &LibraryLoader::progress);
+    loadOnce(*loader);
+    EXPECT_TRUE(consumer.loads.back().empty());
+    ASSERT_TRUE(waitUntil([&] { return progress.size() == 1; }));
+    EXPECT_EQ(progress.first(), (QVariantList {0, 0}));
+    EXPECT_EQ(log.messages(QtCriticalMsg).filter(QStringLiteral("Failed loading library!")).size(),
+              1);
+}
+
+TEST_F(LoadWorkerTest, ReportsStaleResourceMarkers)
+{
+    const entry::Id stale = writeDocument();
+    const QString page = entry::createUuidString();
+    writeFile(stale.toString() + u'/' + page + QStringLiteral(".staleresources"));
+    auto loader = makeLoader();
+    QSignalSpy reported(loader.get(), &LibraryLoader::staleResources);
+    loadOnce(*loader);
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 1; }));
+    EXPECT_EQ(reported[0][0].value<std::unordered_set<entry::Id>>(),
+              std::unordered_set<entry::Id> {stale});
+}
+
+TEST_F(LoadWorkerTest, TwoRequestsGiveTwoFullLoads)
+{
+    writeDocument();
+    auto loader = makeLoader();
+    Q_EMIT loader->requestLoadLibrary();
+    Q_EMIT loader->requestLoadLibrary();
+    ASSERT_TRUE(waitUntil([&] { return consumer.loadCount() == 2; }));
+    EXPECT_EQ(consumer.loads[0].size(), 1u);
+    EXPECT_EQ(consumer.loads[1].size(), 1u);
+}
+
+TEST_F(LoadWorkerTest, HandsOverEntriesOnTheApplicationThread)
+{
+    writeDocument();
+    auto loader = makeLoader();
+    loadOnce(*loader);
+    EXPECT_EQ(consumer.loads.back().front()->thread(), QCoreApplication::instance()->thread());
+}
+
+struct SingleEntryCase
+{
+    const char *name;
+    // Who holds the entry's lock while the load is asked for, and for how long.
+    bool lockedElsewhere;
+    int releaseAfterMs;
+    bool metadataExists;
+    bool appended;
+    const char *type = "CollectionType";
+};
+
+class SingleEntryLoadTest : public LoadWorkerTest,
+                            public ::testing::WithParamInterface<SingleEntryCase>
+{ };
+
+TEST_P(SingleEntryLoadTest, LoadsUnderTheEntryLock)
+{
+    const SingleEntryCase &row = GetParam();
+    const entry::Id id = row.metadataExists ? writeEntry(QString::fromLatin1(row.type))
+                                            : entry::Id(entry::createUuidString());
+    auto loader = makeLoader();
+    QSignalSpy unlockRequests(loader.get(), &LibraryLoader::requestUnlock);
+    QSignalSpy failed(loader.get(), &LibraryLoader::loadFailed);
+
+    auto holder = std::make_unique<FileLocker>(entry::Files::lockFilePath(id));
+    if (row.lockedElsewhere) {
+        ASSERT_TRUE(holder->try_lock());
+    }
+    std::thread releaser;
+    if (row.lockedElsewhere && row.releaseAfterMs >= 0) {
+        releaser = std::thread([&holder, delay = row.releaseAfterMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            holder->unlock();
+        });
+    }
+    Q_EMIT loader->requestLoadEntry(id);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard guard(consumer.mutex);
+        return !consumer.appended.empty() || !failed.isEmpty();
+    }));
+    if (releaser.joinable())
+        releaser.join();
+    std::lock_guard guard(consumer.mutex);
+    EXPECT_EQ(consumer.appended.size(), row.appended ? 1u : 0u);
+    EXPECT_EQ(failed.size(), row.appended ? 0 : 1);
+    EXPECT_EQ(unlockRequests.size(), row.lockedElsewhere ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, SingleEntryLoadTest,
+    ::testing::Values(SingleEntryCase {"unlocked", false, -1, true, true},
+                      SingleEntryCase {"releasedInTime", true, 50, true, true},
+                      SingleEntryCase {"neverReleased", true, -1, true, false},
+                      SingleEntryCase {"noMetadata", false, -1, false, false},
+                      // A document without its content file is repaired under its own lock
+                      // while it loads; that lock must be the entry's.
+                      SingleEntryCase {"repairedWhileLoading", false, -1, true, true,
+                                       "DocumentType"}),
+    [](const ::testing::TestParamInfo<SingleEntryCase> &info) { return info.param.name; });
+
+// The worker's members are in use until a running load returns: the loader must not be
+// destroyed before, however long the load takes past the shutdown delay.
+TEST_F(LoadWorkerTest, DestructionWaitsForARunningLoad)
+{
+    writeDocument();
+    LibraryLoader::setShutdownWarningDelay(std::chrono::milliseconds(20));
+    consumer.blockLoads = true;
+    auto loader = makeLoader();
+    Q_EMIT loader->requestLoadLibrary();
+    ASSERT_TRUE(waitUntil([&] { return consumer.inLoad.load(); }));
+    std::atomic<bool> released = false;
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+        consumer.loadGate.release();
+    });
+    qztest::CategoryLogCapture log("qz.library.loader");
+    loader.reset();
+    EXPECT_TRUE(released.load());
+    releaser.join();
+    LibraryLoader::setShutdownWarningDelay(std::chrono::milliseconds(5000));
+    EXPECT_EQ(consumer.loadCount(), 1u);
+    EXPECT_EQ(log.messages(QtWarningMsg).filter(QStringLiteral("still busy")).size(), 1);
+}
+
+} // namespace
