@@ -1,0 +1,199 @@
+#include "library-test-support.h"
+
+#include "library/workarea.h"
+
+#include "fake-document-worker.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
+
+#include "filesystem/file-locker.h"
+
+#include "testsupport/category-log.h"
+#include "testsupport/qstring-print.h"
+
+#include <QSignalSpy>
+
+#include <atomic>
+#include <thread>
+
+using namespace pefm::libs::library;
+using librarytest::LibraryTest;
+
+namespace {
+
+class LibraryCleanupTest : public LibraryTest
+{
+protected:
+    ~LibraryCleanupTest() override { setWorkAreaRecoveries({}); }
+};
+
+struct LeftoverCase
+{
+    const char *name;
+    // Made relative to the library folder; "<id>" is a fresh entry id, "<kept>" the id of an
+    // entry whose metadata file exists.
+    const char *path;
+    bool directory;
+    bool removed;
+};
+
+class LeftoverTest : public LibraryCleanupTest, public ::testing::WithParamInterface<LeftoverCase>
+{ };
+
+TEST_P(LeftoverTest, GoesOrStaysAtTheNextLoad)
+{
+    const LeftoverCase &row = GetParam();
+    const entry::Id kept = writeDocument();
+    QString relative = QString::fromUtf8(row.path);
+    relative.replace(QStringLiteral("<id>"), entry::createUuidString());
+    relative.replace(QStringLiteral("<kept>"), kept.toString());
+    if (row.directory)
+        writeFile(relative + QStringLiteral("/inside"));
+    else
+        writeFile(relative, "x");
+    auto library = loadLibrary();
+    EXPECT_EQ(!exists(relative), row.removed) << relative.toStdString();
+    EXPECT_TRUE(exists(kept.toString() + QStringLiteral(".metadata")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, LeftoverTest,
+    ::testing::Values(LeftoverCase {"zip", "<id>_1.zip", false, true},
+                      LeftoverCase {"glyphs", "notes.glyphs", false, true},
+                      LeftoverCase {"downloadingWithDots", "<kept>_a.b.downloading", false, true},
+                      LeftoverCase {"uploading", "<id>_2.uploading", false, true},
+                      LeftoverCase {"failureOfAGoneEntry", "<id>.failure", false, true},
+                      LeftoverCase {"failureOfAKeptEntry", "<kept>.failure", false, false},
+                      LeftoverCase {"thumbnailsOfAGoneEntry", "<id>.thumbnails", true, true},
+                      LeftoverCase {"thumbnailsOfAKeptEntry", "<kept>.thumbnails", true, false},
+                      LeftoverCase {"folderOfAKeptEntry", "<kept>", true, false},
+                      // Judged as a folder, not as a transfer file.
+                      LeftoverCase {"folderNamedZip", "<kept>.zip", true, false},
+                      // Names that are no entry id are none of the library's business.
+                      LeftoverCase {"bracedFolder", "{<id>}", true, false},
+                      LeftoverCase {"bracedFailure", "{<id>}.failure", false, false},
+                      LeftoverCase {"userFolder", "Photos", true, false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(LibraryCleanupTest, AMissingFolderStillLoads)
+{
+    auto library = std::make_unique<Library>(LibraryConfig {root() + "gone/", 2000});
+    fileSystem.fail(fstest::FailingFileSystem::Operation::Remove);
+    ASSERT_TRUE(library->init());
+    ASSERT_TRUE(entrytest::waitUntil([&] { return library->isReady(); }));
+    EXPECT_EQ(fileSystem.calls(fstest::FailingFileSystem::Operation::Remove), 0);
+}
+
+// Another process may be writing a new entry while this one starts: what belongs to an
+// entry whose lock is held stays.
+TEST_F(LibraryCleanupTest, LeftoversOfALockedEntryStay)
+{
+    const entry::Id busy(entry::createUuidString());
+    writeFile(busy.toString() + QStringLiteral("/page.qz"), "x");
+    writeFile(busy.toString() + QStringLiteral("_1.downloading"), "x");
+    FileLocker holder(entry::Files::lockFilePath(busy));
+    ASSERT_TRUE(holder.try_lock());
+    auto library = loadLibrary();
+    EXPECT_TRUE(exists(busy.toString() + QStringLiteral("/page.qz")));
+    EXPECT_TRUE(exists(busy.toString() + QStringLiteral("_1.downloading")));
+}
+
+TEST_F(LibraryCleanupTest, TheCleanUpWaitsForTheEnumerationLock)
+{
+    const QString orphan = entry::createUuidString() + QStringLiteral(".thumbnails/a.png");
+    writeFile(orphan, "x");
+    FileLocker holder(entry::file::libraryEnumerationLockPath());
+    ASSERT_TRUE(holder.try_lock());
+    auto library = makeLibrary();
+    std::atomic<bool> keptWhileHeld = false;
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        keptWhileHeld = exists(orphan);
+        holder.unlock();
+    });
+    ASSERT_TRUE(library->init());
+    ASSERT_TRUE(entrytest::waitUntil([&] { return library->isReady(); }));
+    releaser.join();
+    EXPECT_TRUE(keptWhileHeld.load());
+    EXPECT_FALSE(exists(orphan));
+}
+
+struct WorkAreaCase
+{
+    const char *name;
+    bool recoveryRegistered;
+    bool copyMarker;
+    bool workAreaRemoved;
+};
+
+class WorkAreaTest : public LibraryCleanupTest, public ::testing::WithParamInterface<WorkAreaCase>
+{ };
+
+TEST_P(WorkAreaTest, RecoversInterruptedCopiesBeforeRemovingTheWorkArea)
+{
+    const WorkAreaCase &row = GetParam();
+    writeFile(QStringLiteral(".workarea/scratch"), "x");
+    if (row.copyMarker)
+        ASSERT_TRUE(
+            entry::file::setDocumentCopyMarker(root(), entry::Id(entry::createUuidString())));
+    QStringList calls;
+    if (row.recoveryRegistered) {
+        setWorkAreaRecoveries({[&calls](const QString &) { calls.append("document"); },
+                               [&calls](const QString &) { calls.append("page"); }});
+    }
+    auto library = loadLibrary();
+    EXPECT_EQ(!exists(QStringLiteral(".workarea")), row.workAreaRemoved);
+    EXPECT_EQ(calls, row.recoveryRegistered ? QStringList({"document", "page"}) : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkArea, WorkAreaTest,
+                         ::testing::Values(WorkAreaCase {"recoveredThenRemoved", true, true, true},
+                                           WorkAreaCase {"noMarkersRemoved", false, false, true},
+                                           WorkAreaCase {"markersWithoutRecoveryKept", false, true,
+                                                         false}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST_F(LibraryCleanupTest, WithoutAWorkAreaNoRecoveryRuns)
+{
+    int calls = 0;
+    setWorkAreaRecoveries({[&calls](const QString &) { ++calls; }});
+    auto library = loadLibrary();
+    EXPECT_EQ(calls, 0);
+}
+
+// Stale documents are handed to their document one at a time, the next only once the
+// previous one reported back; ids that are no document are dropped and the chain goes on.
+TEST_F(LibraryCleanupTest, StaleDocumentsAreCleanedOneAfterTheOther)
+{
+    entrytest::FakeWorkerFactory workers;
+    const entry::Id first = writeDocument();
+    const entry::Id second = writeDocument();
+    const entry::Id folder = writeFolder();
+    for (const entry::Id &id : {first, second, folder})
+        writeFile(id.toString() + u'/' + entry::createUuidString()
+                  + QStringLiteral(".staleresources"));
+    auto library = makeLibrary();
+    QSignalSpy handed(library.get(), &Library::cleanupStaleResources);
+    QSignalSpy completed(library.get(), &Library::cleanupStaleResourcesCompleted);
+    qztest::CategoryLogCapture log("qz.library");
+    ASSERT_TRUE(library->init());
+    ASSERT_TRUE(entrytest::waitUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(handed.size(), 2);
+    QList<entry::Id> ids {handed[0][0].value<entry::Id>(), handed[1][0].value<entry::Id>()};
+    EXPECT_TRUE(ids.contains(first) && ids.contains(second));
+    EXPECT_EQ(log.messages(QtWarningMsg).filter("non-document").size(), 1);
+}
+
+TEST_F(LibraryCleanupTest, AStaleIdReportedTwiceIsKeptOnce)
+{
+    auto library = loadLibrary();
+    const entry::Id id(entry::createUuidString());
+    library->onStaleResources({id});
+    library->onStaleResources({id});
+    qztest::CategoryLogCapture log("qz.library");
+    library->onCleanupStaleResourcesCompleted(entry::Id(), true);
+    EXPECT_EQ(log.messages(QtWarningMsg).filter("non-document").size(), 1);
+}
+
+} // namespace
