@@ -35,9 +35,12 @@ public:
     quint64 requestMarkPagesForResourceDeletion(const std::vector<QString> &pageIds) override;
     bool requestResolveConflict(const QString &pageId) override;
     quint64 requestCleanStaleResources(const std::vector<QString> &pageIds) override;
+    // As the worker does, nothing is queued for an index beyond the page map.
     quint64 requestStoreThumbnail(int pageIndex) override
     {
         thumbnails.push_back(pageIndex);
+        if (pageIndex < 0 || pageIndex >= setup.pageMap.pageCount())
+            return 0;
         return enqueue([] {});
     }
     bool completeJobs() override;
