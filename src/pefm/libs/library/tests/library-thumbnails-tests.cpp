@@ -7,6 +7,8 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <thread>
+
 using namespace pefm::libs::library;
 using entrytest::waitUntil;
 using librarytest::LibraryTest;
@@ -153,6 +155,36 @@ TEST_F(LibraryThumbnailTest, WithoutAWorkerTheTaskFailsAndTheQueueGoesOn)
     Q_EMIT doc->missingThumbnailRequested(1);
     EXPECT_FALSE(library->thumbnailQueue().isRunningTasks());
     EXPECT_EQ(log.messages(QtWarningMsg).filter("Unable to aquire worker").size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LibraryThumbnailTest, InterruptingAllDocumentsEmptiesTheQueueAndStopsTheWorkers)
+{
+    const entry::Id a = writeDocument();
+    const entry::Id b = writeDocument();
+    auto library = loadLibrary();
+    auto docA = document(*library, a);
+    auto docB = document(*library, b);
+    worker(0).hold();
+    Q_EMIT docA->missingThumbnailRequested(0);
+    Q_EMIT docA->missingThumbnailRequested(1);
+    Q_EMIT docB->missingThumbnailRequested(1);
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        worker(0).release();
+    });
+    library->interruptAllDocuments();
+    releaser.join();
+    EXPECT_FALSE(library->thumbnailQueue().isRunningTasks());
+    EXPECT_TRUE(library->thumbnailQueue().pendingTasks().empty());
+    EXPECT_EQ(worker(0).interrupts, 1);
+    EXPECT_EQ(worker(1).interrupts, 1);
+    // Nothing of the queue was started after the interruption.
+    EXPECT_TRUE(worker(1).thumbnails.empty());
+    EXPECT_EQ(docA->lockLevel(), 0);
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+// Loading a library from a warm disk cache to Ready: the start-up clean-up, the listing
+// under the enumeration lock, one scan of the folder, every entry loaded on the loader
+// thread, and the tree built on this thread. A library of N documents in N / 10 folders,
+// at 500 and 5,000 documents, so that the time per document can be compared; beside it the
+// heap the loaded library holds afterwards.
+
+#include "library/library.h"
+
+#include "entryfile/pagemap.h"
+
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int kPagesPerDocument = 5;
+const crdt::Uuid kAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
+
+void writeBenchFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Documents of the current format (metadata, content with its page map, local metadata,
+// page files), spread evenly over the folders.
+struct BenchLibrary
+{
+    QTemporaryDir dir;
+    int documents = 0;
+
+    explicit BenchLibrary(int documentCount) : documents(documentCount)
+    {
+        const QString root = dir.path() + QLatin1Char('/');
+        std::vector<QString> folders;
+        for (int f = 0; f < documentCount / 10; ++f) {
+            folders.push_back(entry::createUuidString());
+            writeBenchFile(root + folders.back() + ".metadata",
+                           compactJson({{"type", "CollectionType"},
+                                        {"visibleName", QString::number(f)},
+                                        {"lastModified", "1700000000000"}}));
+            writeBenchFile(root + folders.back() + ".content",
+                           compactJson({{"tags", QJsonArray {}}}));
+        }
+        for (int i = 0; i < documentCount; ++i) {
+            const QString id = entry::createUuidString();
+            const QString base = root + id;
+            PageMap map(kAuthor);
+            std::vector<QString> pages;
+            for (int p = 0; p < kPagesPerDocument; ++p) {
+                pages.push_back(entry::createUuidString());
+                map.addPage(pages.back(), QStringLiteral("Blank"), -1, InsertMode::Normal);
+            }
+            writeBenchFile(
+                base + ".metadata",
+                compactJson({{"type", "DocumentType"},
+                             {"visibleName", QString::number(i)},
+                             {"parent", folders[static_cast<size_t>(i) % folders.size()]},
+                             {"lastModified", "1700000000000"},
+                             {"lastOpenedPage", 0}}));
+            writeBenchFile(base + ".content",
+                           compactJson({{"formatVersion", 2},
+                                        {"fileType", "notebook"},
+                                        {"pageCount", kPagesPerDocument},
+                                        {"cPages", map.toJson()},
+                                        {"sizeInBytes", "100"},
+                                        {"tags", QJsonArray {}}}));
+            writeBenchFile(base + ".local", compactJson({{"contentFormatVersion", 2}}));
+            QDir().mkpath(base);
+            for (const QString &page : pages)
+                writeBenchFile(base + "/" + page + ".qz", "page");
+        }
+    }
+    QString root() const { return dir.path() + QLatin1Char('/'); }
+};
+
+const BenchLibrary &benchLibrary(int documents)
+{
+    static std::map<int, std::unique_ptr<BenchLibrary>> made;
+    auto &slot = made[documents];
+    if (!slot)
+        slot = std::make_unique<BenchLibrary>(documents);
+    return *slot;
+}
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A library loaded to Ready, or null when it did not get there within a minute.
+std::unique_ptr<pefm::libs::library::Library> loadToReady(const QString &root)
+{
+    auto library = std::make_unique<pefm::libs::library::Library>(
+        pefm::libs::library::LibraryConfig {root, 10000});
+    library->setAuthorId(kAuthor);
+    if (!library->init())
+        return nullptr;
+    QDeadlineTimer deadline(60000);
+    while (!library->isReady() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return library->isReady() ? std::move(library) : nullptr;
+}
+
+void BM_LoadLibraryToReady(benchmark::State &state)
+{
+    FileSystem fileSystem;
+    QLoggingCategory::setFilterRules(QStringLiteral("qz.*=false\n*.debug=false"));
+    const int documents = static_cast<int>(state.range(0));
+    const BenchLibrary &made = benchLibrary(documents);
+    // Warm the disk cache: the first load reads the files from disk.
+    if (!loadToReady(made.root())) {
+        state.SkipWithError("the library did not become ready");
+        return;
+    }
+    size_t held = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto library = loadToReady(made.root());
+        if (!library) {
+            state.SkipWithError("the library did not become ready");
+            return;
+        }
+        state.PauseTiming();
+        held = heapInUse() - before;
+        loaded = static_cast<int>(library->documents().size());
+        benchmark::DoNotOptimize(std::as_const(loaded));
+        library.reset();
+        state.ResumeTiming();
+    }
+    if (loaded != documents)
+        state.SkipWithError("not every document loaded");
+    state.SetItemsProcessed(state.iterations() * documents);
+    state.counters["per_document"] = benchmark::Counter(
+        static_cast<double>(documents) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["held_MiB"] = static_cast<double>(held) / (1024.0 * 1024.0);
+    state.counters["held_bytes_per_document"] = static_cast<double>(held) / documents;
+}
+BENCHMARK(BM_LoadLibraryToReady)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+} // namespace
