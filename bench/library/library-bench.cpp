@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -120,9 +121,12 @@ std::unique_ptr<pefm::libs::library::Library> loadToReady(const QString &root)
     library->setAuthorId(kAuthor);
     if (!library->init())
         return nullptr;
+    // Sleeps until events come: a polling loop here would take the loader's processor.
     QDeadlineTimer deadline(60000);
+    QTimer wake;
+    wake.start(100);
     while (!library->isReady() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return library->isReady() ? std::move(library) : nullptr;
 }
 

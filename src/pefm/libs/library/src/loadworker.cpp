@@ -19,7 +19,11 @@
 #include <QMetaEnum>
 
 #include <algorithm>
+
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace pefm::libs::library {
 
@@ -61,6 +65,13 @@ std::shared_ptr<Entry> makeTemplateEntry(const entry::Id &id, const QString &bas
 {
     std::lock_guard guard(g_templateFactoryMutex);
     return g_templateFactory ? g_templateFactory(id, basePath) : nullptr;
+}
+
+void lowerLoaderThreadPriority()
+{
+    // Linux nice values are per thread: this touches the loader thread alone.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19) != 0)
+        LOG_WARNING(lcLibraryLoader, "Could not lower the loader thread's priority");
 }
 
 } // namespace
@@ -302,7 +313,11 @@ LibraryLoader::LibraryLoader(const LibraryConfig &config, LoadConsumer *consumer
     connect(&m_worker, &LoadWorker::requestUnlock, this, &LibraryLoader::requestUnlock,
             Qt::DirectConnection);
     connect(&m_worker, &LoadWorker::staleResources, this, &LibraryLoader::staleResources);
-    m_thread.start(QThread::IdlePriority);
+    // Idle priority is SCHED_IDLE on Linux: on a busy machine the thread would not run at
+    // all. The lowest nice value lets the interface go first and the load still progress.
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        &m_worker, [] { lowerLoaderThreadPriority(); }, Qt::QueuedConnection);
 }
 
 void LibraryLoader::setShutdownWarningDelay(std::chrono::milliseconds delay)
