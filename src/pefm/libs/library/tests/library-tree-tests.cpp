@@ -244,3 +244,25 @@ TEST_F(LibraryTreeTest, ExcludedFromSyncMarksListedEntriesOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LibraryTreeTest, TheDumpShowsEveryEntryWithItsOrphanMark)
+{
+    const entry::Id folder = writeFolder(QStringLiteral("Box"));
+    writeDocument(QStringLiteral("Inside"), folder);
+    writeDocument(QStringLiteral("Lost"), entry::Id(entry::createUuidString()));
+    auto library = loadLibrary();
+    qztest::CategoryLogCapture log("qz.library", true);
+    library->dumpLibrary();
+    const QStringList lines = log.messages(QtDebugMsg);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.filter("name=Lost").filter("orphan=true").size(), 1);
+    EXPECT_EQ(lines.filter("name=Inside").filter("orphan=false").size(), 1);
+    // A child is written one level deeper than its folder.
+    EXPECT_TRUE(
+        lines.filter("name=Inside").first().startsWith(QStringLiteral("   - DocumentType")));
+    EXPECT_TRUE(lines.filter("name=Box").first().startsWith(QStringLiteral("  - CollectionType")));
+}
+
+} // namespace
