@@ -35,6 +35,11 @@ std::string stateText(Library::State state)
     return std::string("State::") + stateName(state);
 }
 
+const QLoggingCategory &defaultCategory()
+{
+    return *QLoggingCategory::defaultCategory();
+}
+
 bool isDeleteLaterPending(const QObject *object)
 {
     return QObjectPrivate::get(object)->deleteLaterCalled;
@@ -199,7 +204,11 @@ void Library::recoverOrphans(const std::shared_ptr<Collection> &collection)
             found.push_back(child);
     }
     for (const std::shared_ptr<Entry> &child : found) {
-        qCDebug(lcLibrary) << "Recovered orphan" << child << "to" << collection.get();
+        if (lcLibrary().isDebugEnabled()) {
+            QString text;
+            QDebug(&text) << "Recovered orphan" << child << "to" << collection.get();
+            LOG_DEBUG(lcLibrary, "{}", text);
+        }
         collection->reparentChild(child);
         child->setMarkedAsOrphan(false);
     }
@@ -359,19 +368,20 @@ int Library::countArchivedDocuments() const
 void Library::dumpLibrary() const
 {
     std::unordered_set<const Entry *> visited;
-    qDebug("Library dump:");
-    qDebug("Toplevel and its children:");
+    // The headers and the unlisted entries go to the default category, the tree lines to
+    // the library's.
+    LOG_DEBUG(defaultCategory, "Library dump:");
+    LOG_DEBUG(defaultCategory, "Toplevel and its children:");
     dumpTree(*m_root, 0, visited);
-    qDebug("Trash and its children:");
+    LOG_DEBUG(defaultCategory, "Trash and its children:");
     dumpTree(*m_trash, 0, visited);
-    qDebug("Template and its children:");
+    LOG_DEBUG(defaultCategory, "Template and its children:");
     dumpTree(*m_templates, 0, visited);
     for (const std::shared_ptr<Entry> &entry : m_entries) {
         if (visited.count(entry.get()))
             continue;
-        qDebug(" -> Unlisted entry found!!!, %p, id=%s, parent=%s",
-               static_cast<const void *>(entry.get()), entry->id().data().constData(),
-               entry->metadataParentId().data().constData());
+        LOG_DEBUG(defaultCategory, " -> Unlisted entry found!!!, {}, id={}, parent={}",
+                  fmt::ptr(entry.get()), entry->id(), entry->metadataParentId());
     }
 }
 
