@@ -134,9 +134,10 @@ TEST_P(WorkAreaTest, RecoversInterruptedCopiesBeforeRemovingTheWorkArea)
 {
     const WorkAreaCase &row = GetParam();
     writeFile(QStringLiteral(".workarea/scratch"), "x");
-    if (row.copyMarker)
+    if (row.copyMarker) {
         ASSERT_TRUE(
             entry::file::setDocumentCopyMarker(root(), entry::Id(entry::createUuidString())));
+    }
     QStringList calls;
     if (row.recoveryRegistered) {
         setWorkAreaRecoveries({[&calls](const QString &) { calls.append("document"); },

@@ -88,8 +88,9 @@ TEST_P(FreeSpaceTest, FoldersNeedMoreThanTheThreshold)
     EXPECT_EQ(!id.isEmpty(), GetParam().created);
     EXPECT_EQ(created.size(), GetParam().created ? 1 : 0);
     EXPECT_EQ(library->isEmpty(), !GetParam().created);
-    if (GetParam().created)
+    if (GetParam().created) {
         EXPECT_TRUE(exists(id.toString() + QStringLiteral(".metadata")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
