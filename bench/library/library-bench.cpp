@@ -2,7 +2,8 @@
 // under the enumeration lock, one scan of the folder, every entry loaded on the loader
 // thread, and the tree built on this thread. A library of N documents in N / 10 folders,
 // at 500 and 5,000 documents, so that the time per document can be compared; beside it the
-// heap the loaded library holds afterwards.
+// heap the loaded library holds afterwards (0 under the sanitizers, whose allocator the C
+// library's heap statistics do not see).
 
 #include "library/library.h"
 
