@@ -17,6 +17,9 @@
 #include <atomic>
 #include <thread>
 
+#include <ostream>
+#include <string>
+
 using namespace pefm::libs::library;
 using librarytest::LibraryTest;
 
@@ -37,6 +40,11 @@ struct LeftoverCase
     bool directory;
     bool removed;
 };
+
+void PrintTo(const LeftoverCase &row, std::ostream *out)
+{
+    *out << row.name << " (" << row.path << (row.directory ? ", a folder" : "") << ")";
+}
 
 class LeftoverTest : public LibraryCleanupTest, public ::testing::WithParamInterface<LeftoverCase>
 { };
@@ -126,6 +134,12 @@ struct WorkAreaCase
     bool copyMarker;
     bool workAreaRemoved;
 };
+
+void PrintTo(const WorkAreaCase &row, std::ostream *out)
+{
+    *out << row.name << " (recovery " << row.recoveryRegistered << ", copy marker "
+         << row.copyMarker << ")";
+}
 
 class WorkAreaTest : public LibraryCleanupTest, public ::testing::WithParamInterface<WorkAreaCase>
 { };

@@ -15,6 +15,9 @@
 
 #include <thread>
 
+#include <ostream>
+#include <string>
+
 using namespace pefm::libs::library;
 using librarytest::LibraryTest;
 
@@ -37,6 +40,12 @@ struct UniqueNameCase
     const char *asked;
     const char *expected;
 };
+
+void PrintTo(const UniqueNameCase &row, std::ostream *out)
+{
+    *out << row.name << " (existing " << row.existing.join(", ").toStdString() << "; asked "
+         << row.asked << ")";
+}
 
 class UniqueNameTest : public LibraryEntriesTest,
                        public ::testing::WithParamInterface<UniqueNameCase>
@@ -75,6 +84,12 @@ struct FreeSpaceCase
     std::optional<qint64> available;
     bool created;
 };
+
+void PrintTo(const FreeSpaceCase &row, std::ostream *out)
+{
+    *out << row.name << " (available "
+         << (row.available ? std::to_string(*row.available) : std::string("none")) << ")";
+}
 
 class FreeSpaceTest : public LibraryEntriesTest, public ::testing::WithParamInterface<FreeSpaceCase>
 { };

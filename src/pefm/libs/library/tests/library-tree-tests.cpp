@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 
+#include <ostream>
+#include <string>
+
 using namespace pefm::libs::library;
 using entrytest::waitUntil;
 using librarytest::LibraryTest;
@@ -194,6 +197,11 @@ struct CycleCase
     const char *name;
     bool lockedElsewhere;
 };
+
+void PrintTo(const CycleCase &row, std::ostream *out)
+{
+    *out << row.name << " (locked elsewhere " << row.lockedElsewhere << ")";
+}
 
 class CollectionCycleTest : public LibraryTest, public ::testing::WithParamInterface<CycleCase>
 { };

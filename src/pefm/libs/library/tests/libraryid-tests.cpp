@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 
 using pefm::libs::library::LibraryId;
@@ -22,6 +24,11 @@ struct EntityTextCase
     // The text written back, when it differs from the one read.
     const char *written;
 };
+
+void PrintTo(const EntityTextCase &row, std::ostream *out)
+{
+    *out << row.name << " (\"" << row.text << "\")";
+}
 
 class EntityTextTest : public ::testing::TestWithParam<EntityTextCase>
 { };

@@ -17,6 +17,9 @@
 #include <semaphore>
 #include <thread>
 
+#include <ostream>
+#include <string>
+
 using namespace pefm::libs::library;
 using entrytest::waitUntil;
 using librarytest::LibraryTest;
@@ -204,6 +207,12 @@ struct SingleEntryCase
     bool appended;
     const char *type = "CollectionType";
 };
+
+void PrintTo(const SingleEntryCase &row, std::ostream *out)
+{
+    *out << row.name << " (locked elsewhere " << row.lockedElsewhere << ", released after "
+         << row.releaseAfterMs << " ms, metadata " << row.metadataExists << ", " << row.type << ")";
+}
 
 class SingleEntryLoadTest : public LoadWorkerTest,
                             public ::testing::WithParamInterface<SingleEntryCase>
