@@ -32,6 +32,13 @@ protected:
         held.push_back(doc->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded));
         return doc;
     }
+    // Two of them, their workers created in that order.
+    std::pair<std::shared_ptr<Document>, std::shared_ptr<Document>>
+    twoDocuments(Library &library, const entry::Id &a, const entry::Id &b)
+    {
+        auto first = document(library, a);
+        return {first, document(library, b)};
+    }
     entrytest::FakeDocumentWorker &worker(size_t index)
     {
         return static_cast<entrytest::FakeDocumentWorker &>(*held.at(index));
@@ -55,8 +62,7 @@ TEST_F(LibraryThumbnailTest, OneTaskPerPageWhileItIsQueuedOrRunning)
     const entry::Id a = writeDocument();
     const entry::Id b = writeDocument();
     auto library = loadLibrary();
-    auto docA = document(*library, a);
-    auto docB = document(*library, b);
+    auto [docA, docB] = twoDocuments(*library, a, b);
     worker(0).hold();
     worker(1).hold();
     qztest::CategoryLogCapture log("qz.library", true);
@@ -103,8 +109,7 @@ TEST_F(LibraryThumbnailTest, ClearingDropsOnlyThePendingTasksOfThatDocument)
     const entry::Id a = writeDocument();
     const entry::Id b = writeDocument();
     auto library = loadLibrary();
-    auto docA = document(*library, a);
-    auto docB = document(*library, b);
+    auto [docA, docB] = twoDocuments(*library, a, b);
     worker(0).hold();
     for (int page : {0, 1, 2, 3})
         Q_EMIT docA->missingThumbnailRequested(page);
@@ -166,8 +171,7 @@ TEST_F(LibraryThumbnailTest, InterruptingAllDocumentsEmptiesTheQueueAndStopsTheW
     const entry::Id a = writeDocument();
     const entry::Id b = writeDocument();
     auto library = loadLibrary();
-    auto docA = document(*library, a);
-    auto docB = document(*library, b);
+    auto [docA, docB] = twoDocuments(*library, a, b);
     worker(0).hold();
     Q_EMIT docA->missingThumbnailRequested(0);
     Q_EMIT docA->missingThumbnailRequested(1);
