@@ -214,8 +214,113 @@ def drawing(name):
         return f'<path d="M4 12 H20" stroke="black" stroke-width="{widths.get(words[-1], 2)}" stroke-linecap="round" fill="none"/>'
     if first in ("bold", "italic", "a"):
         return p("M7 20 L12 4 L17 20 M9 14 H15")
+    own = OWN_DRAWINGS.get(name)
+    if own is not None:
+        return own()
     # The neutral frame: a rounded square with a centred dot.
     return rect(4, 4, 16, 16, 3) + circle(12, 12, 2, True)
+
+
+def sort_lines(descending):
+    lines = ["M4 7 H9", "M4 12 H12", "M4 17 H15"]
+    if descending:
+        lines = ["M4 7 H15", "M4 12 H12", "M4 17 H9"]
+    arrow = "M19 20 V4 M16 7 L19 4 L22 7" if not descending else "M19 4 V20 M16 17 L19 20 L22 17"
+    return p(" ".join(lines)) + p(arrow)
+
+
+def reading_light(state):
+    lamp = p("M8 4 H16 L18 10 H6 Z", state == "full") + p("M12 10 V19 M8 20 H16")
+    if state == "off":
+        return lamp + p("M4 4 L20 20")
+    rays = p("M4 14 L6.5 12.5 M20 14 L17.5 12.5 M12 15 V13")
+    return lamp + rays
+
+
+def puzzle(fill):
+    return p("M5 8 H9 A2 2 0 1 1 13 8 H17 V12 A2 2 0 1 1 17 16 V20 H5 Z", fill)
+
+
+def airplane(fill):
+    return p("M12 3 C13 3 13.5 4 13.5 5 V9.5 L21 14 V16 L13.5 13.5 V18 L16 20 V21 L12 20 L8 21 "
+             "V20 L10.5 18 V13.5 L3 16 V14 L10.5 9.5 V5 C10.5 4 11 3 12 3 Z", fill)
+
+
+def contrast(mode):
+    ring = circle(12, 12, 9)
+    if mode == "off":
+        return ring + p("M5.6 5.6 L18.4 18.4")
+    half = p("M12 3 A9 9 0 0 1 12 21 Z", True)
+    if mode == "auto":
+        return ring + half + p("M5.5 15 L7.5 9 L9.5 15 M6.2 13 H8.8")
+    return ring + half
+
+
+BOX = "M4 9 L12 5 L20 9 L12 13 Z M4 9 V16 L12 20 L20 16 V9 M12 13 V20"
+DRIVE = rect(3, 13, 18, 7) + p("M3 13 L6 5 H18 L21 13") + circle(17, 16.5, 1, True)
+TWO_CLOUDS = p(CLOUD) + p("M4.5 13 A3 3 0 0 1 5 8 A4.5 4.5 0 0 1 13 6.5")
+BROWSER = rect(3, 4, 18, 16) + p("M3 9 H21") + circle(6, 6.5, 0.6, True) + circle(8.5, 6.5, 0.6, True)
+CHANNELS = p("M10 4 L8 20 M16 4 L14 20 M4 9 H20 M4 15 H20")
+
+# Icons whose names the word rules above do not cover.
+OWN_DRAWINGS = {
+    "accessibility": lambda: circle(12, 12, 9) + circle(12, 7.5, 1.3, True)
+    + p("M7.5 10 H16.5 M12 10 V14 L9.5 18 M12 14 L14.5 18"),
+    "airplane": lambda: airplane(False),
+    "airplane_fill": lambda: airplane(True),
+    "arrow_square_out": lambda: p("M11 5 H6 A1 1 0 0 0 5 6 V18 A1 1 0 0 0 6 19 H18 A1 1 0 0 0 19 18 V13")
+    + p("M14 4 H20 V10 M20 4 L11 13"),
+    "ascend": lambda: p("M12 20 V7 M7 12 L12 7 L17 12 M6 4 H18"),
+    "descend": lambda: p("M12 4 V17 M7 12 L12 17 L17 12 M6 20 H18"),
+    "ascending": lambda: sort_lines(False),
+    "descending": lambda: sort_lines(True),
+    "code": lambda: p("M8 7 L3 12 L8 17 M16 7 L21 12 L16 17 M14 5 L10 19"),
+    "code_block": lambda: rect(3, 4, 18, 16) + p("M9 9 L6 12 L9 15 M15 9 L18 12 L15 15"),
+    "contrast_auto": lambda: contrast("auto"),
+    "contrast_off": lambda: contrast("off"),
+    "contrast_on": lambda: contrast("on"),
+    "display": lambda: rect(3, 4, 18, 12) + p("M9 20 H15 M12 16 V20"),
+    "dropbox": lambda: p(BOX),
+    "dropbox_logo": lambda: p(BOX),
+    "glasses": lambda: circle(7, 14, 3.5) + circle(17, 14, 3.5)
+    + p("M10.5 14 C11.5 13 12.5 13 13.5 14 M3.5 14 L5 7 M20.5 14 L19 7"),
+    "google_chrome_logo": lambda: BROWSER,
+    "google_drive": lambda: DRIVE,
+    "google_drive_logo": lambda: DRIVE,
+    "layout_laying": lambda: rect(3, 6, 18, 12) + p("M6 10 H18 M6 14 H14"),
+    "legibility": lambda: p("M3 18 L7 6 L11 18 M4.5 14 H9.5") + circle(16.5, 15, 3) + p("M19.5 12 V18"),
+    "lens": lambda: circle(10.5, 10.5, 6.5) + p("M15.5 15.5 L20 20"),
+    "megaphone": lambda: p("M4 10 V14 H7 L16 19 V5 L7 10 Z M19 9 A4 4 0 0 1 19 15 M8 14 L9 20"),
+    "merge": lambda: p("M6 4 V9 L12 15 V20 M18 4 V9 L12 15"),
+    "move": lambda: p("M12 3 V21 M3 12 H21 M9 6 L12 3 L15 6 M9 18 L12 21 L15 18 M6 9 L3 12 L6 15 "
+                      "M18 9 L21 12 L18 15"),
+    "move_here": lambda: p(FOLDER) + p("M12 10 V16 M9.5 13.5 L12 16 L14.5 13.5"),
+    "not_compatible": lambda: circle(12, 12, 9) + p("M5.6 5.6 L18.4 18.4"),
+    "onedrive": lambda: TWO_CLOUDS,
+    "onedrive_logo": lambda: TWO_CLOUDS,
+    "place_before": lambda: rect(11, 5, 9, 14) + p("M3 12 H8 M5.5 9.5 L8 12 L5.5 14.5"),
+    "place_after": lambda: rect(4, 5, 9, 14) + p("M16 12 H21 M18.5 9.5 L21 12 L18.5 14.5"),
+    "puzzle": lambda: puzzle(False),
+    "puzzle_fill": lambda: puzzle(True),
+    "puzzle_inverted": lambda: puzzle(True),
+    "reading_light_full": lambda: reading_light("full"),
+    "reading_light_off": lambda: reading_light("off"),
+    "reading_light_on": lambda: reading_light("on"),
+    "refine": lambda: p("M12 3 L13.5 10.5 L21 12 L13.5 13.5 L12 21 L10.5 13.5 L3 12 L10.5 10.5 Z"),
+    "restore": lambda: p("M4 12 A8 8 0 1 0 6.3 6.3 M4 4 V8 H8 M12 8 V12 L15 14"),
+    "retrieve": lambda: p("M3 13 H8 L9.5 15 H14.5 L16 13 H21 V20 H3 Z M12 11 V3 M9 6 L12 3 L15 6"),
+    "screenshot": lambda: p("M4 8 V4 H8 M16 4 H20 V8 M20 16 V20 H16 M8 20 H4 V16") + circle(12, 12, 3),
+    "set_landscape_view": lambda: rect(3, 6, 18, 12) + p("M10 15 H14"),
+    "set_portrait_view": lambda: rect(6, 3, 12, 18) + p("M10 18 H14"),
+    "slack_logo": lambda: CHANNELS,
+    "software_version": lambda: rect(6, 6, 12, 12) + p("M9 3 V6 M15 3 V6 M9 18 V21 M15 18 V21 M3 9 H6 "
+                                                      "M3 15 H6 M18 9 H21 M18 15 H21"),
+    "sorting_alphabetical": lambda: p("M4 11 L6.5 4 L9 11 M5 8.5 H8 M4 14 H9 L4 20 H9 M16 4 V20 "
+                                      "M13 17 L16 20 L19 17"),
+    "strategy": lambda: p("M5 19 C5 12 19 12 19 5 M16 5 H19 V8 M4 4 L8 8 M8 4 L4 8") + circle(5, 19, 1.5),
+    "thermometer_hot": lambda: p("M10 14 V5 A2 2 0 0 1 14 5 V14 A4 4 0 1 1 10 14 Z M17 6 H19 M17 9 H19")
+    + circle(12, 17, 1.5, True),
+}
 
 
 def svg(body):

@@ -1,11 +1,12 @@
 // Every public component of "ark.controls" is created with its default properties in a real
 // window, with no QML warning; a page of them is drawn and compared with the committed
 // reference (tests/data/ark-controls-page.png, checked by eye; QZ_UPDATE_REFERENCES=1
-// rewrites it).
+// rewrites it). Every icon is drawn too, on a sheet with its name under it.
 
 #include "ark/controls/register.h"
 #include "ark/tokens/settings.h"
 
+#include "testsupport/qml-window.h"
 #include "testsupport/qstring-print.h"
 
 #include <QDir>
@@ -19,22 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList &qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        qmlWarnings().append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 struct ControlsModule
 {
@@ -63,8 +48,7 @@ class ArkControlsQml : public testing::Test
 protected:
     void SetUp() override
     {
-        qmlWarnings().clear();
-        previousHandler = qInstallMessageHandler(collectWarnings);
+        warnings = std::make_unique<qztest::QmlWarnings>();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath("qrc:/qt/qml");
         ark::setupDesignSystem(engine.get());
@@ -72,7 +56,7 @@ protected:
     void TearDown() override
     {
         engine.reset();
-        qInstallMessageHandler(previousHandler);
+        warnings.reset();
     }
 
     std::unique_ptr<QObject> create(const QByteArray &qml)
@@ -85,6 +69,7 @@ protected:
         return object;
     }
 
+    std::unique_ptr<qztest::QmlWarnings> warnings;
     std::unique_ptr<QQmlEngine> engine;
 };
 
@@ -95,25 +80,27 @@ TEST_F(ArkControlsQml, EveryComponentCreatesWithoutWarnings)
     ASSERT_EQ(module.singletons,
               QStringList({"Sidebar", "Toolbar", "TooltipPositioner", "Values"}));
     for (const QString &name : module.components) {
-        qmlWarnings().clear();
+        warnings->take();
         const QByteArray qml = "import QtQuick\nimport ark.controls as ArkControls\n"
                                "Item { width: 400; height: 300\n ArkControls."
             + name.toUtf8() + " {}\n}\n";
         auto object = create(qml);
         ASSERT_TRUE(object) << name.toStdString();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(qmlWarnings().isEmpty())
-            << name.toStdString() << ": " << qmlWarnings().join("\n").toStdString();
+        const QStringList printed = warnings->take();
+        EXPECT_TRUE(printed.isEmpty())
+            << name.toStdString() << ": " << printed.join("\n").toStdString();
     }
     for (const QString &name : module.singletons) {
-        qmlWarnings().clear();
+        warnings->take();
         auto object = create("import QtQml\nimport ark.controls as ArkControls\n"
                              "QtObject { property var value: ArkControls."
                              + name.toUtf8() + " }\n");
         ASSERT_TRUE(object) << name.toStdString();
         EXPECT_TRUE(object->property("value").value<QObject *>()) << name.toStdString();
-        EXPECT_TRUE(qmlWarnings().isEmpty())
-            << name.toStdString() << ": " << qmlWarnings().join("\n").toStdString();
+        const QStringList printed = warnings->take();
+        EXPECT_TRUE(printed.isEmpty())
+            << name.toStdString() << ": " << printed.join("\n").toStdString();
     }
 }
 
@@ -167,22 +154,6 @@ Item {
     ark::tokens::Settings::instance()->setDebugColorMap({});
 }
 
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    double total = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb p = left.pixel(x, y);
-            const QRgb q = right.pixel(x, y);
-            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                + std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return total / (3.0 * left.width() * left.height());
-}
-
 TEST_F(ArkControlsQml, PageOfControlsMatchesTheReference)
 {
     const ControlsModule module = readQmldir();
@@ -210,19 +181,44 @@ TEST_F(ArkControlsQml, PageOfControlsMatchesTheReference)
     QTest::qWait(300);
     const QImage page = window->grabWindow();
     ASSERT_FALSE(page.isNull());
-    const QString reference = QStringLiteral(QZ_ARK_REFERENCE_DIR "/ark-controls-page.png");
-    if (qEnvironmentVariableIsSet("QZ_UPDATE_REFERENCES")) {
-        ASSERT_TRUE(page.save(reference));
-        return;
+    EXPECT_TRUE(qztest::matchesReference(
+        page, QStringLiteral(QZ_ARK_REFERENCE_DIR "/ark-controls-page.png")));
+}
+
+TEST_F(ArkControlsQml, IconSheetMatchesTheReference)
+{
+    QFile list(QStringLiteral(QZ_ARK_SOURCE_DIR "/icons.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            names.append(QString::fromUtf8(line.trimmed()));
     }
-    const QImage expected(reference);
-    ASSERT_FALSE(expected.isNull()) << "no reference; run with QZ_UPDATE_REFERENCES=1";
-    ASSERT_EQ(page.size(), expected.size());
-    // Font rasterising differs slightly between machines; a lost or moved control does not.
-    const double difference = meanDifference(page, expected);
-    if (difference > 1.0)
-        page.save(QDir::temp().filePath("ark-controls-page-actual.png"));
-    EXPECT_LT(difference, 1.0);
+    auto object
+        = create("import QtQuick\nimport ark.controls as ArkControls\n"
+                 "import ark.tokens as ArkTokens\n"
+                 "Window { width: 1160; height: 1170; visible: true; color: "
+                 "ArkTokens.Style.idle.bg.primary\n"
+                 " property var names: [\""
+                 + names.join("\", \"").toUtf8()
+                 + "\"]\n"
+                   " Grid { x: 4; y: 4; columns: 16; Repeater { model: names\n"
+                   "  Item { width: 72; height: 64\n"
+                   "   ArkControls.Icon { anchors.horizontalCenter: parent.horizontalCenter;"
+                   " y: 6; size: 32; color: ArkTokens.Style.idle.text.primary;"
+                   " source: 'qrc:/ark/icons/' + modelData }\n"
+                   "   Text { anchors.bottom: parent.bottom; anchors.bottomMargin: 6; width: "
+                   "parent.width; horizontalAlignment: Text.AlignHCenter; elide: "
+                   "Text.ElideMiddle; text: modelData; font.pixelSize: 8; color: '#584f4b' }"
+                   " } } } }\n");
+    ASSERT_TRUE(object);
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    EXPECT_TRUE(warnings->take().isEmpty());
+    EXPECT_TRUE(qztest::matchesReference(
+        window->grabWindow(), QStringLiteral(QZ_ARK_REFERENCE_DIR "/ark-icon-sheet.png")));
 }
 
 } // namespace
