@@ -1,6 +1,9 @@
+#include "ark/controls/register.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@ namespace {
 std::unique_ptr<QObject> createClient(QQmlEngine &engine, const QByteArray &body)
 {
     engine.addImportPath("qrc:/qt/qml");
+    ark::setupDesignSystem(&engine);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport client.controls\nimport client.elements\n" + body,
                       QUrl("qrc:/client-test.qml"));
@@ -97,6 +101,162 @@ TEST(ClientQml, AcceptedPageDownMovesNothing)
     root->setProperty("accept", false);
     QMetaObject::invokeMethod(pages, "handle", Q_ARG(QVariant, int(Qt::Key_PageDown)));
     EXPECT_EQ(flick->property("contentY").toDouble(), 200.0);
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the scene controller's cursor interface.
+constexpr char cursorController[] = R"(
+    QtObject {
+        id: controller
+        property bool isTextCursorVisible: false
+        property int repaints: 0
+        signal textCursorIndexChanged()
+        function setCursorVisible(visible, repaint) {
+            isTextCursorVisible = visible
+            if (repaint)
+                repaints++
+        }
+    })";
+
+TEST(ClientQml, CursorBlinksWhileEnabledAndShowsWhenItMoves)
+{
+    QQmlEngine engine;
+    auto root = createClient(engine,
+                             "Item {\n id: root\n property alias manager: blink\n"
+                             " property var controller: "
+                                 + QByteArray(cursorController)
+                                 + "\n CursorBlinkManager { id: blink; controller: "
+                                   "root.controller; cursorBlinkTimeout: 100 } }");
+    ASSERT_TRUE(root);
+    auto *manager = root->property("manager").value<QObject *>();
+    auto *controller = root->property("controller").value<QObject *>();
+    ASSERT_TRUE(manager && controller);
+
+    // Disabled: no timer, nothing drawn.
+    QTest::qWait(250);
+    EXPECT_EQ(controller->property("repaints").toInt(), 0);
+
+    manager->setProperty("cursorEnabled", true);
+    EXPECT_TRUE(controller->property("isTextCursorVisible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isTextCursorVisible").toBool(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->property("isTextCursorVisible").toBool(), 1000);
+
+    // A move shows the cursor at once and starts the period again.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isTextCursorVisible").toBool(), 1000);
+    QMetaObject::invokeMethod(controller, "textCursorIndexChanged");
+    EXPECT_TRUE(controller->property("isTextCursorVisible").toBool());
+    QTest::qWait(60);
+    EXPECT_TRUE(controller->property("isTextCursorVisible").toBool());
+
+    QMetaObject::invokeMethod(manager, "restart");
+    EXPECT_FALSE(controller->property("isTextCursorVisible").toBool());
+
+    manager->setProperty("cursorEnabled", false);
+    EXPECT_FALSE(controller->property("isTextCursorVisible").toBool());
+    const int repaints = controller->property("repaints").toInt();
+    QMetaObject::invokeMethod(controller, "textCursorIndexChanged");
+    QTest::qWait(250);
+    EXPECT_EQ(controller->property("repaints").toInt(), repaints);
+    EXPECT_FALSE(controller->property("isTextCursorVisible").toBool());
+}
+
+QVariantList tagNames(int count)
+{
+    QVariantList tags;
+    for (int i = 0; i < count; ++i)
+        tags.append(QStringLiteral("tag%1").arg(i));
+    return tags;
+}
+
+TEST(ClientQml, TagListsShowAtMostTheirLimit)
+{
+    struct Row
+    {
+        const char *name;
+        const char *component;
+        int tags;
+        int shown;
+        int hidden; // -1: the component counts none
+    };
+    const std::vector<Row> rows = {
+        {"thumbnail under limit", "ThumbnailTags {}", 2, 2, 0},
+        {"thumbnail over limit", "ThumbnailTags {}", 5, 3, 2},
+        {"popup over limit", "TagSelectionPopup {}", 40, 35, -1},
+        {"popup at limit", "TagSelectionPopup {}", 35, 35, -1},
+        {"filter over limit", "TagFilter {}", 60, 50, -1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.name << " (" << row.tags << " tags)");
+        QQmlEngine engine;
+        auto object = createClient(engine, row.component);
+        ASSERT_TRUE(object);
+        object->setProperty("tags", tagNames(row.tags));
+        QTRY_COMPARE_WITH_TIMEOUT(object->property("shownTags").toList().size(), row.shown, 1000);
+        if (row.hidden >= 0)
+            EXPECT_EQ(object->property("hiddenCount").toInt(), row.hidden);
+    }
+}
+
+TEST(ClientQml, TagFilterTakesABurstOfChangesOnce)
+{
+    QQmlEngine engine;
+    auto filter = createClient(engine, "TagFilter { updateDelay: 100 }");
+    ASSERT_TRUE(filter);
+    QSignalSpy shown(filter.get(), SIGNAL(shownTagsChanged()));
+    for (int count = 1; count <= 5; ++count) {
+        filter->setProperty("tags", tagNames(count));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(shown.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 1000);
+    EXPECT_EQ(filter->property("shownTags").toList().size(), 5);
+}
+
+TEST(ClientQml, TagSelectionPopupTogglesTags)
+{
+    QQmlEngine engine;
+    auto popup
+        = createClient(engine, "TagSelectionPopup { tags: ['a', 'b']; selectedTags: ['a'] }");
+    ASSERT_TRUE(popup);
+    QSignalSpy toggled(popup.get(), SIGNAL(tagToggled(QString, bool)));
+    QMetaObject::invokeMethod(popup.get(), "toggle", Q_ARG(QVariant, "b"));
+    QMetaObject::invokeMethod(popup.get(), "toggle", Q_ARG(QVariant, "a"));
+    EXPECT_EQ(popup->property("selectedTags").toStringList(), QStringList({"b"}));
+    ASSERT_EQ(toggled.size(), 2);
+    EXPECT_EQ(toggled[0], QVariantList({"b", true}));
+    EXPECT_EQ(toggled[1], QVariantList({"a", false}));
+}
+
+TEST(ClientQml, LoadingIndicatorStepsOnlyWithAnimations)
+{
+    QQmlEngine engine;
+    auto indicator = createClient(engine, "LoadingIndicator { running: true }");
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->property("stepInterval").toInt(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(indicator->property("step").toInt() == 2, 1000);
+    indicator->setProperty("animationsEnabled", false);
+    const int step = indicator->property("step").toInt();
+    QTest::qWait(250);
+    EXPECT_EQ(indicator->property("step").toInt(), step);
+}
+
+TEST(ClientQml, OnboardingStateFinishesOnce)
+{
+    QQmlEngine engine;
+    auto state = createClient(engine, "OnboardingState { stepCount: 2 }");
+    ASSERT_TRUE(state);
+    QSignalSpy finished(state.get(), SIGNAL(finished()));
+    EXPECT_TRUE(state->property("active").toBool());
+    QMetaObject::invokeMethod(state.get(), "next");
+    EXPECT_TRUE(state->property("lastStep").toBool());
+    QMetaObject::invokeMethod(state.get(), "next");
+    QMetaObject::invokeMethod(state.get(), "next");
+    QMetaObject::invokeMethod(state.get(), "skip");
+    EXPECT_FALSE(state->property("active").toBool());
+    EXPECT_EQ(finished.size(), 1);
 }
 
 } // namespace

@@ -5,7 +5,8 @@ import QtQuick
 WheelHandler {
     id: handler
 
-    property Flickable flickable: target
+    // Any item may be the target; only a flickable one scrolls.
+    property Flickable flickable: target instanceof Flickable ? target : null
     property bool horizontalEnabled: false
     property bool isMobile: false
 
@@ -16,6 +17,8 @@ WheelHandler {
 
     function scrollBy(deltaX, deltaY) {
         const f = flickable
+        if (!f)
+            return
         const headerHeight = f.headerItem ? f.headerItem.height : 0
         const minimum = -headerHeight - f.topMargin
         const maximum = f.contentHeight - f.height + f.topMargin + f.bottomMargin - headerHeight
