@@ -18,11 +18,6 @@
 
 namespace {
 
-QPoint arkCentreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 TEST(ArkControlsDriven, MouseAndKeysChangeWhatTheControlsShow)
 {
     qztest::QmlWarnings warnings;
@@ -61,16 +56,16 @@ Window {
     ASSERT_TRUE(button && toggle && check && radio && slider && field);
 
     EXPECT_EQ(button->property("tokenState").toString(), "idle");
-    QTest::mouseMove(window, arkCentreOf(button));
+    QTest::mouseMove(window, qztest::centreOf(button));
     QTRY_COMPARE_WITH_TIMEOUT(button->property("tokenState").toString(), QString("hover"), 1000);
-    QTest::mouseClick(window, Qt::LeftButton, {}, arkCentreOf(button));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(button));
     EXPECT_EQ(button->property("clicks").toInt(), 1);
 
-    QTest::mouseClick(window, Qt::LeftButton, {}, arkCentreOf(toggle));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(toggle));
     EXPECT_TRUE(toggle->property("checked").toBool());
-    QTest::mouseClick(window, Qt::LeftButton, {}, arkCentreOf(check));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(check));
     EXPECT_TRUE(check->property("checked").toBool());
-    QTest::mouseClick(window, Qt::LeftButton, {}, arkCentreOf(radio));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(radio));
     EXPECT_TRUE(radio->property("checked").toBool());
 
     // Three quarters along the way the handle's centre travels.
@@ -83,17 +78,17 @@ Window {
     QTest::mouseClick(window, Qt::LeftButton, {}, slider->mapToScene(track).toPoint());
     EXPECT_NEAR(slider->property("value").toDouble(), 0.75, 0.02);
 
-    QTest::mouseClick(window, Qt::LeftButton, {}, arkCentreOf(field));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(field));
     for (const char key : QByteArrayLiteral("Minutes"))
         QTest::keyClick(window, key);
     EXPECT_EQ(field->property("text").toString().toStdString(), "Minutes");
 
-    QTest::mousePress(window, Qt::LeftButton, {}, arkCentreOf(button));
+    QTest::mousePress(window, Qt::LeftButton, {}, qztest::centreOf(button));
     EXPECT_EQ(button->property("tokenState").toString(), "active");
     QTest::qWait(100);
     EXPECT_TRUE(qztest::matchesReference(
         window->grabWindow(), QStringLiteral(QZ_ARK_REFERENCE_DIR "/ark-controls-driven.png")));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, arkCentreOf(button));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, qztest::centreOf(button));
     EXPECT_EQ(button->property("clicks").toInt(), 2);
     EXPECT_TRUE(warnings.take().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QQuickItem>
 
 #include <cstdlib>
 
@@ -97,6 +98,11 @@ testing::AssertionResult matchesReference(const QImage &picture, const QString &
         << "differs from " << referencePath.toStdString() << " by " << difference << " (picture in "
         << actual.toStdString() << ", " << picture.width() << "x" << picture.height() << " against "
         << expected.width() << "x" << expected.height() << ")";
+}
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 } // namespace qztest

@@ -5,11 +5,14 @@
 // tests (checked by eye when it is written; QZ_UPDATE_REFERENCES=1 rewrites it).
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
+
+class QQuickItem;
 
 namespace qztest {
 
@@ -36,5 +39,8 @@ double meanImageDifference(const QImage &left, const QImage &right);
 // temporary folder under the reference's name with "-actual" added.
 testing::AssertionResult matchesReference(const QImage &picture, const QString &referencePath,
                                           double tolerance = 1.0);
+
+// The middle of the item in its window's coordinates, where a test clicks it.
+QPoint centreOf(const QQuickItem *item);
 
 } // namespace qztest

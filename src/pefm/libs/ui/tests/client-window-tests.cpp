@@ -75,11 +75,6 @@ protected:
         return found;
     }
 
-    static QPoint centreOf(QQuickItem *item)
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-
     qztest::QmlWarnings warnings;
     QQmlEngine engine;
     std::unique_ptr<QObject> root;
@@ -187,20 +182,20 @@ TEST_F(ClientWindow, ClicksAndKeysReachTheControls)
     auto *tabs = find("tabs");
     ASSERT_TRUE(check && radio && field && button && tabs);
 
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(check));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(check));
     EXPECT_TRUE(check->property("checked").toBool());
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(check));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(check));
     EXPECT_FALSE(check->property("checked").toBool());
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(radio));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(radio));
     EXPECT_TRUE(radio->property("checked").toBool());
 
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(field));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(field));
     EXPECT_TRUE(field->hasActiveFocus());
     for (const char key : QByteArrayLiteral("notes"))
         QTest::keyClick(window, key);
     EXPECT_EQ(field->property("text").toString(), "notes");
 
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(button));
     EXPECT_EQ(button->property("clicks").toInt(), 1);
 
     // Three tabs share 300 pixels; the third starts at 200.
@@ -219,11 +214,11 @@ TEST_F(ClientWindow, TagPillClickAndPressAndHold)
     ASSERT_TRUE(window);
     auto *pill = find("pill");
     ASSERT_TRUE(pill);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(pill));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(pill));
     EXPECT_EQ(pill->property("clicks").toInt(), 1);
-    QTest::mousePress(window, Qt::LeftButton, {}, centreOf(pill));
+    QTest::mousePress(window, Qt::LeftButton, {}, qztest::centreOf(pill));
     QTRY_COMPARE_WITH_TIMEOUT(pill->property("holds").toInt(), 1, 3000);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, centreOf(pill));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, qztest::centreOf(pill));
     EXPECT_EQ(pill->property("clicks").toInt(), 1);
 }
 

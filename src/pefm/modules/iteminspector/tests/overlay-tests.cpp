@@ -148,11 +148,6 @@ protected:
         return keys;
     }
 
-    static QPoint centreOf(QQuickItem *item)
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-
     qztest::QmlWarnings warnings;
     ItemInspector inspector;
     QQmlEngine engine;
@@ -209,14 +204,14 @@ TEST_F(InspectorOverlay, RightClickPicksTheItemAndShowsItsRows)
     // A left click on the parent row follows it.
     QQuickItem *parentRow = panelRow("parent");
     ASSERT_TRUE(parentRow);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(parentRow));
+    QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(parentRow));
     EXPECT_EQ(overlay()->property("selectedItem").value<QQuickItem *>(), named("card"));
     EXPECT_EQ(rowKeys().mid(0, 3), QStringList({"id", "parent", "children"}));
 
     // A right click on a row copies its value.
     QQuickItem *idRow = panelRow("id");
     ASSERT_TRUE(idRow);
-    QTest::mouseClick(window, Qt::RightButton, {}, centreOf(idRow));
+    QTest::mouseClick(window, Qt::RightButton, {}, qztest::centreOf(idRow));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "card");
 
     // A right click where nothing is found closes the panel.
@@ -236,13 +231,13 @@ TEST_F(InspectorOverlay, DoubleClickEditsProperties)
     // A boolean flips at once.
     QQuickItem *clipRow = panelRow("clip");
     ASSERT_TRUE(clipRow);
-    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(clipRow));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, qztest::centreOf(clipRow));
     EXPECT_TRUE(tile->clip());
 
     // A number opens a field; Enter assigns what was typed.
     QQuickItem *widthRow = panelRow("width");
     ASSERT_TRUE(widthRow);
-    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(widthRow));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, qztest::centreOf(widthRow));
     for (const char key : QByteArrayLiteral("150"))
         QTest::keyClick(window, key);
     QTest::keyClick(window, Qt::Key_Return);
@@ -252,7 +247,7 @@ TEST_F(InspectorOverlay, DoubleClickEditsProperties)
     QQuickItem *implicitRow = panelRow("implicitWidth");
     ASSERT_TRUE(implicitRow);
     auto *panel = overlay()->property("panel").value<QQuickItem *>();
-    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(implicitRow));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, qztest::centreOf(implicitRow));
     EXPECT_EQ(panel->property("editingIndex").toInt(), -1);
     EXPECT_TRUE(warnings.take().isEmpty());
 }
