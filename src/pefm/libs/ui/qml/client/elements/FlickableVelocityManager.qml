@@ -1,4 +1,5 @@
 import QtQuick
+import common
 
 // Repeated flicks go faster: one that starts within `resetTimeout` of the previous raises
 // the flickable's maximum velocity by half; a pause brings it back.
@@ -6,7 +7,7 @@ QtObject {
     id: manager
 
     property Flickable flickable: null
-    property real maximumFlickVelocity: 5000
+    property real maximumFlickVelocity: Values.maximumFlickVelocity
     property int resetTimeout: 1000
     property real currentMaximum: maximumFlickVelocity
 
