@@ -1,0 +1,158 @@
+#include "fileimporter.h"
+
+#include "log-categories.h"
+#include "platformhelpers.h"
+
+#include "shared/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const char kHandOverKey[] = "FileImported";
+constexpr int kPollIntervalMs = 1000;
+
+int openForLock(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// Second starts and the running program change the value from several processes: each
+// read-modify-write holds this lock, so none of them loses what another stored meanwhile.
+class ExchangeLock
+{
+public:
+    explicit ExchangeLock(const QString &path) : m_fd(openForLock(path))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ExchangeLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ExchangeLock(const ExchangeLock &) = delete;
+    ExchangeLock &operator=(const ExchangeLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+QString runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+} // namespace
+
+FileImporter::FileImporter() : FileImporter(defaultLockFilePath(), defaultHandOverFilePath()) { }
+
+FileImporter::FileImporter(const QString &lockFilePath, const QString &handOverFilePath)
+    : m_handOverFilePath(handOverFilePath),
+      m_exchangeLockPath(lockFilePath + QStringLiteral(".handover"))
+{
+    m_lockFd = openForLock(lockFilePath);
+    if (m_lockFd < 0) {
+        // Without a lock file this process can't tell: it starts as the first one.
+        LOG_WARNING(lcPeApp, "Cannot open the instance lock {}: {}", lockFilePath,
+                    std::strerror(errno));
+        return;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        m_otherRunning = errno == EWOULDBLOCK;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+FileImporter::~FileImporter()
+{
+    m_pollTimer.stop();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+QString FileImporter::defaultLockFilePath()
+{
+    return runtimeFolder() + QStringLiteral("/corvantine-desktop.lock");
+}
+
+QString FileImporter::defaultHandOverFilePath()
+{
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config + QStringLiteral("/corvantine/desktop.conf");
+}
+
+bool FileImporter::isOtherInstanceRunning() const
+{
+    return m_otherRunning && m_hasArguments;
+}
+
+QString FileImporter::pendingText() const
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    return store.value(kHandOverKey).toString();
+}
+
+void FileImporter::storePendingText(const QString &text)
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    store.setValue(kHandOverKey, text);
+    store.sync();
+}
+
+void FileImporter::forwardFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QString text;
+    for (const QString &path : paths)
+        text += path + QLatin1Char(';');
+    ExchangeLock lock(m_exchangeLockPath);
+    storePendingText(pendingText() + text);
+}
+
+void FileImporter::startPolling()
+{
+    m_pollTimer.start(kPollIntervalMs, this);
+}
+
+void FileImporter::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_pollTimer.timerId())
+        handleImportedFiles();
+}
+
+void FileImporter::handleImportedFiles()
+{
+    QString text;
+    {
+        ExchangeLock lock(m_exchangeLockPath);
+        text = pendingText();
+        if (text.isEmpty())
+            return;
+        storePendingText({});
+    }
+    const QStringList parts = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        Q_EMIT PlatformHelpers::instance()->documentAccepted(QUrl::fromLocalFile(part), {}, {},
+                                                             false, false);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// One running program per user, and the channel through which a second start hands its file
+// arguments to it. The guard is an exclusive lock on a file of the runtime folder: the kernel
+// drops it when the holder ends, also when it crashes. The channel is the settings value
+// "FileImported" (each path followed by ";"), which the running program polls once a second.
+
+#include <QBasicTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class FileImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The lock file lies in the runtime folder and the value in the settings file of the
+    // organisation "corvantine" and the application "desktop", whatever names the program
+    // later takes (test mode renames the application).
+    FileImporter();
+    FileImporter(const QString &lockFilePath, const QString &handOverFilePath);
+    ~FileImporter() override;
+
+    static QString defaultLockFilePath();
+    static QString defaultHandOverFilePath();
+
+    void setHasArguments(bool hasArguments) { m_hasArguments = hasArguments; }
+    bool isOtherInstanceRunning() const;
+
+    // Adds the paths to those still pending, so that no hand-over is lost to another one
+    // stored in the same second.
+    void forwardFiles(const QStringList &paths);
+    void startPolling();
+
+public Q_SLOTS:
+    // Hands every pending path to the platform helpers and removes what it has read.
+    void handleImportedFiles();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QString pendingText() const;
+    void storePendingText(const QString &text);
+
+    QString m_handOverFilePath;
+    QString m_exchangeLockPath;
+    int m_lockFd = -1;
+    bool m_otherRunning = false;
+    bool m_hasArguments = false;
+    QBasicTimer m_pollTimer;
+};

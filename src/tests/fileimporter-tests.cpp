@@ -1,0 +1,143 @@
+#include "fileimporter.h"
+#include "platformhelpers.h"
+
+#include "testsupport/child-process.h"
+#include "testsupport/fixtures.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHandOverFolderVariable[] = "QZ_TEST_HANDOVER_FOLDER";
+
+QString lockPathIn(const QString &folder)
+{
+    return folder + QStringLiteral("/instance.lock");
+}
+
+QString storePathIn(const QString &folder)
+{
+    return folder + QStringLiteral("/desktop.conf");
+}
+
+QString storedValue(const QString &folder)
+{
+    return QSettings(storePathIn(folder), QSettings::IniFormat)
+        .value(QStringLiteral("FileImported"))
+        .toString();
+}
+
+QStringList acceptedPaths(const QSignalSpy &spy)
+{
+    QStringList paths;
+    for (const QList<QVariant> &arguments : spy)
+        paths << arguments.at(0).toUrl().toLocalFile();
+    return paths;
+}
+
+// The second start of the program: it finds the lock held and hands its arguments over.
+TEST(FileImporter, DISABLED_SecondInstance)
+{
+    const QString folder = qEnvironmentVariable(kHandOverFolderVariable);
+    FileImporter importer(lockPathIn(folder), storePathIn(folder));
+    importer.setHasArguments(true);
+    ASSERT_TRUE(importer.isOtherInstanceRunning());
+    importer.forwardFiles({QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")});
+}
+
+TEST(FileImporter, ASecondInstanceHandsItsFilesToTheRunningOne)
+{
+    qztest::TempDir dir;
+    FileImporter first(lockPathIn(dir.path()), storePathIn(dir.path()));
+    first.setHasArguments(true);
+    ASSERT_FALSE(first.isOtherInstanceRunning());
+    QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+    first.startPolling();
+
+    auto child
+        = qztest::startChildTest(QStringLiteral("FileImporter.DISABLED_SecondInstance"),
+                                 dir.makeDir(QStringLiteral("child")),
+                                 {{QString::fromLatin1(kHandOverFolderVariable), dir.path()}});
+    ASSERT_TRUE(child->waitForFinished(30000));
+    EXPECT_EQ(child->exitCode(), 0);
+
+    QElapsedTimer sinceHandOver;
+    sinceHandOver.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.size() == 2; }, 1500));
+    EXPECT_LE(sinceHandOver.elapsed(), 1500);
+    EXPECT_EQ(acceptedPaths(accepted),
+              (QStringList {QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")}));
+    EXPECT_TRUE(storedValue(dir.path()).isEmpty());
+}
+
+TEST(FileImporter, TheLockGoesWithItsHolder)
+{
+    qztest::TempDir dir;
+    {
+        FileImporter first(lockPathIn(dir.path()), storePathIn(dir.path()));
+        first.setHasArguments(true);
+        FileImporter second(lockPathIn(dir.path()), storePathIn(dir.path()));
+        second.setHasArguments(true);
+        EXPECT_TRUE(second.isOtherInstanceRunning());
+    }
+    FileImporter next(lockPathIn(dir.path()), storePathIn(dir.path()));
+    next.setHasArguments(true);
+    EXPECT_FALSE(next.isOtherInstanceRunning());
+}
+
+struct PollRow
+{
+    std::string name;
+    // Hand-overs stored before the poll, in order.
+    std::vector<QStringList> handOvers;
+    QString storedBefore;
+    QStringList expected;
+};
+
+TEST(FileImporter, APollImportsEveryPendingPathOnce)
+{
+    const std::vector<PollRow> rows = {
+        {"an empty part in the middle",
+         {},
+         QStringLiteral("/a.pdf;;/b.pdf;"),
+         {QStringLiteral("/a.pdf"), QStringLiteral("/b.pdf")}},
+        {"left over by an earlier run",
+         {},
+         QStringLiteral("/old.pdf;"),
+         {QStringLiteral("/old.pdf")}},
+        {"two hand-overs in one second",
+         {{QStringLiteral("/a.pdf")}, {QStringLiteral("/b.pdf"), QStringLiteral("/c.pdf")}},
+         {},
+         {QStringLiteral("/a.pdf"), QStringLiteral("/b.pdf"), QStringLiteral("/c.pdf")}},
+        {"a hand-over while old paths wait",
+         {{QStringLiteral("/new.pdf")}},
+         QStringLiteral("/old.pdf;"),
+         {QStringLiteral("/old.pdf"), QStringLiteral("/new.pdf")}},
+        {"no arguments", {{}}, {}, {}},
+    };
+    for (const PollRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        if (!row.storedBefore.isEmpty()) {
+            QSettings(storePathIn(dir.path()), QSettings::IniFormat)
+                .setValue(QStringLiteral("FileImported"), row.storedBefore);
+        }
+        FileImporter importer(lockPathIn(dir.path()), storePathIn(dir.path()));
+        for (const QStringList &paths : row.handOvers)
+            importer.forwardFiles(paths);
+        QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+        importer.handleImportedFiles();
+        EXPECT_EQ(acceptedPaths(accepted), row.expected);
+        EXPECT_TRUE(storedValue(dir.path()).isEmpty());
+    }
+}
+
+} // namespace
