@@ -1,0 +1,121 @@
+#include "fileimporter.h"
+#include "log-categories.h"
+#include "platformapp.h"
+#include "quitonsignal.h"
+
+#include "ark/controls/register.h"
+#include "iteminspector/iteminspector.h"
+#include "shared/log.h"
+#include "shared/messagehandler.h"
+#include "ui/dragiconimageprovider.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+const char kVersion[] = "3.28.0";
+const char kBuildNumber[] = "1656";
+
+void loadFont(const QString &path)
+{
+    if (QFontDatabase::addApplicationFont(path) < 0)
+        LOG_WARNING(lcPeApp, "Failed to load font: {}", path);
+}
+
+// The first frame is when a person sees the program: logged for the start-up measurement.
+void logFirstFrame(QQmlApplicationEngine &engine)
+{
+    auto *window = engine.rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection
+        = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, connection] {
+              QObject::disconnect(*connection);
+              LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}", window->width(),
+                       window->height(), window->x(), window->y(), window->winId());
+          });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QString logFile = qEnvironmentVariable("QZ_LOG_FILE");
+    MessageHandler messageHandler(logFile);
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    QGuiApplication app(argc, argv);
+
+    auto fileImporter = std::make_unique<FileImporter>();
+    const QStringList arguments = QCoreApplication::arguments();
+    fileImporter->setHasArguments(!arguments.isEmpty());
+    if (fileImporter->isOtherInstanceRunning()) {
+        fileImporter->forwardFiles(arguments.mid(1));
+        return 0;
+    }
+
+    const bool testMode = qEnvironmentVariableIsSet("DESKTOP_SQUISH_APP_NAME");
+    if (testMode) {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("desktop"));
+    QCoreApplication::setOrganizationName(QStringLiteral("corvantine"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("corvantine.invalid"));
+    if (testMode) {
+        QCoreApplication::setOrganizationName(QStringLiteral("corvantine_squish_tests"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("corvantine_squish_tests"));
+        QCoreApplication::setApplicationName(qEnvironmentVariable("DESKTOP_SQUISH_APP_NAME"));
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    quitEventLoopOnTerminationSignals();
+
+    auto *application = new PlatformApp(PeApp::Desktop, QString::fromLatin1(kVersion),
+                                        QString::fromLatin1(kBuildNumber));
+    application->start();
+    QQmlApplicationEngine &engine = *application->engine();
+
+    fileImporter->startPolling();
+    if (arguments.size() > 1)
+        fileImporter->forwardFiles(arguments.mid(1));
+
+    for (const char *font :
+         {":icomoon_clients.ttf", ":/fonts/EBGaramond-Italic-VariableFont_wght.ttf",
+          ":/fonts/EBGaramond-VariableFont_wght.ttf"})
+        loadFont(QString::fromLatin1(font));
+
+    engine.addImageProvider(QStringLiteral("dragicon"), new DragIconImageProvider());
+    auto *itemInspector = new pefm::libs::iteminspector::ItemInspector();
+    engine.rootContext()->setContextProperty(QStringLiteral("dpiScale"), 0.48);
+    engine.rootContext()->setContextProperty(QStringLiteral("debugBuild"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("itemInspector"), itemInspector);
+    ark::setupDesignSystem(&engine);
+
+    engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    if (engine.rootObjects().isEmpty())
+        qFatal("Failed to load UI code");
+    logFirstFrame(engine);
+
+    const int exitCode = QGuiApplication::exec();
+    LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);
+
+    delete application;
+    delete itemInspector;
+    fileImporter.reset();
+    return exitCode;
+}

@@ -1,0 +1,89 @@
+#include "platformapp.h"
+
+#include "clientid.h"
+#include "log-categories.h"
+#include "platformhelpers.h"
+
+#include "filesystem/file-system.h"
+#include "linkprovider/linkprovider-qt6.h"
+#include "localization/languagesettings.h"
+#include "shared/log.h"
+
+#include <QDesktopServices>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QtQml>
+
+PlatformApp::PlatformApp(DeviceKind kind, const QString &version, const QString &buildNumber)
+    : PeApp(kind), m_version(version), m_buildNumber(buildNumber)
+{ }
+
+PlatformApp::~PlatformApp()
+{
+    markAsDestroying();
+    deleteEngine();
+    QDesktopServices::unsetUrlHandler(m_fileScheme);
+    PlatformHelpers::instance()->shutDown();
+    LOG_INFO(lcPeApp, "Destroying {}", "LinkProviderWrapper");
+    m_linkProviderWrapper.reset();
+    LOG_INFO(lcPeApp, "Destroying {}", "LinkProvider");
+    m_linkProvider.reset();
+    LOG_INFO(lcPeApp, "Destroying {}", "LanguageSettings");
+    m_languageSettings.reset();
+}
+
+QString PlatformApp::clientId()
+{
+    if (m_clientId.isEmpty())
+        m_clientId = shell::loadClientId(*fileSystem().get(), shell::clientIdFilePath(),
+                                         *settingsStorage().get());
+    return m_clientId;
+}
+
+void PlatformApp::createMembers()
+{
+    PeApp::createMembers();
+    if (!m_linkProvider) {
+        LOG_INFO(lcPeApp, "Creating {}", "LinkProvider");
+        m_linkProvider = std::make_shared<LinkProviderQt6>();
+    }
+    if (!m_linkProviderWrapper) {
+        LOG_INFO(lcPeApp, "Creating {}", "LinkProviderWrapper");
+        m_linkProviderWrapper = std::make_unique<LinkProviderWrapper>(m_linkProvider);
+    }
+    if (!m_languageSettings) {
+        LOG_INFO(lcPeApp, "Creating {}", "LanguageSettings");
+        const QString code = PlatformHelpers::instance()
+                                 ->getValue(PlatformHelpers::LanguageCode, QString())
+                                 .toString();
+        m_languageSettings = std::make_shared<pefm::libs::localization::LanguageSettings>(
+            code.isEmpty() ? QStringLiteral("en") : code);
+    }
+}
+
+void PlatformApp::setupEngine()
+{
+    PeApp::setupEngine();
+    QDesktopServices::setUrlHandler(m_fileScheme, PlatformHelpers::instance(), "openFile");
+    engine()->rootContext()->setContextProperty(QStringLiteral("appVersion"), m_version);
+    engine()->rootContext()->setContextProperty(QStringLiteral("appBuild"), m_buildNumber);
+    engine()->rootContext()->setContextProperty(QStringLiteral("qtVersion"),
+                                                QString::fromLatin1(qVersion()));
+}
+
+void PlatformApp::registerQmlTypes()
+{
+    PeApp::registerQmlTypes();
+}
+
+void PlatformApp::registerQmlSingletons()
+{
+    PeApp::registerQmlSingletons();
+    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "PlatformApp", this);
+    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "PlatformHelpers",
+                                 PlatformHelpers::instance());
+    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "LinkProvider",
+                                 m_linkProviderWrapper.get());
+    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "LanguageSettings",
+                                 m_languageSettings.get());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The desktop program's application object: the services only the desktop build has (network
+// availability, the language settings), the client identity and the operations that the QML
+// interface calls on the singleton "PlatformApp".
+
+#include "peapp.h"
+
+#include <QString>
+
+#include <memory>
+
+class LinkProvider;
+class LinkProviderWrapper;
+
+namespace pefm::libs::localization {
+class LanguageSettings;
+}
+
+class PlatformApp : public PeApp
+{
+    Q_OBJECT
+
+public:
+    PlatformApp(DeviceKind kind, const QString &version, const QString &buildNumber);
+    ~PlatformApp() override;
+
+    QString clientId() override;
+    QPoint screenOrigin() const override { return {}; }
+
+    QString version() const { return m_version; }
+    QString buildNumber() const { return m_buildNumber; }
+
+public Q_SLOTS:
+    bool canUpdateThroughSparkle() const { return false; }
+    bool sparkleEnabled() const { return true; }
+    void checkForUpdate() const { }
+
+protected:
+    void createMembers() override;
+    void setupEngine() override;
+    void registerQmlTypes() override;
+    void registerQmlSingletons() override;
+
+private:
+    std::shared_ptr<pefm::libs::localization::LanguageSettings> m_languageSettings;
+    std::shared_ptr<LinkProvider> m_linkProvider;
+    std::unique_ptr<LinkProviderWrapper> m_linkProviderWrapper;
+    QString m_version;
+    QString m_buildNumber;
+    QString m_fileScheme = QStringLiteral("file");
+    QString m_clientId;
+};
