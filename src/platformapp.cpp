@@ -3,10 +3,13 @@
 #include "clientid.h"
 #include "log-categories.h"
 #include "platformhelpers.h"
+#include "updater.h"
+#include "whatsnew.h"
 
 #include "filesystem/file-system.h"
 #include "linkprovider/linkprovider-qt6.h"
 #include "localization/languagesettings.h"
+#include "settings/settings.h"
 #include "shared/log.h"
 
 #include <QDesktopServices>
@@ -24,6 +27,10 @@ PlatformApp::~PlatformApp()
     deleteEngine();
     QDesktopServices::unsetUrlHandler(m_fileScheme);
     PlatformHelpers::instance()->shutDown();
+    if (m_updater) {
+        LOG_INFO(lcPeApp, "Destroying {}", "Updater");
+        m_updater.reset();
+    }
     LOG_INFO(lcPeApp, "Destroying {}", "LinkProviderWrapper");
     m_linkProviderWrapper.reset();
     LOG_INFO(lcPeApp, "Destroying {}", "LinkProvider");
@@ -38,6 +45,27 @@ QString PlatformApp::clientId()
         m_clientId = shell::loadClientId(*fileSystem().get(), shell::clientIdFilePath(),
                                          *settingsStorage().get());
     return m_clientId;
+}
+
+bool PlatformApp::shouldShowWhatsNew(const QString &version) const
+{
+    const QString lastRead
+        = PlatformHelpers::instance()
+              ->getValue(PlatformHelpers::WhatsNewVersionRead, QStringLiteral("0.0"))
+              .toString();
+    return shell::isWhatsNewUnread(lastRead, version);
+}
+
+QJsonObject PlatformApp::whatsNewJson() const
+{
+    return shell::readWhatsNewJson(FileSystem::instance(),
+                                   QString::fromLatin1(shell::kWhatsNewResource));
+}
+
+void PlatformApp::checkForUpdate() const
+{
+    if (m_updater)
+        m_updater->checkUpdateWithUiAndInstall();
 }
 
 void PlatformApp::createMembers()
@@ -58,6 +86,12 @@ void PlatformApp::createMembers()
                                  .toString();
         m_languageSettings = std::make_shared<pefm::libs::localization::LanguageSettings>(
             code.isEmpty() ? QStringLiteral("en") : code);
+    }
+    if (!m_updater && qEnvironmentVariableIsEmpty("QZ_BLOCK_UPDATES")) {
+        LOG_INFO(lcPeApp, "Creating {}", "Updater");
+        m_updater = std::make_unique<SparkleLinux>();
+        m_updater->setUpdateChannel(settings()->updateChannelString());
+        m_updater->start();
     }
 }
 

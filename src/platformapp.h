@@ -6,10 +6,12 @@
 
 #include "peapp.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
 
+class AbstractSparkle;
 class LinkProvider;
 class LinkProviderWrapper;
 
@@ -32,9 +34,11 @@ public:
     QString buildNumber() const { return m_buildNumber; }
 
 public Q_SLOTS:
-    bool canUpdateThroughSparkle() const { return false; }
+    bool canUpdateThroughSparkle() const { return m_updater != nullptr; }
     bool sparkleEnabled() const { return true; }
-    void checkForUpdate() const { }
+    void checkForUpdate() const;
+    bool shouldShowWhatsNew(const QString &version) const;
+    QJsonObject whatsNewJson() const;
 
 protected:
     void createMembers() override;
@@ -46,6 +50,8 @@ private:
     std::shared_ptr<pefm::libs::localization::LanguageSettings> m_languageSettings;
     std::shared_ptr<LinkProvider> m_linkProvider;
     std::unique_ptr<LinkProviderWrapper> m_linkProviderWrapper;
+    // Stays null while QZ_BLOCK_UPDATES is set.
+    std::unique_ptr<AbstractSparkle> m_updater;
     QString m_version;
     QString m_buildNumber;
     QString m_fileScheme = QStringLiteral("file");

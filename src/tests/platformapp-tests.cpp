@@ -34,7 +34,7 @@ TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
         application.start();
         ASSERT_NE(application.engine(), nullptr);
         EXPECT_EQ(application.clientId().size(), 36);
-        EXPECT_FALSE(application.canUpdateThroughSparkle());
+        EXPECT_TRUE(application.canUpdateThroughSparkle());
         EXPECT_TRUE(application.sparkleEnabled());
     }
     const std::vector<QString> created = {
@@ -46,16 +46,14 @@ TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
         QStringLiteral("LinkProvider"),
         QStringLiteral("LinkProviderWrapper"),
         QStringLiteral("LanguageSettings"),
+        QStringLiteral("Updater"),
     };
     EXPECT_EQ(servicesNamed(log, QStringLiteral("Creating ")), created);
     const std::vector<QString> destroyed = {
-        QStringLiteral("LinkProviderWrapper"),
-        QStringLiteral("LinkProvider"),
-        QStringLiteral("LanguageSettings"),
-        QStringLiteral("Clipboard"),
-        QStringLiteral("FileSystem"),
-        QStringLiteral("NetworkClient"),
-        QStringLiteral("UserInfo"),
+        QStringLiteral("Updater"),       QStringLiteral("LinkProviderWrapper"),
+        QStringLiteral("LinkProvider"),  QStringLiteral("LanguageSettings"),
+        QStringLiteral("Clipboard"),     QStringLiteral("FileSystem"),
+        QStringLiteral("NetworkClient"), QStringLiteral("UserInfo"),
         QStringLiteral("Settings"),
     };
     EXPECT_EQ(servicesNamed(log, QStringLiteral("Destroying ")), destroyed);
@@ -69,6 +67,21 @@ TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
     EXPECT_LT(engineGone, firstDestroyed);
     // The id outlives the run.
     EXPECT_TRUE(QFile::exists(shell::clientIdFilePath()));
+}
+
+TEST(PlatformApp, BlockedUpdatesLeaveNoUpdater)
+{
+    qputenv("QZ_BLOCK_UPDATES", "1");
+    {
+        PlatformApp application(PeApp::Desktop, QStringLiteral("3.28.0"), QStringLiteral("1656"));
+        application.start();
+        EXPECT_FALSE(application.canUpdateThroughSparkle());
+        EXPECT_TRUE(application.sparkleEnabled());
+        qztest::CategoryLogCapture log("qz.peapp");
+        application.checkForUpdate();
+        EXPECT_TRUE(log.records().empty());
+    }
+    qunsetenv("QZ_BLOCK_UPDATES");
 }
 
 } // namespace
