@@ -9,6 +9,7 @@
 #include "filesystem/file-system.h"
 #include "linkprovider/linkprovider-qt6.h"
 #include "localization/languagesettings.h"
+#include "recovery/devicerecovery.h"
 #include "settings/settings.h"
 #include "shared/log.h"
 
@@ -108,6 +109,8 @@ void PlatformApp::setupEngine()
 void PlatformApp::registerQmlTypes()
 {
     PeApp::registerQmlTypes();
+    qmlRegisterType<pefm::libs::recovery::DeviceRecovery>("pefm.libs.recovery", 1, 0,
+                                                          "DeviceRecovery");
 }
 
 void PlatformApp::registerQmlSingletons()
