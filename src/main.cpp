@@ -20,6 +20,10 @@
 
 #include <memory>
 
+#if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
+#include "testsupport/keep-libraries.h"
+#endif
+
 namespace {
 
 const char kVersion[] = "3.28.0";
@@ -117,5 +121,9 @@ int main(int argc, char *argv[])
     delete application;
     delete itemInspector;
     fileImporter.reset();
+#if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
+    // Leak checks of sanitizer builds need the code of Qt's plugins still mapped at exit.
+    qztest::keepLoadedLibraries();
+#endif
     return exitCode;
 }

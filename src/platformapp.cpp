@@ -10,8 +10,11 @@
 #include "linkprovider/linkprovider-qt6.h"
 #include "localization/languagesettings.h"
 #include "recovery/devicerecovery.h"
+#include "scene/editlock.h"
 #include "settings/settings.h"
 #include "shared/log.h"
+#include "user/featuretoggles.h"
+#include "user/userinfo.h"
 
 #include <QDesktopServices>
 #include <QQmlApplicationEngine>
@@ -104,6 +107,21 @@ void PlatformApp::setupEngine()
     engine()->rootContext()->setContextProperty(QStringLiteral("appBuild"), m_buildNumber);
     engine()->rootContext()->setContextProperty(QStringLiteral("qtVersion"),
                                                 QString::fromLatin1(qVersion()));
+}
+
+void PlatformApp::wireMembers()
+{
+    PeApp::wireMembers();
+    connect(userInfo()->featureToggles(), &pefm::libs::user::FeatureToggles::featureChanged, this,
+            &PlatformApp::updateEditLock);
+    updateEditLock();
+}
+
+void PlatformApp::updateEditLock()
+{
+    const bool locked = !userInfo()->featureToggles()->clientEdit();
+    if (scene::editLock.exchange(locked) != locked)
+        LOG_INFO(lcPeApp, "Document editing {}", locked ? "locked" : "unlocked");
 }
 
 void PlatformApp::registerQmlTypes()

@@ -45,8 +45,12 @@ protected:
     void setupEngine() override;
     void registerQmlTypes() override;
     void registerQmlSingletons() override;
+    void wireMembers() override;
 
 private:
+    // Documents open read-only while the signed-in account may not edit them.
+    void updateEditLock();
+
     std::shared_ptr<pefm::libs::localization::LanguageSettings> m_languageSettings;
     std::shared_ptr<LinkProvider> m_linkProvider;
     std::unique_ptr<LinkProviderWrapper> m_linkProviderWrapper;

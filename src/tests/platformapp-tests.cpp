@@ -2,6 +2,8 @@
 
 #include "clientid.h"
 
+#include "scene/editlock.h"
+
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
@@ -36,6 +38,8 @@ TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
         EXPECT_EQ(application.clientId().size(), 36);
         EXPECT_TRUE(application.canUpdateThroughSparkle());
         EXPECT_TRUE(application.sparkleEnabled());
+        // Without a signed-in account that may edit, documents open read-only.
+        EXPECT_TRUE(scene::editLock.load());
     }
     const std::vector<QString> created = {
         QStringLiteral("Settings"),
