@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +44,11 @@ void BM_StartToFirstFrame(benchmark::State &state)
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.peapp.info=true"));
+        // Leaks are the tests' business; here only the time counts (Qt's software scene graph
+        // of the offscreen platform leaves one texture behind at exit).
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS"))
+                               + QStringLiteral(":detect_leaks=0"));
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -58,7 +64,8 @@ void BM_StartToFirstFrame(benchmark::State &state)
         }
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         program.waitForFinished(30000);
-        if (program.exitCode() != 0) {
+        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+            std::fprintf(stderr, "%s\n", program.readAll().right(2000).constData());
             state.SkipWithError("the program did not end with 0");
             break;
         }
