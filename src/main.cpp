@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <utility>
 
 #if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
 #include "testsupport/keep-libraries.h"
@@ -43,13 +44,15 @@ void logFirstFrame(QQmlApplicationEngine &engine)
         : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection
-        = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, connection] {
-              QObject::disconnect(*connection);
-              LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}", window->width(),
-                       window->height(), window->x(), window->y(), window->winId());
-          });
+    // frameSwapped comes from the render thread: a second frame may already be queued when
+    // the first one arrives, so the flag, not the disconnect, keeps the line to one.
+    auto logged = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, logged] {
+        if (std::exchange(*logged, true))
+            return;
+        LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}", window->width(),
+                 window->height(), window->x(), window->y(), window->winId());
+    });
 }
 
 } // namespace
