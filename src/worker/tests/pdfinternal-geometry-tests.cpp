@@ -9,6 +9,8 @@
 #include <cmath>
 
 using namespace PdfInternal;
+// The page code of this library has a PageHandle of its own.
+using PdfInternal::PageHandle;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace PdfInternal;
+// The page code of this library has a PageHandle of its own.
+using PdfInternal::PageHandle;
 
 namespace {
 

@@ -1,27 +1,461 @@
 #pragma once
 
-// The thread of one open document, which makes and drives its renderer and exporters. Only
-// what the renderers take from it exists so far: the document password, copied when the
-// worker is handed to a renderer.
+// The worker of one open document: a thread with a first-in, first-out queue of jobs
+// through which every load, store, merge, edit, render and export of the document's pages
+// runs. Callers on any thread queue a job and get its 64-bit id at once (counted from 1, so
+// 0 means nothing was queued); every job the thread takes ends with jobCompleted(id).
+//
+// The object lives on the application's main thread, which constructs, starts and
+// destroys it and runs its slots and timers; only run() and the handlers execute on the
+// worker thread, which processes its own pending events between jobs only.
+//
+// Locks, in the order in which they may nest: the process-wide worker-list mutex, the fence
+// mutex, the auxiliary mutex (deferred lists, password) and the queue mutex. The worker
+// mutex (page map and page objects) is always taken alone. A page job takes the page lock
+// first and the document lock inside it.
 
-#include <QObject>
-#include <QString>
+#include "worker/documentworker-types.h"
+#include "worker/documentworkerexportsettings.h"
+#include "worker/documentworkersettings.h"
+#include "worker/page/page.h"
+#include "worker/sceneprovider.h"
 
+#include "entry/documentchapter.h"
+#include "entry/documentworker.h"
+
+#include "entryfile/pagemap.h"
+
+#include "scene/interrupter.h"
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
 #include <mutex>
+#include <set>
 
-class DocumentWorker : public QObject
+class DocumentRenderer;
+class QThread;
+class SceneAction;
+
+class DocumentWorker : public IDocumentWorker, public SceneProvider
 {
     Q_OBJECT
+    Q_PROPERTY(int jobQueueSize READ jobQueueSize NOTIFY jobQueueSizeChanged)
 
 public:
-    explicit DocumentWorker(QObject *parent = nullptr);
+    enum class JobType {
+        AddPage = 0,
+        CallbackOnThread = 1,
+        CopyExternalPages = 2,
+        CopyPages = 3,
+        DeletePages = 4,
+        ExportDocument = 5,
+        Fence = 6,
+        GeneratePdfFromEpub = 7,
+        LoadTableOfContents = 8,
+        MovePages = 9,
+        MultipleSceneCallbackOnThread = 10,
+        LoadDocument = 11,
+        SetGlobalWorkerSettings = 12,
+        UpdatePendingPageMap = 13,
+        CleanStaleResources = 14,
+        // Kinds above are page jobs.
+        PageJob = 15,
+        GenerateThumbnail = 16,
+        LoadLines = 17,
+        UpdateLines = 18,
+        ResolveConflict = 19,
+        RedoOnPage = 20,
+        StoreLines = 21,
+        UndoOnPage = 22,
+        RenderTile = 23,
+        KeyStroke = 24,
+        SetPageTemplate = 25,
+        RunAction = 26,
+        SceneCallbackOnThread = 27,
+        ReleaseCache = 28,
+        LastJob = 29,
+    };
+    Q_ENUM(JobType)
+
+    enum ContentUpdateType { SilentUpdate = 0, ContentUpdate = 1 };
+    Q_ENUM(ContentUpdateType)
+
+    using TileRequest = DocumentWorkerTileRequest;
+    using KeyStrokeRequest = DocumentWorkerKeyStroke;
+
+    struct Job
+    {
+        JobType type = JobType::PageJob;
+        quint64 id = 0;
+        int page = -1;
+        QString pageId;
+        QVariant payload;
+    };
+
+    // Keeps a page's scene in memory while a client shows it.
+    struct PageCacheToken
+    {
+        PageCacheToken(DocumentWorker *worker, QString id) : worker(worker), pageId(std::move(id))
+        { }
+        ~PageCacheToken();
+        QPointer<DocumentWorker> worker;
+        QString pageId;
+    };
+
+    DocumentWorker();
     ~DocumentWorker() override;
 
-    // Any thread.
+    // The document's description, before start.
+    void applySetup(const Setup &setup);
+    void setFiles(const entry::Files &files) { m_files = files; }
+    const entry::Files &files() const { return m_files; }
+    void setFileType(const QString &type) { m_fileType = type; }
+    QString fileType() const { return m_fileType; }
+    void setHasBackingDocument(bool backed) { m_hasBackingDocument = backed; }
+    bool hasBackingDocument() const;
+    void setAuthor(const QUuid &author) { m_author = author; }
+    void setDocumentLockHook(PageLockCallback hook) { m_documentLockHook = std::move(hook); }
+    void setPageDirtyHook(ClearDirtyCallback hook) { m_pageDirtyHook = std::move(hook); }
+    void setCommittedEpubLayout(const entry::file::EpubLayout &layout);
+    void setLoadFailed(bool failed, DocumentIO::LoadErrorType type);
+    bool loadFailed() const { return m_loadFailed.load(); }
     void setPassword(const QString &password);
     QString password() const;
+    QString visibleName() const;
+
+    // IDocumentWorker.
+    void start() override;
+    quint64 requestLoadDocument(DocumentLoadType type) override;
+    quint64 requestThreadCallback(std::function<void()> callback) override;
+    quint64 requestUpdatePages(const QStringList &pageIds) override;
+    quint64 requestMarkPagesForResourceDeletion(const std::vector<QString> &pageIds) override;
+    bool requestResolveConflict(const QString &pageId) override;
+    quint64 requestCleanStaleResources(const std::vector<QString> &pageIds) override;
+    bool completeJobs() override;
+    void interrupt() override { interruptWork(); }
+    bool pageHasContent(int index) override;
+    void setOrientation(int orientation) override;
+    void setDocumentError(bool failed, DocumentIO::LoadErrorType error) override;
+    void setPendingPageMap(const PageMap &pageMap) override;
+
+    // Queue.
+    quint64 enqueueJob(Job job);
+    quint64 enqueueJob(JobType type, int page);
+    quint64 enqueueJob(JobType type, const QString &pageId);
+    void removePendingJobs(JobType type, int page, const QString &pageId);
+    void abortJob(quint64 id);
+    bool interruptWork();
+    int jobQueueSize() const { return static_cast<int>(m_publishedQueueSize.load()); }
+    QStringList pendingStorePageIds() const;
+    bool isRunning() const;
+
+    // Requests.
+    quint64 requestLoadLines(const QString &pageId);
+    quint64 requestLoadLines(int page);
+    quint64 requestStoreLines(const QString &pageId);
+    quint64 requestStoreLines(int page);
+    quint64 requestStoreThumbnail(const QString &pageId);
+    quint64 requestStoreThumbnail(int page);
+    quint64 requestReleasePageCache(const QString &pageId);
+    quint64 requestRenderTile(const QString &pageId, const TileRequest &request);
+    quint64 requestSetTemplate(int page, const QString &templateName);
+    quint64 requestRunAction(const QString &pageId, std::shared_ptr<SceneAction> action);
+    quint64 requestUndo(const QString &pageId);
+    quint64 requestRedo(const QString &pageId);
+    quint64 requestKeyStroke(const QString &pageId, const KeyStrokeRequest &stroke);
+    quint64 requestThreadSceneCallback(const QString &pageId, SceneCallback callback);
+    quint64 requestThreadMultipleSceneCallback(MultipleSceneCallback callback);
+    template<typename R, typename T>
+    quint64 requestBlockingThreadSceneCallback(const QString &pageId,
+                                               std::shared_ptr<BlockingQueuedResult<R>> &result,
+                                               std::function<T(Scene *)> callback);
+    quint64 requestAddPage(int insert, const DocumentWorkerPageSettings &settings);
+    quint64 requestCopyExternalPages(const entry::Files &source, const QStringList &pageIds,
+                                     const QStringList &templates, int position);
+    quint64 requestCopyPages(const QList<int> &pages, int position);
+    quint64 requestMovePages(const QList<int> &pages, int position);
+    quint64 requestDeletePages(const QList<int> &pages);
+    void requestDeferredCompleted();
+    quint64 requestExportDocument(const DocumentWorkerExportSettings &settings);
+    quint64 requestLoadTableOfContents();
+    quint64 enqueuePendingPageMap(const PageMap &pageMap);
+    quint64 setEpubLayout(const entry::file::EpubLayout &layout);
+    std::shared_ptr<PageCacheToken> cachePage(const QString &pageId);
+
+    // Settings shared by all workers.
+    static DocumentWorkerSettings globalWorkerSettings();
+    static void setGlobalWorkerSettings(const DocumentWorkerSettings &settings);
+    // The worker thread's copy.
+    const DocumentWorkerSettings &settings() const { return m_settings; }
+
+    // Page lookups, any thread.
+    int pageCount() const;
+    QString pageIdAt(int index) const;
+    int pageIndexForId(const QString &pageId) const;
+    std::shared_ptr<Page> pageForId(const QString &pageId);
+    std::shared_ptr<Page> pageAt(int index);
+    QStringList allPageIds() const;
+    QStringList pageIdsForSearch(const QList<int> &indexes) const;
+    QList<int> pagesForSearch(const QStringList &pageIds) const;
+    QList<int> pageRedirections() const;
+    QStringList templateNames() const;
+    bool pageIdExists(const QString &pageId) const;
+    bool isPageCached(const QString &pageId) const;
+    PageMap pageMapCopy() const;
+    // Worker thread; the page map read without the worker mutex.
+    QString templateNameAt(int index) const;
+    bool isNotebookPage(int index);
+
+    // SceneProvider.
+    bool isNotebookPage(const QString &pageId) override;
+    LockedPage lockedPage(const QString &pageId) override;
+    DocumentRenderer *documentRenderer() override { return m_renderer.get(); }
+    int documentPageIndex(int index) override;
+    QHash<int, int> documentPageIndexes() override;
+
+    // The resource check of a store, on the worker thread.
+    void setPageMarkedForResourceDeletion(const QString &pageId, bool marked);
+
+    // Worker thread: what handlers and tests of handlers call.
+    bool ensureRenderer(DocumentLoadType type);
+    bool loadLinesForPage(Page &page, int index, const QString &pageId);
+    bool loadLinesForPageUnprotected(Page &page, int index, const QString &pageId);
+    void initPage(Page &page, int index, const QString &pageId, bool flag);
+    QImage renderToImage(Page &page, int index, const TileRequest &request, bool documentLocked);
+    bool isPageLandscape(int index);
+
+    // The document lock through the document's hook; acquired when there is none.
+    class DocumentLockGuard
+    {
+    public:
+        explicit DocumentLockGuard(DocumentWorker &worker);
+        ~DocumentLockGuard();
+        DocumentLockGuard(const DocumentLockGuard &) = delete;
+        DocumentLockGuard &operator=(const DocumentLockGuard &) = delete;
+        bool acquired() const { return m_acquired; }
+
+    private:
+        DocumentWorker &m_worker;
+        bool m_acquired = false;
+    };
+
+public Q_SLOTS:
+    void onExportCanceled() override;
+    void setVisibleName(const QString &name) override;
+    void onModifiedPageId(const QString &pageId);
+    void onModifiedPageNumber(int pageNumber);
+
+Q_SIGNALS:
+    void pageLinesReady(int pageNum);
+    void tableOfContentsUpdated(QList<DocumentChapter> results);
+    void setCurrentLayer(int layer);
+    void pageStatusChanged(QString id, Page::Status status);
+    void modified(bool changed);
+    void pageCountChanged(int pageCount);
+    void legacyEpubChanged(bool enabled);
+    void pageAdded(qulonglong jobId, int page);
+    void pagesRemoved(qulonglong jobId, QList<int> pages, QStringList pageIds);
+    void pagesMoved(qulonglong jobId, QList<int> from, QList<int> to);
+    void pagesCopied(qulonglong jobId, QList<int> newPages, QStringList sourceIds);
+    void templateChanged(int page, QString templateName);
+    void jobCompleted(qulonglong id);
+    void tileReady(qulonglong jobId, QString pageId, QImage image);
+    void lockedByPassword(bool locked);
+    void jobQueueSizeChanged(int jobQueueSize);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private Q_SLOTS:
+    void startDeferredRequestTimers();
+    void doSetPageCount(int pageCount);
 
 private:
-    mutable std::mutex m_mutex;
+    class Thread;
+    friend class Thread;
+
+    struct DeferredRequests
+    {
+        int interval = 0;
+        QBasicTimer timer;
+        QStringList pageIds;
+        QElapsedTimer since;
+        int maxWait = 0;
+        int shortInterval = 0;
+    };
+
+    struct StoreRequest
+    {
+        Page *page = nullptr;
+        int index = -1;
+        QString pageId;
+        bool fullResourceCheck = false;
+    };
+
+    // Queue and thread.
+    void run();
+    std::optional<Job> takeJob();
+    void finishJob(const Job &job);
+    void processJob(const Job &job);
+    void processPageJob(const Job &job);
+    void publishQueueSize();
+    bool flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId, JobType type);
+    void deferStore(const QString &pageId);
+    void updatePendingChanges();
+    void postGlobalSettings(const DocumentWorkerSettings &settings);
+    std::shared_ptr<Page> pageAtLocked(int index);
+
+    // Pages.
+    void migratePage(Page &page, int index, const QString &pageId, int version);
+    bool doStoreLinesForPage(Page &page, int index, const QString &pageId);
+    bool storeLinesForPageUnprotected(const StoreRequest &request);
+    bool doUpdateLinesForPage(Page &page, int index, const QString &pageId);
+    bool clearDirtyAndUpdateIfNeeded(Page &page, int index, const QString &pageId);
+    bool doResolveConflict(Page &page, int index, const QString &pageId);
+    void updatePageStatus(Page &page, int index, const QString &pageId, const Page::Status &status);
+    void refreshSceneBounds(Scene &scene);
+    void doReleaseCache(int index, const QString &pageId);
+
+    // Page operations.
+    void doAddPage(int index, const DocumentWorkerPageSettings &settings);
+    void doCopyPages(const QList<int> &pages, int destination);
+    void doCopyExternalPages(const DocumentWorkerExternalCopy &copy);
+    void doDeletePages(const QList<int> &pages);
+    void doMovePages(const QList<int> &pages, int destination);
+    void doSetPageTemplate(Page &page, int index, const QString &pageId, const QString &name);
+    void doUpdatePageMap();
+
+    // Resources.
+    bool doCleanStaleResources(const QStringList &pageIds);
+    bool cleanStaleResourcesForLockedPage(Page *page, const QString &pageId);
+    void deleteMarkedResourcesForLockedPage(const QString &pageId);
+
+    // Renderer.
+    std::unique_ptr<DocumentRenderer> createRenderer(const QString &type);
+    void setupRenderer(DocumentRenderer &renderer, bool &passwordRejected);
+
+    // Rendering, export, EPUB and contents.
+    void doRenderTile(Page &page, const QString &pageId, const TileRequest &request);
+    void doGenerateThumbnail(Page &page, int index, const QString &pageId);
+    void doExportDocument(const DocumentWorkerExportSettings &settings);
+    void doGeneratePdfFromEpub();
+    void doLoadTableOfContents();
+
+    // Scene edits.
+    void doRunAction(Page &page, int index, const QString &pageId,
+                     const std::shared_ptr<SceneAction> &action);
+    void doUndoRedo(Page &page, int index, const QString &pageId, bool undo);
+    void doKeyStroke(Page &page, int index, const QString &pageId, const KeyStrokeRequest &stroke);
+
+    // Document description.
+    entry::Files m_files;
+    QString m_visibleName;
+    mutable std::mutex m_nameMutex;
+    QString m_fileType;
+    bool m_hasBackingDocument = false;
+    std::atomic<int> m_orientation {Qt::Vertical};
+    QUuid m_author;
+    PageLockCallback m_documentLockHook;
+    ClearDirtyCallback m_pageDirtyHook;
+    std::atomic<bool> m_loadFailed {false};
+
+    // Settings copy, worker thread.
+    DocumentWorkerSettings m_settings;
+
+    // Page map and pages, under the worker mutex.
+    mutable std::mutex m_workerMutex;
+    PageMap m_pageMap;
+    std::optional<PageMap> m_pendingPageMap;
+
+    // Queue, under the queue mutex.
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueCondition;
+    std::list<Job> m_queue;
+    quint64 m_nextJobId = 1;
+    quint64 m_currentJobId = 0;
+    std::optional<JobType> m_currentJobType;
+    std::shared_ptr<Interrupter> m_currentInterrupter;
+    std::atomic<qint64> m_publishedQueueSize {0};
+
+    // Fence.
+    std::mutex m_fenceMutex;
+    std::condition_variable m_fenceCondition;
+    int m_fencesPassed = 0;
+
+    // Deferred lists and password, under the auxiliary mutex.
+    mutable std::mutex m_auxMutex;
+    DeferredRequests m_deferredThumbnails;
+    DeferredRequests m_deferredStores;
     QString m_password;
+    bool m_pendingChanges = false;
+
+    // Cancellation.
+    Interrupter m_shutdown {QStringLiteral("DocumentWorker_shutdown")};
+    Interrupter m_renderInterrupter {QStringLiteral("document render")};
+    Interrupter m_cancelExport {QStringLiteral("DocumentWorker_cancelExport")};
+
+    // Renderer and EPUB layouts.
+    std::unique_ptr<DocumentRenderer> m_renderer;
+    QVariantMap m_epubMetadata;
+    mutable std::mutex m_layoutMutex;
+    entry::file::EpubLayout m_currentLayout;
+    entry::file::EpubLayout m_committedLayout;
+    std::atomic<quint64> m_layoutGeneration {0};
+
+    // Worker thread only.
+    std::set<QString> m_pagesMarkedForResourceDeletion;
+
+    std::unique_ptr<Thread> m_thread;
 };
+
+template<typename R, typename T>
+quint64 DocumentWorker::requestBlockingThreadSceneCallback(
+    const QString &pageId, std::shared_ptr<BlockingQueuedResult<R>> &result,
+    std::function<T(Scene *)> callback)
+{
+    std::shared_ptr<BlockingQueuedResult<R>> holder = result;
+    SceneCallback wrapper = [holder, callback = std::move(callback)](Scene *scene) {
+        if (!callback)
+            return false;
+        T value = callback(scene);
+        std::lock_guard lock(holder->mutex);
+        holder->result = std::move(value);
+        holder->condition.notify_all();
+        return false;
+    };
+    std::function<void()> unlock = [holder] {
+        std::lock_guard lock(holder->mutex);
+        holder->condition.notify_all();
+    };
+    auto call = std::make_shared<SceneCallbackWithUnlock>(std::move(wrapper), std::move(unlock));
+    return requestThreadSceneCallback(pageId, [call](Scene *scene) { return (*call)(scene); });
+}
+
+// The caller's side of a blocking scene callback: an empty answer after the timeout, or
+// when the job is dropped.
+template<typename R>
+std::optional<R> blockingSceneCallback(DocumentWorker &worker, const QString &pageId,
+                                       std::function<R(Scene *)> callback, int timeoutMs)
+{
+    auto result = std::make_shared<BlockingQueuedResult<R>>();
+    std::unique_lock lock(result->mutex);
+    worker.requestBlockingThreadSceneCallback<R, R>(pageId, result, std::move(callback));
+    if (timeoutMs <= 0)
+        return std::nullopt;
+    const bool woken = result->condition.wait_for(lock, std::chrono::milliseconds(timeoutMs))
+                       == std::cv_status::no_timeout;
+    if (woken && result->result)
+        return result->result;
+    return std::nullopt;
+}

@@ -1,0 +1,49 @@
+// Scene edits on the worker: actions, undo, redo and typed keys.
+
+#include "worker/documentworker.h"
+
+#include "../page/page-log.h"
+
+#include "scene/scene.h"
+#include "scene/sceneaction.h"
+#include "scene/sceneactionstack.h"
+
+#include "shared/log.h"
+
+void DocumentWorker::doRunAction(Page &page, int index, const QString &pageId,
+                                 const std::shared_ptr<SceneAction> &action)
+{
+    LOG_DEBUG(lcDocWorker, " -> doRunAction: page={} id={}", index, pageId);
+    Scene &scene = page.scene();
+    if (action)
+        scene.actionStack()->push(action);
+    scene.flushChanges();
+}
+
+void DocumentWorker::doUndoRedo(Page &page, int index, const QString &pageId, bool undo)
+{
+    LOG_DEBUG(lcDocWorker, " -> {}: page={} id={}", undo ? "doUndoOnPage" : "doRedoOnPage", index,
+              pageId);
+    Scene &scene = page.scene();
+    if (undo)
+        scene.actionStack()->undo();
+    else
+        scene.actionStack()->redo();
+    scene.flushChanges();
+}
+
+void DocumentWorker::doKeyStroke(Page &page, int index, const QString &pageId,
+                                 const KeyStrokeRequest &stroke)
+{
+    // The typed text stays out of the log.
+    LOG_DEBUG(lcDocWorker, " -> doSendKeyStroke: {}, key={}, id={}", index, stroke.key, pageId);
+    Scene &scene = page.scene();
+    // The text front end takes the key once it has its key handlers; until then a key
+    // only ends a burst of typing with one repaint.
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (!m_queue.empty() && m_queue.front().type == JobType::KeyStroke)
+            return;
+    }
+    scene.flushChanges();
+}

@@ -1,0 +1,483 @@
+// The job queue, the thread's run loop and its dispatch, the fence, and the deferred store
+// and thumbnail lists.
+
+#include "worker/documentworker.h"
+
+#include "worker/documentrenderer.h"
+#include "worker/page/pageio.h"
+
+#include "../page/page-log.h"
+#include "docworker-thread.h"
+
+#include "scene/scene.h"
+
+#include "shared/log.h"
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+#include <QTimerEvent>
+
+quint64 DocumentWorker::enqueueJob(Job job)
+{
+    std::lock_guard lock(m_queueMutex);
+    if (job.id == 0)
+        job.id = m_nextJobId++;
+    const quint64 id = job.id;
+    m_queue.push_back(std::move(job));
+    publishQueueSize();
+    m_queueCondition.notify_all();
+    return id;
+}
+
+quint64 DocumentWorker::enqueueJob(JobType type, int page)
+{
+    Job job;
+    job.type = type;
+    job.page = page;
+    return enqueueJob(std::move(job));
+}
+
+quint64 DocumentWorker::enqueueJob(JobType type, const QString &pageId)
+{
+    Job job;
+    job.type = type;
+    job.pageId = pageId;
+    return enqueueJob(std::move(job));
+}
+
+void DocumentWorker::publishQueueSize()
+{
+    const auto count = static_cast<qint64>(m_queue.size());
+    if (m_publishedQueueSize.exchange(count) != count)
+        Q_EMIT jobQueueSizeChanged(static_cast<int>(count));
+}
+
+void DocumentWorker::removePendingJobs(JobType type, int page, const QString &pageId)
+{
+    std::lock_guard lock(m_queueMutex);
+    m_queue.remove_if([&](const Job &job) {
+        if (job.type != type)
+            return false;
+        if (job.page == page && (pageId.isEmpty() || pageId == job.pageId))
+            return true;
+        return page == -1 && pageId.isEmpty();
+    });
+    publishQueueSize();
+}
+
+void DocumentWorker::abortJob(quint64 id)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        const auto found = std::find_if(m_queue.begin(), m_queue.end(),
+                                        [id](const Job &job) { return job.id == id; });
+        if (found != m_queue.end()) {
+            LOG_DEBUG(lcDocWorker, "Job {} aborted before start.", id);
+            m_queue.erase(found);
+            publishQueueSize();
+        } else if (m_currentJobId == id && id != 0 && m_currentInterrupter) {
+            LOG_DEBUG(lcDocWorker, "Job {} aborted while running.", id);
+            m_currentInterrupter->interrupt();
+        }
+    }
+    updatePendingChanges();
+}
+
+std::optional<DocumentWorker::Job> DocumentWorker::takeJob()
+{
+    std::unique_lock lock(m_queueMutex);
+    m_currentJobId = 0;
+    m_currentJobType.reset();
+    m_currentInterrupter.reset();
+    if (m_queue.empty() && !m_shutdown.isInterrupted()) {
+        Q_EMIT aboutToSleep();
+        m_queueCondition.wait(lock);
+    }
+    if (m_queue.empty())
+        return std::nullopt;
+    Job job = std::move(m_queue.front());
+    m_queue.pop_front();
+    publishQueueSize();
+    m_currentJobId = job.id;
+    m_currentJobType = job.type;
+    m_currentInterrupter
+        = std::make_shared<Interrupter>(QStringLiteral("Job_%1").arg(job.id));
+    return job;
+}
+
+void DocumentWorker::finishJob(const Job &job)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_currentJobId == job.id) {
+            m_currentJobId = 0;
+            m_currentJobType.reset();
+        }
+    }
+    Q_EMIT jobCompleted(job.id);
+}
+
+void DocumentWorker::run()
+{
+    LOG_INFO(lcDocWorker, " -> worker on {} now running", m_files.id().toString());
+    QAbstractEventDispatcher *dispatcher = QThread::currentThread()->eventDispatcher();
+    const auto processEvents = [dispatcher] {
+        if (dispatcher)
+            dispatcher->processEvents(QEventLoop::AllEvents);
+    };
+    for (;;) {
+        processEvents();
+        std::optional<Job> job = takeJob();
+        if (job) {
+            processEvents();
+            if (m_shutdown.isInterrupted()
+                && (job->type == JobType::ExportDocument
+                    || job->type == JobType::LoadTableOfContents)) {
+                LOG_DEBUG(lcDocWorker, "Skipping job of type={}, page={} during shutdown...",
+                          static_cast<int>(job->type), job->page);
+                Q_EMIT jobCompleted(job->id);
+                continue;
+            }
+            processJob(*job);
+            finishJob(*job);
+            updatePendingChanges();
+            continue;
+        }
+        updatePendingChanges();
+        if (m_shutdown.isInterrupted())
+            break;
+    }
+    LOG_DEBUG(lcDocWorker, " -> DocumentWorker all done, now exiting run loop...");
+    m_renderer.reset();
+    if (!m_pagesMarkedForResourceDeletion.empty()) {
+        DocumentLockGuard guard(*this);
+        if (guard.acquired()) {
+            for (const QString &pageId : m_pagesMarkedForResourceDeletion)
+                deleteMarkedResourcesForLockedPage(pageId);
+        }
+    }
+    LOG_INFO(lcDocWorker, " -> worker on {} now exiting", m_files.id().toString());
+}
+
+void DocumentWorker::processJob(const Job &job)
+{
+    switch (job.type) {
+    case JobType::AddPage:
+        doAddPage(job.page, job.payload.value<DocumentWorkerPageSettings>());
+        return;
+    case JobType::CallbackOnThread: {
+        LOG_DEBUG(lcDocWorker, " -> doCallbackOnThread:");
+        const auto callback = job.payload.value<ThreadCallback>();
+        if (callback)
+            callback();
+        return;
+    }
+    case JobType::CopyExternalPages:
+        doCopyExternalPages(job.payload.value<DocumentWorkerExternalCopy>());
+        return;
+    case JobType::CopyPages: {
+        const auto lists = job.payload.value<DocumentWorkerPageLists>();
+        doCopyPages(lists.pages, lists.destination);
+        return;
+    }
+    case JobType::MovePages: {
+        const auto lists = job.payload.value<DocumentWorkerPageLists>();
+        doMovePages(lists.pages, lists.destination);
+        return;
+    }
+    case JobType::DeletePages:
+        doDeletePages(job.payload.value<QList<int>>());
+        return;
+    case JobType::ExportDocument:
+        doExportDocument(job.payload.value<DocumentWorkerExportSettings>());
+        return;
+    case JobType::Fence: {
+        LOG_DEBUG(lcDocWorker, " -> jobs completed!");
+        std::lock_guard lock(m_fenceMutex);
+        ++m_fencesPassed;
+        m_fenceCondition.notify_all();
+        return;
+    }
+    case JobType::GeneratePdfFromEpub:
+        doGeneratePdfFromEpub();
+        return;
+    case JobType::LoadTableOfContents:
+        LOG_DEBUG(lcDocWorker, "Load table of contents");
+        doLoadTableOfContents();
+        return;
+    case JobType::MultipleSceneCallbackOnThread: {
+        LOG_DEBUG(lcDocWorker, " -> doMultipleSceneCallbackOnThread:");
+        const auto callback = job.payload.value<MultipleSceneCallback>();
+        if (callback)
+            callback(this);
+        return;
+    }
+    case JobType::LoadDocument:
+        LOG_DEBUG(lcDocWorker, " -> doLoadDocument:");
+        ensureRenderer(static_cast<DocumentLoadType>(job.payload.toInt()));
+        return;
+    case JobType::SetGlobalWorkerSettings:
+        m_settings = job.payload.value<DocumentWorkerSettings>();
+        return;
+    case JobType::UpdatePendingPageMap:
+        doUpdatePageMap();
+        return;
+    case JobType::CleanStaleResources:
+        doCleanStaleResources(job.payload.toStringList());
+        return;
+    case JobType::PageJob:
+        return;
+    default:
+        processPageJob(job);
+        return;
+    }
+}
+
+void DocumentWorker::processPageJob(const Job &job)
+{
+    if (!ensureRenderer(DocumentLoadType::NotIfPreviouslyFailed)) {
+        LOG_WARNING(lcDocWorker, "no document renderer!");
+        return;
+    }
+    int index = -1;
+    QString pageId = job.pageId;
+    std::shared_ptr<Page> page;
+    {
+        std::lock_guard lock(m_workerMutex);
+        index = pageId.isEmpty() ? job.page : m_pageMap.indexOf(pageId);
+        if (index >= 0 && index < m_pageMap.pageCount()) {
+            if (pageId.isEmpty())
+                pageId = m_pageMap.pageIdAt(index);
+            page = pageAtLocked(index);
+        }
+    }
+    if (!page) {
+        LOG_WARNING(lcDocWorker, "Invalid page {}/{} when executing job of type {}", job.page,
+                    job.pageId, job.type);
+        return;
+    }
+    LockedPage locked(page);
+    if (!loadLinesForPage(*page, index, pageId)) {
+        LOG_WARNING(lcDocWorker, "failed to load lines for page idx:{} id:{} job:{}", index, pageId,
+                    job.type);
+        return;
+    }
+    switch (job.type) {
+    case JobType::GenerateThumbnail:
+        doGenerateThumbnail(*page, index, pageId);
+        break;
+    case JobType::LoadLines:
+        break;
+    case JobType::UpdateLines:
+        doUpdateLinesForPage(*page, index, pageId);
+        break;
+    case JobType::ResolveConflict:
+        doResolveConflict(*page, index, pageId);
+        break;
+    case JobType::RedoOnPage:
+    case JobType::UndoOnPage:
+        doUndoRedo(*page, index, pageId, job.type == JobType::UndoOnPage);
+        break;
+    case JobType::StoreLines:
+        doStoreLinesForPage(*page, index, pageId);
+        break;
+    case JobType::RenderTile:
+        doRenderTile(*page, pageId, job.payload.value<TileRequest>());
+        break;
+    case JobType::KeyStroke:
+        doKeyStroke(*page, index, pageId, job.payload.value<KeyStrokeRequest>());
+        break;
+    case JobType::SetPageTemplate:
+        doSetPageTemplate(*page, index, pageId, job.payload.toString());
+        break;
+    case JobType::RunAction:
+        doRunAction(*page, index, pageId, job.payload.value<std::shared_ptr<SceneAction>>());
+        break;
+    case JobType::SceneCallbackOnThread: {
+        const auto callback = job.payload.value<SceneCallback>();
+        if (callback && callback(&page->scene()))
+            page->scene().flushChanges();
+        break;
+    }
+    case JobType::ReleaseCache:
+        doReleaseCache(index, pageId);
+        break;
+    default:
+        LOG_WARNING(lcDocWorker, "Unhandled job type: {} page: {}", job.type, index);
+        break;
+    }
+}
+
+bool DocumentWorker::completeJobs()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        LOG_DEBUG(lcDocWorker, "CompleteJobs, {} pending jobs", m_queue.size());
+    }
+    if (QThread::currentThread() == m_thread.get()) {
+        LOG_WARNING(lcDocWorker, " -> completeJobs called on the worker thread, not waiting");
+        return false;
+    }
+    if (QThread::currentThread() == thread() && !m_thread->isRunning()) {
+        LOG_WARNING(lcDocWorker, " -> worker thread is not running, not waiting to complete..");
+        return false;
+    }
+    const auto fence = [this] {
+        std::unique_lock lock(m_fenceMutex);
+        const int target = m_fencesPassed + 1;
+        Job job;
+        job.type = JobType::Fence;
+        enqueueJob(std::move(job));
+        m_fenceCondition.wait(lock, [&] { return m_fencesPassed >= target; });
+    };
+    fence();
+    bool flushed = false;
+    {
+        std::lock_guard lock(m_auxMutex);
+        flushed = flushDeferredRequests(m_deferredThumbnails, std::nullopt,
+                                        JobType::GenerateThumbnail);
+        flushed = flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines)
+                  || flushed;
+    }
+    if (flushed)
+        fence();
+    return true;
+}
+
+// --- deferred stores and thumbnails
+
+void DocumentWorker::onModifiedPageId(const QString &pageId)
+{
+    {
+        std::lock_guard lock(m_auxMutex);
+        if (!m_deferredThumbnails.pageIds.contains(pageId))
+            m_deferredThumbnails.pageIds.append(pageId);
+        if (!m_deferredStores.pageIds.contains(pageId))
+            m_deferredStores.pageIds.append(pageId);
+    }
+    Q_EMIT modified(true);
+    updatePendingChanges();
+}
+
+void DocumentWorker::deferStore(const QString &pageId)
+{
+    {
+        std::lock_guard lock(m_auxMutex);
+        if (!m_deferredStores.pageIds.contains(pageId))
+            m_deferredStores.pageIds.append(pageId);
+    }
+    Q_EMIT modified(true);
+    updatePendingChanges();
+}
+
+void DocumentWorker::onModifiedPageNumber(int pageNumber)
+{
+    const QString pageId = pageIdAt(pageNumber);
+    if (pageId.isEmpty()) {
+        LOG_WARNING(lcDocWorker, "onModified for invalid pageNumber {}", pageNumber);
+        return;
+    }
+    onModifiedPageId(pageId);
+}
+
+void DocumentWorker::startDeferredRequestTimers()
+{
+    std::lock_guard lock(m_auxMutex);
+    for (DeferredRequests *list : {&m_deferredThumbnails, &m_deferredStores}) {
+        if (list->pageIds.isEmpty())
+            continue;
+        if (!list->since.isValid())
+            list->since.start();
+        const bool waitedLong = list->maxWait > 0 && list->since.elapsed() > list->maxWait;
+        list->timer.start(waitedLong ? list->shortInterval : list->interval, this);
+    }
+}
+
+void DocumentWorker::timerEvent(QTimerEvent *event)
+{
+    std::lock_guard lock(m_auxMutex);
+    if (!flushDeferredRequests(m_deferredThumbnails, event->timerId(), JobType::GenerateThumbnail))
+        flushDeferredRequests(m_deferredStores, event->timerId(), JobType::StoreLines);
+}
+
+// Under the auxiliary mutex.
+bool DocumentWorker::flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId,
+                                           JobType type)
+{
+    if (timerId && *timerId != list.timer.timerId())
+        return false;
+    // A basic timer can only be stopped on its own thread; one left running finds the list
+    // empty when it fires.
+    if (QThread::currentThread() == thread())
+        list.timer.stop();
+    const QStringList pageIds = std::exchange(list.pageIds, {});
+    for (const QString &pageId : pageIds) {
+        removePendingJobs(type, -1, pageId);
+        enqueueJob(type, pageId);
+    }
+    list.since.invalidate();
+    return true;
+}
+
+void DocumentWorker::requestDeferredCompleted()
+{
+    LOG_DEBUG(lcDocWorker, "Request(DeferredCompleted)");
+    std::lock_guard lock(m_auxMutex);
+    flushDeferredRequests(m_deferredThumbnails, std::nullopt, JobType::GenerateThumbnail);
+    flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines);
+}
+
+QStringList DocumentWorker::pendingStorePageIds() const
+{
+    QStringList ids;
+    {
+        std::lock_guard lock(m_auxMutex);
+        ids = m_deferredStores.pageIds;
+    }
+    std::lock_guard lock(m_queueMutex);
+    for (const Job &job : m_queue) {
+        if (job.type == JobType::StoreLines && !job.pageId.isEmpty() && !ids.contains(job.pageId))
+            ids.append(job.pageId);
+    }
+    return ids;
+}
+
+void DocumentWorker::updatePendingChanges()
+{
+    bool changed = false;
+    bool pending = false;
+    {
+        std::scoped_lock lock(m_auxMutex, m_queueMutex);
+        pending = !m_deferredStores.pageIds.isEmpty()
+                  || m_currentJobType == JobType::StoreLines
+                  || std::any_of(m_queue.begin(), m_queue.end(), [](const Job &job) {
+                         return job.type == JobType::StoreLines;
+                     });
+        changed = pending != m_pendingChanges;
+        m_pendingChanges = pending;
+    }
+    if (changed) {
+        LOG_DEBUG(lcDocWorker, "pending changes changed to {}", pending);
+        Q_EMIT hasPendingChanged(pending);
+    }
+}
+
+// --- the document lock
+
+DocumentWorker::DocumentLockGuard::DocumentLockGuard(DocumentWorker &worker) : m_worker(worker)
+{
+    m_acquired = m_worker.m_documentLockHook ? m_worker.m_documentLockHook(true) : true;
+    LOG_DEBUG(lcDocWorker, "    lock: {}", m_acquired ? "acquired" : "failed");
+}
+
+DocumentWorker::DocumentLockGuard::~DocumentLockGuard()
+{
+    if (!m_worker.m_documentLockHook) {
+        LOG_DEBUG(lcDocWorker, "    skip unlock (no callback)");
+    } else if (m_acquired) {
+        LOG_DEBUG(lcDocWorker, "    unlocking");
+        m_worker.m_documentLockHook(false);
+    } else {
+        LOG_WARNING(lcDocWorker, " -> skip unlock");
+    }
+}

@@ -1,0 +1,171 @@
+// Page pictures on the worker: the document background under the scene, for tiles,
+// thumbnails and export.
+
+#include "worker/documentworker.h"
+
+#include "worker/documentrenderer.h"
+
+#include "../page/page-log.h"
+
+#include "scene/scene.h"
+#include "scene/scenerendercontext.h"
+
+#include "filesystem/file-system.h"
+
+#include "shared/log.h"
+
+QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &request,
+                                     bool documentLocked)
+{
+    if (page.status().code != Page::StatusCode::Ready) {
+        LOG_WARNING(lcDocWorker, " -> page not in ready status...");
+        return {};
+    }
+    int format = request.format;
+    if (format != QImage::Format_Mono && format != QImage::Format_RGB32
+        && format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB16) {
+        LOG_WARNING(lcDocWorker, "invalid image format in tile request {}", format);
+        format = QImage::Format_ARGB32_Premultiplied;
+    }
+    QImage image(request.size, static_cast<QImage::Format>(format));
+    LOG_DEBUG(lcDocWorker, " -> renderToImage: {} {}x{} {} {} {} {} bg-filter: {}", index,
+              request.size.width(), request.size.height(), format,
+              request.antialiasing ? "aa" : "noaa", request.selectedIncluded ? "selected" : "",
+              request.unselectedIncluded ? "unselected" : "",
+              request.backgroundFilter.value_or(QStringLiteral("n/a")));
+    Scene &scene = page.scene();
+    SceneRenderContext context;
+    context.targetImage = &image;
+    context.targetRect = image.rect();
+    context.setTransform(request.transform);
+    context.fillColor = request.fillColor;
+    context.antialiasing = request.antialiasing;
+    context.drawSelectedItems = request.selectedIncluded;
+    context.drawUnselectedItems = request.unselectedIncluded;
+    context.drawTextSelection = request.textSelectionVisible;
+    context.colorTheme = request.colorTheme;
+    {
+        std::lock_guard lock(m_queueMutex);
+        context.interrupter = m_currentInterrupter;
+    }
+    const bool background = request.renderBackground && scene.backgroundVisible();
+    if (background) {
+        const bool needsLock = !documentLocked && hasBackingDocument();
+        const bool locked = needsLock && m_documentLockHook;
+        if (locked && !m_documentLockHook(true)) {
+            LOG_WARNING(lcDocWorker, "failed to acquire template background lock mid-render");
+            return {};
+        }
+        const int documentPage = documentPageIndex(index);
+        if (documentPage >= 0 && m_renderer) {
+            m_renderer->backgroundFilter = request.backgroundFilter;
+            const QSizeF pageSize = m_renderer->pageSize(documentPage);
+            const QTransform &transform = request.transform;
+            const QPointF origin = transform.map(QPointF(0, 0));
+            const QPointF offset(pageSize.width() * 0.5 * transform.m11() - origin.x(), -origin.y());
+            const QSizeF scaled(pageSize.width() * transform.m11(),
+                                pageSize.height() * transform.m22());
+            const RenderResult result
+                = m_renderer->renderToImage(documentPage, request.size, offset, scaled);
+            m_renderer->backgroundFilter.reset();
+            if (result.hasImage() && !result.image().isNull())
+                context.setBaseImage(result.image());
+        }
+        if (locked)
+            m_documentLockHook(false);
+    } else if (!request.unselectedIncluded) {
+        context.fillColor = QColor(0, 0, 0, 0);
+    }
+    scene.render(context);
+    return image;
+}
+
+void DocumentWorker::doRenderTile(Page &page, const QString &pageId, const TileRequest &request)
+{
+    const QImage image = renderToImage(page, pageIndexForId(pageId), request, false);
+    Q_EMIT tileReady(m_currentJobId, pageId, image);
+}
+
+void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &pageId)
+{
+    Scene &scene = page.scene();
+    QString templateName;
+    {
+        std::lock_guard lock(m_workerMutex);
+        templateName = m_pageMap.templateAt(index);
+    }
+    const bool drawScene = !(templateName.isEmpty() && scene.boundingRect().isEmpty());
+    const bool landscape = isPageLandscape(index);
+    LOG_DEBUG(lcDocWorker, " -> doGenerateThumbnail: page={}, {}, {}", index,
+              drawScene ? "scene" : "background", landscape ? "landscape" : "portrait");
+    if (m_settings.hasSpaceForThumbnails && !m_settings.hasSpaceForThumbnails()) {
+        LOG_WARNING(lcDocWorker, "Not enough space to store thumbnails, page={}", index);
+        return;
+    }
+    QSize target = m_settings.thumbnailSize;
+    if (landscape)
+        target.transpose();
+    QImage image;
+    if (drawScene) {
+        QSizeF pixels = scene.explicitPaperSize().isEmpty() ? QSizeF(1404, 1872)
+                                                            : scene.explicitPaperSize();
+        if (landscape)
+            pixels.transpose();
+        QRectF source;
+        if (!landscape && scene.notePage()) {
+            source = scene.paperPortraitBounds();
+        } else if (!scene.extendedContentRect().isEmpty()) {
+            source = scene.extendedContentRect();
+        } else {
+            const QSizeF paper = scene.explicitPaperSize().isEmpty() ? QSizeF(1404, 1872)
+                                                                     : scene.explicitPaperSize();
+            source = QRectF(-paper.height() / 2, 0, paper.height(), paper.width());
+        }
+        const double scale = pixels.width() / source.width();
+        const double dy = std::max(0.0, (pixels.height() - source.height() * scale) * 0.5);
+        TileRequest request;
+        request.transform = QTransform(scale, 0, 0, scale, pixels.width() * 0.5, dy);
+        request.size = pixels.toSize();
+        request.format = QImage::Format_RGB32;
+        request.selectedIncluded = true;
+        request.textSelectionVisible = false;
+        request.colorTheme = m_settings.runningOnDevice ? SceneRenderContext::DeviceTheme
+                                                        : SceneRenderContext::LightTheme;
+        image = renderToImage(page, index, request, false);
+        if (!image.isNull())
+            image = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    } else {
+        const int documentPage = documentPageIndex(index);
+        if (documentPage >= 0 && m_renderer) {
+            const QSize size = m_renderer->pageSize(documentPage).toSize().scaled(target,
+                                                                                 Qt::KeepAspectRatio);
+            const RenderResult result = m_renderer->renderToImage(documentPage, size, {}, size);
+            if (result.hasImage())
+                image = result.image();
+        }
+        if (image.isNull()) {
+            image = QImage(target, QImage::Format_RGB32);
+            image.fill(Qt::white);
+        }
+    }
+    FileSystem &fs = FileSystem::instance();
+    const QString path = m_files.pageThumbnailPath(pageId);
+    const QString temporary = QStringLiteral("%1.tmp.png").arg(path);
+    (void)fs.remove(temporary);
+    if (!fs.mkpath(FileSystem::directoryPath(path))) {
+        LOG_WARNING(lcDocWorker, "Failed to create thumbnail directory {} for page={}",
+                    FileSystem::directoryPath(path), index);
+        return;
+    }
+    if (!fs.writeImage(temporary, image)) {
+        LOG_WARNING(lcDocWorker, "Failed to write temporary thumbnail {} for page={}", temporary,
+                    index);
+        return;
+    }
+    if (!fs.replace(temporary, path)) {
+        LOG_WARNING(lcDocWorker, "Failed to move thumbnail into place ({} -> {}), page={}",
+                    temporary, path, index);
+        return;
+    }
+    Q_EMIT thumbnailUpdated(index);
+}

@@ -1,0 +1,292 @@
+// The document renderer of the worker (built on demand), the set-up every page scene gets,
+// and the page access the worker gives renderers and callbacks.
+
+#include "worker/documentworker.h"
+
+#include "worker/documentrenderer.h"
+#include "worker/notebookbackgroundrenderer.h"
+#include "worker/registries.h"
+
+#include "documentsceneadaptor.h"
+
+#include "../page/page-log.h"
+
+#include "scene/scene.h"
+#include "scene/sceneactionstack.h"
+
+#include "filesystem/file-system.h"
+
+#include "shared/log.h"
+
+#include <cmath>
+
+namespace {
+
+QRectF initialPdfContentRect(Scene &scene, bool hasPrimary)
+{
+    scene.updateBoundingRects(Scene::Items);
+    QRectF paper;
+    if (hasPrimary) {
+        paper = scene.primaryContentRect();
+    } else {
+        const QSizeF explicitSize = scene.explicitPaperSize();
+        paper = explicitSize.isEmpty()
+                    ? QRectF(-936, 0, 1872, 1404)
+                    : QRectF(-explicitSize.height() / 2, 0, explicitSize.height(),
+                             explicitSize.width());
+    }
+    const QRectF bounds = scene.boundingRect();
+    const double extent = std::max({paper.width(), paper.height(), 1404.0});
+    const double horizontal = (extent - paper.width()) * 0.5 + 468;
+    const double vertical = (extent - paper.height()) * 0.5 + 468;
+    double left = paper.left() - horizontal;
+    double right = paper.right() + horizontal;
+    double top = paper.top() - vertical;
+    double bottom = paper.bottom() + vertical;
+    if (left > bounds.left() || right < bounds.right()) {
+        const double grow = std::min(std::max(bounds.right() - right, left - bounds.left()),
+                                     paper.width());
+        left -= grow;
+        right += grow;
+    }
+    if (top > bounds.top())
+        top -= std::min(paper.height(), top - bounds.top());
+    if (bottom < bounds.bottom())
+        bottom += std::min(paper.height(), bounds.bottom() - bottom);
+    return QRectF(std::floor(left), std::floor(top), std::ceil(right) - std::floor(left),
+                  std::ceil(bottom) - std::floor(top));
+}
+
+} // namespace
+
+std::unique_ptr<DocumentRenderer> DocumentWorker::createRenderer(const QString &type)
+{
+    std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(type);
+    if (!renderer) {
+        LOG_WARNING(lcDocWorker, "no renderer possible for file type: {}", type);
+        return nullptr;
+    }
+    renderer->setFiles(m_files);
+    renderer->setDocumentWorker(this);
+    renderer->memoryCheck = m_settings.hasEnoughMemory;
+    m_renderInterrupter.clearInterruption();
+    renderer->activeInterrupter = &m_renderInterrupter;
+    return renderer;
+}
+
+void DocumentWorker::setupRenderer(DocumentRenderer &renderer, bool &passwordRejected)
+{
+    renderer.setFiles(m_files);
+    connect(&renderer, &DocumentRenderer::pageCountChanged, this, &DocumentWorker::doSetPageCount,
+            Qt::DirectConnection);
+    connect(&renderer, &DocumentRenderer::invalidPassword, this, &IDocumentWorker::invalidPassword,
+            Qt::DirectConnection);
+    passwordRejected = false;
+}
+
+bool DocumentWorker::ensureRenderer(DocumentLoadType type)
+{
+    if (m_renderer) {
+        if (type == DocumentLoadType::Unconditional)
+            Q_EMIT loadingSucceeded();
+        return true;
+    }
+    if (m_loadFailed.load() && type == DocumentLoadType::NotIfPreviouslyFailed)
+        return false;
+    DocumentLockGuard guard(*this);
+    if (!guard.acquired()) {
+        LOG_WARNING(lcDocWorker, "failed to acquire lock during renderer construction");
+        return false;
+    }
+    LOG_DEBUG(lcDocWorker, "    creating document renderer for {}", m_fileType);
+    FileSystem &fs = FileSystem::instance();
+    const QString pdfPath = m_files.externalDocumentPath(QStringLiteral("pdf"));
+    QString temporary;
+    std::unique_ptr<DocumentRenderer> renderer;
+    if (m_fileType == QLatin1String("pdf")) {
+        renderer = createRenderer(QStringLiteral("pdf"));
+    } else if (m_fileType == QLatin1String("epub")) {
+        const QString backup = pdfPath + QStringLiteral(".backup");
+        temporary = pdfPath + QStringLiteral(".temp");
+        if (fs.exists(backup) && fs.exists(pdfPath)) {
+            LOG_WARNING(lcDocWorker, "Found stale EPUB PDF backup, removing it: {}", backup);
+            if (!fs.remove(backup))
+                LOG_WARNING(lcDocWorker, "Failed to remove stale EPUB PDF backup");
+        }
+        if (type == DocumentLoadType::NotIfPreviouslyFailed && fs.exists(temporary)) {
+            m_loadFailed.store(true);
+            Q_EMIT errorOccurred();
+            Q_EMIT documentError(DocumentIO::LoadErrorType::PotentiallyUnstable);
+            return false;
+        }
+        (void)fs.writeFile(temporary, {});
+        if (fs.exists(pdfPath)) {
+            LOG_DEBUG(lcDocWorker, "{} exists, no need to worry...", pdfPath);
+        } else if (!m_settings.runningOnDevice) {
+            renderer = createRenderer(QStringLiteral("epub"));
+        } else {
+            LOG_DEBUG(lcDocWorker, "No .pdf exists for {}, creating...", m_files.id().toString());
+            std::unique_ptr<DocumentRenderer> printer = createRenderer(QStringLiteral("epub"));
+            const auto fail = [&](bool aborted) {
+                (void)fs.remove(temporary);
+                Q_EMIT epubLayoutProgressChanged(-1);
+                if (!aborted) {
+                    m_loadFailed.store(true);
+                    Q_EMIT errorOccurred();
+                    Q_EMIT documentError(DocumentIO::LoadErrorType::Unspecified);
+                }
+                return false;
+            };
+            if (!printer) {
+                LOG_WARNING(lcDocWorker, "Failed to create epubRenderer");
+                return fail(false);
+            }
+            printer->setPdfPath(temporary);
+            const bool printed = printer->initialize();
+            const bool aborted = printer->activeInterrupter->isInterrupted();
+            if (!printed || aborted || !fs.rename(temporary, pdfPath))
+                return fail(aborted);
+            m_epubMetadata = printer->metadata();
+            LOG_DEBUG(lcDocWorker, "Found metadata for Epub: {} keys", m_epubMetadata.size());
+            Q_EMIT contentsUpdated();
+            Q_EMIT epubLayoutProgressChanged(-1);
+        }
+        if (!renderer) {
+            LOG_DEBUG(lcDocWorker, "Creating PDF renderer for EPUB document");
+            renderer = createRenderer(QStringLiteral("pdf"));
+        }
+    } else {
+        renderer = createRenderer(QString());
+        if (!renderer) {
+            renderer = std::make_unique<NotebookBackgroundRenderer>();
+            renderer->setFiles(m_files);
+        }
+    }
+    if (!renderer)
+        return false;
+    bool passwordRejected = false;
+    setupRenderer(*renderer, passwordRejected);
+    const QMetaObject::Connection rejected = connect(
+        renderer.get(), &DocumentRenderer::invalidPassword, this,
+        [&passwordRejected] { passwordRejected = true; }, Qt::DirectConnection);
+    const bool ok = renderer->initialize();
+    if (!temporary.isEmpty())
+        (void)fs.remove(temporary);
+    disconnect(rejected);
+    if (ok) {
+        QVariantMap metadata = renderer->metadata();
+        for (auto it = m_epubMetadata.cbegin(); it != m_epubMetadata.cend(); ++it)
+            metadata.insert(it.key(), it.value());
+        m_renderer = std::move(renderer);
+        if (!metadata.isEmpty())
+            Q_EMIT documentMetadataAvailable(metadata);
+        Q_EMIT loadingSucceeded();
+        return true;
+    }
+    const bool aborted = renderer->activeInterrupter->isInterrupted();
+    renderer.reset();
+    if (!aborted) {
+        m_loadFailed.store(true);
+        Q_EMIT errorOccurred();
+        if (!passwordRejected)
+            Q_EMIT documentError(m_fileType == QLatin1String("pdf") && !fs.exists(pdfPath)
+                                     ? DocumentIO::LoadErrorType::MissingPdf
+                                     : DocumentIO::LoadErrorType::Unspecified);
+    }
+    return false;
+}
+
+void DocumentWorker::doSetPageCount(int pageCount)
+{
+    LOG_DEBUG(lcDocWorker, " -> doSetPageCount({})", pageCount);
+    PageMap copy;
+    int count = 0;
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_pageMap.resizePages(std::max(pageCount, 1), hasBackingDocument());
+        copy = m_pageMap;
+        count = m_pageMap.pageCount();
+    }
+    Q_EMIT pageMapChanged(copy);
+    Q_EMIT pageCountChanged(count);
+    Q_EMIT pagesChanged();
+}
+
+void DocumentWorker::initPage(Page &page, int index, const QString &pageId, bool flag)
+{
+    LOG_DEBUG(lcDocWorker, "    initPage: {} id: {}", index, pageId);
+    Scene &scene = page.scene();
+    scene.setAuthor(m_author, m_settings.runningOnDevice, flag);
+    scene.setNotePage(isNotebookPage(index));
+    scene.setMaxWidth(m_settings.maxTextWidth);
+    const int backingPage = hasBackingDocument() ? documentPageIndex(index) : -1;
+    bool hasPrimary = false;
+    if (backingPage >= 0 && m_renderer) {
+        const QSizeF size = m_renderer->pageSize(backingPage);
+        scene.setPrimaryContentRect(QRectF(-size.width() / 2, 0, size.width(), size.height()));
+        hasPrimary = true;
+        scene.setForeignLayer(std::make_unique<DocumentSceneAdaptor>(
+            this, backingPage, !m_settings.runningOnDevice));
+    }
+    if (!isNotebookPage(index) && m_fileType == QLatin1String("pdf")
+        && scene.extendedContentRect().isEmpty())
+        scene.setExtendedContentRect(initialPdfContentRect(scene, hasPrimary));
+    // Every edit marks the page for a deferred store and thumbnail.
+    QObject::disconnect(scene.actionStack(), nullptr, this, nullptr);
+    connect(
+        scene.actionStack(), &SceneActionStack::changed, this,
+        [this, pageId] { onModifiedPageId(pageId); }, Qt::DirectConnection);
+    updatePageStatus(page, index, pageId, {Page::StatusCode::Ready, {}});
+}
+
+bool DocumentWorker::isNotebookPage(int index)
+{
+    return !hasBackingDocument() || documentPageIndex(index) < 0;
+}
+
+bool DocumentWorker::isNotebookPage(const QString &pageId)
+{
+    return isNotebookPage(pageIndexForId(pageId));
+}
+
+bool DocumentWorker::isPageLandscape(int index)
+{
+    const int backingPage = hasBackingDocument() ? documentPageIndex(index) : -1;
+    if (backingPage >= 0 && m_renderer) {
+        const QSizeF size = m_renderer->pageSize(backingPage);
+        return size.width() > size.height();
+    }
+    return m_orientation.load() == Qt::Horizontal;
+}
+
+LockedPage DocumentWorker::lockedPage(const QString &pageId)
+{
+    const int index = pageIndexForId(pageId);
+    std::shared_ptr<Page> page = pageAt(index);
+    if (!page)
+        return {};
+    LockedPage locked(page);
+    if (!loadLinesForPage(*page, index, pageId))
+        return {};
+    return locked;
+}
+
+int DocumentWorker::documentPageIndex(int index)
+{
+    std::lock_guard lock(m_workerMutex);
+    if (!hasBackingDocument())
+        return index;
+    if (index < 0 || index >= m_pageMap.pageCount())
+        return -1;
+    return m_pageMap.redirectionAt(index);
+}
+
+QHash<int, int> DocumentWorker::documentPageIndexes()
+{
+    std::lock_guard lock(m_workerMutex);
+    QHash<int, int> indexes;
+    const QList<int> redirections = m_pageMap.redirections();
+    for (int index = 0; index < redirections.size(); ++index)
+        indexes.insert(redirections.at(index), index);
+    return indexes;
+}

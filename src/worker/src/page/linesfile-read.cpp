@@ -1,0 +1,35 @@
+#include "worker/page/linesfile.h"
+
+#include "page-log.h"
+
+#include "entryfile/qzfile.h"
+
+#include "filesystem/file.h"
+
+#include "shared/log.h"
+
+SceneFile::ReadResult readSceneFile(SceneFileVersion &version, File &file, Scene &scene)
+{
+    const pestd::expected<int, std::string> parsed = entry::file::parseVersion(file);
+    if (!parsed) {
+        version.version = -1;
+        LOG_WARNING(lcLinesFile, "Unable to parse version:{}", parsed.unwrap_error_as());
+        return SceneFile::ReadResult::failed();
+    }
+    version.version = parsed.unwrap_as();
+    if (version.version < 3 || version.version > 6) {
+        LOG_WARNING(lcLinesFile, "Unsupported version ({}) in {}", version.version,
+                    file.fileName());
+        return SceneFile::ReadResult::newerVersion();
+    }
+    if (version.version < version.minimumVersion) {
+        LOG_WARNING(lcLinesFile, " Version supported, but not allowed {} < {} for {}",
+                    version.version, version.minimumVersion, file.fileName());
+        return SceneFile::ReadResult::newerVersion();
+    }
+    LOG_DEBUG(lcLinesFile, "Reading data from file {}, version={}", file.fileName(),
+              version.version);
+    const SceneFile::FileHandle handle {file.device(), file.fileName()};
+    return SceneFile::readFile(handle, &scene, version.version, SceneFile::defaultBlockBufferSize,
+                               SceneFile::defaultMaxPayloadLength);
+}
