@@ -9,8 +9,6 @@
 #include <cmath>
 
 using namespace PdfInternal;
-// The page code of this library has a PageHandle of its own.
-using PdfInternal::PageHandle;
 
 namespace {
 
@@ -100,7 +98,8 @@ TEST_F(PdfGeometry, PageSizeIsTheDisplayedSizeInPagePixels)
     const QString path = write("sizes.pdf", builder.build());
 
     const auto sizeOf = [&](int page) {
-        return onPage(path, page, [](DocumentHandle d, PageHandle p) { return pageSize(d, p); });
+        return onPage(path, page,
+                      [](DocumentHandle d, PdfInternal::PageHandle p) { return pageSize(d, p); });
     };
     const QSizeF a4 = sizeOf(0);
     EXPECT_NEAR(a4.width(), 1875.9, 0.05);
@@ -120,12 +119,12 @@ TEST_F(PdfGeometry, PageTransformReadsTheRotationAndBoxesOfThePage)
     builder.addPage(page);
     const QString path = write("boxes.pdf", builder.build());
     const PageBoxes boxes
-        = onPage(path, 0, [](DocumentHandle, PageHandle p) { return pageBoxes(p); });
+        = onPage(path, 0, [](DocumentHandle, PdfInternal::PageHandle p) { return pageBoxes(p); });
     EXPECT_EQ(boxes.rotation, 1);
     EXPECT_TRUE(boxes.hasMediaBox);
     EXPECT_EQ(boxes.cropBox, box(50, 50, 545, 792));
-    const QTransform transform
-        = onPage(path, 0, [](DocumentHandle, PageHandle p) { return pageTransform(p); });
+    const QTransform transform = onPage(
+        path, 0, [](DocumentHandle, PdfInternal::PageHandle p) { return pageTransform(p); });
     EXPECT_EQ(transform.map(QPointF(50, 50)), QPointF(0, 0));
 }
 
@@ -142,14 +141,14 @@ TEST_F(PdfGeometry, PageTransformMatchesWhereThePageIsDrawn)
         page.content = pdftest::filledRect(QRectF(100, 200, 50, 80), Qt::black);
         builder.addPage(page);
         const QString path = write(QString("drawn-%1.pdf").arg(rotate), builder.build());
-        const QRectF expected = onPage(path, 0, [](DocumentHandle, PageHandle p) {
+        const QRectF expected = onPage(path, 0, [](DocumentHandle, PdfInternal::PageHandle p) {
             return pageTransform(p).mapRect(QRectF(100, 200, 50, 80));
         });
-        const QSizeF size
-            = onPage(path, 0, [](DocumentHandle d, PageHandle p) { return pageSize(d, p); });
+        const QSizeF size = onPage(
+            path, 0, [](DocumentHandle d, PdfInternal::PageHandle p) { return pageSize(d, p); });
         QImage image(size.toSize(), QImage::Format_RGB32);
         ASSERT_EQ(onPage(path, 0,
-                         [&](DocumentHandle, PageHandle p) {
+                         [&](DocumentHandle, PdfInternal::PageHandle p) {
                              return render(image, p, size, {0, 0}, Off);
                          }),
                   0);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 using namespace PdfInternal;
-// The page code of this library has a PageHandle of its own.
-using PdfInternal::PageHandle;
 
 namespace {
 
@@ -40,7 +38,7 @@ protected:
     std::vector<Link> links(const QString &path, ExtractPdfUrls mode)
     {
         std::vector<Link> found;
-        onPage(path, 0, [&](DocumentHandle d, PageHandle p) {
+        onPage(path, 0, [&](DocumentHandle d, PdfInternal::PageHandle p) {
             extractTextLinks(d, p, mode,
                              [&](const QRectF &rect, int page, const std::vector<char> &uri) {
                                  found.push_back({rect, page, uri});

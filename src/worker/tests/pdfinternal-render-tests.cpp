@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 using namespace PdfInternal;
-// The page code of this library has a PageHandle of its own.
-using PdfInternal::PageHandle;
 
 namespace {
 
@@ -133,7 +131,7 @@ protected:
         const QSizeF size(pdftest::A4Width * Scale, pdftest::A4Height * Scale);
         QImage image(size.toSize(), QImage::Format_RGB32);
         image.fill(Qt::blue);
-        const int result = onPage(path, 0, [&](DocumentHandle, PageHandle page) {
+        const int result = onPage(path, 0, [&](DocumentHandle, PdfInternal::PageHandle page) {
             return page ? render(image, page, size, QPointF(0, 0), filter) : -1;
         });
         if (status)
@@ -153,7 +151,7 @@ TEST_F(PdfRender, OnlyRGB32ImagesAreDrawn)
     image.fill(Qt::blue);
     const QImage before = image;
     EXPECT_EQ(onPage(path, 0,
-                     [&](DocumentHandle, PageHandle page) {
+                     [&](DocumentHandle, PdfInternal::PageHandle page) {
                          return render(image, page, QSizeF(100, 141), {0, 0}, Off);
                      }),
               3);
@@ -185,7 +183,7 @@ TEST_F(PdfRender, SizesOutOfBoundsAreRefusedBeforeDrawing)
     const QString path = write("plain.pdf", pdftest::simpleDocument());
     QImage image(10, 10, QImage::Format_RGB32);
     EXPECT_EQ(onPage(path, 0,
-                     [&](DocumentHandle, PageHandle page) {
+                     [&](DocumentHandle, PdfInternal::PageHandle page) {
                          return render(image, page, QSizeF(1e9, 1e9), {0, 0}, Auto);
                      }),
               4);
@@ -266,7 +264,7 @@ TEST_F(PdfRender, ATileIsTheSameAsThatPartOfTheWholePage)
     const auto renderAt = [&](QSize size, QPointF offset) {
         QImage image(size, QImage::Format_RGB32);
         EXPECT_EQ(onPage(path, 0,
-                         [&](DocumentHandle, PageHandle page) {
+                         [&](DocumentHandle, PdfInternal::PageHandle page) {
                              return render(image, page, scaled, offset, Auto);
                          }),
                   0);

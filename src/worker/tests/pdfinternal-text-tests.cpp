@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace PdfInternal;
-// The page code of this library has a PageHandle of its own.
-using PdfInternal::PageHandle;
 
 namespace {
 
@@ -81,7 +79,7 @@ protected:
     std::vector<Hit> find(int page, const QString &text)
     {
         std::vector<Hit> hits;
-        onPage(m_path, page, [&](DocumentHandle d, PageHandle p) {
+        onPage(m_path, page, [&](DocumentHandle d, PdfInternal::PageHandle p) {
             search(d, p, text, [&](QRectF rect, double baseline, bool startsMatch) {
                 hits.push_back({rect, baseline, startsMatch});
             });
@@ -100,7 +98,7 @@ protected:
     Glyphs glyphs(int page)
     {
         Glyphs found;
-        onPage(m_path, page, [&](DocumentHandle d, PageHandle p) {
+        onPage(m_path, page, [&](DocumentHandle d, PdfInternal::PageHandle p) {
             extractTextGlyphs(
                 d, p, [&](int count) { found.reserved.push_back(count); },
                 [&](QPointF origin, QRectF box, QChar character) {

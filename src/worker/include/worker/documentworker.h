@@ -325,6 +325,9 @@ private:
     bool doResolveConflict(Page &page, int index, const QString &pageId);
     void updatePageStatus(Page &page, int index, const QString &pageId, const Page::Status &status);
     void refreshSceneBounds(Scene &scene);
+    // False, with the page Locked, when the guard did not get the document lock.
+    bool lockedForLoading(const DocumentLockGuard &guard, Page &page, int index,
+                          const QString &pageId);
     void doReleaseCache(int index, const QString &pageId);
 
     // Page operations.
@@ -420,9 +423,10 @@ private:
 };
 
 template<typename R, typename T>
-quint64 DocumentWorker::requestBlockingThreadSceneCallback(
-    const QString &pageId, std::shared_ptr<BlockingQueuedResult<R>> &result,
-    std::function<T(Scene *)> callback)
+quint64
+DocumentWorker::requestBlockingThreadSceneCallback(const QString &pageId,
+                                                   std::shared_ptr<BlockingQueuedResult<R>> &result,
+                                                   std::function<T(Scene *)> callback)
 {
     std::shared_ptr<BlockingQueuedResult<R>> holder = result;
     SceneCallback wrapper = [holder, callback = std::move(callback)](Scene *scene) {
@@ -454,7 +458,7 @@ std::optional<R> blockingSceneCallback(DocumentWorker &worker, const QString &pa
     if (timeoutMs <= 0)
         return std::nullopt;
     const bool woken = result->condition.wait_for(lock, std::chrono::milliseconds(timeoutMs))
-                       == std::cv_status::no_timeout;
+        == std::cv_status::no_timeout;
     if (woken && result->result)
         return result->result;
     return std::nullopt;

@@ -16,28 +16,34 @@ DocumentSceneAdaptor::DocumentSceneAdaptor(DocumentWorker *worker, int documentP
     : m_worker(worker), m_documentPage(documentPage), m_extractUrls(extractUrls)
 { }
 
+DocumentSceneAdaptor::LockedRenderer::LockedRenderer(DocumentWorker *worker)
+{
+    if (worker) {
+        // The renderer is asked whether or not the lock was given.
+        guard.emplace(*worker);
+        renderer = worker->documentRenderer();
+    }
+}
+
 QSizeF DocumentSceneAdaptor::size() const
 {
-    if (!m_worker)
-        return DocumentRenderer::DefaultPageSize;
-    DocumentWorker::DocumentLockGuard guard(*m_worker);
-    DocumentRenderer *renderer = m_worker->documentRenderer();
+    const LockedRenderer guard(m_worker);
+    DocumentRenderer *renderer = guard.renderer;
     return renderer ? renderer->pageSize(m_documentPage) : DocumentRenderer::DefaultPageSize;
 }
 
 QList<SceneLink> DocumentSceneAdaptor::links() const
 {
-    if (!m_worker)
-        return {};
-    DocumentWorker::DocumentLockGuard guard(*m_worker);
-    DocumentRenderer *renderer = m_worker->documentRenderer();
+    const LockedRenderer guard(m_worker);
+    DocumentRenderer *renderer = guard.renderer;
     if (!renderer)
         return {};
     QElapsedTimer timer;
     timer.start();
-    const std::vector<SceneLink> found = renderer->extractLinks(
-        m_documentPage,
-        m_extractUrls ? DocumentRenderer::ExtractPdfUrls::Yes : DocumentRenderer::ExtractPdfUrls::No);
+    const std::vector<SceneLink> found
+        = renderer->extractLinks(m_documentPage,
+                                 m_extractUrls ? DocumentRenderer::ExtractPdfUrls::Yes
+                                               : DocumentRenderer::ExtractPdfUrls::No);
     QList<SceneLink> links(found.begin(), found.end());
     LOG_DEBUG(lcDocWorker, "    -> loaded {} links in {:.3f}ms", links.size(),
               timer.nsecsElapsed() / 1e6);
@@ -53,16 +59,15 @@ SceneLink DocumentSceneAdaptor::resolveLink(const SceneLink &link) const
     const int index = m_worker->pageRedirections().indexOf(backingPage);
     SceneLink resolved;
     resolved.rect = link.rect;
-    resolved.destinationUrl = QStringLiteral("%1://index=%2").arg(QStringLiteral("qzinternal")).arg(index);
+    resolved.destinationUrl
+        = QStringLiteral("%1://index=%2").arg(QStringLiteral("qzinternal")).arg(index);
     return resolved;
 }
 
 QList<Glyph> DocumentSceneAdaptor::glyphs() const
 {
-    if (!m_worker)
-        return {};
-    DocumentWorker::DocumentLockGuard guard(*m_worker);
-    DocumentRenderer *renderer = m_worker->documentRenderer();
+    const LockedRenderer guard(m_worker);
+    DocumentRenderer *renderer = guard.renderer;
     if (!renderer)
         return {};
     QElapsedTimer timer;
@@ -75,10 +80,8 @@ QList<Glyph> DocumentSceneAdaptor::glyphs() const
 
 QImage DocumentSceneAdaptor::render(const scene::ForeignLayerRenderRequest &request) const
 {
-    if (!m_worker)
-        return {};
-    DocumentWorker::DocumentLockGuard guard(*m_worker);
-    DocumentRenderer *renderer = m_worker->documentRenderer();
+    const LockedRenderer guard(m_worker);
+    DocumentRenderer *renderer = guard.renderer;
     if (!renderer)
         return {};
     QElapsedTimer timer;
@@ -90,7 +93,8 @@ QImage DocumentSceneAdaptor::render(const scene::ForeignLayerRenderRequest &requ
     renderer->backgroundFilter.reset();
     if (!result.hasImage())
         return {};
-    LOG_DEBUG(lcDocWorker, "    -> rendered {} x {} px, origin=({:.1f}, {:.1f}), scale={:.3f}, in {:.3f}ms",
+    LOG_DEBUG(lcDocWorker,
+              "    -> rendered {} x {} px, origin=({:.1f}, {:.1f}), scale={:.3f}, in {:.3f}ms",
               request.size.width(), request.size.height(), request.origin.x(), request.origin.y(),
               request.scale, timer.nsecsElapsed() / 1e6);
     return result.image();

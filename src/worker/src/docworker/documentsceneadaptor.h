@@ -2,11 +2,13 @@
 
 // The backing document's page behind a page scene, drawn through the worker's renderer.
 
+#include "worker/documentworker.h"
+
 #include "scene/foreignbackground.h"
 
 #include <QPointer>
 
-class DocumentWorker;
+#include <optional>
 
 class DocumentSceneAdaptor : public scene::IForeignLayer
 {
@@ -24,6 +26,14 @@ public:
     static int internalLinkIndex(const SceneLink &link);
 
 private:
+    // The worker's renderer while the guard holds the document lock; null without one.
+    struct LockedRenderer
+    {
+        explicit LockedRenderer(DocumentWorker *worker);
+        std::optional<DocumentWorker::DocumentLockGuard> guard;
+        DocumentRenderer *renderer = nullptr;
+    };
+
     QPointer<DocumentWorker> m_worker;
     int m_documentPage;
     bool m_extractUrls;

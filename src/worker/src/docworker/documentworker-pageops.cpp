@@ -162,8 +162,8 @@ void DocumentWorker::doCopyExternalPages(const DocumentWorkerExternalCopy &reque
     {
         std::lock_guard lock(m_workerMutex);
         const int count = m_pageMap.pageCount();
-        int index = request.destination < 0 || request.destination > count ? count
-                                                                            : request.destination;
+        int index
+            = request.destination < 0 || request.destination > count ? count : request.destination;
         for (qsizetype i = 0; i < request.sourcePageIds.size(); ++i) {
             const QString &sourceId = request.sourcePageIds.at(i);
             const QString id = newPageId();

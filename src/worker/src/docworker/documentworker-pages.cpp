@@ -38,16 +38,23 @@ void DocumentWorker::updatePageStatus(Page &page, int index, const QString &page
     Q_EMIT pageStatusChanged(pageId, status);
 }
 
+bool DocumentWorker::lockedForLoading(const DocumentLockGuard &guard, Page &page, int index,
+                                      const QString &pageId)
+{
+    if (guard.acquired())
+        return true;
+    LOG_WARNING(lcDocWorker, "failed to acquire lock for loading page file");
+    updatePageStatus(page, index, pageId, {Page::StatusCode::Locked, {}});
+    return false;
+}
+
 bool DocumentWorker::loadLinesForPage(Page &page, int index, const QString &pageId)
 {
     if (page.status().code == Page::StatusCode::Ready)
         return true;
     DocumentLockGuard guard(*this);
-    if (!guard.acquired()) {
-        LOG_WARNING(lcDocWorker, "failed to acquire lock for loading page file");
-        updatePageStatus(page, index, pageId, {Page::StatusCode::Locked, {}});
+    if (!lockedForLoading(guard, page, index, pageId))
         return false;
-    }
     return loadLinesForPageUnprotected(page, index, pageId);
 }
 
@@ -195,11 +202,8 @@ bool DocumentWorker::doUpdateLinesForPage(Page &page, int index, const QString &
         return false;
     }
     DocumentLockGuard guard(*this);
-    if (!guard.acquired()) {
-        LOG_WARNING(lcDocWorker, "failed to acquire lock for loading page file");
-        updatePageStatus(page, index, pageId, {Page::StatusCode::Locked, {}});
+    if (!lockedForLoading(guard, page, index, pageId))
         return false;
-    }
     return clearDirtyAndUpdateIfNeeded(page, index, pageId);
 }
 
@@ -228,9 +232,8 @@ bool DocumentWorker::clearDirtyAndUpdateIfNeeded(Page &page, int index, const QS
     LOG_INFO(lcDocWorker, "clearDirtyAndUpdateIfNeeded - Dirty doc: {} page: {}", marker,
              pageDirty);
     Scene &scene = page.scene();
-    const int minimum = m_settings.runningOnDevice || scene.migration().migrationId.counter() > 1
-                            ? 6
-                            : 3;
+    const int minimum
+        = m_settings.runningOnDevice || scene.migration().migrationId.counter() > 1 ? 6 : 3;
     const PageIO::LoadPageResult result
         = PageIO::loadPage(page, {m_files, pageId}, {true, false, false, false, minimum});
     switch (result.status) {
@@ -250,7 +253,8 @@ bool DocumentWorker::clearDirtyAndUpdateIfNeeded(Page &page, int index, const QS
             // A conflict copy waits to be merged and must not be replaced; the newer page
             // file stays where it is and the page becomes read-only, so nothing overwrites
             // either of them.
-            LOG_WARNING(lcDocWorker, " - version {} detected, conflict copy {} kept, page read-only",
+            LOG_WARNING(lcDocWorker,
+                        " - version {} detected, conflict copy {} kept, page read-only",
                         result.version, remote);
             updatePageStatus(page, index, pageId, {Page::StatusCode::VersionError, {}});
             return false;
@@ -288,11 +292,8 @@ bool DocumentWorker::doResolveConflict(Page &page, int index, const QString &pag
         return false;
     }
     DocumentLockGuard guard(*this);
-    if (!guard.acquired()) {
-        LOG_WARNING(lcDocWorker, "failed to acquire lock for loading page file");
-        updatePageStatus(page, index, pageId, {Page::StatusCode::Locked, {}});
+    if (!lockedForLoading(guard, page, index, pageId))
         return false;
-    }
     const PageIO::LoadPageResult result
         = PageIO::loadPage(page, {m_files, pageId}, {false, false, false, true, 6});
     switch (result.status) {

@@ -100,8 +100,7 @@ std::optional<DocumentWorker::Job> DocumentWorker::takeJob()
     publishQueueSize();
     m_currentJobId = job.id;
     m_currentJobType = job.type;
-    m_currentInterrupter
-        = std::make_shared<Interrupter>(QStringLiteral("Job_%1").arg(job.id));
+    m_currentInterrupter = std::make_shared<Interrupter>(QStringLiteral("Job_%1").arg(job.id));
     return job;
 }
 
@@ -334,10 +333,10 @@ bool DocumentWorker::completeJobs()
     bool flushed = false;
     {
         std::lock_guard lock(m_auxMutex);
-        flushed = flushDeferredRequests(m_deferredThumbnails, std::nullopt,
-                                        JobType::GenerateThumbnail);
-        flushed = flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines)
-                  || flushed;
+        flushed
+            = flushDeferredRequests(m_deferredThumbnails, std::nullopt, JobType::GenerateThumbnail);
+        flushed
+            = flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines) || flushed;
     }
     if (flushed)
         fence();
@@ -448,11 +447,9 @@ void DocumentWorker::updatePendingChanges()
     bool pending = false;
     {
         std::scoped_lock lock(m_auxMutex, m_queueMutex);
-        pending = !m_deferredStores.pageIds.isEmpty()
-                  || m_currentJobType == JobType::StoreLines
-                  || std::any_of(m_queue.begin(), m_queue.end(), [](const Job &job) {
-                         return job.type == JobType::StoreLines;
-                     });
+        pending = !m_deferredStores.pageIds.isEmpty() || m_currentJobType == JobType::StoreLines
+            || std::any_of(m_queue.begin(), m_queue.end(),
+                           [](const Job &job) { return job.type == JobType::StoreLines; });
         changed = pending != m_pendingChanges;
         m_pendingChanges = pending;
     }

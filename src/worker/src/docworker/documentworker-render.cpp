@@ -62,7 +62,8 @@ QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &r
             const QSizeF pageSize = m_renderer->pageSize(documentPage);
             const QTransform &transform = request.transform;
             const QPointF origin = transform.map(QPointF(0, 0));
-            const QPointF offset(pageSize.width() * 0.5 * transform.m11() - origin.x(), -origin.y());
+            const QPointF offset(pageSize.width() * 0.5 * transform.m11() - origin.x(),
+                                 -origin.y());
             const QSizeF scaled(pageSize.width() * transform.m11(),
                                 pageSize.height() * transform.m22());
             const RenderResult result
@@ -107,8 +108,8 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         target.transpose();
     QImage image;
     if (drawScene) {
-        QSizeF pixels = scene.explicitPaperSize().isEmpty() ? QSizeF(1404, 1872)
-                                                            : scene.explicitPaperSize();
+        QSizeF pixels
+            = scene.explicitPaperSize().isEmpty() ? QSizeF(1404, 1872) : scene.explicitPaperSize();
         if (landscape)
             pixels.transpose();
         QRectF source;
@@ -137,8 +138,8 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
     } else {
         const int documentPage = documentPageIndex(index);
         if (documentPage >= 0 && m_renderer) {
-            const QSize size = m_renderer->pageSize(documentPage).toSize().scaled(target,
-                                                                                 Qt::KeepAspectRatio);
+            const QSize size
+                = m_renderer->pageSize(documentPage).toSize().scaled(target, Qt::KeepAspectRatio);
             const RenderResult result = m_renderer->renderToImage(documentPage, size, {}, size);
             if (result.hasImage())
                 image = result.image();

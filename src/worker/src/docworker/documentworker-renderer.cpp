@@ -31,9 +31,8 @@ QRectF initialPdfContentRect(Scene &scene, bool hasPrimary)
     } else {
         const QSizeF explicitSize = scene.explicitPaperSize();
         paper = explicitSize.isEmpty()
-                    ? QRectF(-936, 0, 1872, 1404)
-                    : QRectF(-explicitSize.height() / 2, 0, explicitSize.height(),
-                             explicitSize.width());
+            ? QRectF(-936, 0, 1872, 1404)
+            : QRectF(-explicitSize.height() / 2, 0, explicitSize.height(), explicitSize.width());
     }
     const QRectF bounds = scene.boundingRect();
     const double extent = std::max({paper.width(), paper.height(), 1404.0});
@@ -44,8 +43,8 @@ QRectF initialPdfContentRect(Scene &scene, bool hasPrimary)
     double top = paper.top() - vertical;
     double bottom = paper.bottom() + vertical;
     if (left > bounds.left() || right < bounds.right()) {
-        const double grow = std::min(std::max(bounds.right() - right, left - bounds.left()),
-                                     paper.width());
+        const double grow
+            = std::min(std::max(bounds.right() - right, left - bounds.left()), paper.width());
         left -= grow;
         right += grow;
     }
@@ -225,8 +224,8 @@ void DocumentWorker::initPage(Page &page, int index, const QString &pageId, bool
         const QSizeF size = m_renderer->pageSize(backingPage);
         scene.setPrimaryContentRect(QRectF(-size.width() / 2, 0, size.width(), size.height()));
         hasPrimary = true;
-        scene.setForeignLayer(std::make_unique<DocumentSceneAdaptor>(
-            this, backingPage, !m_settings.runningOnDevice));
+        scene.setForeignLayer(
+            std::make_unique<DocumentSceneAdaptor>(this, backingPage, !m_settings.runningOnDevice));
     }
     if (!isNotebookPage(index) && m_fileType == QLatin1String("pdf")
         && scene.extendedContentRect().isEmpty())

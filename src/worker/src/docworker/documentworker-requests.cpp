@@ -173,8 +173,7 @@ quint64 DocumentWorker::requestThreadSceneCallback(const QString &pageId, SceneC
 quint64 DocumentWorker::requestThreadMultipleSceneCallback(MultipleSceneCallback callback)
 {
     LOG_DEBUG(lcDocWorker, "Request(ThreadMultipleSceneCallback)");
-    return enqueueJob(
-        makeJob(JobType::MultipleSceneCallbackOnThread, -1, {}, std::move(callback)));
+    return enqueueJob(makeJob(JobType::MultipleSceneCallbackOnThread, -1, {}, std::move(callback)));
 }
 
 quint64 DocumentWorker::requestThreadCallback(std::function<void()> callback)

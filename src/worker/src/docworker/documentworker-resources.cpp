@@ -168,7 +168,8 @@ void DocumentWorker::deleteMarkedResourcesForLockedPage(const QString &pageId)
     }
     for (const QString &name : marked.unwrap_as()) {
         if (!m_files.deleteResource(pageId, name)) {
-            LOG_WARNING(lcDocWorker, "Stopping deleteMarkedResources due to error removing resource {}",
+            LOG_WARNING(lcDocWorker,
+                        "Stopping deleteMarkedResources due to error removing resource {}",
                         m_files.resourcePath(pageId, name));
             return;
         }

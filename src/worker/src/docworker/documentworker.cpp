@@ -12,9 +12,7 @@
 
 #include <QThread>
 
-
 #include <vector>
-
 
 namespace {
 
@@ -82,8 +80,8 @@ void DocumentWorker::applySetup(const Setup &setup)
     m_files = setup.files;
     setVisibleName(setup.visibleName);
     m_fileType = setup.fileType;
-    m_hasBackingDocument = setup.fileType == QLatin1String("pdf")
-                           || setup.fileType == QLatin1String("epub");
+    m_hasBackingDocument
+        = setup.fileType == QLatin1String("pdf") || setup.fileType == QLatin1String("epub");
     {
         std::lock_guard lock(m_layoutMutex);
         m_currentLayout = setup.epubLayout;
@@ -130,7 +128,7 @@ bool DocumentWorker::isRunning() const
 bool DocumentWorker::hasBackingDocument() const
 {
     return m_hasBackingDocument || m_fileType == QLatin1String("pdf")
-           || m_fileType == QLatin1String("epub");
+        || m_fileType == QLatin1String("epub");
 }
 
 void DocumentWorker::setCommittedEpubLayout(const entry::file::EpubLayout &layout)

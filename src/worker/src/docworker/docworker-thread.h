@@ -32,4 +32,3 @@ protected:
 private:
     DocumentWorker &m_worker;
 };
-

@@ -30,7 +30,8 @@ std::shared_ptr<SceneGlyphRangeItem> highlightFromJson(const QJsonObject &object
                             rect.value(QStringLiteral("height")).toDouble()));
     }
     return std::make_shared<SceneGlyphRangeItem>(
-        object.value(QStringLiteral("start")).toInt(), object.value(QStringLiteral("length")).toInt(),
+        object.value(QStringLiteral("start")).toInt(),
+        object.value(QStringLiteral("length")).toInt(),
         object.value(QStringLiteral("text")).toString(), rects,
         static_cast<::Line::Color>(object.value(QStringLiteral("color")).toInt()), 0xFF000000u);
 }
@@ -43,10 +44,8 @@ bool PageIO::loadHighlights(Page &page, const QString &path)
     if (!fs.exists(path))
         return false;
     const QByteArray bytes = fs.readFile(path, FileSystem::MaxReadSize);
-    const QJsonArray layersJson = QJsonDocument::fromJson(bytes)
-                                      .object()
-                                      .value(QStringLiteral("highlights"))
-                                      .toArray();
+    const QJsonArray layersJson
+        = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("highlights")).toArray();
     Scene &scene = page.scene();
     const QList<Scene::LayerState> layers = scene.layerStates();
     for (qsizetype i = 0; i < layersJson.size(); ++i) {

@@ -22,7 +22,7 @@ bool writeWhole(File &file, const void *data, qint64 size)
 {
     return file.write(std::span<const char>(static_cast<const char *>(data),
                                             static_cast<std::size_t>(size)))
-           == size;
+        == size;
 }
 
 template<typename T>

@@ -47,8 +47,8 @@ std::vector<FileOperation> copyOperations(const std::vector<PageCopyEntry> &entr
 {
     std::vector<FileOperation> operations;
     for (const PageCopyEntry &entry : entries)
-        operations.push_back({entry.source, entry.workArea,
-                              entry.optional ? FileOperation::ContinueOnFailure : 0});
+        operations.push_back(
+            {entry.source, entry.workArea, entry.optional ? FileOperation::ContinueOnFailure : 0});
     return operations;
 }
 
@@ -69,8 +69,9 @@ bool renameEntries(const entry::Files &source, const QString &sourcePage,
     const QString destinationId = destination.id().toString();
     if (fs.exists(source.resourceDirectoryPath(sourcePage))) {
         if (!fs.mkpath(destination.documentPath()) || !destination.setPageStaleMarker(newPage)) {
-            LOG_CRITICAL(lcPageCopy, "Could not set stale resource marker for page {} in document {}",
-                         newPage, destinationId);
+            LOG_CRITICAL(lcPageCopy,
+                         "Could not set stale resource marker for page {} in document {}", newPage,
+                         destinationId);
             return false;
         }
     }
@@ -121,12 +122,13 @@ bool copyPageFiles(const entry::Files &source, const QString &sourcePageId,
         return false;
     }
     if (!fs.copyChecked(copies)) {
-        LOG_CRITICAL(lcPageCopy, "Failed to copy page {} in document {} to work area",
-                     sourcePageId, source.id().toString());
+        LOG_CRITICAL(lcPageCopy, "Failed to copy page {} in document {} to work area", sourcePageId,
+                     source.id().toString());
         return false;
     }
     if (source.pageHasStaleMarker(sourcePageId) && !workArea.setPageStaleMarker(newPageId)) {
-        LOG_CRITICAL(lcPageCopy, "Could not set stale resource marker for page {} in document copy {}",
+        LOG_CRITICAL(lcPageCopy,
+                     "Could not set stale resource marker for page {} in document copy {}",
                      newPageId, destination.id().toString());
         return false;
     }
@@ -153,8 +155,8 @@ void cleanUpAfterInterruptedRename(QStringView libraryRoot)
             continue;
         const QString leftover = QStringLiteral("%1/%2").arg(workArea, marker.page);
         if (!fs.exists(leftover)) {
-            LOG_WARNING(lcPageCopy, "No leftover path for marked document {} and page {}",
-                        document, marker.page);
+            LOG_WARNING(lcPageCopy, "No leftover path for marked document {} and page {}", document,
+                        marker.page);
             continue;
         }
         const auto files = fs.listRecursive(leftover, {}, FileSystem::Files);
@@ -173,7 +175,8 @@ void cleanUpAfterInterruptedRename(QStringView libraryRoot)
             LOG_INFO(lcPageCopy, "Removed unfinished page files to document {} for page {}",
                      document, marker.page);
         else
-            LOG_WARNING(lcPageCopy, "Failed to remove unfinished page files to document {} for page {}",
+            LOG_WARNING(lcPageCopy,
+                        "Failed to remove unfinished page files to document {} for page {}",
                         document, marker.page);
         if (!fs.remove(leftover))
             LOG_WARNING(lcPageCopy, "Failed to remove leftover path {}", leftover);

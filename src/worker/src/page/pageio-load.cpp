@@ -22,8 +22,8 @@ PageIO::LoadPageResult PageIO::loadPage(Page &page, const PageFilesLocator &loca
     if ((result.status == LoadPageStatus::Success || result.status == LoadPageStatus::NoFile)
         && result.version != 6) {
         if (!loadPageMetadata(page, locator.files.pageMetadataPath(locator.pageId)))
-            LOG_DEBUG(lcPageIO, "Failed loading page metadata {} {}",
-                      locator.files.id().toString(), locator.pageId);
+            LOG_DEBUG(lcPageIO, "Failed loading page metadata {} {}", locator.files.id().toString(),
+                      locator.pageId);
         loadHighlights(page, locator.files.pageHighlightsPath(locator.pageId));
     }
     return result;

@@ -71,8 +71,8 @@ PageIO::StorePageResult PageIO::storePage(DocumentWorker *worker, const PageHand
     if (!resources) {
         const auto *fileError = std::get_if<ResourceFileError>(&resources.unwrap_error_as());
         return fileError && *fileError == ResourceFileError::resourceMismatch
-                   ? StorePageResult::AllStored
-                   : StorePageResult::OtherError;
+            ? StorePageResult::AllStored
+            : StorePageResult::OtherError;
     }
     if (!files.clearPageStaleMarker(pageId))
         LOG_CRITICAL(lcPageIO, "Failed to clear stale marker for page {}", pageId);

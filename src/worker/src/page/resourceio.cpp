@@ -101,8 +101,8 @@ int SceneResourceIOManager::loadResource(const QString &name, QByteArray &data)
         data = std::move(bytes);
     } catch (const std::bad_alloc &) {
         LOG_CRITICAL(lcResourceIO,
-                     "Not enough memory to load resource {} of size {} in page {}/{} from {}",
-                     name, size, docId, m_pageId, path);
+                     "Not enough memory to load resource {} of size {} in page {}/{} from {}", name,
+                     size, docId, m_pageId, path);
         return int(ResourceIOStatus::OutOfMemory);
     }
     return int(ResourceIOStatus::Ok);
@@ -124,8 +124,8 @@ int SceneResourceIOManager::persistResource(const QString &name, const QByteArra
     if (fs.exists(path))
         return int(ResourceIOStatus::Ok);
     if (data.size() > resourceio::maxResourceSize) {
-        LOG_CRITICAL(lcResourceIO, "Resource {} in page {}/{} is too large for saving", name,
-                     docId, m_pageId);
+        LOG_CRITICAL(lcResourceIO, "Resource {} in page {}/{} is too large for saving", name, docId,
+                     m_pageId);
         return int(ResourceIOStatus::TooLarge);
     }
     if (!fs.mkpath(m_files.resourceDirectoryPath(m_pageId))) {

@@ -76,9 +76,10 @@ TEST(LinesFile, RequestedVersionChoosesTheWriter)
     HeldPage held(library.files, library.pageId);
     const QString path = library.dir.filePath("out.qz");
     for (const auto &[requested, result, written] :
-         std::vector<std::tuple<int, LinesWriteResult, int>> {
-             {4, LinesWriteResult::Failed, 5}, {5, LinesWriteResult::Written, 5},
-             {6, LinesWriteResult::Written, 6}, {7, LinesWriteResult::Written, 5}}) {
+         std::vector<std::tuple<int, LinesWriteResult, int>> {{4, LinesWriteResult::Failed, 5},
+                                                              {5, LinesWriteResult::Written, 5},
+                                                              {6, LinesWriteResult::Written, 6},
+                                                              {7, LinesWriteResult::Written, 5}}) {
         SceneFileVersion record;
         record.version = 0;
         EXPECT_EQ(writeTo(path, held.page.scene(), requested, record), result) << requested;
@@ -125,7 +126,8 @@ TEST(LinesFile, VersionFiveOfAnEmptySceneIsHeaderAndNoLayers)
     SceneFileVersion record;
     record.version = 0;
     ASSERT_EQ(writeTo(path, scene, 5, record), LinesWriteResult::Written);
-    EXPECT_EQ(qztest::readFile(path).size(), scene.layerCount() == 0 ? 47 : 47 + 4 * scene.layerCount());
+    EXPECT_EQ(qztest::readFile(path).size(),
+              scene.layerCount() == 0 ? 47 : 47 + 4 * scene.layerCount());
     EXPECT_EQ(record.version, 5);
 }
 
@@ -188,8 +190,9 @@ TEST(LinesFile, LongVersionFiveLinesAreSimplifiedOrCut)
             seed = seed * 1664525u + 1013904223u;
             line.points[i].y = static_cast<float>(seed >> 20);
         }
-        scene.tree().findNode(scene.layerIdAt(0))->appendItems(
-            {std::make_shared<SceneLineItem>(line)});
+        scene.tree()
+            .findNode(scene.layerIdAt(0))
+            ->appendItems({std::make_shared<SceneLineItem>(line)});
         const QString path = library.dir.filePath("long.qz");
         SceneFileVersion record;
         ASSERT_EQ(writeTo(path, scene, 5, record), LinesWriteResult::Written);

@@ -76,9 +76,7 @@ struct HeldPage
 
 struct LibraryFixture
 {
-    LibraryFixture()
-        : files(dir.path(), entry::Id(QUuid::createUuid())), pageId(newId())
-    { }
+    LibraryFixture() : files(dir.path(), entry::Id(QUuid::createUuid())), pageId(newId()) { }
     QString pagePath() const { return files.pageLinesPath(pageId); }
 
     qztest::TempDir dir;

@@ -23,7 +23,8 @@ void writePageFile(const LibraryFixture &library, const QString &path, int count
 {
     HeldPage held(library.files, library.pageId);
     pagetest::appendStrokes(held.page.scene(), count);
-    ASSERT_EQ(PageIO::storeLines(held.page, path, 6), LinesWriteResult::Written) << path.toStdString();
+    ASSERT_EQ(PageIO::storeLines(held.page, path, 6), LinesWriteResult::Written)
+        << path.toStdString();
 }
 
 QByteArray headerOf(int version)
@@ -115,23 +116,78 @@ INSTANTIATE_TEST_SUITE_P(
     Candidates, PageLoadRecovery,
     ::testing::Values(
         LoadRow {"nothing", none, none, none, Status::NoFile, 5, 0, false, false, false},
-        LoadRow {"page only", {Copy::Valid, 2}, none, none, Status::Success, 6, 2, true, false,
+        LoadRow {
+            "page only", {Copy::Valid, 2}, none, none, Status::Success, 6, 2, true, false, false},
+        LoadRow {"missing page, temporary moved back",
+                 none,
+                 {Copy::Valid, 3},
+                 none,
+                 Status::Success,
+                 6,
+                 3,
+                 true,
+                 false,
                  false},
-        LoadRow {"missing page, temporary moved back", none, {Copy::Valid, 3}, none,
-                 Status::Success, 6, 3, true, false, false},
-        LoadRow {"missing page, broken temporary, backup moved back", none, {Copy::Broken, 0},
-                 {Copy::Valid, 4}, Status::Success, 6, 4, true, true, false},
-        LoadRow {"stale temporary left alone", {Copy::Valid, 2}, {Copy::Valid, 5}, none,
-                 Status::Success, 6, 2, true, true, false},
-        LoadRow {"broken page, temporary read in place", {Copy::Broken, 0}, {Copy::Valid, 3}, none,
-                 Status::Success, 6, 3, true, true, false},
-        LoadRow {"broken page and temporary, backup read, no rename", {Copy::Broken, 0},
-                 {Copy::Broken, 0}, {Copy::Valid, 1}, Status::Success, 6, 1, true, true, true},
-        LoadRow {"too new page does not fall back to older copies", {Copy::TooNew, 0},
-                 {Copy::Valid, 3}, {Copy::Valid, 1}, Status::LinesFileVersionError, 7, 0, true,
-                 true, true},
-        LoadRow {"too new temporary does not fall back to the backup", none, {Copy::TooNew, 0},
-                 {Copy::Valid, 1}, Status::LinesFileVersionError, 7, 0, false, true, true}),
+        LoadRow {"missing page, broken temporary, backup moved back",
+                 none,
+                 {Copy::Broken, 0},
+                 {Copy::Valid, 4},
+                 Status::Success,
+                 6,
+                 4,
+                 true,
+                 true,
+                 false},
+        LoadRow {"stale temporary left alone",
+                 {Copy::Valid, 2},
+                 {Copy::Valid, 5},
+                 none,
+                 Status::Success,
+                 6,
+                 2,
+                 true,
+                 true,
+                 false},
+        LoadRow {"broken page, temporary read in place",
+                 {Copy::Broken, 0},
+                 {Copy::Valid, 3},
+                 none,
+                 Status::Success,
+                 6,
+                 3,
+                 true,
+                 true,
+                 false},
+        LoadRow {"broken page and temporary, backup read, no rename",
+                 {Copy::Broken, 0},
+                 {Copy::Broken, 0},
+                 {Copy::Valid, 1},
+                 Status::Success,
+                 6,
+                 1,
+                 true,
+                 true,
+                 true},
+        LoadRow {"too new page does not fall back to older copies",
+                 {Copy::TooNew, 0},
+                 {Copy::Valid, 3},
+                 {Copy::Valid, 1},
+                 Status::LinesFileVersionError,
+                 7,
+                 0,
+                 true,
+                 true,
+                 true},
+        LoadRow {"too new temporary does not fall back to the backup",
+                 none,
+                 {Copy::TooNew, 0},
+                 {Copy::Valid, 1},
+                 Status::LinesFileVersionError,
+                 7,
+                 0,
+                 false,
+                 true,
+                 true}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &c : name)
@@ -161,8 +217,8 @@ TEST(PageIO, VersionBelowTheMinimumIsAVersionError)
     ASSERT_EQ(PageIO::storeLines(held.page, library.pagePath(), 5), LinesWriteResult::Written);
     Page page;
     page.lock();
-    const auto result = PageIO::loadPage(page, {library.files, library.pageId},
-                                         {true, false, false, false, 6});
+    const auto result
+        = PageIO::loadPage(page, {library.files, library.pageId}, {true, false, false, false, 6});
     EXPECT_EQ(result.status, PageIO::LoadPageStatus::LinesFileVersionError);
     EXPECT_EQ(result.version, 5);
     page.unlock();
@@ -208,8 +264,9 @@ TEST(PageIO, StoreFlushesTheNewFileBeforeTheRenamesAndTheFolderAfterThem)
     ASSERT_EQ(PageIO::storePage(nullptr, {&held.page, {files, pageId}, false}),
               PageIO::StorePageResult::AllStored);
     // FileSystem::sync flushes the file and then its folder.
-    EXPECT_EQ(fileSystem.steps, QStringList({"sync .qz.tmp", "rename .qz .qz.backup",
-                                             "rename .qz.tmp .qz", "sync .qz", "remove .qz.backup"}));
+    EXPECT_EQ(fileSystem.steps,
+              QStringList({"sync .qz.tmp", "rename .qz .qz.backup", "rename .qz.tmp .qz",
+                           "sync .qz", "remove .qz.backup"}));
     Page page;
     page.lock();
     ASSERT_EQ(PageIO::loadPage(page, {files, pageId}, {}).status, PageIO::LoadPageStatus::Success);

@@ -28,7 +28,12 @@ class PageIO
     Q_GADGET
 
 public:
-    enum class LoadPageStatus { Success = 0, NoFile = 1, LinesFileVersionError = 2, OtherError = 3 };
+    enum class LoadPageStatus {
+        Success = 0,
+        NoFile = 1,
+        LinesFileVersionError = 2,
+        OtherError = 3
+    };
     Q_ENUM(LoadPageStatus)
 
     enum class StorePageResult {

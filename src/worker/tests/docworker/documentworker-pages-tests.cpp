@@ -1,0 +1,241 @@
+#include "worker-test-support.h"
+
+#include "scene/pagefile-header.h"
+
+#include "testsupport/category-log.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using workertest::WorkerFixture;
+using Fs = fstest::FailingFileSystem::Operation;
+
+TEST(DocumentWorkerPages, MissingPageFileLoadsAsAnEmptyReadyPage)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    const QString id = fixture.pageId(0);
+    QSignalSpy ready(fixture.worker.get(), &DocumentWorker::pageLinesReady);
+    fixture.worker->requestLoadLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1; }, 5000));
+    EXPECT_EQ(fixture.worker->pageForId(id)->status().code, Page::StatusCode::Ready);
+    // Loading a ready page again reads nothing.
+    fixture.worker->requestLoadLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready.count(), 1);
+}
+
+TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
+{
+    qputenv("PELLOMA_STORE_TIMEOUT", "300");
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    qunsetenv("PELLOMA_STORE_TIMEOUT");
+    const QString id = fixture.pageId(1);
+    const auto token = fixture.worker->cachePage(id);
+    QSignalSpy pending(fixture.worker.get(), &IDocumentWorker::hasPendingChanged);
+    QElapsedTimer since;
+    since.start();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(fixture.drawStroke(id, float(i * 10)));
+        QTest::qWait(60);
+    }
+    EXPECT_EQ(fixture.record.count("stored "), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.record.count("stored ") > 0; }, 5000));
+    EXPECT_GE(since.elapsed(), 4 * 60 + 300);
+    QTest::qWait(400);
+    EXPECT_EQ(fixture.record.count("stored " + id), 1);
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() >= 2; }, 5000));
+    EXPECT_TRUE(pending.first().at(0).toBool());
+    EXPECT_FALSE(pending.last().at(0).toBool());
+}
+
+TEST(DocumentWorkerPages, StoredPageNoViewHoldsIsWiped)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    const QString id = fixture.pageId(0);
+    ASSERT_TRUE(fixture.drawStroke(id));
+    fixture.worker->requestStoreLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_EQ(fixture.record.count("stored " + id), 1);
+    // Wiped after its store (its thumbnail job may load it again afterwards).
+    EXPECT_EQ(fixture.record.count(QStringLiteral("status %1 0").arg(id)), 1);
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 1);
+}
+
+// A store that cannot be written keeps the page's changes pending and tries again.
+TEST(DocumentWorkerPages, RefusedOrFailedStoresStayPending)
+{
+    enum class Refusal { DocumentLock, Rename };
+    for (const Refusal refusal : {Refusal::DocumentLock, Refusal::Rename}) {
+        SCOPED_TRACE(refusal == Refusal::DocumentLock ? "document lock" : "rename");
+        std::atomic<bool> lockGiven {true};
+        WorkerFixture fixture;
+        fixture.make([&](bool lock) { return !lock || lockGiven.load(); });
+        fixture.worker->start();
+        const QString id = fixture.pageId(0);
+        const auto token = fixture.worker->cachePage(id);
+        ASSERT_TRUE(fixture.drawStroke(id));
+        if (refusal == Refusal::DocumentLock)
+            lockGiven = false;
+        else
+            fixture.fileSystem.fail(Fs::Rename, ".qz.tmp");
+        fixture.worker->requestStoreLines(id);
+        fixture.worker->requestThreadCallback([] {});
+        ASSERT_TRUE(fixture.worker->completeJobs());
+        EXPECT_EQ(fixture.record.count("stored "), 0);
+        EXPECT_EQ(fixture.worker->pendingStorePageIds(), QStringList({id}));
+        EXPECT_FALSE(QFile::exists(fixture.files.pageLinesPath(id)));
+
+        lockGiven = true;
+        fixture.fileSystem.heal(Fs::Rename);
+        ASSERT_TRUE(fixture.worker->completeJobs());
+        EXPECT_EQ(fixture.record.count("stored " + id), 1);
+        EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 1);
+        EXPECT_TRUE(fixture.worker->pendingStorePageIds().isEmpty());
+    }
+}
+
+TEST(DocumentWorkerPages, TooNewPageFileIsReadOnlyAndNeverOverwritten)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    const QString id = fixture.pageId(0);
+    const QByteArray newer = scenefile::versionHeader(7) + QByteArray(64, '\x07');
+    ASSERT_TRUE(FileSystem::instance().mkpath(fixture.files.documentPath()));
+    ASSERT_TRUE(qztest::writeFile(fixture.files.pageLinesPath(id), newer));
+    // An older copy left by an interrupted store must not stand in for it.
+    ASSERT_TRUE(qztest::writeFile(fixture.files.pageLinesPath(id) + ".backup", {}));
+    fixture.worker->start();
+    fixture.worker->requestLoadLines(id);
+    fixture.worker->onModifiedPageId(id);
+    fixture.worker->requestStoreLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_EQ(fixture.worker->pageForId(id)->status().code, Page::StatusCode::VersionError);
+    EXPECT_EQ(qztest::readFile(fixture.files.pageLinesPath(id)), newer);
+    EXPECT_EQ(fixture.record.count("stored "), 0);
+}
+
+TEST(DocumentWorkerPages, ConflictCopyIsMergedStoredAndRemoved)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    const QString id = fixture.pageId(0);
+    const QString remote = fixture.files.pageLinesPath(id) + ".remote";
+    {
+        // The other device's copy of the page: two strokes of its own author.
+        pagetest::HeldPage other(fixture.files, id);
+        other.page.scene().setAuthor(QUuid::createUuid(), false, true);
+        pagetest::appendStrokes(other.page.scene(), 2, 8, 500);
+        ASSERT_EQ(PageIO::storeLines(other.page, remote, 6), LinesWriteResult::Written);
+    }
+    fixture.worker->start();
+    const auto token = fixture.worker->cachePage(id);
+    ASSERT_TRUE(fixture.drawStroke(id));
+    EXPECT_FALSE(fixture.worker->requestResolveConflict(pagetest::newId()));
+    EXPECT_TRUE(fixture.worker->requestResolveConflict(id));
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_FALSE(QFile::exists(remote));
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 3);
+
+    qztest::CategoryLogCapture log("qz.docworker");
+    EXPECT_TRUE(fixture.worker->requestResolveConflict(id));
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_FALSE(log.messages(QtWarningMsg)
+                     .filter("No conflict file found when resolving conflict for")
+                     .isEmpty());
+}
+
+// A reload that finds a page file too new to read moves it aside as a conflict copy, but
+// never over a conflict copy that still waits to be merged.
+TEST(DocumentWorkerPages, ReloadKeepsAWaitingConflictCopy)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    const QString id = fixture.pageId(0);
+    const QString path = fixture.files.pageLinesPath(id);
+    fixture.worker->start();
+    const auto token = fixture.worker->cachePage(id);
+    ASSERT_TRUE(fixture.drawStroke(id));
+    fixture.worker->requestStoreLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+
+    const QByteArray newer = scenefile::versionHeader(7) + QByteArray(64, '\x07');
+    const QByteArray waiting = scenefile::versionHeader(6) + QByteArray(8, '\x01');
+    ASSERT_TRUE(qztest::writeFile(path, newer));
+    ASSERT_TRUE(qztest::writeFile(path + ".remote", waiting));
+    ASSERT_TRUE(qztest::writeFile(fixture.files.dirtyPath(), {}));
+    fixture.worker->requestUpdatePages({id});
+    fixture.worker->requestStoreLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_EQ(qztest::readFile(path), newer);
+    EXPECT_EQ(qztest::readFile(path + ".remote"), waiting);
+}
+
+TEST(DocumentWorkerPages, UpdatesReloadOnlyCachedPages)
+{
+    WorkerFixture fixture(4);
+    fixture.make();
+    const auto first = fixture.worker->cachePage(fixture.pageId(0));
+    const auto second = fixture.worker->cachePage(fixture.pageId(2));
+    qztest::CategoryLogCapture log("qz.docworker");
+    fixture.worker->requestUpdatePages(
+        {pagetest::newId(), fixture.pageId(1), fixture.pageId(2), fixture.pageId(0)});
+    EXPECT_EQ(fixture.worker->jobQueueSize(), 2);
+    EXPECT_EQ(log.messages(QtWarningMsg).filter("Unable to find pageNo for id").size(), 1);
+    EXPECT_EQ(log.messages(QtInfoMsg).filter("Skipping uncached page").size(), 1);
+}
+
+TEST(DocumentWorkerPages, CacheTokensKeepThePageUntilTheLastGoes)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    const QString id = fixture.pageId(0);
+    EXPECT_EQ(fixture.worker->cachePage(pagetest::newId()), nullptr);
+    auto first = fixture.worker->cachePage(id);
+    auto second = fixture.worker->cachePage(id);
+    fixture.worker->requestLoadLines(id);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    const std::weak_ptr<Page> page = fixture.worker->pageForId(id);
+    first.reset();
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_FALSE(page.expired());
+    second.reset();
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_TRUE(page.expired());
+    EXPECT_FALSE(fixture.worker->isPageCached(id));
+}
+
+TEST(DocumentWorkerPages, BlockingCallbackAnswersOrTimesOut)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    const QString id = fixture.pageId(0);
+    const auto answer = blockingSceneCallback<bool>(
+        *fixture.worker, id, [](Scene *scene) { return scene != nullptr; }, 5000);
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    QElapsedTimer timer;
+    timer.start();
+    const auto missing = blockingSceneCallback<bool>(
+        *fixture.worker, pagetest::newId(), [](Scene *) { return true; }, 5000);
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_FALSE(blockingSceneCallback<bool>(
+                     *fixture.worker, id, [](Scene *) { return true; }, 0)
+                     .has_value());
+    ASSERT_TRUE(fixture.worker->completeJobs());
+}
+
+} // namespace
