@@ -1,8 +1,10 @@
 #include "worker/workerregistration.h"
 
 #include "worker/documentworker.h"
+#include "worker/page/legacydocument.h"
 
 #include "entry/documentworker.h"
+#include "entry/legacylines.h"
 
 void registerDocumentWorker()
 {
@@ -10,5 +12,10 @@ void registerDocumentWorker()
         auto *worker = new DocumentWorker();
         worker->applySetup(setup);
         return worker;
+    });
+    setLegacyLinesConverter([](const entry::Files &files) {
+        LegacyDocument document(files);
+        document.removeLegacyFiles = true;
+        return document.convertLegacyLines();
     });
 }
