@@ -159,7 +159,8 @@ void cleanUpAfterInterruptedRename(QStringView libraryRoot)
                         marker.page);
             continue;
         }
-        const auto files = fs.listRecursive(leftover, {}, FileSystem::Files);
+        const auto files
+            = fs.listRecursive(leftover, {}, FileSystem::Files | FileSystem::Recursive);
         if (!files) {
             LOG_WARNING(lcPageCopy, "Unable to list entries for path {} - error is {}", leftover,
                         files.unwrap_error_as());
