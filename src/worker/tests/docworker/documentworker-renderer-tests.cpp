@@ -1,0 +1,131 @@
+#include "worker-test-support.h"
+
+#include "worker/notebookbackgroundrenderer.h"
+#include "worker/registries.h"
+
+#include "docworker/documentsceneadaptor.h"
+
+#include <QPainter>
+
+#include "testsupport/category-log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using workertest::WorkerFixture;
+
+TEST(NotebookBackgroundRenderer, AnswersAsADocumentWithoutPages)
+{
+    NotebookBackgroundRenderer renderer;
+    for (int page : {-1, 0, 5}) {
+        const RenderResult result = renderer.renderToImage(page, {10, 10}, {}, {10, 10});
+        ASSERT_TRUE(result.hasImage()) << page;
+        EXPECT_TRUE(result.image().isNull()) << page;
+        EXPECT_EQ(renderer.pageSize(page), QSizeF(1404, 1872)) << page;
+    }
+    EXPECT_EQ(renderer.pageCount(), 0);
+    EXPECT_TRUE(renderer.initialize());
+    EXPECT_EQ(renderer.search(0, "x").nextPage, -1);
+    EXPECT_TRUE(renderer.chapters().isEmpty());
+}
+
+TEST(DummyDocumentRenderer, DrawsThePageInItsTemplateColour)
+{
+    WorkerFixture fixture(3);
+    fixture.pageMap.setTemplate(2, QStringLiteral("#ff0000 variant"));
+    fixture.make();
+    DummyDocumentRenderer renderer;
+    renderer.setDocumentWorker(fixture.worker.get());
+    const RenderResult red = renderer.renderToImage(2, {4, 3}, {}, {4, 3});
+    ASSERT_TRUE(red.hasImage());
+    EXPECT_EQ(red.image().size(), QSize(4, 3));
+    EXPECT_EQ(red.image().pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_TRUE(renderer.renderToImage(0, {4, 3}, {}, {4, 3}).image().isNull());
+    EXPECT_TRUE(renderer.renderToImage(3, {4, 3}, {}, {4, 3}).image().isNull());
+    EXPECT_EQ(renderer.search(0, "x").nextPage, -1);
+    QImage sheet(5, 5, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    renderer.print(&painter, 0);
+    painter.end();
+    EXPECT_EQ(sheet.pixelColor(4, 4), QColor(Qt::white));
+}
+
+TEST(DocumentSceneAdaptor, InternalLinksNameAPage)
+{
+    const auto link = [](const char *url) {
+        SceneLink l;
+        l.destinationUrl = QString::fromLatin1(url);
+        return l;
+    };
+    EXPECT_TRUE(DocumentSceneAdaptor::isInternalLink(link("qzinternal://index=3")));
+    EXPECT_FALSE(DocumentSceneAdaptor::isInternalLink(link("https://index=3")));
+    EXPECT_EQ(DocumentSceneAdaptor::internalLinkIndex(link("qzinternal://index=3")), 3);
+    EXPECT_EQ(DocumentSceneAdaptor::internalLinkIndex(link("qzcheckbox://index=12")), 12);
+    EXPECT_EQ(DocumentSceneAdaptor::internalLinkIndex(link("qzinternal://page=3")), -1);
+}
+
+TEST(DocumentWorkerRenderer, NotebookLoadsWithItsBackgroundRenderer)
+{
+    WorkerFixture fixture(1);
+    fixture.make();
+    QSignalSpy succeeded(fixture.worker.get(), &IDocumentWorker::loadingSucceeded);
+    QSignalSpy metadata(fixture.worker.get(), &IDocumentWorker::documentMetadataAvailable);
+    fixture.worker->start();
+    fixture.worker->requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
+    fixture.worker->requestLoadDocument(IDocumentWorker::DocumentLoadType::NotIfPreviouslyFailed);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return succeeded.count() == 1; }, 5000));
+    EXPECT_EQ(metadata.count(), 0);
+    EXPECT_NE(dynamic_cast<NotebookBackgroundRenderer *>(fixture.worker->documentRenderer()),
+              nullptr);
+}
+
+TEST(DocumentWorkerRenderer, PdfWithoutItsFileReportsTheMissingPdf)
+{
+    WorkerFixture fixture(1);
+    fixture.make();
+    // A document renderer that cannot open anything.
+    rendererRegistry.add(QStringLiteral("pdf"), [] {
+        struct Failing : DummyDocumentRenderer
+        {
+            bool initialize() override { return false; }
+        };
+        return std::make_unique<Failing>();
+    });
+    fixture.worker->setFileType(QStringLiteral("pdf"));
+    QSignalSpy errors(fixture.worker.get(), &IDocumentWorker::documentError);
+    fixture.worker->start();
+    fixture.worker->requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
+    qztest::CategoryLogCapture log("qz.docworker");
+    fixture.worker->requestLoadLines(0);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, 5000));
+    EXPECT_EQ(errors.at(0).at(0).value<DocumentIO::LoadErrorType>(),
+              DocumentIO::LoadErrorType::MissingPdf);
+    EXPECT_TRUE(log.messages(QtWarningMsg).contains("no document renderer!"));
+    rendererRegistry.clear();
+}
+
+TEST(DocumentWorkerRenderer, BlankPageThumbnailIsWhite)
+{
+    WorkerFixture fixture(2);
+    fixture.pageMap.setTemplate(0, QString());
+    fixture.make();
+    QSignalSpy updated(fixture.worker.get(), &IDocumentWorker::thumbnailUpdated);
+    fixture.worker->start();
+    fixture.worker->requestStoreThumbnail(0);
+    ASSERT_TRUE(fixture.drawStroke(fixture.pageId(1)));
+    fixture.worker->requestStoreThumbnail(1);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() >= 2; }, 5000));
+    const QImage blank(fixture.files.pageThumbnailPath(fixture.pageId(0)));
+    ASSERT_EQ(blank.size(), QSize(384, 512));
+    EXPECT_EQ(blank.pixelColor(200, 300), QColor(Qt::white));
+    const QImage drawn(fixture.files.pageThumbnailPath(fixture.pageId(1)));
+    EXPECT_GE(drawn.width(), 384);
+    EXPECT_GE(drawn.height(), 512);
+}
+
+} // namespace
