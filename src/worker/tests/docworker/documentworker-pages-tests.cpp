@@ -33,7 +33,8 @@ TEST(DocumentWorkerPages, MissingPageFileLoadsAsAnEmptyReadyPage)
 
 TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
 {
-    qputenv("PELLOMA_STORE_TIMEOUT", "300");
+    constexpr int kTimeout = 800;
+    qputenv("PELLOMA_STORE_TIMEOUT", QByteArray::number(kTimeout));
     WorkerFixture fixture;
     fixture.make();
     fixture.worker->start();
@@ -41,16 +42,16 @@ TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
     const QString id = fixture.pageId(1);
     const auto token = fixture.worker->cachePage(id);
     QSignalSpy pending(fixture.worker.get(), &IDocumentWorker::hasPendingChanged);
-    QElapsedTimer since;
-    since.start();
+    // Each edit comes well within the timeout of the one before and pushes the store back.
+    QElapsedTimer sinceLastEdit;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(fixture.drawStroke(id, float(i * 10)));
-        QTest::qWait(60);
+        sinceLastEdit.start();
+        QTest::qWait(20);
     }
-    EXPECT_EQ(fixture.record.count("stored "), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.record.count("stored ") > 0; }, 5000));
-    EXPECT_GE(since.elapsed(), 4 * 60 + 300);
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.record.count("stored ") > 0; }, 10000));
+    EXPECT_GE(sinceLastEdit.elapsed(), kTimeout);
+    QTest::qWait(300);
     EXPECT_EQ(fixture.record.count("stored " + id), 1);
     EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() >= 2; }, 5000));

@@ -116,15 +116,7 @@ struct WorkerFixture
 
     static int strokesInFile(const entry::Files &files, const QString &id)
     {
-        Page page;
-        page.lock();
-        PageIO::LoadOptions options;
-        const auto result = PageIO::loadPage(page, {files, id}, options);
-        const int count = page.hasScene() && result.status == PageIO::LoadPageStatus::Success
-            ? pagetest::strokeCount(page.scene())
-            : -1;
-        page.unlock();
-        return count;
+        return pagetest::loadedStrokeCount(files, id);
     }
 
     qztest::TempDir dir;

@@ -3,6 +3,7 @@
 // A library folder with one document for the page tests, and scenes with strokes.
 
 #include "worker/page/page.h"
+#include "worker/page/pageio.h"
 
 #include "failing-file-system.h"
 
@@ -73,6 +74,18 @@ struct HeldPage
     ~HeldPage() { page.unlock(); }
     Page page;
 };
+
+// The strokes of the page as an ordinary load finds them; -1 when it does not load.
+inline int loadedStrokeCount(const entry::Files &files, const QString &pageId)
+{
+    Page page;
+    page.lock();
+    const auto result = PageIO::loadPage(page, {files, pageId}, {});
+    const int count
+        = result.status == PageIO::LoadPageStatus::Success ? strokeCount(page.scene()) : -1;
+    page.unlock();
+    return count;
+}
 
 struct LibraryFixture
 {

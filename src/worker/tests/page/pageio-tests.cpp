@@ -267,11 +267,7 @@ TEST(PageIO, StoreFlushesTheNewFileBeforeTheRenamesAndTheFolderAfterThem)
     EXPECT_EQ(fileSystem.steps,
               QStringList({"sync .qz.tmp", "rename .qz .qz.backup", "rename .qz.tmp .qz",
                            "sync .qz", "remove .qz.backup"}));
-    Page page;
-    page.lock();
-    ASSERT_EQ(PageIO::loadPage(page, {files, pageId}, {}).status, PageIO::LoadPageStatus::Success);
-    EXPECT_EQ(pagetest::strokeCount(page.scene()), 2);
-    page.unlock();
+    EXPECT_EQ(pagetest::loadedStrokeCount(files, pageId), 2);
 }
 
 struct StoreFaultRow
@@ -307,12 +303,7 @@ TEST_P(PageStoreFaults, FailureIsReportedAndAWholeCopyStays)
     EXPECT_EQ(PageIO::storePage(nullptr, handle), PageIO::StorePageResult::LinesError);
     library.fileSystem.heal(row.operation);
 
-    Page page;
-    page.lock();
-    ASSERT_EQ(PageIO::loadPage(page, {library.files, library.pageId}, {}).status,
-              PageIO::LoadPageStatus::Success);
-    EXPECT_EQ(pagetest::strokeCount(page.scene()), row.strokesAfterLoad);
-    page.unlock();
+    EXPECT_EQ(pagetest::loadedStrokeCount(library.files, library.pageId), row.strokesAfterLoad);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,13 +328,8 @@ TEST(PageIO, RenameFailureWithoutAWayBackLeavesTheNewFileToTheNextLoad)
     library.fileSystem.heal(Fs::Rename);
     EXPECT_FALSE(QFile::exists(library.pagePath()));
 
-    Page page;
-    page.lock();
-    ASSERT_EQ(PageIO::loadPage(page, {library.files, library.pageId}, {}).status,
-              PageIO::LoadPageStatus::Success);
-    EXPECT_EQ(pagetest::strokeCount(page.scene()), 2);
+    EXPECT_EQ(pagetest::loadedStrokeCount(library.files, library.pageId), 2);
     EXPECT_TRUE(QFile::exists(library.pagePath()));
-    page.unlock();
 }
 
 TEST(PageIO, StoreWithoutADocumentFolderWritesNothing)

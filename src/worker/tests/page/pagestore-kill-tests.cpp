@@ -22,18 +22,6 @@ namespace {
 
 constexpr char kStoringMarker[] = "storing";
 
-int loadedStrokes(const entry::Files &files, const QString &pageId)
-{
-    Page page;
-    page.lock();
-    const auto result = PageIO::loadPage(page, {files, pageId}, {});
-    const int count = result.status == PageIO::LoadPageStatus::Success
-        ? pagetest::strokeCount(page.scene())
-        : -1;
-    page.unlock();
-    return count;
-}
-
 // Adds a stroke and stores the page, again and again, until it is killed; after every
 // store it says how many strokes the stored page has.
 TEST(PageStoreChild, DISABLED_EditAndStoreForever)
@@ -86,7 +74,7 @@ TEST(PageStoreKill, PageLoadsWithTheOldOrTheNewContent)
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> pause(0, 40000);
-    int stored = loadedStrokes(files, pageId);
+    int stored = pagetest::loadedStrokeCount(files, pageId);
     ASSERT_EQ(stored, 300);
     int grew = 0;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -101,7 +89,7 @@ TEST(PageStoreKill, PageLoadsWithTheOldOrTheNewContent)
         ASSERT_TRUE(child->waitForFinished(-1));
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the writer stopped by itself";
         const int reported = lastReported(child->readAllStandardOutput(), stored);
-        const int loaded = loadedStrokes(files, pageId);
+        const int loaded = pagetest::loadedStrokeCount(files, pageId);
         // The store that was cut may or may not have reached its rename.
         ASSERT_TRUE(loaded == reported || loaded == reported + 1)
             << "kill " << kill << ": loaded " << loaded << ", last stored " << reported;
