@@ -126,7 +126,7 @@ TEST(DocumentWorkerPageOps, ReplacementOfTheLastPageIsStoredUnderTheLock)
         fixture.worker->start();
         fixture.worker->requestDeletePages({0, 1});
         fixture.worker->requestThreadCallback([] {});
-        QTest::qWaitFor([&] { return fixture.worker->jobQueueSize() == 0; }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.worker->jobQueueSize() == 0; }, 5000));
         fixture.worker->requestThreadCallback([] {});
         QTest::qWait(50);
         const QStringList ids = fixture.worker->allPageIds();
@@ -150,7 +150,7 @@ TEST(DocumentWorkerPageOps, AddedPageTakesBlankAtTheStartAndIsStoredLater)
     wished.templateName = QStringLiteral("Lined");
     fixture.worker->requestAddPage(-1, wished);
     fixture.worker->requestThreadCallback([] {});
-    QTest::qWaitFor([&] { return fixture.worker->pageCount() == 4; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.worker->pageCount() == 4; }, 5000));
     const QStringList templates = fixture.worker->templateNames();
     EXPECT_EQ(templates.value(0), "Blank");
     EXPECT_EQ(templates.value(3), "Lined");

@@ -101,8 +101,7 @@ struct WorkerFixture
             return true;
         });
         worker->requestThreadCallback([finished] { finished->store(true); });
-        QTest::qWaitFor([&] { return finished->load(); }, 10000);
-        return done->load();
+        return QTest::qWaitFor([&] { return finished->load(); }, 10000) && done->load();
     }
 
     // An edit through the page's undo stack, as a user's stroke is.

@@ -83,8 +83,9 @@ TEST(LinesFile, RequestedVersionChoosesTheWriter)
         SceneFileVersion record;
         record.version = 0;
         EXPECT_EQ(writeTo(path, held.page.scene(), requested, record), result) << requested;
-        if (result == LinesWriteResult::Written)
+        if (result == LinesWriteResult::Written) {
             EXPECT_EQ(record.version, written) << requested;
+        }
         EXPECT_TRUE(qztest::readFile(path).startsWith(
             result == LinesWriteResult::Written ? scenefile::versionHeader(written) : QByteArray()))
             << requested;

@@ -101,8 +101,9 @@ TEST_P(PageLoadRecovery, TakesTheNewestCompleteCopy)
         = PageIO::loadPage(page, {library.files, library.pageId}, {true, true, true, false, 3});
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.version, row.version);
-    if (row.status == PageIO::LoadPageStatus::Success)
+    if (row.status == PageIO::LoadPageStatus::Success) {
         EXPECT_EQ(pagetest::strokeCount(page.scene()), row.strokes);
+    }
     EXPECT_EQ(QFile::exists(path), row.pageAfter);
     EXPECT_EQ(QFile::exists(path + ".tmp"), row.temporaryAfter);
     EXPECT_EQ(QFile::exists(path + ".backup"), row.backupAfter);
@@ -368,8 +369,9 @@ TEST(PageIO, SideFilesApplyOnlyBelowVersionSix)
         const auto ranges = node->items(SceneItem::GlyphRange);
         EXPECT_EQ(ranges.size(), version == 5 ? 1 : 0) << version;
         // The highlights come first in their layer, ahead of the strokes.
-        if (version == 5)
+        if (version == 5) {
             EXPECT_EQ(node->items(0).value(0)->type(), SceneItem::GlyphRange);
+        }
         page.unlock();
     }
 }
