@@ -166,7 +166,7 @@ public:
     quint64 requestStoreLines(const QString &pageId);
     quint64 requestStoreLines(int page);
     quint64 requestStoreThumbnail(const QString &pageId);
-    quint64 requestStoreThumbnail(int page);
+    quint64 requestStoreThumbnail(int page) override;
     quint64 requestReleasePageCache(const QString &pageId);
     quint64 requestRenderTile(const QString &pageId, const TileRequest &request);
     quint64 requestSetTemplate(int page, const QString &templateName);
@@ -269,7 +269,6 @@ Q_SIGNALS:
     void pagesMoved(qulonglong jobId, QList<int> from, QList<int> to);
     void pagesCopied(qulonglong jobId, QList<int> newPages, QStringList sourceIds);
     void templateChanged(int page, QString templateName);
-    void jobCompleted(qulonglong id);
     void tileReady(qulonglong jobId, QString pageId, QImage image);
     void lockedByPassword(bool locked);
     void jobQueueSizeChanged(int jobQueueSize);

@@ -45,12 +45,13 @@ TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
     // Each edit comes well within the timeout of the one before and pushes the store back.
     QElapsedTimer sinceLastEdit;
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(fixture.drawStroke(id, float(i * 10)));
         sinceLastEdit.start();
+        ASSERT_TRUE(fixture.drawStroke(id, float(i * 10)));
         QTest::qWait(20);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.record.count("stored ") > 0; }, 10000));
-    EXPECT_GE(sinceLastEdit.elapsed(), kTimeout);
+    // The store timer is a coarse one, which may fire up to 5% early.
+    EXPECT_GE(sinceLastEdit.elapsed(), kTimeout * 95 / 100);
     QTest::qWait(300);
     EXPECT_EQ(fixture.record.count("stored " + id), 1);
     EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 4);
