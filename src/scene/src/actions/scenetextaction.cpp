@@ -50,5 +50,5 @@ void SceneTextAction::restoreCursor(crdt::Id firstId, crdt::Id lastId, bool afte
         }
         LOG_WARNING(lcSceneAction, "- invalid anchor position - just update cursor");
     }
-    participant->focus(m_item->id, position, std::nullopt, true);
+    participant->focus(m_item->id, position, false, true);
 }

@@ -147,7 +147,7 @@ bool SceneIntegrator::integrateRootText(const std::shared_ptr<SceneTextItem> &it
                                             : current->crdtDocument().lookupItem(atCursor).position;
     if (after != before && after >= 0) {
         LOG_DEBUG(lcSceneFile, "updated focus from cursor {} to {}", before, after);
-        participant.focus(current->id, after, std::nullopt, true);
+        participant.focus(current->id, after, false, true);
     }
     return true;
 }

@@ -93,7 +93,7 @@ TEST_F(IntegratorAnchorTest, CursorStaysOnItsCharacterThroughAMerge)
     const std::unique_ptr<Scene> theirs = replica(page, kOtherAuthor);
     theirs->actionStack()->push(theirs->rootText()->makeInsertAction(0, QStringLiteral("abc")));
     SceneTextItem &text = *mine->rootText();
-    mine->participant()->focus(text.id, 5, std::nullopt, true);
+    mine->participant()->focus(text.id, 5, false, true);
     ASSERT_EQ(readBody(writeBody(*theirs), *mine).value(), 1);
     EXPECT_EQ(text.cursorIndex(), 8);
 }
