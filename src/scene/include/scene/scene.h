@@ -206,6 +206,10 @@ public:
     // the text, 2 taken by the checkboxes as a toggle (no ink), 3 refused (an empty stroke,
     // an invalid layer or tool, or an edit the stack did not take).
     int addLine(crdt::Id layerId, const ::Line &line);
+    // A highlighter stroke as a highlight of the whole words of the text under it (the root
+    // text, else the foreign background's text), one undo step; false when refused or when
+    // it marks no text.
+    bool addSnappedHighlightLine(crdt::Id layerId, const ::Line &line);
 
     // --- geometry and dirty tracking
     QRectF calculateBoundingRect(BoundingRectFlags flags) const;

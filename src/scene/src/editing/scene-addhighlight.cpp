@@ -1,0 +1,38 @@
+#include "scene/scene.h"
+
+#include "actions/scenetextaction-log.h"
+
+#include "scene/highlightsnapping.h"
+#include "scene/sceneactionstack.h"
+#include "scene/sceneglyphrange.h"
+#include "scene/sceneitemactions.h"
+
+#include "shared/log.h"
+
+bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
+{
+    if (line.pointCount() == 0) {
+        LOG_WARNING(lcSceneAction, "addSnappedHighlightLine: empty line");
+        return false;
+    }
+    if (layerId.counter() == 0) {
+        LOG_WARNING(lcSceneAction, "addSnappedHighlightLine: invalid layer");
+        return false;
+    }
+    const std::shared_ptr<SceneTextItem> text = m_rootText;
+    QList<Glyph> glyphs;
+    int firstPosition = 0;
+    if (text)
+        std::tie(glyphs, firstPosition) = text->glyphsInRect(line.boundingRect());
+    else if (m_foreignLayer)
+        glyphs = m_foreignLayer->glyphs();
+    const GlyphSnapResult snapped = snapHighlighterToText(glyphs, line);
+    if (snapped.length <= 0)
+        return false;
+    auto range = std::make_shared<SceneGlyphRangeItem>(
+        firstPosition + snapped.start, snapped.length, snapped.texts.join(QString()), snapped.rects,
+        line.color, line.argbCode);
+    if (text)
+        range->bindToText(*text);
+    return m_actionStack->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
+}
