@@ -38,7 +38,7 @@ bool FormatInfo::parseLinks(TextItems::const_iterator from, TextItems::const_ite
                 LOG_DEBUG(categoryFormatInfo, "-- seen end marker - skip");
                 continue;
             }
-            LOG_DEBUG(categoryFormatInfo, "-- add link: {}", item.value.str);
+            LOG_DEBUG(categoryFormatInfo, "-- add link of {} characters", item.value.str.size());
             links.push_back({item.id, item.value.str});
         }
     }
@@ -51,7 +51,8 @@ void FormatInfo::updateLinks(const TextItem &item)
         return;
     const auto format = static_cast<FormatMarker>(item.value.format);
     if (format == FormatMarker::LinkStart) {
-        LOG_DEBUG(categoryFormatInfo, "encountered link start: {} {}", item.id, item.value.str);
+        LOG_DEBUG(categoryFormatInfo, "encountered link start: {} of {}", item.id,
+                  item.value.str.size());
         links.insert(links.begin(), {item.id, item.value.str});
     } else if (format == FormatMarker::LinkEnd) {
         const Id start = startIdOf(item.id);

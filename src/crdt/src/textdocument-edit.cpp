@@ -82,8 +82,8 @@ void TextDocument::reinsertText(const QString &text, Id origin, IdRange newIds)
         || newIds.last.counter() < newIds.first.counter()
         || static_cast<std::uint64_t>(text.size())
             != newIds.last.counter() - newIds.first.counter() + 1) {
-        LOG_WARNING(categoryTextDocument, "Bad re-insert action: {} range: {}", text,
-                    idRangeToString(newIds.first, newIds.last));
+        LOG_WARNING(categoryTextDocument, "Bad re-insert action of {} characters range: {}",
+                    text.size(), idRangeToString(newIds.first, newIds.last));
         return;
     }
     auto it = itemHolding(origin);
@@ -92,7 +92,7 @@ void TextDocument::reinsertText(const QString &text, Id origin, IdRange newIds)
         return;
     }
     const VisualPosRes at = findVisualPosition(it);
-    LOG_DEBUG(categoryTextDocument, "reinserting {} {} at origin: {} {}", text,
+    LOG_DEBUG(categoryTextDocument, "reinserting {} characters {} at origin: {} {}", text.size(),
               idRangeToString(newIds.first, newIds.last), origin, at.position);
     invalidateCache();
 

@@ -121,8 +121,8 @@ Id TextDocument::formatRangeWithPayload(int start, int length, TextStyle style,
                                         int notify)
 {
     LOG_DEBUG(categoryTextDocument,
-              "format range (payload) start: {} length: {} style: {} payload: {}", start, length,
-              style, payload);
+              "format range (payload) start: {} length: {} style: {} payload of {}", start, length,
+              style, payload.size());
     const Position found = lookup(start);
     if (found.item == m_sequence.end()) {
         LOG_WARNING(categoryTextDocument, "- invalid start pos: {}", start);

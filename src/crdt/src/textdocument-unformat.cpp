@@ -245,7 +245,8 @@ TextDocument::PayloadRemoval TextDocument::removeFormatWithPayload(int start, in
                 LOG_DEBUG(categoryTextDocument,
                           "- end marker encountered (add counterpart start to ignore): {}", *it);
             } else if (format == markers.start) {
-                LOG_DEBUG(categoryTextDocument, "- start marker encountered: {}", it->value.str);
+                LOG_DEBUG(categoryTextDocument, "- start marker encountered, payload of {}",
+                          it->value.str.size());
                 if (!enclosing) {
                     LOG_DEBUG(categoryTextDocument, "-- matching end marker (don't delete)");
                 } else {

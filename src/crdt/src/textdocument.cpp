@@ -280,8 +280,8 @@ void TextDocument::insertText(const QString &text, int position, IdRange ids,
         || ids.first.author() != ids.last.author() || ids.last.counter() < ids.first.counter()
         || static_cast<std::uint64_t>(text.size())
             != ids.last.counter() - ids.first.counter() + 1) {
-        LOG_WARNING(categoryTextDocument, "Bad insert action: {} range: {}", text,
-                    idRangeToString(ids.first, ids.last));
+        LOG_WARNING(categoryTextDocument, "Bad insert action of {} characters range: {}",
+                    text.size(), idRangeToString(ids.first, ids.last));
         return;
     }
     int end = 0;
@@ -290,7 +290,7 @@ void TextDocument::insertText(const QString &text, int position, IdRange ids,
         position = std::min(position, end);
     if (wanted)
         found = snapToState(found, *wanted, m_sequence.begin(), m_sequence.end());
-    LOG_DEBUG(categoryTextDocument, "Adding {} at idx {}", text, position);
+    LOG_DEBUG(categoryTextDocument, "Adding {} characters at idx {}", text.size(), position);
     if (found.item == m_sequence.end())
         LOG_DEBUG(categoryTextDocument, "insert text at the end");
     else

@@ -137,7 +137,7 @@ TEST(TextDocumentRemoveTest, BadReinsertIsRefused)
     r.doc.removeText(0, 2);
     LogCapture log;
     r.doc.reinsertText("ab", Id(1, 1), {Id(1, 10), Id(1, 12)});
-    EXPECT_TRUE(log.contains("Bad re-insert action: ab range: 1:10-1:12"));
+    EXPECT_TRUE(log.contains("Bad re-insert action of 2 characters range: 1:10-1:12"));
     EXPECT_EQ(r.doc.plainText(), "c");
 }
 

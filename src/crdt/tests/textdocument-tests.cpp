@@ -47,7 +47,7 @@ TEST(TextDocumentInsertTest, RefusesIdsThatDoNotFitTheText)
         events.attach(r.doc);
         LogCapture log;
         r.doc.insertText(row.text, 0, row.ids);
-        EXPECT_TRUE(log.contains("Bad insert action:"));
+        EXPECT_TRUE(log.contains("Bad insert action of"));
         EXPECT_TRUE(r.doc.items().empty());
         EXPECT_TRUE(events.events.isEmpty());
     }

@@ -110,8 +110,8 @@ bool SceneTextRangeFormatPayloadAction::initialize(Scene &)
 {
     const scene::CharacterStyle::Type style = toCharacterStyleType(static_cast<int>(m_style));
     LOG_DEBUG(lcSceneAction,
-              "[init] range format (payload), pos: {} length: {} style: {} payload: {}", m_position,
-              m_length, characterStyleText(style), m_payload);
+              "[init] range format (payload), pos: {} length: {} style: {} payload of {}",
+              m_position, m_length, characterStyleText(style), m_payload.size());
     if (rangeShowsStyle(*m_item, m_position, m_length, style)) {
         LOG_WARNING(lcSceneAction, "init payload style failed - range already formatted!");
         return false;
@@ -122,8 +122,8 @@ bool SceneTextRangeFormatPayloadAction::initialize(Scene &)
 void SceneTextRangeFormatPayloadAction::redo(Scene &scene)
 {
     LOG_DEBUG(lcSceneAction,
-              "[redo] range format (payload), pos: {} length: {} style: {} payload: {}", m_position,
-              m_length, m_style, m_payload);
+              "[redo] range format (payload), pos: {} length: {} style: {} payload of {}",
+              m_position, m_length, m_style, m_payload.size());
     crdt::TextDocument &document = m_item->crdtDocument();
     if (m_first) {
         const crdt::Id start = document.formatRangeWithPayload(m_position, m_length, m_style,
@@ -223,7 +223,7 @@ void SceneTextRangeFormatPayloadRemoveAction::undo(Scene &scene)
     for (const RemovedPayload &entry : m_removed) {
         const crdt::Id current = crdt::remapId(m_item->idRemapTable(), entry.start);
         const auto [first, last] = scene.tree().nextIds(2);
-        LOG_DEBUG(lcSceneAction, "-{} {}", entry.start, entry.payload);
+        LOG_DEBUG(lcSceneAction, "-{} payload of {}", entry.start, entry.payload.size());
         if (!document.reinsertFormatRangeWithPayload(current, m_style, entry.payload,
                                                      {first, last})) {
             LOG_WARNING(lcSceneAction, "[undo] reinsert by id: {} failed", current);

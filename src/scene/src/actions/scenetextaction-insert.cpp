@@ -25,7 +25,7 @@ bool SceneTextInsertAction::initialize(Scene &)
 {
     if (!m_text.isEmpty() && m_position >= 0)
         return true;
-    LOG_WARNING(lcSceneAction, "Bad insert action pos:{} t:{}", m_position, m_text);
+    LOG_WARNING(lcSceneAction, "Bad insert action pos:{} length:{}", m_position, m_text.size());
     return false;
 }
 
@@ -35,7 +35,8 @@ void SceneTextInsertAction::redo(Scene &scene)
     const auto [first, last] = scene.tree().nextIds(static_cast<int>(m_text.size()));
     m_ids = {first, last};
     const bool firstRedo = old.first.isNull() || old.last.isNull();
-    LOG_DEBUG(lcSceneAction, "[redo] insert text:{} first:{}", m_text, firstRedo);
+    LOG_DEBUG(lcSceneAction, "[redo] insert text of {} characters first:{}", m_text.size(),
+              firstRedo);
     crdt::TextDocument &document = m_item->crdtDocument();
     if (firstRedo) {
         document.insertText(m_text, m_position, m_ids, m_format);
@@ -56,7 +57,7 @@ void SceneTextInsertAction::redo(Scene &scene)
 
 void SceneTextInsertAction::undo(Scene &)
 {
-    LOG_DEBUG(lcSceneAction, "[undo] insert text:{}", m_text);
+    LOG_DEBUG(lcSceneAction, "[undo] insert text of {} characters", m_text.size());
     const std::vector<crdt::IdRange> ranges = crdt::remapIdRange(m_item->idRemapTable(), m_ids);
     for (const crdt::IdRange &range : ranges)
         m_item->crdtDocument().removeIdRange(range);
@@ -76,7 +77,8 @@ bool SceneTextInsertAction::tryMerge(const SceneAction &other)
         return false;
     if (m_ids.last.isNull() || next->m_ids.first != m_ids.last + 1)
         return false;
-    LOG_DEBUG(lcSceneAction, "- combined insert {}+{}", m_text, next->m_text);
+    LOG_DEBUG(lcSceneAction, "- combined insert {}+{} characters", m_text.size(),
+              next->m_text.size());
     m_text += next->m_text;
     if (m_ids.first.isNull())
         m_ids.first = next->m_ids.last;

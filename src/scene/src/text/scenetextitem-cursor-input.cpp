@@ -21,7 +21,7 @@ void SceneTextItem::insertPreeditText(int index, const QString &text,
                                       const QList<QTextLayout::FormatRange> &formats,
                                       std::optional<int> cursor)
 {
-    LOG_DEBUG(lcSceneTextItem, "insertPreeditText: index={}, text={}", index, text);
+    LOG_DEBUG(lcSceneTextItem, "insertPreeditText: index={}, length={}", index, text.size());
     const QTextBlock block = m_document.findBlock(index);
     if (!block.isValid())
         return;

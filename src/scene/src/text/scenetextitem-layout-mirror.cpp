@@ -69,7 +69,7 @@ void SceneTextItem::setCursorCharFormat(QTextCursor &cursor, const crdt::FormatS
 
 void SceneTextItem::onTextInserted(int pos, const QString &text, const crdt::FormatState &state)
 {
-    LOG_DEBUG(lcSceneTextItem, "onTextInserted: index={}, text={}", pos, text);
+    LOG_DEBUG(lcSceneTextItem, "onTextInserted: index={}, length={}", pos, text.size());
     const int inserted = static_cast<int>(text.size());
     adjustCursorAndSelection(pos, inserted);
     const CursorGeometry before(&m_document, pos, m_preeditCursorOffset);

@@ -131,10 +131,10 @@ int fillParagraph(TextContainer::StyledParagraph &paragraph, const QTextBlock &b
                 = std::min(count - used, range.length - std::max(0, offset - range.start));
             const QString piece = slice.mid(used, take);
             used += take;
-            containerDebug(" - text: ", piece, characterStyleText(styles));
+            containerDebug(" - text of", piece.size(), characterStyleText(styles));
             if (styles.testFlag(CharacterStyle::Link)) {
                 const QString href = format.anchorHref();
-                containerDebug(" -- link: ", href);
+                containerDebug(" -- link of", href.size());
                 appendContainerPayload(
                     payloads,
                     {blockPosition + range.start, range.length, CharacterStyle::Link, href});
@@ -180,7 +180,7 @@ TextContainer TextContainer::parseBlock(const QTextDocument &document, int start
     bool first = true;
     while (block.isValid()) {
         const ParagraphStyle style = styleOf(block);
-        containerDebug("parsing block with text: ", block.text(), " (rem.len: ", remaining, ")");
+        containerDebug("parsing block of", block.length(), " (rem.len: ", remaining, ")");
         if (length && remaining <= 0)
             break;
         int paragraphStart = start;
