@@ -13,7 +13,8 @@ class ClipboardHtml
 public:
     virtual ~ClipboardHtml() = default;
     virtual QString exportHtml(const scene::TextContainer &container) const;
-    // Reads foreign HTML into paragraphs of plain runs; an unreadable text gives an empty
-    // container. Loads nothing the HTML refers to (images, style sheets, files).
+    // Reads foreign HTML into styled paragraphs; an unreadable text gives an empty container.
+    // Loads nothing the HTML refers to (images, style sheets, files). flags is the image
+    // mode of scene::TextContainer::ImageToggle.
     virtual scene::TextContainer parseHtml(const QString &html, int flags) const;
 };
