@@ -1,6 +1,9 @@
-// Pasted content from other applications: the bounded image decoder over raw bytes, the
-// inline-image search and the resource-free HTML reader over the same bytes as HTML.
+// Pasted content from other applications: the bounded image decoders over raw bytes (the
+// clipboard's and the page's), the inline-image search and the resource-free HTML reader
+// over the same bytes as HTML, with images taken and left out.
 
+#include "scene/clipboardimagesanitizer.h"
+#include "scene/htmlparser.h"
 #include "ui/clipboardhtml.h"
 #include "ui/clipboardimage.h"
 
@@ -21,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     clipboardimage::Limits limits;
     limits.maxPixels = 4 * 1000 * 1000;
     (void)clipboardimage::decode(bytes, limits);
+    (void)decodeClipboardImage(bytes);
     const QString html = QString::fromUtf8(bytes);
     (void)clipboardimage::fromHtml(html, limits);
     (void)ClipboardHtml().parseHtml(html, 1);
+    (void)HtmlParser::parseHtml(html, scene::TextContainer::ImageToggle::Enabled);
     return 0;
 }

@@ -11,6 +11,8 @@
 
 #include "page-words.h"
 
+#include "benchsupport/quick.h"
+
 #include "scene/htmlparser.h"
 #include "scene/pagefonts.h"
 #include "scene/scene.h"
@@ -29,7 +31,8 @@
 
 namespace {
 
-constexpr int kCharacters = 100000;
+// A quick run (the sanitizer build of CI) pastes a tenth of it.
+const int kCharacters = benchsupport::sized(100000, 10000);
 constexpr int kParagraphWords = 40;
 
 struct Document
