@@ -274,3 +274,62 @@ TEST_F(KeyTest, KeysWithoutFocusDoNothing)
 }
 
 } // namespace
+
+namespace {
+
+// "ab", an image paragraph, "cd": the image at 3, "cd" from 5.
+class ImageBlockKeyTest : public KeyTest
+{
+protected:
+    void SetUp() override
+    {
+        KeyTest::SetUp();
+        text().insertText(0, QStringLiteral("ab\n\ncd"));
+        text().crdtDocument().insertImage(QUuid::createUuid(), 3, scene->tree().nextId());
+        text().setParagraphType(3, scene::ParagraphStyle::imageBlock());
+        stack().clear();
+        ASSERT_EQ(text().layoutDocument()->characterAt(3), QChar::ObjectReplacementCharacter);
+        ASSERT_EQ(
+            paragraphs(),
+            QStringList({"Paragraph:ab", "ImageBlock:" + QString(QChar::ObjectReplacementCharacter),
+                         "Paragraph:cd"}));
+    }
+};
+
+TEST_F(ImageBlockKeyTest, KeysBesideAnImageParagraphRemoveItWhole)
+{
+    struct Row
+    {
+        const char *name;
+        int cursor;
+        QString key;
+    };
+    for (const Row &row : {Row {"backspace right after it", 5, "Backspace"},
+                           Row {"delete right before it", 2, "Delete"}}) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        placeCursor(row.cursor);
+        press(row.key);
+        EXPECT_EQ(paragraphs(), QStringList({"Paragraph:abcd"}));
+        EXPECT_EQ(stack().undoCount(), 1);
+        stack().undo();
+        EXPECT_EQ(text().length(), 7);
+    }
+}
+
+TEST_F(ImageBlockKeyTest, RemovingTheTextBetweenTwoImagesKeepsThemApart)
+{
+    // ab | image | x | image | cd
+    text().insertText(5, QStringLiteral("x\n\n"));
+    text().crdtDocument().insertImage(QUuid::createUuid(), 7, scene->tree().nextId());
+    text().setParagraphType(7, scene::ParagraphStyle::imageBlock());
+    stack().clear();
+    participant().setSelection(5, 6);
+    press("Backspace");
+    const QString image(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(paragraphs(),
+              QStringList(
+                  {"Paragraph:ab", "ImageBlock:" + image, "ImageBlock:" + image, "Paragraph:cd"}));
+}
+
+} // namespace
