@@ -54,7 +54,8 @@ class SceneParticipant : public QObject
 public:
     enum class CopyOperation { Copy = 0, Cut = 1 };
     Q_ENUM(CopyOperation)
-    enum SelectionMode {
+    // A fixed underlying type: the interface may hand any number, which selectText refuses.
+    enum SelectionMode : int {
         SelectNone = 0,
         SelectWord = 1,
         SelectToken = 2,
