@@ -40,7 +40,14 @@ class AuthWrapper : public QObject
                    verbatimErrorInfoChanged)
 
 public:
-    enum LoginState { NoUser = 0, LacksEmailVerification = 1, Expired = 2, Verbatim = 3, Ok = 4 };
+    // A fixed type: QML may hand in any number, and one outside the list is ignored.
+    enum LoginState : int {
+        NoUser = 0,
+        LacksEmailVerification = 1,
+        Expired = 2,
+        Verbatim = 3,
+        Ok = 4
+    };
     Q_ENUM(LoginState)
 
     // The back-end must outlive the wrapper.
