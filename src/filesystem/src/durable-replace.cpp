@@ -128,21 +128,25 @@ bool FileSystem::replace(const QString &fromPath, const QString &toPath)
     return true;
 }
 
-bool FileSystem::sync(const QString &path)
+bool FileSystem::sync(const QString &path, SyncScope scope)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        LOG_DEBUG(lcFileSystem, "sync of '{}' failed: {}", path, errnoText(errno));
-        return false;
+    if (scope != SyncScope::FolderEntry) {
+        const QByteArray name = QFile::encodeName(path);
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            LOG_DEBUG(lcFileSystem, "sync of '{}' failed: {}", path, errnoText(errno));
+            return false;
+        }
+        const bool synced = ::fsync(descriptor) == 0;
+        const int error = errno;
+        ::close(descriptor);
+        if (!synced) {
+            LOG_DEBUG(lcFileSystem, "sync of '{}' failed: {}", path, errnoText(error));
+            return false;
+        }
     }
-    const bool synced = ::fsync(descriptor) == 0;
-    const int error = errno;
-    ::close(descriptor);
-    if (!synced) {
-        LOG_DEBUG(lcFileSystem, "sync of '{}' failed: {}", path, errnoText(error));
-        return false;
-    }
+    if (scope == SyncScope::Contents)
+        return true;
     // A file just renamed into place is only durable once its folder entry is.
     if (const int folderError = syncFolderOf(path); folderError != 0) {
         LOG_DEBUG(lcFileSystem, "sync of the folder of '{}' failed: {}", path,

@@ -90,7 +90,8 @@ bool FileSystem::writeFileWithTemp(const QString &path, const QByteArray &data, 
         return false;
     }
     // Before the rename, or a crash could leave the new name over contents not yet on disk.
-    if (!sync(temporary)) {
+    // The temporary name itself need not last: only the rename's entry must.
+    if (!sync(temporary, SyncScope::Contents)) {
         LOG_WARNING(lcFileSystem, "Failed to sync temporary path:{}", temporary);
         return false;
     }
@@ -103,7 +104,9 @@ bool FileSystem::writeFileWithTemp(const QString &path, const QByteArray &data, 
                     path);
         return false;
     }
-    if (!sync(path)) {
+    // The contents under the new name were flushed before the move; what remains is the
+    // folder entry that the rename changed.
+    if (!sync(path, SyncScope::FolderEntry)) {
         LOG_WARNING(lcFileSystem, "Failed to sync final path:{}", path);
         return false;
     }

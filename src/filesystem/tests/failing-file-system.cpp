@@ -76,9 +76,9 @@ bool FailingFileSystem::replace(const QString &fromPath, const QString &toPath)
     return !shouldFail(Operation::Replace, fromPath) && FileSystem::replace(fromPath, toPath);
 }
 
-bool FailingFileSystem::sync(const QString &path)
+bool FailingFileSystem::sync(const QString &path, SyncScope scope)
 {
-    return !shouldFail(Operation::Sync, path) && FileSystem::sync(path);
+    return !shouldFail(Operation::Sync, path) && FileSystem::sync(path, scope);
 }
 
 bool FailingFileSystem::writeFile(const QString &path, const QByteArray &data)

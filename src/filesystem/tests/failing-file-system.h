@@ -84,7 +84,7 @@ public:
 
     bool rename(const QString &from, const QString &to) override;
     bool replace(const QString &fromPath, const QString &toPath) override;
-    bool sync(const QString &path) override;
+    bool sync(const QString &path, SyncScope scope = SyncScope::Both) override;
     bool writeFile(const QString &path, const QByteArray &data) override;
     bool remove(const QString &path) override;
     std::unique_ptr<File> openFile(const QString &path) override;

@@ -210,6 +210,33 @@ TEST_F(FileSystemTest, Sync)
     EXPECT_FALSE(fs.sync(dir.filePath("missing")));
 }
 
+// Only a flush of the contents needs the file itself.
+TEST_F(FileSystemTest, SyncScopes)
+{
+    using Scope = FileSystem::SyncScope;
+    const QString file = dir.writeFile("f", "x");
+    const QString missing = dir.filePath("missing");
+    struct Row
+    {
+        const char *name;
+        QString path;
+        Scope scope;
+        bool synced;
+    };
+    const std::vector<Row> rows = {
+        {"contents of a file", file, Scope::Contents, true},
+        {"folder entry of a file", file, Scope::FolderEntry, true},
+        {"contents of a missing file", missing, Scope::Contents, false},
+        {"folder entry of a missing file", missing, Scope::FolderEntry, true},
+        {"both for a missing file", missing, Scope::Both, false},
+        {"folder entry in a missing folder", dir.filePath("none/f"), Scope::FolderEntry, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fs.sync(row.path, row.scope), row.synced);
+    }
+}
+
 TEST_F(FileSystemTest, EntryList)
 {
     dir.writeFile("b.txt", "x");

@@ -62,6 +62,14 @@ public:
         Recursive = 0x100,
     };
 
+    // What sync makes durable. A replace is durable with the new file's contents flushed
+    // before the move and its folder entry after it: a flush of each, not of both twice.
+    enum class SyncScope {
+        Contents,
+        FolderEntry,
+        Both,
+    };
+
     struct FileInfo
     {
         QDateTime lastModified;
@@ -115,8 +123,9 @@ public:
     // A file, or a folder with everything in it; true for a path that doesn't exist.
     virtual bool remove(const QString &path);
     virtual bool mkpath(const QString &path);
-    // Flushes the file and its folder entry to stable storage.
-    virtual bool sync(const QString &path);
+    // Flushes the file's contents, its entry in its folder, or both, to stable storage. Only
+    // the contents need the file to exist.
+    virtual bool sync(const QString &path, SyncScope scope = SyncScope::Both);
     // Creates or truncates; not atomic (see writeFileWithTemp).
     virtual bool writeFile(const QString &path, const QByteArray &data);
     virtual QImage readImage(const QString &path);
