@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,12 +84,52 @@ private:
     int m_saved;
 };
 
-void BM_EnabledLogLineToFile(benchmark::State &state)
+void ensureLogBenchApplication()
 {
     static int argc = 1;
     static char name[] = "bench_logging";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+}
+
+// The floor of an enabled line: the two lines the handler writes for a record, already
+// formatted, written as it writes them (the console line to the unbuffered standard output,
+// the file line to a buffered log file), and nothing else.
+void BM_FwriteOfTheFormattedLines(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("log.txt")));
+    const QByteArray console = "07:58:01.123 \x1b[01;32mqz.logbench              page 12 stored "
+                               "in 3 ms\x1b[0;37m (BM_EnabledLogLineToFile "
+                               "/work/bench/logging/logging-bench.cpp:131)\x1b[0m\n";
+    const QByteArray line = "Dec 17 07:58:01.123 Info: page 12 stored in 3 ms "
+                            "(/work/bench/logging/logging-bench.cpp:131, "
+                            "BM_EnabledLogLineToFile)\n";
+    std::int64_t lines = 0;
+    {
+        const StandardOutputSilenced silenced;
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::FILE *file = std::fopen(path.constData(), "ab");
+        if (!file) {
+            state.SkipWithError("no log file could be opened");
+            return;
+        }
+        for (auto _ : state) {
+            std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
+            std::fwrite(line.constData(), 1, size_t(line.size()), file);
+            ++lines;
+        }
+        std::fclose(file);
+    }
+    if (QFileInfo(QFile::decodeName(path)).size() != lines * line.size())
+        state.SkipWithError("the log file does not hold every line");
+    state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_FwriteOfTheFormattedLines);
+
+void BM_EnabledLogLineToFile(benchmark::State &state)
+{
+    ensureLogBenchApplication();
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("log.txt"));

@@ -1,23 +1,27 @@
 #include "shared/messagehandler.h"
 
+#include "log-time.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
-#include <QLocale>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimer>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr qint64 kMaxLogFileSize = 1048576;
 constexpr int kFlushIntervalMs = 5000;
-constexpr qsizetype kCategoryWidth = 25;
+constexpr size_t kCategoryWidth = 25;
 constexpr char kEscape = '\x1b';
 
 struct MessageLevel
@@ -47,7 +51,7 @@ struct MessageHandlerState
 {
     QMutex mutex;
     // Reused for every line, console and file alike.
-    QByteArray line;
+    std::string line;
     std::unique_ptr<QFile> logFile;
     // Never deleted: destroying a timer after the application object is gone would reach
     // into Qt's already destroyed timer bookkeeping.
@@ -116,45 +120,54 @@ bool openLogFile(QFile &file)
     return true;
 }
 
-void appendConsoleLine(QByteArray &line, QByteArrayView time, const MessageLevel &level,
-                       const QMessageLogContext &context, const QByteArray &message)
+// The lines are put together in a std::string: QByteArray's appends of a count of one
+// character and of C strings (measured through its insert path and strlen) cost more than
+// the rest of the line.
+std::string_view viewOf(const char *text)
 {
-    const QByteArrayView category(context.category ? context.category : "");
-    const QByteArrayView function(context.function ? context.function : "");
-    const QByteArrayView file(context.file ? context.file : "");
-    line.append(time).append(' ');
+    return text ? std::string_view(text) : std::string_view();
+}
+
+void appendLineNumber(std::string &line, int number)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line.append(digits, static_cast<size_t>(end - digits));
+}
+
+void appendConsoleLine(std::string &line, std::string_view time, const MessageLevel &level,
+                       const QMessageLogContext &context, std::string_view message)
+{
+    const std::string_view category = viewOf(context.category);
+    const std::string_view function = viewOf(context.function);
+    const std::string_view file = viewOf(context.file);
+    line.append(time).push_back(' ');
     if (*level.colour)
-        line.append(kEscape).append(level.colour);
+        line.append(1, kEscape).append(level.colour);
     line.append(category);
     if (category.size() < kCategoryWidth)
         line.append(kCategoryWidth - category.size(), ' ');
     line.append(message);
-    if (!function.isEmpty() || !file.isEmpty()) {
-        line.append(kEscape).append("[0;37m (");
-        if (!function.isEmpty())
-            line.append(function).append(' ');
-        if (!file.isEmpty())
-            line.append(file).append(':').append(QByteArray::number(context.line));
-        line.append(')');
+    if (!function.empty() || !file.empty()) {
+        line.append(1, kEscape).append("[0;37m (");
+        if (!function.empty())
+            line.append(function).push_back(' ');
+        if (!file.empty()) {
+            line.append(file).push_back(':');
+            appendLineNumber(line, context.line);
+        }
+        line.push_back(')');
     }
-    line.append(kEscape).append("[0m");
+    line.append(1, kEscape).append("[0m");
 }
 
-void appendFileLine(QByteArray &line, QByteArrayView time, const MessageLevel &level,
-                    const QMessageLogContext &context, const QByteArray &message)
+void appendFileLine(std::string &line, std::string_view time, const MessageLevel &level,
+                    const QMessageLogContext &context, std::string_view message)
 {
-    line.append(time)
-        .append(' ')
-        .append(level.name)
-        .append(": ")
-        .append(message)
-        .append(" (")
-        .append(context.file ? context.file : "")
-        .append(':')
-        .append(QByteArray::number(context.line))
-        .append(", ")
-        .append(context.function ? context.function : "")
-        .append(")\n");
+    line.append(time).append(1, ' ').append(level.name).append(": ").append(message).append(" (");
+    line.append(viewOf(context.file)).push_back(':');
+    appendLineNumber(line, context.line);
+    line.append(", ").append(viewOf(context.function)).append(")\n");
 }
 
 } // namespace
@@ -217,38 +230,38 @@ void MessageHandler::messageHandlerCallback(QtMsgType type, const QMessageLogCon
 {
     const MessageLevel level = messageLevelOf(type);
     auto &state = messageHandlerState();
+    // The time and the text need no lock: only what touches the shared line and the file
+    // waits for other threads.
+    const std::array<char, qzlog::detail::kLogTimeSize> times
+        = qzlog::detail::logLineTime(QDateTime::currentMSecsSinceEpoch());
+    const std::string_view fileTime(times.data(), times.size());
+    const std::string_view consoleTime
+        = fileTime.substr(fileTime.size() - qzlog::detail::kConsoleTimeSize);
+    const QByteArray utf8 = message.toUtf8();
+    const std::string_view text(utf8.constData(), static_cast<size_t>(utf8.size()));
     QTimer *flushTimer = nullptr;
     {
         const QMutexLocker locker(&state.mutex);
-        // One formatting serves both lines: the file time, a line feed, the console time.
-        const QByteArray times = QLocale::c()
-                                     .toString(QDateTime::currentDateTimeUtc(),
-                                               QStringLiteral("MMM dd hh:mm:ss.zzz\nhh:mm:ss.zzz"))
-                                     .toUtf8();
-        const qsizetype split = times.indexOf('\n');
-        const QByteArrayView fileTime = QByteArrayView(times).first(split);
-        const QByteArrayView consoleTime = QByteArrayView(times).sliced(split + 1);
-        const QByteArray utf8 = message.toUtf8();
         const bool outputEnabled = state.outputEnabled.load();
 
-        QByteArray &line = state.line;
+        std::string &line = state.line;
         if (line.capacity() < 1024)
             line.reserve(1024);
-        line.resize(0);
-        appendConsoleLine(line, consoleTime, level, context, utf8);
+        line.clear();
+        appendConsoleLine(line, consoleTime, level, context, text);
         if (outputEnabled) {
             // The local 8-bit encoding of Qt on this platform is UTF-8: the line is written
             // as it is, in one write, standard output being unbuffered.
-            line.append('\n');
-            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+            line.push_back('\n');
+            std::fwrite(line.data(), 1, line.size(), stdout);
         }
 
         if (state.logFile) {
             flushTimer = state.flushTimer;
-            line.resize(0);
-            appendFileLine(line, fileTime, level, context, utf8);
+            line.clear();
+            appendFileLine(line, fileTime, level, context, text);
             if (outputEnabled && openLogFile(*state.logFile))
-                state.logFile->write(line);
+                state.logFile->write(line.data(), static_cast<qint64>(line.size()));
         }
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // Records that it was formatted, to prove that disabled levels never format.
@@ -94,6 +97,32 @@ TEST_F(LogStatements, FormatErrorIsLoggedAtTheSameLevel)
     ASSERT_EQ(captured().size(), 1u);
     EXPECT_EQ(captured().front().type, QtInfoMsg);
     EXPECT_TRUE(captured().front().message.startsWith(QStringLiteral("format error:")));
+}
+
+// A record carries the text as QMessageLogger's "%s" made it: cut at a NUL, malformed UTF-8
+// replaced the same way.
+TEST_F(LogStatements, MessageIsWhatPrintfStyleLoggingGave)
+{
+    struct Row
+    {
+        const char *name;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"plain", "page 12 stored"},
+        {"multi-byte", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"cut at a NUL", std::string("before\0after", 12)},
+        {"malformed", "bad \xff\xfe and \xc3 lone"},
+        {"percent signs", "100% of %s"},
+        {"empty", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        captured().clear();
+        LOG_INFO(lcLogTest, "{}", row.text);
+        ASSERT_EQ(captured().size(), 1u);
+        EXPECT_EQ(captured().front().message, QString::asprintf("%s", row.text.c_str()));
+    }
 }
 
 TEST(FormatText, ReturnsTheTextOrTheLocatedError)

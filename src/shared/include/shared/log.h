@@ -10,8 +10,10 @@
 
 #include "shared/formatters.h"
 
+#include <QByteArrayView>
 #include <QLoggingCategory>
 #include <QMessageLogger>
+#include <QString>
 
 #include <fmt/format.h>
 
@@ -49,8 +51,8 @@ void write(CategoryGetter category, QtMsgType type, const LogSite &site, const A
     const QLoggingCategory &cat = category();
     if (!cat.isEnabled(type))
         return;
-    QMessageLogger logger(site.file, static_cast<int>(site.line), site.function,
-                          cat.categoryName());
+    const QMessageLogContext context(site.file, static_cast<int>(site.line), site.function,
+                                     cat.categoryName());
     std::string text;
     try {
         text = fmt::vformat(fmt::string_view(site.format.data(), site.format.size()),
@@ -58,20 +60,12 @@ void write(CategoryGetter category, QtMsgType type, const LogSite &site, const A
     } catch (const fmt::format_error &error) {
         text = std::string("format error: ") + error.what();
     }
-    switch (type) {
-    case QtDebugMsg:
-        logger.debug("%s", text.c_str());
-        break;
-    case QtInfoMsg:
-        logger.info("%s", text.c_str());
-        break;
-    case QtWarningMsg:
-        logger.warning("%s", text.c_str());
-        break;
-    default:
-        logger.critical("%s", text.c_str());
-        break;
-    }
+    // The record QMessageLogger would send for ("%s", text), without its printf parsing: the
+    // text up to its first NUL, read as UTF-8, at the level given (a higher one as critical).
+    // Qt's own output function still makes fatal what its settings make fatal.
+    const QtMsgType sent
+        = type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg ? type : QtCriticalMsg;
+    qt_message_output(sent, context, QString::fromUtf8(QByteArrayView(text.c_str())));
 }
 
 } // namespace detail
