@@ -2,6 +2,10 @@
 // page writer into memory and read back by the page reader into a new scene. Bytes
 // processed are the body's size, so the rates read as MB/s of page file. Each direction is
 // checked once against the page it was given.
+//
+// Beside each, in the same loop, a memcpy of the same bytes: the counters give both times
+// and the page file's speed as a share of memcpy's (memcpy time over page file time).
+// BM_MemcpyOfThePage copies the same bytes again and again, with warm caches.
 
 #include "scene/scene.h"
 #include "scene/scenefile.h"
@@ -23,8 +27,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <time.h>
+#include <vector>
 
 namespace {
 
@@ -77,15 +84,71 @@ QByteArray writePage(const Scene &scene)
     return buffer->data();
 }
 
+// The thread's processor time: the machine is shared, and time spent waiting for a core
+// belongs to neither side.
+struct PageBenchClock
+{
+    using time_point = double;
+
+    static double now()
+    {
+        timespec time {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+    }
+};
+
+double pageBenchSecondsSince(double start)
+{
+    return PageBenchClock::now() - start;
+}
+
+// The memcpy peer of one pass over the page: the same bytes from one buffer to another.
+class MemcpyPeer
+{
+public:
+    explicit MemcpyPeer(const QByteArray &body) : m_source(body), m_target(body.size(), 0) { }
+
+    double copySeconds()
+    {
+        const auto start = PageBenchClock::now();
+        std::memcpy(m_target.data(), m_source.constData(), m_target.size());
+        benchmark::ClobberMemory();
+        const double seconds = pageBenchSecondsSince(start);
+        m_total += seconds;
+        return seconds;
+    }
+
+    void report(benchmark::State &state, double pageSeconds) const
+    {
+        const double passes = double(state.iterations());
+        state.counters["page_us"] = pageSeconds / passes * 1e6;
+        state.counters["memcpy_us"] = m_total / passes * 1e6;
+        state.counters["of_memcpy"] = pageSeconds > 0 ? m_total / pageSeconds : 0;
+    }
+
+private:
+    QByteArray m_source;
+    std::vector<char> m_target;
+    double m_total = 0;
+};
+
 void BM_WritePage(benchmark::State &state)
 {
     quietStores();
     const std::unique_ptr<Scene> page = makePage();
     const Scene &scene = *page;
-    QByteArray body;
+    QByteArray body = writePage(scene);
+    MemcpyPeer memcpyPeer(body);
+    double pageSeconds = 0;
     for (auto _ : state) {
+        memcpyPeer.copySeconds();
+        const auto start = PageBenchClock::now();
         body = writePage(scene);
         benchmark::DoNotOptimize(body.constData());
+        const double seconds = pageBenchSecondsSince(start);
+        pageSeconds += seconds;
+        state.SetIterationTime(seconds);
     }
     Scene back;
     auto device = std::make_shared<QBuffer>();
@@ -94,6 +157,7 @@ void BM_WritePage(benchmark::State &state)
     require(SceneFile::readV6({device, QStringLiteral("bench.qz")}, &back).value() == 1
                 && back.tree().findNode(back.layerIdAt(0))->items().size() == kLines,
             "the written page does not read back");
+    memcpyPeer.report(state, pageSeconds);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * body.size());
 }
 
@@ -102,21 +166,25 @@ void BM_ReadPage(benchmark::State &state)
     quietStores();
     const std::unique_ptr<Scene> page = makePage();
     const QByteArray body = writePage(*page);
+    MemcpyPeer memcpyPeer(body);
+    double pageSeconds = 0;
     bool checked = false;
     for (auto _ : state) {
-        // Making and dropping the scene is not the reader's work.
-        state.PauseTiming();
+        // Making and dropping the scene is not the reader's work: only the read is timed.
         auto scene = std::make_unique<Scene>();
         auto device = std::make_shared<QBuffer>();
         device->setData(body);
         device->open(QIODevice::ReadOnly);
-        state.ResumeTiming();
+        memcpyPeer.copySeconds();
 
+        const auto start = PageBenchClock::now();
         const SceneFile::ReadResult result
             = SceneFile::readV6({device, QStringLiteral("bench.qz")}, scene.get());
         benchmark::DoNotOptimize(result);
+        const double seconds = pageBenchSecondsSince(start);
+        pageSeconds += seconds;
+        state.SetIterationTime(seconds);
 
-        state.PauseTiming();
         if (!checked) {
             require(result.value() == 1 && scene->tree() == page->tree()
                         && scene->rootText()->crdtDocument().plainText()
@@ -125,12 +193,27 @@ void BM_ReadPage(benchmark::State &state)
             checked = true;
         }
         scene.reset();
-        state.ResumeTiming();
     }
+    memcpyPeer.report(state, pageSeconds);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * body.size());
+}
+
+void BM_MemcpyOfThePage(benchmark::State &state)
+{
+    quietStores();
+    const QByteArray body = writePage(*makePage());
+    std::vector<char> copy(body.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), body.constData(), copy.size());
+        benchmark::ClobberMemory();
+    }
+    if (std::memcmp(copy.data(), body.constData(), copy.size()) != 0)
+        state.SkipWithError("the copy differs");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * body.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyOfThePage)->Unit(benchmark::kMillisecond);

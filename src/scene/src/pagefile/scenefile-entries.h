@@ -20,9 +20,13 @@ inline std::vector<const ItemEntry *> sortedItemEntries(const SceneTreeNode &nod
     std::vector<const ItemEntry *> entries;
     for (const ItemEntry &entry : node.sequence)
         entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [&authors](const auto *a, const auto *b) {
+    const auto less = [&authors](const ItemEntry *a, const ItemEntry *b) {
         return crdt::idLess(a->id, b->id, authors);
-    });
+    };
+    // A page drawn by one author mostly holds its items in that order already; the check
+    // costs one pass where the sort cost many.
+    if (!std::is_sorted(entries.begin(), entries.end(), less))
+        std::sort(entries.begin(), entries.end(), less);
     return entries;
 }
 

@@ -17,6 +17,8 @@
 
 #include "shared/log.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <exception>
 
@@ -33,9 +35,21 @@ bool sceneFileAtEnd(const DeviceReader &device)
 // Reads a payload of length bytes from the device into the buffer; the count read. The
 // buffer grows only to the bytes the file still holds: a length claiming more than that is
 // a short read, not an allocation of whatever the file says.
+// A page held in memory (a QBuffer) is read where it lies: copying every payload out first
+// cost as much as a memcpy of the whole file.
 std::int64_t sceneFileReadPayload(BufferReader &buffer, DeviceReader &device, std::uint32_t length)
 {
     const std::uint32_t present = device.available(length);
+    if (const auto *memory = qobject_cast<const QBuffer *>(device.device());
+        memory && present == length && length != 0) {
+        const qint64 at = memory->pos();
+        const QByteArray &bytes = memory->data();
+        if (at >= 0 && at + length <= bytes.size()) {
+            buffer.lend(bytes.constData() + at, length);
+            device.seek(static_cast<std::uint32_t>(at + length));
+            return length;
+        }
+    }
     char *target = buffer.prepare(present);
     if (present < length)
         device.raiseLevel(serialization::BinaryState::levelEndOfData);

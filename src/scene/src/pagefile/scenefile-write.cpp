@@ -21,8 +21,10 @@
 
 #include <QSaveFile>
 
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,33 +33,51 @@ using serialization::BinaryState;
 using serialization::DeviceWriter;
 using serialization::MemoryWriter;
 
-// The one payload buffer of a write. Every block is built here whole before its header goes
-// to the device, so the header carries the exact length without seeking back.
+// The one payload buffer of a write. Every block is built whole before its header goes in
+// front of it, so the header carries the exact length without seeking back. Finished
+// blocks gather behind each other and reach the device in large pieces: a device write per
+// header and per payload cost more than building the blocks. The device receives the same
+// bytes in the same order, and on a failure what was finished before it.
 class SceneFileBlockWriter
 {
 public:
-    SceneFileBlockWriter(DeviceWriter &device, std::uint32_t capacity)
-        : m_device(device),
-          m_storage(std::make_unique<char[]>(capacity)),
-          m_buffer(m_storage.get(), capacity)
-    { }
-
-    MemoryWriter &buffer() { return m_buffer; }
-    std::uint32_t capacity() const { return m_buffer.capacity(); }
-
-    // Exactly size bytes, zeroed, for a payload measured beforehand.
-    void grow(std::uint32_t size)
+    SceneFileBlockWriter(DeviceWriter &device, std::uint32_t capacity) : m_device(device)
     {
-        m_storage = std::make_unique<char[]>(size);
-        m_buffer.setData(m_storage.get(), size);
-        m_buffer.clearOverflow();
+        allocate(capacity);
+    }
+    // After a failure, the blocks finished before it still go out, as they did one by one.
+    ~SceneFileBlockWriter()
+    {
+        try {
+            flush();
+        } catch (const std::exception &) {
+            // The write has failed already; this is what reached the device of it.
+        }
     }
 
-    // Builds one payload with payload(buffer) and writes the block. A payload that did not
+    SceneFileBlockWriter(const SceneFileBlockWriter &) = delete;
+    SceneFileBlockWriter &operator=(const SceneFileBlockWriter &) = delete;
+
+    MemoryWriter &buffer() { return m_buffer; }
+    std::uint32_t capacity() const { return m_capacity; }
+
+    // Room for payloads of exactly size bytes, for a payload measured beforehand.
+    void grow(std::uint32_t size)
+    {
+        flush();
+        allocate(size);
+    }
+
+    // Builds one payload with payload(buffer) and adds the block. A payload that did not
     // fit the buffer lost bytes: its block is not written and the write fails.
     template<typename F>
     bool write(std::uint8_t tag, std::uint8_t version, std::uint8_t minVersion, F &&payload)
     {
+        if (m_used > kFlushSize)
+            flush();
+        char *block = m_storage.get() + m_used;
+        // The payload sees exactly the capacity, so what fails to fit is what failed before.
+        m_buffer.setData(block + BlockHeader::fixedSize, m_capacity);
         m_buffer.seek(0);
         payload(m_buffer);
         if (m_buffer.level() >= BinaryState::levelOverflow) {
@@ -66,16 +86,40 @@ public:
             return false;
         }
         const std::uint32_t length = m_buffer.position();
-        SceneFile::writeBlockHeader(BlockHeader(tag, version, minVersion, 0, length), m_device);
-        if (length != 0)
-            m_device.puts(m_storage.get(), length);
+        char header[BlockHeader::fixedSize];
+        BlockHeader(tag, version, minVersion, 0, length).headerBytes(header);
+        std::memcpy(block, header, BlockHeader::fixedSize);
+        m_used += BlockHeader::fixedSize + length;
         return true;
     }
 
+    // Hands the finished blocks to the device.
+    void flush()
+    {
+        const std::uint32_t used = std::exchange(m_used, 0);
+        if (used != 0)
+            m_device.puts(m_storage.get(), used);
+    }
+
 private:
+    // Finished blocks are handed on once they pass this size.
+    static constexpr std::uint32_t kFlushSize = 256 * 1024;
+
+    // Never read before written: only bytes the payload wrote go out.
+    void allocate(std::uint32_t capacity)
+    {
+        m_capacity = capacity;
+        m_storage = std::make_unique_for_overwrite<char[]>(std::size_t(kFlushSize)
+                                                           + 2 * BlockHeader::fixedSize + capacity);
+        m_buffer.setData(m_storage.get() + BlockHeader::fixedSize, capacity);
+        m_buffer.clearOverflow();
+    }
+
     DeviceWriter &m_device;
     std::unique_ptr<char[]> m_storage;
     MemoryWriter m_buffer;
+    std::uint32_t m_capacity = 0;
+    std::uint32_t m_used = 0;
 };
 
 bool writeSceneFileRootText(SceneFileBlockWriter &blocks, const SceneTextItem &text,
@@ -175,6 +219,7 @@ bool writeSceneFileBlocks(DeviceWriter &device, const Scene &scene, std::uint32_
         }
     }
 
+    blocks.flush();
     for (const QByteArray &raw : scene.rawBlocks()) {
         if (!raw.isEmpty())
             device.puts(raw.constData(), static_cast<std::uint32_t>(raw.size()));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace serialization {
@@ -74,6 +75,17 @@ bool readLinePoints(Reader<Source> &reader, SceneLineItem &item, QList<LinePoint
         const auto n = linePointCount(reader, length, lineV2PointSize, at);
         if (!n)
             return false;
+        if constexpr (std::is_same_v<Source, Binary<char, 1>>) {
+            // Copied from where the bytes lie: resizing first would construct every point
+            // only to overwrite it, which cost more than the copy.
+            const std::uint32_t position = reader.position();
+            if (position <= reader.size() && reader.size() - position >= length) {
+                const auto *first = reinterpret_cast<const LinePoint *>(reader.data() + position);
+                points = QList<LinePoint>(first, first + *n);
+                reader.seek(position + length);
+                return true;
+            }
+        }
         points.resize(*n);
         if (!readLinePointBytes(reader, points.data(), length, "v2")) {
             points.clear();

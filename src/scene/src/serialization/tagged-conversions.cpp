@@ -15,23 +15,14 @@ const Function *Conversions::find(TypeKey key) const
 
 crdt::Id Conversions::convert(crdt::Id id) const
 {
-    const Function *function = find(idKey());
     // The null id stands for "no id" in every author table.
-    if (!function || id.isNull())
+    if (id.isNull())
         return id;
-    if (const auto *author = dynamic_cast<const ConversionFunction<AuthorConversion> *>(function)) {
-        if (!author->callable())
-            return id;
-        // A copy: the registered callable stays as it was whatever the call does.
-        auto convertAuthor = author->callable();
-        return crdt::Id(convertAuthor(id.author()), id.counter());
-    }
-    if (const auto *whole = dynamic_cast<const ConversionFunction<IdConversion> *>(function)) {
-        if (!whole->callable())
-            return id;
-        auto convertId = whole->callable();
-        return convertId(id);
-    }
+    if (m_authorConversion)
+        return *m_authorConversion ? crdt::Id((*m_authorConversion)(id.author()), id.counter())
+                                   : id;
+    if (m_idConversion)
+        return *m_idConversion ? (*m_idConversion)(id) : id;
     return id;
 }
 

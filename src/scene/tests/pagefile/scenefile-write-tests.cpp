@@ -132,6 +132,64 @@ TEST_F(SceneFileWrite, WriteReadWriteGivesTheSameBytes)
     EXPECT_EQ(second.toHex(), first.toHex());
 }
 
+// A page of many blocks reaches the device in several pieces, and a page held in memory is
+// read where it lies: a file device gets the same bytes and gives the same scene.
+TEST_F(SceneFileWrite, LargePageIsTheSameThroughMemoryAndAFile)
+{
+    fillScene(*scene);
+    SceneTreeNode &layer = *scene->tree().findNode(scene->layerIdAt(0));
+    for (int line = 0; line < 500; ++line) {
+        QList<LinePoint> points;
+        for (int i = 0; i < 100; ++i)
+            points.append(scenetest::point(float(line), float(i)));
+        layer.appendItem(scenetest::lineItem(Line::Fineliner, points));
+    }
+    const QByteArray body = writeBody(*scene);
+    ASSERT_GT(body.size(), 2 * 256 * 1024) << "the page must pass the write's gathering size";
+    qsizetype total = 0;
+    for (const BlockSummary &summary : splitBlocks(body))
+        total += 8 + summary.payload.size();
+    EXPECT_EQ(total, body.size());
+
+    qztest::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.qz"));
+    {
+        auto file = std::make_shared<QFile>(path);
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly));
+        file->write(scenefile::versionHeader(6));
+        ASSERT_TRUE(SceneFile::writeV6Blocks({file, QStringLiteral("page.qz")}, scene.get(),
+                                             SceneFile::defaultBlockBufferSize,
+                                             SceneFile::defaultMaxPayloadLength, false));
+    }
+    EXPECT_TRUE(qztest::readFile(path).mid(kBodyStart) == body) << "the file holds other bytes";
+
+    struct Row
+    {
+        const char *name;
+        std::function<SceneFile::FileHandle()> open;
+    };
+    const std::vector<Row> rows = {
+        {"memory", [&] { return memoryHandle(body); }},
+        {"file",
+         [&] {
+             auto file = std::make_shared<QFile>(path);
+             EXPECT_TRUE(file->open(QIODevice::ReadOnly));
+             file->seek(kBodyStart);
+             return SceneFile::FileHandle {file, QStringLiteral("page.qz")};
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene copy;
+        ASSERT_EQ(SceneFile::readV6(row.open(), &copy).value(), 1);
+        EXPECT_TRUE(copy.tree() == scene->tree());
+        ASSERT_NE(copy.rootText(), nullptr);
+        EXPECT_EQ(copy.rootText()->crdtDocument().plainText(), QStringLiteral("Hello page"));
+        copy.stats().loads -= 1;
+        EXPECT_TRUE(writeBody(copy) == body) << "written again, the page changed";
+    }
+}
+
 TEST_F(SceneFileWrite, ReadBackSceneHoldsWhatWasWritten)
 {
     fillScene(*scene);

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,11 +39,14 @@ using CategoryGetter = const QLoggingCategory &(*)();
 namespace detail {
 
 // The compiler names a call operator "operator()"; log lines name it "operator ()".
-// Folded at compile time by the optimiser (not consteval: clang 14 refuses the address of
-// a consteval function in the log macros inside templates).
-constexpr const char *bareFunctionName(const char *name)
+// Takes __func__ as the array it is, so that its length is known and the test folds while
+// compiling: through a pointer it cost a strlen at every log statement, enabled or not.
+// (Not consteval: clang 14 refuses the address of a consteval function in the log macros
+// inside templates.)
+template<std::size_t N>
+constexpr const char *bareFunctionName(const char (&name)[N])
 {
-    return std::string_view(name) == "operator()" ? "operator ()" : name;
+    return std::string_view(name, N - 1) == "operator()" ? "operator ()" : name;
 }
 
 template<typename... Args>

@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace serialization {
 
@@ -49,6 +51,17 @@ public:
     }
     static TypeKey idKey() { return keyOf<crdt::Id>(); }
 
+    Conversions() = default;
+    // A moved-from registry is empty, and keeps no pointer into the functions it gave away.
+    Conversions(Conversions &&other) noexcept { *this = std::move(other); }
+    Conversions &operator=(Conversions &&other) noexcept
+    {
+        m_functions = std::exchange(other.m_functions, {});
+        m_authorConversion = std::exchange(other.m_authorConversion, nullptr);
+        m_idConversion = std::exchange(other.m_idConversion, nullptr);
+        return *this;
+    }
+
     // Replaces the pointer's object with a new, empty registry.
     static void create(std::shared_ptr<Conversions> &conversions);
 
@@ -74,12 +87,25 @@ private:
     template<typename Signature>
     bool insert(TypeKey key, std::function<Signature> convert)
     {
-        return m_functions
-            .try_emplace(key, std::make_unique<ConversionFunction<Signature>>(std::move(convert)))
-            .second;
+        auto function = std::make_unique<ConversionFunction<Signature>>(std::move(convert));
+        const ConversionFunction<Signature> *registered = function.get();
+        if (!m_functions.try_emplace(key, std::move(function)).second)
+            return false;
+        if (key == idKey()) {
+            if constexpr (std::is_same_v<Signature, AuthorConversion>)
+                m_authorConversion = &registered->callable();
+            else
+                m_idConversion = &registered->callable();
+        }
+        return true;
     }
 
     std::map<TypeKey, std::unique_ptr<Function>> m_functions;
+    // The id conversion, found once when it is registered: convert runs for every id read
+    // or written, and a lookup by type there cost more than the rest of an id. Entries are
+    // never removed, so the pointers stay valid.
+    const std::function<AuthorConversion> *m_authorConversion = nullptr;
+    const std::function<IdConversion> *m_idConversion = nullptr;
 };
 
 } // namespace serialization

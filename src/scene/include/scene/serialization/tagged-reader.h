@@ -264,6 +264,14 @@ public:
         seek(0);
         return m_buffer.get();
     }
+    // Reads a payload of n bytes where it already lies in memory, instead of copying it in;
+    // the bytes must stay in place until the next prepare or lend. Nothing writes through
+    // them.
+    void lend(const char *bytes, std::uint32_t n)
+    {
+        setData(const_cast<char *>(bytes), n);
+        seek(0);
+    }
     std::uint32_t bufferCapacity() const { return m_capacity; }
 
 private:
