@@ -234,10 +234,10 @@ public:
         steps << QStringLiteral("rename %1 %2").arg(tail(from), tail(to));
         return FailingFileSystem::rename(from, to);
     }
-    bool sync(const QString &path) override
+    bool sync(const QString &path, SyncScope scope) override
     {
         steps << QStringLiteral("sync %1").arg(tail(path));
-        return FailingFileSystem::sync(path);
+        return FailingFileSystem::sync(path, scope);
     }
     bool remove(const QString &path) override
     {
