@@ -35,8 +35,7 @@ bool glyphRangeHit(const SceneGlyphRangeItem &glyphs, const EraserArea &area, fl
     qsizetype inside = 0;
     for (const QRectF &rect : glyphs.rects) {
         const QPointF centre = rect.center();
-        if (area.contains(static_cast<float>(centre.x()) + dx,
-                          static_cast<float>(centre.y()) + dy)
+        if (area.contains(static_cast<float>(centre.x()) + dx, static_cast<float>(centre.y()) + dy)
             && ++inside > half)
             return true;
     }

@@ -78,13 +78,15 @@ LinePoint interpolated(const Line &line, float position)
     LinePoint point;
     point.x = v * pa.x + u * pb.x;
     point.y = v * pa.y + u * pb.y;
-    point.speed = static_cast<quint16>(std::round((v * pa.speed / 4.0f + u * pb.speed / 4.0f) * 4.0f));
-    point.width = static_cast<quint16>(std::round((v * pa.width / 4.0f + u * pb.width / 4.0f) * 4.0f));
+    point.speed
+        = static_cast<quint16>(std::round((v * pa.speed / 4.0f + u * pb.speed / 4.0f) * 4.0f));
+    point.width
+        = static_cast<quint16>(std::round((v * pa.width / 4.0f + u * pb.width / 4.0f) * 4.0f));
     // Straight between the two stored angles: no wrap-around.
     point.dir = static_cast<quint8>(
         std::round((v * pa.dir * turn / 255.0f + u * pb.dir * turn / 255.0f) * 255.0f / turn));
-    point.press = static_cast<quint8>(
-        std::round((v * pa.press / 255.0f + u * pb.press / 255.0f) * 255.0f));
+    point.press
+        = static_cast<quint8>(std::round((v * pa.press / 255.0f + u * pb.press / 255.0f) * 255.0f));
     return point;
 }
 
@@ -268,8 +270,8 @@ std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float d
         QList<LinePoint> kept;
         if (!wholeStart)
             kept.append(interpolated(line, s));
-        for (auto k = static_cast<qsizetype>(std::ceil(s)); k <= static_cast<qsizetype>(std::floor(e));
-             ++k)
+        for (auto k = static_cast<qsizetype>(std::ceil(s));
+             k <= static_cast<qsizetype>(std::floor(e)); ++k)
             kept.append(points[k]);
         if (!wholeEnd)
             kept.append(interpolated(line, e));

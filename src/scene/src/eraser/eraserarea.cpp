@@ -62,8 +62,8 @@ EraserArea::EraserArea(const Line &line)
         maxX = std::max(maxX, v.x);
         maxY = std::max(maxY, v.y);
     }
-    m_bounds = QRectF(minX, minY, std::max(maxX - minX, kMinExtent),
-                      std::max(maxY - minY, kMinExtent));
+    m_bounds
+        = QRectF(minX, minY, std::max(maxX - minX, kMinExtent), std::max(maxY - minY, kMinExtent));
 
     m_bandHeight = std::max(1, static_cast<int>(std::ceil(std::sqrt(m_bounds.height()))));
     m_bands.resize(static_cast<std::size_t>(m_bandHeight));
@@ -116,8 +116,7 @@ std::optional<std::pair<int, int>> EraserArea::bandRange(double a, double b) con
 }
 
 std::optional<std::pair<int, int>> EraserArea::overlappingBands(double left, double top,
-                                                                double right,
-                                                                double bottom) const
+                                                                double right, double bottom) const
 {
     const auto range = bandRange(top, bottom);
     if (!range)

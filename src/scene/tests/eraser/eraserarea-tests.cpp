@@ -53,11 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ContainsCase {"square right border", kSquare, 10, 5, false},
                     ContainsCase {"square bottom border", kSquare, 5, 10, false},
                     ContainsCase {"square middle", kSquare, 5, 5, true},
-                    ContainsCase {"one-point eraser", polyline({{5, 5}}, Line::Eraser, 40), 5,
-                                  5, false},
+                    ContainsCase {"one-point eraser", polyline({{5, 5}}, Line::Eraser, 40), 5, 5,
+                                  false},
                     ContainsCase {"flat section eraser",
-                                  polyline({{0, 0}, {100, 0}}, Line::EraseSection), 50, 0,
-                                  false}),
+                                  polyline({{0, 0}, {100, 0}}, Line::EraseSection), 50, 0, false}),
     [](const testing::TestParamInfo<ContainsCase> &info) {
         std::string name = info.param.name;
         for (char &c : name)
@@ -143,8 +142,7 @@ TEST_P(EraserAreaSplit, KeepsThePartsOutside)
         ASSERT_EQ(got.size(), want.size()) << "section " << i;
         for (std::size_t k = 0; k < got.size(); ++k)
             EXPECT_NEAR(got[k], want[k], 1e-3) << "section " << i << " point " << k;
-        EXPECT_NEAR((*sections)[i].startingLength, c.startingLengths[i], 1e-3)
-            << "section " << i;
+        EXPECT_NEAR((*sections)[i].startingLength, c.startingLengths[i], 1e-3) << "section " << i;
         EXPECT_EQ((*sections)[i].tool(), c.line.tool());
     }
 }
@@ -157,39 +155,69 @@ Line withStart(Line line, float startingLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EraserAreaSplit,
-    testing::Values(
-        SplitCase {"bounds miss the area", straightLine(5), sectionEraser(0, 50, 40, 60),
-                   std::nullopt, {}},
-        SplitCase {"bands only beside the line", straightLine(5),
-                   sectionEraser(100, -50, 140, 50), std::nullopt, {}},
-        SplitCase {"wholly inside goes whole", straightLine(5), sectionEraser(-20, -20, 60, 20),
-                   std::vector<std::vector<float>> {}, {}},
-        SplitCase {"one point goes whole", straightLine(1), sectionEraser(-20, -20, 60, 20),
-                   std::vector<std::vector<float>> {}, {}},
-        // Crossed at 1.5 at a right angle, width 2: the kept part ends 0.7 before.
-        SplitCase {"crossed once, the end inside", straightLine(5),
-                   sectionEraser(15, -50, 100, 50),
-                   std::vector<std::vector<float>> {{0, 10, 14.3f}}, {0}},
-        SplitCase {"wide line ends 2.8 before the cut", straightLine(5, Line::Ballpointv2, 32),
-                   sectionEraser(15, -50, 100, 50),
-                   std::vector<std::vector<float>> {{0, 10, 12.2f}}, {0}},
-        SplitCase {"highlighter ends at the cut", straightLine(5, Line::Highlighterv2, 32),
-                   sectionEraser(15, -50, 100, 50),
-                   std::vector<std::vector<float>> {{0, 10, 15}}, {0}},
-        // Cut exactly at point 1: the kept part starts 0.7 after it, 110.7 along.
-        SplitCase {"cut on a point, continued length", withStart(straightLine(5), 100),
-                   sectionEraser(-100, -50, 10, 50),
-                   std::vector<std::vector<float>> {{10.7f, 20, 30, 40}}, {110.7f}},
-        SplitCase {"cut through the middle", straightLine(5), sectionEraser(15, -50, 25, 50),
-                   std::vector<std::vector<float>> {{0, 10, 14.3f}, {25.7f, 30, 40}},
-                   {0, 25.7f}},
-        // Two cuts 1 apart with trims of 2.8 each: the part between them cannot stay.
-        SplitCase {"kept part shorter than its trims", straightLine(5, Line::Ballpointv2, 32),
-                   polyline({{12, -50}, {14, -50}, {14, 50}, {12, 50}, {12, -50}, {15, -50},
-                             {15, 50}, {17, 50}, {17, -50}, {15, -50}},
-                            Line::EraseSection),
-                   std::vector<std::vector<float>> {{0, 9.2f}, {19.8f, 20, 30, 40}},
-                   {0, 19.8f}}),
+    testing::Values(SplitCase {"bounds miss the area",
+                               straightLine(5),
+                               sectionEraser(0, 50, 40, 60),
+                               std::nullopt,
+                               {}},
+                    SplitCase {"bands only beside the line",
+                               straightLine(5),
+                               sectionEraser(100, -50, 140, 50),
+                               std::nullopt,
+                               {}},
+                    SplitCase {"wholly inside goes whole",
+                               straightLine(5),
+                               sectionEraser(-20, -20, 60, 20),
+                               std::vector<std::vector<float>> {},
+                               {}},
+                    SplitCase {"one point goes whole",
+                               straightLine(1),
+                               sectionEraser(-20, -20, 60, 20),
+                               std::vector<std::vector<float>> {},
+                               {}},
+                    // Crossed at 1.5 at a right angle, width 2: the kept part ends 0.7 before.
+                    SplitCase {"crossed once, the end inside",
+                               straightLine(5),
+                               sectionEraser(15, -50, 100, 50),
+                               std::vector<std::vector<float>> {{0, 10, 14.3f}},
+                               {0}},
+                    SplitCase {"wide line ends 2.8 before the cut",
+                               straightLine(5, Line::Ballpointv2, 32),
+                               sectionEraser(15, -50, 100, 50),
+                               std::vector<std::vector<float>> {{0, 10, 12.2f}},
+                               {0}},
+                    SplitCase {"highlighter ends at the cut",
+                               straightLine(5, Line::Highlighterv2, 32),
+                               sectionEraser(15, -50, 100, 50),
+                               std::vector<std::vector<float>> {{0, 10, 15}},
+                               {0}},
+                    // Cut exactly at point 1: the kept part starts 0.7 after it, 110.7 along.
+                    SplitCase {"cut on a point, continued length",
+                               withStart(straightLine(5), 100),
+                               sectionEraser(-100, -50, 10, 50),
+                               std::vector<std::vector<float>> {{10.7f, 20, 30, 40}},
+                               {110.7f}},
+                    SplitCase {"cut through the middle",
+                               straightLine(5),
+                               sectionEraser(15, -50, 25, 50),
+                               std::vector<std::vector<float>> {{0, 10, 14.3f}, {25.7f, 30, 40}},
+                               {0, 25.7f}},
+                    // Two cuts 1 apart with trims of 2.8 each: the part between them cannot stay.
+                    SplitCase {"kept part shorter than its trims",
+                               straightLine(5, Line::Ballpointv2, 32),
+                               polyline({{12, -50},
+                                         {14, -50},
+                                         {14, 50},
+                                         {12, 50},
+                                         {12, -50},
+                                         {15, -50},
+                                         {15, 50},
+                                         {17, 50},
+                                         {17, -50},
+                                         {15, -50}},
+                                        Line::EraseSection),
+                               std::vector<std::vector<float>> {{0, 9.2f}, {19.8f, 20, 30, 40}},
+                               {0, 19.8f}}),
     [](const testing::TestParamInfo<SplitCase> &info) {
         std::string name = info.param.name;
         for (char &c : name)
