@@ -25,15 +25,14 @@ struct SceneTemplateInfo
 
     bool isEmpty() const
     {
-        return imagePath.isEmpty() && svgPath.isEmpty() && templatePath.isEmpty()
-            && name.isEmpty() && !contentProvider;
+        return imagePath.isEmpty() && svgPath.isEmpty() && templatePath.isEmpty() && name.isEmpty()
+            && !contentProvider;
     }
 
     // The content provider is not compared.
     friend bool operator==(const SceneTemplateInfo &a, const SceneTemplateInfo &b)
     {
-        return a.imagePath == b.imagePath && a.svgPath == b.svgPath
-            && a.landscape == b.landscape && a.templatePath == b.templatePath
-            && a.name == b.name;
+        return a.imagePath == b.imagePath && a.svgPath == b.svgPath && a.landscape == b.landscape
+            && a.templatePath == b.templatePath && a.name == b.name;
     }
 };

@@ -63,10 +63,7 @@ public:
     Scene *scene() const { return m_scene; }
     Type type() const { return m_type; }
     const SceneTemplateInfo &info() const { return m_info; }
-    const std::shared_ptr<const scene::templates::Root> &parsedTemplate() const
-    {
-        return m_root;
-    }
+    const std::shared_ptr<const scene::templates::Root> &parsedTemplate() const { return m_root; }
 
     // Nothing: the page has no template. An empty info keeps the current one.
     void setTemplate(const std::optional<SceneTemplateInfo> &info);

@@ -116,8 +116,7 @@ void SceneTemplateRenderer::paintCalligraphy(QPainter *painter, const QRectF &ar
 
     painter->save();
     const QPen solid = painter->pen();
-    QPen dashed(QBrush(solid.color()), solid.widthF(), Qt::SolidLine, Qt::SquareCap,
-                Qt::BevelJoin);
+    QPen dashed(QBrush(solid.color()), solid.widthF(), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     dashed.setDashPattern({13, 17});
     dashed.setCosmetic(true);
     const double g = style.gap;

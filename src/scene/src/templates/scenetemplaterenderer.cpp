@@ -138,8 +138,7 @@ void SceneTemplateRenderer::paintTemplate(QPainter *painter, const QRectF &area,
     const QRectF portrait = m_scene->paperPortraitBounds();
     switch (kind) {
     case 3: {
-        const double extent
-            = m_type == LS_PngNonContinuous ? portrait.width() : portrait.height();
+        const double extent = m_type == LS_PngNonContinuous ? portrait.width() : portrait.height();
         if (area.top() > extent || m_image.isNull())
             break;
         painter->save();
@@ -175,8 +174,7 @@ void SceneTemplateRenderer::paintTemplate(QPainter *painter, const QRectF &area,
         break;
     }
     case 2: {
-        const double extent
-            = m_type == LS_SvgNonContinuous ? portrait.width() : portrait.height();
+        const double extent = m_type == LS_SvgNonContinuous ? portrait.width() : portrait.height();
         if (area.top() > extent || !m_svg->isValid())
             break;
         const std::lock_guard lock(m_svgMutex);

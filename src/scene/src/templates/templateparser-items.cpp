@@ -183,8 +183,8 @@ Parser::Parsed Parser::parseGroup(const QJsonObject &object, int depth)
         fail(QStringLiteral("repeated cells smaller than %1 pixel").arg(kMinOpenCellSize));
         return {};
     }
-    const double cells = m_enclosingCells
-        * (r.enabled ? finiteCells(r.rows) * finiteCells(r.columns) : 1.0);
+    const double cells
+        = m_enclosingCells * (r.enabled ? finiteCells(r.rows) * finiteCells(r.columns) : 1.0);
     if (cells > kMaxRepeatedCells) {
         fail(QStringLiteral("more than %1 repeated cells").arg(kMaxRepeatedCells));
         return {};
@@ -250,8 +250,7 @@ Parser::Parsed Parser::parsePath(const QJsonObject &object)
             return true;
         case u'C':
             if (count != 6)
-                return wrong(
-                    "invalid cubicTo (C) command in path data, %1 elements, expected 6");
+                return wrong("invalid cubicTo (C) command in path data, %1 elements, expected 6");
             path->path.cubicTo(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
                                numbers[5]);
             return true;

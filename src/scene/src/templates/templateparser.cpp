@@ -62,9 +62,8 @@ bool Parser::parse(const QByteArray &bytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("json parse error: %1\n%2")
-                        .arg(error.offset)
-                        .arg(error.errorString()));
+        return fail(
+            QStringLiteral("json parse error: %1\n%2").arg(error.offset).arg(error.errorString()));
     const QJsonObject top = document.object();
 
     const QJsonValue version = top.value(u"formatVersion");

@@ -62,14 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionCase {"1 / (2 - 2)", 0, "division by zero"},
         ExpressionCase {"", 0, "invalid number"}, ExpressionCase {"1.2.3", 0, "invalid number"},
         ExpressionCase {".", 0, "invalid stod argument"}, ExpressionCase {"1.", 1, ""},
-        ExpressionCase {".5", 0.5, ""},
-        ExpressionCase {"(1", 0, "mismatched parenthesis"},
-        ExpressionCase {"1)", 0, "illegal expression"},
-        ExpressionCase {"1 +", 0, "invalid number"},
+        ExpressionCase {".5", 0.5, ""}, ExpressionCase {"(1", 0, "mismatched parenthesis"},
+        ExpressionCase {"1)", 0, "illegal expression"}, ExpressionCase {"1 +", 0, "invalid number"},
         ExpressionCase {"1 < 2 && 2 < 1 ? 5 : 6", 6, ""},
         ExpressionCase {"1 < 2 || 2 < 1 ? 5 : 6", 5, ""},
-        ExpressionCase {"1 > 0 ? 2 : 3 + 4", 2, ""},
-        ExpressionCase {"1 < 0 ? 2 : 3 + 4", 7, ""},
+        ExpressionCase {"1 > 0 ? 2 : 3 + 4", 2, ""}, ExpressionCase {"1 < 0 ? 2 : 3 + 4", 7, ""},
         ExpressionCase {"1 == 1 ? 1 : 0", 1, ""}, ExpressionCase {"1 != 1 ? 1 : 0", 0, ""},
         ExpressionCase {"a > 1 ? (a > 5 ? 1 : 2) : 3", 2, ""},
         ExpressionCase {"1 >= 0 ? 1 : 0", 0, "invalid number"},
@@ -82,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionCase {"1e3", 0, "illegal expression"},
         ExpressionCase {"? 2", 0, "illegal expression"},
         ExpressionCase {"nothing", 0, "unknown constant: 'nothing'"},
-        ExpressionCase {"big_1 * a", 20, ""},
-        ExpressionCase {"_a", 0, "invalid number"},
-        ExpressionCase {"1" "00000000000000000000000000000000000000000000000000000000000000000000"
+        ExpressionCase {"big_1 * a", 20, ""}, ExpressionCase {"_a", 0, "invalid number"},
+        ExpressionCase {"1"
+                        "00000000000000000000000000000000000000000000000000000000000000000000"
                         "00000000000000000000000000000000000000000000000000000000000000000000"
                         "00000000000000000000000000000000000000000000000000000000000000000000"
                         "00000000000000000000000000000000000000000000000000000000000000000000"
@@ -93,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Built-in names win over constants of the same name; parent names need a group.
         ExpressionCase {"parentWidth", 0, "unknown constant: 'parentWidth'"},
         ExpressionCase {"textWidth", 0, "unknown constant: 'textWidth'"},
-        ExpressionCase {"paperOriginX", -234, ""},
-        ExpressionCase {"pixelRatio", 226.0 / 227.0, ""},
+        ExpressionCase {"paperOriginX", -234, ""}, ExpressionCase {"pixelRatio", 226.0 / 227.0, ""},
         ExpressionCase {"templateWidth / 2 - templateHeight / 2", -234, ""},
         // Bounded nesting: refused instead of running out of stack.
         ExpressionCase {kNested.c_str(), 1, ""},

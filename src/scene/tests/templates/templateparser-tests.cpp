@@ -47,7 +47,8 @@ TEST_P(TemplateParse, GivesTheTreeOrTheError)
     // A text ending in "..." gives how the error text starts.
     const std::string expected = c.errorText;
     if (expected.size() > 3 && expected.ends_with("..."))
-        EXPECT_TRUE(parser.errorText().toStdString().starts_with(expected.substr(0, expected.size() - 3)))
+        EXPECT_TRUE(
+            parser.errorText().toStdString().starts_with(expected.substr(0, expected.size() - 3)))
             << parser.errorText().toStdString();
     else
         EXPECT_EQ(parser.errorText().toStdString(), expected);
@@ -59,8 +60,9 @@ TEST_P(TemplateParse, GivesTheTreeOrTheError)
 
 const char *kPath = R"({"type": "path", "data": ["M", 0, 0, "L", 1, 1]})";
 
-#define GROUP(extra) \
-    R"({"type": "group", "id": "g", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 10},)" extra "}"
+#define GROUP(extra)                                                                                    \
+    R"({"type": "group", "id": "g", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 10},)" extra \
+    "}"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TemplateParse,
@@ -84,21 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\"formatVersion\": 1, \"constants\": [{\"a\": 1, \"b\": 2}], \"items\": []}",
                    "error: value in 'constants' array should be an object with a single 'key': "
                    "'value' pair\n"},
-        ParseCase {"constant with parent name",
-                   "{\"formatVersion\": 1, \"constants\": [{\"a\": \"parentWidth\"}], \"items\": []}",
-                   "error: failed to parse expression 'parentWidth': unknown constant: "
-                   "'parentWidth'\n"},
+        ParseCase {
+            "constant with parent name",
+            "{\"formatVersion\": 1, \"constants\": [{\"a\": \"parentWidth\"}], \"items\": []}",
+            "error: failed to parse expression 'parentWidth': unknown constant: "
+            "'parentWidth'\n"},
         ParseCase {"unknown type", withItem("{\"type\": \"circle\", \"id\": \"c\"}"),
                    "error: unknown item type\n[circle]:c\n"},
-        ParseCase {"element not object", withItem("7"), "error: unknown item type\n[unknown]:n/a\n"},
-        ParseCase {"wrong lineTo inside group",
-                   withItem(R"({"type": "group", "id": "lines", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 10}, "children": [{"type": "path", "data": ["M", 0, 0, "L", 1, 2, 3]}]})"),
-                   "error: invalid lineTo (L) command in path data, 3 elements, expected 2\n"
-                   "[group]:lines\n[path]:n/a\n"},
-        ParseCase {"numbers before the first command", withItem(R"({"type": "path", "data": [5, "M", 0, 0]})"),
-                   "error: invalid moveTo (M) command in path data, 3 elements, expected 2\n[path]:n/a\n"},
-        ParseCase {"close with a number", withItem(R"({"type": "path", "data": ["M", 0, 0, "Z", 1]})"),
-                   "error: invalid close (Z) command in path data, 1 elements, expected none\n[path]:n/a\n"},
+        ParseCase {"element not object", withItem("7"),
+                   "error: unknown item type\n[unknown]:n/a\n"},
+        ParseCase {
+            "wrong lineTo inside group",
+            withItem(
+                R"({"type": "group", "id": "lines", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 10}, "children": [{"type": "path", "data": ["M", 0, 0, "L", 1, 2, 3]}]})"),
+            "error: invalid lineTo (L) command in path data, 3 elements, expected 2\n"
+            "[group]:lines\n[path]:n/a\n"},
+        ParseCase {
+            "numbers before the first command",
+            withItem(R"({"type": "path", "data": [5, "M", 0, 0]})"),
+            "error: invalid moveTo (M) command in path data, 3 elements, expected 2\n[path]:n/a\n"},
+        ParseCase {"close with a number",
+                   withItem(R"({"type": "path", "data": ["M", 0, 0, "Z", 1]})"),
+                   "error: invalid close (Z) command in path data, 1 elements, expected "
+                   "none\n[path]:n/a\n"},
         ParseCase {"lower-case command is an expression",
                    withItem(R"({"type": "path", "data": ["M", 0, "m"]})"),
                    "error: failed to parse expression 'm': unknown constant: 'm'\n[path]:n/a\n"},
@@ -110,8 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                    withItem(R"({"type": "path", "strokeColor": "#00000000", "data": ["M", 0, 0]})"),
                    "error: illegal combination of 'strokeColor' and 'fillColor', path is fully "
                    "invisible\n[path]:n/a\n"},
-        ParseCase {"fill without outline",
-                   withItem(R"({"type": "path", "strokeColor": null, "fillColor": "#000000", "data": ["M", 0, 0]})"), ""},
+        ParseCase {
+            "fill without outline",
+            withItem(
+                R"({"type": "path", "strokeColor": null, "fillColor": "#000000", "data": ["M", 0, 0]})"),
+            ""},
         ParseCase {"colour without hash",
                    withItem(R"({"type": "path", "strokeColor": "FF0000", "data": ["M", 0, 0]})"),
                    "error: invalid color, trailing '#' expected\n[path]:n/a\n"},
@@ -122,55 +135,100 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase {"colour not hex",
                    withItem(R"({"type": "path", "strokeColor": "#GG0000", "data": ["M", 0, 0]})"),
                    "error: invalid color; failed to convert from string\n[path]:n/a\n"},
-        ParseCase {"both colours wrong, the fill named",
-                   withItem(R"({"type": "path", "fillColor": 5, "strokeColor": "#1", "data": ["M", 0, 0]})"),
-                   "error: invalid color, expected '#RRGGBB'-style string\n[path]:n/a\n"},
-        ParseCase {"empty text", withItem(R"({"type": "text", "text": "", "fontSize": 10, "position": {"x": 0, "y": 0}})"),
-                   "error: 'text' property cannot be empty\n[text]:n/a\n"},
-        ParseCase {"fractional font size", withItem(R"({"type": "text", "text": "a", "fontSize": 24.5, "position": {"x": 0, "y": 0}})"),
-                   "error: 'fontSize' must be a positive value\n[text]:n/a\n"},
+        ParseCase {
+            "both colours wrong, the fill named",
+            withItem(
+                R"({"type": "path", "fillColor": 5, "strokeColor": "#1", "data": ["M", 0, 0]})"),
+            "error: invalid color, expected '#RRGGBB'-style string\n[path]:n/a\n"},
+        ParseCase {
+            "empty text",
+            withItem(
+                R"({"type": "text", "text": "", "fontSize": 10, "position": {"x": 0, "y": 0}})"),
+            "error: 'text' property cannot be empty\n[text]:n/a\n"},
+        ParseCase {
+            "fractional font size",
+            withItem(
+                R"({"type": "text", "text": "a", "fontSize": 24.5, "position": {"x": 0, "y": 0}})"),
+            "error: 'fontSize' must be a positive value\n[text]:n/a\n"},
         ParseCase {"no position", withItem(R"({"type": "text", "text": "a", "fontSize": 24})"),
                    "error: 'position' is empty or missing\n[text]:n/a\n"},
-        ParseCase {"both flags wrong", withItem(R"({"type": "text", "text": "a", "fontSize": 24, "position": {"x": 0, "y": 0}, "bold": "yes", "italic": "no"})"),
-                   "error: boolean value expected, got='no'\n[text]:n/a\n"},
-        ParseCase {"rotation 361", withItem(R"({"type": "text", "text": "a", "fontSize": 24, "position": {"x": 0, "y": 0}, "rotation": 361})"),
-                   "error: 'rotate' must be within +/- 0-360 degrees.\n[text]:n/a\n"},
-        ParseCase {"rotation -360", withItem(R"({"type": "text", "text": "a", "fontSize": 24, "position": {"x": 0, "y": 0}, "rotation": -360})"), ""},
-        ParseCase {"textWidth in position", withItem(R"({"type": "text", "text": "abc", "fontSize": 24, "position": {"x": "100 - textWidth", "y": "textWidth"}})"), ""},
-        ParseCase {"textWidth in a path", withItem(R"({"type": "path", "data": ["M", 0, "textWidth"]})"),
-                   "error: failed to parse expression 'textWidth': unknown constant: 'textWidth'\n[path]:n/a\n"},
-        ParseCase {"missing bounds", withItem(R"({"type": "group", "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: missing or invalid bounds\n[group]:n/a\n"},
-        ParseCase {"zero width", withItem(R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 0, "height": 1}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: missing or invalid bounds\n[group]:n/a\n"},
+        ParseCase {
+            "both flags wrong",
+            withItem(
+                R"({"type": "text", "text": "a", "fontSize": 24, "position": {"x": 0, "y": 0}, "bold": "yes", "italic": "no"})"),
+            "error: boolean value expected, got='no'\n[text]:n/a\n"},
+        ParseCase {
+            "rotation 361",
+            withItem(
+                R"({"type": "text", "text": "a", "fontSize": 24, "position": {"x": 0, "y": 0}, "rotation": 361})"),
+            "error: 'rotate' must be within +/- 0-360 degrees.\n[text]:n/a\n"},
+        ParseCase {
+            "rotation -360",
+            withItem(
+                R"({"type": "text", "text": "a", "fontSize": 24, "position": {"x": 0, "y": 0}, "rotation": -360})"),
+            ""},
+        ParseCase {
+            "textWidth in position",
+            withItem(
+                R"({"type": "text", "text": "abc", "fontSize": 24, "position": {"x": "100 - textWidth", "y": "textWidth"}})"),
+            ""},
+        ParseCase {"textWidth in a path",
+                   withItem(R"({"type": "path", "data": ["M", 0, "textWidth"]})"),
+                   "error: failed to parse expression 'textWidth': unknown constant: "
+                   "'textWidth'\n[path]:n/a\n"},
+        ParseCase {
+            "missing bounds",
+            withItem(R"({"type": "group", "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: missing or invalid bounds\n[group]:n/a\n"},
+        ParseCase {
+            "zero width",
+            withItem(
+                R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 0, "height": 1}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: missing or invalid bounds\n[group]:n/a\n"},
         ParseCase {"no children", withItem(GROUP("\"children\": []")),
                    "error: missing or empty 'children' list\n[group]:g\n"},
         ParseCase {"group without visible child",
-                   withItem(GROUP("\"children\": [{\"type\": \"path\", \"visible\": false, \"data\": [\"M\", 0, 0]}]")), ""},
+                   withItem(GROUP("\"children\": [{\"type\": \"path\", \"visible\": false, "
+                                  "\"data\": [\"M\", 0, 0]}]")),
+                   ""},
         ParseCase {"parent names in children",
-                   withItem(GROUP("\"children\": [{\"type\": \"path\", \"data\": [\"M\", \"parentWidth\", \"parentX\"]}]")), ""},
-        ParseCase {"parent names in top-level bounds",
-                   withItem(R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": "parentWidth", "height": 1}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: missing or invalid bounds\n[group]:n/a\n"},
+                   withItem(GROUP("\"children\": [{\"type\": \"path\", \"data\": [\"M\", "
+                                  "\"parentWidth\", \"parentX\"]}]")),
+                   ""},
+        ParseCase {
+            "parent names in top-level bounds",
+            withItem(
+                R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": "parentWidth", "height": 1}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: missing or invalid bounds\n[group]:n/a\n"},
         ParseCase {"failing visible fails without a trail",
                    withItem(R"({"type": "path", "visible": "nope", "data": ["M", 0, 0]})"),
                    "error: failed to parse expression 'nope': unknown constant: 'nope'\n"},
         // Refused: what a hostile file could make the painter or the parser do.
-        ParseCase {"open rows of tiny cells",
-                   withItem(R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 0.001}, "repeat": {"rows": "infinite"}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: repeated cells smaller than 1 pixel\n[group]:n/a\n"},
-        ParseCase {"a billion cells",
-                   withItem(R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 10}, "repeat": {"rows": 100000, "columns": 10000}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: more than 100000 repeated cells\n[group]:n/a\n"},
+        ParseCase {
+            "open rows of tiny cells",
+            withItem(
+                R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 0.001}, "repeat": {"rows": "infinite"}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: repeated cells smaller than 1 pixel\n[group]:n/a\n"},
+        ParseCase {
+            "a billion cells",
+            withItem(
+                R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 10, "height": 10}, "repeat": {"rows": 100000, "columns": 10000}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: more than 100000 repeated cells\n[group]:n/a\n"},
         ParseCase {"nested counts multiply",
-                   withItem(GROUP("\"repeat\": {\"rows\": 1000}, \"children\": [" GROUP("\"repeat\": {\"columns\": 1000}, \"children\": [{\"type\": \"path\", \"data\": [\"M\", 0, 0]}]") "]")),
+                   withItem(GROUP("\"repeat\": {\"rows\": 1000}, \"children\": [" GROUP(
+                       "\"repeat\": {\"columns\": 1000}, \"children\": [{\"type\": \"path\", "
+                       "\"data\": [\"M\", 0, 0]}]") "]")),
                    "error: more than 100000 repeated cells\n[group]:g\n[group]:g\n"},
-        ParseCase {"bounds beyond any page",
-                   withItem(R"({"type": "group", "boundingBox": {"x": 1e300, "y": 0, "width": 10, "height": 10}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: missing or invalid bounds\n[group]:n/a\n"},
-        ParseCase {"infinite bounds from an expression",
-                   withItem(R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": "10 * 1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000", "height": 10}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
-                   "error: missing or invalid bounds\n[group]:n/a\n"}));
+        ParseCase {
+            "bounds beyond any page",
+            withItem(
+                R"({"type": "group", "boundingBox": {"x": 1e300, "y": 0, "width": 10, "height": 10}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: missing or invalid bounds\n[group]:n/a\n"},
+        ParseCase {
+            "infinite bounds from an expression",
+            withItem(
+                R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": "10 * 1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000", "height": 10}, "children": [{"type": "path", "data": ["M", 0, 0]}]})"),
+            "error: missing or invalid bounds\n[group]:n/a\n"}));
 
 TEST(TemplateParseTree, KeepsVisibleItemsInOrderWithTheirValues)
 {
@@ -235,22 +293,28 @@ TEST(TemplateParseTree, RefusesTooManyItemsAndPathPoints)
     for (int i = 0; i < 250001; ++i)
         data += ", \"L\", 1, 1";
     Parser long_(kSpec);
-    EXPECT_FALSE(long_.parse(withItem(("{\"type\": \"path\", \"data\": [" + data + "]}").constData())));
-    EXPECT_TRUE(long_.errorText().startsWith(QStringLiteral("error: more than 500000 path elements")));
+    EXPECT_FALSE(
+        long_.parse(withItem(("{\"type\": \"path\", \"data\": [" + data + "]}").constData())));
+    EXPECT_TRUE(
+        long_.errorText().startsWith(QStringLiteral("error: more than 500000 path elements")));
 }
 
 TEST(TemplateParseTree, RefusesDeepGroupsAndExpressionsWithoutCrashing)
 {
     QByteArray nested = kPath;
     for (int i = 0; i < 40; ++i)
-        nested = R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 1, "height": 1}, "children": [)" + nested + "]}";
+        nested
+            = R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 1, "height": 1}, "children": [)"
+            + nested + "]}";
     Parser deep(kSpec);
     EXPECT_FALSE(deep.parse(withItem(nested.constData())));
-    EXPECT_TRUE(deep.errorText().startsWith(QStringLiteral("error: groups nested more than 32 deep\n")));
+    EXPECT_TRUE(
+        deep.errorText().startsWith(QStringLiteral("error: groups nested more than 32 deep\n")));
 
     const QByteArray expression = QByteArray(100000, '(') + "1" + QByteArray(100000, ')');
     Parser brackets(kSpec);
-    EXPECT_FALSE(brackets.parse(withItem(("{\"type\": \"path\", \"data\": [\"M\", 0, \"" + expression + "\"]}").constData())));
+    EXPECT_FALSE(brackets.parse(withItem(
+        ("{\"type\": \"path\", \"data\": [\"M\", 0, \"" + expression + "\"]}").constData())));
     EXPECT_TRUE(brackets.errorText().contains(QStringLiteral("expression nested too deeply")));
 }
 
@@ -258,11 +322,13 @@ TEST(TemplateParseTree, RefusesABadSpec)
 {
     Parser noDpi({QSizeF(10, 10), QRectF(), 0});
     EXPECT_FALSE(noDpi.parse("{}"));
-    EXPECT_EQ(noDpi.errorText(), QStringLiteral("error: invalid 'physicalDpi' in spec, must be positive\n"));
+    EXPECT_EQ(noDpi.errorText(),
+              QStringLiteral("error: invalid 'physicalDpi' in spec, must be positive\n"));
     Parser noSize({QSizeF(0, 10), QRectF(), 226});
     EXPECT_FALSE(noSize.parse("{}"));
     EXPECT_EQ(noSize.errorText(),
-              QStringLiteral("error: invalid 'templateSize' in spec, both width and height must be a positive number\n"));
+              QStringLiteral("error: invalid 'templateSize' in spec, both width and height must be "
+                             "a positive number\n"));
 }
 
 TEST(TemplateParseTree, ReadsTheProjectsTemplates)
@@ -270,13 +336,15 @@ TEST(TemplateParseTree, ReadsTheProjectsTemplates)
     ensureTextFontsLoaded();
     for (const char *name : {"P Checklist", "P Day planner", "P Dots small", "P Grid small",
                              "P Isometric", "P Lines small"}) {
-        const QByteArray bytes = readTemplateFile(QStringLiteral(":/templates/%1.template").arg(QString::fromUtf8(name)));
+        const QByteArray bytes = readTemplateFile(
+            QStringLiteral(":/templates/%1.template").arg(QString::fromUtf8(name)));
         ASSERT_FALSE(bytes.isEmpty()) << name;
         Parser parser(kSpec);
         EXPECT_TRUE(parser.parse(bytes)) << name << ": " << parser.errorText().toStdString();
     }
     Parser lines(kSpec);
-    ASSERT_TRUE(lines.parse(readTemplateFile(QStringLiteral(":/templates/P Lines small.template"))));
+    ASSERT_TRUE(
+        lines.parse(readTemplateFile(QStringLiteral(":/templates/P Lines small.template"))));
     const auto &group = dynamic_cast<const Group &>(*lines.root()->children[0]);
     EXPECT_EQ(group.bounds, QRectF(-234, 0, 1872, 52));
     EXPECT_EQ(group.repeat.rows, Repeat::Down);
