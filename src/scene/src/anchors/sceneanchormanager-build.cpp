@@ -4,6 +4,7 @@
 #include "anchors/sceneanchormanager-log.h"
 #include "model/scene-debugtext.h"
 
+#include "scene/itemselection.h"
 #include "scene/scene.h"
 #include "scene/sceneactionstack.h"
 #include "scene/scenegroupitem.h"
@@ -147,7 +148,10 @@ void SceneAnchorManager::insertAnchoredItems(int position, const QList<AnchoredG
     const int start = stack.undoCount();
     const crdt::Id current = owner->layerIdAt(owner->currentLayer());
     for (const AnchoredGroup &entry : entries) {
-        const QList<SceneItemPtr> copies = copyItems(entry.items, QPointF(), false);
+        // Images of another page refer to that page's image table: each keeps its picture
+        // under a name of this scene, or is left out when it cannot.
+        const QList<SceneItemPtr> copies = scene::itemselection::persistInsertedImages(
+            owner, copyItems(entry.items, QPointF(), false));
         if (copies.isEmpty())
             continue;
         const int index = entry.index + position;

@@ -1,0 +1,161 @@
+#include "selection/itemselection-layer.h"
+#include "selection/itemselection-log.h"
+
+#include "scene/itemselection.h"
+#include "scene/scene.h"
+#include "scene/sceneanchormanager.h"
+#include "scene/sceneparticipant.h"
+#include "scene/scenetree.h"
+
+#include "shared/log.h"
+
+#include <QPolygon>
+#include <QRegion>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcSceneItemSelection, "qz.scene.itemselection", QtWarningMsg)
+
+namespace scene::itemselection {
+
+namespace {
+
+using Record = SceneParticipant::SelectedItemRecord;
+
+SceneItem *itemInLayer(Scene *scene, crdt::Id layerId, QPointF point,
+                       const std::function<bool(SceneItem *)> &accept)
+{
+    const SceneTree::NodePtr layer = scene->tree().findNode(layerId);
+    if (!layer) {
+        LOG_WARNING(lcSceneItemSelection, "itemsAt: invalid layer node: {}", layerId);
+        return nullptr;
+    }
+    std::vector<SceneTree::NodePtr> nodes {layer};
+    layer->traverse(
+        [&nodes](const SceneTreeNode::NodePtr &node, int) {
+            nodes.push_back(node);
+            return SceneTreeNode::TraverseReturn::Continue;
+        },
+        1);
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
+        const QPointF local = point - (*node)->origin();
+        const auto &sequence = (*node)->sequence;
+        for (auto run = sequence.end(); run != sequence.begin();) {
+            --run;
+            if (run->isDeleted() || !run->value)
+                continue;
+            SceneItem *item = run->value.get();
+            if (item->isSelectable() && item->contains(local) && (!accept || accept(item)))
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+// The nodes a selection spans: the layer and the nodes of its own group items.
+std::vector<SceneTree::NodePtr> layerNodes(Scene *scene, crdt::Id layerId)
+{
+    std::vector<SceneTree::NodePtr> nodes;
+    if (SceneTree::NodePtr layer = scene->tree().findNode(layerId)) {
+        nodes.push_back(layer);
+        for (const SceneTree::NodePtr &child : layer->childNodes())
+            nodes.push_back(child);
+    }
+    return nodes;
+}
+
+Record recordOf(const SceneTreeNode &node, const QRectF &bounds)
+{
+    Record record {node.id, {}, copyItems(node.selection(), QPointF(), true), bounds};
+    for (const SceneItemPtr &item : node.selection())
+        record.itemIds.insert(item->id);
+    return record;
+}
+
+} // namespace
+
+SceneItem *itemAt(Scene *scene, QPointF point, std::optional<crdt::Id> layer,
+                  const std::function<bool(SceneItem *)> &accept)
+{
+    if (layer) {
+        if (layer->counter() == 0) {
+            LOG_WARNING(lcSceneItemSelection, "itemsAt: invalid layer id: {}", *layer);
+            return nullptr;
+        }
+        return itemInLayer(scene, *layer, point, accept);
+    }
+    const QList<Scene::LayerState> layers = scene->layerStates();
+    for (auto state = layers.rbegin(); state != layers.rend(); ++state) {
+        if (!state->visible)
+            continue;
+        if (SceneItem *item = itemInLayer(scene, state->id, point, accept))
+            return item;
+    }
+    return nullptr;
+}
+
+bool clearSelection(Scene *scene)
+{
+    scene->participant()->clearSelectedItems();
+    LOG_DEBUG(lcSceneItemSelection, "clearSelection");
+    std::vector<SceneTree::NodePtr> selected;
+    scene->tree().rootNode()->traverse(
+        [&selected](const SceneTreeNode::NodePtr &node, int) {
+            if (!node->selection().isEmpty())
+                selected.push_back(node);
+            return SceneTreeNode::TraverseReturn::Continue;
+        },
+        2);
+    QRectF dirty;
+    for (const SceneTree::NodePtr &node : selected) {
+        dirty |= scene->mapRectFromNode(node->selectionBoundingRect(), node->id);
+        node->clearSelection();
+    }
+    scene->markDirty(dirty, crdt::Id());
+    Q_EMIT scene->selectionCleared();
+    Q_EMIT scene->itemEditSetChanged(false);
+    return true;
+}
+
+bool selectArea(Scene *scene, int layerIndex, const SelectionCriteria &criteria)
+{
+    const std::optional<crdt::Id> layer
+        = selectedLayer(scene, layerIndex, "when selecting area...");
+    if (!layer)
+        return false;
+    QRectF before;
+    QRectF after;
+    QList<Record> records;
+    for (const SceneTree::NodePtr &node : layerNodes(scene, *layer)) {
+        if (criteria.toggle)
+            before |= scene->mapRectFromNode(node->selectionBoundingRect(), node->id);
+        const QSet<crdt::Id> ids = node->itemIdsInRegion(criteria);
+        if (ids.isEmpty())
+            continue;
+        node->select(ids);
+        records.append(recordOf(*node, node->selectionBoundingRect()));
+        LOG_DEBUG(lcSceneItemSelection, "selected in node {} with name {} and {} items", node->id,
+                  node->name.value, node->selection().size());
+        after |= scene->mapRectFromNode(records.back().bounds, node->id);
+    }
+    if (criteria.toggle)
+        scene->markDirty(before, crdt::Id());
+    SceneParticipant &participant = *scene->participant();
+    participant.setSelectedItems(*layer, records);
+    participant.setSelectionEdit(false);
+    Q_EMIT scene->areaSelected(layerIndex, after);
+    Q_EMIT scene->itemEditSetChanged(!participant.selectedItems().isEmpty());
+    scene->markDirty(after, crdt::Id());
+    return true;
+}
+
+bool selectInsideLine(Scene *scene, int layerIndex, const Line &line)
+{
+    const QPolygonF lasso = line.toPolygon(1);
+    QRegion region;
+    for (const QPointF offset : {QPointF(-1, -1), QPointF(-1, 1), QPointF(1, -1), QPointF(1, 1)})
+        region += QRegion(lasso.translated(offset).toPolygon(), Qt::OddEvenFill);
+    return selectArea(scene, layerIndex, {region, 0, false});
+}
+
+} // namespace scene::itemselection
