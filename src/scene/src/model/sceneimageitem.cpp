@@ -1,5 +1,6 @@
 #include "scene/sceneitem-image.h"
 
+#include "scene/imagequad.h"
 #include "scene/scenerendercontext.h"
 #include "serialization/item-codec-log.h"
 
@@ -35,7 +36,7 @@ const QImage &missingImagePlaceholder()
     return placeholder;
 }
 
-using PlacedQuad = std::array<QPointF, 4>;
+using PlacedQuad = ImageCorners;
 
 PlacedQuad placedQuad(const ImageBounds &bounds)
 {
@@ -45,25 +46,19 @@ PlacedQuad placedQuad(const ImageBounds &bounds)
 }
 
 // Overlap of the projections onto axis; touching intervals do not overlap.
-template<std::size_t N, std::size_t M>
-bool projectionsOverlap(const std::array<QPointF, N> &a, const std::array<QPointF, M> &b,
-                        QPointF axis)
+bool projectionsOverlap(const ImageCorners &a, const ImageCorners &b, QPointF axis)
 {
-    const auto project = [axis](QPointF p) { return p.x() * axis.x() + p.y() * axis.y(); };
-    const auto [aMin, aMax] = std::minmax_element(
-        a.begin(), a.end(), [&](QPointF p, QPointF q) { return project(p) < project(q); });
-    const auto [bMin, bMax] = std::minmax_element(
-        b.begin(), b.end(), [&](QPointF p, QPointF q) { return project(p) < project(q); });
-    return project(*aMax) > project(*bMin) && project(*bMax) > project(*aMin);
+    const auto [aMin, aMax] = quadCornerProjectionRange(axis, a);
+    const auto [bMin, bMax] = quadCornerProjectionRange(axis, b);
+    return aMax > bMin && bMax > aMin;
 }
 
 // A separating-axis test: the quad's axis-aligned bounds, then the normals of its first
 // two edges. The rectangle's corners are QRect's, right = left + width - 1.
 bool rectIntersectsQuad(const QRect &rect, const PlacedQuad &quad)
 {
-    const std::array<QPointF, 4> corners
-        = {QPointF(rect.topLeft()), QPointF(rect.topRight()), QPointF(rect.bottomRight()),
-           QPointF(rect.bottomLeft())};
+    const ImageCorners corners = {QPointF(rect.topLeft()), QPointF(rect.topRight()),
+                                  QPointF(rect.bottomRight()), QPointF(rect.bottomLeft())};
     if (!projectionsOverlap(corners, quad, QPointF(1, 0))
         || !projectionsOverlap(corners, quad, QPointF(0, 1)))
         return false;
@@ -166,28 +161,7 @@ const QRegion &SceneImageItem::contentRegion(const QImage &picture) const
     if (!m_contentRegion) {
         LOG_DEBUG(lcSceneItem, "Computing image content bounds");
         // A coarse copy is enough to tell a transparent border from the picture.
-        const int width = std::min(picture.width(), 16);
-        const int height = std::min(picture.height(), 16);
-        const QImage coarse
-            = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        // Read the 1-bit mask directly: a QBitmap would need the GUI thread.
-        const QImage mask = coarse.createAlphaMask();
-        QRegion cells;
-        for (int y = 0; y < mask.height(); ++y) {
-            int runStart = -1;
-            for (int x = 0; x <= mask.width(); ++x) {
-                const bool opaque = x < mask.width() && mask.pixelIndex(x, y) == 1;
-                if (opaque && runStart < 0) {
-                    runStart = x;
-                } else if (!opaque && runStart >= 0) {
-                    cells += QRect(runStart, y, x - runStart, 1);
-                    runStart = -1;
-                }
-            }
-        }
-        m_contentRegion = QTransform::fromScale(double(picture.width()) / coarse.width(),
-                                                double(picture.height()) / coarse.height())
-                              .map(cells);
+        m_contentRegion = coarseAlphaRegion(picture);
     }
     return *m_contentRegion;
 }
@@ -203,8 +177,7 @@ bool SceneImageItem::isInRegion(const QRegion &region) const
     };
 
     const PlacedQuad quad = placedQuad(bounds);
-    const QRect aligned
-        = QPolygonF({quad[0], quad[1], quad[2], quad[3]}).boundingRect().toAlignedRect();
+    const QRect aligned = quadBoundingRect(quad).toAlignedRect();
     if (!region.intersects(aligned))
         return decide(false);
 
