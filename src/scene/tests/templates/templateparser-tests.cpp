@@ -248,10 +248,13 @@ TEST(TemplateParseTree, KeepsVisibleItemsInOrderWithTheirValues)
           {"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 5, "height": 6},
            "repeat": {}, "children": [{"type": "path", "data": ["M", 0, 0]}]},
           {"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 5, "height": 6},
-           "repeat": {"rows": "up", "columns": "up"}, "children": [{"type": "path", "data": ["M", 0, 0]}]}
+           "repeat": {"rows": "up", "columns": "up"}, "children": [{"type": "path", "data": ["M", 0, 0]}]},
+          {"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 5, "height": 6},
+           "repeat": {"rows": "100000 * 100000 * 100000", "columns": "-5"},
+           "children": [{"type": "path", "data": ["M", 0, 0]}]}
         ]})"));
     const auto root = parser.root();
-    ASSERT_EQ(root->children.size(), 4u);
+    ASSERT_EQ(root->children.size(), 5u);
     EXPECT_EQ(root->templateSize, QSizeF(1404, 1872));
     const auto &group = dynamic_cast<const Group &>(*root->children[0]);
     EXPECT_EQ(group.bounds, QRectF(10, 20, 5, 6));
@@ -278,6 +281,10 @@ TEST(TemplateParseTree, KeepsVisibleItemsInOrderWithTheirValues)
     const auto &up = dynamic_cast<const Group &>(*root->children[3]);
     EXPECT_EQ(up.repeat.rows, Repeat::Up);
     EXPECT_EQ(up.repeat.columns, 0);
+    // A count no int holds counts as nothing; an expression giving a code acts as the code.
+    const auto &huge = dynamic_cast<const Group &>(*root->children[4]);
+    EXPECT_EQ(huge.repeat.rows, 0);
+    EXPECT_EQ(huge.repeat.columns, Repeat::Right);
 }
 
 TEST(TemplateParseTree, RefusesTooManyItemsAndPathPoints)
