@@ -79,7 +79,7 @@ TEST_F(EraserTest, AdjacentHitsBatchAndTheirPartsTakeTheirPlace)
     ASSERT_EQ(items.size(), 9);
     const std::vector<float> ys {0, 0, 10, 10, 20, 20, 30, 40, 40};
     for (qsizetype i = 0; i < items.size(); ++i)
-        EXPECT_EQ(asLineItem(items[i].get())->line.points.front().y, ys[std::size_t(i)]) << i;
+        EXPECT_EQ(float(asLineItem(items[i].get())->line.points.front().y), ys[std::size_t(i)]) << i;
     stack().undo();
     EXPECT_EQ(describe(*scene), before);
 }
@@ -175,7 +175,7 @@ TEST_F(EraserTest, SearchesTheLayerThenNestedGroupsAndShiftsAnchoredOnes)
     EXPECT_EQ(groups[2].node->id, inner.id);
     ASSERT_EQ(groups[2].hits.size(), 1u);
     // Parts stay in the node's own coordinates.
-    EXPECT_EQ(groups[2].hits[0].sections.front().points.front().x, -100);
+    EXPECT_EQ(float(groups[2].hits[0].sections.front().points.front().x), -100);
 }
 
 TEST_F(EraserTest, EmptyOrTooLongLinesEraseNothing)

@@ -106,7 +106,7 @@ std::vector<float> xs(const Line &line)
 {
     std::vector<float> result;
     for (const LinePoint &point : line.points)
-        result.push_back(point.x);
+        result.push_back(float(point.x));
     return result;
 }
 
@@ -233,9 +233,9 @@ TEST(EraserAreaSplit, TouchingTheOutlineCutsTheLineThere)
     const auto sections = EraserArea(sectionEraser(0, 0, 10, 10)).splitLine(line, 0, 0);
     ASSERT_TRUE(sections.has_value());
     ASSERT_EQ(sections->size(), 2u);
-    EXPECT_LT((*sections)[0].points.back().x, 0);
-    EXPECT_LT((*sections)[1].points.front().x, 0);
-    EXPECT_GT((*sections)[1].points.front().y, 0);
+    EXPECT_LT(float((*sections)[0].points.back().x), 0);
+    EXPECT_LT(float((*sections)[1].points.front().x), 0);
+    EXPECT_GT(float((*sections)[1].points.front().y), 0);
 }
 
 TEST(EraserAreaSplit, OffsetMovesTheLineIntoTheAreaButNotTheSections)
@@ -246,7 +246,7 @@ TEST(EraserAreaSplit, OffsetMovesTheLineIntoTheAreaButNotTheSections)
     ASSERT_TRUE(sections.has_value());
     ASSERT_EQ(sections->size(), 1u);
     EXPECT_NEAR(xs(sections->front()).back(), 14.3f, 1e-3);
-    EXPECT_EQ(sections->front().points.front().y, 0);
+    EXPECT_EQ(float(sections->front().points.front().y), 0);
 }
 
 TEST(EraserAreaSplit, InterpolatesDirectionWithoutWrapping)
@@ -261,8 +261,8 @@ TEST(EraserAreaSplit, InterpolatesDirectionWithoutWrapping)
     ASSERT_TRUE(sections.has_value());
     ASSERT_EQ(sections->size(), 1u);
     ASSERT_EQ(sections->front().points.size(), 2);
-    EXPECT_NEAR(sections->front().points[1].dir, 128, 1);
-    EXPECT_EQ(sections->front().points[1].press, 128);
+    EXPECT_NEAR(int(sections->front().points[1].dir), 128, 1);
+    EXPECT_EQ(int(sections->front().points[1].press), 128);
 }
 
 } // namespace eraserareatests
