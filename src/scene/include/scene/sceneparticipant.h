@@ -217,6 +217,11 @@ public:
         setParagraphStyle(style, SceneTextItem::IndentHandling::IndentFromTabs);
     }
 
+    // --- erasing
+    // Erases with the controller's eraser line in the layer of that index: whether edits
+    // were pushed; false, with a warning, for an index that names no layer.
+    bool eraseWithLine(int layerIndex, const Line &line);
+
     // --- images and items at the cursor
     PersistedImage persistImage(const QImage &image);
     std::shared_ptr<SceneImageItem> insertImage(SceneTextItem &item, int index, const QUuid &image,

@@ -7,6 +7,7 @@
 #include "scene/sceneitem-image.h"
 #include "scene/sceneitem-line.h"
 #include "scene/sceneitemactions.h"
+#include "scene/sceneparticipant.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,20 @@ TEST_F(EraserTest, AdjacentHitsBatchAndTheirPartsTakeTheirPlace)
         EXPECT_EQ(float(asLineItem(items[i].get())->line.points.front().y), ys[std::size_t(i)]) << i;
     stack().undo();
     EXPECT_EQ(describe(*scene), before);
+}
+
+// The text participant hands the controller's eraser line on by layer index.
+TEST_F(EraserTest, ParticipantErasesInTheLayerOfAnIndexAndRefusesOthers)
+{
+    SceneTreeNode &node = layer(0);
+    add(node, lineAt(0));
+    SceneParticipant participant(scene.get());
+    EXPECT_FALSE(participant.eraseWithLine(7, kEraser));
+    EXPECT_FALSE(participant.eraseWithLine(-1, kEraser));
+    EXPECT_EQ(node.items().size(), 1);
+    EXPECT_TRUE(participant.eraseWithLine(0, kEraser));
+    EXPECT_EQ(node.items().size(), 2);
+    EXPECT_EQ(stack().undoCount(), 1);
 }
 
 TEST_F(EraserTest, TombstoneBetweenHitsBreaksTheRun)
@@ -209,7 +224,7 @@ TEST_F(EraserTest, RefusedEditIsReportedAndChangesNothing)
 std::shared_ptr<SceneImageItem> image()
 {
     return std::make_shared<SceneImageItem>(
-        crdt::LwwRegister<QUuid>(QUuid::createUuid(), crdt::Id(1, 20)),
+        crdt::LwwRegister<QUuid> {QUuid::createUuid(), crdt::Id(1, 20)},
         ImageBounds {QRectF(0, 0, 10, 10), QTransform()}, crdt::Id(1, 21));
 }
 

@@ -233,7 +233,7 @@ TEST_F(ItemSelectionTest, DeletingTakesTheSelectionOfEveryNode)
 
 std::shared_ptr<SceneImageItem> imageItem(const QUuid &id)
 {
-    return std::make_shared<SceneImageItem>(crdt::LwwRegister<QUuid>(id, crdt::Id(1, 30)),
+    return std::make_shared<SceneImageItem>(crdt::LwwRegister<QUuid> {id, crdt::Id(1, 30)},
                                             ImageBounds {QRectF(0, 0, 20, 10), QTransform()},
                                             crdt::Id(1, 31));
 }
