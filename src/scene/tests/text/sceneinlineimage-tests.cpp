@@ -21,7 +21,10 @@ TEST_F(InlineImageNameTest, NamesFromThePageFileAreChecked)
     };
     const std::vector<Row> rows = {
         {"uuid and suffix", uuid + ".png", true},
-        {"upper-case suffix", QUuid::createUuid().toString(QUuid::WithoutBraces) + ".JPG", true},
+        // PNG rather than JPEG: the storage writes the format the suffix names, and a JPEG
+        // made Qt load its JPEG plugin, whose thread storage clang 14's leak checker trips
+        // over at exit.
+        {"upper-case suffix", QUuid::createUuid().toString(QUuid::WithoutBraces) + ".PNG", true},
         {"parent folder", "../" + uuid + ".png", false},
         {"absolute path", "/tmp/" + uuid + ".png", false},
         {"no suffix", uuid, false},
