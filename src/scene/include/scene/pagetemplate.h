@@ -37,7 +37,7 @@ class QPainter;
 namespace scene::templates {
 
 // What a template is parsed for.
-struct Spec
+struct PageMetrics
 {
     QSizeF templateSize;
     // In coordinates whose x = 0 lies at the template's horizontal middle.
@@ -45,7 +45,7 @@ struct Spec
     double physicalDpi = 0;
 
     // Each of the seven numbers equal up to a relative 1e-12.
-    bool operator==(const Spec &other) const;
+    bool operator==(const PageMetrics &other) const;
 };
 
 struct PaintContext
@@ -138,7 +138,7 @@ class Scope;
 class Parser
 {
 public:
-    explicit Parser(Spec spec);
+    explicit Parser(PageMetrics metrics);
     ~Parser();
     Parser(const Parser &) = delete;
     Parser &operator=(const Parser &) = delete;
@@ -167,7 +167,7 @@ private:
     bool readVisible(const QJsonObject &object, Item &item);
     bool fail(const QString &message);
 
-    Spec m_spec;
+    PageMetrics m_metrics;
     std::unique_ptr<Scope> m_scope;
     QString m_error;
     std::vector<Trail> m_trail;
@@ -188,19 +188,20 @@ public:
 
     // Null when the template cannot be read or parsed. A file or content that changed
     // since it was cached is parsed again.
-    std::shared_ptr<const Root> root(const SceneTemplateInfo &info, const Spec &spec);
+    std::shared_ptr<const Root> root(const SceneTemplateInfo &info, const PageMetrics &metrics);
 
     static constexpr int capacity = 3;
 
 private:
     friend std::shared_ptr<const Root> parseTemplate(TemplateCache &cache,
                                                      const SceneTemplateInfo &info,
-                                                     const Spec &spec, const QByteArray &bytes);
+                                                     const PageMetrics &metrics,
+                                                     const QByteArray &bytes);
     struct Entry
     {
         QString name;
         QString templatePath;
-        Spec spec;
+        PageMetrics metrics;
         QByteArray bytes;
         std::shared_ptr<const Root> root;
     };
@@ -212,6 +213,6 @@ private:
 // Parses bytes and keeps a success in the cache (whose mutex the caller holds); logs a
 // failure.
 std::shared_ptr<const Root> parseTemplate(TemplateCache &cache, const SceneTemplateInfo &info,
-                                          const Spec &spec, const QByteArray &bytes);
+                                          const PageMetrics &metrics, const QByteArray &bytes);
 
 } // namespace scene::templates

@@ -71,8 +71,8 @@ void SceneTemplateRenderer::loadTemplate(const SceneTemplateInfo &info)
     if (info.landscape == 1)
         size.transpose();
     // The landscape paper rectangle for portrait templates too.
-    const scene::templates::Spec spec {size, m_scene->paperNoteBounds(), 226.0};
-    m_root = scene::templates::TemplateCache::instance().root(info, spec);
+    const scene::templates::PageMetrics metrics {size, m_scene->paperNoteBounds(), 226.0};
+    m_root = scene::templates::TemplateCache::instance().root(info, metrics);
     LOG_DEBUG(lcSceneTemplateRenderer, "Loading template {} took {} ms.", info.name,
               timer.elapsed());
 }

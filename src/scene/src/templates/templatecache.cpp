@@ -61,7 +61,8 @@ TemplateCache &TemplateCache::instance()
     return cache;
 }
 
-std::shared_ptr<const Root> TemplateCache::root(const SceneTemplateInfo &info, const Spec &spec)
+std::shared_ptr<const Root> TemplateCache::root(const SceneTemplateInfo &info,
+                                                const PageMetrics &metrics)
 {
     const std::lock_guard lock(m_mutex);
     // Read every time: a user template edited or imported again under the same name, or a
@@ -76,22 +77,22 @@ std::shared_ptr<const Root> TemplateCache::root(const SceneTemplateInfo &info, c
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries[i];
         if (entry.name != info.name || entry.templatePath != info.templatePath
-            || !(entry.spec == spec))
+            || !(entry.metrics == metrics))
             continue;
         if (entry.bytes == bytes)
             return entry.root;
         m_entries.removeAt(i);
         break;
     }
-    return parseTemplate(*this, info, spec, bytes);
+    return parseTemplate(*this, info, metrics, bytes);
 }
 
 std::shared_ptr<const Root> parseTemplate(TemplateCache &cache, const SceneTemplateInfo &info,
-                                          const Spec &spec, const QByteArray &bytes)
+                                          const PageMetrics &metrics, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return nullptr;
-    Parser parser(spec);
+    Parser parser(metrics);
     if (!parser.parse(bytes)) {
         LOG_WARNING(lcSceneFileDefault, "failed to parse template file: {:?} . Error: {:?}",
                     info.templatePath, parser.errorText());
@@ -99,7 +100,7 @@ std::shared_ptr<const Root> parseTemplate(TemplateCache &cache, const SceneTempl
     }
     if (cache.m_entries.size() >= TemplateCache::capacity)
         cache.m_entries.removeFirst();
-    cache.m_entries.append({info.name, info.templatePath, spec, bytes, parser.root()});
+    cache.m_entries.append({info.name, info.templatePath, metrics, bytes, parser.root()});
     return parser.root();
 }
 

@@ -33,9 +33,9 @@ std::optional<double> Scope::lookup(const QString &name) const
     // A built-in name that is unavailable here gives nothing: a constant of that name is
     // stored but never used.
     if (name == u"templateWidth")
-        return m_spec.templateSize.width();
+        return m_metrics.templateSize.width();
     if (name == u"templateHeight")
-        return m_spec.templateSize.height();
+        return m_metrics.templateSize.height();
     if (name == u"parentWidth")
         return inGroup ? std::optional(parent.width()) : std::nullopt;
     if (name == u"parentHeight")
@@ -45,18 +45,18 @@ std::optional<double> Scope::lookup(const QString &name) const
     if (name == u"parentY")
         return inGroup ? std::optional(parent.y()) : std::nullopt;
     if (name == u"physicalDpi")
-        return m_spec.physicalDpi;
+        return m_metrics.physicalDpi;
     // 227, the scene's own resolution, while templates are laid out for 226.
     if (name == u"pixelRatio")
-        return m_spec.physicalDpi / 227.0;
+        return m_metrics.physicalDpi / 227.0;
     if (name == u"paperOriginX")
-        return m_spec.templateSize.width() * 0.5 + m_spec.paperRect.x();
+        return m_metrics.templateSize.width() * 0.5 + m_metrics.paperRect.x();
     if (name == u"paperOriginY")
-        return m_spec.paperRect.y();
+        return m_metrics.paperRect.y();
     if (name == u"paperWidth")
-        return m_spec.paperRect.width();
+        return m_metrics.paperRect.width();
     if (name == u"paperHeight")
-        return m_spec.paperRect.height();
+        return m_metrics.paperRect.height();
     if (name == u"textWidth")
         return textSize ? std::optional(double(textSize->width())) : std::nullopt;
     const auto found = constants.constFind(name);

@@ -21,7 +21,7 @@ namespace scene::templates {
 class Scope
 {
 public:
-    explicit Scope(const Spec &spec) : m_spec(spec) { }
+    explicit Scope(const PageMetrics &metrics) : m_metrics(metrics) { }
 
     std::optional<double> lookup(const QString &name) const;
 
@@ -32,7 +32,7 @@ public:
     std::optional<QSize> textSize;
 
 private:
-    const Spec &m_spec;
+    const PageMetrics &m_metrics;
 };
 
 // Deeper nesting of parentheses and signs than this is refused rather than risking the

@@ -8,7 +8,7 @@
 
 namespace scene::templates {
 
-bool Spec::operator==(const Spec &other) const
+bool PageMetrics::operator==(const PageMetrics &other) const
 {
     const auto same = [](double a, double b) {
         return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
@@ -21,7 +21,9 @@ bool Spec::operator==(const Spec &other) const
         && same(physicalDpi, other.physicalDpi);
 }
 
-Parser::Parser(Spec spec) : m_spec(spec), m_scope(std::make_unique<Scope>(m_spec)) { }
+Parser::Parser(PageMetrics metrics)
+    : m_metrics(metrics), m_scope(std::make_unique<Scope>(m_metrics))
+{ }
 
 Parser::~Parser() = default;
 
@@ -49,11 +51,11 @@ std::optional<double> Parser::numericValue(const QJsonValue &value)
 
 bool Parser::parse(const QByteArray &bytes)
 {
-    if (!(m_spec.physicalDpi > 0))
-        return fail(QStringLiteral("invalid 'physicalDpi' in spec, must be positive"));
-    if (!(m_spec.templateSize.width() > 0) || !(m_spec.templateSize.height() > 0))
+    if (!(m_metrics.physicalDpi > 0))
+        return fail(QStringLiteral("invalid 'physicalDpi' in metrics, must be positive"));
+    if (!(m_metrics.templateSize.width() > 0) || !(m_metrics.templateSize.height() > 0))
         return fail(QStringLiteral(
-            "invalid 'templateSize' in spec, both width and height must be a positive number"));
+            "invalid 'templateSize' in metrics, both width and height must be a positive number"));
     if (bytes.isEmpty())
         return fail(QStringLiteral("no input"));
     if (bytes.size() > kMaxTemplateFileSize)
@@ -77,7 +79,7 @@ bool Parser::parse(const QByteArray &bytes)
 
     auto root = std::make_shared<Root>();
     root->id = QStringLiteral("Root");
-    root->templateSize = m_spec.templateSize;
+    root->templateSize = m_metrics.templateSize;
     for (const QJsonValue &element : items.toArray()) {
         Parsed parsed = parseItem(element.toObject(), 0);
         if (!parsed.ok)

@@ -21,7 +21,7 @@
 
 namespace scenetemplaterenderertests {
 
-using scene::templates::Spec;
+using scene::templates::PageMetrics;
 using scene::templates::TemplateCache;
 
 const char *kLines = R"({"formatVersion": 1, "items": [{"type": "group",
@@ -209,8 +209,8 @@ TEST(TemplateCache, KeysBySizeDropsTheOldestAndReadsChangedContentAgain)
     write(kLines);
     SceneTemplateInfo info = named("a");
     info.templatePath = path;
-    const Spec portrait {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
-    const Spec landscape {QSizeF(1872, 1404), QRectF(-936, 0, 1872, 1404), 226};
+    const PageMetrics portrait {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
+    const PageMetrics landscape {QSizeF(1872, 1404), QRectF(-936, 0, 1872, 1404), 226};
     TemplateCache &cache = TemplateCache::instance();
 
     const auto first = cache.root(info, portrait);

@@ -7,8 +7,8 @@
 namespace templateexpressiontests {
 
 using scene::templates::Evaluator;
+using scene::templates::PageMetrics;
 using scene::templates::Scope;
-using scene::templates::Spec;
 
 struct ExpressionCase
 {
@@ -27,13 +27,13 @@ class TemplateExpression : public testing::TestWithParam<ExpressionCase>
 {
 public:
     // The default page, as the renderer asks for it.
-    Spec spec {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
+    PageMetrics metrics {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
 };
 
 TEST_P(TemplateExpression, Evaluates)
 {
     const ExpressionCase &c = GetParam();
-    Scope scope(spec);
+    Scope scope(metrics);
     scope.constants.insert(QStringLiteral("a"), 2);
     scope.constants.insert(QStringLiteral("big_1"), 10);
     scope.constants.insert(QStringLiteral("parentWidth"), 99);
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TemplateScope, ParentNamesDescribeTheInnermostGroup)
 {
-    const Spec spec {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
-    Scope scope(spec);
+    const PageMetrics metrics {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
+    Scope scope(metrics);
     scope.parents.append(QRectF(1, 2, 3, 4));
     scope.parents.append(QRectF(10, 20, 30, 40));
     EXPECT_EQ(scope.lookup(QStringLiteral("parentX")), 10);

@@ -12,7 +12,7 @@ namespace templateparsertests {
 
 using namespace scene::templates;
 
-const Spec kSpec {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
+const PageMetrics kMetrics {QSizeF(1404, 1872), QRectF(-936, 0, 1872, 1404), 226};
 
 // A file of one top-level item.
 QByteArray withItem(const char *item)
@@ -42,7 +42,7 @@ public:
 TEST_P(TemplateParse, GivesTheTreeOrTheError)
 {
     const ParseCase &c = GetParam();
-    Parser parser(kSpec);
+    Parser parser(kMetrics);
     const bool ok = parser.parse(c.file);
     // A text ending in "..." gives how the error text starts.
     const std::string expected = c.errorText;
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TemplateParseTree, KeepsVisibleItemsInOrderWithTheirValues)
 {
     ensureTextFontsLoaded();
-    Parser parser(kSpec);
+    Parser parser(kMetrics);
     ASSERT_TRUE(parser.parse(R"({"formatVersion": 1,
         "constants": [{"w": 10}, {"first": "w"}, {"w": 20}, {"second": "w"}],
         "items": [
@@ -292,14 +292,14 @@ TEST(TemplateParseTree, RefusesTooManyItemsAndPathPoints)
     QByteArray items;
     for (int i = 0; i < 20001; ++i)
         items += QByteArray(i ? "," : "") + R"({"type": "path", "data": ["M", 0, 0]})";
-    Parser many(kSpec);
+    Parser many(kMetrics);
     EXPECT_FALSE(many.parse("{\"formatVersion\": 1, \"items\": [" + items + "]}"));
     EXPECT_TRUE(many.errorText().startsWith(QStringLiteral("error: more than 20000 items\n")));
 
     QByteArray data = "\"M\", 0, 0";
     for (int i = 0; i < 250001; ++i)
         data += ", \"L\", 1, 1";
-    Parser long_(kSpec);
+    Parser long_(kMetrics);
     EXPECT_FALSE(
         long_.parse(withItem(("{\"type\": \"path\", \"data\": [" + data + "]}").constData())));
     EXPECT_TRUE(
@@ -313,29 +313,30 @@ TEST(TemplateParseTree, RefusesDeepGroupsAndExpressionsWithoutCrashing)
         nested
             = R"({"type": "group", "boundingBox": {"x": 0, "y": 0, "width": 1, "height": 1}, "children": [)"
             + nested + "]}";
-    Parser deep(kSpec);
+    Parser deep(kMetrics);
     EXPECT_FALSE(deep.parse(withItem(nested.constData())));
     EXPECT_TRUE(
         deep.errorText().startsWith(QStringLiteral("error: groups nested more than 32 deep\n")));
 
     const QByteArray expression = QByteArray(100000, '(') + "1" + QByteArray(100000, ')');
-    Parser brackets(kSpec);
+    Parser brackets(kMetrics);
     EXPECT_FALSE(brackets.parse(withItem(
         ("{\"type\": \"path\", \"data\": [\"M\", 0, \"" + expression + "\"]}").constData())));
     EXPECT_TRUE(brackets.errorText().contains(QStringLiteral("expression nested too deeply")));
 }
 
-TEST(TemplateParseTree, RefusesABadSpec)
+TEST(TemplateParseTree, RefusesBadPageMetrics)
 {
     Parser noDpi({QSizeF(10, 10), QRectF(), 0});
     EXPECT_FALSE(noDpi.parse("{}"));
     EXPECT_EQ(noDpi.errorText(),
-              QStringLiteral("error: invalid 'physicalDpi' in spec, must be positive\n"));
+              QStringLiteral("error: invalid 'physicalDpi' in metrics, must be positive\n"));
     Parser noSize({QSizeF(0, 10), QRectF(), 226});
     EXPECT_FALSE(noSize.parse("{}"));
-    EXPECT_EQ(noSize.errorText(),
-              QStringLiteral("error: invalid 'templateSize' in spec, both width and height must be "
-                             "a positive number\n"));
+    EXPECT_EQ(
+        noSize.errorText(),
+        QStringLiteral("error: invalid 'templateSize' in metrics, both width and height must be "
+                       "a positive number\n"));
 }
 
 TEST(TemplateParseTree, ReadsTheProjectsTemplates)
@@ -346,10 +347,10 @@ TEST(TemplateParseTree, ReadsTheProjectsTemplates)
         const QByteArray bytes = readTemplateFile(
             QStringLiteral(":/templates/%1.template").arg(QString::fromUtf8(name)));
         ASSERT_FALSE(bytes.isEmpty()) << name;
-        Parser parser(kSpec);
+        Parser parser(kMetrics);
         EXPECT_TRUE(parser.parse(bytes)) << name << ": " << parser.errorText().toStdString();
     }
-    Parser lines(kSpec);
+    Parser lines(kMetrics);
     ASSERT_TRUE(
         lines.parse(readTemplateFile(QStringLiteral(":/templates/P Lines small.template"))));
     const auto &group = dynamic_cast<const Group &>(*lines.root()->children[0]);
