@@ -1,0 +1,3 @@
+#include "archive-log.h"
+
+Q_LOGGING_CATEGORY(lcArchive, "qz.archive", QtInfoMsg)
