@@ -1,0 +1,530 @@
+#pragma once
+
+// The editor of one page as QML sees it. It lives on the GUI thread and never changes the
+// page's scene itself: every edit is posted to the document's worker thread, as a scene
+// callback, as an undoable scene action, or (for the two lookups that QML needs at once) as
+// a blocking callback whose answer it waits for during a bounded time. The scene's state
+// travels back as queued notifications that the controller keeps as its properties.
+//
+// The controller is created by create(), which hands it out through a shared pointer whose
+// deleter destroys it on its own thread: the last reference may be dropped by a closure on
+// the worker thread.
+
+#include "sceneview/scenekeyhandleraction.h"
+
+#include "worker/documentworker.h"
+
+#include "scene/line.h"
+#include "scene/paragraphstyle.h"
+#include "scene/scene.h"
+#include "scene/sceneclipboardtext.h"
+#include "scene/sceneitem.h"
+#include "scene/scenelink.h"
+#include "scene/sceneparticipant.h"
+#include "scene/scenetextitem.h"
+#include "scene/textformats-characterstyle.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTransform>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class SceneImageItem;
+
+class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
+{
+    Q_OBJECT
+    Q_PROPERTY(DocumentWorker *worker READ worker CONSTANT)
+    Q_PROPERTY(QString pageId READ pageId CONSTANT)
+    Q_PROPERTY(QRectF boundingRect READ boundingRect NOTIFY boundingRectChanged)
+    Q_PROPERTY(bool hasAnnotations READ hasAnnotations NOTIFY hasAnnotationsChanged)
+    Q_PROPERTY(QRectF itemsBoundingRect READ itemsBoundingRect NOTIFY itemsBoundingRectChanged)
+    Q_PROPERTY(QRectF defaultNoteBounds READ defaultNoteBounds CONSTANT)
+    Q_PROPERTY(QRectF defaultPortraitBounds READ defaultPortraitBounds CONSTANT)
+    Q_PROPERTY(bool hasRootDocument READ hasRootDocument NOTIFY hasRootDocumentChanged)
+    Q_PROPERTY(double rootDocumentTextWidth READ rootDocumentTextWidth WRITE
+                   setRootDocumentTextWidth NOTIFY rootDocumentTextWidthChanged)
+    Q_PROPERTY(double rootDocumentHeight READ rootDocumentHeight NOTIFY rootDocumentHeightChanged)
+    Q_PROPERTY(QRectF rootDocumentBoundingRect READ rootDocumentBoundingRect NOTIFY
+                   rootDocumentBoundingRectChanged)
+    Q_PROPERTY(int rootDocumentLength READ rootDocumentLength NOTIFY rootDocumentLengthChanged)
+    Q_PROPERTY(bool isRootDocumentVisible READ isRootDocumentVisible WRITE setRootDocumentVisible
+                   NOTIFY rootDocumentVisibleChanged)
+    Q_PROPERTY(SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout READ
+                   rootDocumentPreferredTextLayout WRITE setRootDocumentPreferredTextLayout NOTIFY
+                       rootDocumentPreferredTextLayoutChanged)
+    Q_PROPERTY(QRectF primaryContentRect READ primaryContentRect NOTIFY primaryContentRectChanged)
+    Q_PROPERTY(QVariant textDocumentId READ textDocumentId NOTIFY textDocumentIdChanged)
+    Q_PROPERTY(QPointF textCursorPosition READ textCursorPosition NOTIFY textCursorPositionChanged)
+    Q_PROPERTY(QPointF textCursorAnchorPosition READ textCursorAnchorPosition NOTIFY
+                   textCursorAnchorPositionChanged)
+    Q_PROPERTY(int textCursorIndex READ textCursorIndex NOTIFY textCursorIndexChanged)
+    Q_PROPERTY(
+        bool isTextCursorOnLastLine READ isTextCursorOnLastLine NOTIFY textCursorOnLastLineChanged)
+    Q_PROPERTY(bool isTextCursorNewline READ isTextCursorNewline NOTIFY textCursorNewlineChanged)
+    Q_PROPERTY(bool isTextCursorVisible READ isTextCursorVisible NOTIFY textCursorVisibleChanged)
+    Q_PROPERTY(scene::ParagraphStyle textParagraphStyle READ textParagraphStyle NOTIFY
+                   textParagraphStyleChanged)
+    Q_PROPERTY(scene::CharacterStyle::Types textStyles READ textStyles NOTIFY textStylesChanged)
+    Q_PROPERTY(scene::CharacterStyle::Types textSelectionStyles READ textSelectionStyles NOTIFY
+                   textSelectionStylesChanged)
+    Q_PROPERTY(
+        QRectF textParagraphBounds READ textParagraphBounds NOTIFY textParagraphBoundsChanged)
+    Q_PROPERTY(
+        QRectF textSelectionBounds READ textSelectionBounds NOTIFY textSelectionBoundsChanged)
+    Q_PROPERTY(bool hasTextSelection READ hasTextSelection NOTIFY hasTextSelectionChanged)
+    Q_PROPERTY(bool hasPreliminaryLineBreaks READ hasPreliminaryLineBreaks NOTIFY
+                   hasPreliminaryLineBreaksChanged)
+    Q_PROPERTY(int textLineHeight READ textLineHeight NOTIFY textLineHeightChanged)
+    Q_PROPERTY(
+        int textCursorAnchorIndex READ textCursorAnchorIndex NOTIFY textCursorAnchorIndexChanged)
+    Q_PROPERTY(
+        int textAnchorLineHeight READ textAnchorLineHeight NOTIFY textAnchorLineHeightChanged)
+    Q_PROPERTY(qsizetype layerCount READ layerCount NOTIFY layerStatesChanged)
+    Q_PROPERTY(int currentLayer READ currentLayer NOTIFY currentLayerChanged)
+    Q_PROPERTY(bool backgroundVisible READ backgroundVisible NOTIFY backgroundVisibleChanged)
+    Q_PROPERTY(bool selectionContainsStroke READ selectionContainsStroke NOTIFY
+                   selectionContainsStrokeChanged)
+    Q_PROPERTY(bool selectionContainsImage READ selectionContainsImage NOTIFY
+                   selectionContainsImageChanged)
+    Q_PROPERTY(int selectionItemCount READ selectionItemCount NOTIFY selectionItemCountChanged)
+    Q_PROPERTY(bool undoAvailable READ undoAvailable NOTIFY undoAvailableChanged)
+    Q_PROPERTY(bool redoAvailable READ redoAvailable NOTIFY redoAvailableChanged)
+    Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+    Q_PROPERTY(bool keyActionRunning READ keyActionRunning NOTIFY keyActionRunningChanged)
+    Q_PROPERTY(bool textWidthChangeRunning READ textWidthChangeRunning NOTIFY
+                   textWidthChangeRunningChanged)
+    Q_PROPERTY(QSizeF explicitPaperSize READ explicitPaperSize NOTIFY explicitPaperSizeChanged)
+    Q_PROPERTY(
+        QRectF paperPortraitBounds READ paperPortraitBounds NOTIFY paperPortraitBoundsChanged)
+    Q_PROPERTY(QRectF paperNoteBounds READ paperNoteBounds NOTIFY paperNoteBoundsChanged)
+    Q_PROPERTY(QTransform pendingEdit READ pendingEdit NOTIFY pendingEditChanged)
+
+public:
+    enum MoveMode { MoveAnchor = 0, KeepAnchor = 1 };
+    Q_ENUM(MoveMode)
+    enum MoveOperation {
+        NoMove = 0,
+        Start = 1,
+        Up = 2,
+        StartOfLine = 3,
+        StartOfBlock = 4,
+        StartOfWord = 5,
+        PreviousBlock = 6,
+        PreviousCharacter = 7,
+        PreviousWord = 8,
+        Left = 9,
+        WordLeft = 10,
+        End = 11,
+        Down = 12,
+        EndOfLine = 13,
+        EndOfWord = 14,
+        EndOfBlock = 15,
+        NextBlock = 16,
+        NextCharacter = 17,
+        NextWord = 18,
+        Right = 19,
+        WordRight = 20,
+        NextCell = 21,
+        PreviousCell = 22,
+        NextRow = 23,
+        PreviousRow = 24,
+    };
+    Q_ENUM(MoveOperation)
+    enum AllowOverscroll {
+        OverscrollNotAllowed = 0,
+        OverscrollAllowed = 1,
+        OverscrollAlwaysAllowed = 2,
+    };
+    Q_ENUM(AllowOverscroll)
+    enum KeyActionFlag { KeyAction_ShowCursor = 1, KeyAction_HideCursor = 2 };
+    Q_DECLARE_FLAGS(KeyActionFlags, KeyActionFlag)
+    Q_FLAG(KeyActionFlags)
+    enum class PasteMode { KeepStyle = 0, MatchStyle = 1 };
+    Q_ENUM(PasteMode)
+    enum LineSnapMode { SnapDisabled = 0, SnapEnabled = 1 };
+    Q_ENUM(LineSnapMode)
+    enum LineSelectionMode { InitalSelection = 0, ToggleSelection = 1 };
+    Q_ENUM(LineSelectionMode)
+    enum class MergeActionMode { NoMerge = 0, MergeWithPreviousAction = 1 };
+    Q_ENUM(MergeActionMode)
+    enum SelectLineTextMode { AcceptTapGesture = 0, IgnoreTapGesture = 1 };
+    Q_ENUM(SelectLineTextMode)
+
+    // The bounded waits of the two blocking lookups.
+    static constexpr int linkLookupTimeoutMs = 100;
+    static constexpr int imageTapTimeoutMs = 1000;
+    // How long the worker must stay busy before the page shows its loading state.
+    static constexpr int workingDelayMs = 5000;
+
+    // Fatal for a null worker or an empty page id. Posts the job that binds the controller to
+    // the page's scene; updating() is true until it has run.
+    static std::shared_ptr<SceneController> create(DocumentWorker *worker, const QString &pageId);
+    ~SceneController() override;
+
+    DocumentWorker *worker() const { return m_worker.data(); }
+    QString pageId() const { return m_pageId; }
+    QRectF boundingRect() const { return m_boundingRect; }
+    bool hasAnnotations() const { return m_hasAnnotations; }
+    QRectF itemsBoundingRect() const { return m_itemsBoundingRect; }
+    static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
+    static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
+    double rootDocumentTextWidth() const { return m_rootDocumentTextWidth; }
+    double rootDocumentHeight() const { return m_rootDocumentBoundingRect.height(); }
+    QRectF rootDocumentBoundingRect() const { return m_rootDocumentBoundingRect; }
+    int rootDocumentLength() const { return m_rootDocumentLength; }
+    bool isRootDocumentVisible() const { return m_isRootDocumentVisible; }
+    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const
+    {
+        return m_rootDocumentPreferredTextLayout;
+    }
+    QRectF primaryContentRect() const { return m_primaryContentRect; }
+    QVariant textDocumentId() const;
+    QPointF textCursorPosition() const { return m_textCursorState.cursorPoint; }
+    QPointF textCursorAnchorPosition() const { return m_textCursorState.anchorPoint; }
+    int textCursorIndex() const { return m_textCursorState.cursorIndex; }
+    bool isTextCursorOnLastLine() const { return m_textCursorState.onLastLine; }
+    bool isTextCursorNewline() const { return m_textCursorState.enterInProgress; }
+    bool isTextCursorVisible() const { return m_textCursorState.cursorVisible; }
+    scene::ParagraphStyle textParagraphStyle() const { return m_textCursorState.paragraphStyle; }
+    scene::CharacterStyle::Types textStyles() const { return m_textCursorState.characterStyles; }
+    scene::CharacterStyle::Types textSelectionStyles() const
+    {
+        return m_textCursorState.selectionStyles;
+    }
+    QRectF textParagraphBounds() const { return m_textCursorState.cursorRect; }
+    QRectF textSelectionBounds() const { return m_textCursorState.selectionBounds; }
+    bool hasTextSelection() const { return m_textCursorState.hasSelection; }
+    bool hasPreliminaryLineBreaks() const { return m_textCursorState.pendingNewlines > 0; }
+    int textLineHeight() const { return m_textCursorState.cursorLineHeight; }
+    int textCursorAnchorIndex() const { return m_textCursorState.anchorIndex; }
+    int textAnchorLineHeight() const { return m_textCursorState.anchorLineHeight; }
+    // The record the participant last reported, with the local guesses of the input method's
+    // surrounding text made since.
+    const SceneParticipant::TextCursorState &textCursorState() const { return m_textCursorState; }
+    qsizetype layerCount() const { return m_layerStates.size(); }
+    const QList<Scene::LayerState> &layerStates() const { return m_layerStates; }
+    int currentLayer() const { return m_currentLayer; }
+    bool backgroundVisible() const { return m_backgroundVisible; }
+    bool undoAvailable() const { return m_undoAvailable; }
+    bool redoAvailable() const { return m_redoAvailable; }
+    bool updating() const { return m_lastRequestedJob > m_lastCompletedJob; }
+    bool working() const { return m_working; }
+    bool keyActionRunning() const { return m_pendingKeyActionJob != 0; }
+    bool textWidthChangeRunning() const
+    {
+        return m_pendingTextWidthJob != 0 || m_textWidthChangePulse;
+    }
+    QSizeF explicitPaperSize() const { return m_explicitPaperSize; }
+    QRectF paperPortraitBounds() const { return m_paperPortraitBounds; }
+    QRectF paperNoteBounds() const { return m_paperNoteBounds; }
+    QTransform pendingEdit() const { return m_pendingEdit; }
+    bool hasItemsToEdit() const { return m_hasItemsToEdit; }
+    QRectF extendedContentRect() const { return m_extendedContentRect; }
+
+    // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
+    SceneTextItem::PreferredLayout viewPreferredTextLayout() const
+    {
+        return m_viewPreferredTextLayout;
+    }
+    void setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout)
+    {
+        m_viewPreferredTextLayout = layout;
+    }
+
+    // Worker thread, inside the first job: the connections of the state mirror.
+    void connectToScene(Scene *scene);
+
+public Q_SLOTS:
+    // Undo, redo and diagnostics.
+    void undo();
+    void redo();
+    void dumpScene();
+    void markKeyboardUsedDuringSession();
+    void requestDeferredCompleted();
+
+    bool hasRootDocument() const { return m_hasRootDocument; }
+    bool composeWordAtCursorEnabled() const { return m_composeWordAtCursorEnabled; }
+    void setComposeWordAtCursorEnabled(bool enabled) { m_composeWordAtCursorEnabled = enabled; }
+    bool selectionContainsStroke() const { return m_selectionContainsStroke; }
+    bool selectionContainsImage() const { return m_selectionContainsImage; }
+    int selectionItemCount() const { return m_selectionItemCount; }
+
+    // Layers and page-wide settings.
+    void setCurrentLayer(int layer);
+    void setLayerName(int layer, const QString &name);
+    QString layerName(int layer) const;
+    void setLayerVisible(int layer, bool visible);
+    bool isLayerVisible(int layer) const;
+    void enableAutoReflow();
+    void disableAutoReflow();
+    void setRootDocumentVisible(bool visible);
+    void addLayer();
+    void deleteLayer(int layer);
+    void moveLayer(int layer, int newPosition);
+    void mergeLayerDown(int layer);
+    void clearLinesInLayer(int layer);
+    void clearLines();
+    void setBackgroundVisible(bool visible);
+
+    // Pen operations and items.
+    void deleteSelectedItems(int layer);
+    void cloneAddAndSelectItems(int layer, const QList<std::shared_ptr<SceneItem>> &items,
+                                double scaleFactor, const QPointF &position);
+    void clearSelectedItems();
+    void moveSelectedItems(int layer, const QPointF &offset);
+    void scaleSelectedItems(int layer, const QPointF &origin, double xScale, double yScale);
+    void rotateSelectedItems(int layer, const QPointF &origin, double rotation);
+    void applyPendingEdit(int layer);
+    void cancelPendingEdit();
+    void addDrawingLine(const Line &line);
+    void highlightWithLine(const Line &line, LineSnapMode snapMode = SnapDisabled);
+    void selectWithLine(const Line &line, SelectLineTextMode textMode = IgnoreTapGesture);
+    void eraseWithLine(const Line &line);
+    void addSelectionRect(const QRect &rect, LineSelectionMode selectionMode);
+    bool selectImageAtPoint(const QPointF &scenePosition, int layer);
+    SceneLink linkAt(const QPointF &scenePosition) const;
+
+    // The page text: creation, cursor, selection and the input method.
+    void createRootDocument(std::optional<scene::ParagraphStyle> initalParagraphFormat,
+                            std::optional<qreal> textWidth);
+    void createRootDocument(const scene::ParagraphStyle &initalParagraphStyle);
+    void createRootDocument(scene::ParagraphStyle::Type initalParagraphStyle);
+    void createRootDocument(const scene::ParagraphStyle &initalParagraphStyle, double textWidth);
+    void createRootDocument();
+    void clearRootDocument();
+    void focusRootDocument(const QPointF &cursorPosition);
+    void focusRootDocument();
+    void clearSelectedText();
+    void selectText(SceneParticipant::SelectionMode mode);
+    void selectTextRange(int start, int end);
+    void selectTextRange(const QPointF &startPosition, int end);
+    void setCursorIndex(int index, MoveMode mode = MoveAnchor);
+    void setCursorPosition(const QPointF &position, MoveMode mode = MoveAnchor,
+                           AllowOverscroll overscroll = OverscrollNotAllowed);
+    void moveCursor(MoveOperation operation, MoveMode mode);
+    void setCursorVisible(bool visible, bool updateScene);
+    void deleteText(SceneTextItem::MoveOperation start, SceneTextItem::MoveOperation end);
+    void replaceText(const QString &text, int replacementStart, int replacementLength,
+                     int relativeCursorPos, SceneParticipant::ReplaceFlags flags);
+    void replaceText(const QString &text, int replacementStart, int replacementLength);
+    void replaceText(const QString &text);
+    void setPreeditText(const QString &text);
+    void setComposeRange(int start, int length);
+    void clearComposeRange();
+    void replaceComposeText(const QString &text, int relativeCursorPos,
+                            SceneParticipant::ComposeState state);
+    void replaceComposeText(const QString &text, int relativeCursorPos);
+    void beginInputMethodTransaction();
+    void endInputMethodTransaction();
+
+    // Key actions, styles and the text clipboard.
+    void keyAction(const SceneKeyHandlerAction &action, KeyActionFlags flags = {});
+    void setParagraphStyle(const scene::ParagraphStyle &style);
+    void setParagraphStyle(const scene::ParagraphStyle &style,
+                           SceneTextItem::IndentHandling indentHandling);
+    void cycleParagraphStyle(const scene::ParagraphStyle &baseStyle);
+    void cycleParagraphStyle(scene::ParagraphStyle::Type baseStyleType);
+    void indentParagraph();
+    void unindentParagraph();
+    void setTextStyle(scene::CharacterStyle::Type style);
+    void toggleCheckboxByIndex(int index);
+    void copySelectedText();
+    void cutSelectedText();
+    void pasteText(const SceneClipboardText &content, PasteMode pasteMode = PasteMode::KeepStyle,
+                   MergeActionMode mergeAction = MergeActionMode::NoMerge);
+    void pasteClipboardContent(const SceneClipboardText &content,
+                               PasteMode pasteMode = PasteMode::KeepStyle,
+                               MergeActionMode mergeAction = MergeActionMode::NoMerge);
+    bool shouldPasteClipboardContentInTextMode(const SceneClipboardText &content) const;
+
+    // Images and snippets.
+    void pasteClipboardContentAsFloatingSceneImage(const SceneClipboardText &content,
+                                                   const QPointF &scenePosition);
+    void insertImageFileAsSceneItem(const QUrl &fileUrl, const QPointF &scenePosition);
+    void insertImageAsSceneItem(const QImage &image);
+    void createImageSnippetFromStroke(const Line &stroke, double scaleFactor);
+    void insertItemsAtCursorPosition(const QList<std::shared_ptr<SceneItem>> &items);
+
+public:
+    // The form of the input method's preedit text that the scene view uses.
+    void setPreeditText(const QString &text, const QList<QTextLayout::FormatRange> &formats,
+                        std::optional<int> cursor);
+    // Worker thread: the image stored as a resource of the scene and an item for it, centred
+    // on the origin and in no tree; empty when it cannot be stored.
+    static std::shared_ptr<SceneImageItem> createPersistedSceneImageItem(Scene *scene,
+                                                                         const QImage &image);
+    // Property writes of the page text's width and layout.
+    void setRootDocumentTextWidth(double width);
+    void setRootDocumentPreferredTextLayout(SceneTextItem::PreferredLayout layout);
+    // The id of the mirrored layer at index; the null id, with a warning, out of range.
+    crdt::Id layerIdAt(int index) const;
+
+Q_SIGNALS:
+    void boundingRectChanged();
+    void hasAnnotationsChanged();
+    void itemsBoundingRectChanged();
+    void hasRootDocumentChanged();
+    void rootDocumentTextWidthChanged();
+    void rootDocumentHeightChanged();
+    void rootDocumentBoundingRectChanged();
+    void rootDocumentLengthChanged();
+    void rootDocumentVisibleChanged();
+    void rootDocumentPreferredTextLayoutChanged();
+    void primaryContentRectChanged();
+    void textDocumentIdChanged();
+    void textCursorPositionChanged();
+    void textCursorAnchorPositionChanged();
+    void textCursorIndexChanged();
+    void textCursorOnLastLineChanged();
+    void textCursorNewlineChanged();
+    void textCursorVisibleChanged();
+    void textParagraphStyleChanged();
+    void textStylesChanged();
+    void textSelectionStylesChanged();
+    void textParagraphBoundsChanged();
+    void textSelectionBoundsChanged();
+    void hasTextSelectionChanged();
+    void hasPreliminaryLineBreaksChanged();
+    void textLineHeightChanged();
+    void textCursorAnchorIndexChanged();
+    void textAnchorLineHeightChanged();
+    void layerStatesChanged();
+    void currentLayerChanged();
+    void backgroundVisibleChanged();
+    void selectionContainsStrokeChanged();
+    void selectionContainsImageChanged();
+    void selectionItemCountChanged();
+    void undoAvailableChanged();
+    void redoAvailableChanged();
+    void updatingChanged();
+    void workingChanged();
+    void keyActionRunningChanged();
+    void textWidthChangeRunningChanged();
+    void sceneKeyHandlerChanged();
+    void explicitPaperSizeChanged();
+    void paperPortraitBoundsChanged();
+    void paperNoteBoundsChanged();
+    void pendingEditChanged();
+
+    void viewPreferredTextLayoutChanged();
+    void allowOverscrollChanged();
+    void aboutToUndo();
+    void aboutToRedo();
+    void areaSelected(int layer, QRectF sceneRect);
+    void selectionCleared();
+    void enableAdvancedImFeaturesChanged();
+    void textCursorStateChanged();
+    void inputMethodUpdateNeeded(Qt::InputMethodQueries imQueries);
+    void commitInputMethod();
+    void documentContentChanged();
+    void penTapRepeated();
+    void textSelected();
+    void glyphsSelected(QList<QRectF> selectedAreas, QString text);
+    void textPasted(int insertPos, qsizetype length);
+    void imagePasted();
+    void updated();
+    void snippetCopied(QList<std::shared_ptr<SceneItem>> items);
+    void textCopied(SceneClipboardText content);
+    void extendedContentRectChanged();
+
+private Q_SLOTS:
+    void onJobCompleted(qulonglong job);
+    void onPagemapChanged();
+    void updateHasItemsToEdit(bool hasItems, bool selectionContainsStroke,
+                              bool selectionContainsImage, int itemCount);
+    void onAnnotationChanged();
+
+private:
+    SceneController(DocumentWorker *worker, const QString &pageId);
+
+    // The three ways work reaches the worker; each posts nothing without a worker and then
+    // answers 0 (no job).
+    quint64 postCallback(SceneCallback callback) const;
+    quint64 postAction(std::shared_ptr<SceneAction> action) const;
+    template<typename R>
+    std::optional<R> postBlocking(std::function<R(Scene *)> callback, int timeoutMs) const
+    {
+        if (!m_worker)
+            return std::nullopt;
+        return blockingSceneCallback<R>(*m_worker, m_pageId, std::move(callback), timeoutMs);
+    }
+    // A job of the controller's own whose completion ends keyActionRunning.
+    void setPendingKeyActionJob(quint64 job);
+
+    void composePendingEdit(const QTransform &step);
+    void moveCursorHelper(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode,
+                          KeyActionFlags flags);
+    void keyStroke(const QString &text, int key, KeyActionFlags flags);
+    void cutCopySelectedText(SceneParticipant::CopyOperation operation);
+    void onJobQueueSizeChanged(int size);
+    void onWorkingTimeout();
+    static void pushSceneState(Scene *scene);
+    void onTextCursorStateChanged(const SceneParticipant::TextCursorState &state);
+    void autoReflowCheck(SceneTextItem::PreferredLayout layout);
+
+    // Mirror rules, on the GUI thread.
+    void mirrorLayerStates(const QList<Scene::LayerState> &layers);
+    void mirrorCurrentLayer(int layer);
+    void mirrorBackgroundVisible(bool visible);
+    void mirrorRootDocumentBoundingRect(const QRectF &rect);
+    void mirrorRootDocumentTextWidth(double width);
+    void mirrorPreferredTextLayout(SceneTextItem::PreferredLayout layout);
+
+    QPointer<DocumentWorker> m_worker;
+    QString m_pageId;
+    std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
+    QRectF m_boundingRect;
+    QRectF m_itemsBoundingRect;
+    QRectF m_primaryContentRect = defaultPortraitBounds();
+    bool m_undoAvailable = false;
+    bool m_redoAvailable = false;
+    bool m_backgroundVisible = true;
+    int m_currentLayer = 0;
+    bool m_hasRootDocument = false;
+    QRectF m_rootDocumentBoundingRect;
+    QRectF m_extendedContentRect;
+    double m_rootDocumentTextWidth = 0;
+    int m_rootDocumentLength = 0;
+    SceneTextItem::PreferredLayout m_rootDocumentPreferredTextLayout
+        = SceneTextItem::PreferredLayout::Medium;
+    bool m_textWidthChangePulse = false;
+    bool m_isRootDocumentVisible = true;
+    bool m_composeWordAtCursorEnabled = false;
+    QSizeF m_explicitPaperSize {-1, -1};
+    QRectF m_paperPortraitBounds;
+    QRectF m_paperNoteBounds;
+    bool m_working = false;
+    QTimer m_workingTimer;
+    quint64 m_lastCompletedJob = 0;
+    quint64 m_lastRequestedJob = 0;
+    quint64 m_pendingKeyActionJob = 0;
+    quint64 m_pendingTextWidthJob = 0;
+    QList<Scene::LayerState> m_layerStates;
+    SceneParticipant::TextCursorState m_textCursorState;
+    bool m_hasItemsToEdit = false;
+    bool m_selectionContainsStroke = false;
+    bool m_selectionContainsImage = false;
+    int m_selectionItemCount = 0;
+    QTransform m_pendingEdit;
+    SceneTextItem::PreferredLayout m_viewPreferredTextLayout = SceneTextItem::PreferredLayout::Auto;
+    bool m_hasAnnotations = false;
+    std::optional<double> m_savedTextWidth;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SceneController::KeyActionFlags)

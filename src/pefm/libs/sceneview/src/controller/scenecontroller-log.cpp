@@ -1,0 +1,3 @@
+#include "scenecontroller-log.h"
+
+Q_LOGGING_CATEGORY(lcSceneController, "qz.ui.scenecontroller", QtInfoMsg)

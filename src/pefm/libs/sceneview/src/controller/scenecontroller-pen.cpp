@@ -1,0 +1,206 @@
+// Pen operations: drawing, erasing, highlighting, selecting and transforming items. Each
+// posts a callback holding copies of what it needs; the selection's transform is collected
+// on the GUI thread as the pending edit and reaches the worker as a copy with each preview
+// and with the final apply.
+
+#include "sceneview/scenecontroller.h"
+
+#include "penhelpers.h"
+#include "scenecontroller-log.h"
+
+#include "scene/eraser.h"
+#include "scene/itemselection.h"
+#include "scene/scenecheckboxmanager.h"
+#include "scene/sceneparticipant.h"
+
+#include "shared/enum-format.h"
+#include "shared/log.h"
+
+#include <QRegion>
+
+void SceneController::addDrawingLine(const Line &line)
+{
+    if (!line.isDrawingTool())
+        LOG_WARNING(lcSceneController, "unknown tool {}", static_cast<int>(line.tool()));
+    const int layer = m_currentLayer;
+    postCallback([line, layer](Scene *scene) {
+        return scenepen::addDrawingLineToScene(scene, scene->layerIdAt(layer), line);
+    });
+}
+
+void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
+{
+    if (line.points.isEmpty())
+        return;
+    if (snapMode != SnapEnabled) {
+        addDrawingLine(line);
+        return;
+    }
+    const int layer = m_currentLayer;
+    postCallback([line, layer](Scene *scene) {
+        const crdt::Id id = scene->layerIdAt(layer);
+        if (scene->addSnappedHighlightLine(id, line)) {
+            // The freehand stroke gives way to the snapped highlight at once.
+            scene->markDirty(line.boundingRect(), crdt::Id());
+            return true;
+        }
+        return scenepen::addDrawingLineToScene(scene, id, line);
+    });
+}
+
+void SceneController::eraseWithLine(const Line &line)
+{
+    const int layer = m_currentLayer;
+    postCallback([line, layer](Scene *scene) {
+        LOG_DEBUG(lcSceneController, "erase with line");
+        const std::optional<Line> prepared = scene::eraser::prepareEraserLine(line);
+        bool erased = false;
+        if (prepared) {
+            erased = scene->participant()->eraseWithLine(layer, *prepared);
+            if (SceneCheckboxManager *checkboxes = scene->checkboxManager())
+                (void)checkboxes->checkboxHitByLine(*prepared);
+        }
+        // What the stroke painted over stays on screen until it is repainted.
+        if (!erased)
+            scene->markDirty(line.boundingRect(), crdt::Id());
+        return true;
+    });
+}
+
+void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMode)
+{
+    Q_UNUSED(textMode)
+    const int layer = m_currentLayer;
+    postCallback([line, layer](Scene *scene) {
+        SceneParticipant *participant = scene->participant();
+        if (participant->cursorState().hasSelection)
+            participant->clearSelection();
+        const bool selected = scene::itemselection::selectInsideLine(scene, layer, line);
+        if (participant->selectedItems().isEmpty())
+            scenepen::selectGlyphsWithLine(scene, line);
+        return selected;
+    });
+}
+
+void SceneController::addSelectionRect(const QRect &rect, LineSelectionMode selectionMode)
+{
+    const int layer = m_currentLayer;
+    scene::itemselection::SelectionCriteria criteria;
+    criteria.region = QRegion(rect);
+    // Items that touch the rectangle count, not only those inside it.
+    criteria.mode = 1;
+    criteria.toggle = selectionMode == ToggleSelection;
+    postCallback([layer, criteria](Scene *scene) {
+        return scene::itemselection::selectArea(scene, layer, criteria);
+    });
+}
+
+bool SceneController::selectImageAtPoint(const QPointF &scenePosition, int layer)
+{
+    const std::optional<bool> hit = postBlocking<bool>(
+        [scenePosition, layer](Scene *scene) {
+            return scenepen::selectImageAt(scene, scenePosition, layer);
+        },
+        imageTapTimeoutMs);
+    if (!hit.value_or(false))
+        return false;
+    // The blocking job never flushes; this one repaints what the selection marked.
+    postCallback([](Scene *) { return true; });
+    return true;
+}
+
+SceneLink SceneController::linkAt(const QPointF &scenePosition) const
+{
+    return postBlocking<SceneLink>(
+               [scenePosition](Scene *scene) { return scene->linkAt(scenePosition); },
+               linkLookupTimeoutMs)
+        .value_or(SceneLink());
+}
+
+void SceneController::composePendingEdit(const QTransform &step)
+{
+    // The step applies after the earlier ones.
+    m_pendingEdit = m_pendingEdit * step;
+    Q_EMIT pendingEditChanged();
+    const int layer = m_currentLayer;
+    const QTransform edit = m_pendingEdit;
+    postCallback([layer, edit](Scene *scene) {
+        scene::itemselection::previewSelectionTransform(scene, layer, edit);
+        return false;
+    });
+}
+
+void SceneController::moveSelectedItems(int layer, const QPointF &offset)
+{
+    Q_UNUSED(layer)
+    composePendingEdit(QTransform::fromTranslate(offset.x(), offset.y()));
+}
+
+void SceneController::rotateSelectedItems(int layer, const QPointF &origin, double rotation)
+{
+    Q_UNUSED(layer)
+    QTransform step;
+    step.translate(origin.x(), origin.y());
+    step.rotate(rotation);
+    step.translate(-origin.x(), -origin.y());
+    composePendingEdit(step);
+}
+
+void SceneController::scaleSelectedItems(int layer, const QPointF &origin, double xScale,
+                                         double yScale)
+{
+    Q_UNUSED(layer)
+    QTransform step;
+    step.translate(origin.x(), origin.y());
+    step.scale(xScale, yScale);
+    step.translate(-origin.x(), -origin.y());
+    composePendingEdit(step);
+}
+
+void SceneController::applyPendingEdit(int layer)
+{
+    if (m_pendingEdit.isIdentity())
+        return;
+    const QTransform edit = m_pendingEdit;
+    postCallback([layer, edit](Scene *scene) {
+        return scene::itemselection::transformSelection(scene, layer, edit);
+    });
+    m_pendingEdit.reset();
+    Q_EMIT pendingEditChanged();
+}
+
+void SceneController::cancelPendingEdit()
+{
+    m_pendingEdit.reset();
+    Q_EMIT pendingEditChanged();
+    postCallback([](Scene *scene) {
+        // The nodes keep their selected items: the selection stays visible but can no longer
+        // be previewed or transformed.
+        scene->participant()->clearSelectedItems();
+        return false;
+    });
+}
+
+void SceneController::deleteSelectedItems(int layer)
+{
+    m_pendingEdit.reset();
+    postCallback(
+        [layer](Scene *scene) { return scene::itemselection::deleteSelection(scene, layer); });
+}
+
+void SceneController::clearSelectedItems()
+{
+    postCallback([](Scene *scene) { return scene::itemselection::clearSelection(scene); });
+}
+
+void SceneController::cloneAddAndSelectItems(int layer, const QList<SceneItemPtr> &items,
+                                             double scaleFactor, const QPointF &position)
+{
+    if (items.isEmpty())
+        return;
+    const QList<SceneItemPtr> clones = scenepen::preparedCopies(items, scaleFactor);
+    postCallback([layer, clones, position](Scene *scene) {
+        QList<SceneItemPtr> kept = scene::itemselection::persistInsertedImages(scene, clones);
+        return scene::itemselection::addAndSelectLines(scene, layer, position, std::move(kept));
+    });
+}

@@ -1,0 +1,184 @@
+#include "sceneview/scenecontroller.h"
+
+#include "scenecontroller-log.h"
+
+#include "pestd/assert.h"
+
+#include "scene/scene-debugdump.h"
+#include "scene/sceneactionstack.h"
+
+#include "shared/log.h"
+
+#include <QThread>
+
+std::shared_ptr<SceneController> SceneController::create(DocumentWorker *worker,
+                                                         const QString &pageId)
+{
+    PESTD_ASSERT(worker, "SceneController needs a worker");
+    PESTD_ASSERT(!pageId.isEmpty(), "SceneController needs a page id");
+    // The last reference may go with a closure that ran on the worker thread; the object
+    // belongs to its own thread and its event loop destroys it then.
+    std::shared_ptr<SceneController> controller(
+        new SceneController(worker, pageId), [](SceneController *object) {
+            if (object->thread() == QThread::currentThread())
+                delete object;
+            else
+                object->deleteLater();
+        });
+    const quint64 job = controller->postCallback([controller](Scene *scene) {
+        controller->connectToScene(scene);
+        pushSceneState(scene);
+        return false;
+    });
+    controller->m_lastRequestedJob = job;
+    return controller;
+}
+
+SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
+    : m_worker(worker), m_pageId(pageId)
+{
+    m_pageCacheToken = worker->cachePage(pageId);
+    connect(worker, &DocumentWorker::jobCompleted, this, &SceneController::onJobCompleted);
+    connect(worker, &DocumentWorker::pagesChanged, this, &SceneController::onPagemapChanged);
+    m_workingTimer.setSingleShot(true);
+    m_workingTimer.setInterval(workingDelayMs);
+    connect(worker, &DocumentWorker::jobQueueSizeChanged, this,
+            &SceneController::onJobQueueSizeChanged);
+    connect(&m_workingTimer, &QTimer::timeout, this, &SceneController::onWorkingTimeout);
+}
+
+SceneController::~SceneController()
+{
+    // Released first: it lets the worker drop the page's scene.
+    auto token = std::move(m_pageCacheToken);
+    token.reset();
+}
+
+quint64 SceneController::postCallback(SceneCallback callback) const
+{
+    if (!m_worker)
+        return 0;
+    return m_worker->requestThreadSceneCallback(m_pageId, std::move(callback));
+}
+
+quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
+{
+    if (!m_worker)
+        return 0;
+    return m_worker->requestRunAction(m_pageId, std::move(action));
+}
+
+void SceneController::setPendingKeyActionJob(quint64 job)
+{
+    if (job == 0)
+        return;
+    const bool wasRunning = keyActionRunning();
+    m_pendingKeyActionJob = job;
+    if (!wasRunning)
+        Q_EMIT keyActionRunningChanged();
+}
+
+void SceneController::onJobCompleted(qulonglong job)
+{
+    if (sender() != m_worker.data())
+        return;
+    const bool wasUpdating = updating();
+    m_lastCompletedJob = job;
+    if (wasUpdating != updating()) {
+        Q_EMIT updatingChanged();
+        if (wasUpdating) {
+            m_lastRequestedJob = 0;
+            Q_EMIT updated();
+        }
+    }
+    if (m_pendingKeyActionJob != 0 && m_lastCompletedJob >= m_pendingKeyActionJob) {
+        m_pendingKeyActionJob = 0;
+        Q_EMIT keyActionRunningChanged();
+    }
+    if (m_pendingTextWidthJob != 0 && m_lastCompletedJob >= m_pendingTextWidthJob) {
+        m_pendingTextWidthJob = 0;
+        Q_EMIT textWidthChangeRunningChanged();
+    }
+}
+
+void SceneController::onPagemapChanged()
+{
+    if (!m_worker || m_worker->pageIndexForId(m_pageId) >= 0)
+        return;
+    LOG_DEBUG(lcSceneController, "{}: page has gone away, disconnecting controller",
+              static_cast<const void *>(this));
+    updateHasItemsToEdit(false, false, false, 0);
+    m_pageCacheToken.reset();
+}
+
+void SceneController::onJobQueueSizeChanged(int size)
+{
+    if (size == 0) {
+        m_workingTimer.stop();
+        if (m_working) {
+            LOG_DEBUG(lcSceneController, "{}: exiting 'working' state...",
+                      static_cast<const void *>(this));
+            m_working = false;
+            Q_EMIT workingChanged();
+        }
+    } else if (size == 1) {
+        m_workingTimer.start();
+    }
+}
+
+void SceneController::onWorkingTimeout()
+{
+    if (m_working)
+        return;
+    LOG_DEBUG(lcSceneController, "{}: entering 'working' state...",
+              static_cast<const void *>(this));
+    m_working = true;
+    Q_EMIT workingChanged();
+}
+
+void SceneController::undo()
+{
+    const bool editing = m_hasItemsToEdit;
+    if (editing)
+        cancelPendingEdit();
+    Q_EMIT aboutToUndo();
+    LOG_DEBUG(lcSceneController, "{}: undo: commit preedit text", static_cast<const void *>(this));
+    Q_EMIT commitInputMethod();
+    if (editing)
+        return;
+    postCallback([](Scene *scene) {
+        LOG_DEBUG(lcSceneController, "undo: trigger scene undo");
+        scene->actionStack()->undo();
+        return true;
+    });
+}
+
+void SceneController::redo()
+{
+    Q_EMIT aboutToRedo();
+    if (m_worker)
+        m_worker->requestRedo(m_pageId);
+}
+
+void SceneController::dumpScene()
+{
+    postCallback([](Scene *scene) {
+        LOG_DEBUG(lcSceneController, "dump scene");
+        scene::debug::dump(scene, 1);
+        return false;
+    });
+}
+
+void SceneController::markKeyboardUsedDuringSession()
+{
+    postCallback([](Scene *scene) {
+        scene->setKeyboardUsed(true);
+        return true;
+    });
+}
+
+void SceneController::requestDeferredCompleted()
+{
+    if (m_worker)
+        m_worker->requestDeferredCompleted();
+}

@@ -1,0 +1,132 @@
+#include "controller-fixture.h"
+
+#include "scene/sceneactionstack.h"
+#include "scene/sceneparticipant.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using controllertest::ControllerFixture;
+
+TEST(SceneControllerMirror, ComparingRulesEmitOnlyForNewValuesOthersAlways)
+{
+    ControllerFixture fixture;
+    auto controller = fixture.controller();
+    SceneController *c = controller.get();
+    QSignalSpy layers(c, &SceneController::layerStatesChanged);
+    QSignalSpy undo(c, &SceneController::undoAvailableChanged);
+    QSignalSpy current(c, &SceneController::currentLayerChanged);
+    QSignalSpy paper(c, &SceneController::paperNoteBoundsChanged);
+    QList<Scene::LayerState> states = c->layerStates();
+    ASSERT_FALSE(states.isEmpty());
+
+    fixture.onScene(fixture.pageId(), [&](Scene &scene) {
+        Q_EMIT scene.layerStatesChanged(states);
+        Q_EMIT scene.layerStatesChanged(states);
+        Q_EMIT scene.actionStack()->undoAvailableChanged(false);
+        Q_EMIT scene.currentLayerChanged(scene.currentLayer());
+        Q_EMIT scene.paperNoteBoundsChanged(QRectF(0, 0, 10, 10));
+        Q_EMIT scene.paperNoteBoundsChanged(QRectF(0, 0, 10, 10));
+    });
+    EXPECT_EQ(layers.count(), 0);
+    EXPECT_EQ(undo.count(), 1);
+    EXPECT_EQ(current.count(), 0);
+    EXPECT_EQ(paper.count(), 1);
+
+    states[0].visible = !states[0].visible;
+    fixture.onScene(fixture.pageId(),
+                    [&](Scene &scene) { Q_EMIT scene.layerStatesChanged(states); });
+    EXPECT_EQ(layers.count(), 1);
+    EXPECT_EQ(c->isLayerVisible(0), states[0].visible);
+}
+
+TEST(SceneControllerMirror, RootDocumentHeightIsAnnouncedOnlyWhenItChanges)
+{
+    ControllerFixture fixture;
+    auto controller = fixture.controller();
+    std::vector<QString> order;
+    QObject::connect(controller.get(), &SceneController::rootDocumentBoundingRectChanged,
+                     [&] { order.push_back("rect"); });
+    QObject::connect(controller.get(), &SceneController::rootDocumentHeightChanged,
+                     [&] { order.push_back("height"); });
+    fixture.onScene(fixture.pageId(), [](Scene &scene) {
+        Q_EMIT scene.rootDocumentBoundingRectChanged(QRectF(0, 0, 100, 40));
+        Q_EMIT scene.rootDocumentBoundingRectChanged(QRectF(5, 0, 100, 40));
+    });
+    EXPECT_EQ(order, (std::vector<QString> {"rect", "height", "rect"}));
+    EXPECT_EQ(controller->rootDocumentHeight(), 40);
+}
+
+TEST(SceneControllerMirror, AnUnaskedTextWidthChangePulsesTheRunningState)
+{
+    struct Row
+    {
+        const char *name;
+        bool jobPending;
+        double width;
+        std::vector<QString> expected;
+    };
+    const std::vector<Row> rows = {
+        {"same width", false, 0, {}},
+        {"new width, no job", false, 500, {"running true", "running false", "width"}},
+        {"new width, job pending", true, 500, {"width", "running false"}},
+        {"NaN counts as new", false, std::nan(""), {"running true", "running false", "width"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ControllerFixture fixture;
+        auto controller = fixture.controller();
+        SceneController *c = controller.get();
+        std::vector<QString> seen;
+        QObject::connect(c, &SceneController::textWidthChangeRunningChanged, [&] {
+            seen.push_back(c->textWidthChangeRunning() ? "running true" : "running false");
+        });
+        QObject::connect(c, &SceneController::rootDocumentTextWidthChanged,
+                         [&] { seen.push_back("width"); });
+        const double width = row.width;
+        auto emitWidth = [&fixture, width] {
+            fixture.worker->requestThreadSceneCallback(fixture.pageId(), [width](Scene *scene) {
+                Q_EMIT scene->rootDocumentTextWidthChanged(width);
+                return false;
+            });
+        };
+        emitWidth();
+        if (row.jobPending) {
+            // A width job posted after the scene's announcement is still pending when the
+            // announcement arrives; its own completion ends the running state later.
+            c->setRootDocumentTextWidth(width + 1);
+            seen.clear();
+        }
+        fixture.settle();
+        EXPECT_EQ(seen, row.expected);
+    }
+}
+
+TEST(SceneControllerMirror, SelectionMirrorsFollowTheAnalysisAndZeroWithoutItems)
+{
+    ControllerFixture fixture;
+    auto controller = fixture.controller();
+    // The analysis counts whatever the participant holds; without items the mirror shows
+    // none even so.
+    controller->addDrawingLine(controllertest::strokeAt(0, 0));
+    controller->addDrawingLine(controllertest::strokeAt(0, 100));
+    fixture.settle();
+    controller->addSelectionRect(QRect(-10, -10, 200, 200), SceneController::InitalSelection);
+    fixture.settle();
+    EXPECT_TRUE(controller->hasItemsToEdit());
+    EXPECT_EQ(controller->selectionItemCount(), 2);
+    EXPECT_TRUE(controller->selectionContainsStroke());
+    EXPECT_FALSE(controller->selectionContainsImage());
+    fixture.onScene(fixture.pageId(), [](Scene &scene) { Q_EMIT scene.itemEditSetChanged(false); });
+    fixture.settle();
+    EXPECT_FALSE(controller->hasItemsToEdit());
+    EXPECT_EQ(controller->selectionItemCount(), 0);
+    EXPECT_FALSE(controller->selectionContainsStroke());
+}
+
+} // namespace
