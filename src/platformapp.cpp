@@ -2,6 +2,7 @@
 
 #include "clientid.h"
 #include "log-categories.h"
+#include "pagepickermodel.h"
 #include "platformhelpers.h"
 #include "updater.h"
 #include "whatsnew.h"
@@ -127,6 +128,7 @@ void PlatformApp::updateEditLock()
 void PlatformApp::registerQmlTypes()
 {
     PeApp::registerQmlTypes();
+    qmlRegisterType<PagePickerModel>("com.corvantine", 1, 0, "PagePickerModel");
     qmlRegisterType<pefm::libs::recovery::DeviceRecovery>("pefm.libs.recovery", 1, 0,
                                                           "DeviceRecovery");
 }
