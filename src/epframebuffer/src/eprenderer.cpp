@@ -29,8 +29,7 @@ bool dumpBuffersEnabled()
 
 bool rendererDebugHas(const char *word)
 {
-    static const QByteArray debug = qgetenv("QSG_RENDERER_DEBUG");
-    return debug.contains(word);
+    return qgetenv("QSG_RENDERER_DEBUG").contains(word);
 }
 
 double elapsedMs(const QElapsedTimer &timer)
@@ -105,7 +104,10 @@ void addSubtree(QSet<QSGNode *> &nodes, QSGNode *node)
 } // namespace
 
 EPRenderer::EPRenderer(QSGRenderContext *context)
-    : QSGRenderer(context), m_framebuffer(EPFramebuffer::instance())
+    : QSGRenderer(context),
+      m_framebuffer(EPFramebuffer::instance()),
+      m_debugChanges(rendererDebugHas("change")),
+      m_debugRender(rendererDebugHas("render"))
 {
     if (m_framebuffer)
         damageRegion += QRect(0, 0, m_framebuffer->width(), m_framebuffer->height());
@@ -122,7 +124,7 @@ void EPRenderer::renderScene()
 
 void EPRenderer::nodeChanged(QSGNode *node, QSGNode::DirtyState state)
 {
-    if (rendererDebugHas("change")) {
+    if (m_debugChanges) {
         QString bits;
         const std::pair<QSGNode::DirtyStateBit, const char *> names[] = {
             {QSGNode::DirtySubtreeBlocked, " blocked"}, {QSGNode::DirtyMatrix, " matrix"},
@@ -374,7 +376,7 @@ void EPRenderer::render()
                   elapsedMs(timer), listTime, visibilityTime - listTime,
                   damageTime - visibilityTime);
     } else {
-        if (rendererDebugHas("render"))
+        if (m_debugRender)
             dumpDebug();
         drawDamage(opaqueCoverage);
         const double drawTime = elapsedMs(timer);

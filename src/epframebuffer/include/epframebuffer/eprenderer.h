@@ -81,6 +81,9 @@ private:
     int m_coveredCount = 0;
     int m_drawnCount = 0;
     bool m_changeSignalled = false;
+    // QSG_RENDERER_DEBUG, read when the renderer is made.
+    bool m_debugChanges = false;
+    bool m_debugRender = false;
     QRegion m_lastDamage;
 
     QList<QRegion> m_clipStack;
