@@ -71,6 +71,12 @@ void EPFramebufferDesktop::showForWindow(QWindow *window)
     connect(window, &QWindow::screenChanged, this, &EPFramebufferDesktop::updateFramebuffer);
     connect(window, &QWindow::widthChanged, this, &EPFramebufferDesktop::updateFramebuffer);
     connect(window, &QWindow::heightChanged, this, &EPFramebufferDesktop::updateFramebuffer);
+    // A window destroyed while shown is never hidden: its backing store must not outlive the
+    // display connection, which goes before this process-wide object.
+    connect(window, &QObject::destroyed, this, [this, window] {
+        if (m_window == window || !m_window)
+            m_backingStore.reset();
+    });
 }
 
 void EPFramebufferDesktop::hideForWindow(QWindow *window)
