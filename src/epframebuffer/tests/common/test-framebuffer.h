@@ -37,6 +37,7 @@ public:
     Backend backend() const override { return Backend::Test; }
     Capabilities capabilities() const override { return m_capabilities; }
     void sync() override { ++syncs; }
+    void flush() override { ++flushes; }
     UpdateAlignment updateAlignment() override { return alignment; }
 
     void setCapabilities(Capabilities capabilities) { m_capabilities = capabilities; }
@@ -45,6 +46,7 @@ public:
 
     std::vector<Swap> swaps;
     int syncs = 0;
+    int flushes = 0;
     int inits = 0;
     UpdateAlignment alignment;
 

@@ -103,6 +103,9 @@ void PenInputThread::pushHandlerUpdate(PenInputHandler *handler)
 bool PenInputThread::processStroke()
 {
     LOG_DEBUG(lcPenInput, "processing one stroke");
+    // Asked before the first batch: a stroke that has ended by then leaves the queue with it,
+    // and the answer would be the next stroke's.
+    const bool eraser = m_digitizer->currentStrokeIsEraser();
     bool ended = false;
     QList<PenPoint> points = m_digitizer->takePoints(ended);
     if (points.isEmpty())
@@ -120,7 +123,7 @@ bool PenInputThread::processStroke()
         return true;
     }
     PenInputHandler *handler = m_activeHandler;
-    handler->eraserTip = m_digitizer->currentStrokeIsEraser();
+    handler->eraserTip = eraser;
     if (m_filter) {
         first = m_filter->reset(first);
         m_filter->pressureChannel.alpha = float(handler->pressureSmoothing());
