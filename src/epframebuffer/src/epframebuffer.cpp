@@ -35,6 +35,11 @@ QString framebufferLockPath()
 
 EPFramebuffer::EPFramebuffer()
 {
+    static const int registered = [] {
+        qRegisterMetaType<EPScreenModeMap>("EPScreenModeMap");
+        return 0;
+    }();
+    Q_UNUSED(registered)
     s_currentFramebuffer = this;
 }
 
