@@ -259,30 +259,29 @@ TEST(EPContext, NodeFactories)
 class TextureKeeper : public QObject
 { };
 
+// Fills what textureForFactory and the deletion queue keep, as Qt Quick fills them.
+struct KeepingRenderContext : EPRenderContext
+{
+    using EPRenderContext::EPRenderContext;
+    void keep(QObject *factory, QSGTexture *texture, QSGTexture *toDelete)
+    {
+        m_textures.insert(factory, texture);
+        m_texturesToDelete.insert(toDelete);
+    }
+};
+
 TEST(EPRenderContext, InvalidateDeletesItsTexturesAndSignals)
 {
     EPContext context;
-    auto *renderContext = static_cast<EPRenderContext *>(context.createRenderContext());
+    KeepingRenderContext renderContext(&context);
     QPointer<QSGTexture> factoryTexture
-        = renderContext->createTexture(QImage(2, 2, QImage::Format_RGB32), 0);
+        = renderContext.createTexture(QImage(2, 2, QImage::Format_RGB32), 0);
     QPointer<QSGTexture> queued
-        = renderContext->createTexture(QImage(2, 2, QImage::Format_RGB32), 0);
+        = renderContext.createTexture(QImage(2, 2, QImage::Format_RGB32), 0);
     TextureKeeper factory;
-    // What textureForFactory and the deletion queue keep, filled as Qt Quick fills them.
-    struct Access : EPRenderContext
-    {
-        using EPRenderContext::EPRenderContext;
-        static void keep(QSGRenderContext *context, QObject *factory, QSGTexture *texture,
-                         QSGTexture *toDelete)
-        {
-            auto *self = static_cast<Access *>(context);
-            self->m_textures.insert(factory, texture);
-            self->m_texturesToDelete.insert(toDelete);
-        }
-    };
-    Access::keep(renderContext, &factory, factoryTexture, queued);
-    QSignalSpy invalidated(renderContext, &QSGRenderContext::invalidated);
-    renderContext->invalidate();
+    renderContext.keep(&factory, factoryTexture, queued);
+    QSignalSpy invalidated(&renderContext, &QSGRenderContext::invalidated);
+    renderContext.invalidate();
     EXPECT_EQ(invalidated.count(), 1);
     EXPECT_TRUE(factoryTexture.isNull());
     EXPECT_TRUE(queued.isNull());
