@@ -27,7 +27,7 @@ public:
     }
     Backend backend() const override { return Backend::Test; }
     Capabilities capabilities() const override { return Capability::FastGrayscale; }
-    void sync() override {}
+    void sync() override { }
 
     QRegion lastSwap;
 
@@ -96,7 +96,8 @@ void BM_RendererOneItemMoves(benchmark::State &state)
     // Checked once: the damage is the old and the new place of the item, nothing else.
     scene.shift(10);
     scene.renderer->renderScene();
-    const QRegion expected = QRegion(kMoving.toRect()) + QRegion(kMoving.translated(10, 0).toRect());
+    const QRegion expected
+        = QRegion(kMoving.toRect()) + QRegion(kMoving.translated(10, 0).toRect());
     if (scene.framebuffer.lastSwap != expected) {
         state.SkipWithError("the damage of a 10 px move is not the old and new place");
         return;
