@@ -39,6 +39,9 @@ bool clearSelection(Scene *scene);
 bool selectArea(Scene *scene, int layerIndex, const SelectionCriteria &criteria);
 // The items wholly inside a lasso drawn as a line.
 bool selectInsideLine(Scene *scene, int layerIndex, const Line &line);
+// The text of the page's document background under a line: glyphsSelected with what was
+// hit, then areaSelected for layer 0 with its rectangle (null when nothing was).
+void selectGlyphsWithLine(Scene *scene, const Line &line);
 // Pasted items centred on position, appended to the layer and selected, as one undo step.
 bool addAndSelectLines(Scene *scene, int layerIndex, QPointF position, QList<SceneItemPtr> items);
 bool deleteSelection(Scene *scene, int layerIndex);

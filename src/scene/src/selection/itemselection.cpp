@@ -1,6 +1,8 @@
 #include "selection/itemselection-layer.h"
 #include "selection/itemselection-log.h"
 
+#include "scene/foreignbackground.h"
+#include "scene/highlightsnapping.h"
 #include "scene/itemselection.h"
 #include "scene/scene.h"
 #include "scene/sceneanchormanager.h"
@@ -11,6 +13,7 @@
 
 #include <QPolygon>
 #include <QRegion>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -156,6 +159,21 @@ bool selectInsideLine(Scene *scene, int layerIndex, const Line &line)
     for (const QPointF offset : {QPointF(-1, -1), QPointF(-1, 1), QPointF(1, -1), QPointF(1, 1)})
         region += QRegion(lasso.translated(offset).toPolygon(), Qt::OddEvenFill);
     return selectArea(scene, layerIndex, {region, 0, false});
+}
+
+void selectGlyphsWithLine(Scene *scene, const Line &line)
+{
+    const QList<Glyph> glyphs
+        = scene->foreignLayer() ? scene->foreignLayer()->glyphs() : QList<Glyph>();
+    const GlyphSnapResult snapped = snapHighlighterToText(glyphs, line);
+    QRectF area;
+    if (snapped.length > 0) {
+        for (const QRectF &rect : snapped.rects)
+            area |= rect;
+        Q_EMIT scene->glyphsSelected(snapped.rects, snapped.texts.join(QLatin1Char('\n')));
+    }
+    Q_EMIT scene->areaSelected(0, area);
+    scene->markDirty(area, crdt::Id());
 }
 
 } // namespace scene::itemselection

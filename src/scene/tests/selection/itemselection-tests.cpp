@@ -1,4 +1,5 @@
 #include "actions/sceneaction-test-support.h"
+#include "model/foreignbackground-test-support.h"
 
 #include "scene/itemselection.h"
 #include "scene/sceneitem-image.h"
@@ -300,6 +301,94 @@ TEST_F(ItemSelectionTest, AnchoredImagesCarriedIntoTextComeFromThisPage)
     reread->setScene(scene.get());
     EXPECT_EQ(reread->image().pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(stack().undoCount(), 1);
+}
+
+// The text of the page behind: "alpha beta" in cells 10 wide and 20 high on the baseline
+// y = 100, as the document gives it (x from the page's left edge).
+std::unique_ptr<qztest::FakeForeignLayer> pageWithText()
+{
+    auto layer = std::make_unique<qztest::FakeForeignLayer>(
+        QSizeF(400, 300), std::make_shared<qztest::ForeignLayerRecord>());
+    const QString words = QStringLiteral("alpha beta");
+    for (int column = 0; column < words.size(); ++column) {
+        Glyph glyph;
+        glyph.origin = QPointF(10 * column, 100);
+        glyph.character = words.at(column);
+        glyph.box = QRectF(10 * column, 84, 10, 20);
+        layer->pageGlyphs.append(glyph);
+    }
+    return layer;
+}
+
+// A highlighter stroke 20 wide from start to the right.
+Line marker(QPointF start)
+{
+    Line line = stroke(start, 20, {5, 0}, Line::Highlighterv2);
+    line.color = Line::HighlighterYellow;
+    for (LinePoint &point : line.points)
+        point.setWidth(20);
+    return line;
+}
+
+TEST_F(ItemSelectionTest, GlyphsUnderALineOfTheDocumentBehind)
+{
+    // The page is 400 wide and centred on x = 0: its text starts at x = -200.
+    const Line across = marker(QPointF(-198, 94));
+    const Line below = marker(QPointF(-198, 250));
+    struct Row
+    {
+        const char *name;
+        bool withDocument;
+        Line line;
+        QString text;
+        QRectF area;
+    };
+    const std::vector<Row> rows = {
+        {"a line across the words", true, across, QStringLiteral("alpha beta"),
+         // The words' boxes, widened by a quarter of their height above the baseline.
+         QRectF(-204, 80, 108, 24)},
+        {"a line below the text", true, below, QString(), QRectF()},
+        {"a page without a document behind", false, across, QString(), QRectF()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        if (row.withDocument)
+            scene->setForeignLayer(pageWithText());
+        QList<QPair<QList<QRectF>, QString>> texts;
+        QObject::connect(scene.get(), &Scene::glyphsSelected,
+                         [&texts](const QList<QRectF> &rects, const QString &text) {
+                             texts.append({rects, text});
+                         });
+        QList<int> layers;
+        QObject::connect(scene.get(), &Scene::areaSelected,
+                         [&layers](int layer, const QRectF &) { layers.append(layer); });
+        const auto areas = areasSelected(*scene);
+        QList<QRectF> repainted;
+        QObject::connect(scene.get(), &Scene::changed,
+                         [&repainted](const QRectF &area) { repainted.append(area); });
+        scene->flushChanges();
+        repainted.clear();
+
+        selection::selectGlyphsWithLine(scene.get(), row.line);
+        if (row.text.isEmpty()) {
+            EXPECT_TRUE(texts.isEmpty());
+        } else {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_EQ(texts.front().second, row.text);
+        }
+        EXPECT_EQ(layers, QList<int> {0});
+        ASSERT_EQ(areas->size(), 1);
+        EXPECT_EQ(areas->front(), row.area);
+        EXPECT_EQ(areas->front().isNull(), row.area.isNull());
+        scene->flushChanges();
+        if (row.area.isNull())
+            EXPECT_TRUE(repainted.isEmpty());
+        else
+            EXPECT_EQ(repainted, QList<QRectF> {row.area});
+        // Strokes and images are not touched.
+        EXPECT_TRUE(scene->participant()->selectedItems().isEmpty());
+    }
 }
 
 } // namespace itemselectiontests
