@@ -3,10 +3,14 @@
 // What every document worker of the process shares: one copy is held process-wide and
 // handed to each worker as a job, so that a worker changes it only between jobs.
 
+#include "scene/scenetemplateinfo.h"
+
 #include <QMetaType>
 #include <QSize>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 struct DocumentWorkerSettings
 {
@@ -21,6 +25,8 @@ struct DocumentWorkerSettings
     std::function<bool()> hasSpaceForThumbnails;
     std::function<bool()> hasDiskSpace;
     std::function<bool()> hasEnoughMemory;
+    // The application's templates by name; unset, pages keep whatever template they have.
+    std::function<std::optional<SceneTemplateInfo>(const QString &)> templateInfoLookup;
 };
 
 Q_DECLARE_METATYPE(DocumentWorkerSettings)

@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 #include "scene/sceneaction.h"
 #include "scene/sceneactionstack.h"
+#include "scene/sceneparticipant.h"
 
 #include "shared/log.h"
 
@@ -38,8 +39,17 @@ void DocumentWorker::doKeyStroke(Page &page, int index, const QString &pageId,
     // The typed text stays out of the log.
     LOG_DEBUG(lcDocWorker, " -> doSendKeyStroke: {}, key={}, id={}", index, stroke.key, pageId);
     Scene &scene = page.scene();
-    // The text front end takes the key once it has its key handlers; until then a key
-    // only ends a burst of typing with one repaint.
+    SceneParticipant &participant = *scene.participant();
+    if (stroke.cursorVisible)
+        participant.setCursorVisible(*stroke.cursorVisible);
+    // Return types a line break like any text; Enter is the key that ends a paragraph.
+    if (stroke.key == Qt::Key_Backspace || stroke.key == Qt::Key_Delete)
+        participant.handleKeyDelete(stroke.key);
+    else if (stroke.key == Qt::Key_Enter)
+        participant.handleKeyEnter();
+    else
+        participant.handleKeyStroke(stroke.text);
+    // A burst of typing is repainted once, after its last key.
     {
         std::lock_guard lock(m_queueMutex);
         if (!m_queue.empty() && m_queue.front().type == JobType::KeyStroke)

@@ -8,6 +8,8 @@
 
 #include "docworker-text.h"
 
+#include "docworker-template.h"
+
 #include "../page/page-log.h"
 
 #include "entryfile/helper-functions.h"
@@ -293,6 +295,7 @@ void DocumentWorker::doSetPageTemplate(Page &page, int index, const QString &pag
         copy = m_pageMap;
     }
     Scene &scene = page.scene();
+    applyPageTemplate(scene, m_settings, templateNameAt(index));
     scene.markDirty(scene::unboundedRect, crdt::Id());
     scene.flushChanges();
     Q_EMIT pageMapChanged(copy);

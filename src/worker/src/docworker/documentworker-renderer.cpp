@@ -9,6 +9,8 @@
 
 #include "documentsceneadaptor.h"
 
+#include "docworker-template.h"
+
 #include "../page/page-log.h"
 
 #include "scene/scene.h"
@@ -235,6 +237,7 @@ void DocumentWorker::initPage(Page &page, int index, const QString &pageId, bool
     connect(
         scene.actionStack(), &SceneActionStack::changed, this,
         [this, pageId] { onModifiedPageId(pageId); }, Qt::DirectConnection);
+    applyPageTemplate(scene, m_settings, templateNameAt(index));
     updatePageStatus(page, index, pageId, {Page::StatusCode::Ready, {}});
 }
 

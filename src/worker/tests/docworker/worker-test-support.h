@@ -19,6 +19,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace workertest {
@@ -46,6 +48,17 @@ struct Recorder
 
     mutable std::mutex mutex;
     std::vector<QString> entries;
+};
+
+// The worker settings every worker made while it lives starts with; the defaults again
+// afterwards, so that later tests see none of it.
+struct ScopedWorkerSettings
+{
+    explicit ScopedWorkerSettings(const DocumentWorkerSettings &settings)
+    {
+        DocumentWorker::setGlobalWorkerSettings(settings);
+    }
+    ~ScopedWorkerSettings() { DocumentWorker::setGlobalWorkerSettings({}); }
 };
 
 struct WorkerFixture
@@ -111,6 +124,24 @@ struct WorkerFixture
             scene.ensureLayer();
             (void)scene.addLine(scene.layerIdAt(0), pagetest::strokeOf(6, x));
         });
+    }
+
+    // The tile the worker renders of the page, null when it sent none in time.
+    QImage renderTile(const QString &id, const DocumentWorker::TileRequest &request)
+    {
+        auto tile = std::make_shared<std::pair<std::mutex, std::optional<QImage>>>();
+        const QMetaObject::Connection connection = QObject::connect(
+            worker.get(), &DocumentWorker::tileReady, worker.get(),
+            [tile](qulonglong, const QString &, const QImage &image) {
+                std::lock_guard lock(tile->first);
+                tile->second = image;
+            },
+            Qt::DirectConnection);
+        worker->requestRenderTile(id, request);
+        const bool done = worker->completeJobs();
+        QObject::disconnect(connection);
+        std::lock_guard lock(tile->first);
+        return done && tile->second ? *tile->second : QImage();
     }
 
     static int strokesInFile(const entry::Files &files, const QString &id)
