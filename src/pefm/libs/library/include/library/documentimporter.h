@@ -1,0 +1,149 @@
+#pragma once
+
+// Turns files that the user drops, picks or hands over into documents of the library: PDF
+// and EPUB files, and document bundles (".qzdoc"). Requests wait in a first-in, first-out
+// queue and run one at a time as jobs on Qt's global thread pool; the documents of the
+// imports that succeeded are handed to the library together once the queue has run empty.
+//
+// The queue, the signals and everything but the job itself run on the GUI thread. A job
+// works from a copy of its request and of what it needs of the library (folder and author
+// id), so it never reaches the importer or the library; the importer's destructor still
+// waits for a running job, running this thread's events meanwhile, since the job may wait
+// for a document worker that this thread starts.
+
+#include "library/library.h"
+#include "library/slumberinhibit.h"
+
+#include "entry/collection.h"
+#include "entry/document.h"
+#include "entry/locker.h"
+
+#include "entryfile/entry-id.h"
+
+#include "crdt/uuid.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <optional>
+
+namespace pefm::libs::library {
+
+class Library;
+class DocumentImporter;
+
+namespace importer {
+
+// While imports run or wait.
+class SlumberInhibit : public ISlumberInhibit
+{
+public:
+    explicit SlumberInhibit(const DocumentImporter *importer) : m_importer(importer) { }
+
+    bool canSlumber() const override;
+    std::string name() const override { return "pelloma.library.importer"; }
+
+private:
+    const DocumentImporter *m_importer;
+};
+
+} // namespace importer
+
+class DocumentImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The text form of where a document came from, as the entry's metadata keeps it
+    // ("com.corvantine.windows", "com.corvantine.integration.<navigation>.<entity>", ...).
+    using Source = std::optional<QString>;
+
+    struct ImportRequest
+    {
+        QUrl url;
+        QString visualName;
+        std::shared_ptr<Collection> parent;
+        Source source;
+        // The user's file goes once its import has succeeded, never after a failure.
+        bool deleteSourceAfterImport = false;
+    };
+
+    struct CompletedImport
+    {
+        std::shared_ptr<Document> document;
+        std::shared_ptr<Collection> parent;
+        QUrl url;
+    };
+
+    // What a job needs of the library, read on the GUI thread when the job starts.
+    struct LibrarySnapshot
+    {
+        bool hasLibrary = false;
+        QString basePath;
+        crdt::Uuid authorId;
+    };
+
+    // A new document with one level of its entry lock held by the import; null on failure.
+    using ImportedDocument = std::unique_ptr<Locker<Document>>;
+
+    explicit DocumentImporter(Library *library);
+    ~DocumentImporter() override;
+
+    void enqueue(const QUrl &url, const QString &visualName,
+                 const std::shared_ptr<Collection> &parent, const Source &source,
+                 bool deleteSourceAfterImport);
+    bool isImporting() const { return m_running.load() > 0; }
+    bool hasQueuedImports() const { return !m_queue.isEmpty(); }
+    const ISlumberInhibit *slumberInhibit() const { return m_slumberInhibit.get(); }
+
+    Q_INVOKABLE bool isSupportedFormat(QUrl url) const;
+
+    // One import on the calling thread, as a job runs it.
+    static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
+                                     const QString &visualName, const Source &source);
+
+Q_SIGNALS:
+    void imported(std::shared_ptr<Document> document, std::shared_ptr<Collection> parent, QUrl url);
+    void failed(QUrl url);
+    void started(QString displayName, QUrl url);
+    void finished(QUrl url);
+
+public Q_SLOTS:
+    bool containsValidDocument(const QObject *dragEvent);
+    bool importFromUrls(QList<QUrl> urls, entry::Id parentId);
+
+private Q_SLOTS:
+    void checkQueue();
+
+private:
+    void importCompleted(const ImportRequest &request, std::shared_ptr<Document> document);
+    LibrarySnapshot snapshot() const;
+
+    static bool hasEnoughSpace(const QString &basePath);
+    static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
+                                         const Source &source);
+    static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
+                                           const QString &visualName, const QString &basePath,
+                                           const crdt::Uuid &authorId, const Source &source);
+
+    std::atomic<int> m_running = 0;
+    QList<ImportRequest> m_queue;
+    std::list<CompletedImport> m_completed;
+    Library *m_library;
+    std::unique_ptr<importer::SlumberInhibit> m_slumberInhibit;
+    QFuture<std::shared_ptr<Document>> m_job;
+    bool m_shuttingDown = false;
+};
+
+// True for the text form of an integration's source, which pins what it imports.
+bool isIntegrationSource(const QString &sourceId);
+
+} // namespace pefm::libs::library
+
+Q_DECLARE_METATYPE(std::shared_ptr<Document>)

@@ -1,0 +1,118 @@
+// The import of a PDF or an EPUB file: the file is copied into the library as the new
+// document's source, read by the renderer of its type, stored, loaded by the document's
+// worker with a first thumbnail drawn, and handed to the application's thread.
+
+#include "library/documentimporter.h"
+
+#include "librarycontrollers-log.h"
+
+#include "worker/registries.h"
+
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace pefm::libs::library {
+
+namespace {
+
+Document::FileType importedFileType(const QString &suffix)
+{
+    if (suffix == QLatin1String("pdf"))
+        return Document::FileType::Pdf;
+    if (suffix == QLatin1String("epub"))
+        return Document::FileType::Ebook;
+    return Document::FileType::Undefined;
+}
+
+} // namespace
+
+DocumentImporter::ImportedDocument
+DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &visualName,
+                                 const QString &basePath, const crdt::Uuid &authorId,
+                                 const Source &source)
+{
+    std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
+    if (!renderer) {
+        LOG_WARNING(lcDocumentImporter, "No renderer available to import document of type: {}",
+                    suffix);
+        return {};
+    }
+    const QString localPath = url.toLocalFile();
+    QString name = visualName;
+    if (name.isEmpty())
+        name = FileSystem::completeBaseName(url.path(QUrl::FullyDecoded));
+
+    auto document
+        = std::make_shared<Document>(entry::Id(entry::createUuidString()), basePath, authorId);
+    auto imported = std::make_unique<Locker<Document>>(document);
+    document->setVisibleName(name);
+    document->setFileType(importedFileType(suffix));
+
+    const QString externalPath = document->externalDocumentPath();
+    if (!FileSystem::instance().copy(localPath, externalPath)) {
+        LOG_WARNING(lcDocumentImporter, "Unable to copy in new file");
+        return {};
+    }
+    renderer->setSourcePath(externalPath);
+    bool passwordProtected = false;
+    // Direct: the renderer reports the password while initialize() runs on this thread.
+    QObject::connect(
+        renderer.get(), &DocumentRenderer::invalidPassword, renderer.get(),
+        [&passwordProtected] { passwordProtected = true; }, Qt::DirectConnection);
+    const bool ok = renderer->initialize();
+    // A file that asks for a password has been read as far as an import needs.
+    if (!ok && !passwordProtected) {
+        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}", localPath);
+        document->deleteFiles();
+        return {};
+    }
+
+    document->setOrientation(
+        renderer->orientation() == DocumentOrientation::Landscape ? Qt::Horizontal : Qt::Vertical);
+    if (!renderer->metadata().isEmpty())
+        document->setDocumentMetadata(renderer->metadata());
+    const QString title = document->documentMetadata().value(QStringLiteral("title")).toString();
+    // A PDF's title is often a leftover of the program that wrote it; a book's is its name.
+    if (!title.isEmpty() && document->fileType() == Document::FileType::Ebook) {
+        LOG_DEBUG(lcDocumentImporter, "Replacing document name {} with title {}",
+                  document->visibleName(), title);
+        document->setVisibleName(title);
+    }
+    document->setLockedByPassword(passwordProtected);
+    document->setCoverPageNumber(0);
+    if (source) {
+        document->setSource(*source);
+        if (isIntegrationSource(*source))
+            document->setPinned(true);
+    }
+    document->store();
+    renderer.reset();
+
+    DocumentWorkerPointer worker
+        = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    if (!worker) {
+        LOG_DEBUG(lcDocumentImporter, "Failed to acquire document worker");
+        return {};
+    }
+    LOG_DEBUG(lcDocumentImporter, "extracting page count and thumbnails");
+    worker->completeJobs();
+    if (!document->lockedByPassword()) {
+        worker->requestStoreThumbnail(0);
+        worker->completeJobs();
+    }
+    worker.reset();
+    document->store();
+
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+        return {};
+    }
+    document->moveToThread(application->thread());
+    LOG_DEBUG(lcDocumentImporter, "returning document");
+    return imported;
+}
+
+} // namespace pefm::libs::library

@@ -1,0 +1,235 @@
+#include "library/documentimporter.h"
+
+#include "library/library.h"
+
+#include "documentimporter-job.h"
+#include "library-log.h"
+#include "librarycontrollers-log.h"
+
+#include "filesystem/file-system.h"
+
+#include "navigation/entitysource.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QThread>
+#include <QThreadPool>
+#include <QVariant>
+
+namespace pefm::libs::library {
+
+namespace {
+
+QString lowerSuffixOf(const QUrl &url)
+{
+    return FileSystem::suffix(url.fileName()).toLower();
+}
+
+} // namespace
+
+bool isIntegrationSource(const QString &sourceId)
+{
+    // Calendar sources share the integration prefix but are a kind of their own.
+    return sourceId.startsWith(navigation::integrationPrefix())
+        && !sourceId.startsWith(navigation::calendarPrefix());
+}
+
+namespace importer {
+
+bool SlumberInhibit::canSlumber() const
+{
+    if (m_importer->isImporting() || m_importer->hasQueuedImports()) {
+        LOG_DEBUG(lcSuspendLibrary, "Can't slumber, document importer has running tasks");
+        return false;
+    }
+    return true;
+}
+
+} // namespace importer
+
+DocumentImporter::DocumentImporter(Library *library)
+    : m_library(library), m_slumberInhibit(std::make_unique<importer::SlumberInhibit>(this))
+{
+    qRegisterMetaType<std::shared_ptr<Document>>();
+    qRegisterMetaType<std::shared_ptr<Collection>>();
+    if (m_library)
+        connect(this, &DocumentImporter::imported, m_library,
+                [library = m_library](const std::shared_ptr<Document> &document,
+                                      const std::shared_ptr<Collection> &parent,
+                                      const QUrl &) { library->onImported(document, parent); });
+}
+
+DocumentImporter::~DocumentImporter()
+{
+    m_shuttingDown = true;
+    m_queue.clear();
+    if (m_job.isValid() && !m_job.isFinished()) {
+        m_job.cancel();
+        // The job may wait for a document worker that this thread starts from its event
+        // queue, so the wait runs this thread's events; without an application there is no
+        // such start, and the worker gives up at once.
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
+            QFutureWatcher<std::shared_ptr<Document>> watcher;
+            QEventLoop loop;
+            connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+            watcher.setFuture(m_job);
+            if (!m_job.isFinished())
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+        } else {
+            m_job.waitForFinished();
+        }
+    }
+    m_slumberInhibit.reset();
+    m_completed.clear();
+}
+
+bool DocumentImporter::isSupportedFormat(QUrl url) const
+{
+    const QString suffix = lowerSuffixOf(url);
+    return suffix == QLatin1String("pdf") || suffix == QLatin1String("epub")
+        || suffix == QLatin1String("qzdoc");
+}
+
+bool DocumentImporter::containsValidDocument(const QObject *dragEvent)
+{
+    if (!dragEvent) {
+        LOG_WARNING(lcDocumentImporter, "Passed null object");
+        return false;
+    }
+    const QList<QUrl> urls = dragEvent->property("urls").value<QList<QUrl>>();
+    for (const QUrl &url : urls) {
+        if (isSupportedFormat(url))
+            return true;
+    }
+    return false;
+}
+
+bool DocumentImporter::importFromUrls(QList<QUrl> urls, entry::Id parentId)
+{
+    if (!m_library) {
+        LOG_WARNING(lcDocumentImporter, "Library not set");
+        return false;
+    }
+    const auto parent = std::dynamic_pointer_cast<Collection>(m_library->entry(parentId));
+    bool any = false;
+    for (const QUrl &url : urls) {
+        if (!isSupportedFormat(url)) {
+            LOG_DEBUG(lcDocumentImporter, "unsupported file type: {}", url.url());
+            continue;
+        }
+        enqueue(url, url.fileName(QUrl::FullyDecoded), parent, std::nullopt, false);
+        any = true;
+    }
+    return any;
+}
+
+void DocumentImporter::enqueue(const QUrl &url, const QString &visualName,
+                               const std::shared_ptr<Collection> &parent, const Source &source,
+                               bool deleteSourceAfterImport)
+{
+    LOG_DEBUG(lcDocumentImporter, "enqueueing {}", url.url());
+    for (const ImportRequest &queued : std::as_const(m_queue)) {
+        if (queued.url == url) {
+            LOG_WARNING(lcDocumentImporter, "tried to enqueue same document twice");
+            return;
+        }
+    }
+    m_queue.append({url, visualName, parent, source, deleteSourceAfterImport});
+    Q_EMIT started(visualName, url);
+    checkQueue();
+}
+
+DocumentImporter::LibrarySnapshot DocumentImporter::snapshot() const
+{
+    if (!m_library)
+        return {};
+    return {true, m_library->basePath(), m_library->authorId()};
+}
+
+void DocumentImporter::checkQueue()
+{
+    if (m_shuttingDown || m_running.load() > 0 || m_queue.isEmpty())
+        return;
+    ++m_running;
+    const ImportRequest request = m_queue.takeFirst();
+    const LibrarySnapshot library = snapshot();
+    m_job = runImportJob(QThreadPool::globalInstance(), [library, request] {
+        ImportedDocument imported
+            = doImport(library, request.url, request.visualName, request.source);
+        if (!imported)
+            return std::shared_ptr<Document>();
+        std::shared_ptr<Document> document = imported->object();
+        // The import's lock level goes here, on the job's thread, before the document is
+        // handed over.
+        imported.reset();
+        return document;
+    });
+    m_job.then(this, [this, request](std::shared_ptr<Document> document) {
+        importCompleted(request, std::move(document));
+    });
+}
+
+void DocumentImporter::importCompleted(const ImportRequest &request,
+                                       std::shared_ptr<Document> document)
+{
+    if (m_shuttingDown) {
+        --m_running;
+        return;
+    }
+    const bool succeeded = document != nullptr;
+    if (succeeded) {
+        m_completed.push_back({std::move(document), request.parent, request.url});
+        Q_EMIT finished(request.url);
+    } else {
+        LOG_DEBUG(lcDocumentImporter, "Something went wrong when importing {}", request.url.url());
+        Q_EMIT failed(request.url);
+    }
+    // A failed import leaves the user's file alone, whatever the request asked.
+    if (request.deleteSourceAfterImport && succeeded)
+        FileSystem::instance().remove(request.url.toLocalFile());
+    --m_running;
+    if (m_running.load() == 0 && m_queue.isEmpty()) {
+        std::list<CompletedImport> completed;
+        completed.swap(m_completed);
+        for (const CompletedImport &import : completed)
+            Q_EMIT imported(import.document, import.parent, import.url);
+    }
+    QMetaObject::invokeMethod(this, &DocumentImporter::checkQueue, Qt::QueuedConnection);
+}
+
+bool DocumentImporter::hasEnoughSpace(const QString &basePath)
+{
+    const std::optional<qint64> available = FileSystem::instance().availableSpace(basePath);
+    return available && *available > Library::RequiredFreeSpace;
+}
+
+DocumentImporter::ImportedDocument DocumentImporter::doImport(const LibrarySnapshot &library,
+                                                              const QUrl &url,
+                                                              const QString &visualName,
+                                                              const Source &source)
+{
+    if (!hasEnoughSpace(library.basePath)) {
+        LOG_DEBUG(lcDocumentImporter, "Not enough free space to download");
+        return {};
+    }
+    if (!url.isLocalFile()) {
+        LOG_DEBUG(lcDocumentImporter, "Tried to drop a non-local file");
+        return {};
+    }
+    if (!FileSystem::instance().exists(url.toLocalFile())) {
+        LOG_DEBUG(lcDocumentImporter, "Dropped non-existent file");
+        return {};
+    }
+    const QString suffix = lowerSuffixOf(url);
+    if (!library.hasLibrary) {
+        LOG_DEBUG(lcDocumentImporter, "Unable to import document due to no Library set");
+        return {};
+    }
+    if (suffix == QLatin1String("qzdoc"))
+        return importBundle(library, url, source);
+    return importDocument(suffix, url, visualName, library.basePath, library.authorId, source);
+}
+
+} // namespace pefm::libs::library

@@ -1,0 +1,329 @@
+#include "documentimporter-test-support.h"
+
+#include "testsupport/category-log.h"
+#include "testsupport/qstring-print.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <ostream>
+
+using namespace pefm::libs::library;
+using librarytest::DocumentImporterTest;
+
+namespace {
+
+struct SupportedCase
+{
+    const char *name;
+    const char *url;
+    bool supported;
+};
+
+void PrintTo(const SupportedCase &row, std::ostream *out)
+{
+    *out << row.name << " (" << row.url << ")";
+}
+
+class SupportedFormatTest : public ::testing::TestWithParam<SupportedCase>
+{ };
+
+TEST_P(SupportedFormatTest, LooksAtTheLastSuffixOfTheFileNameOnly)
+{
+    const DocumentImporter importer(nullptr);
+    EXPECT_EQ(importer.isSupportedFormat(QUrl(QString::fromUtf8(GetParam().url))),
+              GetParam().supported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SupportedFormatTest,
+    ::testing::Values(SupportedCase {"upperCasePdf", "file:///in/Report.PDF", true},
+                      SupportedCase {"mixedCaseEpub", "file:///in/book.Epub", true},
+                      SupportedCase {"bundle", "file:///in/plan.qzdoc", true},
+                      SupportedCase {"remotePdf", "https://host/a.pdf", true},
+                      SupportedCase {"zipOfAPdf", "file:///in/notes.pdf.zip", false},
+                      SupportedCase {"noDot", "file:///in/pdf", false},
+                      SupportedCase {"endsInADot", "file:///in/report.", false},
+                      SupportedCase {"dotOnlyInTheFolder", "file:///in.pdf/report", false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(DocumentImporterTest, ImportsOneAtATimeAndHandsOverWhenTheQueueIsEmpty)
+{
+    const QUrl first = source("first.pdf", pdftest::simpleDocument(2));
+    const QUrl broken = source("broken.pdf", "%PDF-1.4 nothing follows");
+    const QUrl third = source("third.pdf", pdftest::simpleDocument(1));
+    enqueue(first);
+    enqueue(broken);
+    enqueue(third);
+    EXPECT_EQ(events,
+              (QStringList {"started first.pdf", "started broken.pdf", "started third.pdf"}));
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(events,
+              (QStringList {"started first.pdf", "started broken.pdf", "started third.pdf",
+                            "finished first.pdf", "failed broken.pdf", "finished third.pdf",
+                            "imported first.pdf", "imported third.pdf"}));
+    ASSERT_EQ(importedDocuments.size(), 2u);
+    for (const auto &document : importedDocuments) {
+        EXPECT_EQ(library->entry(document->id()), document);
+        EXPECT_TRUE(document->parentId().isEmpty());
+        EXPECT_EQ(document->lockLevel(), 0);
+    }
+    EXPECT_EQ(importedDocuments[0]->pageCount(), 2);
+}
+
+TEST_F(DocumentImporterTest, ARequestStillWaitingIsNotQueuedTwice)
+{
+    const QUrl running = source("running.pdf", pdftest::simpleDocument());
+    const QUrl waiting = source("waiting.pdf", pdftest::simpleDocument());
+    qztest::CategoryLogCapture log("qz.network.document.importer");
+    enqueue(running);
+    enqueue(waiting);
+    enqueue(waiting);
+    // The first one already runs, so it waits in the queue once more.
+    enqueue(running);
+    const auto messages = log.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         QStringLiteral("tried to enqueue same document twice")),
+              1);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(events.count("imported waiting.pdf"), 1);
+    EXPECT_EQ(events.count("imported running.pdf"), 2);
+    EXPECT_EQ(events.count("started waiting.pdf"), 1);
+}
+
+TEST_F(DocumentImporterTest, ImportFromUrlsQueuesOnlySupportedFiles)
+{
+    const QUrl pdf = source("Report.pdf", pdftest::simpleDocument());
+    const QUrl text = source("notes.txt", "text");
+    EXPECT_FALSE(importer->importFromUrls({}, {}));
+    EXPECT_FALSE(importer->importFromUrls({text}, {}));
+    EXPECT_TRUE(events.isEmpty());
+    const entry::Id folder = library->createCollection({}, QStringLiteral("In"));
+    EXPECT_TRUE(importer->importFromUrls({text, pdf}, folder));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    // A drop keeps the file's whole name.
+    EXPECT_EQ(document->visibleName(), QStringLiteral("Report.pdf"));
+    EXPECT_EQ(document->parentId(), folder);
+}
+
+struct PdfCase
+{
+    const char *name;
+    QByteArray contents;
+    QString visualName;
+    const char *expectedName;
+    int pages;
+    int orientation;
+    bool passwordLocked;
+};
+
+void PrintTo(const PdfCase &row, std::ostream *out)
+{
+    *out << row.name << " (visual name '" << row.visualName.toStdString() << "')";
+}
+
+class PdfImportTest : public DocumentImporterTest, public ::testing::WithParamInterface<PdfCase>
+{ };
+
+TEST_P(PdfImportTest, MakesADocumentOfTheFile)
+{
+    const PdfCase &row = GetParam();
+    const QUrl url = source("Report.pdf", row.contents);
+    enqueue(url, row.visualName);
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->visibleName(), QString::fromUtf8(row.expectedName));
+    EXPECT_EQ(document->fileType(), Document::FileType::Pdf);
+    EXPECT_EQ(document->orientation(), row.orientation);
+    EXPECT_EQ(document->lockedByPassword(), row.passwordLocked);
+    EXPECT_EQ(document->coverPageNumberSetting(), 0);
+    if (!row.passwordLocked) {
+        EXPECT_EQ(document->pageCount(), row.pages);
+    }
+    // Copied, never moved.
+    EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+    EXPECT_EQ(qztest::readFile(document->externalDocumentPath()), row.contents);
+    EXPECT_EQ(QFileInfo::exists(document->thumbnailPath(0)), !row.passwordLocked);
+}
+
+const QSizeF Portrait {595, 842};
+const QSizeF Landscape {842, 595};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PdfImportTest,
+    ::testing::Values(
+        PdfCase {"dialogGivesTheBaseName",
+                 pdftest::simpleDocument(3, "A Title"),
+                 {},
+                 "Report",
+                 3,
+                 Qt::Vertical,
+                 false},
+        PdfCase {"dropGivesTheFileName", pdftest::simpleDocument(1), "Report.pdf", "Report.pdf", 1,
+                 Qt::Vertical, false},
+        PdfCase {"allLandscape",
+                 pdftest::pagesOfSizes({Landscape, Landscape}),
+                 {},
+                 "Report",
+                 2,
+                 Qt::Horizontal,
+                 false},
+        PdfCase {"mixed",
+                 pdftest::pagesOfSizes({Landscape, Portrait}),
+                 {},
+                 "Report",
+                 2,
+                 Qt::Vertical,
+                 false},
+        PdfCase {"password", pdftest::encryptedDocument(), {}, "Report", 0, Qt::Vertical, true}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(DocumentImporterTest, AnUnreadableFileLeavesNothingInTheLibrary)
+{
+    const QStringList before = QDir(root()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    enqueue(source("broken.pdf", QByteArray("%PDF-1.7\n") + QByteArray(300, 'x')));
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(events.last(), QStringLiteral("failed broken.pdf"));
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::NoDotAndDotDot), before);
+}
+
+struct RefusalCase
+{
+    const char *name;
+    // Set up the refusal; returns the URL to import.
+    std::function<QUrl(DocumentImporterTest &)> prepare;
+    const char *debugLine;
+};
+
+void PrintTo(const RefusalCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ImportRefusalTest : public DocumentImporterTest,
+                          public ::testing::WithParamInterface<RefusalCase>
+{
+public:
+    QUrl sourceFor(const QString &name, const QByteArray &contents)
+    {
+        return source(name, contents);
+    }
+    void setSpace(std::optional<qint64> space) { fileSystem.reportedSpace = space; }
+};
+
+TEST_P(ImportRefusalTest, FailsWithItsReason)
+{
+    const RefusalCase &row = GetParam();
+    qztest::CategoryLogCapture log("qz.network.document.importer", true);
+    const QUrl url = row.prepare(*this);
+    enqueue(url);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(events.last(), QStringLiteral("failed ") + url.fileName());
+    EXPECT_TRUE(importedDocuments.empty());
+    EXPECT_TRUE(librarytest::loggedLine(log, QString::fromUtf8(row.debugLine))) << row.debugLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImportRefusalTest,
+    ::testing::Values(
+        RefusalCase {"exactlyTheRequiredSpace",
+                     [](DocumentImporterTest &test) {
+                         auto &self = static_cast<ImportRefusalTest &>(test);
+                         self.setSpace(536870912);
+                         return self.sourceFor("a.pdf", pdftest::simpleDocument());
+                     },
+                     "Not enough free space to download"},
+        RefusalCase {"spaceUnknown",
+                     [](DocumentImporterTest &test) {
+                         auto &self = static_cast<ImportRefusalTest &>(test);
+                         self.setSpace(std::nullopt);
+                         return self.sourceFor("a.pdf", pdftest::simpleDocument());
+                     },
+                     "Not enough free space to download"},
+        RefusalCase {"notLocal",
+                     [](DocumentImporterTest &) { return QUrl("https://example.org/a.pdf"); },
+                     "Tried to drop a non-local file"},
+        RefusalCase {"removedAfterQueueing",
+                     [](DocumentImporterTest &test) {
+                         auto &self = static_cast<ImportRefusalTest &>(test);
+                         const QUrl url = self.sourceFor("gone.pdf", pdftest::simpleDocument());
+                         QFile::remove(url.toLocalFile());
+                         return url;
+                     },
+                     "Dropped non-existent file"},
+        RefusalCase {"noRendererForTheType",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor("a.txt", "text");
+                     },
+                     "No renderer available to import document of type: txt"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(DocumentImporterTest, TheUsersFileGoesOnlyAfterASuccessfulImport)
+{
+    const QUrl good = source("good.pdf", pdftest::simpleDocument());
+    const QUrl broken = source("broken.pdf", "%PDF-1.4 nothing follows");
+    enqueue(good, {}, true);
+    enqueue(broken, {}, true);
+    ASSERT_TRUE(drained());
+    EXPECT_FALSE(QFileInfo::exists(good.toLocalFile()));
+    EXPECT_TRUE(QFileInfo::exists(broken.toLocalFile()));
+}
+
+TEST_F(DocumentImporterTest, AnIntegrationSourcePinsAndOthersAreOnlyRecorded)
+{
+    enqueue(source("cloud.pdf", pdftest::simpleDocument()), {}, false,
+            QStringLiteral("com.corvantine.integration.drive.file"));
+    enqueue(source("local.pdf", pdftest::simpleDocument()), {}, false,
+            QStringLiteral("com.corvantine.windows"));
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(importedDocuments.size(), 2u);
+    EXPECT_EQ(importedDocuments[0]->source(),
+              QStringLiteral("com.corvantine.integration.drive.file"));
+    EXPECT_TRUE(importedDocuments[0]->isPinned());
+    EXPECT_EQ(importedDocuments[1]->source(), QStringLiteral("com.corvantine.windows"));
+    EXPECT_FALSE(importedDocuments[1]->isPinned());
+}
+
+TEST_F(DocumentImporterTest, SleepIsRefusedFromTheFirstRequestUntilTheQueueHasDrained)
+{
+    EXPECT_TRUE(importer->slumberInhibit()->canSlumber());
+    enqueue(source("a.pdf", pdftest::simpleDocument()));
+    enqueue(source("b.pdf", pdftest::simpleDocument()));
+    EXPECT_FALSE(importer->slumberInhibit()->canSlumber());
+    EXPECT_EQ(importer->slumberInhibit()->name(), "pelloma.library.importer");
+    ASSERT_TRUE(drained());
+    EXPECT_TRUE(importer->slumberInhibit()->canSlumber());
+}
+
+// A job that still runs when the importer goes must neither reach the importer nor the
+// library afterwards; the importer waits for it.
+TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
+{
+    enqueue(source("a.pdf", pdftest::simpleDocument(20)));
+    enqueue(source("b.pdf", pdftest::simpleDocument()));
+    ASSERT_TRUE(importer->isImporting());
+    importer.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    EXPECT_EQ(events.count("imported a.pdf"), 0);
+    EXPECT_EQ(events.count("started b.pdf"), 1);
+    EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
+}
+
+TEST_F(DocumentImporterTest, ADragEventIsValidWithOneSupportedUrl)
+{
+    QObject drag;
+    EXPECT_FALSE(importer->containsValidDocument(&drag));
+    drag.setProperty("urls", QVariant::fromValue(QList<QUrl> {QUrl("file:///a.txt")}));
+    EXPECT_FALSE(importer->containsValidDocument(&drag));
+    drag.setProperty(
+        "urls", QVariant::fromValue(QList<QUrl> {QUrl("file:///a.txt"), QUrl("file:///b.PDF")}));
+    EXPECT_TRUE(importer->containsValidDocument(&drag));
+    EXPECT_FALSE(importer->containsValidDocument(nullptr));
+}
+
+} // namespace
