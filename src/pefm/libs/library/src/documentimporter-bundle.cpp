@@ -1,14 +1,116 @@
+// The import of a document bundle: a zip archive of one document's files laid out as in a
+// library folder. The archive is outside input: it is checked and unpacked with the
+// archive layer's limits into a private temporary folder, and the document loaded from
+// there is cloned into the library under a new id.
+
 #include "library/documentimporter.h"
 
 #include "librarycontrollers-log.h"
 
+#include "archive/zip.h"
+#include "archive/zipcheck.h"
+
+#include "entryfile/id-validation.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
 namespace pefm::libs::library {
 
-DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibrarySnapshot &,
-                                                                  const QUrl &url, const Source &)
+namespace {
+
+const QString MetadataSuffix = QStringLiteral(".metadata");
+
+// The id named by the first top-level file whose name ends in ".metadata"; compared
+// case-sensitively, as the library folder does.
+std::optional<entry::Id> bundledDocumentId(const archive::Directory &root)
 {
-    LOG_WARNING(lcDocumentImporter, "Could not open bundle {}", url.url());
-    return {};
+    for (const QString &name : root.entries()) {
+        if (name.endsWith(MetadataSuffix) && name.size() > MetadataSuffix.size())
+            return entry::Id(name.chopped(MetadataSuffix.size()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibrarySnapshot &library,
+                                                                  const QUrl &url,
+                                                                  const Source &source)
+{
+    archive::ZipArchive zip(url.toLocalFile());
+    if (!zip.open(QIODevice::ReadOnly)) {
+        LOG_WARNING(lcDocumentImporter, "Could not open bundle {}", url.url());
+        return {};
+    }
+    if (const auto valid = archive::validateZipArchive(zip); !valid) {
+        LOG_WARNING(lcDocumentImporter, "Incorrect archive file {:?}: {}", url.toString(),
+                    valid.unwrap_error_as());
+        return {};
+    }
+    const archive::Directory &root = *zip.directory();
+    if (root.entries().isEmpty()) {
+        LOG_WARNING(lcDocumentImporter, "bundle is empty");
+        return {};
+    }
+    const std::optional<entry::Id> id = bundledDocumentId(root);
+    if (!id) {
+        LOG_WARNING(lcDocumentImporter, "bundle doesn't contain an qZ Document..");
+        return {};
+    }
+    // The id becomes the stem of every unpacked file; the entry model takes only UUIDs
+    // for documents and ends the process on some other forms.
+    if (!entry::acceptEntryId(*id, "bundle") || !id->isUuid()) {
+        LOG_WARNING(lcDocumentImporter, "bundle doesn't contain an qZ Document..");
+        return {};
+    }
+
+    // A folder of this import's own: nothing else can write into it or read from it.
+    QTemporaryDir unpackFolder;
+    if (!unpackFolder.isValid()) {
+        LOG_WARNING(lcDocumentImporter, "Failed to unpack {}", url.url());
+        return {};
+    }
+    if (const auto unpacked = root.copyTo(unpackFolder.path()); !unpacked) {
+        LOG_WARNING(lcDocumentImporter, "Failed to unpack {}: {}", url.url(),
+                    unpacked.unwrap_error_as());
+        return {};
+    }
+
+    auto unpackedDocument
+        = std::make_shared<Document>(*id, unpackFolder.path() + QLatin1Char('/'), library.authorId);
+    auto unpackedLock = std::make_unique<Locker<Document>>(unpackedDocument);
+    if (!unpackedDocument->load()) {
+        LOG_WARNING(lcDocumentImporter, "Failed to load import {}", url.url());
+        return {};
+    }
+    Document::CloneConfig config;
+    config.visibleName = unpackedDocument->visibleName();
+    config.rootDirectory = library.basePath;
+    config.clean = false;
+    const std::shared_ptr<Document> clone = unpackedDocument->clone(config);
+    ImportedDocument imported;
+    if (clone)
+        imported = std::make_unique<Locker<Document>>(clone);
+    unpackedLock.reset();
+    unpackedDocument.reset();
+    if (!clone) {
+        LOG_DEBUG(lcDocumentImporter, "Failed to import document {}", url.url());
+        return {};
+    }
+
+    if (source && isIntegrationSource(*source)) {
+        clone->setSource(*source);
+        clone->setPinned(true);
+    }
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+        return {};
+    }
+    clone->moveToThread(application->thread());
+    return imported;
 }
 
 } // namespace pefm::libs::library

@@ -1,0 +1,283 @@
+#include "documentimporter-test-support.h"
+
+#include "archive/zip.h"
+#include "zip-test-support.h"
+
+#include "testsupport/category-log.h"
+#include "testsupport/qstring-print.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+
+using namespace pefm::libs::library;
+using librarytest::DocumentImporterTest;
+
+namespace {
+
+using ziptest::kLink;
+using ziptest::writeZip;
+
+// Every file below a folder, by its path relative to it.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+class BundleImportTest : public DocumentImporterTest
+{
+protected:
+    void SetUp() override
+    {
+        // Private unpack folders are made below the temporary folder; a test of its own lets
+        // the tests see that none is left behind.
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+        DocumentImporterTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DocumentImporterTest::TearDown();
+        qputenv("TMPDIR", previousTemp);
+    }
+
+    // A bundle of a notebook of the library with three pages, written from its files on
+    // disk as the library folder holds them.
+    QString bundleOfNotebook(const QString &name, const QString &visibleName)
+    {
+        const entry::Id id = controller->createDocument({}, visibleName);
+        const auto document = documentOf(id);
+        {
+            const Locker<Document> lock(document);
+            QStringList pages = document->pageIds();
+            pages << entry::createUuidString() << entry::createUuidString();
+            document->setPageAndTemplateLists(pages, {}, {});
+            document->markChanged();
+        }
+        const QString bundlePath = sources.filePath(name);
+        archive::ZipArchive zip(bundlePath);
+        EXPECT_TRUE(zip.open(QIODevice::WriteOnly));
+        for (const QString &file : filesBelow(root())) {
+            if (file.startsWith(id.toString()) && QFileInfo(path(file)).isFile()) {
+                EXPECT_TRUE(zip.addLocalFile(path(file), file));
+            }
+        }
+        EXPECT_TRUE(zip.close());
+        notebookId = id;
+        return bundlePath;
+    }
+
+    QByteArray previousTemp;
+    qztest::TempDir temp;
+    entry::Id notebookId;
+};
+
+TEST_F(BundleImportTest, ABundleComesInUnderANewIdAndLeavesNoUnpackFolder)
+{
+    const QUrl url = QUrl::fromLocalFile(bundleOfNotebook("plan.qzdoc", QStringLiteral("Plan")));
+    enqueue(url);
+    enqueue(url);
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(importedDocuments.size(), 2u) << events.join(", ").toStdString();
+    for (const auto &document : importedDocuments) {
+        EXPECT_NE(document->id(), notebookId);
+        EXPECT_EQ(document->visibleName(), QStringLiteral("Plan"));
+        EXPECT_EQ(document->pageCount(), 3);
+        EXPECT_EQ(library->entry(document->id()), document);
+        EXPECT_TRUE(QFileInfo::exists(path(document->id().toString() + ".metadata")));
+        EXPECT_EQ(document->lockLevel(), 0);
+    }
+    EXPECT_NE(importedDocuments[0]->id(), importedDocuments[1]->id());
+    EXPECT_TRUE(filesBelow(temp.path()).isEmpty())
+        << filesBelow(temp.path()).join(", ").toStdString();
+}
+
+TEST_F(BundleImportTest, AnIntegrationSourcePinsABundleAndOthersAreNotRecorded)
+{
+    const QUrl url = QUrl::fromLocalFile(bundleOfNotebook("plan.qzdoc", QStringLiteral("Plan")));
+    enqueue(url, {}, false, QStringLiteral("com.corvantine.integration.drive.file"));
+    ASSERT_TRUE(drained());
+    const QUrl again = QUrl::fromLocalFile(sources.filePath("plan.qzdoc"));
+    enqueue(again, {}, false, QStringLiteral("com.corvantine.windows"));
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(importedDocuments.size(), 2u);
+    EXPECT_TRUE(importedDocuments[0]->isPinned());
+    EXPECT_EQ(importedDocuments[0]->source(),
+              QStringLiteral("com.corvantine.integration.drive.file"));
+    EXPECT_FALSE(importedDocuments[1]->isPinned());
+    EXPECT_TRUE(importedDocuments[1]->source().isEmpty());
+}
+
+const QString BundledId = QStringLiteral("5b0e2c4a-8d3f-4e61-9a7b-2c1d0e9f8a76");
+const QByteArray BundledMetadata = R"({"type":"DocumentType","visibleName":"Bundled"})";
+
+// Sets the declared inflated size of every member in the central directory, as a zip bomb
+// declares it.
+void declareHugeSizes(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QByteArray central("PK\x01\x02", 4);
+    for (qsizetype at = bytes.indexOf(central); at >= 0; at = bytes.indexOf(central, at + 4)) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 24 + i] = char(0xfe);
+    }
+    file.seek(0);
+    file.write(bytes);
+}
+
+struct HostileCase
+{
+    const char *name;
+    std::function<void(const QString &path)> write;
+    const char *warning;
+};
+
+void PrintTo(const HostileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HostileBundleTest : public BundleImportTest, public ::testing::WithParamInterface<HostileCase>
+{ };
+
+TEST_P(HostileBundleTest, IsRefusedWithoutWritingOutsideTheTarget)
+{
+    const HostileCase &row = GetParam();
+    const QString bundle = sources.filePath(QStringLiteral("in/hostile.qzdoc"));
+    QDir().mkpath(QFileInfo(bundle).path());
+    row.write(bundle);
+    const QStringList libraryBefore = filesBelow(root());
+    const QStringList sourcesBefore = filesBelow(sources.path());
+    qztest::CategoryLogCapture log("qz.network.document.importer");
+    enqueue(QUrl::fromLocalFile(bundle));
+    ASSERT_TRUE(drained(60000));
+    EXPECT_EQ(events.last(), QStringLiteral("failed hostile.qzdoc"));
+    EXPECT_TRUE(importedDocuments.empty());
+    EXPECT_EQ(filesBelow(root()), libraryBefore);
+    EXPECT_EQ(filesBelow(sources.path()), sourcesBefore);
+    EXPECT_TRUE(filesBelow(temp.path()).isEmpty());
+    const auto messages = log.messages();
+    EXPECT_TRUE(librarytest::loggedLine(log, QString::fromUtf8(row.warning)))
+        << row.warning
+        << "; got: " << QStringList(messages.begin(), messages.end()).join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, HostileBundleTest,
+    ::testing::Values(
+        HostileCase {"symbolicLink",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(path,
+                                              {{BundledId + ".metadata", BundledMetadata},
+                                               {BundledId + ".content", "/etc/passwd", kLink}}));
+                     },
+                     "Incorrect archive file"},
+        HostileCase {"parentReference",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(
+                             path,
+                             {{BundledId + ".metadata", BundledMetadata}, {"../x", "escaped"}}));
+                     },
+                     "Incorrect archive file"},
+        HostileCase {"nestedParentReference",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(path,
+                                              {{BundledId + ".metadata", BundledMetadata},
+                                               {BundledId + "/../../x", "escaped"}}));
+                     },
+                     "Incorrect archive file"},
+        HostileCase {"absolutePath",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(
+                             path,
+                             {{BundledId + ".metadata", BundledMetadata}, {"/abs", "escaped"}}));
+                     },
+                     "Incorrect archive file"},
+        HostileCase {"zipBomb",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(path,
+                                              {{BundledId + ".metadata", BundledMetadata},
+                                               {BundledId + ".content", QByteArray(4096, '\0')}}));
+                         declareHugeSizes(path);
+                     },
+                     "Could not open bundle"},
+        HostileCase {"hundredThousandMembers",
+                     [](const QString &path) {
+                         archive::ZipArchive zip(path);
+                         ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+                         ASSERT_TRUE(zip.writeFile(BundledId + ".metadata", BundledMetadata));
+                         for (int i = 0; i < 100000; ++i)
+                             ASSERT_TRUE(zip.writeFile(QStringLiteral("f/%1").arg(i), {}));
+                         ASSERT_TRUE(zip.close());
+                     },
+                     "Could not open bundle"},
+        HostileCase {
+            "bracedId",
+            [](const QString &path) {
+                ASSERT_TRUE(writeZip(path, {{"{" + BundledId + "}.metadata", BundledMetadata}}));
+            },
+            "bundle doesn't contain an qZ Document.."},
+        HostileCase {
+            "metadataOnlyInASubfolder",
+            [](const QString &path) {
+                ASSERT_TRUE(writeZip(path, {{"sub/" + BundledId + ".metadata", BundledMetadata}}));
+            },
+            "bundle doesn't contain an qZ Document.."},
+        HostileCase {"suffixInCapitals",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(path, {{BundledId + ".METADATA", BundledMetadata}}));
+                     },
+                     "bundle doesn't contain an qZ Document.."},
+        HostileCase {"noEntries",
+                     [](const QString &path) {
+                         // An end-of-directory record alone: libzip writes no file for an
+                         // archive without members.
+                         ASSERT_TRUE(qztest::writeFile(
+                             path, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+                     },
+                     "bundle is empty"},
+        HostileCase {"notAZip",
+                     [](const QString &path) {
+                         ASSERT_TRUE(qztest::writeFile(path, "PK but not really a zip"));
+                     },
+                     "Could not open bundle"},
+        HostileCase {"metadataThatDoesNotLoad",
+                     [](const QString &path) {
+                         ASSERT_TRUE(writeZip(path, {{BundledId + ".metadata", "{ not json"}}));
+                     },
+                     "Failed to load import"}),
+    [](const auto &info) { return info.param.name; });
+
+// Seeds of the bundle fuzz target, written when QZ_BUNDLE_IMPORT_CORPUS names a folder.
+TEST_F(BundleImportTest, FuzzSeedsWhenAsked)
+{
+    const QString corpus = qEnvironmentVariable("QZ_BUNDLE_IMPORT_CORPUS");
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "QZ_BUNDLE_IMPORT_CORPUS is not set";
+    QDir().mkpath(corpus);
+    const QString notebook = bundleOfNotebook("notebook.qzdoc", QStringLiteral("Seed"));
+    QFile::remove(corpus + "/notebook.zip");
+    ASSERT_TRUE(QFile::copy(notebook, corpus + "/notebook.zip"));
+    ASSERT_TRUE(
+        writeZip(corpus + "/link.zip",
+                 {{BundledId + ".metadata", BundledMetadata}, {"a/b", "/etc/passwd", kLink}}));
+    ASSERT_TRUE(writeZip(corpus + "/parent.zip",
+                         {{BundledId + ".metadata", BundledMetadata}, {"a/../../x", "x"}}));
+    ASSERT_TRUE(qztest::writeFile(corpus + "/empty.zip",
+                                  QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+}
+
+} // namespace
