@@ -119,6 +119,8 @@ struct PdfCase
     int pages;
     int orientation;
     bool passwordLocked;
+    // The title the file's metadata gives, which a PDF keeps beside its own name.
+    const char *title = "";
 };
 
 void PrintTo(const PdfCase &row, std::ostream *out)
@@ -142,6 +144,8 @@ TEST_P(PdfImportTest, MakesADocumentOfTheFile)
     EXPECT_EQ(document->orientation(), row.orientation);
     EXPECT_EQ(document->lockedByPassword(), row.passwordLocked);
     EXPECT_EQ(document->coverPageNumberSetting(), 0);
+    EXPECT_EQ(document->documentMetadata().value(QStringLiteral("title")).toString(),
+              QString::fromUtf8(row.title));
     if (!row.passwordLocked) {
         EXPECT_EQ(document->pageCount(), row.pages);
     }
@@ -163,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Report",
                  3,
                  Qt::Vertical,
-                 false},
+                 false,
+                 "A Title"},
         PdfCase {"dropGivesTheFileName", pdftest::simpleDocument(1), "Report.pdf", "Report.pdf", 1,
                  Qt::Vertical, false},
         PdfCase {"allLandscape",
@@ -260,7 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                      [](DocumentImporterTest &test) {
                          return static_cast<ImportRefusalTest &>(test).sourceFor("a.txt", "text");
                      },
-                     "No renderer available to import document of type: txt"}),
+                     "No renderer available to import document of type: txt"},
+        // Until books have a renderer, an EPUB fails like any type without one.
+        RefusalCase {"epubWithoutItsRenderer",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor(
+                             "book.epub", "PK\x03\x04 not much of a book");
+                     },
+                     "No renderer available to import document of type: epub"}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(DocumentImporterTest, TheUsersFileGoesOnlyAfterASuccessfulImport)
