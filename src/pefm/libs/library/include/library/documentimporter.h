@@ -104,10 +104,6 @@ public:
 
     Q_INVOKABLE bool isSupportedFormat(QUrl url) const;
 
-    // One import on the calling thread, as a job runs it.
-    static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
-                                     const QString &visualName, const Source &source);
-
 Q_SIGNALS:
     void imported(std::shared_ptr<Document> document, std::shared_ptr<Collection> parent, QUrl url);
     void failed(QUrl url);
@@ -125,6 +121,10 @@ private:
     void importCompleted(const ImportRequest &request, std::shared_ptr<Document> document);
     LibrarySnapshot snapshot() const;
 
+    // One import on the calling thread, as a job runs it: it reaches neither the importer nor
+    // the library.
+    static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
+                                     const QString &visualName, const Source &source);
     static bool hasEnoughSpace(const QString &basePath);
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
                                          const Source &source);
