@@ -1,0 +1,351 @@
+// The traffic between a tile manager and its page's scene on the document worker: requests
+// carry a fresh interrupter each, and only the result of the one current request is taken.
+
+#include "sceneview/scenetilemanager.h"
+
+#include "view/liason.h"
+#include "view/view-log.h"
+
+#include "scene/scene.h"
+#include "scene/strokerenderer.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+namespace {
+
+struct TileRequestSnapshot
+{
+    std::shared_ptr<sceneview::impl::Liason> liason;
+    scene::renderer::Viewport viewport;
+    sceneview::impl::RenderConfig config;
+    QSize tileSize;
+    scene::renderer::RenderMargins margins;
+    std::vector<QRectF> dirtyRects;
+};
+
+bool runTileRequest(const TileRequestSnapshot &request, Scene *scene)
+{
+    sceneview::impl::Liason &liason = *request.liason;
+    const void *ref = request.config.interrupter.get();
+    // A page whose scene was replaced since the liason came online gets a renderer for the
+    // scene it has now.
+    if (liason.renderer() == nullptr || liason.scene() != scene)
+        liason.goOnline(scene);
+    scene::renderer::Renderer &renderer = *liason.renderer();
+    QElapsedTimer timer;
+    timer.start();
+    renderer.setTileSize(request.tileSize);
+    renderer.margins = request.margins;
+
+    if (!request.dirtyRects.empty() && !renderer.hasMissingTiles(request.viewport)
+        && liason.rendererHoldsAcceptedTiles()) {
+        auto segment = scene::renderer::Renderer::renderSegment(
+            scene, request.viewport, request.tileSize, request.dirtyRects, &request.config);
+        if (segment) {
+            LOG_DEBUG(lcSceneTileManager, "{}: (thread): segment rendered in {} ms, ref={}",
+                      static_cast<const void *>(&liason), timer.elapsed(), ref);
+            Q_EMIT liason.segmentTileReady(segment, request.dirtyRects, request.config.interrupter);
+            return false;
+        }
+    }
+
+    for (const QRectF &rect : request.dirtyRects)
+        renderer.invalidate(rect);
+    renderer.updateTileSet(request.viewport, &request.config);
+    if (liason.isCurrent(request.config.interrupter)) {
+        LOG_DEBUG(lcSceneTileManager, "{}: (thread): {} tiles rendered in {} ms, ref={}",
+                  static_cast<const void *>(&liason), renderer.tiles().size(), timer.elapsed(),
+                  ref);
+        Q_EMIT liason.tilesReady(renderer.tiles(), request.dirtyRects, request.config.interrupter);
+    } else {
+        LOG_DEBUG(lcSceneTileManager, "{}: (thread): rendering was aborted, {} ms spent",
+                  static_cast<const void *>(&liason), timer.elapsed());
+    }
+    return false;
+}
+
+// The transform of a tile's pixels: its scene rectangle scaled onto its image.
+QTransform tileTransform(const scene::renderer::Tile &tile)
+{
+    const double scale = tile.rect.width() > 0 ? tile.image.width() / tile.rect.width() : 1.0;
+    QTransform transform;
+    transform.scale(scale, scale);
+    transform.translate(-tile.rect.left(), -tile.rect.top());
+    return transform;
+}
+
+void drawLineIntoTile(scene::renderer::Tile &tile, const Line &line, bool antialiasing,
+                      const StrokeRenderer::Palette &palette)
+{
+    if (!tile.rect.intersects(line.boundingRect()))
+        return;
+    tile.image.detach();
+    StrokeRenderer renderer(tile.image, tileTransform(tile), tile.image.rect());
+    renderer.setAntialiasing(antialiasing);
+    renderer.setPalette(palette);
+    renderer.drawLine(line, 1);
+}
+
+} // namespace
+
+void SceneTileManager::connectToWorker()
+{
+    m_liason = std::make_shared<sceneview::impl::Liason>();
+    connect(m_liason.get(), &sceneview::impl::Liason::tilesReady, this,
+            &SceneTileManager::onTilesReady, Qt::QueuedConnection);
+    connect(m_liason.get(), &sceneview::impl::Liason::segmentTileReady, this,
+            &SceneTileManager::onSegmentTileReady, Qt::QueuedConnection);
+    connect(m_liason.get(), &sceneview::impl::Liason::sceneChanged, this,
+            &SceneTileManager::onSceneChanged);
+    if (!m_worker)
+        return;
+    const int index = m_worker->pageIndexForId(m_pageId);
+    LOG_DEBUG(lcSceneTileManager, "{}: tile manager created, page: {} / {}", liasonAddress(), index,
+              m_pageId);
+    m_worker->requestThreadSceneCallback(
+        m_pageId, [liason = m_liason, pageId = m_pageId, index](Scene *scene) {
+            liason->goOnline(scene);
+            LOG_DEBUG(lcSceneTileManager, "{}: (thread): scene liason online, id={} / {}",
+                      static_cast<const void *>(liason.get()), index, pageId);
+            return false;
+        });
+    connect(m_worker, &QObject::destroyed, this, &SceneTileManager::onWorkerDeleted);
+    connect(m_worker, &DocumentWorker::pagesRemoved, this, &SceneTileManager::onPagesRemoved,
+            Qt::QueuedConnection);
+    connect(m_worker, &DocumentWorker::jobQueueSizeChanged, this,
+            &SceneTileManager::onJobQueueSizeChanged, Qt::QueuedConnection);
+}
+
+void SceneTileManager::requestMissingTiles()
+{
+    if (!m_worker || m_pageId.isEmpty() || !(scale() > 0) || m_viewport.size().width() <= 0
+        || m_viewport.size().height() <= 0)
+        return;
+    if (checkPreloadBeforeRequesting())
+        return;
+    const bool wasPending = pendingTiles();
+    const auto previous = m_liason->currentRequest();
+    if (previous)
+        previous->interrupt();
+    auto interrupter = std::make_shared<Interrupter>(QString());
+    m_liason->setCurrentRequest(interrupter);
+    LOG_DEBUG(lcSceneTileManager, "{}: request missing tiles, ref={}{}", liasonAddress(),
+              static_cast<const void *>(interrupter.get()),
+              previous ? ", cancelled pending!" : "...");
+
+    TileRequestSnapshot request;
+    request.liason = m_liason;
+    request.viewport = m_viewport;
+    request.config.antialiasing = m_tileAntialiasing;
+    request.config.colorTheme = m_colorTheme;
+    request.config.selectedIncluded = m_selectedIncluded;
+    request.config.unselectedIncluded = m_unselectedIncluded;
+    request.config.dottedTemplateLines = m_dottedTemplateLines;
+    request.config.palette = m_palette;
+    request.config.textClampToBackground = m_textClampToBackground;
+    request.config.backgroundFilter = m_backgroundFilter;
+    request.config.interrupter = interrupter;
+    request.tileSize = m_tileSize;
+    request.margins
+        = {m_leftRenderMargin, m_rightRenderMargin, m_topRenderMargin, m_bottomRenderMargin};
+    request.dirtyRects = m_sceneDirtyRects;
+    m_worker->requestThreadSceneCallback(m_pageId, [request = std::move(request)](Scene *scene) {
+        return runTileRequest(request, scene);
+    });
+    if (m_transactionState == 1)
+        m_transactionState = 2;
+    if (pendingTiles() != wasPending)
+        Q_EMIT pendingTilesChanged();
+}
+
+bool SceneTileManager::checkPreloadBeforeRequesting()
+{
+    if (!m_preloading) {
+        LOG_DEBUG(lcSceneTileManager, "{}: -> preload is not active page={}", liasonAddress(),
+                  m_pageId);
+        return false;
+    }
+    const int queued = m_worker->jobQueueSize();
+    if (queued == 0) {
+        LOG_DEBUG(lcSceneTileManager,
+                  "{}: -> preload decided to continue as worker job queue is empty page={}",
+                  liasonAddress(), m_pageId);
+        return false;
+    }
+    resetPendingJobs();
+    m_preloadDelayed = true;
+    LOG_DEBUG(lcSceneTileManager,
+              "{}: -> preload decided to wait until later, worker job queue size is {}, page={}",
+              liasonAddress(), queued, m_pageId);
+    return true;
+}
+
+void SceneTileManager::onJobQueueSizeChanged()
+{
+    if (!m_preloading || !m_preloadDelayed || !m_worker)
+        return;
+    const int queued = m_worker->jobQueueSize();
+    if (queued == 0) {
+        LOG_DEBUG(lcSceneTileManager,
+                  "{}: -> attempting to request delayed preload tiles for "
+                  "page {}",
+                  liasonAddress(), m_pageId);
+        m_preloadDelayed = false;
+        requestMissingTiles();
+    } else {
+        LOG_DEBUG(
+            lcSceneTileManager,
+            "{}: -> delayed preload tiles for page {} still waiting, job queue size is now {}",
+            liasonAddress(), m_pageId, queued);
+    }
+}
+
+void SceneTileManager::resetPendingJobs()
+{
+    if (!m_liason)
+        return;
+    const auto current = m_liason->currentRequest();
+    if (!current)
+        return;
+    current->interrupt();
+    m_liason->setCurrentRequest(nullptr);
+    Q_EMIT pendingTilesChanged();
+}
+
+void SceneTileManager::retireTiles()
+{
+    LOG_DEBUG(lcSceneTileManager, "{}: retireTiles:", liasonAddress());
+    if (!m_worker)
+        return;
+    m_worker->requestThreadSceneCallback(m_pageId, [liason = m_liason](Scene *) {
+        if (auto *renderer = liason->renderer()) {
+            renderer->invalidate(scene::unboundedRect);
+            LOG_DEBUG(lcSceneTileManager, "{}: (thread): retired tiles, {} remaining",
+                      static_cast<const void *>(liason.get()), renderer->tiles().size());
+        }
+        return false;
+    });
+}
+
+void SceneTileManager::removeDeliveredDirtyRects(const std::vector<QRectF> &delivered)
+{
+    // QRectF compares fuzzily; rects reported after the request was taken stay.
+    std::erase_if(m_sceneDirtyRects, [&](const QRectF &rect) {
+        return std::find(delivered.begin(), delivered.end(), rect) != delivered.end();
+    });
+}
+
+void SceneTileManager::onTilesReady(scene::renderer::TileSet tileSet,
+                                    std::vector<QRectF> dirtyRects,
+                                    std::shared_ptr<Interrupter> interrupter)
+{
+    if (!m_liason || !m_liason->isCurrent(interrupter)) {
+        LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady: outdated tile set", liasonAddress());
+        return;
+    }
+    LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady, {} tiles, ref={}", liasonAddress(),
+              tileSet.size(), static_cast<const void *>(interrupter.get()));
+    m_tiles = tileSet.tiles();
+    m_liason->setAcceptedTiles(m_tiles);
+    m_liason->setCurrentRequest(nullptr);
+    removeDeliveredDirtyRects(dirtyRects);
+    applyRecentLinesToTiles();
+    m_recentLines.clear();
+    finishTransactionOnAccept();
+    Q_EMIT changed(viewportRect(), FullUpdate);
+    Q_EMIT pendingTilesChanged();
+}
+
+void SceneTileManager::onSegmentTileReady(std::shared_ptr<scene::renderer::Tile> tile,
+                                          std::vector<QRectF> dirtyRects,
+                                          std::shared_ptr<Interrupter> interrupter)
+{
+    if (!m_liason || !m_liason->isCurrent(interrupter) || !tile) {
+        LOG_DEBUG(lcSceneTileManager, "{}: - onSegmentTileReady: outdated segment...",
+                  liasonAddress());
+        return;
+    }
+    LOG_DEBUG(lcSceneTileManager,
+              "{}: - onSegmentTileReady: {} recent lines, {} of {} dirty, "
+              "ref={}",
+              liasonAddress(), m_recentLines.size(), dirtyRects.size(), m_sceneDirtyRects.size(),
+              static_cast<const void *>(interrupter.get()));
+    for (const Line &line : m_recentLines)
+        drawLineIntoTile(*tile, line, m_tileAntialiasing, m_palette);
+    m_recentLines.clear();
+    m_liason->setCurrentRequest(nullptr);
+    removeDeliveredDirtyRects(dirtyRects);
+
+    const QRect segmentRect = sceneToView(tile->rect).toRect();
+    for (const auto &target : m_tiles) {
+        const QRect targetRect = sceneToView(target->rect).toRect();
+        if (!targetRect.intersects(segmentRect))
+            continue;
+        // The image may still be shared with a texture or a copy elsewhere: painting
+        // detaches it, so pixels referenced there never change.
+        target->image.detach();
+        QPainter painter(&target->image);
+        painter.translate(-targetRect.topLeft());
+        painter.drawImage(segmentRect.topLeft(), tile->image,
+                          QRect(0, 0, segmentRect.width(), segmentRect.height()));
+    }
+    finishTransactionOnAccept();
+    Q_EMIT changed(segmentRect, SegmentUpdate);
+    Q_EMIT pendingTilesChanged();
+}
+
+void SceneTileManager::onSceneChanged(QRectF dirtySceneRect)
+{
+    if (!m_worker || !(dirtySceneRect.width() > 0) || !(dirtySceneRect.height() > 0))
+        return;
+    m_sceneDirtyRects.push_back(dirtySceneRect);
+    LOG_DEBUG(lcSceneTileManager, "{}: -> scene changed in {}, {} dirty rects so far",
+              liasonAddress(), dirtySceneRect, m_sceneDirtyRects.size());
+    if (m_transactionEnabled)
+        m_transactionState = 1;
+    requestPolish();
+}
+
+void SceneTileManager::onWorkerDeleted()
+{
+    m_worker = nullptr;
+    m_liason.reset();
+    m_pageId = QString();
+    reset();
+    Q_EMIT workerChanged();
+}
+
+void SceneTileManager::onPagesRemoved(qulonglong, QList<int>, QStringList pageIds)
+{
+    if (!pageIds.contains(m_pageId, Qt::CaseSensitive))
+        return;
+    LOG_DEBUG(lcSceneTileManager, "{}: -> tile manager's page has been removed!", liasonAddress());
+    reset();
+}
+
+void SceneTileManager::renderLineToTiles(Line line)
+{
+    LOG_DEBUG(lcSceneTileManager, "{}: renderLineToTiles, bounds={}", liasonAddress(),
+              line.boundingRect());
+    if (pendingTiles()) {
+        LOG_DEBUG(lcSceneTileManager,
+                  "{}: Pending requests when rendering line to tiles, storing for later",
+                  liasonAddress());
+        m_recentLines.append(line);
+    }
+    for (const auto &tile : m_tiles)
+        drawLineIntoTile(*tile, line, m_tileAntialiasing, m_palette);
+}
+
+void SceneTileManager::applyRecentLinesToTiles()
+{
+    if (m_recentLines.isEmpty())
+        return;
+    LOG_DEBUG(lcSceneTileManager, "{}: -> adding {} lines to tiles", liasonAddress(),
+              m_recentLines.size());
+    for (const Line &line : m_recentLines) {
+        for (const auto &tile : m_tiles)
+            drawLineIntoTile(*tile, line, m_tileAntialiasing, m_palette);
+    }
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// A notebook in a temporary library with its running worker, strokes put on its pages on
+// the worker thread, and the picture a fresh renderer makes of a view, which the tiles a
+// tile manager receives must match.
+
+#include "sceneview/scenetilemanager.h"
+
+#include "failing-file-system.h"
+#include "testsupport/fixtures.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/pagemap.h"
+#include "worker/documentworker.h"
+
+#include "crdt/uuid.h"
+#include "scene/line.h"
+#include "scene/renderer/renderer.h"
+#include "scene/scene.h"
+#include "scene/sceneitem-line.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tiletest {
+
+inline const QUuid kTileTestAuthor = QUuid("{2b7e4c1a-9f3d-4e8b-a1c5-6d2f0e9b8a7c}");
+
+// A stroke from (x0, y0) to (x1, y1) in steps of about one unit.
+inline Line strokeBetween(QPointF from, QPointF to, float width = 4.0f)
+{
+    Line line;
+    line.setTool(Line::Ballpointv2);
+    const QPointF delta = to - from;
+    const int steps = std::max(2, static_cast<int>(std::hypot(delta.x(), delta.y())));
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = from + delta * (static_cast<double>(i) / steps);
+        LinePoint point;
+        point.x = static_cast<float>(p.x());
+        point.y = static_cast<float>(p.y());
+        point.setWidth(width);
+        point.press = 220;
+        line.points.append(point);
+    }
+    return line;
+}
+
+struct TileWorkerFixture
+{
+    explicit TileWorkerFixture(int pages = 2)
+        : files(dir.path(), entry::Id(QUuid::createUuid())),
+          pageMap(crdt::Uuid::fromQUuid(kTileTestAuthor))
+    {
+        for (int i = 0; i < pages; ++i)
+            pageMap.addPage(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                            QStringLiteral("Blank"), -1, InsertMode::Normal);
+        worker = std::make_unique<DocumentWorker>();
+        IDocumentWorker::Setup setup;
+        setup.files = files;
+        setup.fileType = QStringLiteral("notebook");
+        setup.pageMap = pageMap;
+        setup.author = crdt::Uuid::fromQUuid(kTileTestAuthor);
+        worker->applySetup(setup);
+        worker->start();
+    }
+    ~TileWorkerFixture() { worker.reset(); }
+
+    QString pageId(int index) const { return pageMap.pageIdAt(index); }
+
+    // Runs on the page's scene on the worker thread; with flush the scene then announces
+    // what it marked dirty. Waits while processing events, as the GUI thread does.
+    bool onScene(const QString &id, std::function<void(Scene &)> work, bool flush = true)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        worker->requestThreadSceneCallback(id, [work, done, flush](Scene *scene) {
+            work(*scene);
+            done->store(true);
+            return flush;
+        });
+        return QTest::qWaitFor([&] { return done->load(); }, 20000);
+    }
+
+    // Lines added as a user's strokes are, so that the scene marks their area dirty.
+    bool addLines(const QString &id, const QList<Line> &lines)
+    {
+        return onScene(id, [lines](Scene &scene) {
+            scene.ensureLayer();
+            for (const Line &line : lines)
+                (void)scene.addLine(scene.layerIdAt(0), line);
+        });
+    }
+
+    // The view as a renderer of its own paints it, on white like renderTilesToImage.
+    QImage directRender(const QString &id, const scene::renderer::Viewport &viewport,
+                        QSize tileSize)
+    {
+        QImage picture(viewport.size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        onScene(
+            id,
+            [&](Scene &scene) {
+                scene::renderer::Renderer renderer(&scene, tileSize);
+                renderer.parallel = false;
+                renderer.updateTileSet(viewport, nullptr);
+                QPainter painter(&picture);
+                for (const auto &tile : renderer.tiles())
+                    painter.drawImage(viewport.mapRectToView(tile->rect).toRect(), tile->image);
+            },
+            false);
+        return picture;
+    }
+
+    qztest::TempDir dir;
+    fstest::FailingFileSystem fileSystem;
+    entry::Files files;
+    PageMap pageMap;
+    std::unique_ptr<DocumentWorker> worker;
+};
+
+inline scene::renderer::Viewport viewportOf(const SceneTileManager &manager)
+{
+    scene::renderer::Viewport viewport(manager.viewportSize(), manager.center(), manager.scale());
+    return viewport;
+}
+
+// Waits until the manager has tiles and nothing pending.
+inline bool waitForTiles(const SceneTileManager &manager, int timeout = 20000)
+{
+    return QTest::qWaitFor([&] { return !manager.pendingTiles() && !manager.tiles().empty(); },
+                           timeout);
+}
+
+// Pixels that differ by more than `tolerance` in any channel.
+inline int differingPixels(const QImage &a, const QImage &b, int tolerance = 0)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto *l = reinterpret_cast<const QRgb *>(left.constScanLine(y));
+        const auto *r = reinterpret_cast<const QRgb *>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            if (std::abs(qRed(l[x]) - qRed(r[x])) > tolerance
+                || std::abs(qGreen(l[x]) - qGreen(r[x])) > tolerance
+                || std::abs(qBlue(l[x]) - qBlue(r[x])) > tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+inline int darkPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return count;
+}
+
+} // namespace tiletest
