@@ -1,0 +1,150 @@
+#include "sceneview/clientsceneviewport.h"
+
+#include "view/view-log.h"
+#include "view/viewport-binding.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+#include <QSet>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+bool clientViewportDebugRects()
+{
+    static const bool set = qEnvironmentVariableIsSet("TILEMANAGER_DEBUG_RECTS");
+    return set;
+}
+
+class ClientSceneViewportNode : public QSGNode
+{
+public:
+    void updateTiles(QQuickWindow *window, const SceneTileManager &manager,
+                     std::vector<scene::renderer::TilePtr> newTiles);
+
+private:
+    QHash<std::int64_t, QSGSimpleTextureNode *> m_tileNodes;
+    // Keeps the shown tiles alive on the render side until the next synchronisation.
+    std::vector<scene::renderer::TilePtr> m_tiles;
+};
+
+void ClientSceneViewportNode::updateTiles(QQuickWindow *window, const SceneTileManager &manager,
+                                          std::vector<scene::renderer::TilePtr> newTiles)
+{
+    QSet<std::int64_t> oldKeys;
+    for (auto it = m_tileNodes.cbegin(); it != m_tileNodes.cend(); ++it)
+        oldKeys.insert(it.key());
+    QSet<std::int64_t> newKeys;
+    for (const auto &tile : newTiles)
+        newKeys.insert(tile->image.cacheKey());
+    const QSet<std::int64_t> toDelete = oldKeys - newKeys;
+    const QSet<std::int64_t> toCreate = newKeys - oldKeys;
+
+    for (const std::int64_t key : toDelete) {
+        LOG_DEBUG(lcClientSceneViewport, "deleting unused tile {}", key);
+        // The node owns its texture, and deleting a child takes it out of the tree.
+        delete m_tileNodes.take(key);
+    }
+    for (const auto &tile : newTiles) {
+        const std::int64_t key = tile->image.cacheKey();
+        const QRectF rect = manager.sceneToView(tile->rect);
+        if (auto *node = m_tileNodes.value(key)) {
+            node->setRect(rect);
+            continue;
+        }
+        if (!toCreate.contains(key))
+            continue;
+        LOG_DEBUG(lcClientSceneViewport, "creating a new tile for key {}", key);
+        QImage image = tile->image;
+        if (clientViewportDebugRects()) {
+            QPainter painter(&image);
+            painter.setPen(QPen(Qt::red, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            painter.drawRect(QRectF(image.rect()).adjusted(1, 1, -1, -1));
+        }
+        auto *node = new QSGSimpleTextureNode;
+        node->setTexture(window->createTextureFromImage(image));
+        node->setFiltering(QSGTexture::Linear);
+        node->setRect(rect);
+        node->setOwnsTexture(true);
+        appendChildNode(node);
+        m_tileNodes.insert(key, node);
+    }
+    m_tiles = std::move(newTiles);
+}
+
+} // namespace
+
+ClientSceneViewport::ClientSceneViewport(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    setFlag(ItemIsFocusScope);
+    setClip(true);
+}
+
+ClientSceneViewport::~ClientSceneViewport() = default;
+
+void ClientSceneViewport::setTileManager(SceneTileManager *tileManager)
+{
+    if (!sceneview::impl::rebindTileManager(this, m_tileManager, tileManager,
+                                            &ClientSceneViewport::onTileManagerChanged))
+        return;
+    if (tileManager) {
+        // A manager that goes first leaves the property null; the repaint then takes its
+        // tiles off the screen instead of showing them until something else repaints.
+        connect(tileManager, &QObject::destroyed, this, [this] {
+            Q_EMIT tileManagerChanged();
+            update();
+        });
+    }
+    Q_EMIT tileManagerChanged();
+    update();
+}
+
+void ClientSceneViewport::onTileManagerChanged()
+{
+    if (!m_blockingUpdates) {
+        LOG_DEBUG(lcClientSceneViewport, "tile manager changed, calling update");
+        update();
+    } else {
+        LOG_DEBUG(lcClientSceneViewport, "tile manager change blocked, set update pending");
+        m_updatePending = true;
+    }
+}
+
+void ClientSceneViewport::setBlockingUpdates(bool blockingUpdates)
+{
+    if (blockingUpdates == m_blockingUpdates)
+        return;
+    LOG_DEBUG(lcClientSceneViewport, "setBlockingUpdates: {} - pending: {}", blockingUpdates,
+              m_updatePending);
+    m_blockingUpdates = blockingUpdates;
+    Q_EMIT blockingUpdatesChanged();
+    if (m_updatePending) {
+        update();
+        m_updatePending = false;
+    }
+}
+
+QSGNode *ClientSceneViewport::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    if (!m_tileManager) {
+        delete oldNode;
+        return nullptr;
+    }
+    std::vector<scene::renderer::TilePtr> tiles = m_tileManager->tiles();
+    if (tiles.empty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto *node = static_cast<ClientSceneViewportNode *>(oldNode);
+    if (!node)
+        node = new ClientSceneViewportNode;
+    node->updateTiles(window(), *m_tileManager, std::move(tiles));
+    return node;
+}

@@ -1,0 +1,210 @@
+// The client viewport in a real window: what it shows must be the page as a renderer of its
+// own draws it, before and after a scroll and a zoom, with one texture node per tile that
+// lives as long as the tile's pixels do.
+
+#include "tile-test-support.h"
+
+#include "sceneview/clientsceneviewport.h"
+#include "sceneview/qmltypes.h"
+
+#include "testsupport/category-log.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tiletest::TileWorkerFixture;
+
+// Counts the scene-graph synchronisations of the viewport.
+class CountingViewport : public ClientSceneViewport
+{
+public:
+    int paints = 0;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
+    {
+        ++paints;
+        return ClientSceneViewport::updatePaintNode(oldNode, data);
+    }
+};
+
+// A window of 600 x 500 whose QML scene holds a ClientSceneViewport over the whole
+// window, showing a page with strokes across it.
+class ClientViewportWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sceneview::registerViewQmlTypes();
+        QList<Line> strokes;
+        for (int i = 0; i < 40; ++i)
+            strokes.append(tiletest::strokeBetween(QPointF(-250 + i * 17, -100 + (i % 7) * 60),
+                                                   QPointF(-180 + i * 19, 500 - (i % 5) * 70),
+                                                   2.0f + static_cast<float>(i % 4)));
+        ASSERT_TRUE(fixture.addLines(fixture.pageId(0), strokes));
+
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport com.corvantine 1.0\n"
+                          "Window { width: 600; height: 500; visible: true; color: 'magenta'\n"
+                          "  ClientSceneViewport { objectName: 'viewport'; anchors.fill: parent }"
+                          " }\n",
+                          QUrl());
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewport = window->findChild<ClientSceneViewport *>("viewport");
+        ASSERT_TRUE(viewport);
+
+        manager = std::make_unique<SceneTileManager>(fixture.worker.get(), fixture.pageId(0),
+                                                     QImage::Format_RGB32);
+        manager->setTileSize(QSize(256, 256));
+        manager->setViewportSize(viewport->size().toSize());
+        manager->setFocalPoint(QPointF(0, 200), 1.0);
+        viewport->setTileManager(manager.get());
+        ASSERT_TRUE(tiletest::waitForTiles(*manager));
+    }
+
+    QImage shownAfterFrame()
+    {
+        QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        swapped.wait(5000);
+        return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QImage expected()
+    {
+        return fixture.directRender(fixture.pageId(0), tiletest::viewportOf(*manager),
+                                    manager->tileSize());
+    }
+
+    TileWorkerFixture fixture;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    ClientSceneViewport *viewport = nullptr;
+    std::unique_ptr<SceneTileManager> manager;
+};
+
+// Tiles are drawn at whole pixels and scale 1, so linear filtering changes nothing.
+TEST_F(ClientViewportWindow, ShowsThePageAsRenderedDirectlyBeforeAndAfterScrollAndZoom)
+{
+    const QImage first = shownAfterFrame();
+    ASSERT_EQ(first.size(), QSize(600, 500));
+    EXPECT_GT(tiletest::darkPixels(first), 2000);
+    EXPECT_EQ(tiletest::differingPixels(first, expected()), 0);
+
+    manager->moveViewBy(QPointF(0, -250));
+    ASSERT_TRUE(tiletest::waitForTiles(*manager));
+    EXPECT_EQ(tiletest::differingPixels(shownAfterFrame(), expected()), 0);
+
+    manager->zoom(2.0);
+    ASSERT_TRUE(tiletest::waitForTiles(*manager));
+    const QImage zoomed = shownAfterFrame();
+    EXPECT_EQ(tiletest::differingPixels(zoomed, expected()), 0);
+    EXPECT_NE(tiletest::differingPixels(zoomed, first), 0);
+}
+
+// While tiles are preserved (a gesture), a zoom only stretches the existing texture nodes:
+// none is created or deleted, and the picture is the old one twice as large.
+TEST_F(ClientViewportWindow, AZoomWithoutNewTilesKeepsEveryTextureNode)
+{
+    (void)shownAfterFrame();
+    manager->setPreservingTiles(true);
+    qztest::CategoryLogCapture log("qz.ui.clientsceneviewport", true);
+    manager->zoomOnPoint(QPointF(0, 0), 2.0);
+    const QImage stretched = shownAfterFrame();
+    for (const QString &message : log.messages(QtDebugMsg)) {
+        EXPECT_FALSE(message.startsWith("creating")) << message.toStdString();
+        EXPECT_FALSE(message.startsWith("deleting")) << message.toStdString();
+    }
+    // The top-left quarter of the old picture, doubled.
+    const QImage before = manager->renderTilesToImage(manager->viewportRect());
+    EXPECT_LT(tiletest::differingPixels(stretched, before, 80),
+              stretched.width() * stretched.height() / 50);
+}
+
+// A segment painted into one tile gives that tile new pixels, so exactly one texture is
+// replaced.
+TEST_F(ClientViewportWindow, ASegmentReplacesOneTexture)
+{
+    (void)shownAfterFrame();
+    qztest::CategoryLogCapture log("qz.ui.clientsceneviewport", true);
+    QSignalSpy changes(manager.get(), &SceneTileManager::changed);
+    ASSERT_TRUE(
+        fixture.addLines(fixture.pageId(0), {tiletest::strokeBetween({10, 10}, {60, 40}, 5.0f)}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return changes.count() > 0 && !manager->pendingTiles(); }, 20000));
+    ASSERT_EQ(changes.last().at(1).value<SceneTileManager::ChangeType>(),
+              SceneTileManager::SegmentUpdate);
+    const QImage shown = shownAfterFrame();
+    QStringList created;
+    QStringList deleted;
+    for (const QString &message : log.messages(QtDebugMsg)) {
+        if (message.startsWith("creating a new tile for key "))
+            created.append(message.section(' ', -1));
+        if (message.startsWith("deleting unused tile "))
+            deleted.append(message.section(' ', -1));
+    }
+    ASSERT_EQ(created.size(), 1);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_NE(created.at(0), deleted.at(0));
+    EXPECT_EQ(tiletest::differingPixels(shown, expected()), 0);
+}
+
+TEST_F(ClientViewportWindow, WithoutTilesOrManagerTheViewportShowsNothing)
+{
+    QSignalSpy changed(viewport, &ClientSceneViewport::tileManagerChanged);
+    viewport->setTileManager(manager.get());
+    EXPECT_EQ(changed.count(), 0);
+    manager->reset();
+    const QImage empty = shownAfterFrame();
+    EXPECT_EQ(empty.pixelColor(300, 250), QColor(Qt::magenta));
+
+    manager->reload();
+    ASSERT_TRUE(tiletest::waitForTiles(*manager));
+    EXPECT_NE(shownAfterFrame().pixelColor(300, 250), QColor(Qt::magenta));
+    manager.reset();
+    EXPECT_EQ(viewport->tileManager(), nullptr);
+    EXPECT_EQ(shownAfterFrame().pixelColor(300, 250), QColor(Qt::magenta));
+}
+
+TEST(ClientViewportBlocking, ChangesWhileBlockedCostOneRepaintAfterwards)
+{
+    QQuickWindow window;
+    window.resize(100, 100);
+    CountingViewport viewport;
+    viewport.setParentItem(window.contentItem());
+    viewport.setSize(QSizeF(100, 100));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SceneTileManager manager;
+    manager.setViewportSize(QSize(100, 100));
+    viewport.setTileManager(&manager);
+    QTest::qWait(100);
+
+    struct Row
+    {
+        const char *name;
+        int changesWhileBlocked;
+        int repaintsAfter;
+    };
+    for (const Row row : {Row {"no change", 0, 0}, Row {"two changes", 2, 1}}) {
+        SCOPED_TRACE(row.name);
+        viewport.setBlockingUpdates(true);
+        for (int i = 0; i < row.changesWhileBlocked; ++i)
+            Q_EMIT manager.changed(QRect(0, 0, 10, 10), SceneTileManager::FullUpdate);
+        QTest::qWait(100);
+        const int before = viewport.paints;
+        viewport.setBlockingUpdates(false);
+        QTest::qWait(150);
+        EXPECT_EQ(viewport.paints - before, row.repaintsAfter);
+    }
+}
+
+} // namespace
