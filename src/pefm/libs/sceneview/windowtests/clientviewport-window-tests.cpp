@@ -208,3 +208,29 @@ TEST(ClientViewportBlocking, ChangesWhileBlockedCostOneRepaintAfterwards)
 }
 
 } // namespace
+
+#include "sceneview/textinsertcaret.h"
+
+namespace {
+
+TEST(TextInsertCaret, RequestsWithinOneFrameAskForThePositionOnce)
+{
+    QQuickWindow window;
+    window.resize(50, 50);
+    TextInsertCaret caret;
+    caret.setParentItem(window.contentItem());
+    caret.setSize(QSizeF(4, 20));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy needed(&caret, &TextInsertCaret::positionNeeded);
+    caret.scheduleUpdate();
+    caret.scheduleUpdate();
+    caret.scheduleUpdate();
+    ASSERT_TRUE(needed.wait(2000));
+    QTest::qWait(50);
+    EXPECT_EQ(needed.count(), 1);
+    const QImage shown = window.grabWindow();
+    EXPECT_EQ(shown.pixelColor(2, 10), QColor(Qt::black));
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// Registers the QML types of the page view's tiles and viewports.
+// Registers the QML types of the page view: its viewports, overlays, previews and models.
 namespace sceneview {
 void registerViewQmlTypes();
 }

@@ -1,7 +1,16 @@
 #include "sceneview/qmltypes.h"
 
 #include "sceneview/clientsceneviewport.h"
+#include "sceneview/colorprofile.h"
+#include "sceneview/glyphselection.h"
+#include "sceneview/scenekeyhandler.h"
+#include "sceneview/scenelayersmodel.h"
 #include "sceneview/scenetilemanager.h"
+#include "sceneview/selectgestureoverlay.h"
+#include "sceneview/selectionimage.h"
+#include "sceneview/shapesoverlay.h"
+#include "sceneview/smallviewtypes.h"
+#include "sceneview/textinsertcaret.h"
 
 #include <QQmlEngine>
 
@@ -9,10 +18,29 @@ namespace sceneview {
 
 void registerViewQmlTypes()
 {
-    qmlRegisterType<ClientSceneViewport>("com.corvantine", 1, 0, "ClientSceneViewport");
+    using namespace pefm::libs::sceneview;
+    const char *app = "com.corvantine";
+    qmlRegisterType<ClientSceneViewport>(app, 1, 0, "ClientSceneViewport");
+    qmlRegisterType<SelectionImage>(app, 1, 0, "SelectionImage");
+    qmlRegisterType<SceneLayersModel>(app, 1, 0, "SceneLayersModel");
+    qmlRegisterType<ShapesOverlay>(app, 1, 0, "ShapesOverlay");
+    qmlRegisterType<TextInsertCaret>(app, 1, 0, "TextInsertCaret");
+    qmlRegisterType<SceneKeyHandler>(app, 1, 0, "SceneKeyHandler");
     qmlRegisterUncreatableType<SceneTileManager>(
-        "com.corvantine", 1, 0, "SceneTileManager",
-        QStringLiteral("a tile manager belongs to its scene view"));
+        app, 1, 0, "SceneTileManager", QStringLiteral("a tile manager belongs to its scene view"));
+
+    const char *module = "pefm.libs.sceneview";
+    qmlRegisterType<SceneLayersModel>(module, 1, 0, "SceneLayersModel");
+    qmlRegisterType<GlyphSelection>(module, 1, 0, "GlyphSelection");
+    qmlRegisterType<DeferredAction>(module, 1, 0, "DeferredAction");
+    qmlRegisterType<SelectGestureOverlay>(module, 1, 0, "SelectGestureOverlay");
+    qmlRegisterUncreatableType<ColorProfile>(
+        module, 1, 0, "ColorProfile",
+        QStringLiteral("Cannot be created from QML, should be provided by the module"));
+    qmlRegisterUncreatableType<DocumentState>(module, 1, 0, "DocumentState",
+                                              QStringLiteral("Must be injected from c++"));
+    qmlRegisterUncreatableType<TextColumn>(module, 1, 0, "TextColumn",
+                                           QStringLiteral("Should be injected on the view"));
 }
 
 } // namespace sceneview
