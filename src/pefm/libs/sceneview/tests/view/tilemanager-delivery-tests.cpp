@@ -233,9 +233,23 @@ TEST(SceneTileManagerDelivery, AClosedTransactionRunsUntilItsChangesAreShown)
     QSignalSpy running(manager.get(), &SceneTileManager::transactionRunningChanged);
 
     manager->setTransactionEnabled(true);
-    ASSERT_TRUE(fixture.addLines(fixture.pageId(0), {tiletest::strokeBetween({0, 0}, {50, 50})}));
+    // The worker is held after the stroke, so the request covering it waits until the
+    // transaction is closed.
+    const Line stroke = tiletest::strokeBetween({0, 0}, {50, 50});
+    fixture.worker->requestThreadSceneCallback(fixture.pageId(0), [stroke](Scene *scene) {
+        scene->ensureLayer();
+        (void)scene->addLine(scene->layerIdAt(0), stroke);
+        return true;
+    });
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    fixture.worker->requestThreadCallback([release] {
+        while (!release->load())
+            QThread::msleep(1);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->pendingTiles(); }, 20000));
     manager->setTransactionEnabled(false);
     EXPECT_TRUE(manager->transactionRunning());
+    release->store(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->transactionRunning(); }, 20000));
     EXPECT_EQ(running.count(), 2);
     EXPECT_GT(tiletest::darkPixels(manager->renderTilesToImage(manager->viewportRect())), 20);
