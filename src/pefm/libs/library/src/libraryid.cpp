@@ -45,7 +45,7 @@ navigation::EntityId LibraryId::toEntityId() const
 pestd::expected<LibraryId, std::string>
 LibraryId::fromEntityId(const navigation::EntityId &entityId)
 {
-    const QString &text = entityId.toString();
+    const QString &text = entityId.id();
     if (text == kRootText)
         return LibraryId();
     const qsizetype first = text.indexOf(u'/');

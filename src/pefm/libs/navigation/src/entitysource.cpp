@@ -2,7 +2,12 @@
 
 #include "navigation/iselectivesync.h"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace pefm::libs::navigation {
 
@@ -51,6 +56,95 @@ QString practicaPrefix()
     return prefix;
 }
 
+namespace {
+
+QString sourceIdFromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string utf8Of(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+std::string utf8Of(const QByteArray &bytes)
+{
+    return bytes.toStdString();
+}
+
+// The two parts of "<a>.<b>", or nothing when the remainder has another number of parts.
+// Empty parts count.
+std::optional<std::pair<QString, QString>> twoPartsOf(QStringView remainder)
+{
+    const QList<QStringView> parts = remainder.split(u'.', Qt::KeepEmptyParts);
+    if (parts.size() != 2)
+        return std::nullopt;
+    return std::pair {parts[0].toString(), parts[1].toString()};
+}
+
+} // namespace
+
+QString toSourceId(const DocumentSource &source)
+{
+    if (const auto *simple = std::get_if<SimpleSource>(&source)) {
+        const auto index = static_cast<std::size_t>(*simple);
+        if (index >= kSimpleSources.size())
+            return basePrefix();
+        return basePrefix() + QLatin1String(kSimpleSources[index].name);
+    }
+    if (const auto *integration = std::get_if<IntegrationSource>(&source)) {
+        return sourceIdFromUtf8(fmt::format("{}{}.{}", utf8Of(integrationPrefix()),
+                                            utf8Of(integration->navigationId.toString()),
+                                            utf8Of(integration->entityId.toString())));
+    }
+    if (const auto *calendar = std::get_if<CalendarSource>(&source)) {
+        if (calendar->primaryId.isEmpty())
+            return calendarPrefix();
+        return sourceIdFromUtf8(fmt::format("{}{}.{}", utf8Of(calendarPrefix()),
+                                            utf8Of(calendar->primaryId),
+                                            utf8Of(calendar->secondaryId)));
+    }
+    if (std::holds_alternative<PracticaSource>(source))
+        return practicaPrefix();
+    return std::get<RawSource>(source).text;
+}
+
+DocumentSource fromSourceId(const QString &sourceId)
+{
+    if (!sourceId.startsWith(basePrefix()))
+        return RawSource {sourceId};
+    if (sourceId.startsWith(practicaPrefix()))
+        return PracticaSource {};
+    // The calendar prefix begins with the integration prefix, so it goes first.
+    if (sourceId.startsWith(calendarPrefix())) {
+        const auto parts = twoPartsOf(QStringView(sourceId).mid(calendarPrefix().size()));
+        if (!parts)
+            return RawSource {sourceId};
+        return CalendarSource {parts->first.toUtf8(), parts->second.toUtf8()};
+    }
+    if (sourceId.startsWith(integrationPrefix())) {
+        const auto parts = twoPartsOf(QStringView(sourceId).mid(integrationPrefix().size()));
+        if (!parts)
+            return RawSource {sourceId};
+        return IntegrationSource {NavigationId(parts->first), EntityId(parts->second)};
+    }
+    const QByteArray rest = QStringView(sourceId).mid(basePrefix().size()).toUtf8();
+    for (std::size_t index = 0; index < kSimpleSources.size(); ++index) {
+        if (rest == kSimpleSources[index].name)
+            return static_cast<SimpleSource>(index);
+    }
+    return RawSource {sourceId};
+}
+
+SourceType sourceType(const DocumentSource &source)
+{
+    constexpr std::array types {SourceType::Simple, SourceType::Integration, SourceType::Calendar,
+                                SourceType::Practica, SourceType::Raw};
+    static_assert(types.size() == std::variant_size_v<DocumentSource>);
+    return types[source.index()];
+}
+
 bool isPracticaSourceId(const QString &sourceId)
 {
     return sourceId == practicaPrefix();
@@ -75,5 +169,13 @@ QString eventSourceName(QStringView sourceId)
 }
 
 ISelectiveSync::~ISelectiveSync() = default;
+Entity::~Entity() = default;
+
+void registerNavigationTypes()
+{
+    qRegisterMetaType<EntityId>();
+    qRegisterMetaType<NavigationId>();
+    qRegisterMetaType<QList<EntityId>>();
+}
 
 } // namespace pefm::libs::navigation
