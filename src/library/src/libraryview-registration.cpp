@@ -6,12 +6,23 @@
 
 #include "navigation/entity.h"
 
+#include "entry/qmlcollectionwrapper.h"
+#include "entry/qmldocumentwrapper.h"
+#include "entry/qmlentrywrapper.h"
+
 #include <QQmlEngine>
 
 void registerLibraryViewQmlTypes()
 {
     pefm::libs::navigation::registerNavigationTypes();
+    entry::Id::qmlRegister();
     qRegisterMetaType<QList<entry::Id>>();
+    qmlRegisterAnonymousType<pefm::libs::library::Library>("com.corvantine", 1);
+    qmlRegisterAnonymousType<Collection>("com.corvantine", 1);
+    // The library hands entries to QML through their wrappers.
+    qmlRegisterAnonymousType<QmlEntryWrapper>("com.corvantine", 1);
+    qmlRegisterAnonymousType<QmlDocumentWrapper>("com.corvantine", 1);
+    qmlRegisterAnonymousType<QmlCollectionWrapper>("com.corvantine", 1);
     qmlRegisterType<LibraryView>("com.corvantine", 1, 0, "LibraryView");
     qmlRegisterType<LibraryNavigator>("com.corvantine", 1, 0, "LibraryNavigator");
     qmlRegisterType<LibrarySearch>("com.corvantine", 1, 0, "LibrarySearch");

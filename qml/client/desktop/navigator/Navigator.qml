@@ -1,0 +1,315 @@
+import QtQuick
+import QtQuick.Controls
+import client.navigator
+import com.corvantine 1.0
+
+// The library browser: the filters on the left; on the right the action header, the
+// breadcrumbs with the sort choice and the folders and documents of the current location.
+// The tags view and the search take the grid's place. The views hold no list logic: they
+// bind the two navigators and act through the selection and the library controller.
+Item {
+    id: navigator
+
+    property var library: null
+    // The selection of documents (ids, add, replace, remove, toggle, clear, isSelected).
+    property var documentSelection: null
+    // The library's controller (deleteEntries, moveEntriesToTrash, togglePinned, ...).
+    property var controller: null
+    property var settings: null
+    property var notification: null
+    property bool listMode: false
+    property real gridZoomFactor: 0
+
+    property LibraryNavigator entryModel: LibraryNavigator {
+        library: navigator.library
+        sortOrder: navigator.settings ? navigator.settings.value("HomeSortOrder", LibraryView.LastModifiedDate)
+                                      : LibraryView.LastModifiedDate
+        filter: LibraryView.Documents
+        ignoreParent: filter !== LibraryView.Documents
+    }
+    property LibraryNavigator collectionModel: LibraryNavigator {
+        library: navigator.library
+        currentDirectoryId: navigator.entryModel.currentDirectoryId
+        sortOrder: navigator.entryModel.sortOrder
+        ignoreParent: navigator.entryModel.ignoreParent
+        filter: (navigator.entryModel.filter === LibraryView.Documents || (navigator.entryModel.filter & LibraryView.Pinned))
+                ? (LibraryView.Collections | (navigator.entryModel.filter & LibraryView.Pinned)) : LibraryView.None
+    }
+    readonly property alias selection: navigatorSelection
+    readonly property alias view: grid
+    readonly property alias search: contentSearch
+    readonly property alias contentHeader: entriesHeader
+    readonly property alias helpers: libraryHelpers
+    property real sidebarWidth: NavigatorValues.navigatorSidebarWidth
+    property bool confirmDeleteVisible: false
+    readonly property bool tagsViewVisible: entryModel.filter === LibraryView.Tags
+    readonly property bool inTrash: library !== null && String(entryModel.currentDirectoryId) === String(library.trashId)
+
+    signal openDocument(var entry, int page)
+    signal openEntry(var entry)
+
+    NavigatorSelection {
+        id: navigatorSelection
+        documentSelection: navigator.documentSelection
+        controller: navigator.controller
+        library: navigator.library
+        entryModel: navigator.entryModel
+        currentDirectoryId: navigator.entryModel.currentDirectoryId
+        onMessage: text => libraryHelpers.notify(text)
+    }
+
+    LibraryHelpers {
+        id: libraryHelpers
+        library: navigator.library
+        notification: navigator.notification
+    }
+
+    function setTopLevel(filter, currentDirectoryId) {
+        const directory = currentDirectoryId === undefined || currentDirectoryId === null ? "" : String(currentDirectoryId)
+        if (entryModel.filter === filter && String(entryModel.currentDirectoryId) === directory)
+            return
+        navigatorSelection.clear()
+        entryModel.filter = filter
+        entryModel.currentDirectoryId = directory
+    }
+
+    function currentTitle() {
+        const current = library ? library.entryForId(navigatorSelection.currentDirectoryId) : null
+        if (current && String(navigatorSelection.currentDirectoryId) !== "")
+            return current.visibleName
+        return NavigatorValues.filterTitle(entryModel.filter)
+    }
+
+    // The delete action: into the trash, or, in the trash, permanently after asking.
+    function requestDelete() {
+        if (!navigatorSelection.hasSelection)
+            return
+        if (inTrash)
+            confirmDeleteVisible = true
+        else
+            navigatorSelection.trashSelected()
+    }
+
+    function refill() {
+        if (navigatorSelection.renameId !== "")
+            return
+        grid.setEntries(collectionModel.entryIds.concat(entryModel.entryIds))
+    }
+
+    function openEntryOf(entry) {
+        if (!entry)
+            return
+        if (entry.type === 2) {
+            entryModel.navigateTo(entry.id)
+        } else {
+            navigator.openEntry(entry)
+            navigator.openDocument(entry, entry.lastOpenedPage === undefined ? 0 : entry.lastOpenedPage)
+        }
+    }
+
+    Connections {
+        target: navigator.entryModel
+        function onEntryIdsChanged() { navigator.refill() }
+    }
+    Connections {
+        target: navigator.collectionModel
+        function onEntryIdsChanged() { navigator.refill() }
+    }
+    Connections {
+        target: navigatorSelection
+        function onRenameIdChanged() { navigator.refill() }
+    }
+
+    DesktopSidebar {
+        id: sidebar
+        objectName: "sidebar"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: navigator.sidebarWidth
+        visible: !navigator.entryModel.isMoving
+        navigator: navigator
+        currentDirectoryId: navigator.entryModel.currentDirectoryId
+        filter: navigator.entryModel.filter
+        trashId: navigator.library ? navigator.library.trashId : "trash"
+    }
+
+    Item {
+        id: content
+        objectName: "content"
+        anchors.left: sidebar.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: NavigatorValues.contentMargin
+        anchors.rightMargin: NavigatorValues.contentMargin
+
+        Shortcut {
+            sequences: [StandardKey.Find]
+            enabled: !navigator.tagsViewVisible
+            onActivated: contentSearch.show()
+        }
+
+        ActionHeader {
+            id: actionHeader
+            objectName: "actionHeader"
+            anchors.top: parent.top
+            width: parent.width
+            entryModel: navigator.entryModel
+            selection: navigatorSelection
+            library: navigator.library
+            tagsViewVisible: navigator.tagsViewVisible
+            confirmDeleteVisible: navigator.confirmDeleteVisible
+            onSearchRequested: contentSearch.show()
+            onNewFolderRequested: libraryHelpers.createCollection(navigatorSelection, navigator.entryModel.currentDirectoryId)
+            onDeleteRequested: navigator.requestDelete()
+        }
+
+        Item {
+            id: entries
+            objectName: "contentEntries"
+            anchors.top: actionHeader.bottom
+            anchors.topMargin: 20 * NavigatorValues.scale
+            anchors.bottom: parent.bottom
+            width: parent.width
+            visible: !navigator.tagsViewVisible
+
+            ContentEntriesHeader {
+                id: entriesHeader
+                objectName: "contentEntriesHeader"
+                width: parent.width
+                entryModel: navigator.entryModel
+                library: navigator.library
+                settings: navigator.settings
+                viewEmpty: grid.folderModel.length === 0 && grid.files.length === 0
+            }
+
+            EntryGridView {
+                id: grid
+                objectName: "entryGrid"
+                anchors.top: entriesHeader.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                visible: !navigator.listMode
+                library: navigator.library
+                selection: navigatorSelection
+                helpers: libraryHelpers
+                entryModel: navigator.entryModel
+                collectionModel: navigator.collectionModel
+                zoomFactor: navigator.gridZoomFactor
+                onEntryOpened: entry => navigator.openEntryOf(entry)
+                onEntryActivated: entry => navigator.openEntryOf(entry)
+            }
+
+            EntryListView {
+                objectName: "entryList"
+                anchors.fill: grid
+                visible: navigator.listMode
+                grid: grid
+            }
+
+            EmptyViewPlaceholderItem {
+                anchors.centerIn: grid
+                entryModel: navigator.entryModel
+                collectionModel: navigator.collectionModel
+                library: navigator.library
+            }
+        }
+
+        TagsView {
+            id: tagsView
+            objectName: "tagsView"
+            anchors.top: actionHeader.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            visible: navigator.tagsViewVisible
+            library: navigator.library
+            selection: navigatorSelection
+            helpers: libraryHelpers
+            controller: navigator.controller
+            onFolderOpened: id => {
+                navigator.setTopLevel(LibraryView.Documents, "")
+                navigator.entryModel.navigateTo(id)
+            }
+            onDocumentOpened: (entry, page) => navigator.openDocument(entry, page)
+        }
+
+        ContentSearch {
+            id: contentSearch
+            objectName: "contentSearch"
+            anchors.fill: parent
+            library: navigator.library
+            entryModel: navigator.entryModel
+            selection: navigatorSelection
+            helpers: libraryHelpers
+            entryModelFilter: navigator.entryModel.filter
+            onClosed: grid.forceActiveFocus()
+        }
+    }
+
+    // Permanent deletion asks first.
+    Rectangle {
+        id: deleteConfirmation
+        objectName: "deleteConfirmation"
+        anchors.fill: parent
+        visible: navigator.confirmDeleteVisible
+        color: "#80000000"
+        focus: visible
+        readonly property bool several: navigatorSelection.size > 1
+
+        function close(accepted) {
+            navigator.confirmDeleteVisible = false
+            if (accepted)
+                navigatorSelection.deleteSelected()
+            else
+                navigatorSelection.clear()
+        }
+
+        Keys.onEscapePressed: close(false)
+        MouseArea { anchors.fill: parent }
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 80, 900 * NavigatorValues.scale)
+            height: confirmColumn.implicitHeight + 2 * NavigatorValues.contentMargin
+            color: "white"
+            radius: 8
+            Column {
+                id: confirmColumn
+                anchors.fill: parent
+                anchors.margins: NavigatorValues.contentMargin
+                spacing: NavigatorValues.contentMargin
+                Label {
+                    objectName: "deleteConfirmationTitle"
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: deleteConfirmation.several ? qsTr("Delete items permanently?") : qsTr("Delete item permanently?")
+                    font.pixelSize: NavigatorValues.fontSizeTitle
+                    font.bold: true
+                }
+                Label {
+                    objectName: "deleteConfirmationText"
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: deleteConfirmation.several
+                          ? qsTr("The items will be deleted permanently across all your synced devices.")
+                          : qsTr("The item will be deleted permanently across all your synced devices.")
+                    font.pixelSize: NavigatorValues.fontSizeLarge
+                }
+                Row {
+                    spacing: NavigatorValues.contentMargin
+                    Button {
+                        objectName: "deleteConfirmationReject"
+                        text: qsTr("Cancel")
+                        onClicked: deleteConfirmation.close(false)
+                    }
+                    Button {
+                        objectName: "deleteConfirmationAccept"
+                        text: qsTr("Delete")
+                        onClicked: deleteConfirmation.close(true)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+
+// A document row of the list view.
+ContentEntriesGridItem {
+    id: row
+
+    height: NavigatorValues.navigatorContentListItemHeight
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.selected ? "#2b2b2b" : (row.containsMouse ? "#f0f0f0" : "white")
+        Row {
+            anchors.fill: parent
+            anchors.leftMargin: NavigatorValues.contentMargin
+            spacing: NavigatorValues.contentMargin
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40; height: 54
+                border.width: 2
+                border.color: row.selected ? "white" : "#b3b3b3"
+                color: "transparent"
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Label {
+                    text: row.entryName + (row.isPinned ? " \u2605" : "")
+                    font.pixelSize: NavigatorValues.fontSizeLarge
+                    color: row.selected ? "white" : "#1a1a1a"
+                }
+                Label {
+                    text: row.entrySubtext(row.entry)
+                    font.pixelSize: NavigatorValues.fontSizeSmall
+                    color: row.selected ? "#dddddd" : "#666666"
+                }
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: "#d0d0d0"
+        }
+    }
+}

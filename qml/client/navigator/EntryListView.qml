@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+
+// The documents of a grid as rows, with the grid's folder block above them.
+ListView {
+    id: list
+
+    property var grid: null
+    property var library: grid ? grid.library : null
+    property var selection: grid ? grid.selection : null
+
+    model: grid ? grid.fileModel : null
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    header: GridViewHeader {
+        columns: list.grid ? list.grid.folderColumns() : 1
+        model: list.grid ? list.grid.folderModel : []
+        delegate: ContentEntriesGridItem {
+            library: list.library
+            selection: list.selection
+            entryId: modelData
+            isFolderTile: true
+            width: list.grid ? list.grid.folderWidth() : 0
+            displayIds: list.grid ? list.grid.folderModel.concat(list.grid.files) : []
+            onOpened: entry => list.grid.entryOpened(entry)
+        }
+    }
+
+    delegate: ContentEntriesListItem {
+        width: list.width
+        library: list.library
+        selection: list.selection
+        entryId: model.id
+        displayIds: list.grid ? list.grid.folderModel.concat(list.grid.files) : []
+        onOpened: entry => list.grid.entryOpened(entry)
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import com.corvantine 1.0
+
+// The sort choice: the current order's label, and a drop-down titled "Sort by".
+Button {
+    id: button
+
+    // An object with value(key, default) and setValue(key, value); the choice is only kept
+    // in memory without one.
+    property var settings: null
+    property bool inTrash: false
+    property int currentSortOrderValue: settings ? settings.value("HomeSortOrder", LibraryView.LastModifiedDate)
+                                                 : LibraryView.LastModifiedDate
+    readonly property var orders: [LibraryView.LastModifiedDate, LibraryView.RecentlyOpenedDate,
+                                   LibraryView.DateCreated, LibraryView.Alphabetically,
+                                   LibraryView.FileSize, LibraryView.Size]
+
+    signal sortOrderChosen(int value)
+
+    objectName: "sortOrderButton"
+    flat: true
+    text: NavigatorValues.sortOrderLabel(currentSortOrderValue, inTrash) + " \u25be"
+
+    function sortOrderLabel(value) { return NavigatorValues.sortOrderLabel(value, inTrash) }
+
+    function triggerSort(value) {
+        if (settings)
+            settings.setValue("HomeSortOrder", value)
+        currentSortOrderValue = value
+        sortOrderChosen(value)
+    }
+
+    onClicked: menu.open()
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
+
+    Popup {
+        id: menu
+        objectName: "sortMenu"
+        y: button.height
+        width: 390 * NavigatorValues.scale
+        padding: NavigatorValues.baseMargin
+        contentItem: Column {
+            spacing: 2
+            Label {
+                text: qsTr("Sort by")
+                font.bold: true
+                font.pixelSize: NavigatorValues.fontSizeLarge
+            }
+            Repeater {
+                model: button.orders
+                delegate: ItemDelegate {
+                    objectName: "sortChoice:" + button.sortOrderLabel(modelData)
+                    width: 390 * NavigatorValues.scale - 2 * NavigatorValues.baseMargin
+                    text: button.sortOrderLabel(modelData) + (modelData === button.currentSortOrderValue ? "  \u2713" : "")
+                    onClicked: {
+                        menu.close()
+                        button.triggerSort(modelData)
+                    }
+                }
+            }
+        }
+    }
+}
