@@ -1,0 +1,13 @@
+#include "library/libraryexplorer.h"
+
+namespace pefm::libs::library {
+
+EntityAction::~EntityAction() = default;
+EntityOpen::~EntityOpen() = default;
+EntityInfo::~EntityInfo() = default;
+Export::~Export() = default;
+
+} // namespace pefm::libs::library
+
+LibraryExplorer::~LibraryExplorer() = default;
+LibrarySearcher::~LibrarySearcher() = default;
