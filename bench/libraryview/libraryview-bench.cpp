@@ -40,8 +40,8 @@ struct BenchLibrary
             folder->setVisibleName(QStringLiteral("Folder %1").arg(folderIndex));
             attach(folder, {});
             for (int index = 0; index < kDocumentsPerFolder; ++index) {
-                auto document =
-                    std::make_shared<Document>(entry::Id::createUuid(), base, crdt::Uuid());
+                auto document
+                    = std::make_shared<Document>(entry::Id::createUuid(), base, crdt::Uuid());
                 document->setVisibleName(
                     QStringLiteral("Meeting note %1 of week %2").arg(index).arg(folderIndex));
                 document->setFileType(index % 3 == 0 ? Document::FileType::Pdf
@@ -108,9 +108,9 @@ void BM_NameSearchPerKeyStroke(benchmark::State &state)
         state.SkipWithError("the search found the wrong documents");
         return;
     }
-    const QStringList terms {QStringLiteral("w"), QStringLiteral("we"), QStringLiteral("wee"),
-                             QStringLiteral("week"), QStringLiteral("week 1"),
-                             QStringLiteral("week 12")};
+    const QStringList terms {QStringLiteral("w"),      QStringLiteral("we"),
+                             QStringLiteral("wee"),    QStringLiteral("week"),
+                             QStringLiteral("week 1"), QStringLiteral("week 12")};
     qsizetype next = 0;
     for (auto _ : state) {
         search.setSearchTerm(terms[next]);

@@ -10,8 +10,7 @@ LibrarySearch::LibrarySearch(QObject *parent) : LibraryView(parent)
     connect(this, &LibrarySearch::searchTermChanged, this, &LibraryView::scheduleUpdateEntries);
     connect(this, &LibrarySearch::showRecentsIfTermEmptyChanged, this,
             &LibraryView::scheduleUpdateEntries);
-    connect(this, &LibrarySearch::maximumResultsChanged, this,
-            &LibraryView::scheduleUpdateEntries);
+    connect(this, &LibrarySearch::maximumResultsChanged, this, &LibraryView::scheduleUpdateEntries);
 }
 
 LibrarySearch::~LibrarySearch() = default;

@@ -44,8 +44,7 @@ LibraryView::LibraryView(QObject *parent) : QObject(parent)
     connect(this, &LibraryView::filterChanged, this, &LibraryView::scheduleUpdateEntries);
     connect(this, &LibraryView::sortOrderChanged, this, &LibraryView::scheduleUpdateEntries);
     connect(this, &LibraryView::ignoreParentChanged, this, &LibraryView::scheduleUpdateEntries);
-    connect(this, &LibraryView::currentDirectoryChanged, this,
-            &LibraryView::scheduleUpdateEntries);
+    connect(this, &LibraryView::currentDirectoryChanged, this, &LibraryView::scheduleUpdateEntries);
     connect(this, &LibraryView::currentDirectoryChanged, this,
             &LibraryView::scheduleUpdateRootDirectoryId);
 }
@@ -233,8 +232,8 @@ void LibraryView::setRootDirectoryId(const entry::Id &id)
 
 bool LibraryView::passesDateWindows(const Entry &entry) const
 {
-    constexpr Filters dateFlags =
-        Filters(ThisWeek | LastWeek | RestOfThisMonth | LastMonth | RestOfThisYear | LastYear);
+    constexpr Filters dateFlags
+        = Filters(ThisWeek | LastWeek | RestOfThisMonth | LastMonth | RestOfThisYear | LastYear);
     if (!(m_filter & dateFlags))
         return true;
     const qint64 nowMs = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();

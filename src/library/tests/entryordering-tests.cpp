@@ -15,7 +15,10 @@ using SortOrder = LibraryView::SortOrder;
 class EntryOrderingTest : public libraryviewtest::LibraryViewTest
 {
 protected:
-    EntryOrderingTest() : m_previousLocale(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    EntryOrderingTest() : m_previousLocale(QLocale())
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
     ~EntryOrderingTest() override { QLocale::setDefault(m_previousLocale); }
 
     QStringList sortedNames(LibraryView::EntryList entries, SortOrder order)
@@ -35,12 +38,19 @@ TEST_F(EntryOrderingTest, EachOrderWithFoldersFirst)
     const auto folderB = addFolder(QStringLiteral("b folder"));
     const auto folderA = addFolder(QStringLiteral("A folder"));
     folderB->setLastModified(999999);
-    const auto old = addDocument({.name = QStringLiteral("old"), .lastModified = 100,
-                                  .createdTime = 50, .lastOpened = 300, .pageCount = 30});
-    const auto fresh = addDocument({.name = QStringLiteral("fresh"), .lastModified = 900,
-                                    .createdTime = 50, .lastOpened = 200, .pageCount = 3});
+    const auto old = addDocument({.name = QStringLiteral("old"),
+                                  .lastModified = 100,
+                                  .createdTime = 50,
+                                  .lastOpened = 300,
+                                  .pageCount = 30});
+    const auto fresh = addDocument({.name = QStringLiteral("fresh"),
+                                    .lastModified = 900,
+                                    .createdTime = 50,
+                                    .lastOpened = 200,
+                                    .pageCount = 3});
     const auto uncreated = addDocument({.name = QStringLiteral("uncreated"),
-                                        .lastModified = 500, .lastOpened = 100,
+                                        .lastModified = 500,
+                                        .lastOpened = 100,
                                         .pageCount = 10});
     const LibraryView::EntryList entries {old, folderB, fresh, folderA, uncreated};
 

@@ -68,8 +68,8 @@ TEST_F(LibraryNavigatorTest, NavigatingUp)
 
 TEST_F(LibraryNavigatorTest, FilteredViewsHaveNoPath)
 {
-    for (const Filters filter : {Filters(Filter::Documents) | Filter::Tags,
-                                 Filters(Filter::Documents) | Filter::Pinned}) {
+    for (const Filters filter :
+         {Filters(Filter::Documents) | Filter::Tags, Filters(Filter::Documents) | Filter::Pinned}) {
         navigator.navigateTo(folderB->id());
         navigator.setFilter(filter);
         EXPECT_EQ(navigator.pathIds(), QList<entry::Id> {entry::Id()}) << int(filter);

@@ -113,9 +113,8 @@ TEST_F(LibraryViewFilterTest, DateWindowsAreInclusive)
         {"last year, 500 days", Filter::LastYear, 500 * kDay, true},
     };
     for (const auto &row : rows) {
-        const std::shared_ptr<Document> document =
-            addDocument({.name = QStringLiteral("dated"),
-                         .lastModified = secondsAgo(row.secondsBefore)});
+        const std::shared_ptr<Document> document = addDocument(
+            {.name = QStringLiteral("dated"), .lastModified = secondsAgo(row.secondsBefore)});
         const QStringList expected = row.listed ? QStringList {"dated"} : QStringList {};
         EXPECT_EQ(listed(Filters(Filter::Documents) | row.window), expected)
             << row.name << " (" << row.secondsBefore << " s before now)";

@@ -47,9 +47,8 @@ class LibraryViewTest : public ::testing::Test
 protected:
     LibraryViewTest()
         : library(std::make_unique<pefm::libs::library::Library>(
-              pefm::libs::library::LibraryConfig {m_dir.path() + QLatin1Char('/'), 2000}))
-    {
-    }
+            pefm::libs::library::LibraryConfig {m_dir.path() + QLatin1Char('/'), 2000}))
+    { }
 
     std::shared_ptr<Collection> addFolder(const QString &name, const entry::Id &parent = {},
                                           bool pinned = false)
@@ -63,8 +62,8 @@ protected:
 
     std::shared_ptr<Document> addDocument(const DocumentSpec &spec, const entry::Id &parent = {})
     {
-        auto document = std::make_shared<Document>(entry::Id::createUuid(), basePath(),
-                                                   crdt::Uuid());
+        auto document
+            = std::make_shared<Document>(entry::Id::createUuid(), basePath(), crdt::Uuid());
         document->setVisibleName(spec.name);
         document->setFileType(spec.type);
         document->setPinned(spec.pinned);

@@ -5,8 +5,8 @@
 // compared with references committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1
 // rewrites them).
 
-#include "library/libraryview-registration.h"
 #include "library/librarynavigator.h"
+#include "library/libraryview-registration.h"
 
 #include "libraryview-test-support.h"
 
@@ -86,13 +86,15 @@ protected:
         addFolder(QStringLiteral("Recipes"));
         plan = addDocument({.name = QStringLiteral("Plan"), .lastModified = now}, projects->id());
         addDocument({.name = QStringLiteral("Zebra journal"), .lastModified = now - kDayMs});
-        addDocument({.name = QStringLiteral("Budget"), .type = Document::FileType::Pdf,
+        addDocument({.name = QStringLiteral("Budget"),
+                     .type = Document::FileType::Pdf,
                      .lastModified = now - 3 * kDayMs});
         tagged = addDocument({.name = QStringLiteral("Alpha notes"),
-                              .lastModified = now - 2 * kDayMs, .pageCount = 2});
-        tagged->setPageAndTemplateLists({entry::Id::createUuid().toString(),
-                                         entry::Id::createUuid().toString()},
-                                        {QString(), QString()}, {});
+                              .lastModified = now - 2 * kDayMs,
+                              .pageCount = 2});
+        tagged->setPageAndTemplateLists(
+            {entry::Id::createUuid().toString(), entry::Id::createUuid().toString()},
+            {QString(), QString()}, {});
         tagged->setPageTags(QList<int> {1}, {QStringLiteral("work")}, {});
         tagged->setLastModified(now - 2 * kDayMs);
         thrown = addDocument({.name = QStringLiteral("Old draft"), .lastModified = now},
@@ -224,8 +226,8 @@ protected:
 
 TEST_F(NavigatorWindow, GridShowsFoldersThenDocumentsNewestFirst)
 {
-    EXPECT_EQ(gridNames(), (QStringList {"Projects", "Recipes", "Zebra journal", "Alpha notes",
-                                         "Budget"}));
+    EXPECT_EQ(gridNames(),
+              (QStringList {"Projects", "Recipes", "Zebra journal", "Alpha notes", "Budget"}));
     EXPECT_TRUE(find("pathItem:My files"));
     EXPECT_FALSE(find("backButton")->isVisible());
     settle();
@@ -245,7 +247,8 @@ TEST_F(NavigatorWindow, ListModeShowsTheSameEntriesAsRows)
 TEST_F(NavigatorWindow, FolderOpensOnDoubleClickAndTheBreadcrumbsFollow)
 {
     doubleClick(cell(QStringLiteral("Projects")));
-    ASSERT_TRUE(waitUntil([&] { return gridNames() == QStringList {"Plan"}; })) << joined(gridNames());
+    ASSERT_TRUE(waitUntil([&] { return gridNames() == QStringList {"Plan"}; }))
+        << joined(gridNames());
     EXPECT_EQ(entryModel->currentDirectoryId(), projects->id());
     EXPECT_TRUE(find("pathItem:My files"));
     EXPECT_TRUE(find("pathItem:Projects"));
@@ -267,8 +270,8 @@ TEST_F(NavigatorWindow, SortChoiceReordersTheGrid)
     settle();
     click(alphabetical);
     ASSERT_TRUE(waitUntil([&] {
-        return gridNames() == QStringList {"Projects", "Recipes", "Alpha notes", "Budget",
-                                           "Zebra journal"};
+        return gridNames()
+            == QStringList {"Projects", "Recipes", "Alpha notes", "Budget", "Zebra journal"};
     })) << joined(gridNames());
     EXPECT_EQ(entryModel->sortOrder(), LibraryView::SortOrder::Alphabetically);
     EXPECT_EQ(find("sortOrderButton")->property("text").toString(),
@@ -323,9 +326,11 @@ TEST_F(NavigatorWindow, PermanentDeletionAsksFirst)
     ASSERT_TRUE(waitUntil([&] { return find("deleteConfirmation")->isVisible(); }));
     EXPECT_EQ(find("deleteConfirmationTitle")->property("text").toString(),
               QStringLiteral("Delete item permanently?"));
-    EXPECT_EQ(find("deleteConfirmationText")->property("text").toString(),
-              QStringLiteral("The item will be deleted permanently across all your synced devices."));
-    EXPECT_EQ(find("deleteConfirmationAccept")->property("text").toString(), QStringLiteral("Delete"));
+    EXPECT_EQ(
+        find("deleteConfirmationText")->property("text").toString(),
+        QStringLiteral("The item will be deleted permanently across all your synced devices."));
+    EXPECT_EQ(find("deleteConfirmationAccept")->property("text").toString(),
+              QStringLiteral("Delete"));
     EXPECT_TRUE(root->property("controllerCalls").toStringList().isEmpty());
 
     click(find("deleteConfirmationAccept"));
@@ -342,7 +347,8 @@ TEST_F(NavigatorWindow, DeletingOutsideTheTrashMovesToTheTrash)
     EXPECT_FALSE(find("deleteConfirmation")->isVisible());
     const QStringList calls = root->property("controllerCalls").toStringList();
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("moveEntriesToTrash"))) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("moveEntriesToTrash")))
+        << calls[0].toStdString();
 }
 
 } // namespace

@@ -27,10 +27,12 @@ class DocumentSearcher
 public:
     virtual ~DocumentSearcher() = default;
     virtual DocumentSearchResults searchDocument(const QByteArray &documentId,
-                                                 const std::string &searchText) = 0;
+                                                 const std::string &searchText)
+        = 0;
     virtual DocumentSearchResults searchDocumentPage(const QByteArray &documentId,
                                                      const std::string &searchText,
-                                                     std::int32_t page) = 0;
+                                                     std::int32_t page)
+        = 0;
 };
 
 class EntityAction : public QObject, public navigation::IEntityAction
@@ -57,8 +59,7 @@ public:
     ~EntityOpen() override;
 
 Q_SIGNALS:
-    void openDocument(entry::Id document, int page,
-                      pefm::libs::library::HighlightDetails details);
+    void openDocument(entry::Id document, int page, pefm::libs::library::HighlightDetails details);
 };
 
 class EntityInfo : public QObject, public navigation::IEntityInfo

@@ -12,8 +12,8 @@ class LibrarySearch : public LibraryView
     Q_PROPERTY(QString searchTerm READ searchTerm WRITE setSearchTerm NOTIFY searchTermChanged)
     Q_PROPERTY(bool showRecentsIfTermEmpty READ showRecentsIfTermEmpty WRITE
                    setShowRecentsIfTermEmpty NOTIFY showRecentsIfTermEmptyChanged)
-    Q_PROPERTY(int maximumResults READ maximumResults WRITE setMaximumResults NOTIFY
-                   maximumResultsChanged)
+    Q_PROPERTY(
+        int maximumResults READ maximumResults WRITE setMaximumResults NOTIFY maximumResultsChanged)
 
 public:
     explicit LibrarySearch(QObject *parent = nullptr);

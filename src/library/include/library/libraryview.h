@@ -28,8 +28,8 @@ class LibraryView : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList filterTags READ filterTags WRITE setFilterTags NOTIFY filterTagsChanged)
-    Q_PROPERTY(pefm::libs::library::Library *library READ library WRITE setLibrary NOTIFY
-                   libraryChanged)
+    Q_PROPERTY(
+        pefm::libs::library::Library *library READ library WRITE setLibrary NOTIFY libraryChanged)
     Q_PROPERTY(entry::Id rootDirectoryId READ rootDirectoryId NOTIFY rootDirectoryChanged)
     Q_PROPERTY(Filters filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
@@ -37,10 +37,9 @@ class LibraryView : public QObject
     Q_PROPERTY(entry::Id currentDirectoryId READ currentDirectoryId WRITE setCurrentDirectoryId
                    NOTIFY currentDirectoryChanged)
     Q_PROPERTY(Collection *currentDirectory READ currentDirectory NOTIFY currentDirectoryChanged)
-    Q_PROPERTY(int updateInterval READ updateInterval WRITE setUpdateInterval NOTIFY
-                   updateIntervalChanged)
-    Q_PROPERTY(bool ignoreParent READ ignoreParent WRITE setIgnoreParent NOTIFY
-                   ignoreParentChanged)
+    Q_PROPERTY(
+        int updateInterval READ updateInterval WRITE setUpdateInterval NOTIFY updateIntervalChanged)
+    Q_PROPERTY(bool ignoreParent READ ignoreParent WRITE setIgnoreParent NOTIFY ignoreParentChanged)
 
 public:
     enum class SortOrder {

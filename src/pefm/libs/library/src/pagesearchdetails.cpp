@@ -6,8 +6,8 @@ namespace pefm::libs::library {
 
 using search::expectChar;
 using search::optionalChar;
-using search::ParseResult;
 using search::parseFailure;
+using search::ParseResult;
 using search::parseSuccess;
 using search::readInt32;
 using search::readUInt64;
@@ -43,8 +43,8 @@ ParseResult<std::vector<search::WordStrokes>> readWordList(std::string_view text
         rest = wordText.rest;
         auto word = search::WordStrokes::parse(wordText.result.unwrap_as());
         if (!word)
-            return parseFailure<std::vector<search::WordStrokes>>(
-                std::move(word).unwrap_error_as(), wordText.result.unwrap_as());
+            return parseFailure<std::vector<search::WordStrokes>>(std::move(word).unwrap_error_as(),
+                                                                  wordText.result.unwrap_as());
         words.push_back(std::move(word).unwrap_as());
     }
     return parseSuccess(std::move(words), rest);
@@ -119,8 +119,7 @@ std::vector<Span> tokenSpansToWordSpans(const QString &text, const std::vector<S
     if (tokenSpans.empty())
         return wordSpans;
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QList<QStringView> tokens =
-        QStringView(text).split(whitespace, Qt::SkipEmptyParts);
+    const QList<QStringView> tokens = QStringView(text).split(whitespace, Qt::SkipEmptyParts);
     wordSpans.reserve(tokenSpans.size());
     auto span = tokenSpans.begin();
     std::optional<std::uint64_t> begin;

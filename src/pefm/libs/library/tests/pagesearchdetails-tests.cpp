@@ -23,8 +23,7 @@ TEST(ContentSearchEncoding, WritesAndReadsBack)
         {"empty lists and text", ContentSearchResults("", 0, PageSearchDetails {{}, {}, 5}, -1),
          "(-1)0p5[][]"},
         {"words and a text with separators",
-         ContentSearchResults("a/b(c]|d",
-                              2,
+         ContentSearchResults("a/b(c]|d", 2,
                               PageSearchDetails {{WordStrokes({StrokeRun {"1:4", 2}}),
                                                   WordStrokes({StrokeRun {"2:9", 1}})},
                                                  {},
@@ -130,8 +129,10 @@ TEST(SearchDetails, TokenSpansBecomeCharacterSpans)
         {"tokens between spans skipped", text, {{0, 1}, {2, 1}}, {{2, 5}, {14, 5}}},
         {"spans past the end dropped", text, {{0, 1}, {2, 2}, {5, 1}}, {{2, 5}}},
         {"line breaks and tabs separate", QStringLiteral("a\tb\nc"), {{1, 2}}, {{2, 3}}},
-        {"characters beyond the basic plane count twice", QStringLiteral("x \U0001F600y z"),
-         {{1, 1}}, {{2, 3}}},
+        {"characters beyond the basic plane count twice",
+         QStringLiteral("x \U0001F600y z"),
+         {{1, 1}},
+         {{2, 3}}},
         {"a span ending before any start is skipped", text, {{1, 0}, {2, 1}}, {{14, 5}}},
     };
     for (const auto &row : rows)

@@ -32,7 +32,8 @@ TEST(DocumentSource, SourceIdsAndReadingBack)
         {"web usb", SimpleSource::WebUsb, "com.corvantine.webusb", SimpleSource::WebUsb},
         {"simple value outside the table", static_cast<SimpleSource>(9), "com.corvantine.",
          RawSource {QStringLiteral("com.corvantine.")}},
-        {"integration", IntegrationSource {NavigationId(QStringLiteral("drive")), EntityId(QStringLiteral("f1"))},
+        {"integration",
+         IntegrationSource {NavigationId(QStringLiteral("drive")), EntityId(QStringLiteral("f1"))},
          "com.corvantine.integration.drive.f1",
          IntegrationSource {NavigationId(QStringLiteral("drive")), EntityId(QStringLiteral("f1"))}},
         {"integration with empty ids", IntegrationSource {},
@@ -111,8 +112,7 @@ TEST(NavigationIds, TextsEqualityAndOrder)
 TEST(NavigationInterfaces, CastsFollowTheirBases)
 {
     class Explorer : public INavigator
-    {
-    };
+    { };
     Explorer explorer;
     QObject *object = &explorer;
     EXPECT_NE(qobject_cast<pefm::libs::integrations::core::IIntegration *>(object), nullptr);

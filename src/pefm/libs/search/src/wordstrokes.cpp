@@ -49,8 +49,8 @@ std::string StrokeRun::toString() const
 IdRange StrokeRun::idRange() const
 {
     const crdt::Id first = crdt::Id::fromString(std::string_view(startId));
-    const std::uint64_t last =
-        first.counter() + std::uint64_t(std::uint32_t(count)) - 1; // wraps for count 0 at 0
+    const std::uint64_t last
+        = first.counter() + std::uint64_t(std::uint32_t(count)) - 1; // wraps for count 0 at 0
     if (last > kMaxCounter)
         return {first, crdt::Id()};
     return {first, crdt::Id(first.author(), last)};
@@ -83,8 +83,8 @@ pestd::expected<WordStrokes, std::string> WordStrokes::parse(std::string_view te
     return WordStrokes(std::move(parsed.result).unwrap_as());
 }
 
-std::vector<WordStrokes>
-WordStrokes::extractAllWordStrokes(std::string_view fields, const std::vector<TokenStride> &strides)
+std::vector<WordStrokes> WordStrokes::extractAllWordStrokes(std::string_view fields,
+                                                            const std::vector<TokenStride> &strides)
 {
     std::vector<WordStrokes> words;
     words.reserve(strides.size());

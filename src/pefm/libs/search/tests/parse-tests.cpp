@@ -72,11 +72,8 @@ TEST(ParseSteps, ListsEndAtTheTerminatorOrTheEnd)
         std::vector<std::int32_t> values;
         const char *rest;
     } rows[] = {
-        {"|", {}, ""},
-        {"", {}, ""},
-        {"1,2|3|", {1, 2}, "3|"},
-        {"1,2,", {1, 2}, ""},
-        {"12", {12}, ""},
+        {"|", {}, ""},        {"", {}, ""},     {"1,2|3|", {1, 2}, "3|"},
+        {"1,2,", {1, 2}, ""}, {"12", {12}, ""},
     };
     for (const auto &row : rows) {
         const auto parsed = listUntil(row.input, '|', element);

@@ -62,8 +62,7 @@ public:
     DocumentSearchResults() = default;
     DocumentSearchResults(std::string originalSearchString, Details details)
         : m_originalSearchString(std::move(originalSearchString)), m_details(std::move(details))
-    {
-    }
+    { }
     explicit DocumentSearchResults(const ContentSearchResults &result);
 
     const std::string &originalSearchString() const { return m_originalSearchString; }
@@ -89,8 +88,7 @@ public:
           m_docWordHits(docWordHits),
           m_details(std::move(details)),
           m_order(order)
-    {
-    }
+    { }
 
     const std::string &origSearchStr() const { return m_origSearchStr; }
     std::uint64_t docWordHits() const { return m_docWordHits; }
@@ -120,8 +118,7 @@ public:
     explicit HighlightDetails(const std::optional<ContentSearchResults> &result);
     explicit HighlightDetails(std::optional<DocumentSearchResults> results)
         : m_results(std::move(results))
-    {
-    }
+    { }
 
     std::optional<DocumentSearchResults> documentResults() const { return m_results; }
 
@@ -162,10 +159,9 @@ struct fmt::formatter<pefm::libs::library::PageSearchDetails> : fmt::formatter<f
                 spans += ", ";
             spans += fmt::format("{}", span);
         }
-        const std::string text =
-            fmt::format("PageSearchDetails(pageNumber={} wordStrokes={}, typedSpans={})",
-                        details.pageNumber,
-                        pefm::libs::search::wordStrokesListText(details.wordStrokes), spans);
+        const std::string text = fmt::format(
+            "PageSearchDetails(pageNumber={} wordStrokes={}, typedSpans={})", details.pageNumber,
+            pefm::libs::search::wordStrokesListText(details.wordStrokes), spans);
         return fmt::formatter<fmt::string_view>::format(fmt::string_view(text), context);
     }
 };
@@ -177,7 +173,8 @@ struct fmt::formatter<pefm::libs::library::DocumentSearchResults>
     auto format(const pefm::libs::library::DocumentSearchResults &results,
                 format_context &context) const
     {
-        auto out = fmt::format_to(context.out(), "DocumentSearchResults{{originalSearchString={:?}, details={{",
+        auto out = fmt::format_to(context.out(),
+                                  "DocumentSearchResults{{originalSearchString={:?}, details={{",
                                   results.originalSearchString());
         bool first = true;
         for (const auto &[page, details] : results.details()) {

@@ -31,17 +31,15 @@ public:
     const QString &id() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
     // The text, or "INVALID_ID" for no id, as logs and source ids write it.
-    QString toString() const
-    {
-        return m_text.isEmpty() ? QStringLiteral("INVALID_ID") : m_text;
-    }
+    QString toString() const { return m_text.isEmpty() ? QStringLiteral("INVALID_ID") : m_text; }
 
     friend bool operator==(const OpaqueId &a, const OpaqueId &b) { return a.m_text == b.m_text; }
     friend std::strong_ordering operator<=>(const OpaqueId &a, const OpaqueId &b)
     {
         const int order = QString::compare(a.m_text, b.m_text, Qt::CaseSensitive);
-        return order < 0 ? std::strong_ordering::less
-                         : (order > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+        return order < 0
+            ? std::strong_ordering::less
+            : (order > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
     }
 
 private:
@@ -66,8 +64,14 @@ public:
     using OpaqueId::OpaqueId;
 };
 
-inline size_t qHash(const EntityId &id, size_t seed = 0) { return qHash(id.id(), seed); }
-inline size_t qHash(const NavigationId &id, size_t seed = 0) { return qHash(id.id(), seed); }
+inline size_t qHash(const EntityId &id, size_t seed = 0)
+{
+    return qHash(id.id(), seed);
+}
+inline size_t qHash(const NavigationId &id, size_t seed = 0)
+{
+    return qHash(id.id(), seed);
+}
 
 inline QDebug operator<<(QDebug debug, const EntityId &id)
 {

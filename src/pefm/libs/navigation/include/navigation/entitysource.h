@@ -68,8 +68,8 @@ struct RawSource
 };
 
 // The alternatives' order is the variant index.
-using DocumentSource =
-    std::variant<SimpleSource, IntegrationSource, CalendarSource, PracticaSource, RawSource>;
+using DocumentSource
+    = std::variant<SimpleSource, IntegrationSource, CalendarSource, PracticaSource, RawSource>;
 
 QString basePrefix();
 QString integrationPrefix();

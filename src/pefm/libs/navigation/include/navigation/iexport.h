@@ -67,7 +67,13 @@ class IAsyncSearch : public QObject
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
 
 public:
-    enum class Availability { NotEligible = 0, Eligible = 1, Retrieving = 2, Ajour = 3, Problem = 4 };
+    enum class Availability {
+        NotEligible = 0,
+        Eligible = 1,
+        Retrieving = 2,
+        Ajour = 3,
+        Problem = 4
+    };
     Q_ENUM(Availability)
 
     using QObject::QObject;

@@ -13,7 +13,13 @@ class IIntegration : public QObject
 public:
     enum class ChangedType { Added = 0, Edited = 1, Removed = 2 };
     Q_ENUM(ChangedType)
-    enum class ProviderType { QzCloud = 0, Storage = 1, NoteTaking = 2, Messaging = 3, Calendar = 4 };
+    enum class ProviderType {
+        QzCloud = 0,
+        Storage = 1,
+        NoteTaking = 2,
+        Messaging = 3,
+        Calendar = 4
+    };
     Q_ENUM(ProviderType)
 
     using QObject::QObject;

@@ -59,9 +59,8 @@ auto andThen(std::string_view input, First first, Next next)
     auto b = next(a.rest);
     if (!b.ok())
         return parseFailure<std::pair<A, B>>(std::move(b.result).unwrap_error_as(), b.rest);
-    return parseSuccess(std::pair<A, B>(std::move(a.result).unwrap_as(),
-                                        std::move(b.result).unwrap_as()),
-                        b.rest);
+    return parseSuccess(
+        std::pair<A, B>(std::move(a.result).unwrap_as(), std::move(b.result).unwrap_as()), b.rest);
 }
 
 // Elements, each optionally followed by ",", up to the terminator (consumed) or the end of
