@@ -6,7 +6,8 @@
 // (the tile manager runs a transaction) repaint requests only widen a dirty area, repainted
 // in one request when blocking ends.
 
-#include "sceneview/epdisplay.h"
+#include "epframebuffer/epframebuffer.h"
+#include "peninput/peninputhandler.h"
 #include "sceneview/isceneviewport.h"
 #include "sceneview/scenetilemanager.h"
 

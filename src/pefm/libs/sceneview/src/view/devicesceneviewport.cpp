@@ -155,13 +155,13 @@ void DeviceSceneViewport::paint(QPainter *painter)
 
 bool DeviceSceneViewport::repaintToFramebuffer(QRect area)
 {
-    if (!m_framebuffer || m_framebuffer->backend() == EPFramebuffer::Desktop || !window()
+    if (!m_framebuffer || m_framebuffer->backend() == EPFramebuffer::Backend::Desktop || !window()
         || !isVisible() || !m_minimalChangesInFastMono || m_repaintRequested || m_blockingUpdates
         || !m_dirtyArea.isEmpty())
         return false;
     QElapsedTimer timer;
     timer.start();
-    QMutexLocker lock(&m_framebuffer->mutex());
+    std::lock_guard lock(m_framebuffer->mutex);
     const QTransform toWindow = itemTransform(window()->contentItem(), nullptr);
     QRegion region(toWindow.mapRect(QRectF(area)).toAlignedRect());
     if (m_penInputHandler)
@@ -178,7 +178,7 @@ bool DeviceSceneViewport::repaintToFramebuffer(QRect area)
     // A null rectangle on either side gives an empty intersection.
     const QRect monoArea = mapRectToScene(m_monoTextArea).toAlignedRect();
     const QRect pushed = m_monoTextArea.isNull() ? QRect() : bounds.intersected(monoArea);
-    m_framebuffer->swapBuffers(pushed, 0, EPFramebuffer::NoUpdateFlags);
+    m_framebuffer->swapBuffers(pushed, EPScreenMode::Pen, EPFramebuffer::UpdateFlags());
     LOG_DEBUG(lcDeviceSceneViewport, "framebuffer update in {:.3f}ms", timer.nsecsElapsed() / 1e6);
     return true;
 }

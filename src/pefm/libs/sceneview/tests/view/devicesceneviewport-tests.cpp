@@ -10,36 +10,35 @@
 
 namespace {
 
-// A framebuffer of the display's shape that records its pushes.
+// A framebuffer in memory that records its pushes.
 class TestFramebuffer : public EPFramebuffer
 {
 public:
     explicit TestFramebuffer(Backend backend, QSize size = QSize(400, 300)) : m_backend(backend)
     {
-        image = QImage(size, QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::black);
+        setBuffers({image, QImage(), nullptr});
+        setScreenModeMap(EPScreenModeMap(size));
     }
     Backend backend() const override { return m_backend; }
-    QImage *backbuffer() override { return &image; }
-    void swapBuffers(QRect rect, EPScreenMode mode, UpdateFlags) override
-    {
-        pushes.append(rect);
-        modes.append(mode);
-    }
+    Capabilities capabilities() const override { return Capability::None; }
+    void sync() override { }
+    const QImage &image() { return *backbuffer(); }
 
-    QImage image;
     QList<QRect> pushes;
-    QList<int> modes;
+    // Whether each push was made in the pen mode.
+    QList<bool> penModes;
+
+protected:
+    void swapBuffers_impl(const QRegion &region, const EPScreenModeMap &map, UpdateFlags) override
+    {
+        pushes.append(region.boundingRect());
+        penModes.append((map.region(EPScreenMode::Pen) & region) == region);
+    }
 
 private:
     Backend m_backend;
-};
-
-class TestPenHandler : public PenInputLineHandler
-{
-public:
-    QRegion pendingRegion() const override { return region; }
-    QRegion region;
 };
 
 // A manager whose only tile is a red 100 x 100 square at the scene origin, shown at scale 1
@@ -137,11 +136,11 @@ TEST(DeviceSceneViewport, SegmentsTakeTheDirectPathOnlyWhenNothingElseIsPending)
         bool direct;
     };
     const std::vector<Row> rows = {
-        {"device framebuffer", EPFramebuffer::Test, true, false, false, true},
-        {"desktop framebuffer", EPFramebuffer::Desktop, true, false, false, false},
-        {"fast mono off", EPFramebuffer::Test, false, false, false, false},
-        {"unpainted full update", EPFramebuffer::Test, true, true, false, false},
-        {"blocked", EPFramebuffer::Test, true, false, true, false},
+        {"device framebuffer", EPFramebuffer::Backend::Test, true, false, false, true},
+        {"desktop framebuffer", EPFramebuffer::Backend::Desktop, true, false, false, false},
+        {"fast mono off", EPFramebuffer::Backend::Test, false, false, false, false},
+        {"unpainted full update", EPFramebuffer::Backend::Test, true, true, false, false},
+        {"blocked", EPFramebuffer::Backend::Test, true, false, true, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,13 +161,13 @@ TEST(DeviceSceneViewport, SegmentsTakeTheDirectPathOnlyWhenNothingElseIsPending)
         EXPECT_EQ(framebuffer.pushes.size(), row.direct ? 1 : 0);
         if (row.direct) {
             EXPECT_EQ(framebuffer.pushes.at(0), QRect(20, 30, 40, 50));
-            EXPECT_EQ(framebuffer.modes.at(0), 0);
+            EXPECT_TRUE(framebuffer.penModes.at(0));
             // No tile covers the area: it was painted white into the back buffer.
-            EXPECT_EQ(framebuffer.image.pixelColor(30, 40), QColor(Qt::white));
-            EXPECT_EQ(framebuffer.image.pixelColor(10, 10), QColor(Qt::black));
+            EXPECT_EQ(framebuffer.image().pixelColor(30, 40), QColor(Qt::white));
+            EXPECT_EQ(framebuffer.image().pixelColor(10, 10), QColor(Qt::black));
             EXPECT_FALSE(viewport.repaintRequested());
         } else {
-            EXPECT_EQ(framebuffer.image.pixelColor(30, 40), QColor(Qt::black));
+            EXPECT_EQ(framebuffer.image().pixelColor(30, 40), QColor(Qt::black));
             EXPECT_TRUE(viewport.repaintRequested() || row.blocked);
         }
     }
@@ -178,9 +177,9 @@ TEST(DeviceSceneViewport, TheDirectPathIsLimitedToThePenRegionAndPushedInsideMon
 {
     OneTileManager tiles;
     ViewportInWindow fixture;
-    TestFramebuffer framebuffer(EPFramebuffer::Swtcon);
-    TestPenHandler pen;
-    pen.region = QRegion(QRect(30, 30, 10, 10));
+    TestFramebuffer framebuffer(EPFramebuffer::Backend::Swtcon);
+    PenInputLineHandler pen;
+    pen.setPendingRegion(QRegion(QRect(30, 30, 10, 10)));
     DeviceSceneViewport &viewport = fixture.viewport;
     viewport.setFramebuffer(&framebuffer);
     viewport.setPenInputHandler(&pen);
@@ -192,8 +191,8 @@ TEST(DeviceSceneViewport, TheDirectPathIsLimitedToThePenRegionAndPushedInsideMon
     EXPECT_TRUE(viewport.repaintToFramebuffer(QRect(20, 20, 100, 100)));
     ASSERT_EQ(framebuffer.pushes.size(), 1);
     EXPECT_EQ(framebuffer.pushes.at(0), QRect(30, 30, 5, 10));
-    EXPECT_EQ(framebuffer.image.pixelColor(35, 35), QColor(Qt::white));
-    EXPECT_EQ(framebuffer.image.pixelColor(45, 45), QColor(Qt::black));
+    EXPECT_EQ(framebuffer.image().pixelColor(35, 35), QColor(Qt::white));
+    EXPECT_EQ(framebuffer.image().pixelColor(45, 45), QColor(Qt::black));
 
     // Outside the mono text area the push is empty, though the back buffer was painted.
     viewport.setMonoTextArea(QRectF());
