@@ -86,6 +86,9 @@ struct BlockingQueuedResultInterface
     virtual ~BlockingQueuedResultInterface() = default;
     std::mutex mutex;
     std::condition_variable condition;
+    // Set under the mutex when the callback ran or was dropped; the waiter waits for it, so
+    // a wake-up that comes before the wait is not lost.
+    bool done = false;
 };
 
 template<typename R>

@@ -434,11 +434,15 @@ DocumentWorker::requestBlockingThreadSceneCallback(const QString &pageId,
         T value = callback(scene);
         std::lock_guard lock(holder->mutex);
         holder->result = std::move(value);
+        holder->done = true;
         holder->condition.notify_all();
         return false;
     };
+    // Also runs when the job is dropped, which can happen on the caller's own thread while
+    // the request is refused: the caller must not hold the mutex while it posts.
     std::function<void()> unlock = [holder] {
         std::lock_guard lock(holder->mutex);
+        holder->done = true;
         holder->condition.notify_all();
     };
     auto call = std::make_shared<SceneCallbackWithUnlock>(std::move(wrapper), std::move(unlock));
@@ -452,13 +456,13 @@ std::optional<R> blockingSceneCallback(DocumentWorker &worker, const QString &pa
                                        std::function<R(Scene *)> callback, int timeoutMs)
 {
     auto result = std::make_shared<BlockingQueuedResult<R>>();
-    std::unique_lock lock(result->mutex);
     worker.requestBlockingThreadSceneCallback<R, R>(pageId, result, std::move(callback));
     if (timeoutMs <= 0)
         return std::nullopt;
-    const bool woken = result->condition.wait_for(lock, std::chrono::milliseconds(timeoutMs))
-        == std::cv_status::no_timeout;
-    if (woken && result->result)
+    std::unique_lock lock(result->mutex);
+    const bool done = result->condition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                 [&result] { return result->done; });
+    if (done && result->result)
         return result->result;
     return std::nullopt;
 }

@@ -240,4 +240,19 @@ TEST(DocumentWorkerPages, BlockingCallbackAnswersOrTimesOut)
     ASSERT_TRUE(fixture.worker->completeJobs());
 }
 
+// A dropped callback wakes its caller from whichever thread lets go of it last, the caller's
+// own included; the caller once held the result's lock while posting, so that case hung.
+TEST(DocumentWorkerPages, DroppedBlockingCallbacksNeverHoldTheirCaller)
+{
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    for (int i = 0; i < 300; ++i) {
+        const auto missing = blockingSceneCallback<bool>(
+            *fixture.worker, pagetest::newId(), [](Scene *) { return true; }, 5000);
+        ASSERT_FALSE(missing.has_value()) << i;
+    }
+    ASSERT_TRUE(fixture.worker->completeJobs());
+}
+
 } // namespace
