@@ -1,5 +1,7 @@
 #include "worker/documentexporter.h"
 
+#include "filesystem/file-system.h"
+
 QString exporterKey(DocumentWorkerExportSettings::Type type)
 {
     switch (type) {
@@ -34,4 +36,16 @@ bool DocumentExporter::needsContentImage()
 bool DocumentExporter::needsBackgroundImage()
 {
     return false;
+}
+
+QString DocumentExporter::pageFileName(const QString &extension, int index) const
+{
+    int number = index + 1;
+    if (settings.hasPageSelection && index >= 0 && index < pages.size())
+        number = pages.at(index) + 1;
+    // One arg call: a name holding "%2" must stay as it is.
+    const QString title
+        = tr("%1 - page %2", "document name - page number").arg(baseName, QString::number(number));
+    return settings.path + QLatin1Char('/') + FileSystem::sanitizeFileName(title) + QLatin1Char('.')
+        + extension;
 }

@@ -37,6 +37,11 @@ public:
     virtual void endExport() = 0;
     virtual void cancelExport() = 0;
 
+    // The path of the per-page file of position index of pages: the output folder and
+    // "<name> - page <n>.<extension>", n being the page's own number when the request names
+    // its pages, else the position's.
+    QString pageFileName(const QString &extension, int index) const;
+
     // The worker's renderer; not owned.
     DocumentRenderer *renderer = nullptr;
     entry::Files files;

@@ -1,0 +1,123 @@
+#include "htmlexporter/htmlexporter.h"
+
+#include "exporttempfolder.h"
+#include "htmlexporter/highlightranges.h"
+#include "worker-log.h"
+
+#include "worker/page/page.h"
+
+#include "scene/htmlparser.h"
+#include "scene/scene.h"
+#include "scene/scenetextitem.h"
+
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
+#include "shared/log.h"
+
+HtmlExporter::~HtmlExporter()
+{
+    close();
+}
+
+QString HtmlExporter::fileName() const
+{
+    const QString folder = exportTempFolder();
+    if (folder.isEmpty())
+        return QString();
+    return QStringLiteral("%1/%2.%3").arg(folder, files.id().toString(), QStringLiteral("html"));
+}
+
+bool HtmlExporter::beginExport()
+{
+    const QString path = fileName();
+    LOG_DEBUG(lcExportHtml, "begin export: {}, path={}", documentName, path);
+    if (path.isEmpty())
+        return false;
+    m_file = FileSystem::instance().openFile(path);
+    if (!m_file->open(File::Write)) {
+        const std::shared_ptr<QFile> device = m_file->device();
+        LOG_WARNING(lcExportHtml, "failed to open file {}, error: {}", path,
+                    device ? device->errorString() : QString());
+        m_file.reset();
+        return false;
+    }
+    m_firstPage = true;
+    m_writeFailed = false;
+    m_stream = std::make_unique<QTextStream>(&m_text, QIODevice::WriteOnly);
+    *m_stream << "<!DOCTYPE html>\n<html>\n<body>";
+    drain();
+    return true;
+}
+
+void HtmlExporter::exportPage(Page *page, int index)
+{
+    LOG_DEBUG(lcExportHtml, "exporting page: {}", index);
+    if (!m_stream)
+        return;
+    Scene &scene = page->scene();
+    const std::shared_ptr<SceneTextItem> &text = scene.rootText();
+    if (!text) {
+        LOG_WARNING(lcExportHtml, "no text document on page {}", index);
+        return;
+    }
+    if (m_firstPage)
+        m_firstPage = false;
+    else
+        *m_stream << "<hr>\n";
+    if (!scene.rootDocumentVisible())
+        return;
+    scene::TextContainer container = text->convertToContainer();
+    const QList<HtmlParser::HighlightRange> ranges
+        = htmlexport::highlightRangesOf(scene, container.paragraphs);
+    HtmlParser::writeHtmlBody(*m_stream, container, ranges);
+    drain();
+}
+
+void HtmlExporter::drain()
+{
+    m_stream->flush();
+    if (!m_writeFailed && !m_text.isEmpty()) {
+        const QByteArray bytes = m_text.toUtf8();
+        m_writeFailed
+            = m_file->write(std::span<const char>(bytes.constData(), std::size_t(bytes.size())))
+            != bytes.size();
+    }
+    m_text.clear();
+}
+
+void HtmlExporter::endExport()
+{
+    LOG_DEBUG(lcExportHtml, "end export: {}", documentName);
+    if (!m_stream)
+        return;
+    *m_stream << "</body>\n</html>";
+    drain();
+    const bool written = !m_writeFailed && m_file->flush();
+    const QString path = fileName();
+    close();
+    if (!written) {
+        LOG_WARNING(lcExportHtml, "failed to write {}", path);
+        (void)FileSystem::instance().remove(path);
+        return;
+    }
+    exportedPaths.append(path);
+}
+
+void HtmlExporter::cancelExport()
+{
+    LOG_DEBUG(lcExportHtml, "cancel export: {}", documentName);
+    if (!m_file)
+        return;
+    close();
+    (void)FileSystem::instance().remove(fileName());
+}
+
+void HtmlExporter::close()
+{
+    m_stream.reset();
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+    m_firstPage = false;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// Writes a document as one PDF. A document backed by a PDF starts from a copy of its source,
+// whose pages stay, go, repeat or change places to match the exported page list, note pages
+// made anew in between; a notebook gets a new page for every page. The handwriting of each
+// page is then drawn on top as vector paths from the vectorizer, for which this class is the
+// sink, or, on source pages with annotatePdfs, as stamp and highlight annotations.
+//
+// Engine work holds the PDF wrapper's mutex one step at a time; the vectorizer runs between
+// the steps without it, as the target document is this exporter's alone. The file at the
+// output path is replaced only by a complete export: the PDF is written beside it first.
+
+#include "pdfexporter/pdfexportgeometry.h"
+
+#include "worker/documentexporter.h"
+
+#include "filesystem/file.h"
+
+#include "pdfiumwrapper/pdfinternal-write.h"
+
+#include "scene/vectorizer/scenevectorizer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPolygonF>
+#include <QSet>
+#include <QStringList>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+
+class PdfiumDocument;
+class QTemporaryDir;
+class Scene;
+
+class PdfExporter : public DocumentExporter, public scene::vectorizer::SceneVectorizer
+{
+    Q_OBJECT
+
+public:
+    explicit PdfExporter(bool annotatePdfs, const QStringList &basedOnFileTypes = {});
+    ~PdfExporter() override;
+
+    // Adds "pdf" when missing.
+    void setBasedOnFileTypes(const QStringList &types);
+    const QStringList &basedOnFileTypesList() const { return basedOnFileTypes; }
+
+    bool needsLines() override { return true; }
+    bool beginExport() override;
+    void exportPage(Page *page, int index) override;
+    // Writes the PDF and reports it, unless a page failed.
+    void endExport() override;
+    // Leaves nothing at the output path.
+    void cancelExport() override;
+
+    // Whether a page failed, which ends the export without output.
+    bool failed() const { return m_failed; }
+
+    void beginPath(const scene::vectorizer::PathStyle &style) override;
+    void endPath() override;
+    void moveTo(float x, float y) override;
+    void lineTo(float x, float y) override;
+    void cubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y) override;
+    void addImage(const QImage &image, const QRectF &rect, const QTransform &transform) override;
+    void beginHighlight(const scene::vectorizer::PathStyle &style) override;
+    void addHighlightRect(const QRectF &rect) override;
+    void endHighlight() override;
+
+private:
+    struct Highlight
+    {
+        QColor color;
+        QList<QPolygonF> quads;
+    };
+
+    bool assembleFromSource(const QString &sourcePath);
+    bool assembleNotebook();
+    bool openOutput();
+    bool createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage, QSizeF size,
+                                int pageInSource, int pageInTarget);
+    bool placePage(Page *page, int index, Scene &scene, bool note, const QRectF &sceneOnPage);
+    bool addPageContent(int index);
+    void removePlaceholders();
+    void fail(const char *why, int page);
+    void dropTarget();
+    void resetPage();
+
+    // Sink helpers: the point mapped to user space, and the drawing a path goes to.
+    QPointF mapPoint(float x, float y) const;
+    void appendPoint(QPointF point);
+    int stateIndex(PdfInternal::Drawing &drawing, const PdfInternal::GraphicsState &state);
+
+    bool basedOnSource = false;
+    bool annotatePdfs = false;
+    bool annotatePaths = false;
+    std::unique_ptr<PdfiumDocument> targetDocument;
+    QTransform renderMatrix;
+    QStringList basedOnFileTypes {QStringLiteral("pdf")};
+
+    std::unique_ptr<File> m_output;
+    QString m_partialPath;
+    std::unique_ptr<QTemporaryDir> m_notePages;
+    bool m_failed = false;
+    // Target pages that are placeholders until exportPage replaces them.
+    QSet<int> m_placeholders;
+
+    // The page being exported.
+    int m_currentPage = -1;
+    QRectF m_mediaBox;
+    PdfInternal::Drawing m_drawing;
+    QList<PdfInternal::Drawing> m_stamps;
+    QList<Highlight> m_highlights;
+    std::optional<Highlight> m_highlight;
+    // The open path and where it goes.
+    bool m_inPath = false;
+    bool m_pathIsStamp = false;
+    QByteArray m_pathOperators;
+    QByteArray m_pathPaint;
+};

@@ -1,0 +1,80 @@
+#include "pdfexporter/pdfexportgeometry.h"
+
+namespace pdfexport {
+namespace {
+
+// Scene units per point are 227/72; these are the exact factors the page layout uses.
+constexpr double PointsPerSceneUnit = 0.31718061674008813;
+constexpr double HalfWidthFactor = 0.6343612334801763;
+
+} // namespace
+
+QRectF effectiveMediaBox(const PdfInternal::PageBoxes &boxes)
+{
+    if (boxes.hasMediaBox)
+        return boxes.mediaBox;
+    const bool upright = boxes.rotation == 0 || boxes.rotation == 2;
+    return QRectF(0, 0, upright ? boxes.width : boxes.height, upright ? boxes.height : boxes.width);
+}
+
+QRectF effectiveCropBox(const PdfInternal::PageBoxes &boxes)
+{
+    return boxes.hasCropBox ? boxes.cropBox : effectiveMediaBox(boxes);
+}
+
+QTransform renderMatrix(const PdfInternal::PageBoxes &boxes, PageType type,
+                        const QRectF &sceneOnPage)
+{
+    const QRectF crop = effectiveCropBox(boxes);
+    // Boxes hold y upwards: QRectF's top is the PDF bottom.
+    const double left = crop.left();
+    const double bottom = crop.top();
+    const double right = crop.right();
+    const double top = crop.bottom();
+    const double dx = type == PageType::Note ? -sceneOnPage.x() : boxes.width / HalfWidthFactor;
+    const double k = PointsPerSceneUnit;
+    // X = (x + dx) k and Y = y k, placed by the quarter turns the page is shown with.
+    switch (boxes.rotation) {
+    case 0:
+        return QTransform(k, 0, 0, -k, left + k * dx, top);
+    case 1:
+        return QTransform(0, k, k, 0, left, bottom + k * dx);
+    case 2:
+        return QTransform(-k, 0, 0, k, right - k * dx, bottom);
+    case 3:
+        return QTransform(0, -k, -k, 0, right, top - k * dx);
+    default:
+        return QTransform(k, 0, 0, k, k * dx, 0);
+    }
+}
+
+QRectF grownCropBox(const QRectF &cropBox, const QRectF &mappedItems, const QRectF &mappedContent,
+                    bool *moved)
+{
+    *moved = false;
+    if (mappedItems.isNull())
+        return cropBox;
+    double left = cropBox.left();
+    double bottom = cropBox.top();
+    double right = cropBox.right();
+    double top = cropBox.bottom();
+    if (mappedItems.left() < left) {
+        left = mappedContent.left() - CropMargin;
+        *moved = true;
+    }
+    if (mappedItems.right() > right) {
+        right = mappedContent.right() + CropMargin;
+        *moved = true;
+    }
+    if (mappedItems.top() < bottom) {
+        bottom = mappedContent.top() - CropMargin;
+        *moved = true;
+    }
+    if (mappedItems.bottom() > top) {
+        top = mappedContent.bottom() + CropMargin;
+        *moved = true;
+    }
+    return QRectF(left, bottom, right - left, top - bottom);
+}
+
+} // namespace pdfexport

@@ -1,0 +1,38 @@
+#pragma once
+
+// Where a page's scene lands on a PDF page: the transform from scene coordinates to the
+// page's default user space, and the crop box grown to hold strokes that reach past it.
+
+#include "pdfiumwrapper/pdfinternal.h"
+
+#include <QRectF>
+#include <QTransform>
+
+namespace pdfexport {
+
+enum class PageType {
+    // A page taken from the source PDF.
+    NativePdf = 0,
+    // A page made by the exporter.
+    Note = 1,
+};
+
+// Crop box (left, bottom, width, height) in points: the page's own, else its media box,
+// else the displayed size at the origin.
+QRectF effectiveCropBox(const PdfInternal::PageBoxes &boxes);
+QRectF effectiveMediaBox(const PdfInternal::PageBoxes &boxes);
+
+// Scene x = 0 is the horizontal middle of a source page; a note page starts at the left of
+// sceneOnPage. Scene y = 0 is the top of the crop box, as the page is displayed.
+QTransform renderMatrix(const PdfInternal::PageBoxes &boxes, PageType type,
+                        const QRectF &sceneOnPage);
+
+// 5 mm in points: the room left around strokes that grew a crop box.
+inline constexpr double CropMargin = 14.173228346456693;
+
+// The crop box with each side that the mapped items reach past moved out to the mapped
+// content plus the margin. Unchanged (moved false) when the items fit.
+QRectF grownCropBox(const QRectF &cropBox, const QRectF &mappedItems, const QRectF &mappedContent,
+                    bool *moved);
+
+} // namespace pdfexport
