@@ -1,5 +1,6 @@
 #include "worker/exporterregistration.h"
 
+#include "bundleexporter/bundleexporter.h"
 #include "htmlexporter/htmlexporter.h"
 #include "pdfexporter/pdfexporter.h"
 #include "pngexporter/pngexporter.h"
@@ -16,4 +17,6 @@ void registerDocumentExporters(bool annotatePdfs)
     exporterRegistry.add(QStringLiteral("svg"), [] { return std::make_unique<SvgExporter>(); });
     exporterRegistry.add(QStringLiteral("png"), [] { return std::make_unique<PngExporter>(); });
     exporterRegistry.add(QStringLiteral("html"), [] { return std::make_unique<HtmlExporter>(); });
+    exporterRegistry.add(QStringLiteral("qzdoc"),
+                         [] { return std::make_unique<BundleExporter>(); });
 }
