@@ -22,6 +22,9 @@
 
 namespace exporttest {
 
+// The export rectangle of an empty portrait page.
+inline const QRect PortraitPage(-702, 0, 1404, 1872);
+
 struct ExportLibrary
 {
     ExportLibrary() : files(dir.path() + QLatin1Char('/'), entry::Id(QUuid::createUuid())) { }

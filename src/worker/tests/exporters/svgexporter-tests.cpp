@@ -11,7 +11,6 @@ namespace {
 
 using scene::vectorizer::PathStyle;
 
-const QRect PortraitPage(-702, 0, 1404, 1872);
 const QString SvgOpening = QStringLiteral(
     "<svg width=\"1404\" height=\"1872\" viewBox=\"-702 0 1404 1872\" "
     "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">");
@@ -31,7 +30,7 @@ struct SvgRun
         library.addPage();
         exporter.settings.path = library.dir.makeDir(QStringLiteral("out"));
         library.prepare(exporter, name);
-        exporter.DocumentExporter::pageRect = PortraitPage;
+        exporter.DocumentExporter::pageRect = exporttest::PortraitPage;
     }
 
     // The file of the one page, with what calls adds to it before the page is vectorized.
@@ -227,7 +226,7 @@ TEST(SvgExporter, SkipsAPageItMayNotReadAndGoesOn)
     exporter.settings.path = library.dir.makeDir(QStringLiteral("out"));
     exporter.pages = {0, 1};
     library.prepare(exporter);
-    exporter.DocumentExporter::pageRect = PortraitPage;
+    exporter.DocumentExporter::pageRect = exporttest::PortraitPage;
     ASSERT_TRUE(exporter.beginExport());
     // A page whose lock this thread does not hold, and one without a scene.
     exporter.exportPage(&unlocked, 0);
