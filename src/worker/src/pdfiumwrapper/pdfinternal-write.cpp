@@ -72,6 +72,7 @@ pdf_obj *addImageObject(fz_context *ctx, pdf_document *document, const PreparedI
     fz_image *mask = nullptr;
     fz_image *picture = nullptr;
     pdf_obj *object = nullptr;
+    fz_var(object);
     fz_var(color);
     fz_var(coverage);
     fz_var(mask);
@@ -110,6 +111,7 @@ pdf_obj *addForm(fz_context *ctx, pdf_document *document, fz_rect bbox, const ch
     pdf_obj *resources = nullptr;
     fz_buffer *buffer = nullptr;
     pdf_obj *form = nullptr;
+    fz_var(form);
     fz_var(resources);
     fz_var(buffer);
     fz_try(ctx)
@@ -157,6 +159,7 @@ pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text
     fz_buffer *buffer = fz_new_buffer_from_copied_data(
         ctx, reinterpret_cast<const unsigned char *>(text), std::strlen(text));
     pdf_obj *stream = nullptr;
+    fz_var(stream);
     fz_try(ctx)
     {
         stream = pdf_add_stream(ctx, document, buffer, nullptr, 0);

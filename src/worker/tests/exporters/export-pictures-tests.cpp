@@ -69,7 +69,7 @@ TEST(ExportPictures, PdfPageAsTwoOtherReadersShowIt)
     drawSamplePage(run.library.sceneAt(0));
     ASSERT_TRUE(run.run());
     const QImage drawn = exporttest::renderScene(run.library.sceneAt(0), exporttest::PortraitPage);
-    for (const QString tool : {QStringLiteral("mutool"), QStringLiteral("pdftoppm")}) {
+    for (const QString &tool : {QStringLiteral("mutool"), QStringLiteral("pdftoppm")}) {
         SCOPED_TRACE(qPrintable(tool));
         const QImage shown
             = exporttest::renderWithTool(tool, run.output(), 0, run.library.dir.path());
