@@ -16,7 +16,7 @@ namespace {
 
 using workertest::WorkerFixture;
 
-struct ExportRow
+struct ExporterFormatRow
 {
     const char *label;
     DocumentWorkerExportSettings::Type type;
@@ -28,7 +28,7 @@ struct ExportRow
 TEST(DocumentWorkerExport, ExportsANotebookInEveryPerPageFormat)
 {
     registerDocumentExporters(false);
-    const std::vector<ExportRow> rows = {
+    const std::vector<ExporterFormatRow> rows = {
         {"png",
          DocumentWorkerExportSettings::Type::Png,
          {"Notes - page 1.png", "Notes - page 2.png", "Notes - page 3.png"}},
@@ -37,7 +37,7 @@ TEST(DocumentWorkerExport, ExportsANotebookInEveryPerPageFormat)
          {"Notes - page 1.svg", "Notes - page 2.svg", "Notes - page 3.svg"}},
         {"pdf", DocumentWorkerExportSettings::Type::Pdf, {"Notes.pdf"}},
     };
-    for (const ExportRow &row : rows) {
+    for (const ExporterFormatRow &row : rows) {
         SCOPED_TRACE(row.label);
         WorkerFixture fixture(3);
         fixture.make();
