@@ -231,9 +231,18 @@ TEST_P(SingleEntryLoadTest, LoadsUnderTheEntryLock)
     if (row.lockedElsewhere) {
         ASSERT_TRUE(holder->try_lock());
     }
+    // The lock goes only after the loader has found it taken and asked for it, however slow
+    // the machine, so that the loader always meets the lock first.
+    std::atomic<bool> asked {false};
+    QObject::connect(
+        loader.get(), &LibraryLoader::requestUnlock, loader.get(), [&asked] { asked = true; },
+        Qt::DirectConnection);
     std::thread releaser;
     if (row.lockedElsewhere && row.releaseAfterMs >= 0) {
-        releaser = std::thread([&holder, delay = row.releaseAfterMs] {
+        releaser = std::thread([&holder, &asked, delay = row.releaseAfterMs] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!asked && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             holder->unlock();
         });
