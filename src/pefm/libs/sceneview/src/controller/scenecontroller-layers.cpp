@@ -84,7 +84,10 @@ void SceneController::deleteLayer(int layer)
         macro->addAction(std::make_shared<SceneDeleteLayerActionCrdt>(id));
         if (SceneAnchorManager *anchors = scene->anchorManager())
             anchors->createRemoveAnchorAction(id, macro.get());
-        scene::eraser::createEraseItemsActions(scene, id, macro.get(), {});
+        // The delete action takes the layer's own items with it and brings them back on
+        // undo; erasing them too would bring them back twice.
+        scene::eraser::createEraseItemsActions(
+            scene, id, macro.get(), [id](const SceneItem &item) { return item.parentId != id; });
         // A page never ends without a layer.
         if (scene->layerCount() == 1)
             macro->addAction(std::make_shared<SceneAddLayerActionCrdt>());

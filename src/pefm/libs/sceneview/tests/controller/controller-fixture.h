@@ -17,6 +17,7 @@
 
 #include "scene/line.h"
 #include "scene/scene.h"
+#include "scene/sceneactionstack.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +44,14 @@ inline Line strokeAt(float x0, float y0, int points = 12, Line::Tool tool = Line
         line.points.append(point);
     }
     return line;
+}
+
+inline SceneClipboardText clipboardOf(const QString &text, const QImage &image = {})
+{
+    SceneClipboardText content;
+    content.text = text;
+    content.image = image;
+    return content;
 }
 
 struct ControllerFixture
@@ -110,6 +119,15 @@ struct ControllerFixture
             return flush;
         });
         return settle() && ran->load();
+    }
+
+    // The undo steps of the first page.
+    int undoCount()
+    {
+        int count = 0;
+        onScene(
+            pageId(), [&](Scene &scene) { count = scene.actionStack()->undoCount(); }, false);
+        return count;
     }
 
     qztest::TempDir dir;

@@ -148,7 +148,7 @@ TEST(SceneControllerCore, APageThatLeavesTheDocumentResetsTheSelectionOnce)
     qztest::CategoryLogCapture log("qz.ui.scenecontroller", true);
     fixture.worker->requestDeletePages({1});
     fixture.settle();
-    QTest::qWaitFor([&] { return !log.messages(QtDebugMsg).isEmpty(); }, 2000);
+    (void)QTest::qWaitFor([&] { return !log.messages(QtDebugMsg).isEmpty(); }, 2000);
     int gone = 0;
     for (const QString &message : log.messages(QtDebugMsg))
         gone += message.contains(QLatin1String("page has gone away")) ? 1 : 0;
