@@ -299,6 +299,13 @@ public Q_SLOTS:
     void addSelectionRect(const QRect &rect, LineSelectionMode selectionMode);
     bool selectImageAtPoint(const QPointF &scenePosition, int layer);
     SceneLink linkAt(const QPointF &scenePosition) const;
+    // Read on the GUI thread under the page's lock.
+    QList<std::shared_ptr<SceneItem>> cloneSelectedItems(int layer, double scaleFactor);
+    QList<QRect> getLineBoundingRectsToBeSelected(const QRect &area) const;
+    QList<QRect> getLineBoundingRectsToBeSelected() const;
+    QRectF getItemBoundingRect(const QList<std::shared_ptr<SceneItem>> &items) const;
+    QPointF getSelectionPastePos(const QList<std::shared_ptr<SceneItem>> &items,
+                                 const QRectF &sceneBounds, QPointF pos) const;
 
     // The page text: creation, cursor, selection and the input method.
     void createRootDocument(std::optional<scene::ParagraphStyle> initalParagraphFormat,
@@ -464,6 +471,10 @@ private:
             return std::nullopt;
         return blockingSceneCallback<R>(*m_worker, m_pageId, std::move(callback), timeoutMs);
     }
+    // Runs read on the page's scene on the calling thread, under the page's lock; the
+    // result's default without a worker, a page or a scene.
+    template<typename Read>
+    auto readLockedScene(Read read) const -> decltype(read(std::declval<Scene &>()));
     // A job of the controller's own whose completion ends keyActionRunning.
     void setPendingKeyActionJob(quint64 job);
 

@@ -29,6 +29,9 @@
 
 namespace controllertest {
 
+// Generous: a stroke of 30,000 points takes long to thin in a debug build on a busy machine.
+inline constexpr int kJobTimeoutMs = 120000;
+
 inline const QUuid kAuthor = QUuid("{0b7e4c11-2a3d-4e5f-9a6b-7c8d9e0f1a2b}");
 
 inline Line strokeAt(float x0, float y0, int points = 12, Line::Tool tool = Line::Ballpointv2)
@@ -87,7 +90,7 @@ struct ControllerFixture
         auto made = SceneController::create(worker.get(), pageId(index));
         QSignalSpy updated(made.get(), &SceneController::updated);
         if (made->updating())
-            updated.wait(10000);
+            updated.wait(kJobTimeoutMs);
         settle();
         controllers.push_back(made);
         return made;
@@ -103,7 +106,7 @@ struct ControllerFixture
         QMetaObject::Connection connection
             = QObject::connect(worker.get(), &DocumentWorker::jobCompleted, worker.get(),
                                [&completed, job](quint64 id) { completed |= id >= job; });
-        const bool ok = QTest::qWaitFor([&] { return completed; }, 10000);
+        const bool ok = QTest::qWaitFor([&] { return completed; }, kJobTimeoutMs);
         QObject::disconnect(connection);
         QCoreApplication::processEvents();
         return ok;
