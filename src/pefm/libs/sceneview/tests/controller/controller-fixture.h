@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace controllertest {
@@ -101,11 +102,14 @@ struct ControllerFixture
     bool settle()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        const quint64 job = worker->requestThreadCallback([] {});
+        // Connected before the job is posted: a completion reported in between would be
+        // missed.
         bool completed = false;
+        quint64 job = std::numeric_limits<quint64>::max();
         QMetaObject::Connection connection
             = QObject::connect(worker.get(), &DocumentWorker::jobCompleted, worker.get(),
-                               [&completed, job](quint64 id) { completed |= id >= job; });
+                               [&completed, &job](quint64 id) { completed |= id >= job; });
+        job = worker->requestThreadCallback([] {});
         const bool ok = QTest::qWaitFor([&] { return completed; }, kJobTimeoutMs);
         QObject::disconnect(connection);
         QCoreApplication::processEvents();

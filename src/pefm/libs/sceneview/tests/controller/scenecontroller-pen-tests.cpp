@@ -2,6 +2,8 @@
 
 #include "testsupport/category-log.h"
 
+#include "controller/penhelpers.h"
+
 #include "scene/sceneactionstack.h"
 #include "scene/sceneitem-line.h"
 #include "scene/scenetreenode.h"
@@ -12,21 +14,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 
 namespace {
 
 using controllertest::ControllerFixture;
 using controllertest::strokeAt;
 
-// A zigzag that simplification cannot thin.
-Line zigzag(int points)
+// Scattered points that simplification cannot thin; scattered, so that thinning splits the
+// stroke evenly and stays fast.
+Line scattered(int points)
 {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> coordinate(0, 1000);
     Line line;
     line.setTool(Line::Ballpointv2);
     for (int i = 0; i < points; ++i) {
         LinePoint point;
-        point.x = static_cast<float>(i % 1000);
-        point.y = static_cast<float>((i / 1000) * 20 + (i % 2) * 8);
+        point.x = coordinate(rng);
+        point.y = coordinate(rng);
         point.setWidth(2.0f);
         point.press = 200;
         line.points.append(point);
@@ -73,7 +79,7 @@ std::shared_ptr<std::atomic<int>> countChanges(ControllerFixture &fixture)
     return count;
 }
 
-TEST(SceneControllerPen, DrawnLinesAreAddedUpToTheirPointLimit)
+TEST(SceneControllerPen, DrawnLinesGoToTheCurrentLayerWithoutARepaint)
 {
     struct Row
     {
@@ -85,8 +91,6 @@ TEST(SceneControllerPen, DrawnLinesAreAddedUpToTheirPointLimit)
     };
     const std::vector<Row> rows = {
         {"marker stroke", strokeAt(0, 0, 12, Line::Marker), 1, false, false},
-        {"29,989 points", zigzag(29989), 1, false, false},
-        {"30,500 points", zigzag(30500), 0, true, false},
         {"eraser tool", strokeAt(0, 0, 12, Line::Eraser), 0, false, true},
     };
     for (const Row &row : rows) {
@@ -103,6 +107,36 @@ TEST(SceneControllerPen, DrawnLinesAreAddedUpToTheirPointLimit)
     }
 }
 
+// On a scene of its own: on a page of a worker, the thumbnail of so long a stroke takes
+// far longer to draw than the step under test.
+TEST(SceneControllerPen, DrawnLinesAreKeptUpToTheirPointLimit)
+{
+    struct Row
+    {
+        const char *name;
+        int points;
+        int strokes;
+        bool repaint;
+    };
+    const std::vector<Row> rows = {
+        {"29,989 points", 29989, 1, false},
+        {"30,500 points", 30500, 0, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene scene;
+        scene.setAuthor(controllertest::kAuthor, false, true);
+        scene.ensureLayer();
+        const bool repaint
+            = scenepen::addDrawingLineToScene(&scene, scene.layerIdAt(0), scattered(row.points));
+        int strokes = 0;
+        for (const auto &node : scene.tree().sortedNodes())
+            strokes += static_cast<int>(node->items(SceneItem::Line).size());
+        EXPECT_EQ(strokes, row.strokes);
+        EXPECT_EQ(repaint, row.repaint);
+    }
+}
+
 TEST(SceneControllerPen, ErasingRemovesWhatLiesUnderTheStrokeAndRepaintsWhenNothingDoes)
 {
     struct Row
@@ -113,7 +147,7 @@ TEST(SceneControllerPen, ErasingRemovesWhatLiesUnderTheStrokeAndRepaintsWhenNoth
     };
     Line across = strokeAt(-20, 2, 20, Line::Eraser);
     Line elsewhere = strokeAt(500, 900, 20, Line::Eraser);
-    Line tooLong = zigzag(30001);
+    Line tooLong = scattered(30001);
     tooLong.setTool(Line::Eraser);
     const std::vector<Row> rows = {
         {"over the stroke", across, 0},
