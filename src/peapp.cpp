@@ -10,6 +10,10 @@
 #include "shared/log.h"
 #include "ui/clipboard.h"
 #include "user/userinfo.h"
+#include "worker/exporterregistration.h"
+#include "worker/pdfrenderer.h"
+#include "worker/registries.h"
+#include "worker/workerregistration.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -94,6 +98,14 @@ void PeApp::setupEngine()
 
 void PeApp::initializeMembers()
 {
+    // Documents opened from here on get the real worker, and the workers find the renderers
+    // and exporters of every file type by name.
+    registerDocumentWorker();
+    const bool annotatePdfs
+        = m_settings->rawValue(QStringLiteral("Experimental"), QStringLiteral("AnnotatePdfs"))
+              .toBool();
+    rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
+    registerDocumentExporters(annotatePdfs);
     loadFonts();
 }
 
@@ -113,6 +125,9 @@ void PeApp::registerQmlSingletons()
 void PeApp::markAsDestroying()
 {
     m_destroying = true;
+    // The makers are dropped while no document worker may start another export or render.
+    rendererRegistry.clear();
+    exporterRegistry.clear();
 }
 
 void PeApp::deleteEngine()

@@ -3,6 +3,7 @@
 #include "clientid.h"
 
 #include "scene/editlock.h"
+#include "worker/registries.h"
 
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
@@ -40,7 +41,14 @@ TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
         EXPECT_TRUE(application.sparkleEnabled());
         // Without a signed-in account that may edit, documents open read-only.
         EXPECT_TRUE(scene::editLock.load());
+        // Workers find a maker for every file type the program renders or exports.
+        EXPECT_TRUE(rendererRegistry.contains(QStringLiteral("pdf")));
+        for (const char *type : {"pdf", "svg", "png", "html", "qzdoc"})
+            EXPECT_TRUE(exporterRegistry.contains(QString::fromLatin1(type))) << type;
     }
+    // Shutting down drops them before the services go.
+    EXPECT_FALSE(rendererRegistry.contains(QStringLiteral("pdf")));
+    EXPECT_FALSE(exporterRegistry.contains(QStringLiteral("pdf")));
     const std::vector<QString> created = {
         QStringLiteral("Settings"),
         QStringLiteral("UserInfo"),
