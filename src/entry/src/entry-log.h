@@ -18,5 +18,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcLocalMetadata)
 Q_DECLARE_LOGGING_CATEGORY(lcDocSyncStats)
 // Copies of whole documents ("qz.document.copy").
 Q_DECLARE_LOGGING_CATEGORY(lcDocumentCopy)
+// Document tasks run against a document and its worker ("qz.entry.tasks").
+Q_DECLARE_LOGGING_CATEGORY(lcEntryTasks)
+// The open document's upload timer ("qz.documentlockmanager").
+Q_DECLARE_LOGGING_CATEGORY(lcDocumentLockManager)
 // The library cache's listing failure, which the library has always logged under "debug".
 Q_DECLARE_LOGGING_CATEGORY(lcLibraryCacheDebug)

@@ -15,10 +15,10 @@ namespace {
 using entrytest::LibraryTest;
 using qztest::CategoryLogCapture;
 
-class EntryTags : public LibraryTest
+class EntryTagEdits : public LibraryTest
 { };
 
-TEST_F(EntryTags, AddAndRemove)
+TEST_F(EntryTagEdits, AddAndRemove)
 {
     const auto entry = makeEntry();
     entry->setLastModified(1);
@@ -37,7 +37,7 @@ TEST_F(EntryTags, AddAndRemove)
     EXPECT_TRUE(entry->tagNames().isEmpty());
 }
 
-TEST_F(EntryTags, SetTagsAlwaysAnnounces)
+TEST_F(EntryTagEdits, SetTagsAlwaysAnnounces)
 {
     const auto entry = makeEntry();
     entry->setEntryTags({QStringLiteral("a"), QStringLiteral("b")}, {});

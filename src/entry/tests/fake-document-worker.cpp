@@ -56,6 +56,82 @@ quint64 FakeDocumentWorker::enqueue(std::function<void()> job)
     return m_nextJob++;
 }
 
+quint64 FakeDocumentWorker::enqueueRequest(const QString &name)
+{
+    requests.append(name);
+    std::lock_guard guard(m_mutex);
+    const quint64 id = m_nextJob++;
+    m_jobs.emplace_back(id, [this, name, id] {
+        if (respond)
+            respond(name, id);
+    });
+    m_wake.notify_all();
+    return id;
+}
+
+quint64 FakeDocumentWorker::requestAddPage(int insert, const DocumentWorkerPageSettings &settings)
+{
+    Q_UNUSED(insert);
+    addedPages.push_back(settings);
+    return enqueueRequest(QStringLiteral("addPage"));
+}
+
+quint64 FakeDocumentWorker::requestCopyPages(const QList<int> &, int)
+{
+    return enqueueRequest(QStringLiteral("copyPages"));
+}
+
+quint64 FakeDocumentWorker::requestCopyExternalPages(const entry::Files &,
+                                                     const QStringList &pageIds,
+                                                     const QStringList &templates, int)
+{
+    copiedPageIds = pageIds;
+    copiedTemplates = templates;
+    return enqueueRequest(QStringLiteral("copyExternalPages"));
+}
+
+quint64 FakeDocumentWorker::requestDeletePages(const QList<int> &)
+{
+    return enqueueRequest(QStringLiteral("deletePages"));
+}
+
+quint64 FakeDocumentWorker::requestMovePages(const QList<int> &, int)
+{
+    return enqueueRequest(QStringLiteral("movePages"));
+}
+
+quint64 FakeDocumentWorker::requestSetTemplate(int page, const QString &templateName)
+{
+    templateChanges.emplace_back(page, templateName);
+    return enqueueRequest(QStringLiteral("setTemplate"));
+}
+
+quint64 FakeDocumentWorker::requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size)
+{
+    paperSizes.emplace_back(pageId, size);
+    return enqueueRequest(QStringLiteral("paperSize"));
+}
+
+quint64 FakeDocumentWorker::requestExportDocument(const DocumentWorkerExportSettings &settings)
+{
+    exports.push_back(settings);
+    return enqueueRequest(QStringLiteral("export"));
+}
+
+quint64 FakeDocumentWorker::requestLoadTableOfContents()
+{
+    return enqueueRequest(QStringLiteral("tableOfContents"));
+}
+
+quint64 FakeDocumentWorker::setEpubLayout(const entry::file::EpubLayout &layout)
+{
+    epubLayouts.push_back(layout);
+    if (layout == currentLayout)
+        return 0;
+    currentLayout = layout;
+    return enqueueRequest(QStringLiteral("epubLayout"));
+}
+
 void FakeDocumentWorker::hold()
 {
     std::lock_guard guard(m_mutex);

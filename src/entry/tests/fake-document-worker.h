@@ -8,6 +8,7 @@
 #include "entry/documentworker.h"
 
 #include <QPointer>
+#include <QSizeF>
 #include <QThread>
 
 #include <atomic>
@@ -53,6 +54,39 @@ public:
     void onExportCanceled() override { ++exportCancels; }
     void setVisibleName(const QString &name) override { visibleNames.append(name); }
 
+    // The document tasks' requests. Each is recorded by name and queues a job that runs
+    // respond (when set) on the worker thread with the request's name and the job's id, so
+    // that a test can emit the request's result signals before the job completes.
+    quint64 requestAddPage(int insert, const DocumentWorkerPageSettings &settings) override;
+    quint64 requestCopyPages(const QList<int> &pages, int position) override;
+    quint64 requestCopyExternalPages(const entry::Files &source, const QStringList &pageIds,
+                                     const QStringList &templates, int position) override;
+    quint64 requestDeletePages(const QList<int> &pages) override;
+    quint64 requestMovePages(const QList<int> &pages, int position) override;
+    quint64 requestSetTemplate(int page, const QString &templateName) override;
+    quint64 requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size) override;
+    void requestDeferredCompleted() override { requests.append(QStringLiteral("deferred")); }
+    quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) override;
+    quint64 requestLoadTableOfContents() override;
+    void setPassword(const QString &password) override { passwords.append(password); }
+    quint64 setEpubLayout(const entry::file::EpubLayout &layout) override;
+    QString pageIdAt(int index) const override { return setup.pageMap.pageIdAt(index); }
+
+    // Runs on the worker thread.
+    std::function<void(const QString &request, quint64 job)> respond;
+    // Names of the task requests in the order they were made (GUI thread).
+    QStringList requests;
+    QStringList passwords;
+    std::vector<DocumentWorkerExportSettings> exports;
+    std::vector<DocumentWorkerPageSettings> addedPages;
+    std::vector<std::pair<QString, QSizeF>> paperSizes;
+    std::vector<std::pair<int, QString>> templateChanges;
+    std::vector<entry::file::EpubLayout> epubLayouts;
+    // What the external copy was asked for.
+    QStringList copiedPageIds;
+    QStringList copiedTemplates;
+    entry::file::EpubLayout currentLayout;
+
     bool isStarted() const { return m_started; }
     // Blocks the worker thread's next job until released.
     void hold();
@@ -81,6 +115,7 @@ public:
 
 private:
     quint64 enqueue(std::function<void()> job);
+    quint64 enqueueRequest(const QString &name);
     void run();
 
     std::mutex m_mutex;

@@ -9,7 +9,9 @@
 // A document holds only a weak link to its worker: whoever works with the worker holds it by
 // a shared pointer with DocumentWorkerDeleter, which ends it on the GUI thread.
 
+#include "entry/documentchapter.h"
 #include "entry/documentio.h"
+#include "entry/documentworker-requests.h"
 #include "entry/epublayout.h"
 
 #include "entryfile/entry-files.h"
@@ -17,8 +19,10 @@
 
 #include "crdt/uuid.h"
 
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -99,6 +103,29 @@ public:
     // Applied by the worker's pending-page-map job.
     virtual void setPendingPageMap(const PageMap &pageMap) = 0;
 
+    // The page operations and document jobs that the document tasks run. Each result signal
+    // below carries the id of the job that produced it.
+    virtual quint64 requestAddPage(int insert, const DocumentWorkerPageSettings &settings) = 0;
+    virtual quint64 requestCopyPages(const QList<int> &pages, int position) = 0;
+    virtual quint64 requestCopyExternalPages(const entry::Files &source, const QStringList &pageIds,
+                                             const QStringList &templates, int position)
+        = 0;
+    virtual quint64 requestDeletePages(const QList<int> &pages) = 0;
+    virtual quint64 requestMovePages(const QList<int> &pages, int position) = 0;
+    virtual quint64 requestSetTemplate(int page, const QString &templateName) = 0;
+    // Sets the explicit paper size of the page's scene on the worker thread.
+    virtual quint64 requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size) = 0;
+    // Queues at once the thumbnail and page stores that wait for their deferral timers.
+    virtual void requestDeferredCompleted() = 0;
+    virtual quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) = 0;
+    virtual quint64 requestLoadTableOfContents() = 0;
+    // The password the renderer opens the document with.
+    virtual void setPassword(const QString &password) = 0;
+    // Queues a new layout of the book when the layout differs; 0 when nothing was queued.
+    virtual quint64 setEpubLayout(const entry::file::EpubLayout &layout) = 0;
+    // Empty for an index out of range.
+    virtual QString pageIdAt(int index) const = 0;
+
 public Q_SLOTS:
     virtual void onExportCanceled() = 0;
     virtual void setVisibleName(const QString &name) = 0;
@@ -125,6 +152,13 @@ Q_SIGNALS:
     void pagesChanged();
     // The queue ran empty.
     void aboutToSleep();
+    // A page of the document was changed; its store and thumbnail are deferred.
+    void modified(bool changed);
+    void pageAdded(qulonglong jobId, int page);
+    void pagesRemoved(qulonglong jobId, QList<int> pages, QStringList pageIds);
+    void pagesMoved(qulonglong jobId, QList<int> from, QList<int> to);
+    void pagesCopied(qulonglong jobId, QList<int> newPages, QStringList sourceIds);
+    void tableOfContentsUpdated(QList<DocumentChapter> results);
     // Emitted on the worker thread after each job; ids grow in queue order.
     void jobCompleted(quint64 jobId);
 };

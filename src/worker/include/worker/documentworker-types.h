@@ -2,6 +2,8 @@
 
 // The payloads of the document worker's jobs and the holders of blocking callbacks.
 
+#include "entry/documentworker-requests.h"
+
 #include "entryfile/entry-files.h"
 
 #include "scene/scenerendercontext.h"
@@ -26,16 +28,6 @@
 class Scene;
 class SceneAction;
 class SceneProvider;
-
-struct DocumentWorkerPageSettings
-{
-    std::optional<QString> templateName;
-    std::optional<QSizeF> pageSize;
-    // Take the paper size of this page.
-    std::optional<int> paperSizeFromPage;
-    // Null: any new id.
-    QUuid pageId;
-};
 
 struct DocumentWorkerExternalCopy
 {

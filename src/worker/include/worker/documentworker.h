@@ -130,7 +130,7 @@ public:
     void setCommittedEpubLayout(const entry::file::EpubLayout &layout);
     void setLoadFailed(bool failed, DocumentIO::LoadErrorType type);
     bool loadFailed() const { return m_loadFailed.load(); }
-    void setPassword(const QString &password);
+    void setPassword(const QString &password) override;
     QString password() const;
     QString visibleName() const;
 
@@ -169,7 +169,8 @@ public:
     quint64 requestStoreThumbnail(int page) override;
     quint64 requestReleasePageCache(const QString &pageId);
     quint64 requestRenderTile(const QString &pageId, const TileRequest &request);
-    quint64 requestSetTemplate(int page, const QString &templateName);
+    quint64 requestSetTemplate(int page, const QString &templateName) override;
+    quint64 requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size) override;
     quint64 requestRunAction(const QString &pageId, std::shared_ptr<SceneAction> action);
     quint64 requestUndo(const QString &pageId);
     quint64 requestRedo(const QString &pageId);
@@ -180,17 +181,17 @@ public:
     quint64 requestBlockingThreadSceneCallback(const QString &pageId,
                                                std::shared_ptr<BlockingQueuedResult<R>> &result,
                                                std::function<T(Scene *)> callback);
-    quint64 requestAddPage(int insert, const DocumentWorkerPageSettings &settings);
+    quint64 requestAddPage(int insert, const DocumentWorkerPageSettings &settings) override;
     quint64 requestCopyExternalPages(const entry::Files &source, const QStringList &pageIds,
-                                     const QStringList &templates, int position);
-    quint64 requestCopyPages(const QList<int> &pages, int position);
-    quint64 requestMovePages(const QList<int> &pages, int position);
-    quint64 requestDeletePages(const QList<int> &pages);
-    void requestDeferredCompleted();
-    quint64 requestExportDocument(const DocumentWorkerExportSettings &settings);
-    quint64 requestLoadTableOfContents();
+                                     const QStringList &templates, int position) override;
+    quint64 requestCopyPages(const QList<int> &pages, int position) override;
+    quint64 requestMovePages(const QList<int> &pages, int position) override;
+    quint64 requestDeletePages(const QList<int> &pages) override;
+    void requestDeferredCompleted() override;
+    quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) override;
+    quint64 requestLoadTableOfContents() override;
     quint64 enqueuePendingPageMap(const PageMap &pageMap);
-    quint64 setEpubLayout(const entry::file::EpubLayout &layout);
+    quint64 setEpubLayout(const entry::file::EpubLayout &layout) override;
     std::shared_ptr<PageCacheToken> cachePage(const QString &pageId);
 
     // Settings shared by all workers.
@@ -201,7 +202,7 @@ public:
 
     // Page lookups, any thread.
     int pageCount() const;
-    QString pageIdAt(int index) const;
+    QString pageIdAt(int index) const override;
     int pageIndexForId(const QString &pageId) const;
     std::shared_ptr<Page> pageForId(const QString &pageId);
     std::shared_ptr<Page> pageAt(int index);
@@ -258,16 +259,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void pageLinesReady(int pageNum);
-    void tableOfContentsUpdated(QList<DocumentChapter> results);
     void setCurrentLayer(int layer);
     void pageStatusChanged(QString id, Page::Status status);
-    void modified(bool changed);
     void pageCountChanged(int pageCount);
     void legacyEpubChanged(bool enabled);
-    void pageAdded(qulonglong jobId, int page);
-    void pagesRemoved(qulonglong jobId, QList<int> pages, QStringList pageIds);
-    void pagesMoved(qulonglong jobId, QList<int> from, QList<int> to);
-    void pagesCopied(qulonglong jobId, QList<int> newPages, QStringList sourceIds);
     void templateChanged(int page, QString templateName);
     void tileReady(qulonglong jobId, QString pageId, QImage image);
     void lockedByPassword(bool locked);

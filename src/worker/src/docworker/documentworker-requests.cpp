@@ -5,6 +5,7 @@
 #include "../page/page-log.h"
 #include "docworker-text.h"
 
+#include "scene/scene.h"
 #include "scene/sceneaction.h"
 
 #include "shared/log.h"
@@ -168,6 +169,16 @@ quint64 DocumentWorker::requestThreadSceneCallback(const QString &pageId, SceneC
 {
     LOG_DEBUG(lcDocWorker, "Request(ThreadSceneCallback): {}", pageId);
     return enqueueJob(makeJob(JobType::SceneCallbackOnThread, -1, pageId, std::move(callback)));
+}
+
+quint64 DocumentWorker::requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size)
+{
+    // False: the size change is stored with the page's next store, not by this job.
+    return requestThreadSceneCallback(pageId, [size](Scene *scene) {
+        if (scene)
+            scene->setExplicitPaperSize(size);
+        return false;
+    });
 }
 
 quint64 DocumentWorker::requestThreadMultipleSceneCallback(MultipleSceneCallback callback)

@@ -1,0 +1,43 @@
+#pragma once
+
+// Exports one document to files of one type below a destination the user chose. On the GUI
+// thread it turns the destination into a concrete, non-clashing file or folder, gathers the
+// document's own files for a bundle, and hands the export to the document's worker as one
+// job. It reports the outcome through message(), the written files through filesReady(),
+// and an export the user cancelled through abortedByUser().
+
+#include "entry/documenttask.h"
+#include "entry/documentworker-requests.h"
+
+#include <QString>
+#include <QStringList>
+
+class ExportTask : public DocumentTask
+{
+    Q_OBJECT
+
+public:
+    void execute() override;
+
+    DocumentWorkerExportSettings settings;
+
+    // The first free "<folder>/<name>.<extension>", then "<name> (1).<extension>" and so on,
+    // for a name made safe for a file name.
+    static QString uniqueFilePath(const QString &folder, const QString &visibleName,
+                                  const QString &extension);
+    // The visible name with every character that a file name cannot carry replaced by "_".
+    static QString safeFileName(QString name);
+
+Q_SIGNALS:
+    void filesReady(entry::Id id, QStringList paths);
+    void abortedByUser(entry::Id id);
+    void message(QString message);
+
+public Q_SLOTS:
+    void onExportCompleted(entry::Id id, QStringList paths);
+
+private:
+    // False when the task ended here.
+    bool resolveDestination();
+    bool prepareBundle();
+};

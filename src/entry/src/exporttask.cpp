@@ -1,0 +1,141 @@
+#include "entry/exporttask.h"
+
+#include "entry-log.h"
+
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString exportFailureText(DocumentWorkerExportSettings::Type type)
+{
+    switch (type) {
+    case DocumentWorkerExportSettings::Type::Pdf:
+        return QCoreApplication::translate("ExportTask", "Unable to export %1 as PDF");
+    case DocumentWorkerExportSettings::Type::Png:
+        return QCoreApplication::translate("ExportTask", "Unable to export %1 as PNG");
+    case DocumentWorkerExportSettings::Type::Svg:
+        return QCoreApplication::translate("ExportTask", "Unable to export %1 as SVG");
+    case DocumentWorkerExportSettings::Type::QzBundle:
+        return QCoreApplication::translate("ExportTask", "Unable to export %1 as Bundle");
+    case DocumentWorkerExportSettings::Type::Html:
+        return QCoreApplication::translate("ExportTask", "Failed to export %1 as HTML");
+    }
+    return {};
+}
+
+} // namespace
+
+QString ExportTask::safeFileName(QString name)
+{
+    static const QString forbidden = QStringLiteral(".\\/:*?\"<>|");
+    for (QChar &c : name) {
+        if (forbidden.contains(c))
+            c = u'_';
+    }
+    return name;
+}
+
+QString ExportTask::uniqueFilePath(const QString &folder, const QString &visibleName,
+                                   const QString &extension)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString name = safeFileName(visibleName);
+    QString candidate = QStringLiteral("%1/%2.%3").arg(folder, name, extension);
+    for (int n = 1; fileSystem.exists(candidate); ++n)
+        candidate = QStringLiteral("%1/%2 (%3).%4").arg(folder, name).arg(n).arg(extension);
+    return candidate;
+}
+
+bool ExportTask::prepareBundle()
+{
+    Document &document = *m_document;
+    document.store();
+    FileSystem &fileSystem = FileSystem::instance();
+    const entry::Files &files = document.files();
+    const QByteArray metadata = fileSystem.readFile(files.metadataPath(), FileSystem::MaxReadSize);
+    const QByteArray content = fileSystem.readFile(files.contentPath(), FileSystem::MaxReadSize);
+    const QByteArray pageData = fileSystem.readFile(files.pageDataPath(), FileSystem::MaxReadSize);
+    if (metadata.isEmpty() || content.isEmpty()) {
+        Q_EMIT message(tr("Unable to export document"));
+        LOG_WARNING(lcEntryTasks, "Bundle export missing files, .metadata size={} .content size={}",
+                    metadata.size(), content.size());
+        finish();
+        return false;
+    }
+    settings.metadataBytes = metadata;
+    settings.contentBytes = content;
+    // The current format keeps the page list in the content file.
+    if (!pageData.isEmpty() && document.formatVersion() == 1)
+        settings.pageDataBytes = pageData;
+    return true;
+}
+
+bool ExportTask::resolveDestination()
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString name = m_document->visibleName();
+    using Type = DocumentWorkerExportSettings::Type;
+    switch (settings.type) {
+    case Type::Pdf:
+        if (fileSystem.isDir(settings.path))
+            settings.path = uniqueFilePath(settings.path, name, QStringLiteral("pdf"));
+        return true;
+    case Type::QzBundle:
+        if (!settings.path.endsWith(QLatin1String(".qzdoc")) || fileSystem.isDir(settings.path))
+            settings.path = uniqueFilePath(settings.path, name, QStringLiteral("qzdoc"));
+        return prepareBundle();
+    case Type::Png:
+    case Type::Svg:
+    case Type::Html:
+        break;
+    }
+    const QString base = QStringLiteral("%1/%2").arg(settings.path, safeFileName(name));
+    QString folder = base;
+    // An existing empty folder is reused.
+    for (int n = 1; fileSystem.isDir(folder)
+         && !fileSystem.entryList(folder, {}, FileSystem::Files | FileSystem::Dirs).isEmpty();
+         ++n)
+        folder = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    settings.path = folder;
+    if (!fileSystem.mkpath(folder)) {
+        Q_EMIT message(tr("Unable to create '%1'").arg(folder));
+        finish();
+        return false;
+    }
+    return true;
+}
+
+void ExportTask::execute()
+{
+    if (!resolveDestination())
+        return;
+    if (!initWorker())
+        return;
+    connect(worker().get(), &IDocumentWorker::exportFinished, this, &ExportTask::onExportCompleted,
+            Qt::AutoConnection);
+    worker()->setPassword(settings.password);
+    // The settings carry the password: their content stays out of the log.
+    LOG_INFO(lcEntryTasks, "Exporting {} as type {}", m_document->id(),
+             static_cast<int>(settings.type));
+    finishLater([this] { return worker()->requestExportDocument(settings); });
+}
+
+void ExportTask::onExportCompleted(entry::Id id, QStringList paths)
+{
+    const QString name = m_document->visibleName();
+    if (!paths.isEmpty()) {
+        if (FileSystem::instance().exists(settings.path))
+            Q_EMIT message(tr("Finished exporting '%1' to '%2'").arg(name, settings.path));
+        else
+            Q_EMIT message(tr("Unable to export '%1'").arg(name));
+    } else {
+        if (!m_document->isExporting()) {
+            Q_EMIT abortedByUser(id);
+            return;
+        }
+        Q_EMIT message(exportFailureText(settings.type).arg(name));
+    }
+    Q_EMIT filesReady(id, paths);
+}
