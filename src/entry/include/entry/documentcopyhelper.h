@@ -38,6 +38,12 @@ public:
     // Empty for a copy of a document to itself or a work area that cannot be made.
     static entry::Files workAreaFiles(const entry::Files &source, const entry::Files &destination);
 
+    // Rolls back the copies whose move out of the work area was cut short: the partial
+    // destination leaves the library, so a half-copied document never shows up. A copy whose
+    // work-area folder holds no file finished its move and is left alone. The markers go
+    // with the work area, which the caller removes afterwards.
+    static void cleanUpAfterInterruptedRename(QStringView libraryRoot);
+
 private:
     enum class Kind { DocumentFile = 0, PageFile = 1, Directory = 2 };
     using Getter = QString (entry::Files::*)() const;

@@ -156,7 +156,7 @@ TEST_F(LibraryThumbnailTest, WithoutAWorkerTheTaskFailsAndTheQueueGoesOn)
     auto library = loadLibrary();
     auto doc = std::static_pointer_cast<Document>(library->entry(a));
     setDocumentWorkerFactory({});
-    qztest::CategoryLogCapture log("qz.library");
+    qztest::CategoryLogCapture log("qz.entry.tasks");
     Q_EMIT doc->missingThumbnailRequested(1);
     EXPECT_FALSE(library->thumbnailQueue().isRunningTasks());
     EXPECT_EQ(log.messages(QtWarningMsg).filter("Unable to aquire worker").size(), 1);
