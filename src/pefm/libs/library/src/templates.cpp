@@ -1,5 +1,7 @@
 #include "library/templates.h"
 
+#include "library/customtemplate.h"
+
 #include "templates-log.h"
 
 #include "filesystem/file-system.h"
@@ -83,6 +85,7 @@ Templates::Templates(const QString &builtinFolder, const QString &customFolder,
       m_importFolder(QDir(importFolder).absolutePath())
 {
     loadBuiltinTemplates();
+    zippedTemplatesInit();
 }
 
 Templates::~Templates() = default;
@@ -146,6 +149,40 @@ bool Templates::catalogueOrder(const TemplateInfo &a, const TemplateInfo &b)
         return a.filename < b.filename;
     }
     return a.name < b.name;
+}
+
+bool Templates::orderedBefore(const TemplateInfo &a, const TemplateInfo &b) const
+{
+    const bool aBlank = a.name == u"Blank";
+    if (aBlank != (b.name == u"Blank"))
+        return aBlank;
+    if (a.isNew != b.isNew)
+        return a.isNew;
+    if (a.isNew) {
+        const auto first = m_customTemplates.find(a.customTemplateId.toString());
+        const auto second = m_customTemplates.find(b.customTemplateId.toString());
+        if (first != m_customTemplates.end() && second != m_customTemplates.end()) {
+            const qint64 aCreated = first->second->createdTime();
+            const qint64 bCreated = second->second->createdTime();
+            if (aCreated != bCreated)
+                return aCreated > bCreated;
+        }
+    }
+    return catalogueOrder(a, b);
+}
+
+void Templates::sortTemplates()
+{
+    std::sort(m_templates.begin(), m_templates.end(),
+              [this](const TemplateInfo &a, const TemplateInfo &b) { return orderedBefore(a, b); });
+}
+
+void Templates::insertSorted(TemplateInfo info)
+{
+    const auto place = std::lower_bound(
+        m_templates.begin(), m_templates.end(), info,
+        [this](const TemplateInfo &a, const TemplateInfo &b) { return orderedBefore(a, b); });
+    m_templates.insert(place, std::move(info));
 }
 
 bool Templates::appendTemplate(const QJsonValue &value, std::optional<QString> filePath)

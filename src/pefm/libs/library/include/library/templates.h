@@ -14,10 +14,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "pestd/expected.h"
+
+class Entry;
 class QSettings;
 
 namespace pefm::libs::library {
@@ -105,8 +112,30 @@ public:
 
     virtual QString currentScreenName() const { return QStringLiteral("qzB"); }
 
-    // Whether a comes before b in the catalogue.
+    // Custom templates join and leave with the library's entries.
+    void addCustomTemplate(const std::shared_ptr<Entry> &entry);
+    void removeCustomTemplate(const std::shared_ptr<Entry> &entry);
+    void updateCustomTemplate(const entry::Id &id);
+    Q_INVOKABLE void clearNewflag(const QStringList &customTemplateIds);
+    // Moves a custom template to the trash; its entries stay listed as hidden.
+    Q_INVOKABLE void deleteTemplate(const pefm::libs::library::TemplateInfo &aTemplate);
+    // The document workers' reader of a custom template's content, any thread; empty when
+    // no custom template has the id. It keeps neither the template nor the catalogue alive.
+    std::function<QByteArray()> getCustomTemplateFunction(const QString &id) const;
+    static pestd::expected<std::vector<TemplateInfo>, std::string>
+    templateInfosFromCustomTemplate(const std::shared_ptr<class CustomTemplate> &customTemplate);
+    std::shared_ptr<class CustomTemplate> findCustomTemplate(const QString &id) const;
+
+    // Whether a comes before b in the catalogue, for entries that are not both new custom
+    // templates (those are ordered by creation time).
     static bool catalogueOrder(const TemplateInfo &a, const TemplateInfo &b);
+
+    // Zipped templates of the custom folder, imported again at every start.
+    void zippedTemplatesInit();
+    void importZippedTemplates(const QStringList &paths);
+    bool importZippedTemplate(const QString &path);
+    static bool unzipTemplate(const QString &path, const QString &targetFolder);
+    void writeImportIndex();
 
 Q_SIGNALS:
     void templatesAdded();
@@ -114,6 +143,10 @@ Q_SIGNALS:
 
 private:
     void loadBuiltinTemplates();
+    // Under the mutex.
+    bool orderedBefore(const TemplateInfo &a, const TemplateInfo &b) const;
+    void sortTemplates();
+    void insertSorted(TemplateInfo info);
 
     QString m_builtinFolder;
     QString m_customFolder;
@@ -121,6 +154,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<TemplateInfo> m_templates;
+    std::unordered_map<QString, std::shared_ptr<class CustomTemplate>> m_customTemplates;
     // Keyed by filename and orientation, and dropped on every change of the catalogue, so an
     // answer never outlives the entry it names or the absence of one.
     struct CachedLocation
