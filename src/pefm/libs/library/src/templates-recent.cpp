@@ -3,6 +3,8 @@
 
 #include "library/templates.h"
 
+#include "library/customtemplate.h"
+
 #include "templates-log.h"
 
 #include <QDateTime>
@@ -80,9 +82,35 @@ QList<TemplateInfo> Templates::recentTemplates(int count) const
         return {};
     QSettings settings;
     std::vector<RecentTemplate> items = readRecentFromSettings(settings);
-    std::sort(items.begin(), items.end(), [](const RecentTemplate &a, const RecentTemplate &b) {
+    const auto newestFirst = [](const RecentTemplate &a, const RecentTemplate &b) {
         return a.timestamp > b.timestamp;
-    });
+    };
+    std::sort(items.begin(), items.end(), newestFirst);
+    {
+        // Custom templates made since the oldest item kept count as chosen when they were made.
+        std::lock_guard guard(m_mutex);
+        for (const auto &[id, customTemplate] : m_customTemplates) {
+            const qint64 created = customTemplate->createdTime();
+            const bool full = std::ssize(items) >= count;
+            if (full && created < items.back().timestamp)
+                continue;
+            const bool listed
+                = std::any_of(items.begin(), items.end(), [&](const RecentTemplate &item) {
+                      return item.filename.startsWith(id);
+                  });
+            if (listed)
+                continue;
+            const bool landscape
+                = customTemplate->header().orientation == TemplateMetadata::Landscape;
+            RecentTemplate item {id + (landscape ? QStringLiteral(":l") : QStringLiteral(":p")),
+                                 landscape, created};
+            if (full)
+                items.back() = std::move(item);
+            else
+                items.push_back(std::move(item));
+            std::sort(items.begin(), items.end(), newestFirst);
+        }
+    }
     const QList<TemplateInfo> visible = list();
     const auto firstWithName = [&](const QString &filename) -> const TemplateInfo * {
         for (const TemplateInfo &info : visible) {

@@ -9,11 +9,13 @@
 #include "testsupport/category-log.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -215,6 +217,32 @@ TEST_F(CustomTemplates, TheNewFlagIsClearedOnlyWhereItIsSet)
     EXPECT_FALSE(catalogue().list()[2].isCustomTemplate()) << "sorted by name again";
     catalogue().clearNewflag({customTemplate->id().toString()});
     EXPECT_EQ(log.messages(QtWarningMsg).size(), 2);
+}
+
+TEST_F(CustomTemplates, ANewerCustomTemplateJoinsTheRecentTemplates)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QSettings().clear();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVariantList stored;
+    for (const char *name : {"P Week", "P Cornell", "Isometric", "P Day"})
+        stored.append(
+            QVariantMap {{"filename", name}, {"landscape", false}, {"timestamp", now - 1000}});
+    QSettings().setValue("LastUsedTemplates", stored);
+    auto older = writeTemplate(header("portrait"));
+    older->setCreatedTime(now - 5000);
+    auto newer = writeTemplate(header("landscape"));
+    newer->setCreatedTime(now);
+    catalogue().addCustomTemplate(older);
+    catalogue().addCustomTemplate(newer);
+    QStringList names;
+    for (const TemplateInfo &info : catalogue().recentTemplates())
+        names.append(info.filename);
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names.front(), newer->id().toString() + ":l");
+    EXPECT_FALSE(names.contains(older->id().toString() + ":p"));
+    QSettings().clear();
 }
 
 } // namespace
