@@ -89,7 +89,9 @@ QList<TemplateInfo> Templates::recentTemplates(int count) const
     {
         // Custom templates made since the oldest item kept count as chosen when they were made.
         std::lock_guard guard(m_mutex);
-        for (const auto &[id, customTemplate] : m_customTemplates) {
+        for (const auto &entry : m_customTemplates) {
+            const auto &id = entry.first;
+            const auto &customTemplate = entry.second;
             const qint64 created = customTemplate->createdTime();
             const bool full = std::ssize(items) >= count;
             if (full && created < items.back().timestamp)
