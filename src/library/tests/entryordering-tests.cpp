@@ -9,7 +9,7 @@
 
 namespace {
 
-using libraryviewtest::DocumentSpec;
+using libraryviewtest::DocumentTraits;
 using SortOrder = LibraryView::SortOrder;
 
 class EntryOrderingTest : public libraryviewtest::LibraryViewTest

@@ -7,7 +7,7 @@
 
 namespace {
 
-using libraryviewtest::DocumentSpec;
+using libraryviewtest::DocumentTraits;
 using Filter = LibraryView::Filter;
 using Filters = LibraryView::Filters;
 

@@ -29,7 +29,7 @@ namespace libraryviewtest {
 
 using entrytest::waitUntil;
 
-struct DocumentSpec
+struct DocumentTraits
 {
     QString name;
     Document::FileType type = Document::FileType::Notebook;
@@ -60,23 +60,23 @@ protected:
         return folder;
     }
 
-    std::shared_ptr<Document> addDocument(const DocumentSpec &spec, const entry::Id &parent = {})
+    std::shared_ptr<Document> addDocument(const DocumentTraits &traits, const entry::Id &parent = {})
     {
         auto document
             = std::make_shared<Document>(entry::Id::createUuid(), basePath(), crdt::Uuid());
-        document->setVisibleName(spec.name);
-        document->setFileType(spec.type);
-        document->setPinned(spec.pinned);
-        document->setPageCount(spec.pageCount);
-        document->setArchived(spec.archived);
-        if (!spec.tags.isEmpty())
-            document->setEntryTags(spec.tags, {});
-        if (spec.lastOpened)
-            document->setLastOpened(spec.lastOpened);
-        document->setCreatedTime(spec.createdTime);
+        document->setVisibleName(traits.name);
+        document->setFileType(traits.type);
+        document->setPinned(traits.pinned);
+        document->setPageCount(traits.pageCount);
+        document->setArchived(traits.archived);
+        if (!traits.tags.isEmpty())
+            document->setEntryTags(traits.tags, {});
+        if (traits.lastOpened)
+            document->setLastOpened(traits.lastOpened);
+        document->setCreatedTime(traits.createdTime);
         attach(document, parent);
         // Last: attaching to a folder counts as a change of the document.
-        document->setLastModified(spec.lastModified);
+        document->setLastModified(traits.lastModified);
         return document;
     }
 

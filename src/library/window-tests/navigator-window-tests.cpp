@@ -22,7 +22,7 @@
 
 namespace {
 
-using libraryviewtest::DocumentSpec;
+using libraryviewtest::DocumentTraits;
 using libraryviewtest::waitUntil;
 
 constexpr qint64 kDayMs = 86400000;
