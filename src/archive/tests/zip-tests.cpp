@@ -352,9 +352,8 @@ TEST_F(ZipArchiveTest, WritingCopiesFilesWithTheirAttributesAndFailsHonestly)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->data(100).unwrap_as(), "page bytes");
     EXPECT_EQ(page->permissions(), 0640u);
-    EXPECT_EQ(page->date(),
-              QFileInfo(source).lastModified().toUTC().addMSecs(
-                  -QFileInfo(source).lastModified().time().msec()));
+    // Zip times have a resolution of two seconds.
+    EXPECT_LE(qAbs(page->date().secsTo(QFileInfo(source).lastModified())), 2);
 
     archive::ZipArchive unwritable(path("no-such-folder/out.zip"));
     EXPECT_FALSE(unwritable.open(QIODevice::WriteOnly));

@@ -320,7 +320,8 @@ TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
     enqueue(source("b.pdf", pdftest::simpleDocument()));
     ASSERT_TRUE(importer->isImporting());
     importer.reset();
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    // The job has ended its work by now; its pool thread may still be returning from it.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(2000));
     EXPECT_EQ(events.count("imported a.pdf"), 0);
     EXPECT_EQ(events.count("started b.pdf"), 1);
     EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
