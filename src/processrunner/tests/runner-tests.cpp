@@ -237,7 +237,7 @@ TEST(Runner, DestroyingWhileRunningEndsTheChildLogsAndCallsNothing)
         runner.reset();
 
         ASSERT_EQ(capture.records().size(), 1u);
-        const qztest::CategoryLogRecord &warning = capture.records().front();
+        const qztest::CategoryLogRecord warning = capture.records().front();
         EXPECT_EQ(warning.type, QtWarningMsg);
         EXPECT_EQ(warning.message,
                   QStringLiteral("Process destructed while running with path '/bin/sh' and "

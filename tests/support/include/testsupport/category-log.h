@@ -3,13 +3,15 @@
 // Collects what one logging category writes while the capture is alive; lines of other
 // categories go on to the handler that was installed before. With `debug`, the category's
 // debug level (off by default) is switched on through the logging rules, which are reset
-// when the capture ends. One capture at a time.
+// when the capture ends. One capture at a time. Worker threads log while the test thread
+// logs or reads, so the records are kept under a lock and read as copies.
 
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <vector>
 
 namespace qztest {
@@ -41,12 +43,16 @@ public:
     CategoryLogCapture(const CategoryLogCapture &) = delete;
     CategoryLogCapture &operator=(const CategoryLogCapture &) = delete;
 
-    const std::vector<CategoryLogRecord> &records() const { return m_records; }
+    std::vector<CategoryLogRecord> records() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
 
     std::vector<QString> messages() const
     {
         std::vector<QString> texts;
-        for (const CategoryLogRecord &record : m_records)
+        for (const CategoryLogRecord &record : records())
             texts.push_back(record.message);
         return texts;
     }
@@ -54,7 +60,7 @@ public:
     QStringList messages(QtMsgType type) const
     {
         QStringList texts;
-        for (const CategoryLogRecord &record : m_records) {
+        for (const CategoryLogRecord &record : records()) {
             if (record.type == type)
                 texts.append(record.message);
         }
@@ -72,6 +78,7 @@ private:
     {
         CategoryLogCapture *capture = current();
         if (capture && capture->m_category == context.category) {
+            std::lock_guard lock(capture->m_mutex);
             capture->m_records.push_back({type, message, QString::fromUtf8(context.function)});
         } else if (capture && capture->m_previous) {
             capture->m_previous(type, context, message);
@@ -80,6 +87,7 @@ private:
 
     QByteArray m_category;
     QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
     std::vector<CategoryLogRecord> m_records;
 };
 
