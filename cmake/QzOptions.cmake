@@ -14,7 +14,7 @@ endif()
 
 if(QZ_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
@@ -27,9 +27,17 @@ if(QZ_SANITIZE)
   add_link_options(${QZ_SANITIZER_FLAGS})
 endif()
 
-# CI's sanitizer builds: quick to compile, quick enough to run.
-set(CMAKE_CXX_FLAGS_CI "-O1 -g0" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_CI "-O1 -g0" CACHE STRING "" FORCE)
+# CI's sanitizer builds: quick to compile, quick enough to run. With the sanitizers and the
+# fuzz coverage, -O1 doubles the compile time of a unit against -O0, so only the libraries
+# and tests whose tests run their templates hard ask for -O1 (OPTIMISED).
+set(CMAKE_CXX_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
+
+# lld links the test executables several times faster than the default linker.
+find_program(QZ_LLD ld.lld)
+if(QZ_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # Fuzz builds instrument every library for coverage; the fuzz targets link libFuzzer's main.
 # The tests and benchmarks of the same build link the same objects without libFuzzer: the

@@ -31,11 +31,10 @@ endfunction()
 # Qt application object that the shared main creates (core by default). XVFB runs the
 # executable on a private X server (tools/xvfb-test), for tests whose pictures need Qt Quick's
 # OpenGL back-end.
-# In CI's sanitizer build (-O1) the tests' own code is half of what is compiled; without
-# optimisation it compiles in a third of the time, so there it gets -O0. The library
-# templates and standard containers that a test instantiates then run unoptimised too,
-# several times slower: OPTIMISED keeps -O1 for an executable whose tests run them hard
-# (convergence over many seeds, a rasterizer against a reference).
+# CI's sanitizer build compiles without optimisation (-O0). The library templates and
+# standard containers that a test instantiates then run unoptimised too, several times
+# slower: OPTIMISED gives -O1 to an executable whose tests run them hard (convergence over
+# many seeds, a rasterizer against a reference).
 # CTest runs tests on every core at once. PROPERTIES are CTest properties of every test of
 # the executable: PROCESSORS n for tests that keep more than one core busy (a service they
 # start, a pool of threads), RESOURCE_LOCK name for tests that share something outside
@@ -60,8 +59,8 @@ function(qz_add_test name)
       CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/xvfb-test")
     set(platform xcb)
   endif()
-  if(NOT arg_OPTIMISED)
-    target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O0>)
+  if(arg_OPTIMISED)
+    target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O1>)
   endif()
   qz_without_fuzz_coverage(${exe})
   # The tests are listed when CTest starts rather than after each link: a sanitizer build
@@ -118,9 +117,12 @@ endfunction()
 # tests name their support headers from tests/ and the library's private headers from src/.
 # Until the folder has a source file it is a header-only library.
 #   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [TEST_PROPERTIES ...])
+#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [OPTIMISED_LIBRARY]
+#                         [TEST_PROPERTIES ...])
+# OPTIMISED gives the library and its tests -O1 in CI's build, OPTIMISED_LIBRARY the library
+# alone (for a library whose code every other library's tests run hard).
 function(qz_add_folder_library name)
-  cmake_parse_arguments(arg "OPTIMISED" "APP"
+  cmake_parse_arguments(arg "OPTIMISED;OPTIMISED_LIBRARY" "APP"
                         "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;TEST_PROPERTIES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.h ${dir}/include/*.h)
@@ -129,6 +131,9 @@ function(qz_add_folder_library name)
     qz_add_library(${name} SOURCES ${sources} PUBLIC_DEPS ${arg_PUBLIC_DEPS}
                    PRIVATE_DEPS ${arg_PRIVATE_DEPS} PUBLIC_INCLUDES ${includes})
     target_include_directories(${name} PRIVATE ${dir}/src)
+    if(arg_OPTIMISED OR arg_OPTIMISED_LIBRARY)
+      target_compile_options(${name} PRIVATE $<$<CONFIG:CI>:-O1>)
+    endif()
   else()
     qz_add_library(${name} INTERFACE PUBLIC_DEPS ${arg_PUBLIC_DEPS} PUBLIC_INCLUDES ${includes})
   endif()
