@@ -3,13 +3,15 @@
 // Collects what one logging category writes while the capture is alive; lines of other
 // categories go on to the handler that was installed before. With `debug`, the category's
 // debug level (off by default) is switched on through the logging rules, which are reset
-// when the capture ends. One capture at a time.
+// when the capture ends. The category "*" collects every category, with `debug` every
+// category's debug lines too. Lines may come from any thread. One capture at a time.
 
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <vector>
 
 namespace qztest {
@@ -41,10 +43,15 @@ public:
     CategoryLogCapture(const CategoryLogCapture &) = delete;
     CategoryLogCapture &operator=(const CategoryLogCapture &) = delete;
 
-    const std::vector<CategoryLogRecord> &records() const { return m_records; }
+    std::vector<CategoryLogRecord> records() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
 
     std::vector<QString> messages() const
     {
+        std::lock_guard lock(m_mutex);
         std::vector<QString> texts;
         for (const CategoryLogRecord &record : m_records)
             texts.push_back(record.message);
@@ -53,6 +60,7 @@ public:
     // The messages of one level, in order.
     QStringList messages(QtMsgType type) const
     {
+        std::lock_guard lock(m_mutex);
         QStringList texts;
         for (const CategoryLogRecord &record : m_records) {
             if (record.type == type)
@@ -71,7 +79,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         CategoryLogCapture *capture = current();
-        if (capture && capture->m_category == context.category) {
+        if (capture && (capture->m_category == "*" || capture->m_category == context.category)) {
+            std::lock_guard lock(capture->m_mutex);
             capture->m_records.push_back({type, message, QString::fromUtf8(context.function)});
         } else if (capture && capture->m_previous) {
             capture->m_previous(type, context, message);
@@ -80,6 +89,7 @@ private:
 
     QByteArray m_category;
     QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
     std::vector<CategoryLogRecord> m_records;
 };
 
