@@ -7,7 +7,7 @@
 
 void registerDocumentSearchQmlTypes()
 {
-    qRegisterMetaType<pefm::libs::library::HighlightDetails>();
+    pefm::libs::library::HighlightDetails::registerMetaType();
     qmlRegisterType<DocumentSearchController>("com.corvantine", 1, 0, "DocumentSearchController");
     qmlRegisterType<PageSelection>("com.corvantine", 1, 0, "PageSelection");
 }

@@ -121,7 +121,7 @@ void DocumentSearchController::forwardLibrarySearcher(LibrarySearcher *librarySe
 void DocumentSearchController::forwardHighlightDetails(
     int page, pefm::libs::library::HighlightDetails details)
 {
-    std::optional<pefm::libs::library::DocumentSearchResults> results = details.documentResults();
+    std::optional<pefm::libs::library::DocumentSearchResults> results = details.details();
     PESTD_ASSERT(results.has_value());
     m_store.pageOfInterest = page;
     LOG_DEBUG(lcSearch, "forwardHighlightDetails: intended page is #{}", page);

@@ -3,8 +3,8 @@
 // Collects what one logging category writes while the capture is alive; lines of other
 // categories go on to the handler that was installed before. With `debug`, the category's
 // debug level (off by default) is switched on through the logging rules, which are reset
-// when the capture ends. One capture at a time. Worker threads log while the test thread
-// logs or reads, so the records are kept under a lock and read as copies.
+// when the capture ends. The category "*" collects every category, with `debug` every
+// category's debug lines too. Lines may come from any thread. One capture at a time.
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -51,16 +51,18 @@ public:
 
     std::vector<QString> messages() const
     {
+        std::lock_guard lock(m_mutex);
         std::vector<QString> texts;
-        for (const CategoryLogRecord &record : records())
+        for (const CategoryLogRecord &record : m_records)
             texts.push_back(record.message);
         return texts;
     }
     // The messages of one level, in order.
     QStringList messages(QtMsgType type) const
     {
+        std::lock_guard lock(m_mutex);
         QStringList texts;
-        for (const CategoryLogRecord &record : records()) {
+        for (const CategoryLogRecord &record : m_records) {
             if (record.type == type)
                 texts.append(record.message);
         }
@@ -77,7 +79,7 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         CategoryLogCapture *capture = current();
-        if (capture && capture->m_category == context.category) {
+        if (capture && (capture->m_category == "*" || capture->m_category == context.category)) {
             std::lock_guard lock(capture->m_mutex);
             capture->m_records.push_back({type, message, QString::fromUtf8(context.function)});
         } else if (capture && capture->m_previous) {

@@ -201,8 +201,7 @@ void DocumentImporter::importCompleted(const ImportRequest &request,
 
 bool DocumentImporter::hasEnoughSpace(const QString &basePath)
 {
-    const std::optional<qint64> available = FileSystem::instance().availableSpace(basePath);
-    return available && *available > Library::RequiredFreeSpace;
+    return Library::hasEnoughFreeSpaceAt(basePath);
 }
 
 DocumentImporter::ImportedDocument DocumentImporter::doImport(const LibrarySnapshot &library,

@@ -15,8 +15,12 @@ namespace pefm::libs::library {
 
 bool Library::hasEnoughFreeSpace() const
 {
-    // A volume that reports nothing counts as full.
-    const std::optional<qint64> available = FileSystem::instance().availableSpace(m_basePath);
+    return hasEnoughFreeSpaceAt(m_basePath);
+}
+
+bool Library::hasEnoughFreeSpaceAt(const QString &path)
+{
+    const std::optional<qint64> available = FileSystem::instance().availableSpace(path);
     return available && *available > RequiredFreeSpace;
 }
 

@@ -4,6 +4,8 @@
 
 #include "librarycontrollers-log.h"
 
+#include "entry/documentstatetasks.h"
+
 namespace pefm::libs::library {
 
 namespace {
@@ -29,6 +31,39 @@ bool LibraryController::changeEntry(const std::shared_ptr<Entry> &entry, const c
     if (!isEditable(*entry))
         return false;
     return write(*entry);
+}
+
+bool LibraryController::loadTableOfContents(entry::Id docId)
+{
+    const std::shared_ptr<Document> doc = document(docId);
+    LOG_DEBUG(lcLibraryController, "Loading table of contents for {}", entryText(doc));
+    if (!doc) {
+        LOG_WARNING(lcLibraryController, "no document specified");
+        return false;
+    }
+    // The task takes its own lock level.
+    auto task = makeLoadToCTask(doc);
+    if (!task) {
+        LOG_WARNING(lcLibraryController, "document not locked or outdated...");
+        return false;
+    }
+    execute(task);
+    return true;
+}
+
+bool LibraryController::unlockWithPassword(entry::Id docId, QString password)
+{
+    const std::shared_ptr<Document> doc = document(docId);
+    LOG_DEBUG(lcLibraryController, "Setting password for {}", entryText(doc));
+    return changeEntry(doc, "no document specified", [&](Entry &) {
+        auto task = makePasswordTask(doc, std::move(password));
+        if (!task) {
+            LOG_WARNING(lcLibraryController, "could not set password");
+            return false;
+        }
+        execute(task);
+        return true;
+    });
 }
 
 bool LibraryController::setLastOpenedPage(entry::Id docId, int page)

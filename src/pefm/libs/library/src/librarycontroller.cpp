@@ -2,17 +2,24 @@
 
 #include "library/library.h"
 
+#include "jscallback.h"
 #include "librarycontrollers-log.h"
 
 #include "entry/qmldocumentwrapper.h"
 
+#include "entry/documentstatetasks.h"
+#include "entry/pagetasks.h"
+
 #include "filesystem/file-system.h"
+
+#include "shared/tasksequence.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QUuid>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace pefm::libs::library {
 
@@ -82,11 +89,8 @@ bool LibraryController::isFolderEditable(Collection &folder, bool warn)
 
 void LibraryController::handleJSCallback(QJSValue callback)
 {
-    if (callback.isUndefined() || !callback.isCallable())
-        return;
-    const QJSValue result = callback.call();
-    if (result.isError())
-        LOG_WARNING(lcLibraryController, "Error in js callback: {}", result.toString());
+    if (const std::optional<QString> error = callJSCallback(std::move(callback)))
+        LOG_WARNING(lcLibraryController, "Error in js callback: {}", *error);
 }
 
 bool LibraryController::hasEnoughFreeSpace() const
@@ -162,6 +166,83 @@ entry::Id LibraryController::createDocument(std::shared_ptr<Collection> parent,
     parent->add(document);
     m_library->insertEntry(document);
     document->markChanged();
+    return newId;
+}
+
+entry::Id LibraryController::createDocumentFromExisting(entry::Id currentDirectoryId,
+                                                        QString visibleName, entry::Id sourceId,
+                                                        QList<int> pages, QJSValue callback)
+{
+    std::shared_ptr<Collection> parent = collection(currentDirectoryId);
+    if (!parent)
+        parent = collection({});
+    LOG_DEBUG(lcLibraryController, "Creating document {} in {} from pages {} in {}", visibleName,
+              parent->id(), pages, sourceId);
+    if (!hasEnoughFreeSpace()) {
+        LOG_WARNING(lcLibraryController,
+                    "Not enough free disk space, refusing to create new document");
+        return {};
+    }
+    // Given back in the reverse order: the new notebook, the source, the parent.
+    const Locker<Collection> parentLock = lockFolder(parent);
+    if (!isFolderEditable(*parent, false)) {
+        LOG_WARNING(lcLibraryController, "parent collection not locked");
+        return {};
+    }
+    const std::shared_ptr<Document> source = document(sourceId);
+    if (!source) {
+        LOG_WARNING(lcLibraryController, "invalid source id {}, not creating new document",
+                    sourceId);
+        return {};
+    }
+    const Locker<Document> sourceLock(source);
+    if (!source->isLockedAndClean()) {
+        LOG_WARNING(lcLibraryController, "source id {}, source unlocked or outdated", sourceId);
+        return {};
+    }
+
+    const entry::Id newId(entry::createUuidString());
+    auto created = std::make_shared<Document>(newId, m_library->basePath(), m_library->authorId());
+    const Locker<Document> createdLock(created);
+    if (!created->setCurrentFormatVersion()) {
+        LOG_WARNING(lcLibraryController,
+                    "Unable to ensure correct format version for new document:{}", newId);
+        return {};
+    }
+    created->setVisibleName(visibleName);
+    created->setFileType(Document::FileType::Notebook);
+    created->setParentId(parent->id());
+    created->createDirectories(Document::AllDirectories);
+    const DocumentWorkerPointer worker
+        = created->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    if (!worker) {
+        LOG_CRITICAL(lcLibraryController, "Unable to get worker for new document:{}", newId);
+        return {};
+    }
+    worker->completeJobs();
+
+    // Made before the notebook joins the library: a source the tasks refuse (one archived
+    // in the cloud) then leaves nothing behind, where a sequence with a missing step would
+    // be a fatal error.
+    const std::shared_ptr<Task> steps[] = {makeRequestCompleteDeferredTask(source),
+                                           makeCopyExternalPagesTask(source, created, pages, 0),
+                                           makeDeletePagesTask(source, pages)};
+    const auto sequence = std::make_shared<TaskSequence>();
+    for (const std::shared_ptr<Task> &step : steps) {
+        if (!step) {
+            LOG_WARNING(lcLibraryController, "document not locked or outdated...");
+            return {};
+        }
+        sequence->addSubtask(step);
+    }
+    parent->add(created);
+    m_library->insertEntry(created);
+    connect(sequence.get(), &Task::finished, this, [this, sourceId, newId, callback] {
+        LOG_DEBUG(lcLibraryController, "Moving pages from {} to new document {} finished", sourceId,
+                  newId);
+        handleJSCallback(callback);
+    });
+    execute(sequence);
     return newId;
 }
 

@@ -10,5 +10,7 @@
 // Creating, cloning, moving, trashing, deleting and the per-entry settings
 // ("qz.library.controller").
 Q_DECLARE_LOGGING_CATEGORY(lcLibraryController)
+// Page operations ("qz.entry.documentcontroller").
+Q_DECLARE_LOGGING_CATEGORY(lcDocumentController)
 // The import queue and its jobs ("qz.network.document.importer").
 Q_DECLARE_LOGGING_CATEGORY(lcDocumentImporter)

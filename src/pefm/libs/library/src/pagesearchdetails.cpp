@@ -193,6 +193,11 @@ ParseResult<ContentSearchResults> ContentSearchResults::fromString(std::string_v
                         std::string_view());
 }
 
+void HighlightDetails::registerMetaType()
+{
+    qRegisterMetaType<HighlightDetails>("HighlightDetails");
+}
+
 HighlightDetails::HighlightDetails(const std::optional<ContentSearchResults> &result)
 {
     if (result)

@@ -54,7 +54,7 @@ namespace controller {
 bool SlumberInhibit::canSlumber() const
 {
     if (m_tracker->isRunningTasks()) {
-        LOG_DEBUG(lcSuspendLibrary, "Can't slumber, library controller has running tasks");
+        LOG_DEBUG(lcSuspendLibrary, "Can't slumber, {} has running tasks", m_owner);
         return false;
     }
     return true;

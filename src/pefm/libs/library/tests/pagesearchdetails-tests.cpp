@@ -1,5 +1,9 @@
 #include "library/pagesearchdetails.h"
 
+#include "testsupport/qstring-print.h"
+
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,20 +101,81 @@ TEST(SearchDetails, LogTextsAndCounts)
 
 TEST(SearchDetails, HighlightQuestionsPerPage)
 {
-    EXPECT_FALSE(HighlightDetails().hasDetails());
-    EXPECT_TRUE(HighlightDetails().currentSearchText().isEmpty());
-    EXPECT_FALSE(HighlightDetails().hasDigitalOnPage(0));
+    const WordStrokes word({StrokeRun {"1:1", 1}});
+    DocumentSearchResults mixed("naïve", {});
+    mixed.addTypedSpan(1, {0, 1});
+    mixed.addWordStrokes(2, word);
+    mixed.addWordStrokes(3, word);
+    mixed.addWordStrokes(3, word);
+    const PageSearchDetails typedOnSeven {{}, {{2, 1}}, 7};
+    const struct
+    {
+        const char *name;
+        HighlightDetails value;
+        bool hasDetails;
+        QString text;
+        // Pages with handwriting hits and with typed hits among pages 0 to 8.
+        std::vector<int> handwriting;
+        std::vector<int> typed;
+    } rows[] = {
+        {"default", HighlightDetails(), false, {}, {}, {}},
+        {"no content result",
+         HighlightDetails(std::optional<ContentSearchResults>()),
+         false,
+         {},
+         {},
+         {}},
+        {"no pages",
+         HighlightDetails(DocumentSearchResults("term", {})),
+         true,
+         QStringLiteral("term"),
+         {},
+         {}},
+        {"pages of both kinds and a text beyond ASCII",
+         HighlightDetails(mixed),
+         true,
+         QStringLiteral("naïve"),
+         {2, 3},
+         {1}},
+        {"one content result",
+         HighlightDetails(ContentSearchResults("q", 9, typedOnSeven, 4)),
+         true,
+         QStringLiteral("q"),
+         {},
+         {7}},
+    };
+    for (const auto &row : rows) {
+        // A copy answers as the value it was made from.
+        const HighlightDetails copy = row.value;
+        for (const HighlightDetails *value : {&row.value, &copy}) {
+            EXPECT_EQ(value->hasDetails(), row.hasDetails) << row.name;
+            EXPECT_EQ(value->currentSearchText(), row.text) << row.name;
+            std::vector<int> handwriting;
+            std::vector<int> typed;
+            for (int page = 0; page <= 8; ++page) {
+                if (value->hasHandwritingOnPage(page))
+                    handwriting.push_back(page);
+                if (value->hasDigitalOnPage(page))
+                    typed.push_back(page);
+            }
+            EXPECT_EQ(handwriting, row.handwriting) << row.name;
+            EXPECT_EQ(typed, row.typed) << row.name;
+        }
+    }
+    // Only the search text and the page's hits travel.
+    const auto details = HighlightDetails(ContentSearchResults("q", 9, typedOnSeven, 4)).details();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(*details, DocumentSearchResults("q", {{7, typedOnSeven}}));
+}
 
-    DocumentSearchResults results("naïve", {});
-    results.addTypedSpan(1, {0, 1});
-    results.addWordStrokes(2, WordStrokes({StrokeRun {"1:1", 1}}));
-    const HighlightDetails highlight {std::optional(results)};
-    EXPECT_EQ(highlight.currentSearchText(), QStringLiteral("naïve"));
-    EXPECT_TRUE(highlight.hasDigitalOnPage(1));
-    EXPECT_FALSE(highlight.hasHandwritingOnPage(1));
-    EXPECT_TRUE(highlight.hasHandwritingOnPage(2));
-    EXPECT_FALSE(highlight.hasDigitalOnPage(2));
-    EXPECT_FALSE(highlight.hasDigitalOnPage(3));
+TEST(SearchDetails, HighlightDetailsTravelUnderTheirQmlName)
+{
+    HighlightDetails::registerMetaType();
+    const QMetaType type = QMetaType::fromName("HighlightDetails");
+    ASSERT_TRUE(type.isValid());
+    EXPECT_EQ(type, QMetaType::fromType<HighlightDetails>());
+    const QVariant value = QVariant::fromValue(HighlightDetails(DocumentSearchResults("x", {})));
+    EXPECT_EQ(value.value<HighlightDetails>().currentSearchText(), QStringLiteral("x"));
 }
 
 TEST(SearchDetails, TokenSpansBecomeCharacterSpans)

@@ -103,6 +103,9 @@ public:
     // the entry was locked and its files went.
     bool purgeEntry(const entry::Id &id);
     bool hasEnoughFreeSpace() const;
+    // Whether the volume of the path has more than RequiredFreeSpace; a volume that reports
+    // nothing counts as full.
+    static bool hasEnoughFreeSpaceAt(const QString &path);
 
     // Thumbnails.
     void onMissingThumbnail(int page);

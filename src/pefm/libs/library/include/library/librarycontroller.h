@@ -54,6 +54,12 @@ public:
     // Creating and copying.
     Q_INVOKABLE entry::Id createDocument(entry::Id currentDirectoryId, QString visibleName,
                                          entry::Id uuid = {}, QString uuid_page = {});
+    // A new notebook in the folder, into which the pages of the source then move; the id is
+    // given at once, the callback called once the pages have moved.
+    Q_INVOKABLE entry::Id createDocumentFromExisting(entry::Id currentDirectoryId,
+                                                     QString visibleName, entry::Id sourceId,
+                                                     QList<int> pages,
+                                                     QJSValue callback = QJSValue());
     // Made on every call without a parent, so that QML owns it; null when there was none and
     // creating one failed.
     Q_INVOKABLE QmlDocumentWrapper *jotleafs();
@@ -66,10 +72,14 @@ public:
     Q_INVOKABLE bool restoreEntriesFromTrash(QList<entry::Id> ids);
     Q_INVOKABLE bool deleteEntries(QList<entry::Id> ids);
 
-    // One value of one entry.
+    // One value of one entry, and the two document tasks that load a table of contents and
+    // open a document with a password.
+    Q_INVOKABLE bool loadTableOfContents(entry::Id docId);
     Q_INVOKABLE bool setLastOpenedPage(entry::Id docId, int page);
     Q_INVOKABLE bool setOrientation(entry::Id docId, Qt::Orientation orientation);
     Q_INVOKABLE bool setCoverPageNumber(entry::Id docId, int coverPageNumber);
+    // The password goes only to the task; it is neither logged nor kept here.
+    Q_INVOKABLE bool unlockWithPassword(entry::Id docId, QString password);
     Q_INVOKABLE bool setScrollPosition(entry::Id docId, int pageNumber, double position);
     Q_INVOKABLE bool setZoomMode(entry::Id docId, int mode);
     Q_INVOKABLE bool setCustomZoomFit(entry::Id docId, double scale, QPointF center,

@@ -108,19 +108,23 @@ private:
     std::int32_t m_order = 0;
 };
 
-// The results of a search in the form signals, slots and QML pass around.
+// What a search found in one document, carried to where the document opens so that its
+// view can highlight the hits; signals, slots and QML pass it around.
 class HighlightDetails
 {
     Q_GADGET
 
 public:
+    // Under the name "HighlightDetails" as well, the name QML and queued signals know it by.
+    static void registerMetaType();
+
     HighlightDetails() = default;
     explicit HighlightDetails(const std::optional<ContentSearchResults> &result);
     explicit HighlightDetails(std::optional<DocumentSearchResults> results)
         : m_results(std::move(results))
     { }
 
-    std::optional<DocumentSearchResults> documentResults() const { return m_results; }
+    std::optional<DocumentSearchResults> details() const { return m_results; }
 
     Q_INVOKABLE bool hasDetails() const { return m_results.has_value(); }
     Q_INVOKABLE QString currentSearchText() const;

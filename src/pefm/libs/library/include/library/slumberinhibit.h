@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 
 class TaskTracker;
 
@@ -51,17 +52,25 @@ private:
 
 namespace controller {
 
-// While the library controller runs tasks.
+// While a controller runs tasks; by default the library controller.
 class SlumberInhibit : public ISlumberInhibit
 {
 public:
-    explicit SlumberInhibit(const TaskTracker *tracker) : m_tracker(tracker) { }
+    explicit SlumberInhibit(const TaskTracker *tracker)
+        : SlumberInhibit(tracker, "pelloma.library.controller", "library controller")
+    { }
+    // `owner` names the controller in the debug line of a veto.
+    SlumberInhibit(const TaskTracker *tracker, std::string name, std::string owner)
+        : m_tracker(tracker), m_name(std::move(name)), m_owner(std::move(owner))
+    { }
 
     bool canSlumber() const override;
-    std::string name() const override { return "pelloma.library.controller"; }
+    std::string name() const override { return m_name; }
 
 private:
     const TaskTracker *m_tracker;
+    std::string m_name;
+    std::string m_owner;
 };
 
 } // namespace controller

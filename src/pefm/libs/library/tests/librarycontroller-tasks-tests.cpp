@@ -1,0 +1,168 @@
+#include "document-controller-test-support.h"
+
+#include "entry/documentchapter.h"
+
+#include "testsupport/category-log.h"
+#include "testsupport/qstring-print.h"
+
+#include <QSignalSpy>
+
+using namespace pefm::libs::library;
+using librarytest::DocumentControllerTest;
+using qztest::CategoryLogCapture;
+
+namespace {
+
+constexpr char Category[] = "qz.library.controller";
+
+TEST_F(DocumentControllerTest, MovesPagesIntoANewNotebookAfterGivingItsId)
+{
+    const auto source = notebook(3, QStringLiteral("Source"));
+    const entry::Id folder = library->createCollection({}, QStringLiteral("Folder"));
+    const QStringList before = source->pageIds();
+
+    const entry::Id id = controller->createDocumentFromExisting(folder, QStringLiteral("Split"),
+                                                                source->id(), {0, 2}, recorder());
+    ASSERT_FALSE(id.isEmpty());
+    const auto created = documentOf(id);
+    ASSERT_NE(created, nullptr) << "in the library at once";
+    EXPECT_EQ(created->visibleName(), QStringLiteral("Split"));
+    EXPECT_EQ(created->fileType(), Document::FileType::Notebook);
+    EXPECT_EQ(created->parentId(), folder);
+    EXPECT_TRUE(folderOf(folder)->contains(created));
+    EXPECT_EQ(created->pageCount(), 0) << "the pages move later";
+    EXPECT_TRUE(controller->isRunningTasks());
+    EXPECT_TRUE(calls().isEmpty());
+
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(calls(), QList<int> {0}) << "once, after the copy and the deletion";
+    EXPECT_EQ(created->pageCount(), 2);
+    EXPECT_EQ(source->pageIds(), QStringList {before[1]});
+    EXPECT_EQ(source->lockLevel(), 0);
+    EXPECT_EQ(created->lockLevel(), 0);
+    EXPECT_TRUE(exists(id.toString() + QStringLiteral(".metadata")));
+}
+
+TEST_F(DocumentControllerTest, CreatesNoNotebookFromPagesItCannotMove)
+{
+    const auto source = notebook(2, QStringLiteral("Source"));
+    const auto archived = notebook(2, QStringLiteral("Archived"));
+    const entry::Id folder = library->createCollection({}, QStringLiteral("Folder"));
+    const entry::Id unknown(QStringLiteral("2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f"));
+    const struct
+    {
+        const char *name;
+        entry::Id parent;
+        entry::Id source;
+        std::optional<qint64> space;
+        entry::Id lockedElsewhere;
+        QString warning;
+    } rows[] = {
+        {"exactly 512 MiB free",
+         folder,
+         source->id(),
+         536870912,
+         {},
+         QStringLiteral("Not enough free disk space, refusing to create new document")},
+        {"a parent another process holds", folder, source->id(), qint64(1) << 40, folder,
+         QStringLiteral("parent collection not locked")},
+        {"no such source",
+         folder,
+         unknown,
+         qint64(1) << 40,
+         {},
+         QStringLiteral("invalid source id %1, not creating new document").arg(unknown.toString())},
+        {"a source another process holds", folder, source->id(), qint64(1) << 40, source->id(),
+         QStringLiteral("source id %1, source unlocked or outdated").arg(source->id().toString())},
+        // The page tasks refuse a document archived in the cloud; nothing may be half made.
+        {"a source archived in the cloud",
+         {},
+         archived->id(),
+         qint64(1) << 40,
+         {},
+         QStringLiteral("document not locked or outdated...")},
+    };
+    archived->setArchived(true);
+    for (const auto &row : rows) {
+        fileSystem.reportedSpace = row.space;
+        std::unique_ptr<FileLocker> holder;
+        if (!row.lockedElsewhere.isEmpty())
+            holder = holdElsewhere(row.lockedElsewhere);
+        const auto entries = library->documents().size();
+        CategoryLogCapture log(Category);
+        EXPECT_TRUE(controller
+                        ->createDocumentFromExisting(row.parent, QStringLiteral("Split"),
+                                                     row.source, {0}, recorder())
+                        .isEmpty())
+            << row.name;
+        EXPECT_TRUE(librarytest::loggedLine(log, row.warning)) << row.name;
+        EXPECT_EQ(library->documents().size(), entries) << row.name << ": nothing inserted";
+        EXPECT_FALSE(controller->isRunningTasks()) << row.name;
+    }
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_EQ(source->pageCount(), 2);
+    EXPECT_EQ(source->lockLevel(), 0);
+}
+
+TEST_F(DocumentControllerTest, LoadsATableOfContentsThroughATask)
+{
+    enqueue(source("Outline.pdf", pdftest::outlineDocument()));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    QSignalSpy contents(document.get(), &Document::tableOfContentsUpdated);
+    ASSERT_TRUE(controller->loadTableOfContents(document->id()));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(contents.count(), 1);
+    EXPECT_FALSE(contents.first().first().value<QList<DocumentChapter>>().isEmpty());
+
+    CategoryLogCapture log(Category);
+    EXPECT_FALSE(controller->loadTableOfContents(entry::Id()));
+    const auto holder = holdElsewhere(document->id());
+    EXPECT_FALSE(controller->loadTableOfContents(document->id()));
+    EXPECT_EQ(log.messages(QtWarningMsg),
+              (QStringList {"no document specified", "document not locked or outdated..."}));
+    EXPECT_EQ(document->lockLevel(), 0);
+}
+
+TEST_F(DocumentControllerTest, OpensAProtectedDocumentWithoutLoggingThePassword)
+{
+    enqueue(source("Locked.pdf", pdftest::encryptedDocument()));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->lockedByPassword());
+    QSignalSpy refused(document.get(), &Document::invalidPassword);
+
+    const QString wrong = QStringLiteral("hunter2-Wrong");
+    const QString right = QString::fromLatin1(pdftest::EncryptedPassword);
+    std::vector<QString> lines;
+    {
+        // Every category, debug lines included.
+        CategoryLogCapture log("*", true);
+        ASSERT_TRUE(controller->unlockWithPassword(document->id(), wrong));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(refused.count(), 1);
+        EXPECT_TRUE(document->password().isEmpty()) << "a refused password is forgotten";
+        ASSERT_TRUE(controller->unlockWithPassword(document->id(), right));
+        ASSERT_TRUE(idle());
+        lines = log.messages();
+    }
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(document->pageCount(), 1);
+    EXPECT_FALSE(lines.empty());
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(wrong)) << line.toStdString();
+        EXPECT_FALSE(line.contains(right)) << line.toStdString();
+    }
+
+    CategoryLogCapture log(Category);
+    EXPECT_FALSE(controller->unlockWithPassword(entry::Id(), right));
+    const auto holder = holdElsewhere(document->id());
+    EXPECT_FALSE(controller->unlockWithPassword(document->id(), right));
+    ASSERT_EQ(log.messages(QtWarningMsg).size(), 2);
+    EXPECT_EQ(log.messages(QtWarningMsg).first(), QStringLiteral("no document specified"));
+    EXPECT_EQ(document->lockLevel(), 0);
+}
+
+} // namespace
