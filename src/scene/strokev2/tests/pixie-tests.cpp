@@ -1,5 +1,6 @@
 #include "strokev2/pixie.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>

@@ -337,6 +337,142 @@ TEST(StrokeClipTest, ContextWritesTheUnclippedPixelsInsideEachRectangleOfItsRegi
     EXPECT_EQ(clipped, expected);
 }
 
+// The round join's turn as the join measured it before the small-turn test: two atan2f and
+// their difference, wrapped into [-pi, pi].
+float referenceTurn(Vertex from, Vertex to, Vertex c)
+{
+    const float theta0 = std::atan2(from.y - c.y, from.x - c.x);
+    float theta = std::atan2(to.y - c.y, to.x - c.x) - theta0;
+    if (theta < -M_PI)
+        theta += 6.2831855f;
+    else if (theta > M_PI)
+        theta -= 6.2831855f;
+    return theta;
+}
+
+// A join drawn as a bevel by the small-turn test must be one the atan2f would have drawn as a
+// bevel; the bevel's triangles are the same either way, so the joins are the same.
+TEST(StrokeJoinTest, SmallTurnTestAgreesWithTheAtan2Reference)
+{
+    constexpr double kThreshold = 0.3141592653589793;
+    std::mt19937 rng(40);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> angle(-3.1415927f, 3.1415927f);
+    const float scales[] = {1e-30f, 1e-3f, 1.0f, 1e3f, 1e6f, 1e30f};
+    int clearlySmall = 0;
+    int nearThreshold = 0;
+    for (int n = 0; n < 400000; ++n) {
+        const float where = scales[rng() % 6] * (unit(rng) - 0.5f);
+        const Vertex c {where, scales[rng() % 6] * (unit(rng) - 0.5f)};
+        const float r = scales[rng() % 6] * (0.5f + unit(rng));
+        const float from = angle(rng);
+        // Turns of every size, and many within a hair of the threshold on either side.
+        float turn = angle(rng);
+        if (n % 2 == 0) {
+            const float hair = std::ldexp(unit(rng) - 0.5f, -static_cast<int>(rng() % 24));
+            turn = (rng() % 2 ? 1.0f : -1.0f) * (0.31415927f + hair);
+        }
+        // The corners as a stroke context makes them: the point plus the half width times
+        // the unit normal.
+        const Vertex a {c.x + r * std::cos(from), c.y + r * std::sin(from)};
+        const Vertex b {c.x + r * std::cos(from + turn), c.y + r * std::sin(from + turn)};
+        const float reference = referenceTurn(a, b, c);
+        if (std::fabs(std::fabs(reference) - kThreshold) < 1e-3)
+            ++nearThreshold;
+        if (!Quill::detail::isClearlySmallTurn(a, b, c))
+            continue;
+        ++clearlySmall;
+        ASSERT_LT(std::fabs(reference), kThreshold)
+            << "case " << n << ": c " << c.x << ", " << c.y << ", from " << a.x << ", " << a.y
+            << " to " << b.x << ", " << b.y;
+    }
+    // The test decides most small turns, and the seeds reach the threshold's neighbourhood.
+    EXPECT_GT(clearlySmall, 20000);
+    EXPECT_GT(nearThreshold, 20000);
+}
+
+// Strokes that only pass by the clip leave their segments and joins outside it unmade: what
+// they write through a small clip is what every triangle of the stroke, made without a clip,
+// writes through it.
+TEST(StrokeClipTest, SegmentsLeftOutsideSmallClipsWriteNothingThere)
+{
+    using stroketest::Pixel;
+    using PixelValues = std::map<Pixel, std::vector<Varying2D>>;
+    struct RecordingPixels
+    {
+        using Varying = Varying2D;
+        PixelValues *values = nullptr;
+        void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
+        {
+            for (int i = 0; i < count; ++i, v += dv)
+                (*values)[{x, y}].push_back(v);
+        }
+    };
+    struct Point
+    {
+        float x, y, width;
+    };
+    auto feed = [](StrokeContext<Varying2D> &context, const std::vector<Point> &stroke,
+                   std::uint8_t join) {
+        strokev2::VaryingGenerator_WidthLength generator;
+        generator.lengthScale = 0.37f;
+        context.generator = &generator;
+        context.joinStyle = join;
+        context.capStyle = Quill::CapRound;
+        for (const Point &p : stroke) {
+            context.width = p.width;
+            context.lineTo(p.x, p.y);
+            context.drawStartCap();
+        }
+        context.finish();
+    };
+    std::mt19937 rng(4040);
+    std::uniform_real_distribution<float> step(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> width(0.2f, 24.0f);
+    std::uniform_int_distribution<int> corner(0, 160);
+    std::uniform_int_distribution<int> side(1, 60);
+    int drawn = 0;
+    for (int seed = 0; seed < 60; ++seed) {
+        std::vector<Point> stroke;
+        float x = 100, y = 100;
+        const float w = width(rng);
+        for (int i = 0; i < 150; ++i) {
+            stroke.push_back({x, y, seed % 3 == 0 ? width(rng) : w});
+            x += step(rng);
+            y += step(rng);
+        }
+        const std::uint8_t join = seed % 2 ? Quill::JoinRound : Quill::JoinBevel;
+        RecordingRasterizer<Varying2D> everything;
+        StrokeContext<Varying2D> unclipped;
+        unclipped.rasterizer = &everything;
+        unclipped.setClip(QRect(-1000, -1000, 3000, 3000));
+        feed(unclipped, stroke, join);
+        for (int n = 0; n < 8; ++n) {
+            const QRect clip(corner(rng), corner(rng), side(rng), side(rng));
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << ", clip " << clip.x() << ", " << clip.y() << " "
+                         << clip.width() << " x " << clip.height());
+            PixelValues expected;
+            strokev2::Rasterizer<RecordingPixels> replay;
+            replay.fill.values = &expected;
+            const Quill::Scissor scissor = Quill::Scissor::ofTarget(
+                clip.x(), clip.y(), clip.x() + clip.width(), clip.y() + clip.height(), 0, 0);
+            for (const auto &t : everything.triangles)
+                replay.drawTriangle(t.t, t.v[0], t.v[1], t.v[2], scissor);
+            PixelValues clipped;
+            strokev2::Rasterizer<RecordingPixels> raster;
+            raster.fill.values = &clipped;
+            StrokeContext<Varying2D> context;
+            context.rasterizer = &raster;
+            context.setClip(clip);
+            feed(context, stroke, join);
+            EXPECT_EQ(clipped, expected);
+            drawn += clipped.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(drawn, 100) << "most clips meet the strokes";
+}
+
 class CountingPipeline final : public strokev2::Pipeline<VaryingNoop>
 {
 public:

@@ -1,6 +1,7 @@
 #include "actions/scenetextaction-format-test-support.h"
 
 #include "scene/sceneparticipant.h"
+#include "scene/scenetextaction-format.h"
 #include "scene/scenetextaction-paragraph.h"
 #include "scene/textformats.h"
 

@@ -1,6 +1,7 @@
 #include "anchors/sceneanchormanager-test-support.h"
 
 #include "scene/scenecheckboxmanager.h"
+#include "scene/scenetextaction-paragraph.h"
 
 namespace {
 

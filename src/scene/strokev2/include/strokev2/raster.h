@@ -120,41 +120,6 @@ template<bool Saturate = true>
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }
 
-// Walks the rows first to last of one part of a triangle inside the window. `at(j)` puts the
-// edge state of row j, computed directly, `step()` moves it on by one row, `row(j)` uses it.
-template<class At, class Step, class Row>
-void walkRows(int first, int last, const Scissor &window, At &&at, Step &&step, Row &&row)
-{
-    const int start = std::max(first, window.top);
-    const int end = std::min(last, window.bottom - 1);
-    if (start > end)
-        return;
-    int j = std::max(first, anchorAtOrBefore(start));
-    at(j);
-    while (j < start) {
-        ++j;
-        if (isAnchor(j))
-            at(j);
-        else
-            step();
-    }
-    for (;;) {
-        // The rows up to the next anchor step on; the anchor starts afresh.
-        const int stop = std::min(end, anchorAtOrBefore(j) + (kAnchor - 1));
-        for (;;) {
-            row(j);
-            if (j == stop)
-                break;
-            ++j;
-            step();
-        }
-        if (j == end)
-            return;
-        ++j;
-        at(j);
-    }
-}
-
 template<class V>
 [[gnu::always_inline]] inline void sortByY(Vertex *p, V *v)
 {
@@ -203,22 +168,26 @@ private:
         // A copy: the fill's stores could otherwise reach it, as far as the compiler knows.
         const Scissor s = scissor;
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
-        if (y0 != y1) {
+        // Many of a stroke's triangles are slivers between two row centres: their parts
+        // are left before the divisions.
+        const int topFirst = firstRow<Clamp>(y0);
+        const int topLast = lastRowBefore<Clamp>(y1);
+        if (y0 != y1 && topFirst <= topLast) {
             const float s01 = (x1 - x0) / (y1 - y0);
             const float s02 = (x2 - x0) / (y2 - y0);
-            part<Clamp>(firstRow<Clamp>(y0), lastRowBefore<Clamp>(y1), x0, y0,
-                        s01 <= s02 ? s01 : s02, s01 <= s02 ? s02 : s01, s);
+            part<Clamp>(topFirst, topLast, x0, y0, s01 <= s02 ? s01 : s02, s01 <= s02 ? s02 : s01,
+                        s);
         }
-        if (y1 != y2) {
+        const int first = firstRow<Clamp>(y1);
+        const int last = lastRowBefore<Clamp>(y2);
+        if (y1 != y2 && first <= last) {
             const float s12 = (x2 - x1) / (y2 - y1);
             const float s02 = (x2 - x0) / (y2 - y0);
             // Which edge is left is decided on the part's first row. Measured from vertex 2,
             // x2 + (c - y2) s is x2 - (y2 - c) s to the bit.
-            const int first = firstRow<Clamp>(y1);
             const float m = y2 - centre(first);
             const bool left12 = x2 - m * s12 + 0.5f <= x2 - m * s02 + 0.5f;
-            part<Clamp>(first, lastRowBefore<Clamp>(y2), x2, y2, left12 ? s12 : s02,
-                        left12 ? s02 : s12, s);
+            part<Clamp>(first, last, x2, y2, left12 ? s12 : s02, left12 ? s02 : s12, s);
         }
     }
 
@@ -238,9 +207,9 @@ private:
         return j - (y - static_cast<float>(j) > 0.5f ? 0 : 1);
     }
 
-    // Rows first to last between the edges through (ax, ay) with slopes sl and sr: the walk of
-    // detail::walkRows written out and inlined by force, for the cheapest fills, whose rows
-    // are so short that the walk's closures cost more than the pixels.
+    // Rows first to last between the edges through (ax, ay) with slopes sl and sr, inlined by
+    // force: the rows of a stroke's triangles are so short that a call costs more than the
+    // pixels.
     template<bool Clamp>
     [[gnu::always_inline]] void part(int first, int last, float ax, float ay, float sl, float sr,
                                      const Scissor &s)
@@ -328,36 +297,20 @@ public:
         const V d02 = dy02 != 0.0f ? (v[2] - v[0]) / dy02 : V {};
         const V d12 = dy12 != 0.0f ? (v[2] - v[1]) / dy12 : V {};
 
-        float xl = 0.0f, xr = 0.0f, sl = 0.0f, sr = 0.0f;
-        V vl {}, dl {}, dV {};
-        auto step = [&] {
-            xl += sl;
-            xr += sr;
-            vl += dl;
-        };
-        auto row = [&](int j) { span(xl, xr, j, vl, dV, scissor); };
-
         if (topLast >= first) {
             const float s01 = (x1 - x0) / dy01;
             const float s02 = (x2 - x0) / dy02;
             const bool left02 = s01 > s02;
-            sl = left02 ? s02 : s01;
-            sr = left02 ? s01 : s02;
-            dl = left02 ? d02 : d01;
+            const float sl = left02 ? s02 : s01;
+            const float sr = left02 ? s01 : s02;
+            const V dl = left02 ? d02 : d01;
             const V dr = left02 ? d01 : d02;
 
             // The horizontal gradient is measured once, on the part's last row.
             const float hy = centre(topLast) - y0;
             const float w = (hy * sr + x0) - (hy * sl + x0);
-            dV = w != 0.0f ? ((v[0] + dr * hy) - (v[0] + dl * hy)) / w : V {};
-
-            auto at = [&](int j) {
-                const float dyc = centre(j) - y0;
-                xl = x0 + dyc * sl;
-                xr = x0 + dyc * sr;
-                vl = v[0] + dl * dyc;
-            };
-            detail::walkRows(first, topLast, scissor, at, step, row);
+            const V dV = w != 0.0f ? ((v[0] + dr * hy) - (v[0] + dl * hy)) / w : V {};
+            part<false>(first, topLast, x0, y0, sl, sr, v[0], dl, dV, scissor);
         }
         const int bottomFirst = std::max(first, topLast + 1);
         if (last >= bottomFirst) {
@@ -365,9 +318,9 @@ public:
             const float s02 = (x2 - x0) / dy02;
             // Going up from vertex 2, the edge with the larger slope lies to the left.
             const bool left02 = s12 < s02;
-            sl = left02 ? s02 : s12;
-            sr = left02 ? s12 : s02;
-            dl = left02 ? d02 : d12;
+            const float sl = left02 ? s02 : s12;
+            const float sr = left02 ? s12 : s02;
+            const V dl = left02 ? d02 : d12;
             const V dr = left02 ? d12 : d02;
 
             // Here the gradient is measured on the part's first row.
@@ -376,15 +329,8 @@ public:
             const float xr0 = x2 - m * sr;
             const V vl0 = v[2] - dl * m;
             const V vr0 = v[2] - dr * m;
-            dV = xr0 != xl0 ? (vr0 - vl0) / (xr0 - xl0) : V {};
-
-            auto at = [&](int j) {
-                const float mj = y2 - centre(j);
-                xl = x2 - mj * sl;
-                xr = x2 - mj * sr;
-                vl = v[2] - dl * mj;
-            };
-            detail::walkRows(bottomFirst, last, scissor, at, step, row);
+            const V dV = xr0 != xl0 ? (vr0 - vl0) / (xr0 - xl0) : V {};
+            part<true>(bottomFirst, last, x2, y2, sl, sr, v[2], dl, dV, scissor);
         }
     }
 
@@ -403,7 +349,65 @@ private:
         return j - (y - static_cast<float>(j) < 0.5f ? 1 : 0);
     }
 
-    void span(float xl, float xr, int j, const V &vl, const V &dV, const Scissor &s)
+    // Rows first to last between the edges through (ax, ay) with slopes sl and sr, the varying
+    // starting from va there and changing by dl a row; the walk of MonoRaster's parts, with
+    // the same anchors. The bottom part measures its rows from vertex 2, upwards.
+    template<bool FromBottom>
+    [[gnu::always_inline]] void part(int first, int last, float ax, float ay, float sl, float sr,
+                                     const V &va, const V &dl, const V &dV, const Scissor &s)
+    {
+        const int start = std::max(first, s.top);
+        const int end = std::min(last, s.bottom - 1);
+        if (start > end)
+            return;
+        float xl = 0.0f, xr = 0.0f;
+        V vl {};
+        auto at = [&](int j) {
+            if constexpr (FromBottom) {
+                const float mj = ay - centre(j);
+                xl = ax - mj * sl;
+                xr = ax - mj * sr;
+                vl = va - dl * mj;
+            } else {
+                const float dyc = centre(j) - ay;
+                xl = ax + dyc * sl;
+                xr = ax + dyc * sr;
+                vl = va + dl * dyc;
+            }
+        };
+        int j = std::max(first, detail::anchorAtOrBefore(start));
+        at(j);
+        while (j < start) {
+            ++j;
+            if (detail::isAnchor(j)) {
+                at(j);
+            } else {
+                xl += sl;
+                xr += sr;
+                vl += dl;
+            }
+        }
+        for (;;) {
+            // The rows up to the next anchor step on; the anchor starts afresh.
+            const int stop = std::min(end, detail::anchorAtOrBefore(j) + (detail::kAnchor - 1));
+            for (;;) {
+                span(xl, xr, j, vl, dV, s);
+                if (j == stop)
+                    break;
+                ++j;
+                xl += sl;
+                xr += sr;
+                vl += dl;
+            }
+            if (j == end)
+                return;
+            ++j;
+            at(j);
+        }
+    }
+
+    [[gnu::always_inline]] void span(float xl, float xr, int j, const V &vl, const V &dV,
+                                     const Scissor &s)
     {
         // Also false for NaN, which only a degenerate triangle gives.
         if (!(xl <= xr))

@@ -76,6 +76,8 @@ struct FillSolid_Composed
     }
 };
 
+static_assert(CoverageBuffer::kTileWidth == FramebufferLoader::kTileWidth);
+
 template<typename P, BlendCoverageFn Blend>
 struct FillSolid_Composed_AA
 {
@@ -98,6 +100,9 @@ struct FillSolid_Composed_AA
             // The mask cells of one tile's row lie side by side.
             const auto px = static_cast<std::uint32_t>(x + i);
             unsigned char *m = mask->cell(px, py);
+            // Both buffers have tiles of the same shape, so the stroke-start cells of the run
+            // lie side by side as well; looked up at the first pixel that reads them.
+            const unsigned int *start = nullptr;
             const int run = std::min<int>(count - i, CoverageBuffer::runInTile(px));
             for (int k = 0; k < run; ++k, ++i, v += dv) {
                 const unsigned t = edgeCoverage(v[0], v[1], feather);
@@ -116,7 +121,9 @@ struct FillSolid_Composed_AA
                 }
                 // The stroke-start tile is loaded before this fill first writes into its
                 // area, so it always holds the picture from before the stroke.
-                const qzgfx::pixie::argb32pm_t o = *strokeStart->cell(px + k, py);
+                if (!start)
+                    start = strokeStart->cell(px, py);
+                const qzgfx::pixie::argb32pm_t o = start[k];
                 row[i] = PixelFormat<P>::store(Blend(o, colour, t));
             }
         }

@@ -2,14 +2,16 @@
 
 // Per-pixel side data of the stroke being drawn (coverage, visited marks, the pixels as they
 // were before the stroke), kept in tiles created on first touch so that memory follows the
-// area a stroke covers, not the image. Tiles form one list in (y, x) order; lookups start
-// at the tile used last, so the coherent access of scan conversion and of the tile walks
-// costs a constant step per tile change. Released tiles are kept for the next stroke, up to
-// PoolSize of them.
+// area a stroke covers, not the image. Tiles form one list in (y, x) order, for the walks
+// over what a stroke touched; lookups try the tile used last, then an index of the area's
+// tile cells (one pointer per tile cell), so a lookup costs a constant step whatever the
+// order of access. Released tiles are kept for the next stroke, up to PoolSize of them.
 
 #include <pestd/assert.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace strokev2 {
 
@@ -55,9 +57,11 @@ public:
     // stays valid until clear().
     T *cell(std::uint32_t x, std::uint32_t y)
     {
-        PESTD_ASSERT(x < static_cast<std::uint32_t>(m_width)
-                         && y < static_cast<std::uint32_t>(m_height),
-                     "cell ({}, {}) outside {} x {}", x, y, m_width, m_height);
+        // The check is spelt out so that the fast path, taken per span of every triangle,
+        // builds no message arguments.
+        if (x >= static_cast<std::uint32_t>(m_width) || y >= static_cast<std::uint32_t>(m_height))
+            [[unlikely]]
+            failOutside(x, y);
         const std::uint32_t tx = x & ~(TileWidth - 1);
         const std::uint32_t ty = y & ~(TileHeight - 1);
         Tile *tile = m_cursor;
@@ -89,6 +93,7 @@ public:
         Tile *tile = m_head;
         while (tile) {
             Tile *next = tile->next;
+            m_index[indexOf(tile->x, tile->y)] = nullptr;
             if (m_freeCount < static_cast<int>(PoolSize)) {
                 tile->next = m_freeList;
                 m_freeList = tile;
@@ -142,8 +147,34 @@ private:
         }
     }
 
-    Tile *findOrCreate(std::uint32_t x, std::uint32_t y)
+    // Where the tile at (x, y) is found without a walk: the spans of a stroke's triangles go
+    // back and forth between neighbouring tiles, which lie far apart in the list when the
+    // stroke is taller than a tile.
+    std::size_t indexOf(std::uint32_t x, std::uint32_t y) const
     {
+        return static_cast<std::size_t>(y / TileHeight) * m_indexColumns + x / TileWidth;
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void failOutside(std::uint32_t x, std::uint32_t y) const
+    {
+        pestd::fail_assertion(
+            PESTD_HERE, fmt::format("cell ({}, {}) outside {} x {}", x, y, m_width, m_height));
+    }
+
+    [[gnu::noinline]] Tile *findOrCreate(std::uint32_t x, std::uint32_t y)
+    {
+        if (m_index.empty()) {
+            m_indexColumns = (static_cast<std::size_t>(m_width) + TileWidth - 1) / TileWidth;
+            m_index.assign(
+                m_indexColumns
+                    * ((static_cast<std::size_t>(m_height) + TileHeight - 1) / TileHeight),
+                nullptr);
+        }
+        Tile *&indexed = m_index[indexOf(x, y)];
+        if (indexed) {
+            m_cursor = indexed;
+            return indexed;
+        }
         Tile *tile = nullptr;
         if (!m_head) {
             tile = createTile(x, y);
@@ -182,6 +213,7 @@ private:
             }
         }
         m_cursor = tile;
+        indexed = tile;
         return tile;
     }
 
@@ -209,6 +241,9 @@ private:
     int m_height;
     Tile *m_freeList = nullptr;
     int m_freeCount = 0;
+    // The live tile of each tile cell of the area, made at the first lookup.
+    std::vector<Tile *> m_index;
+    std::size_t m_indexColumns = 0;
 };
 
 // 8-bit coverage or visited marks of the current stroke; a new tile reads as 0.

@@ -55,6 +55,27 @@ struct Edge
 enum : std::uint8_t { JoinBevel = 0, JoinRound = 1 };
 enum : std::uint8_t { CapNone = 0, CapSquare = 1, CapRound = 2 };
 
+namespace detail {
+
+// Whether the turn from (from - c) to (to - c) is certainly below the round join's threshold
+// of pi / 10, which the join measures as a difference of two atan2f. The float differences
+// are the ones the atan2f see; their products are exact in double and each sum is rounded
+// once, so the test sees the true angle between them to about 1e-16, and a margin of 1e-4
+// radians covers the few ulps by which the two atan2f and their difference may stray. Turns
+// near the threshold, and vectors too small or large for the products, are left to atan2f.
+inline bool isClearlySmallTurn(Vertex from, Vertex to, Vertex c)
+{
+    const double ux = from.x - c.x, uy = from.y - c.y;
+    const double vx = to.x - c.x, vy = to.y - c.y;
+    const double dot = ux * vx + uy * vy;
+    const double cross = ux * vy - uy * vx;
+    // tan(pi / 10 - 1e-4).
+    constexpr double kTan = 0.32480914254;
+    return dot > 0.0 && std::fabs(cross) < kTan * dot;
+}
+
+} // namespace detail
+
 // Raster is the triangle sink: an IRasterizer<V> for the pipelines, or a concrete
 // strokev2::Rasterizer<Fill> for contexts bound to one fill.
 template<class V, class Raster = strokev2::IRasterizer<V>>
@@ -73,7 +94,8 @@ public:
     Raster *rasterizer = nullptr;
     // Not owned; without one every varying is zero.
     strokev2::IVaryingsGenerator<V> *generator = nullptr;
-    // Triangles emitted since the last reset, whether or not they meet the clip.
+    // Triangles emitted since the last reset, whether or not they meet the clip; the joins of
+    // segments that lie wholly outside the clip are not made, and not counted.
     std::int32_t triangleCount = 0;
     // Running length in target pixels; drivers may preset it so that textures continue
     // across strokes.
@@ -86,6 +108,7 @@ public:
     {
         m_clipRect = rect;
         m_clipRegion = region;
+        m_hasRegion = !region.isEmpty();
         m_offset = offset;
         m_scissor = scissor(rect);
     }
@@ -139,14 +162,21 @@ public:
         seg.a1 = {x + h1 * nx, y + h1 * ny};
         seg.b1 = {x - h1 * nx, y - h1 * ny};
 
-        if (m_state == Drawing)
+        // A segment of a stroke that only passes by the clip is left with its join: the
+        // geometry of the joins costs more than that of the segments.
+        const bool outside = segmentOutside(seg, m_last);
+        if (m_state == Drawing && !outside)
             drawJoin(m_last, m_lastEdges, seg, joinStyle);
 
         length += len;
         const V vPlus = generate(length, h1, 1.0f);
         const V vMinus = generate(length, h1, -1.0f);
-        emitTriangle(seg.a0, seg.a1, seg.b0, m_last.plus, vPlus, m_last.minus);
-        emitTriangle(seg.b0, seg.a1, seg.b1, m_last.minus, vPlus, vMinus);
+        if (outside) {
+            triangleCount += 2;
+        } else {
+            emitTriangle(seg.a0, seg.a1, seg.b0, m_last.plus, vPlus, m_last.minus);
+            emitTriangle(seg.b0, seg.a1, seg.b1, m_last.minus, vPlus, vMinus);
+        }
 
         if (m_state == Started)
             m_firstEdges = seg;
@@ -170,6 +200,12 @@ public:
             return;
         const Vertex c {at.x, at.y};
         const float r = at.width / 2.0f;
+        // Most turns of handwriting are small: those well below the threshold are known to
+        // be bevels before any atan2.
+        if (detail::isClearlySmallTurn(previous.a1, next.a0, c)) {
+            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
+            return;
+        }
         const float theta0 = std::atan2(previous.a1.y - c.y, previous.a1.x - c.x);
         float theta = std::atan2(next.a0.y - c.y, next.a0.x - c.x) - theta0;
         if (theta < -M_PI)
@@ -342,24 +378,32 @@ private:
         const Triangle t {{a, b, c}};
         if (!rasterizer || !isFinite(t))
             return;
-        if (m_clipRegion.isEmpty()) {
-            // Most triangles of a stroke that crosses a tile lie outside it: they are left
-            // here, before the call.
-            if (!outside(t, m_scissor))
-                rasterizer->drawTriangle(t, va, vb, vc, m_scissor);
+        if (!m_hasRegion) {
+            // The rasterizer leaves the triangles outside the scissor itself: after the
+            // segments outside it were left whole, few remain, and a test here would cost
+            // every triangle inside.
+            rasterizer->drawTriangle(t, va, vb, vc, m_scissor);
             return;
         }
         for (const QRect &r : m_clipRegion)
             rasterizer->drawTriangle(t, va, vb, vc, scissor(r));
     }
 
-    static bool outside(const Triangle &t, const Scissor &s)
+    // Whether the segment's quad and the join before it lie wholly outside the scissor, a
+    // pixel to spare: the rasterizer would draw none of their triangles. Every vertex of the
+    // join lies within its radius of the join point. False for NaN.
+    bool segmentOutside(const SegmentEdges &seg, const StrokePoint<V> &joinPoint) const
     {
-        const Vertex *p = t.v;
-        return std::max(p[0].x, std::max(p[1].x, p[2].x)) < static_cast<float>(s.left)
-            || std::min(p[0].x, std::min(p[1].x, p[2].x)) > static_cast<float>(s.right)
-            || std::max(p[0].y, std::max(p[1].y, p[2].y)) < static_cast<float>(s.top)
-            || std::min(p[0].y, std::min(p[1].y, p[2].y)) > static_cast<float>(s.bottom);
+        const float reach = joinPoint.width * 0.5f * 1.001f + 1.0f;
+        const float minX = std::min(std::min(seg.a0.x, seg.a1.x), std::min(seg.b0.x, seg.b1.x));
+        const float maxX = std::max(std::max(seg.a0.x, seg.a1.x), std::max(seg.b0.x, seg.b1.x));
+        const float minY = std::min(std::min(seg.a0.y, seg.a1.y), std::min(seg.b0.y, seg.b1.y));
+        const float maxY = std::max(std::max(seg.a0.y, seg.a1.y), std::max(seg.b0.y, seg.b1.y));
+        const Scissor &s = m_scissor;
+        return std::max(maxX, joinPoint.x + reach) + 1.0f < static_cast<float>(s.left)
+            || std::min(minX, joinPoint.x - reach) - 1.0f > static_cast<float>(s.right)
+            || std::max(maxY, joinPoint.y + reach) + 1.0f < static_cast<float>(s.top)
+            || std::min(minY, joinPoint.y - reach) - 1.0f > static_cast<float>(s.bottom);
     }
 
     Scissor scissor(const QRect &r) const
@@ -368,18 +412,19 @@ private:
                                  m_offset.y());
     }
 
-    // A vertex that is not finite carries no drawable area; such triangles are dropped.
+    // A vertex that is not finite carries no drawable area; such triangles are dropped. v - v
+    // is 0 for every finite v and NaN for infinities and NaN, and a sum of zeros is 0.
     static bool isFinite(const Triangle &t)
     {
-        for (const Vertex &p : t.v) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return false;
-        }
-        return true;
+        const Vertex *p = t.v;
+        const float zero = ((p[0].x - p[0].x) + (p[1].x - p[1].x) + (p[2].x - p[2].x))
+            + ((p[0].y - p[0].y) + (p[1].y - p[1].y) + (p[2].y - p[2].y));
+        return zero == 0.0f;
     }
 
     QRect m_clipRect;
     QRegion m_clipRegion;
+    bool m_hasRegion = false;
     QPoint m_offset;
     Scissor m_scissor;
     State m_state = Empty;
