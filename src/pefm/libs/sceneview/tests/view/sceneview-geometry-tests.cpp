@@ -14,7 +14,7 @@ namespace geometry = sceneview::geometry;
 using Zoom = Document::ZoomMode;
 using Type = Document::FileType;
 
-std::string text(QPointF p)
+std::string pointText(QPointF p)
 {
     return std::to_string(p.x()) + "," + std::to_string(p.y());
 }
@@ -156,8 +156,8 @@ TEST(SceneViewGeometry, DefaultFocalPoints)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const geometry::FocalPoint point = geometry::defaultFocalPoint(row.facts);
-        EXPECT_NEAR(point.center.x(), row.center.x(), 1e-9) << text(point.center);
-        EXPECT_NEAR(point.center.y(), row.center.y(), 1e-9) << text(point.center);
+        EXPECT_NEAR(point.center.x(), row.center.x(), 1e-9) << pointText(point.center);
+        EXPECT_NEAR(point.center.y(), row.center.y(), 1e-9) << pointText(point.center);
         EXPECT_NEAR(point.scale, row.scale, 1e-12);
     }
 }
@@ -193,7 +193,7 @@ TEST(SceneViewGeometry, FitsOfAnEmptyContentOrViewGiveAUsableScale)
              {geometry::defaultFocalPoint(row.facts), geometry::contentFocalPoint(row.facts)}) {
             EXPECT_TRUE(usable(point.scale)) << point.scale;
             EXPECT_TRUE(std::isfinite(point.center.x()) && std::isfinite(point.center.y()))
-                << text(point.center);
+                << pointText(point.center);
         }
     }
 }
@@ -233,7 +233,7 @@ TEST(SceneViewGeometry, ContentFocalPointOfNotePages)
 }
 
 // The view maps its points as a tile manager with the old focal point does.
-geometry::ResizeFacts resize(QSizeF oldSize, QSizeF newSize, double oldScale, QPointF oldCenter)
+geometry::ResizeFacts resizeFrom(QSizeF oldSize, QSizeF newSize, double oldScale, QPointF oldCenter)
 {
     geometry::ResizeFacts facts;
     facts.oldViewportSize = oldSize;
@@ -249,7 +249,7 @@ TEST(SceneViewGeometry, ResizeKeepsTheTopCentreAndTheZoomRelativeToTheFit)
 {
     const QRectF page(-500, 0, 1000, 2000);
     // Zoomed to 150 % of the width fit of 0.8, scrolled down.
-    geometry::ResizeFacts narrowed = resize({800, 1000}, {600, 1000}, 1.2, {0, 1000});
+    geometry::ResizeFacts narrowed = resizeFrom({800, 1000}, {600, 1000}, 1.2, {0, 1000});
     narrowed.fitsPdfPage = true;
     narrowed.primaryContentRect = page;
     const geometry::ResizeResult pdf = geometry::resizeFocalPoint(narrowed);
@@ -259,19 +259,19 @@ TEST(SceneViewGeometry, ResizeKeepsTheTopCentreAndTheZoomRelativeToTheFit)
     EXPECT_NEAR(pdf.focalPoint.center.y(), oldTop.y() + 1000 / (2 * 0.9), 1e-9);
 
     // A page shorter than the view: the band above it is skipped, the centre is its middle.
-    geometry::ResizeFacts shortPage = resize({800, 1000}, {800, 900}, 0.8, {0, 250});
+    geometry::ResizeFacts shortPage = resizeFrom({800, 1000}, {800, 900}, 0.8, {0, 250});
     shortPage.fitsPdfPage = true;
     shortPage.primaryContentRect = QRectF(-500, 0, 1000, 500);
     EXPECT_NEAR(geometry::resizeFocalPoint(shortPage).focalPoint.center.y(), 250, 1e-9);
 
     // A note page keeps its scale and the top edge of what it shows.
     const geometry::ResizeResult note
-        = geometry::resizeFocalPoint(resize({800, 1000}, {800, 600}, 1, {0, 700}));
+        = geometry::resizeFocalPoint(resizeFrom({800, 1000}, {800, 600}, 1, {0, 700}));
     EXPECT_EQ(note.focalPoint.scale, 1);
     EXPECT_NEAR(note.focalPoint.center.y(), 200 + 300, 1e-9);
 
     // A view that had no size had no fit to be relative to: the page is fitted afresh.
-    geometry::ResizeFacts fromNothing = resize({0, 0}, {800, 1000}, 1, {0, 0});
+    geometry::ResizeFacts fromNothing = resizeFrom({0, 0}, {800, 1000}, 1, {0, 0});
     fromNothing.fitsPdfPage = true;
     fromNothing.primaryContentRect = page;
     const geometry::ResizeResult fresh = geometry::resizeFocalPoint(fromNothing);
@@ -279,7 +279,7 @@ TEST(SceneViewGeometry, ResizeKeepsTheTopCentreAndTheZoomRelativeToTheFit)
     EXPECT_TRUE(std::isfinite(fresh.focalPoint.center.y()));
 
     // Nor does an empty page give a scale to divide by.
-    geometry::ResizeFacts emptyPage = resize({800, 1000}, {600, 1000}, 0.8, {0, 0});
+    geometry::ResizeFacts emptyPage = resizeFrom({800, 1000}, {600, 1000}, 0.8, {0, 0});
     emptyPage.fitsPdfPage = true;
     const geometry::ResizeResult kept = geometry::resizeFocalPoint(emptyPage);
     EXPECT_TRUE(usable(kept.focalPoint.scale)) << kept.focalPoint.scale;

@@ -51,7 +51,7 @@ std::string statusText(const std::vector<SceneView::Status> &statuses)
     return text;
 }
 
-QString pageText(DocumentWorker *worker, const QString &pageId)
+QString viewPageText(DocumentWorker *worker, const QString &pageId)
 {
     QString text;
     tiletest::runOnScene(
@@ -448,7 +448,7 @@ TEST(SceneViewInputMethod, CommitsPreeditsAndQueries)
     second.setCommitString(QStringLiteral("wv"));
     QCoreApplication::sendEvent(&view, &second);
     ASSERT_TRUE(NotebookFixture::settle(worker));
-    EXPECT_EQ(pageText(worker, notebook.pageId(0)), QStringLiteral("Zqwv"));
+    EXPECT_EQ(viewPageText(worker, notebook.pageId(0)), QStringLiteral("Zqwv"));
 
     QInputMethodEvent composing(QStringLiteral("jk"),
                                 {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
@@ -458,7 +458,7 @@ TEST(SceneViewInputMethod, CommitsPreeditsAndQueries)
     done.setCommitString(QStringLiteral("jk"));
     QCoreApplication::sendEvent(&view, &done);
     ASSERT_TRUE(NotebookFixture::settle(worker));
-    EXPECT_EQ(pageText(worker, notebook.pageId(0)), QStringLiteral("Zqwvjk"));
+    EXPECT_EQ(viewPageText(worker, notebook.pageId(0)), QStringLiteral("Zqwvjk"));
 
     EXPECT_EQ(view.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("Zqwvjk"));
     EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 6);
