@@ -70,13 +70,7 @@ protected:
         ASSERT_TRUE(tiletest::waitForTiles(*manager));
     }
 
-    QImage shownAfterFrame()
-    {
-        QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
-        window->update();
-        swapped.wait(5000);
-        return window->grabWindow().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage shownAfterFrame() { return tiletest::shownAfterFrame(*window); }
 
     QImage expected()
     {

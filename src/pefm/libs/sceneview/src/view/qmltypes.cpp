@@ -3,9 +3,11 @@
 #include "sceneview/clientsceneviewport.h"
 #include "sceneview/colorprofile.h"
 #include "sceneview/glyphselection.h"
+#include "sceneview/scenecontroller.h"
 #include "sceneview/scenekeyhandler.h"
 #include "sceneview/scenelayersmodel.h"
 #include "sceneview/scenetilemanager.h"
+#include "sceneview/sceneview.h"
 #include "sceneview/selectgestureoverlay.h"
 #include "sceneview/selectionimage.h"
 #include "sceneview/shapesoverlay.h"
@@ -20,6 +22,7 @@ void registerViewQmlTypes()
 {
     using namespace pefm::libs::sceneview;
     const char *app = "com.corvantine";
+    qmlRegisterType<SceneView>(app, 1, 0, "SceneView");
     qmlRegisterType<ClientSceneViewport>(app, 1, 0, "ClientSceneViewport");
     qmlRegisterType<SelectionImage>(app, 1, 0, "SelectionImage");
     qmlRegisterType<SceneLayersModel>(app, 1, 0, "SceneLayersModel");
@@ -30,6 +33,9 @@ void registerViewQmlTypes()
         app, 1, 0, "SceneTileManager", QStringLiteral("a tile manager belongs to its scene view"));
 
     const char *module = "pefm.libs.sceneview";
+    qmlRegisterType<SceneView>(module, 1, 0, "SceneView");
+    qmlRegisterUncreatableType<SceneController>(
+        module, 1, 0, "SceneController", QStringLiteral("a controller belongs to its scene view"));
     qmlRegisterType<SceneLayersModel>(module, 1, 0, "SceneLayersModel");
     qmlRegisterType<GlyphSelection>(module, 1, 0, "GlyphSelection");
     qmlRegisterType<DeferredAction>(module, 1, 0, "DeferredAction");

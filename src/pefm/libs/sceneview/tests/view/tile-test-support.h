@@ -20,6 +20,8 @@
 #include "scene/sceneitem-line.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
 
@@ -50,6 +52,50 @@ inline Line strokeBetween(QPointF from, QPointF to, float width = 4.0f)
     return line;
 }
 
+// Runs on the page's scene on the worker thread; with flush the scene then announces what it
+// marked dirty. Waits while processing events, as the GUI thread does.
+inline bool runOnScene(DocumentWorker &worker, const QString &id, std::function<void(Scene &)> work,
+                       bool flush = true)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    worker.requestThreadSceneCallback(id, [work, done, flush](Scene *scene) {
+        work(*scene);
+        done->store(true);
+        return flush;
+    });
+    return QTest::qWaitFor([&] { return done->load(); }, 20000);
+}
+
+// Lines added as a user's strokes are, so that the scene marks their area dirty.
+inline bool addLinesTo(DocumentWorker &worker, const QString &id, const QList<Line> &lines)
+{
+    return runOnScene(worker, id, [lines](Scene &scene) {
+        scene.ensureLayer();
+        for (const Line &line : lines)
+            (void)scene.addLine(scene.layerIdAt(0), line);
+    });
+}
+
+// The view as a renderer of its own paints it, on white like renderTilesToImage.
+inline QImage renderDirectly(DocumentWorker &worker, const QString &id,
+                             const scene::renderer::Viewport &viewport, QSize tileSize)
+{
+    QImage picture(viewport.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    runOnScene(
+        worker, id,
+        [&](Scene &scene) {
+            scene::renderer::Renderer renderer(&scene, tileSize);
+            renderer.parallel = false;
+            renderer.updateTileSet(viewport, nullptr);
+            QPainter painter(&picture);
+            for (const auto &tile : renderer.tiles())
+                painter.drawImage(viewport.mapRectToView(tile->rect).toRect(), tile->image);
+        },
+        false);
+    return picture;
+}
+
 struct TileWorkerFixture
 {
     explicit TileWorkerFixture(int pages = 2)
@@ -72,47 +118,20 @@ struct TileWorkerFixture
 
     QString pageId(int index) const { return pageMap.pageIdAt(index); }
 
-    // Runs on the page's scene on the worker thread; with flush the scene then announces
-    // what it marked dirty. Waits while processing events, as the GUI thread does.
     bool onScene(const QString &id, std::function<void(Scene &)> work, bool flush = true)
     {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        worker->requestThreadSceneCallback(id, [work, done, flush](Scene *scene) {
-            work(*scene);
-            done->store(true);
-            return flush;
-        });
-        return QTest::qWaitFor([&] { return done->load(); }, 20000);
+        return runOnScene(*worker, id, std::move(work), flush);
     }
 
-    // Lines added as a user's strokes are, so that the scene marks their area dirty.
     bool addLines(const QString &id, const QList<Line> &lines)
     {
-        return onScene(id, [lines](Scene &scene) {
-            scene.ensureLayer();
-            for (const Line &line : lines)
-                (void)scene.addLine(scene.layerIdAt(0), line);
-        });
+        return addLinesTo(*worker, id, lines);
     }
 
-    // The view as a renderer of its own paints it, on white like renderTilesToImage.
     QImage directRender(const QString &id, const scene::renderer::Viewport &viewport,
                         QSize tileSize)
     {
-        QImage picture(viewport.size(), QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        onScene(
-            id,
-            [&](Scene &scene) {
-                scene::renderer::Renderer renderer(&scene, tileSize);
-                renderer.parallel = false;
-                renderer.updateTileSet(viewport, nullptr);
-                QPainter painter(&picture);
-                for (const auto &tile : renderer.tiles())
-                    painter.drawImage(viewport.mapRectToView(tile->rect).toRect(), tile->image);
-            },
-            false);
-        return picture;
+        return renderDirectly(*worker, id, viewport, tileSize);
     }
 
     qztest::TempDir dir;
@@ -133,6 +152,15 @@ inline bool waitForTiles(const SceneTileManager &manager, int timeout = 20000)
 {
     return QTest::qWaitFor([&] { return !manager.pendingTiles() && !manager.tiles().empty(); },
                            timeout);
+}
+
+// What the window shows once its next frame is on screen.
+inline QImage shownAfterFrame(QQuickWindow &window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    swapped.wait(5000);
+    return window.grabWindow().convertToFormat(QImage::Format_RGB32);
 }
 
 // Pixels that differ by more than `tolerance` in any channel.
