@@ -5,6 +5,7 @@
 #include "library/libraryview.h"
 
 #include "navigation/entity.h"
+#include "navigation/entitysource.h"
 
 #include "entry/qmlcollectionwrapper.h"
 #include "entry/qmldocumentwrapper.h"
@@ -14,7 +15,15 @@
 
 void registerLibraryViewQmlTypes()
 {
-    pefm::libs::navigation::registerNavigationTypes();
+    namespace navigation = pefm::libs::navigation;
+    navigation::registerNavigationTypes();
+    // The ids travel through QML as opaque values; the kinds of document source are read as
+    // EntitySource.Calendar and so on.
+    qmlRegisterTypesAndRevisions<navigation::EntityId, navigation::NavigationId>("com.corvantine",
+                                                                                 1);
+    qmlRegisterUncreatableMetaObject(navigation::staticMetaObject, "com.corvantine", 1, 0,
+                                     "EntitySource",
+                                     QStringLiteral("EntitySource only holds the source kinds"));
     entry::Id::qmlRegister();
     qRegisterMetaType<QList<entry::Id>>();
     qmlRegisterAnonymousType<pefm::libs::library::Library>("com.corvantine", 1);

@@ -10,6 +10,8 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+// Only the registration macros, which need no QML library.
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <fmt/format.h>
 
@@ -51,6 +53,7 @@ private:
 class EntityId : public detail::OpaqueId<struct EntityIdTag>
 {
     Q_GADGET
+    QML_VALUE_TYPE(entityId)
 
 public:
     using OpaqueId::OpaqueId;
@@ -59,6 +62,7 @@ public:
 class NavigationId : public detail::OpaqueId<struct NavigationIdTag>
 {
     Q_GADGET
+    QML_VALUE_TYPE(navigationId)
 
 public:
     using OpaqueId::OpaqueId;
