@@ -6,6 +6,8 @@
 
 #include "library-test-support.h"
 
+#include "library/documentimporter.h"
+
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
@@ -90,7 +92,7 @@ class PlatformHelpersLibrary : public librarytest::LibraryTest
 protected:
     void SetUp() override
     {
-        shelltest::answerExports(workers);
+        shelltest::answerExports(workers, {}, &exports);
         folder = writeFolder(QStringLiteral("Folder"));
         document = writeDocument(QStringLiteral("Notes"));
         library = loadLibrary();
@@ -104,6 +106,7 @@ protected:
 
     PlatformHelpers *helpers = PlatformHelpers::instance();
     FakeWorkerFactory workers;
+    std::vector<DocumentWorkerExportSettings> exports;
     entry::Id folder;
     entry::Id document;
     std::unique_ptr<pefm::libs::library::Library> library;
@@ -184,9 +187,8 @@ TEST_F(PlatformHelpersLibrary, ExportRunsAsATaskAndReportsItsMessages)
         helpers->exportFile(target, document, PlatformHelpers::ExportPdf, row.password,
                             row.keepPassword, row.pages);
         ASSERT_TRUE(entrytest::waitUntil([&] { return messages.size() == 1; }));
-        FakeDocumentWorker *worker = workers.last();
-        ASSERT_TRUE(worker);
-        const DocumentWorkerExportSettings &settings = worker->exports.back();
+        ASSERT_FALSE(exports.empty());
+        const DocumentWorkerExportSettings settings = exports.back();
         EXPECT_EQ(settings.type, DocumentWorkerExportSettings::Type::Pdf);
         EXPECT_EQ(settings.password, row.password);
         EXPECT_EQ(settings.keepPassword, row.expectedKeep);

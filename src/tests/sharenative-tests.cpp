@@ -45,9 +45,12 @@ class ShareNativeTest : public entrytest::DocumentTest
 protected:
     void SetUp() override
     {
-        shelltest::answerExports(workers, [](const FakeDocumentWorker &worker) {
-            return worker.setup.visibleName == QLatin1String("Broken");
-        });
+        shelltest::answerExports(
+            workers,
+            [](const FakeDocumentWorker &worker) {
+                return worker.setup.visibleName == QLatin1String("Broken");
+            },
+            &exports);
         ASSERT_TRUE(bus.isRunning());
         QDBusConnection service = bus.connect(QStringLiteral("file-manager"));
         ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"),
@@ -71,7 +74,19 @@ protected:
         return names;
     }
 
+    // The export asked for the file of that name.
+    DocumentWorkerExportSettings exportOf(const QString &fileName) const
+    {
+        for (const DocumentWorkerExportSettings &request : exports) {
+            if (QFileInfo(request.path).fileName() == fileName)
+                return request;
+        }
+        ADD_FAILURE() << "no export of " << fileName.toStdString();
+        return {};
+    }
+
     FakeWorkerFactory workers;
+    std::vector<DocumentWorkerExportSettings> exports;
     shelltest::PrivateBus bus;
     FakeFileManager fileManager;
     ShareNative sharer;
@@ -106,13 +121,15 @@ TEST_F(ShareNativeTest, SharesEveryFileOnceAllHaveArrived)
     EXPECT_NE(QDir(folder), QDir(QDir::tempPath()));
     EXPECT_EQ(sharer.docsToShare(), 0);
 
-    const FakeDocumentWorker &planWorker = *workers.workers().at(1);
-    EXPECT_EQ(planWorker.exports.at(0).pages, QList<int>({1, 0}));
-    EXPECT_TRUE(planWorker.exports.at(0).hasPageSelection);
-    const FakeDocumentWorker &otherWorker = *workers.workers().at(2);
-    EXPECT_FALSE(otherWorker.exports.at(0).hasPageSelection);
-    EXPECT_EQ(otherWorker.exports.at(0).password, QStringLiteral("secret"));
-    EXPECT_FALSE(otherWorker.exports.at(0).keepPassword);
+    const DocumentWorkerExportSettings planExport = exportOf(QStringLiteral("Plan.pdf"));
+    EXPECT_EQ(planExport.pages, QList<int>({1, 0}));
+    EXPECT_TRUE(planExport.hasPageSelection);
+    const DocumentWorkerExportSettings otherExport = exportOf(QStringLiteral("Plan (1).pdf"));
+    EXPECT_FALSE(otherExport.hasPageSelection);
+    EXPECT_EQ(otherExport.password, QStringLiteral("secret"));
+    EXPECT_FALSE(otherExport.keepPassword);
+    EXPECT_EQ(exportOf(QStringLiteral("a_b_c_d.pdf")).type,
+              DocumentWorkerExportSettings::Type::Pdf);
 
     // The file manager is asked to show them.
     ASSERT_TRUE(entrytest::waitUntil([&] { return fileManager.shown.size() == 1; }));
