@@ -8,6 +8,12 @@ const QString &objectReplacementCharacter()
     return text;
 }
 
+const QString &deletedRunText()
+{
+    static const QString text = QStringLiteral("\uFFFD");
+    return text;
+}
+
 const QString &Text::displayText() const
 {
     return isImage() ? objectReplacementCharacter() : str;

@@ -8,7 +8,7 @@ namespace crdt {
 
 TextDocument::RemovedText TextDocument::removeText(int position, int length)
 {
-    LOG_DEBUG(categoryTextDocument, "remove text, pos: {} len: {}", position, length);
+    CRDT_DEBUG(categoryTextDocument, "remove text, pos: {} len: {}", position, length);
     RemovedText removed;
     if (length < 1) {
         LOG_WARNING(categoryTextDocument, "- calling remove text with invalid length: {}", length);
@@ -19,17 +19,25 @@ TextDocument::RemovedText TextDocument::removeText(int position, int length)
         LOG_WARNING(categoryTextDocument, "- position not found");
         return removed;
     }
-    LOG_DEBUG(categoryTextDocument, "- it: {}", *found.item);
+    CRDT_DEBUG(categoryTextDocument, "- it: {}", *found.item);
 
     std::vector<QUuid> images;
-    m_sequence.removing = [&](iterator item, std::uint32_t offset, std::uint32_t count) {
+    // Two pointers, which std::function holds without allocating: this runs for every
+    // deletion.
+    struct Sink
+    {
+        RemovedText &removed;
+        std::vector<QUuid> &images;
+    } sink {removed, images};
+    m_sequence.removing = [this, &sink](iterator item, std::uint32_t offset, std::uint32_t count) {
+        RemovedText &removed = sink.removed;
         const Id first = item->id + offset;
         const Id last = first + (count - 1);
         if (item->value.isImage()) {
             removed.text += objectReplacementCharacter();
             removed.imageRanges.insert(static_cast<int>(removed.ranges.size()));
             removed.ranges.push_back({first, first});
-            images.push_back(item->value.imageUuid());
+            sink.images.push_back(item->value.imageUuid());
             return;
         }
         // Ids that stood next to each other in the list stay one range, so that undo puts
@@ -43,7 +51,7 @@ TextDocument::RemovedText TextDocument::removeText(int position, int length)
             removed.ranges.back().last = last;
         else
             removed.ranges.push_back({first, last});
-        const QString piece = item->value.str.mid(offset, count);
+        const QStringView piece = QStringView(item->value.str).mid(offset, count);
         for (int i = 0; i < piece.size(); ++i) {
             if (piece.at(i) != QLatin1Char('\n'))
                 continue;
@@ -92,8 +100,8 @@ void TextDocument::reinsertText(const QString &text, Id origin, IdRange newIds)
         return;
     }
     const VisualPosRes at = findVisualPosition(it);
-    LOG_DEBUG(categoryTextDocument, "reinserting {} characters {} at origin: {} {}", text.size(),
-              idRangeToString(newIds.first, newIds.last), origin, at.position);
+    CRDT_DEBUG(categoryTextDocument, "reinserting {} characters {} at origin: {} {}", text.size(),
+               idRangeToString(newIds.first, newIds.last), origin, at.position);
     invalidateCache();
 
     // Each piece goes right behind the deleted characters it replaces, so that it takes
@@ -119,12 +127,12 @@ void TextDocument::reinsertText(const QString &text, Id origin, IdRange newIds)
         const Id behind = old + (count - 1);
         iterator inserted = m_sequence.end();
         if (count < room) {
-            LOG_DEBUG(categoryTextDocument, "- reinserted part: {} after id (offset): {}", part,
-                      behind);
+            CRDT_DEBUG(categoryTextDocument, "- reinserted part: {} after id (offset): {}", part,
+                       behind);
             inserted = m_sequence.insertLocal(Text(part), nextId, it,
                                               static_cast<std::uint32_t>(o + count));
         } else {
-            LOG_DEBUG(categoryTextDocument, "- reinserted part: {} after id: {}", part, behind);
+            CRDT_DEBUG(categoryTextDocument, "- reinserted part: {} after id: {}", part, behind);
             inserted = m_sequence.insertLocal(Text(part), nextId, std::next(it), 0);
         }
         if (inserted == m_sequence.end())
@@ -152,8 +160,8 @@ void TextDocument::reinsertImage(Id origin, Id newId)
         return;
     const VisualPosRes at = findVisualPosition(inserted);
     updateCache(inserted, at.position, at.state);
-    LOG_DEBUG(categoryTextDocument, "Adding inline image {} at idx {}", image.toString(),
-              at.position);
+    CRDT_DEBUG(categoryTextDocument, "Adding inline image {} at idx {}", image.toString(),
+               at.position);
     if (textInserted) {
         textInserted(at.position, objectReplacementCharacter(), at.state);
         if (imageInserted)
@@ -176,7 +184,7 @@ void TextDocument::removeIdRange(IdRange range)
 
 void TextDocument::merge(TextDocument &other)
 {
-    LOG_DEBUG(categoryTextDocument, "merging textdocument");
+    CRDT_DEBUG(categoryTextDocument, "merging textdocument");
     invalidateCache();
     setupCallbacks();
     std::vector<Id> changed = m_paragraphs.merge(other.m_paragraphs, *m_authors);

@@ -32,15 +32,10 @@ TextDocument::ConstPosition TextDocument::lookup(int position, int *visualEnd) c
 
 void TextDocument::updateCache(iterator item, int position, FormatState state)
 {
-    for (; item != m_sequence.end(); ++item) {
-        if (item->isDeleted())
-            continue;
-        if (!item->value.isMarker())
-            break;
-        state = applyMarkerFiltered(state, *item, false, {});
-    }
-    // At the list end the state after every marker is kept: a zero state there would make
-    // a lookup of the document's end report styles that dangling markers left open wrong.
+    // The cache rests at the edit point itself, tombstone, marker or list end as it may be:
+    // the next edit is usually close by on either side, and most of the runs around an edit
+    // point are tombstones, which a walk to the next live run would pass after every edit
+    // only for the next backspace to pass them again.
     m_cache.position = position;
     m_cache.node = item;
     m_cache.state = state;
@@ -231,7 +226,7 @@ TextDocument::ParagraphAnchor TextDocument::paragraphAt(int position) const
     int offset = found.offset;
     int scanPosition = position;
     if (item == m_sequence.end()) {
-        LOG_DEBUG(categoryTextDocument, "visual position past last character: {}", position);
+        CRDT_DEBUG(categoryTextDocument, "visual position past last character: {}", position);
         do {
             --item;
         } while (item != m_sequence.begin() && !isLiveContent(*item));
@@ -290,11 +285,12 @@ void TextDocument::insertText(const QString &text, int position, IdRange ids,
         position = std::min(position, end);
     if (wanted)
         found = snapToState(found, *wanted, m_sequence.begin(), m_sequence.end());
-    LOG_DEBUG(categoryTextDocument, "Adding {} characters at idx {}", text.size(), position);
+    CRDT_DEBUG(categoryTextDocument, "Adding {} characters at idx {}", text.size(), position);
     if (found.item == m_sequence.end())
-        LOG_DEBUG(categoryTextDocument, "insert text at the end");
+        CRDT_DEBUG(categoryTextDocument, "insert text at the end");
     else
-        LOG_DEBUG(categoryTextDocument, "length {} offset: {}", found.item->length(), found.offset);
+        CRDT_DEBUG(categoryTextDocument, "length {} offset: {}", found.item->length(),
+                   found.offset);
     const auto inserted = m_sequence.insertLocal(Text(text), ids.first, found.item,
                                                  static_cast<std::uint32_t>(found.offset));
     if (inserted == m_sequence.end())
@@ -317,7 +313,8 @@ void TextDocument::insertImage(const QUuid &image, int position, Id id)
     if (inserted == m_sequence.end())
         return;
     updateCache(inserted, position, found.state);
-    LOG_DEBUG(categoryTextDocument, "Adding inline image {} at idx {}", image.toString(), position);
+    CRDT_DEBUG(categoryTextDocument, "Adding inline image {} at idx {}", image.toString(),
+               position);
     if (textInserted) {
         textInserted(position, objectReplacementCharacter(), found.state);
         if (imageInserted)
@@ -330,10 +327,10 @@ void TextDocument::insertImage(const QUuid &image, int position, Id id)
 TextDocument::StyleObject TextDocument::setParagraphStyle(Id anchor, const StyleObject &style,
                                                           Id version, int notify)
 {
-    LOG_DEBUG(categoryTextDocument, "setting paragraph style {} for {}", styleCode(style), anchor);
+    CRDT_DEBUG(categoryTextDocument, "setting paragraph style {} for {}", styleCode(style), anchor);
     const StyleObject old = m_paragraphs.styleOf(anchor);
     if (old == style) {
-        LOG_DEBUG(categoryTextDocument, "- already set");
+        CRDT_DEBUG(categoryTextDocument, "- already set");
         return styleCode(style) == 0 ? StyleObject {} : style;
     }
     StyleObject result;

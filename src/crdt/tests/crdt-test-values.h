@@ -25,19 +25,9 @@ inline std::ostream &operator<<(std::ostream &out, const Chars &chars)
     return out << '"' << chars.text << '"';
 }
 
-// The live content of a sequence of runs, in order.
-inline std::string visibleText(const crdt::Sequence<Chars> &sequence)
-{
-    std::string text;
-    for (const auto &item : sequence.items()) {
-        if (!item.isDeleted())
-            text += item.value.text;
-    }
-    return text;
-}
-
 } // namespace crdttest
 
+// Before any use of a sequence of Chars: the sequence's layout depends on its traits.
 template<>
 struct crdt::ItemValueTraits<crdttest::Chars>
 {
@@ -61,6 +51,17 @@ struct crdt::ItemValueTraits<crdttest::Chars>
 };
 
 namespace crdttest {
+
+// The live content of a sequence of runs, in order.
+inline std::string visibleText(const crdt::Sequence<Chars> &sequence)
+{
+    std::string text;
+    for (const auto &item : sequence.items()) {
+        if (!item.isDeleted())
+            text += item.value.text;
+    }
+    return text;
+}
 
 // The run holding visible position and the offset in it; end when position is the end.
 template<typename T>

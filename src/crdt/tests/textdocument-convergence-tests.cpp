@@ -168,4 +168,39 @@ TEST(TextDocumentConvergenceTest, ReplicasAgreeAfterMergingInAnyOrder)
     }
 }
 
+// Every item as it stands, images without their random UUIDs.
+QStringList structureOf(const crdt::TextDocument &doc)
+{
+    QStringList items;
+    for (const crdt::TextItem &item : doc.items())
+        items << QString::fromStdString(item.toString()) + QString(" f%1 ").arg(item.value.format)
+                + (item.isDeleted() || item.value.isImage() ? QString() : item.value.str);
+    return items;
+}
+
+TEST(TextDocumentConvergenceTest, EditsLandWhereALookupFromTheStartPutsThem)
+{
+    // The document keeps the place of the last edit for the next lookup, tombstone, marker
+    // or end as it may be. A twin that forgets it before every edit must end up with the
+    // same items and find the same ids everywhere.
+    const unsigned only = qEnvironmentVariableIntValue("QZ_SEED");
+    for (unsigned seed = only ? only : 1; seed <= (only ? only : 200u); ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        std::mt19937 twinRandom(seed);
+        Replica cached;
+        Replica twin;
+        for (int edit = 0; edit < 60; ++edit) {
+            convergenceEdit(cached, random);
+            twin.doc.invalidatePositionCache();
+            convergenceEdit(twin, twinRandom);
+            ASSERT_EQ(structureOf(cached.doc), structureOf(twin.doc)) << "edit " << edit;
+            for (int p = 0; p <= cached.doc.length(); ++p) {
+                twin.doc.invalidatePositionCache();
+                ASSERT_EQ(cached.doc.idAt(p), twin.doc.idAt(p)) << "edit " << edit << " at " << p;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -26,7 +26,8 @@ enum class ValueCheck { Valid, Empty, TooLong };
 // How a sequence treats its values. This primary template describes whole items: every
 // live item is one element, live items are never joined or cut, and only tombstones grow
 // into runs (the scene tree's item lists). A value type whose live items are runs of
-// elements (text) specialises it with runs = true and the five operations below.
+// elements (text) specialises it, before any use of its sequence, with runs = true and the
+// operations below (dropDeleted may be left out).
 template<typename T>
 struct ItemValueTraits
 {
@@ -45,6 +46,8 @@ struct ItemValueTraits
     static void truncate(T &, std::uint32_t) { }
     // Extra validity of a live value.
     static ValueCheck check(const T &) { return ValueCheck::Valid; }
+    // What a value that just became a tombstone still needs to hold (runs only).
+    static void dropDeleted(T &) { }
 };
 
 // The bytes at the end of a stored record that the reader did not decode, written back by
@@ -98,7 +101,9 @@ struct Item
     Id id;
     Id left;
     Id right;
-    T value {};
+    // May share its tail padding with deletedLength: a text run's node then fits a smaller
+    // allocation, and a page of text holds tens of thousands of them.
+    [[no_unique_address]] T value {};
     // 0 for live content; otherwise the run is a tombstone of that many ids and its value no
     // longer counts.
     std::uint32_t deletedLength = 0;
@@ -180,36 +185,36 @@ template<typename T>
 bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
 {
     if (lastId() != next.left) {
-        LOG_DEBUG(categoryItem, "Right.left != Left");
+        CRDT_DEBUG(categoryItem, "Right.left != Left");
         return false;
     }
     if (id.author() != next.id.author()) {
-        LOG_DEBUG(categoryItem, "Not the same author");
+        CRDT_DEBUG(categoryItem, "Not the same author");
         return false;
     }
     if (lastId().counter() + 1 != next.id.counter()) {
-        LOG_DEBUG(categoryItem, "Not +1 sequence");
+        CRDT_DEBUG(categoryItem, "Not +1 sequence");
         return false;
     }
     if (next.right != right) {
-        LOG_DEBUG(categoryItem, "Not the same rightId");
+        CRDT_DEBUG(categoryItem, "Not the same rightId");
         return false;
     }
     if (!validate() || !next.validate()) {
-        LOG_DEBUG(categoryItem, "Unable to concat invalid elements");
+        CRDT_DEBUG(categoryItem, "Unable to concat invalid elements");
         return false;
     }
     if (const std::uint64_t total = length() + next.length(); total >= lengthLimit) {
-        LOG_DEBUG(categoryItem, "Total length exceeds limit: {}", total);
+        CRDT_DEBUG(categoryItem, "Total length exceeds limit: {}", total);
         return false;
     }
     if (!ignoreDeleted && isDeleted() != next.isDeleted()) {
-        LOG_DEBUG(categoryItem, "isDeleted not same as Left: {}", isDeleted());
+        CRDT_DEBUG(categoryItem, "isDeleted not same as Left: {}", isDeleted());
         return false;
     }
-    LOG_DEBUG(categoryItem, "Continuous: {} -> {}", *this, next);
+    CRDT_DEBUG(categoryItem, "Continuous: {} -> {}", *this, next);
     if (!Traits::joinable(value, next.value)) {
-        LOG_DEBUG(categoryItem, "Item value T not concatable");
+        CRDT_DEBUG(categoryItem, "Item value T not concatable");
         return false;
     }
     return true;
@@ -220,7 +225,7 @@ bool Item<T>::concat(const Item &next)
 {
     if (!canConcat(next, false))
         return false;
-    LOG_DEBUG(categoryItem, "Concat: {} + {}", *this, next);
+    CRDT_DEBUG(categoryItem, "Concat: {} + {}", *this, next);
     if (isDeleted()) {
         deletedLength += next.deletedLength;
         return true;
@@ -229,7 +234,7 @@ bool Item<T>::concat(const Item &next)
         return false;
     } else {
         Traits::append(value, next.value);
-        LOG_DEBUG(categoryItem, " = {}", *this);
+        CRDT_DEBUG(categoryItem, " = {}", *this);
         return true;
     }
 }
@@ -242,7 +247,7 @@ std::optional<Item<T>> Item<T>::split(Id x)
         LOG_WARNING(categoryItem, "{} not valid split for {}", x, *this);
         return {};
     }
-    LOG_DEBUG(categoryItem, "Split: {} @ {}", *this, x);
+    CRDT_DEBUG(categoryItem, "Split: {} @ {}", *this, x);
     const auto kept = static_cast<std::uint32_t>(x.counter() - id.counter());
     auto second = part(kept, static_cast<std::uint32_t>(length() - kept));
     if (!second)
@@ -251,14 +256,14 @@ std::optional<Item<T>> Item<T>::split(Id x)
         deletedLength = kept;
     else
         Traits::truncate(value, kept);
-    LOG_DEBUG(categoryItem, "- into: {} & {}", *this, *second);
+    CRDT_DEBUG(categoryItem, "- into: {} & {}", *this, *second);
     return second;
 }
 
 template<typename T>
 std::optional<Item<T>> Item<T>::part(std::uint32_t offset, std::uint32_t count) const
 {
-    LOG_DEBUG(categoryItem, "Subpart {} [{},{}]", *this, offset, count);
+    CRDT_DEBUG(categoryItem, "Subpart {} [{},{}]", *this, offset, count);
     if (std::uint64_t(offset) + count > length()) {
         LOG_WARNING(categoryItem, "- outside item range: {}", *this);
         return {};

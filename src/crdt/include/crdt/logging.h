@@ -4,6 +4,8 @@
 // default; the debug traces of integration appear only when the logging rules ask for them.
 // The text document's categories live with the text (crdt/textlog.h).
 
+#include "shared/log.h"
+
 #include <QLoggingCategory>
 
 namespace crdt {
@@ -18,3 +20,12 @@ Q_DECLARE_LOGGING_CATEGORY(categoryTree)
 Q_DECLARE_LOGGING_CATEGORY(categorySequence)
 
 } // namespace crdt
+
+// A debug trace on the editing paths, which run several times for every keystroke of a long
+// history: the category's debug switch is read first, so that a trace that is off costs a
+// branch instead of the calls into the log functions.
+#define CRDT_DEBUG(category, format, ...)                                                          \
+    do {                                                                                           \
+        if (Q_UNLIKELY(category().isDebugEnabled()))                                               \
+            LOG_DEBUG(category, format __VA_OPT__(, ) __VA_ARGS__);                                \
+    } while (false)

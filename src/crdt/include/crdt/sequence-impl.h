@@ -78,13 +78,13 @@ auto Sequence<T>::split(iterator position, Id x) -> iterator
 {
     if (position == end())
         return position;
-    LOG_DEBUG(categorySequence, "Splitting {} on Id {}", *position, x);
+    CRDT_DEBUG(categorySequence, "Splitting {} on Id {}", *position, x);
     if (x.counter() <= position->id.counter()) {
-        LOG_DEBUG(categorySequence, "-- no point in splitting");
+        CRDT_DEBUG(categorySequence, "-- no point in splitting");
         return position;
     }
     if (x.counter() > position->lastId().counter()) {
-        LOG_DEBUG(categorySequence, "-- outside range");
+        CRDT_DEBUG(categorySequence, "-- outside range");
         return position;
     }
     auto second = position->split(x);
@@ -177,7 +177,7 @@ auto Sequence<T>::insertLocal(T value, Id newId, iterator position, std::uint32_
 template<typename T>
 auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
 {
-    LOG_DEBUG(categorySequence, "Integrating {}", p);
+    CRDT_DEBUG(categorySequence, "Integrating {}", p);
     if (p.id.counter() == 0) {
         LOG_WARNING(categorySequence, "- invalid id");
         return end();
@@ -188,13 +188,13 @@ auto Sequence<T>::integrate(const ItemType &p, iterator hint) -> iterator
     }
     const std::uint64_t newIds = noteSeen(p.lastId());
     if (m_items.empty()) {
-        LOG_DEBUG(categorySequence, "- empty container, just insert");
+        CRDT_DEBUG(categorySequence, "- empty container, just insert");
         return insertBefore(end(), p);
     }
     if (newIds < p.length()) {
-        LOG_DEBUG(categorySequence, "- we've seen it before");
+        CRDT_DEBUG(categorySequence, "- we've seen it before");
         if (newIds > 0)
-            LOG_DEBUG(categorySequence, "-- partially, seqDiff: {}", newIds);
+            CRDT_DEBUG(categorySequence, "-- partially, seqDiff: {}", newIds);
         const auto existing = find(p.id, hint);
         if (existing != end())
             return updateExisting(existing, p, newIds);
@@ -217,11 +217,11 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
     auto w = find(p.left, hint);
     if (w == end()) {
         if (p.left.isNull())
-            LOG_DEBUG(categorySequence, " - left is: {} - insert at beginning", p.left);
+            CRDT_DEBUG(categorySequence, " - left is: {} - insert at beginning", p.left);
         else
             LOG_WARNING(categorySequence, "- left not found {} - insert at beginning", p.left);
     } else {
-        LOG_DEBUG(categorySequence, "- left found, insert after: {}", *w);
+        CRDT_DEBUG(categorySequence, "- left found, insert after: {}", *w);
         if (w->lastId() != p.left)
             split(w, p.left + 1);
     }
@@ -230,7 +230,7 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
     // c: the run starting at p's right origin, end when there is none.
     auto c = (p.right.isNull() || isUnseen(p.right)) ? end() : findFrom(p.right, scanStart);
     if (c != end()) {
-        LOG_DEBUG(categorySequence, " - right found: {}", *c);
+        CRDT_DEBUG(categorySequence, " - right found: {}", *c);
         if (c->id != p.right)
             c = split(c, p.right);
     }
@@ -241,7 +241,7 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
         if (!holding)
             insertAt = o;
         if (o == c) {
-            LOG_DEBUG(categorySequence, "- right node reached, insert before");
+            CRDT_DEBUG(categorySequence, "- right node reached, insert before");
             break;
         }
         if (o == end())
@@ -278,7 +278,7 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
         // Right behind its left origin: a continuation of that run joins it.
         const std::uint64_t oldLength = w->length();
         if (w->concat(p)) {
-            LOG_DEBUG(categorySequence, "-- concatted");
+            CRDT_DEBUG(categorySequence, "-- concatted");
             changed();
             if (!p.isDeleted() && inserted)
                 inserted(w, static_cast<std::uint32_t>(oldLength),
@@ -287,9 +287,9 @@ auto Sequence<T>::place(const ItemType &p, iterator hint) -> iterator
         }
     }
     if (insertAt == end())
-        LOG_DEBUG(categorySequence, " - insert item at end");
+        CRDT_DEBUG(categorySequence, " - insert item at end");
     else
-        LOG_DEBUG(categorySequence, " - insert item before: {}", *insertAt);
+        CRDT_DEBUG(categorySequence, " - insert item before: {}", *insertAt);
     const auto placed = insertBefore(insertAt, p);
     if (withoutOrigins) {
         m_siblings.scanned = true;
@@ -302,18 +302,18 @@ template<typename T>
 auto Sequence<T>::updateExisting(iterator existing, const ItemType &p, std::uint64_t newIds)
     -> iterator
 {
-    LOG_DEBUG(categorySequence, "Updating existing item: {} with {} diff: {}", *existing, p,
-              newIds);
+    CRDT_DEBUG(categorySequence, "Updating existing item: {} with {} diff: {}", *existing, p,
+               newIds);
     const std::uint64_t offset = p.length() - newIds;
     if (existing->isDeleted() && existing->lastId().counter() >= p.lastId().counter()) {
-        LOG_DEBUG(categorySequence, "- already deleted, nothing to do.");
+        CRDT_DEBUG(categorySequence, "- already deleted, nothing to do.");
         return existing;
     }
     if (p.isDeleted()) {
         // Deletion wins over a live copy: the sender deleted these ids.
         const Id lastSeen = p.lastId() - newIds;
         const auto [reached, count] = deleteItems(existing, p.id, lastSeen);
-        LOG_DEBUG(categorySequence, "- new nodes deleted: {}", count);
+        CRDT_DEBUG(categorySequence, "- new nodes deleted: {}", count);
         // The run now holding the last seen id is where the walk stopped (a deleted tail moves
         // into the tombstone behind it) or a few runs in front of it; it only serves as the
         // hint of what follows, so a short look back is enough.
@@ -331,19 +331,19 @@ auto Sequence<T>::updateExisting(iterator existing, const ItemType &p, std::uint
         auto tail = p.part(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(newIds));
         if (!tail)
             return holder;
-        LOG_DEBUG(categorySequence, "-- unseen deleted length: {} to be put after: {}", newIds,
-                  *holder);
+        CRDT_DEBUG(categorySequence, "-- unseen deleted length: {} to be put after: {}", newIds,
+                   *holder);
         return place(*tail, holder);
     }
     if (newIds == 0) {
         // A live copy of known ids changes nothing; a locally deleted element stays deleted.
-        LOG_DEBUG(categorySequence, "- we've seen item, merged with result: false");
+        CRDT_DEBUG(categorySequence, "- we've seen item, merged with result: false");
         return existing;
     }
     auto tail = p.part(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(newIds));
     if (!tail)
         return existing;
-    LOG_DEBUG(categorySequence, "- additional data {}", *tail);
+    CRDT_DEBUG(categorySequence, "- additional data {}", *tail);
     return place(*tail, existing);
 }
 
@@ -351,7 +351,7 @@ template<typename T>
 template<typename Range>
 void Sequence<T>::merge(const Range &incoming)
 {
-    LOG_DEBUG(categorySequence, "Merging {} items", std::size(incoming));
+    CRDT_DEBUG(categorySequence, "Merging {} items", std::size(incoming));
     m_hint = begin();
     std::vector<ItemType> waiting;
     for (const ItemType &item : incoming) {
@@ -370,7 +370,7 @@ void Sequence<T>::merge(const Range &incoming)
     std::stable_sort(waiting.begin(), waiting.end(), [this](const ItemType &a, const ItemType &b) {
         return idLess(a.id, b.id, *m_authors);
     });
-    LOG_DEBUG(categorySequence, "Sorted {} tmp items before integration", waiting.size());
+    CRDT_DEBUG(categorySequence, "Sorted {} tmp items before integration", waiting.size());
     for (const ItemType &item : waiting)
         m_hint = integrate(item, m_hint);
 }
@@ -388,9 +388,9 @@ auto Sequence<T>::deleteRange(iterator position, std::uint32_t offset, std::uint
             LOG_WARNING(categorySequence, "Trying to delete end()");
             return {end(), 0};
         }
-        LOG_DEBUG(categorySequence, "Delete: {} [{}, {}]", *position, offset, count);
+        CRDT_DEBUG(categorySequence, "Delete: {} [{}, {}]", *position, offset, count);
         if (position->isDeleted()) {
-            LOG_DEBUG(categorySequence, "- already deleted");
+            CRDT_DEBUG(categorySequence, "- already deleted");
             return {std::next(position), 0};
         }
         const auto n = static_cast<std::uint32_t>(position->length());
@@ -416,7 +416,7 @@ auto Sequence<T>::deleteRange(iterator position, std::uint32_t offset, std::uint
                 next->deletedLength += count;
                 result = next;
             } else {
-                position->deletedLength = count + static_cast<std::uint32_t>(next->length());
+                bury(*position, count + static_cast<std::uint32_t>(next->length()));
                 resetHint();
                 result = m_items.erase(next);
             }
@@ -428,7 +428,7 @@ auto Sequence<T>::deleteRange(iterator position, std::uint32_t offset, std::uint
             position = split(position, position->id + offset);
         if (offset + count < n)
             split(position, position->id + count);
-        position->deletedLength = count;
+        bury(*position, count);
         const auto result = std::next(position);
         if (removed)
             removed(result, count);
@@ -443,9 +443,9 @@ auto Sequence<T>::deleteWhole(iterator position, std::uint32_t offset) -> Delete
         LOG_WARNING(categorySequence, "Trying to delete end()");
         return {end(), 0};
     }
-    LOG_DEBUG(categorySequence, "Delete: {} [{}, {}]", *position, offset, 0);
+    CRDT_DEBUG(categorySequence, "Delete: {} [{}, {}]", *position, offset, 0);
     if (position->isDeleted()) {
-        LOG_DEBUG(categorySequence, "- already deleted");
+        CRDT_DEBUG(categorySequence, "- already deleted");
         return {std::next(position), 0};
     }
     const auto count = static_cast<std::uint32_t>(position->length());
@@ -456,10 +456,10 @@ auto Sequence<T>::deleteWhole(iterator position, std::uint32_t offset) -> Delete
     changed();
     if (removing)
         removing(position, 0, count);
-    position->deletedLength = count;
+    bury(*position, count);
     auto next = std::next(position);
     if (next != end() && next->isDeleted() && position->canConcat(*next, false)) {
-        LOG_DEBUG(categorySequence, "- concat with next: {}", *next);
+        CRDT_DEBUG(categorySequence, "- concat with next: {}", *next);
         position->deletedLength += next->deletedLength;
         resetHint();
         next = m_items.erase(next);
@@ -467,7 +467,7 @@ auto Sequence<T>::deleteWhole(iterator position, std::uint32_t offset) -> Delete
     if (position != begin()) {
         const auto before = std::prev(position);
         if (before->isDeleted() && before->canConcat(*position, false)) {
-            LOG_DEBUG(categorySequence, "- concat with prev: {}", *before);
+            CRDT_DEBUG(categorySequence, "- concat with prev: {}", *before);
             before->deletedLength += position->deletedLength;
             resetHint();
             m_items.erase(position);
@@ -486,18 +486,18 @@ auto Sequence<T>::deleteItems(iterator start, Id first, Id last) -> DeleteResult
     if (first.counter() == 0 || last.counter() < first.counter() || first.author() != last.author())
         return {start, 0};
     const std::uint64_t total = last.counter() - first.counter() + 1;
-    LOG_DEBUG(categorySequence, "Deleting range {}-{} ({})", first, last, total);
+    CRDT_DEBUG(categorySequence, "Deleting range {}-{} ({})", first, last, total);
     std::uint64_t covered = 0;
     std::uint64_t deleted = 0;
     auto it = start;
     while (covered < total && it != end()) {
         if (it->id.author() != first.author()) {
-            LOG_DEBUG(categorySequence, "- not same author, skip");
+            CRDT_DEBUG(categorySequence, "- not same author, skip");
             ++it;
             continue;
         }
         if (it->lastId().counter() < first.counter() || it->id.counter() > last.counter()) {
-            LOG_DEBUG(categorySequence, "- item not within range, skip");
+            CRDT_DEBUG(categorySequence, "- item not within range, skip");
             ++it;
             continue;
         }
@@ -525,14 +525,14 @@ auto Sequence<T>::deleteItems(iterator start, Id first, Id last) -> DeleteResult
             const auto result = deleteRange(it, static_cast<std::uint32_t>(at),
                                             static_cast<std::uint32_t>(count));
             if (result.count == 0)
-                LOG_DEBUG(categorySequence, "- already deleted");
+                CRDT_DEBUG(categorySequence, "- already deleted");
             if (result.next != begin()) {
                 const auto before = std::prev(result.next);
                 if (before->id.author() == oldLast.author()
                     && before->lastId().counter() > oldLast.counter()) {
                     // The deletion absorbed a following tombstone: its ids are handled too.
                     const std::uint64_t expanded = before->lastId().counter() - oldLast.counter();
-                    LOG_DEBUG(categorySequence, " - item expanded: {}", expanded);
+                    CRDT_DEBUG(categorySequence, " - item expanded: {}", expanded);
                     covered += expanded;
                 }
             }
@@ -541,7 +541,7 @@ auto Sequence<T>::deleteItems(iterator start, Id first, Id last) -> DeleteResult
             it = result.next;
         }
     }
-    LOG_DEBUG(categorySequence, "Deleted {} of {}", deleted, covered);
+    CRDT_DEBUG(categorySequence, "Deleted {} of {}", deleted, covered);
     return {it, static_cast<std::uint32_t>(deleted)};
 }
 
@@ -551,7 +551,7 @@ auto Sequence<T>::deleteRunUntil(iterator position, std::uint32_t maxCount,
 {
     if (position == end())
         return {end(), 0};
-    LOG_DEBUG(categorySequence, "deleting sequence of {} starting with {}", maxCount, *position);
+    CRDT_DEBUG(categorySequence, "deleting sequence of {} starting with {}", maxCount, *position);
     resetHint();
     changed();
     const bool wasLive = !position->isDeleted();
@@ -562,16 +562,16 @@ auto Sequence<T>::deleteRunUntil(iterator position, std::uint32_t maxCount,
     iterator walk;
     const auto before = position == begin() ? end() : std::prev(position);
     if (before != end() && before->isDeleted() && before->canConcat(*position, true)) {
-        LOG_DEBUG(categorySequence, "- can concat with prev {}", *before);
+        CRDT_DEBUG(categorySequence, "- can concat with prev {}", *before);
         before->deletedLength += static_cast<std::uint32_t>(position->length());
         count = wasLive ? static_cast<std::uint32_t>(position->length()) : 0;
         tombstone = before;
         walk = m_items.erase(position);
     } else {
-        LOG_DEBUG(categorySequence, "- cannot concat with prev");
+        CRDT_DEBUG(categorySequence, "- cannot concat with prev");
         if (wasLive) {
             count = static_cast<std::uint32_t>(position->length());
-            position->deletedLength = count;
+            bury(*position, count);
         }
         tombstone = position;
         walk = std::next(position);
@@ -592,7 +592,7 @@ auto Sequence<T>::deleteRunUntil(iterator position, std::uint32_t maxCount,
     }
     if (count > 0 && removed)
         removed(walk, count);
-    LOG_DEBUG(categorySequence, "deleted {} items: {}", count, *tombstone);
+    CRDT_DEBUG(categorySequence, "deleted {} items: {}", count, *tombstone);
     return {walk, count};
 }
 
@@ -602,14 +602,14 @@ auto Sequence<T>::deleteNodes(iterator start, std::uint32_t offset, std::uint32_
 {
     if (start == end())
         return {end(), 0};
-    LOG_DEBUG(categorySequence, "Deleting {} nodes, starting from {} (offset: {})", count, *start,
-              offset);
+    CRDT_DEBUG(categorySequence, "Deleting {} nodes, starting from {} (offset: {})", count, *start,
+               offset);
     std::uint32_t done = 0;
     auto it = start;
     while (it != end() && done < count) {
-        LOG_DEBUG(categorySequence, "- deleting {}", *it);
+        CRDT_DEBUG(categorySequence, "- deleting {}", *it);
         if (it->isDeleted() || (skip && skip(*it))) {
-            LOG_DEBUG(categorySequence, "- skipped node: {}", *it);
+            CRDT_DEBUG(categorySequence, "- skipped node: {}", *it);
             ++it;
             offset = 0;
             continue;
@@ -632,14 +632,14 @@ auto Sequence<T>::deleteNodes(iterator start, std::uint32_t offset, std::uint32_
         }
         offset = 0;
     }
-    LOG_DEBUG(categorySequence, "Deleted a total of {}", done);
+    CRDT_DEBUG(categorySequence, "Deleted a total of {}", done);
     return {it, done};
 }
 
 template<typename T>
 void Sequence<T>::deleteAll()
 {
-    LOG_DEBUG(categorySequence, "Delete all - number of items: {}", m_items.size());
+    CRDT_DEBUG(categorySequence, "Delete all - number of items: {}", m_items.size());
     auto it = begin();
     while (it != end()) {
         if (it->isDeleted()) {
@@ -647,7 +647,7 @@ void Sequence<T>::deleteAll()
             continue;
         }
         const auto result = deleteNodes(it, 0, all);
-        LOG_DEBUG(categorySequence, "- deleted length: {}", result.count != 0);
+        CRDT_DEBUG(categorySequence, "- deleted length: {}", result.count != 0);
         it = result.next;
     }
 }

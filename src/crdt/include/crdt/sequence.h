@@ -25,6 +25,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 namespace crdt {
@@ -35,7 +36,7 @@ class Sequence
 public:
     using ItemType = Item<T>;
     using Traits = ItemValueTraits<T>;
-    using List = std::list<ItemType>;
+    using List = std::pmr::list<ItemType>;
     using iterator = typename List::iterator;
     using const_iterator = typename List::const_iterator;
 
@@ -61,7 +62,9 @@ public:
     // deleteNodes: no limit.
     static constexpr std::uint32_t all = std::numeric_limits<std::uint32_t>::max();
 
-    explicit Sequence(const UuidIndexMap &authors) : m_authors(&authors), m_hint(m_items.end()) { }
+    explicit Sequence(const UuidIndexMap &authors)
+        : m_items(m_nodes.resource()), m_authors(&authors), m_hint(m_items.end())
+    { }
     Sequence(const Sequence &) = delete;
     Sequence &operator=(const Sequence &) = delete;
 
@@ -204,11 +207,31 @@ private:
     // Whether to is reached walking forward from from (end never is).
     bool reaches(iterator from, iterator to) const;
     void resetHint() { m_hint = m_items.end(); }
+    // Turns a live item into a tombstone of length ids.
+    static void bury(ItemType &item, std::uint32_t length)
+    {
+        item.deletedLength = length;
+        if constexpr (requires { Traits::dropDeleted(item.value); })
+            Traits::dropDeleted(item.value);
+    }
     // Every change of the list (runs linked in, cut, joined, deleted or taken out) counts, so
     // that what was learnt about the list can tell whether it still holds.
     void changed() { ++m_changes; }
     bool isUnseenOrigin(Id origin) const { return !origin.isNull() && isUnseen(origin); }
 
+    // Runs of text are many and small: their nodes come from a pool of the sequence's own,
+    // without an allocator header each and close to their neighbours. Sequences of whole
+    // items are many and short (one per scene tree node), so they allocate as usual.
+    struct RunPool
+    {
+        std::pmr::unsynchronized_pool_resource pool {std::pmr::pool_options {256, 0}};
+        std::pmr::memory_resource *resource() { return &pool; }
+    };
+    struct NoPool
+    {
+        static std::pmr::memory_resource *resource() { return std::pmr::new_delete_resource(); }
+    };
+    [[no_unique_address]] std::conditional_t<Traits::runs, RunPool, NoPool> m_nodes;
     List m_items;
     const UuidIndexMap *m_authors;
     std::map<std::uint16_t, std::uint64_t> m_seen;

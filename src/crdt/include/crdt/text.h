@@ -16,6 +16,8 @@ namespace crdt {
 
 // The one-character text U+FFFC that stands for an inline image.
 const QString &objectReplacementCharacter();
+// The one shared character a deleted run keeps in place of its text.
+const QString &deletedRunText();
 
 struct Text
 {
@@ -74,6 +76,14 @@ struct ItemValueTraits<Text>
     {
         if (value.isRun())
             value.str.truncate(count);
+    }
+    // A tombstone's characters are never read again, but whether it joins a neighbour asks
+    // for a non-empty run (tombstones read from a file carry no text and join nothing), so
+    // a deleted run keeps one shared character instead of its own text.
+    static void dropDeleted(Text &value)
+    {
+        if (value.isRun() && !value.str.isEmpty())
+            value.str = deletedRunText();
     }
     static ValueCheck check(const Text &value)
     {
