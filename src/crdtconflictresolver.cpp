@@ -1,15 +1,22 @@
 #include "crdtconflictresolver.h"
 
+#include "crdt/uuidindexmap.h"
+#include "entry/contentmetadata.h"
+#include "entryfile/entrytag_merge.h"
+#include "entryfile/pagemap.h"
 #include "entryfile/qzfile.h"
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 #include "scene/scenefile.h"
 #include "shared/log.h"
 
+#include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QMetaEnum>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -21,19 +28,18 @@ namespace {
 
 constexpr int kFirstMergeableVersion = 6;
 
-const char *choiceName(Choice choice)
+// "Choice::Theirs", "Kind::Content".
+template<typename Enum>
+QString enumText(Enum value)
 {
-    switch (choice) {
-    case Choice::None:
-        return "Choice::None";
-    case Choice::Ours:
-        return "Choice::Ours";
-    case Choice::Theirs:
-        return "Choice::Theirs";
-    case Choice::MergedOurs:
-        return "Choice::MergedOurs";
-    }
-    return "Choice::?";
+    const QMetaEnum meta = QMetaEnum::fromType<Enum>();
+    return QString::fromLatin1(meta.name()) + QStringLiteral("::")
+        + QString::fromLatin1(meta.valueToKey(static_cast<int>(value)));
+}
+
+QString choiceName(Choice choice)
+{
+    return enumText(choice);
 }
 
 std::string versionText(const pestd::expected<int, std::string> &version)
@@ -88,6 +94,176 @@ Choice resolvePageFiles(const QString &localPath, const QString &remotePath, Cho
     if (merge.decision == MigrationInfo::Decision::all(true))
         return Choice::Theirs;
     return Choice::None;
+}
+
+} // namespace crdtconflictresolver
+
+namespace crdtconflictresolver {
+
+namespace {
+
+const QString kContentSuffix = QStringLiteral(".content");
+const QString kRemoteSuffix = QStringLiteral(".remote");
+
+bool isContentPath(const QString &path)
+{
+    return path.endsWith(kContentSuffix + kRemoteSuffix) || path.endsWith(kContentSuffix);
+}
+
+// The template names of a document's pages, one a line up to the first empty one.
+QStringList pageDataTemplates(const QString &pageDataPath)
+{
+    const QByteArray bytes = FileSystem::instance().readFile(pageDataPath, FileSystem::MaxReadSize);
+    QStringList templates;
+    for (const QString &line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed();
+        if (name.isEmpty())
+            break;
+        templates.append(name);
+    }
+    return templates;
+}
+
+} // namespace
+
+Kind Conflict::kind() const
+{
+    // In this order: the first suffix that matches decides.
+    static const std::pair<const char *, Kind> suffixes[] = {
+        {".qz", Kind::Qz},
+        {".json", Kind::JSON},
+        {".content", Kind::Content},
+        {".metadata", Kind::Metadata},
+        {".pagedata", Kind::Pagedata},
+    };
+    for (const auto &suffix : suffixes) {
+        if (localPath.endsWith(QLatin1String(suffix.first)))
+            return suffix.second;
+    }
+    return Kind::Undefined;
+}
+
+Choice resolve(const Conflict &conflict)
+{
+    LOG_DEBUG(lcSyncConflict, "Resolving conflict for {} {}", conflict.entryId.toString(),
+              conflict.localPath);
+    if (conflict.kind() != Kind::Qz) {
+        LOG_WARNING(lcSyncConflict, "{} not supported", enumText(conflict.kind()));
+        return conflict.choice;
+    }
+    return resolvePageFiles(conflict.localPath, conflict.remotePath, conflict.choice);
+}
+
+namespace content {
+
+Choice resolve(const Conflict &conflict)
+{
+    LOG_DEBUG(lcSyncConflict, "Resolving conflict for {}", conflict.entryId.toString());
+    if (conflict.kind() != Kind::Content) {
+        LOG_WARNING(lcSyncConflict, "{} not supported", enumText(conflict.kind()));
+        return conflict.choice;
+    }
+    for (const QString &path : {conflict.localPath, conflict.remotePath}) {
+        if (!isContentPath(path)) {
+            LOG_DEBUG(lcSyncConflict, "File not supported {}", path);
+            return conflict.choice;
+        }
+    }
+    return resolveContent(conflict);
+}
+
+} // namespace content
+
+Choice resolveContent(const Conflict &conflict)
+{
+    LOG_DEBUG(lcSyncConflict, "Resolving content conflict for {} ", conflict.entryId.toString());
+    QJsonObject ours = readJsonObjectFromFile(conflict.localPath);
+    QJsonObject theirs = readJsonObjectFromFile(conflict.remotePath);
+    if (ours.isEmpty() || theirs.isEmpty())
+        return conflict.choice;
+
+    const int ourVersion = readFormatVersion(ours, 1);
+    const int theirVersion = readFormatVersion(theirs, 1);
+    if (ourVersion != 2 && theirVersion != 2) {
+        LOG_DEBUG(lcSyncConflict, "Only version 2 is supported for crdt resolution our={} their={}",
+                  ourVersion, theirVersion);
+        return conflict.choice;
+    }
+    if (ourVersion != 2) {
+        convertContentFileToV2(ours, conflict.localPath);
+        LOG_DEBUG(lcSyncConflict, "Converted our .content to v2 {}", conflict.localPath);
+    }
+    if (theirVersion != 2) {
+        convertContentFileToV2(theirs, conflict.remotePath);
+        LOG_DEBUG(lcSyncConflict, "Converted their .content to v2 {}", conflict.remotePath);
+    }
+
+    // Loading the second copy into the map of the first merges them.
+    PageMap pageMap;
+    readPageMap(ours, pageMap);
+    readPageMap(theirs, pageMap);
+
+    QJsonObject merged = conflict.choice == Choice::Ours ? ours : theirs;
+    merged.insert(QStringLiteral("cPages"), pageMap.toJson());
+    if (hasEntryTags(ours) || hasEntryTags(theirs))
+        writeEntryTags(merged, tag::mergedTags(entryTags(ours), entryTags(theirs)));
+    if (hasPageTags(ours) || hasPageTags(theirs))
+        writePageTags(merged, tag::mergedPageTags(pageTags(ours), pageTags(theirs)));
+
+    if (!writeJsonOBjectToFile(merged, conflict.localPath)) {
+        LOG_WARNING(lcSyncConflict, "Unable to write file {} - fallback to {}", conflict.localPath,
+                    choiceName(conflict.choice));
+        return conflict.choice;
+    }
+    return Choice::MergedOurs;
+}
+
+void convertContentFileToV2(QJsonObject &content, const QString &path)
+{
+    // The cloud's copy has no page-data file of its own: both read the local one.
+    const qsizetype suffixLength = FileSystem::fileName(path).contains(kRemoteSuffix)
+        ? kContentSuffix.size() + kRemoteSuffix.size()
+        : kContentSuffix.size();
+    const QString basePath = path.chopped(std::min(suffixLength, path.size()));
+    const QStringList templates = pageDataTemplates(basePath + QStringLiteral(".pagedata"));
+    const crdt::Uuid author = crdt::UuidIndexMap::withFixedAuthors().uuidAt(1);
+    convertToVersion2(content, templates, author);
+}
+
+QJsonObject readJsonObjectFromFile(const QString &path)
+{
+    const QByteArray bytes = FileSystem::instance().readFile(path, FileSystem::MaxReadSize);
+    if (bytes.isEmpty()) {
+        LOG_WARNING(lcSyncConflict, "unable to read file: {}", path);
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (document.isNull()) {
+        LOG_WARNING(lcSyncConflict, "Could not parse json file: {} error: {}", path,
+                    error.errorString());
+        return {};
+    }
+    return document.object();
+}
+
+bool writeJsonOBjectToFile(const QJsonObject &object, const QString &path)
+{
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (bytes.isEmpty()) {
+        LOG_WARNING(lcSyncConflict, "Trying to write empty file to {}", path);
+        return false;
+    }
+    const int verify = path.endsWith(QLatin1String(".metadata")) ? 1 : 0;
+    return FileSystem::instance().writeFileWithTemp(path, bytes, verify);
+}
+
+std::map<Kind, Resolver> conflictResolvers()
+{
+    return {
+        {Kind::Qz, [](const Conflict &conflict) { return resolve(conflict); }},
+        {Kind::Content, [](const Conflict &conflict) { return content::resolve(conflict); }},
+    };
 }
 
 } // namespace crdtconflictresolver

@@ -4,6 +4,7 @@
 #include "log-categories.h"
 #include "pagepickermodel.h"
 #include "platformhelpers.h"
+#include "sharenative.h"
 #include "updater.h"
 #include "whatsnew.h"
 
@@ -129,6 +130,7 @@ void PlatformApp::registerQmlTypes()
 {
     PeApp::registerQmlTypes();
     qmlRegisterType<PagePickerModel>("com.corvantine", 1, 0, "PagePickerModel");
+    qmlRegisterType<ShareNative>("com.corvantine", 1, 0, "ShareNative");
     qmlRegisterType<pefm::libs::recovery::DeviceRecovery>("pefm.libs.recovery", 1, 0,
                                                           "DeviceRecovery");
 }

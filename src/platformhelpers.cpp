@@ -2,12 +2,25 @@
 
 #include "log-categories.h"
 
+#include "entry/collection.h"
+#include "entry/document.h"
+#include "entry/exporttask.h"
+#include "library/documentimporter.h"
+#include "library/library.h"
 #include "shared/log.h"
 
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMetaEnum>
+#include <QOperatingSystemVersion>
+#include <QStyleHints>
+#include <QThread>
+#include <QWindow>
 
 PlatformHelpers::PlatformHelpers()
 {
+    m_exportQueue.setMaxConcurrent(QThread::idealThreadCount());
     connect(this, &PlatformHelpers::documentAccepted, this,
             &PlatformHelpers::handleDocumentAccepted);
 }
@@ -19,10 +32,23 @@ PlatformHelpers *PlatformHelpers::instance()
     return helpers;
 }
 
+void PlatformHelpers::setLibrary(pefm::libs::library::Library *library)
+{
+    m_library = library;
+}
+
+void PlatformHelpers::setDocumentImporter(pefm::libs::library::DocumentImporter *importer)
+{
+    m_documentImporter = importer;
+}
+
 void PlatformHelpers::shutDown()
 {
+    m_exportQueue.cleanupAll();
     m_documentImporter = nullptr;
     m_library = nullptr;
+    if (m_sleepInhibitor.isInhibited())
+        m_sleepInhibitor.setInhibited(false, QString());
     m_settings.sync();
 }
 
@@ -50,20 +76,111 @@ bool PlatformHelpers::hasEnvironmentVariable(const QString &name) const
     return qEnvironmentVariableIsSet(name.toLocal8Bit().constData());
 }
 
+bool PlatformHelpers::envVariableIsSet(const QString &envVariable) const
+{
+    return !qEnvironmentVariableIsEmpty(envVariable.toUtf8().constData());
+}
+
+void PlatformHelpers::exportFile(const QString &filePath, const entry::Id &documentId,
+                                 ExportType exportType, const QString &password, bool keepPassword,
+                                 const QList<int> &pages)
+{
+    const QUrl url(filePath, QUrl::TolerantMode);
+    if (!url.isLocalFile()) {
+        Q_EMIT errorMessage(tr("'%1' is not a local file.").arg(filePath));
+        return;
+    }
+    const QString outputPath = url.toLocalFile();
+    if (!m_library) {
+        LOG_WARNING(lcPeApp, "Library not set");
+        return;
+    }
+    std::shared_ptr<Document> document
+        = std::dynamic_pointer_cast<Document>(m_library->entry(documentId));
+    if (!document) {
+        Q_EMIT errorMessage(tr("'%1' is not a document.").arg(documentId.toString()));
+        return;
+    }
+
+    auto task = std::make_shared<ExportTask>();
+    // Takes the document's entry lock, which may wait while another process holds it.
+    task->setDocument(std::move(document));
+    task->settings.path = outputPath;
+    task->settings.type = static_cast<DocumentWorkerExportSettings::Type>(exportType);
+    if (!password.isEmpty()) {
+        task->settings.password = password;
+        task->settings.keepPassword = keepPassword;
+    }
+    if (!pages.isEmpty()) {
+        task->settings.pages = pages;
+        task->settings.hasPageSelection = true;
+    }
+    connect(task.get(), &ExportTask::message, this, &PlatformHelpers::errorMessage);
+    m_exportQueue.enqueue(std::move(task));
+}
+
+qsizetype PlatformHelpers::topLevelWindowCount() const
+{
+    return QGuiApplication::topLevelWindows().size();
+}
+
+int PlatformHelpers::doubleClickInterval() const
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+int PlatformHelpers::osVersionMajor() const
+{
+    return QOperatingSystemVersion::current().majorVersion();
+}
+
+int PlatformHelpers::osVersionMinor() const
+{
+    return QOperatingSystemVersion::current().minorVersion();
+}
+
+int PlatformHelpers::osVersionMicro() const
+{
+    return QOperatingSystemVersion::current().microVersion();
+}
+
+void PlatformHelpers::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+QString PlatformHelpers::buildDate() const
+{
+    return QString::fromLocal8Bit(__DATE__ " " __TIME__);
+}
+
+QString PlatformHelpers::aboutText() const
+{
+    QFile about(QStringLiteral(":/misc/about.txt"));
+    if (!about.open(QIODevice::ReadOnly)) {
+        LOG_WARNING(lcPeApp, "Failed to open about.txt");
+        return {};
+    }
+    QString text = QString::fromUtf8(about.readAll());
+    QFile licenses(QStringLiteral(":/misc/licenses.txt"));
+    if (!licenses.open(QIODevice::ReadOnly)) {
+        LOG_WARNING(lcPeApp, "Failed to open licenses.txt");
+        return text;
+    }
+    text += QString::fromUtf8(licenses.readAll());
+    return text;
+}
+
 void PlatformHelpers::openFile(const QUrl &url)
 {
     Q_EMIT documentAccepted(url, {}, {}, false, false);
 }
 
-void PlatformHelpers::handleDocumentAccepted(const QUrl &fileUrl, const QString &visualName,
-                                             const entry::Id &parentId, bool scanned,
-                                             bool deleteLater)
+void PlatformHelpers::handleDocumentAccepted(const QUrl &selectedDocument,
+                                             const QString &visualName, const entry::Id &parentId,
+                                             bool scanned, bool deleteLater)
 {
-    Q_UNUSED(fileUrl)
-    Q_UNUSED(visualName)
-    Q_UNUSED(parentId)
     Q_UNUSED(scanned)
-    Q_UNUSED(deleteLater)
     if (!m_documentImporter) {
         LOG_WARNING(lcPeApp, "No document importer set, ignoring");
         return;
@@ -72,4 +189,33 @@ void PlatformHelpers::handleDocumentAccepted(const QUrl &fileUrl, const QString 
         LOG_WARNING(lcPeApp, "No library set, ignoring");
         return;
     }
+    if (m_library->isReady()) {
+        importHandedOver(selectedDocument, visualName, parentId, deleteLater);
+        return;
+    }
+    // One context per waiting file: each runs once, in the order the files came, when the
+    // library first reports that it changed its readiness.
+    auto *context = new QObject();
+    connect(m_library.data(), &pefm::libs::library::Library::readyChanged, context,
+            [this, context, selectedDocument, visualName, parentId, deleteLater] {
+                importHandedOver(selectedDocument, visualName, parentId, deleteLater);
+                delete context;
+            });
+    // A library that goes away takes its waiting files with it.
+    connect(m_library.data(), &QObject::destroyed, context, [context] { delete context; });
+}
+
+void PlatformHelpers::importHandedOver(const QUrl &url, const QString &visualName,
+                                       const entry::Id &parentId, bool deleteLater)
+{
+    if (!m_library || !m_documentImporter)
+        return;
+    const std::shared_ptr<Collection> parent
+        = std::dynamic_pointer_cast<Collection>(m_library->entry(parentId));
+    m_documentImporter->enqueue(url, visualName, parent, std::nullopt, deleteLater);
+}
+
+void PlatformHelpers::setInhibitSleep(bool inhibit, const QString &why)
+{
+    m_sleepInhibitor.setInhibited(inhibit, why);
 }

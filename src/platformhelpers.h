@@ -1,19 +1,37 @@
 #pragma once
 
-// The one object through which the QML interface reaches stored interface settings and the
-// hand-off of files to import. One per process, created on first use.
+// The one object through which the QML interface reaches what needs native code: stored
+// interface settings, the export of a document to files, the import of a file handed to the
+// program, the system's URL handler, keeping the display awake, the about texts and a few
+// facts about the platform. The operations only mobile platforms have exist as ones that do
+// nothing, so that the interface may call them anywhere. One per process, created on first
+// use; GUI thread only.
+
+#include "displaysleepinhibitor.h"
 
 #include "entryfile/entry-id.h"
+#include "shared/taskqueue.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSettings>
 #include <QUrl>
 #include <QVariant>
 
+namespace pefm::libs::library {
+class DocumentImporter;
+class Library;
+} // namespace pefm::libs::library
+
 class PlatformHelpers : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int doubleClickInterval READ doubleClickInterval CONSTANT)
+    Q_PROPERTY(int osVersionMajor READ osVersionMajor CONSTANT)
+    Q_PROPERTY(int osVersionMinor READ osVersionMinor CONSTANT)
+    Q_PROPERTY(int osVersionMicro READ osVersionMicro CONSTANT)
 
 public:
     enum SettingsKey {
@@ -25,13 +43,25 @@ public:
         LanguageCode = 5,
     };
     Q_ENUM(SettingsKey)
+    // The numbers are the export task's own numbering of export kinds.
+    enum ExportType {
+        ExportPdf = 0,
+        ExportPng = 1,
+        ExportSvg = 2,
+        ExportQzBundle = 3,
+        ExportQzHtml = 4,
+    };
+    Q_ENUM(ExportType)
+    enum VibrationType { None = 0, LongPress = 1 };
+    Q_ENUM(VibrationType)
 
     static PlatformHelpers *instance();
 
     // Keeps guarded references; null detaches.
-    void setLibrary(QObject *library) { m_library = library; }
-    void setDocumentImporter(QObject *importer) { m_documentImporter = importer; }
-    // Forgets the library and the importer and writes the settings out.
+    void setLibrary(pefm::libs::library::Library *library);
+    void setDocumentImporter(pefm::libs::library::DocumentImporter *importer);
+    // Drops the running exports (their messages no longer arrive), forgets the importer and
+    // the library, lets the display sleep again and writes the settings out.
     void shutDown();
 
     // The stored texts "true" and "false" come back as booleans.
@@ -39,25 +69,85 @@ public:
                                   const QVariant &defaultValue = {}) const;
     Q_INVOKABLE void setValue(PlatformHelpers::SettingsKey key, const QVariant &value);
 
+    // Set at all, even to the empty text (the GUI-test mode's switch).
     Q_INVOKABLE bool hasEnvironmentVariable(const QString &name) const;
+
+    // filePath is a file URL in text form, as the file dialogs give it: the target file or
+    // the folder to export into. Every text the export reports arrives as errorMessage.
+    Q_INVOKABLE void exportFile(const QString &filePath, const entry::Id &documentId,
+                                PlatformHelpers::ExportType exportType, const QString &password,
+                                bool keepPassword, const QList<int> &pages);
+    Q_INVOKABLE void exportFile(const QString &filePath, const entry::Id &documentId,
+                                PlatformHelpers::ExportType exportType, const QString &password,
+                                bool keepPassword)
+    {
+        exportFile(filePath, documentId, exportType, password, keepPassword, {});
+    }
+    Q_INVOKABLE void exportFile(const QString &filePath, const entry::Id &documentId,
+                                PlatformHelpers::ExportType exportType, const QString &password)
+    {
+        exportFile(filePath, documentId, exportType, password, true, {});
+    }
+    Q_INVOKABLE void exportFile(const QString &filePath, const entry::Id &documentId,
+                                PlatformHelpers::ExportType exportType)
+    {
+        exportFile(filePath, documentId, exportType, QString(), true, {});
+    }
+
+    Q_INVOKABLE void requestStoragePermission() { }
+    Q_INVOKABLE void onCompleted() { }
+    Q_INVOKABLE qsizetype topLevelWindowCount() const;
+    Q_INVOKABLE double displayRefreshRate() { return -1.0; }
+    Q_INVOKABLE void vibrationFeedback(PlatformHelpers::VibrationType type) { Q_UNUSED(type) }
+
+    int doubleClickInterval() const;
+    int osVersionMajor() const;
+    int osVersionMinor() const;
+    int osVersionMicro() const;
+
+    const TaskQueue &exportQueue() const { return m_exportQueue; }
+    DisplaySleepInhibitor &displaySleepInhibitor() { return m_sleepInhibitor; }
 
 Q_SIGNALS:
     void documentAccepted(const QUrl &fileUrl, const QString &visualName, const entry::Id &parentId,
                           bool scanned, bool deleteLater);
+    void errorMessage(const QString &message) const;
+    void storagePermissionResult(const QString &arg);
+    void finishedSFSafariViewController();
+    void keyboardAboutToShow(const QRectF &keyboardRectangle);
+    void finishedDocumentCameraViewController(const QString &path);
+    void keyboardAboutToHide();
 
 public Q_SLOTS:
-    void openFile(const QUrl &url);
-
-private Q_SLOTS:
-    void handleDocumentAccepted(const QUrl &fileUrl, const QString &visualName,
+    void openUrl(const QUrl &url);
+    bool isCurrentKeyboard(const QString &keyboard)
+    {
+        Q_UNUSED(keyboard)
+        return false;
+    }
+    // Set and not empty.
+    bool envVariableIsSet(const QString &envVariable) const;
+    QString buildDate() const;
+    // The about preamble followed by the licence texts.
+    QString aboutText() const;
+    void openFileChooser() { }
+    void handleDocumentAccepted(const QUrl &selectedDocument, const QString &visualName,
                                 const entry::Id &parentId, bool scanned, bool deleteLater);
+    void openFile(const QUrl &url);
+    // The last call wins, whoever made it.
+    void setInhibitSleep(bool inhibit, const QString &why);
+    void scanDocument() { }
 
 private:
     PlatformHelpers();
 
     static QString keyName(SettingsKey key);
+    void importHandedOver(const QUrl &url, const QString &visualName, const entry::Id &parentId,
+                          bool deleteLater);
 
     QSettings m_settings;
-    QPointer<QObject> m_library;
-    QPointer<QObject> m_documentImporter;
+    QPointer<pefm::libs::library::DocumentImporter> m_documentImporter;
+    QPointer<pefm::libs::library::Library> m_library;
+    TaskQueue m_exportQueue;
+    DisplaySleepInhibitor m_sleepInhibitor;
 };

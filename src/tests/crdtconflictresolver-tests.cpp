@@ -1,12 +1,20 @@
 #include "crdtconflictresolver.h"
 
+#include "entry/contentmetadata.h"
+#include "entryfile/pagemap.h"
+#include "failing-file-system.h"
 #include "filesystem/file-system.h"
 #include "scene/scene.h"
 #include "scene/scenefile.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/qstring-print.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,8 @@
 namespace {
 
 using crdtconflictresolver::Choice;
+using crdtconflictresolver::Conflict;
+using crdtconflictresolver::Kind;
 
 QByteArray pageHeader(int version)
 {
@@ -96,6 +106,209 @@ TEST(PageConflictResolver, DecidesByTheMigrationRecordsOfBothCopies)
                 << log.records().back().message.toStdString();
         }
     }
+}
+
+TEST(ConflictResolvers, AreChosenByTheKindOfTheLocalFile)
+{
+    const auto resolvers = crdtconflictresolver::conflictResolvers();
+    struct Row
+    {
+        const char *path;
+        Kind kind;
+        bool resolved;
+    };
+    for (const Row &row : {
+             Row {"a/page.qz", Kind::Qz, true},
+             Row {"a.content", Kind::Content, true},
+             Row {"a.metadata", Kind::Metadata, false},
+             Row {"a.pagedata", Kind::Pagedata, false},
+             Row {"a/page-metadata.json", Kind::JSON, false},
+             Row {"a.CONTENT", Kind::Undefined, false},
+         }) {
+        SCOPED_TRACE(row.path);
+        const Conflict conflict {Choice::Theirs, entry::Id(), QString::fromLatin1(row.path), {}};
+        EXPECT_EQ(conflict.kind(), row.kind);
+        EXPECT_EQ(resolvers.count(row.kind), row.resolved ? 1u : 0u);
+    }
+    // Each resolver refuses the other's kind.
+    qztest::CategoryLogCapture log("qz.sync.conflict");
+    EXPECT_EQ(crdtconflictresolver::content::resolve({Choice::Theirs, {}, "x.qz", "x.qz.remote"}),
+              Choice::Theirs);
+    EXPECT_EQ(crdtconflictresolver::resolve({Choice::Ours, {}, "x.content", "x.content.remote"}),
+              Choice::Ours);
+    EXPECT_EQ(log.messages(QtWarningMsg),
+              QStringList({"Kind::Qz not supported", "Kind::Content not supported"}));
+}
+
+QString newPageId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A content object in format 2 whose page map holds the pages, written by one author.
+QJsonObject format2(const QStringList &pages, const QString &author)
+{
+    PageMap map(crdt::Uuid::fromString(author.toUtf8()));
+    for (const QString &page : pages)
+        map.addPage(page, QStringLiteral("Blank"), -1, InsertMode::Normal);
+    return QJsonObject {{"formatVersion", 2}, {"fileType", "notebook"}, {"cPages", map.toJson()}};
+}
+
+QJsonObject format1(const QStringList &pages)
+{
+    return QJsonObject {{"formatVersion", 1},
+                        {"fileType", "notebook"},
+                        {"pages", QJsonArray::fromStringList(pages)},
+                        {"pageCount", pages.size()}};
+}
+
+QJsonArray tagsNamed(const QStringList &names, qint64 timestamp)
+{
+    QJsonArray tags;
+    for (const QString &name : names)
+        tags.append(QJsonObject {{"name", name}, {"timestamp", timestamp}});
+    return tags;
+}
+
+class ContentConflict : public ::testing::Test
+{
+protected:
+    QString local() const { return dir.filePath(QStringLiteral("doc.content")); }
+    QString remote() const { return local() + QStringLiteral(".remote"); }
+    void write(const QString &path, const QJsonObject &object)
+    {
+        ASSERT_TRUE(qztest::writeFile(path, QJsonDocument(object).toJson()));
+    }
+    QJsonObject read(const QString &path) const
+    {
+        return QJsonDocument::fromJson(qztest::readFile(path)).object();
+    }
+    static QStringList pagesOf(const QJsonObject &content)
+    {
+        PageMap map;
+        readPageMap(content, map);
+        return map.pageIds();
+    }
+    Choice resolve(Choice choice = Choice::Theirs)
+    {
+        return crdtconflictresolver::content::resolve(
+            {choice, entry::Id(QStringLiteral("doc")), local(), remote()});
+    }
+
+    fstest::FailingFileSystem fileSystem;
+    qztest::TempDir dir;
+    const QString ours = QStringLiteral("aaaaaaaa-0000-0000-0000-000000000001");
+    const QString theirs = QStringLiteral("bbbbbbbb-0000-0000-0000-000000000002");
+};
+
+TEST_F(ContentConflict, AnOlderFormatCopyIsConvertedAndBothPageMapsMerge)
+{
+    const QString first = newPageId();
+    const QString second = newPageId();
+    const QString cloudPage = newPageId();
+    // The local copy is still in format 1; its templates come from the local page data.
+    write(local(), format1({first, second}));
+    qztest::writeFile(dir.filePath(QStringLiteral("doc.pagedata")), " P Lines \nP Grid\n\nstray\n");
+    QJsonObject cloud = format2({cloudPage}, theirs);
+    cloud.insert("tags", tagsNamed({"work"}, 10));
+    cloud.insert("lastOpenedPage", 7);
+    write(remote(), cloud);
+
+    qztest::CategoryLogCapture log("qz.sync.conflict", true);
+    EXPECT_EQ(resolve(), Choice::MergedOurs);
+    const QJsonObject merged = read(local());
+    EXPECT_EQ(merged.value("formatVersion").toInt(), 2);
+    QStringList pages = pagesOf(merged);
+    pages.sort();
+    QStringList expected {first, second, cloudPage};
+    expected.sort();
+    EXPECT_EQ(pages, expected);
+    PageMap map;
+    readPageMap(merged, map);
+    EXPECT_EQ(map.templateAt(map.indexOf(first)), "P Lines");
+    EXPECT_EQ(map.templateAt(map.indexOf(second)), "P Grid");
+    // With Theirs, the keys the merge does not decide come from the cloud's copy.
+    EXPECT_EQ(merged.value("lastOpenedPage").toInt(), 7);
+    EXPECT_EQ(merged.value("tags").toArray().size(), 1);
+    EXPECT_FALSE(merged.contains("pageTags"));
+    EXPECT_TRUE(log.messages(QtDebugMsg)
+                    .contains(QStringLiteral("Converted our .content to v2 ") + local()));
+    // The cloud's copy is left for sync to remove.
+    EXPECT_EQ(read(remote()), cloud);
+}
+
+TEST_F(ContentConflict, TagsAreMergedOnlyWhereASideHasThem)
+{
+    QJsonObject here = format2({newPageId()}, ours);
+    here.insert("tags", tagsNamed({"home"}, 20));
+    write(local(), here);
+    write(remote(), format2({newPageId()}, theirs));
+    EXPECT_EQ(resolve(Choice::Ours), Choice::MergedOurs);
+    const QJsonObject merged = read(local());
+    EXPECT_EQ(merged.value("tags").toArray(), tagsNamed({"home"}, 20));
+    EXPECT_FALSE(merged.contains("pageTags"));
+    EXPECT_EQ(pagesOf(merged).size(), 2);
+}
+
+TEST_F(ContentConflict, FallsBackWhereNothingCanBeMerged)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray localBytes;
+        QByteArray remoteBytes;
+        QStringList debugLines;
+        QStringList warnings;
+    };
+    const QByteArray v1 = QJsonDocument(format1({newPageId()})).toJson();
+    const QByteArray v2 = QJsonDocument(format2({newPageId()}, theirs)).toJson();
+    const std::vector<Row> rows = {
+        {"both in format 1",
+         v1,
+         v1,
+         {"Only version 2 is supported for crdt resolution our=1 their=1"},
+         {}},
+        // An array is no content object, and no parse error either.
+        {"an array", "[1, 2]", v2, {}, {}},
+        {"not JSON", "{", v2, {}, {"Could not parse json file: " + local()}},
+        {"empty", "", v2, {}, {"unable to read file: " + local()}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::writeFile(local(), row.localBytes);
+        qztest::writeFile(remote(), row.remoteBytes);
+        qztest::CategoryLogCapture log("qz.sync.conflict", true);
+        EXPECT_EQ(resolve(), Choice::Theirs);
+        EXPECT_EQ(qztest::readFile(local()), row.localBytes);
+        for (const QString &line : row.debugLines)
+            EXPECT_TRUE(log.messages(QtDebugMsg).contains(line)) << line.toStdString();
+        const QStringList warnings = log.messages(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), row.warnings.size()) << warnings.join('|').toStdString();
+        for (qsizetype i = 0; i < warnings.size(); ++i)
+            EXPECT_TRUE(warnings[i].startsWith(row.warnings[i])) << warnings[i].toStdString();
+    }
+}
+
+TEST_F(ContentConflict, AFailedWriteKeepsTheLocalFile)
+{
+    const QJsonObject here = format2({newPageId()}, ours);
+    write(local(), here);
+    write(remote(), format2({newPageId()}, theirs));
+    fileSystem.fail(fstest::FailingFileSystem::Operation::WriteFile);
+    qztest::CategoryLogCapture log("qz.sync.conflict");
+    EXPECT_EQ(resolve(), Choice::Theirs);
+    EXPECT_EQ(log.messages(QtWarningMsg),
+              QStringList({"Unable to write file " + local() + " - fallback to Choice::Theirs"}));
+    EXPECT_EQ(read(local()), here);
+}
+
+TEST(ContentConflictPaths, OnlyContentFilesAreMerged)
+{
+    qztest::CategoryLogCapture log("qz.sync.conflict", true);
+    EXPECT_EQ(crdtconflictresolver::content::resolve(
+                  {Choice::Theirs, {}, "doc.content", "doc.content.cloud"}),
+              Choice::Theirs);
+    EXPECT_TRUE(log.messages(QtDebugMsg).contains("File not supported doc.content.cloud"));
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// Makes every stand-in worker answer an export as the real one does: it writes the file it
+// was asked for and reports it, or, for the documents `fails` picks, reports no file. The
+// requests are kept in `requests` when given, since a worker goes once its jobs are done.
+
+#include "fake-document-worker.h"
+
+#include "testsupport/fixtures.h"
+
+#include <functional>
+#include <vector>
+
+namespace shelltest {
+
+inline void answerExports(entrytest::FakeWorkerFactory &workers,
+                          std::function<bool(const entrytest::FakeDocumentWorker &)> fails = {},
+                          std::vector<DocumentWorkerExportSettings> *requests = nullptr)
+{
+    workers.onCreate = [fails, requests](entrytest::FakeDocumentWorker &worker) {
+        worker.respond = [&worker, fails, requests](const QString &request, quint64) {
+            if (request != QLatin1String("export"))
+                return;
+            // Read by the test only after the result below has reached it.
+            if (requests)
+                requests->push_back(worker.exports.back());
+            QStringList paths;
+            if (!fails || !fails(worker)) {
+                paths.append(worker.exports.back().path);
+                qztest::writeFile(paths.first(), "%PDF-1.7");
+            }
+            Q_EMIT worker.exportFinished(worker.setup.files.id(), paths);
+        };
+    };
+}
+
+} // namespace shelltest
