@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import client
+
+// The main window's menu bar. Every item is one of the manager's actions, so the view that
+// handles actions decides what each item says and whether it is there.
+MenuBar {
+    id: bar
+
+    required property var actions
+    // The open document view's own entries of the "Document" menu.
+    property list<Action> documentActions
+    property bool textStylesVisible: false
+    property bool onboardingVisible: false
+    // The signed-in account; an empty e-mail address means nobody is signed in.
+    property string userName
+    property string userEmail
+    property string accountType
+
+    component ActionItem: MenuItem {
+        visible: action ? action.visible : false
+        height: visible ? implicitHeight : 0
+    }
+    component Separator: MenuSeparator {
+        height: visible ? implicitHeight : 0
+    }
+    component EnabledOnlyItem: ActionItem {
+        visible: action ? action.visible && action.enabled : false
+    }
+
+    Menu {
+        id: documentMenu
+
+        title: qsTr("Document")
+        Instantiator {
+            model: bar.documentActions
+            delegate: ActionItem { action: modelData }
+            onObjectAdded: (index, object) => documentMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => documentMenu.removeItem(object)
+        }
+        Separator { visible: bar.documentActions.length > 0 }
+        ActionItem { action: bar.actions.createCollectionAction }
+        ActionItem { action: bar.actions.createNewAction }
+        ActionItem { action: bar.actions.createJotleafAction }
+        ActionItem { action: bar.actions.importFilesAction }
+    }
+    Menu {
+        title: qsTr("Edit")
+        ActionItem { action: bar.actions.undoAction }
+        ActionItem { action: bar.actions.redoAction }
+        MenuSeparator {}
+        ActionItem { action: bar.actions.cutAction }
+        ActionItem { action: bar.actions.copyAction }
+        ActionItem { action: bar.actions.pasteAction }
+        EnabledOnlyItem { action: bar.actions.pasteWithoutFormattingAction }
+        EnabledOnlyItem { action: bar.actions.convertSelectionToTextAction }
+        EnabledOnlyItem { action: bar.actions.deleteSelectionAction }
+        MenuSeparator {}
+        ActionItem { action: bar.actions.selectAllAction }
+        Separator { visible: bar.textStylesVisible }
+        ActionItem { action: bar.actions.titleAction }
+        ActionItem { action: bar.actions.subheadingAction }
+        ActionItem { action: bar.actions.subheading2Action }
+        ActionItem { action: bar.actions.paragraphAction }
+        ActionItem { action: bar.actions.bulletpointAction }
+        ActionItem { action: bar.actions.numberedListAction }
+        ActionItem { action: bar.actions.checkboxAction }
+        Separator { visible: bar.textStylesVisible }
+        ActionItem { action: bar.actions.boldAction }
+        ActionItem { action: bar.actions.italicAction }
+    }
+    Menu {
+        title: qsTr("View")
+        ActionItem { action: bar.actions.fullScreenAction; visible: Qt.platform.os !== "osx" }
+        ActionItem { action: bar.actions.hideTemplateAction }
+        ActionItem { action: bar.actions.zoomInAction }
+        ActionItem { action: bar.actions.zoomOutAction }
+        ActionItem { action: bar.actions.zoomResetAction }
+        ActionItem { action: bar.actions.fitToWidthAction }
+        ActionItem { action: bar.actions.fitToHeightAction }
+    }
+    Menu {
+        title: qsTr("Account")
+        MenuItem {
+            enabled: false
+            visible: bar.userEmail === "" || bar.userName !== bar.userEmail
+            height: visible ? implicitHeight : 0
+            text: bar.userEmail === "" ? qsTr("Not signed in") : bar.userName
+        }
+        MenuItem {
+            enabled: false
+            visible: bar.userEmail !== ""
+            height: visible ? implicitHeight : 0
+            text: bar.accountType === "" ? bar.userEmail
+                                         : bar.userEmail + " (" + bar.accountType + ")"
+        }
+        ActionItem { action: bar.actions.signOutAction }
+    }
+    Menu {
+        title: qsTr("Help")
+        ActionItem { action: bar.actions.aboutAction }
+        ActionItem { action: bar.actions.openSupportPageAction }
+        ActionItem { action: bar.actions.whatsNewAction }
+        ActionItem {
+            action: bar.actions.restartTutorialAction
+            visible: action.enabled && !bar.onboardingVisible
+        }
+        ActionItem { action: bar.actions.checkForUpdatesAction }
+        ActionItem { action: bar.actions.joinScreenShareSession }
+    }
+}

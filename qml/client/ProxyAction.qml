@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+
+// An action whose text, availability, checked state and effect come from whichever view
+// handles actions at the moment (the manager's `proxyFor`). A checkable action never keeps
+// a state of its own: after each trigger its checked state is the proxy's again.
+Action {
+    id: action
+
+    property var manager
+    // The text when the proxy gives none.
+    property string defaultText
+    readonly property var proxy: manager ? manager.proxyFor(action) : null
+    readonly property bool visible: proxy && proxy.visible !== undefined ? proxy.visible : true
+
+    function proxiedChecked() {
+        return proxy && proxy.checked !== undefined ? proxy.checked : false
+    }
+
+    text: proxy && proxy.text ? proxy.text : defaultText
+    enabled: proxy && proxy.enabled !== undefined ? proxy.enabled : true
+    checked: proxiedChecked()
+
+    onTriggered: {
+        if (proxy && proxy.onTriggered)
+            proxy.onTriggered()
+        if (checkable)
+            checked = Qt.binding(proxiedChecked)
+    }
+}
