@@ -31,13 +31,18 @@ public:
     {
         if (debug)
             QLoggingCategory::setFilterRules(QString::fromLatin1(m_category + ".debug=true"));
+        std::lock_guard lock(guard());
         current() = this;
         m_previous = qInstallMessageHandler(&CategoryLogCapture::handle);
     }
     ~CategoryLogCapture()
     {
-        qInstallMessageHandler(m_previous);
-        current() = nullptr;
+        {
+            // A line of another thread either is recorded before this, or sees no capture.
+            std::lock_guard lock(guard());
+            qInstallMessageHandler(m_previous);
+            current() = nullptr;
+        }
         QLoggingCategory::setFilterRules(QString());
     }
     CategoryLogCapture(const CategoryLogCapture &) = delete;
@@ -45,13 +50,13 @@ public:
 
     std::vector<CategoryLogRecord> records() const
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(guard());
         return m_records;
     }
 
     std::vector<QString> messages() const
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(guard());
         std::vector<QString> texts;
         for (const CategoryLogRecord &record : m_records)
             texts.push_back(record.message);
@@ -60,7 +65,7 @@ public:
     // The messages of one level, in order.
     QStringList messages(QtMsgType type) const
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(guard());
         QStringList texts;
         for (const CategoryLogRecord &record : m_records) {
             if (record.type == type)
@@ -70,6 +75,12 @@ public:
     }
 
 private:
+    // Recursive: the handler that lines of other categories go on to may log in turn.
+    static std::recursive_mutex &guard()
+    {
+        static std::recursive_mutex mutex;
+        return mutex;
+    }
     static CategoryLogCapture *&current()
     {
         static CategoryLogCapture *capture = nullptr;
@@ -78,9 +89,9 @@ private:
 
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
+        std::lock_guard lock(guard());
         CategoryLogCapture *capture = current();
         if (capture && (capture->m_category == "*" || capture->m_category == context.category)) {
-            std::lock_guard lock(capture->m_mutex);
             capture->m_records.push_back({type, message, QString::fromUtf8(context.function)});
         } else if (capture && capture->m_previous) {
             capture->m_previous(type, context, message);
@@ -89,7 +100,6 @@ private:
 
     QByteArray m_category;
     QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
     std::vector<CategoryLogRecord> m_records;
 };
 
