@@ -4,16 +4,10 @@
 // the worker thread, and the picture a fresh renderer makes of a view, which the tiles a
 // tile manager receives must match.
 
+#include "documentworker-fixture.h"
+
 #include "sceneview/scenetilemanager.h"
 
-#include "failing-file-system.h"
-#include "testsupport/fixtures.h"
-
-#include "entryfile/entry-files.h"
-#include "entryfile/pagemap.h"
-#include "worker/documentworker.h"
-
-#include "crdt/uuid.h"
 #include "scene/line.h"
 #include "scene/renderer/renderer.h"
 #include "scene/scene.h"
@@ -21,15 +15,10 @@
 
 #include <QPainter>
 #include <QTest>
-#include <QUuid>
 
-#include <atomic>
-#include <functional>
-#include <memory>
+#include <cmath>
 
 namespace tiletest {
-
-inline const QUuid kTileTestAuthor = QUuid("{2b7e4c1a-9f3d-4e8b-a1c5-6d2f0e9b8a7c}");
 
 // A stroke from (x0, y0) to (x1, y1) in steps of about one unit.
 inline Line strokeBetween(QPointF from, QPointF to, float width = 4.0f)
@@ -50,40 +39,9 @@ inline Line strokeBetween(QPointF from, QPointF to, float width = 4.0f)
     return line;
 }
 
-struct TileWorkerFixture
+struct TileWorkerFixture : sceneviewtest::DocumentWorkerFixture
 {
-    explicit TileWorkerFixture(int pages = 2)
-        : files(dir.path(), entry::Id(QUuid::createUuid())),
-          pageMap(crdt::Uuid::fromQUuid(kTileTestAuthor))
-    {
-        for (int i = 0; i < pages; ++i)
-            pageMap.addPage(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                            QStringLiteral("Blank"), -1, InsertMode::Normal);
-        worker = std::make_unique<DocumentWorker>();
-        IDocumentWorker::Setup setup;
-        setup.files = files;
-        setup.fileType = QStringLiteral("notebook");
-        setup.pageMap = pageMap;
-        setup.author = crdt::Uuid::fromQUuid(kTileTestAuthor);
-        worker->applySetup(setup);
-        worker->start();
-    }
-    ~TileWorkerFixture() { worker.reset(); }
-
-    QString pageId(int index) const { return pageMap.pageIdAt(index); }
-
-    // Runs on the page's scene on the worker thread; with flush the scene then announces
-    // what it marked dirty. Waits while processing events, as the GUI thread does.
-    bool onScene(const QString &id, std::function<void(Scene &)> work, bool flush = true)
-    {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        worker->requestThreadSceneCallback(id, [work, done, flush](Scene *scene) {
-            work(*scene);
-            done->store(true);
-            return flush;
-        });
-        return QTest::qWaitFor([&] { return done->load(); }, 20000);
-    }
+    explicit TileWorkerFixture(int pages = 2) : DocumentWorkerFixture(pages) { }
 
     // Lines added as a user's strokes are, so that the scene marks their area dirty.
     bool addLines(const QString &id, const QList<Line> &lines)
@@ -114,12 +72,6 @@ struct TileWorkerFixture
             false);
         return picture;
     }
-
-    qztest::TempDir dir;
-    fstest::FailingFileSystem fileSystem;
-    entry::Files files;
-    PageMap pageMap;
-    std::unique_ptr<DocumentWorker> worker;
 };
 
 inline scene::renderer::Viewport viewportOf(const SceneTileManager &manager)
