@@ -1,6 +1,8 @@
 #include "sceneview/scenecontroller.h"
+#include "sceneview/scenetilemanager.h"
 
 #include "scene/scene.h"
+#include "scene/sceneitem-line.h"
 #include "scene/sceneparticipant.h"
 #include "scene/scenetextitem.h"
 
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -131,5 +134,99 @@ void BM_TypedKeyOnALongPage(benchmark::State &state)
     state.counters["words"] = 10000;
 }
 BENCHMARK(BM_TypedKeyOnALongPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The point of a hand-drawn stroke after n pointer moves: a loose spiral over the page.
+LinePoint pointerAt(int n)
+{
+    LinePoint point;
+    const double turn = n * 0.05;
+    // Widens from a radius of 100 to 500 and starts again, staying inside the view.
+    const double radius = 100 + (n % 4000) * 0.1;
+    point.x = static_cast<float>(std::cos(turn) * radius);
+    point.y = static_cast<float>(900 + std::sin(turn) * radius);
+    point.setWidth(3.0f);
+    point.press = 200;
+    return point;
+}
+
+bool inkAt(const SceneTileManager &tiles, QPointF scenePoint)
+{
+    const QPoint view = tiles.sceneToView(scenePoint).toPoint();
+    const QImage shown = tiles.renderTilesToImage(QRect(view - QPoint(2, 2), QSize(5, 5)));
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+// One pointer move while drawing: the live stroke, one point longer, is drawn into the tiles
+// that the page's worker rendered, until the tile under the pointer shows it. Every 40
+// moves the pen lifts and the stroke goes to the page through the controller, so the
+// worker is busy with the page while the next stroke is drawn.
+void BM_PointerMoveToRepaintedTile(benchmark::State &state)
+{
+    constexpr int kPointsPerStroke = 40;
+    OpenPage page;
+    if (!page.ready) {
+        state.SkipWithError("the page did not open");
+        return;
+    }
+    SceneTileManager tiles(page.worker.get(), page.pageMap.pageIdAt(0), QImage::Format_RGB32);
+    tiles.setTileSize(QSize(512, 512));
+    tiles.setViewportSize(QSize(1404, 1872));
+    tiles.setFocalPoint(QPointF(0, 936), 1.0);
+    const auto delivered = [&tiles] { return !tiles.pendingTiles() && !tiles.tiles().empty(); };
+    if (!spinUntil(delivered)) {
+        state.SkipWithError("the tiles were not delivered");
+        return;
+    }
+    SceneController &controller = *page.controller;
+    Line stroke;
+    stroke.setTool(Line::Ballpointv2);
+    // Each stroke starts with the point where the pen went down.
+    int moves = 0;
+    stroke.points.append(pointerAt(moves++));
+    int lifted = 0;
+    for (auto _ : state) {
+        stroke.points.append(pointerAt(moves++));
+        tiles.renderLineToTiles(stroke);
+        if (stroke.points.size() == kPointsPerStroke) {
+            controller.addDrawingLine(stroke);
+            ++lifted;
+            stroke.points = {pointerAt(moves++)};
+            QCoreApplication::processEvents();
+        }
+    }
+    if (!page.settle()) {
+        state.SkipWithError("the strokes were not added");
+        return;
+    }
+    QCoreApplication::processEvents();
+    // The last point drawn shows ink, and so does the last lifted stroke once the worker
+    // has rendered the page again: what the live strokes showed reached the page.
+    // The last point drawn: the newest one, unless the pen has just gone down again.
+    const LinePoint last = stroke.points.size() > 1 ? stroke.points.last() : pointerAt(moves - 2);
+    const LinePoint lastLifted = pointerAt(lifted * kPointsPerStroke - 1);
+    const bool shown = inkAt(tiles, QPointF(last.x, last.y));
+    int strokes = 0;
+    page.worker->requestThreadSceneCallback(page.pageMap.pageIdAt(0), [&strokes](Scene *scene) {
+        for (const auto &node : scene->tree().sortedNodes())
+            strokes += static_cast<int>(node->items(SceneItem::Line).size());
+        return false;
+    });
+    tiles.reload();
+    if (!page.settle() || !spinUntil(delivered)) {
+        state.SkipWithError("the page was not rendered again");
+        return;
+    }
+    if (!shown || strokes != lifted
+        || (lifted > 0 && !inkAt(tiles, QPointF(lastLifted.x, lastLifted.y)))) {
+        state.SkipWithError("the drawn strokes did not all reach the tiles and the page");
+        return;
+    }
+    state.counters["strokes"] = lifted;
+}
+BENCHMARK(BM_PointerMoveToRepaintedTile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

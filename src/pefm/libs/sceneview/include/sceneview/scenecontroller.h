@@ -10,6 +10,7 @@
 // deleter destroys it on its own thread: the last reference may be dropped by a closure on
 // the worker thread.
 
+#include "sceneview/scenekeyhandler.h"
 #include "sceneview/scenekeyhandleraction.h"
 
 #include "worker/documentworker.h"
@@ -109,6 +110,8 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
     Q_PROPERTY(bool keyActionRunning READ keyActionRunning NOTIFY keyActionRunningChanged)
     Q_PROPERTY(bool textWidthChangeRunning READ textWidthChangeRunning NOTIFY
                    textWidthChangeRunningChanged)
+    Q_PROPERTY(SceneKeyHandler *sceneKeyHandler READ sceneKeyHandler WRITE setSceneKeyHandler NOTIFY
+                   sceneKeyHandlerChanged)
     Q_PROPERTY(QSizeF explicitPaperSize READ explicitPaperSize NOTIFY explicitPaperSizeChanged)
     Q_PROPERTY(
         QRectF paperPortraitBounds READ paperPortraitBounds NOTIFY paperPortraitBoundsChanged)
@@ -230,6 +233,9 @@ public:
     {
         return m_pendingTextWidthJob != 0 || m_textWidthChangePulse;
     }
+    // The key handler QML attached; null once it is destroyed.
+    SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
+    void setSceneKeyHandler(SceneKeyHandler *handler);
     QSizeF explicitPaperSize() const { return m_explicitPaperSize; }
     QRectF paperPortraitBounds() const { return m_paperPortraitBounds; }
     QRectF paperNoteBounds() const { return m_paperNoteBounds; }
@@ -528,6 +534,7 @@ private:
     quint64 m_pendingTextWidthJob = 0;
     QList<Scene::LayerState> m_layerStates;
     SceneParticipant::TextCursorState m_textCursorState;
+    QPointer<SceneKeyHandler> m_sceneKeyHandler;
     bool m_hasItemsToEdit = false;
     bool m_selectionContainsStroke = false;
     bool m_selectionContainsImage = false;

@@ -1,15 +1,11 @@
 #include "penhelpers.h"
 
 #include "scene/itemselection.h"
-#include "scene/scene-glyph.h"
 #include "scene/scene.h"
 #include "scene/sceneanchormanager.h"
 #include "scene/sceneitem-image.h"
 #include "scene/sceneparticipant.h"
 #include "scene/scenetreenode.h"
-
-#include <QPolygonF>
-#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -39,44 +35,6 @@ bool addDrawingLineToScene(Scene *scene, crdt::Id layerId, const Line &line)
         scene->markDirty(QRectF(), crdt::Id()) = QRectF();
         return false;
     }
-}
-
-void selectGlyphsWithLine(Scene *scene, const Line &line)
-{
-    scene::IForeignLayer *layer = scene->foreignLayer();
-    QPolygonF polygon;
-    for (const LinePoint &point : line.points)
-        polygon.append(QPointF(point.x, point.y));
-    const QRegion lasso(polygon.toPolygon(), Qt::OddEvenFill);
-    QList<QRectF> areas;
-    QStringList texts;
-    if (layer && polygon.size() > 2) {
-        // One area and one text per run of selected glyphs on a baseline.
-        std::optional<qreal> baseline;
-        for (const Glyph &glyph : layer->glyphs()) {
-            const bool inside
-                = !glyph.box.isEmpty() && lasso.contains(glyph.box.center().toPoint());
-            if (!inside) {
-                baseline.reset();
-                continue;
-            }
-            if (!baseline || !qFuzzyCompare(*baseline, glyph.origin.y())) {
-                areas.append(glyph.box);
-                texts.append(QString());
-                baseline = glyph.origin.y();
-            } else {
-                areas.last() = areas.last().united(glyph.box);
-            }
-            texts.last().append(glyph.character);
-        }
-    }
-    QRectF united;
-    for (const QRectF &area : std::as_const(areas))
-        united = united.united(area);
-    if (!areas.isEmpty())
-        Q_EMIT scene->glyphsSelected(areas, texts.join(QLatin1Char('\n')));
-    Q_EMIT scene->areaSelected(0, united);
-    scene->markDirty(united, crdt::Id());
 }
 
 bool containsOpaquePixel(SceneImageItem &image, QPointF point)

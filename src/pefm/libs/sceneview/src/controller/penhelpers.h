@@ -24,9 +24,6 @@ inline constexpr int maxDrawnLinePoints = 29990;
 // at once (a stroke too long to keep, a toggled checkbox, anchors being shown).
 bool addDrawingLineToScene(Scene *scene, crdt::Id layerId, const Line &line);
 
-// The glyphs of the page's background text inside the lasso, announced as a text selection.
-void selectGlyphsWithLine(Scene *scene, const Line &line);
-
 // Makes the topmost image of the layer under point its only selected item, when the pixel
 // under point is not transparent.
 bool selectImageAt(Scene *scene, QPointF point, int layerIndex);

@@ -77,7 +77,7 @@ void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMo
             participant->clearSelection();
         const bool selected = scene::itemselection::selectInsideLine(scene, layer, line);
         if (participant->selectedItems().isEmpty())
-            scenepen::selectGlyphsWithLine(scene, line);
+            scene::itemselection::selectGlyphsWithLine(scene, line);
         return selected;
     });
 }

@@ -54,6 +54,14 @@ SceneController::~SceneController()
     token.reset();
 }
 
+void SceneController::setSceneKeyHandler(SceneKeyHandler *handler)
+{
+    if (m_sceneKeyHandler == handler)
+        return;
+    m_sceneKeyHandler = handler;
+    Q_EMIT sceneKeyHandlerChanged();
+}
+
 quint64 SceneController::postCallback(SceneCallback callback) const
 {
     if (!m_worker)

@@ -12,6 +12,7 @@
 #include "sceneview/selectionimage.h"
 #include "sceneview/shapesoverlay.h"
 #include "sceneview/smallviewtypes.h"
+#include "sceneview/textdraghandler.h"
 #include "sceneview/textinsertcaret.h"
 
 #include <QQmlEngine>
@@ -27,6 +28,7 @@ void registerViewQmlTypes()
     qmlRegisterType<SelectionImage>(app, 1, 0, "SelectionImage");
     qmlRegisterType<SceneLayersModel>(app, 1, 0, "SceneLayersModel");
     qmlRegisterType<ShapesOverlay>(app, 1, 0, "ShapesOverlay");
+    qmlRegisterType<TextDragHandler>(app, 1, 0, "TextDragHandler");
     qmlRegisterType<TextInsertCaret>(app, 1, 0, "TextInsertCaret");
     qmlRegisterType<SceneKeyHandler>(app, 1, 0, "SceneKeyHandler");
     qmlRegisterUncreatableType<SceneTileManager>(

@@ -3,37 +3,25 @@
 // A notebook in a temporary library with its running worker, and controllers of its pages
 // that have finished their first job.
 
+#include "documentworker-fixture.h"
+
 #include "sceneview/scenecontroller.h"
 
-#include "failing-file-system.h"
-
-#include "testsupport/fixtures.h"
 #include "testsupport/qstring-print.h"
-
-#include "entryfile/entry-files.h"
-#include "entryfile/pagemap.h"
-
-#include "crdt/uuid.h"
 
 #include "scene/line.h"
 #include "scene/scene.h"
 #include "scene/sceneactionstack.h"
 
 #include <QSignalSpy>
-#include <QTest>
-#include <QUuid>
 
-#include <atomic>
-#include <functional>
-#include <limits>
 #include <memory>
+#include <vector>
 
 namespace controllertest {
 
-// Generous: a stroke of 30,000 points takes long to thin in a debug build on a busy machine.
-inline constexpr int kJobTimeoutMs = 120000;
-
-inline const QUuid kAuthor = QUuid("{0b7e4c11-2a3d-4e5f-9a6b-7c8d9e0f1a2b}");
+using sceneviewtest::kAuthor;
+using sceneviewtest::kJobTimeoutMs;
 
 inline Line strokeAt(float x0, float y0, int points = 12, Line::Tool tool = Line::Ballpointv2)
 {
@@ -58,32 +46,13 @@ inline SceneClipboardText clipboardOf(const QString &text, const QImage &image =
     return content;
 }
 
-struct ControllerFixture
+// Controllers of the notebook's pages that have finished their first job.
+struct ControllerFixture : sceneviewtest::DocumentWorkerFixture
 {
-    explicit ControllerFixture(int pages = 1)
-        : files(dir.path(), entry::Id(QUuid::createUuid())), pageMap(crdt::Uuid::fromQUuid(kAuthor))
-    {
-        for (int i = 0; i < pages; ++i)
-            pageMap.addPage(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                            QStringLiteral("Blank"), -1, InsertMode::Normal);
-        worker = std::make_unique<DocumentWorker>();
-        IDocumentWorker::Setup setup;
-        setup.files = files;
-        setup.fileType = QStringLiteral("notebook");
-        setup.pageMap = pageMap;
-        setup.author = crdt::Uuid::fromQUuid(kAuthor);
-        worker->applySetup(setup);
-        worker->start();
-    }
+    explicit ControllerFixture(int pages = 1) : DocumentWorkerFixture(pages) { }
 
-    ~ControllerFixture()
-    {
-        controllers.clear();
-        worker.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString pageId(int index = 0) const { return pageMap.pageIdAt(index); }
+    // Before the worker goes: a controller's last reference may be held by a job.
+    ~ControllerFixture() { controllers.clear(); }
 
     // A controller whose first job has run and whose mirror holds the scene's state.
     std::shared_ptr<SceneController> controller(int index = 0)
@@ -97,37 +66,6 @@ struct ControllerFixture
         return made;
     }
 
-    // Waits until every job posted so far has run and what they emitted has reached the
-    // GUI thread.
-    bool settle()
-    {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        // Connected before the job is posted: a completion reported in between would be
-        // missed.
-        bool completed = false;
-        quint64 job = std::numeric_limits<quint64>::max();
-        QMetaObject::Connection connection
-            = QObject::connect(worker.get(), &DocumentWorker::jobCompleted, worker.get(),
-                               [&completed, &job](quint64 id) { completed |= id >= job; });
-        job = worker->requestThreadCallback([] {});
-        const bool ok = QTest::qWaitFor([&] { return completed; }, kJobTimeoutMs);
-        QObject::disconnect(connection);
-        QCoreApplication::processEvents();
-        return ok;
-    }
-
-    // Runs on the page's scene on the worker thread and waits for it.
-    bool onScene(const QString &id, std::function<void(Scene &)> work, bool flush = true)
-    {
-        auto ran = std::make_shared<std::atomic<bool>>(false);
-        worker->requestThreadSceneCallback(id, [work, ran, flush](Scene *scene) {
-            work(*scene);
-            ran->store(true);
-            return flush;
-        });
-        return settle() && ran->load();
-    }
-
     // The undo steps of the first page.
     int undoCount()
     {
@@ -137,11 +75,6 @@ struct ControllerFixture
         return count;
     }
 
-    qztest::TempDir dir;
-    fstest::FailingFileSystem fileSystem;
-    entry::Files files;
-    PageMap pageMap;
-    std::unique_ptr<DocumentWorker> worker;
     std::vector<std::shared_ptr<SceneController>> controllers;
 };
 

@@ -120,6 +120,32 @@ TEST(SceneControllerCore, WithoutAWorkerNothingIsPostedAndUndoRedoStayQuiet)
     EXPECT_EQ(aboutToUndo.count(), 1);
 }
 
+TEST(SceneControllerCore, TheKeyHandlerPropertyNotifiesOnlyChangesAndForgetsAGoneHandler)
+{
+    ControllerFixture fixture;
+    auto controller = fixture.controller();
+    QSignalSpy changed(controller.get(), &SceneController::sceneKeyHandlerChanged);
+    auto handler = std::make_unique<SceneKeyHandler>();
+    // Written as QML writes it.
+    ASSERT_TRUE(controller->setProperty("sceneKeyHandler", QVariant::fromValue(handler.get())));
+    EXPECT_EQ(controller->sceneKeyHandler(), handler.get());
+    controller->setSceneKeyHandler(handler.get());
+    EXPECT_EQ(changed.count(), 1);
+
+    SceneKeyHandler other;
+    controller->setSceneKeyHandler(&other);
+    EXPECT_EQ(changed.count(), 2);
+    controller->setSceneKeyHandler(handler.get());
+    EXPECT_EQ(changed.count(), 3);
+
+    handler.reset();
+    EXPECT_EQ(controller->sceneKeyHandler(), nullptr);
+    EXPECT_EQ(qvariant_cast<QObject *>(controller->property("sceneKeyHandler")), nullptr);
+    // Null after the handler went is no change.
+    controller->setSceneKeyHandler(nullptr);
+    EXPECT_EQ(changed.count(), 3);
+}
+
 TEST(SceneControllerCore, UndoRedoGoThroughTheWorkerAndTheMirrorFollows)
 {
     ControllerFixture fixture;

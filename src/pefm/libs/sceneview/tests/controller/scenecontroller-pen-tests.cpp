@@ -4,6 +4,8 @@
 
 #include "controller/penhelpers.h"
 
+#include "scene/foreignbackground.h"
+
 #include "scene/sceneactionstack.h"
 #include "scene/sceneitem-line.h"
 #include "scene/scenetreenode.h"
@@ -215,6 +217,62 @@ TEST(SceneControllerPen, LassoRectangleAndToggleChooseTheItems)
 
     controller->clearSelectedItems();
     fixture.settle();
+    EXPECT_FALSE(controller->hasItemsToEdit());
+}
+
+// The page of a document behind the strokes, 400 x 300, with the words "alpha beta" on the
+// baseline y = 100; the scene centres it on x = 0.
+class DocumentPageWithWords final : public scene::IForeignLayer
+{
+public:
+    QSizeF size() const override { return QSizeF(400, 300); }
+    QList<SceneLink> links() const override { return {}; }
+    QList<Glyph> glyphs() const override
+    {
+        QList<Glyph> glyphs;
+        const QString words = QStringLiteral("alpha beta");
+        for (int column = 0; column < words.size(); ++column) {
+            Glyph glyph;
+            glyph.origin = QPointF(10 * column, 100);
+            glyph.character = words.at(column);
+            glyph.box = QRectF(10 * column, 84, 10, 20);
+            glyphs.append(glyph);
+        }
+        return glyphs;
+    }
+    QImage render(const scene::ForeignLayerRenderRequest &request) const override
+    {
+        QImage image(request.size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }
+};
+
+TEST(SceneControllerPen, ASelectionStrokeOverDocumentTextWithoutItemsSelectsTheText)
+{
+    ControllerFixture fixture;
+    auto controller = fixture.controller();
+    ASSERT_TRUE(fixture.onScene(fixture.pageId(), [](Scene &scene) {
+        scene.setForeignLayer(std::make_unique<DocumentPageWithWords>());
+    }));
+    Line across;
+    across.setTool(Line::SelectionTool);
+    for (int i = 0; i < 20; ++i) {
+        LinePoint point;
+        point.x = static_cast<float>(-198 + 5 * i);
+        point.y = 94;
+        across.points.append(point);
+    }
+    QSignalSpy glyphs(controller.get(), &SceneController::glyphsSelected);
+    QSignalSpy area(controller.get(), &SceneController::areaSelected);
+    controller->selectWithLine(across, SceneController::AcceptTapGesture);
+    fixture.settle();
+    ASSERT_EQ(glyphs.count(), 1);
+    EXPECT_EQ(glyphs.front().at(1).toString(), QStringLiteral("alpha beta"));
+    // The item selection announces its empty area first, then the text its own.
+    ASSERT_GE(area.count(), 1);
+    EXPECT_EQ(area.last().at(0).toInt(), 0);
+    EXPECT_FALSE(area.last().at(1).toRectF().isNull());
     EXPECT_FALSE(controller->hasItemsToEdit());
 }
 

@@ -4,16 +4,10 @@
 // the worker thread, and the picture a fresh renderer makes of a view, which the tiles a
 // tile manager receives must match.
 
+#include "documentworker-fixture.h"
+
 #include "sceneview/scenetilemanager.h"
 
-#include "failing-file-system.h"
-#include "testsupport/fixtures.h"
-
-#include "entryfile/entry-files.h"
-#include "entryfile/pagemap.h"
-#include "worker/documentworker.h"
-
-#include "crdt/uuid.h"
 #include "scene/line.h"
 #include "scene/renderer/renderer.h"
 #include "scene/scene.h"
@@ -23,15 +17,13 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUuid>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 
 namespace tiletest {
-
-inline const QUuid kTileTestAuthor = QUuid("{2b7e4c1a-9f3d-4e8b-a1c5-6d2f0e9b8a7c}");
 
 // A stroke from (x0, y0) to (x1, y1) in steps of about one unit.
 inline Line strokeBetween(QPointF from, QPointF to, float width = 4.0f)
@@ -96,32 +88,9 @@ inline QImage renderDirectly(DocumentWorker &worker, const QString &id,
     return picture;
 }
 
-struct TileWorkerFixture
+struct TileWorkerFixture : sceneviewtest::DocumentWorkerFixture
 {
-    explicit TileWorkerFixture(int pages = 2)
-        : files(dir.path(), entry::Id(QUuid::createUuid())),
-          pageMap(crdt::Uuid::fromQUuid(kTileTestAuthor))
-    {
-        for (int i = 0; i < pages; ++i)
-            pageMap.addPage(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                            QStringLiteral("Blank"), -1, InsertMode::Normal);
-        worker = std::make_unique<DocumentWorker>();
-        IDocumentWorker::Setup setup;
-        setup.files = files;
-        setup.fileType = QStringLiteral("notebook");
-        setup.pageMap = pageMap;
-        setup.author = crdt::Uuid::fromQUuid(kTileTestAuthor);
-        worker->applySetup(setup);
-        worker->start();
-    }
-    ~TileWorkerFixture() { worker.reset(); }
-
-    QString pageId(int index) const { return pageMap.pageIdAt(index); }
-
-    bool onScene(const QString &id, std::function<void(Scene &)> work, bool flush = true)
-    {
-        return runOnScene(*worker, id, std::move(work), flush);
-    }
+    explicit TileWorkerFixture(int pages = 2) : DocumentWorkerFixture(pages) { }
 
     bool addLines(const QString &id, const QList<Line> &lines)
     {
@@ -133,12 +102,6 @@ struct TileWorkerFixture
     {
         return renderDirectly(*worker, id, viewport, tileSize);
     }
-
-    qztest::TempDir dir;
-    fstest::FailingFileSystem fileSystem;
-    entry::Files files;
-    PageMap pageMap;
-    std::unique_ptr<DocumentWorker> worker;
 };
 
 inline scene::renderer::Viewport viewportOf(const SceneTileManager &manager)
