@@ -2,12 +2,16 @@ import QtQuick
 import QtQuick.Controls
 
 // One entry of the grid: a folder tile or a document cell. It selects on a click (Ctrl
-// toggles, Shift selects a range from the pivot) and opens on a double click.
+// toggles, Shift selects a range from the pivot), opens on a double click, moves the focus
+// with the arrow keys, renames in place, and takes dragged entries and files on a folder.
 MouseArea {
     id: cell
 
     property var library: null
     property var selection: null
+    property var helpers: null
+    // The grid or list the cell lives in, which finds the cell next to a point.
+    property var view: null
     property string entryId: ""
     property bool isFolderTile: false
     property bool canSelectRange: true
@@ -17,18 +21,36 @@ MouseArea {
     readonly property bool isFolder: entry !== null && entry.type === 2
     readonly property bool selected: selection !== null && selection.ids.indexOf(entryId) >= 0
     readonly property bool isPinned: entry !== null && entry.isPinned
+    readonly property bool isExporting: entry !== null && entry.isExporting === true
+    readonly property bool isDownloading: entry !== null && entry.isDownloading === true
+    readonly property bool lockedByPassword: entry !== null && !isFolder && entry.lockedByPassword === true
+    readonly property bool isSyncing: entry !== null && entry.syncProgress > 0 && (entry.status & (4 | 8)) !== 0
+    readonly property real syncProgress: !entry ? 0 : (isExporting ? entry.exportProgress : entry.syncProgress)
+    readonly property bool renaming: visible && selection !== null && selection.isRenaming(entryId)
     readonly property bool moving: selection !== null && selection.indicateDocumentBeingMoved
                                    && selection.entryIsMoved(entryId)
+    readonly property bool loggedIn: helpers ? helpers.loggedIn : true
     readonly property string entryName: entry ? entry.visibleName.replace(/\u2028/g, "") : ""
-    property string pivotId: ""
+    readonly property color textColor: selected && isFolderTile ? "white" : "#1a1a1a"
+    readonly property real focusOffset: 50 * NavigatorValues.scale
+    readonly property alias nameField: nameField
+    property bool blinking: false
+    // The list's rows draw themselves and leave out the grid's document cell.
+    property bool gridLook: true
 
     signal opened(var entry)
     signal activated(var entry)
+    signal contextMenuRequested(var entry, point at)
 
     objectName: "entryCell:" + entryName
     acceptedButtons: Qt.LeftButton | Qt.RightButton
     hoverEnabled: true
+    enabled: !helpers || !helpers.exportDialogVisible
     height: isFolderTile ? NavigatorValues.navigatorFolderItemHeight + NavigatorValues.contentMargin : implicitHeight
+    drag.target: renaming || (helpers && helpers.inTrash) ? null : dragProxy
+    drag.threshold: 12
+    // A drag that starts on a cell drags entries instead of flicking the grid.
+    preventStealing: true
 
     function entrySubtext(value) {
         if (!value)
@@ -39,7 +61,7 @@ MouseArea {
     }
 
     function getCoverPage() {
-        if (!entry)
+        if (!entry || entry.coverPageNumber === undefined)
             return 0
         return entry.coverPageNumber < 0 ? entry.lastOpenedPage : entry.coverPageNumber
     }
@@ -49,6 +71,8 @@ MouseArea {
             selection.clear()
             return
         }
+        if (selection.controller && entry && entry.isNew === true)
+            selection.controller.clearIsNew(entryId)
         selection.replace([entryId])
         selection.currentEntryId = entryId
     }
@@ -91,19 +115,88 @@ MouseArea {
         }
     }
 
+    function openContextMenu(at) {
+        if (!selected)
+            selectEntry()
+        selection.currentEntryId = entryId
+        contextMenuRequested(entry, at)
+    }
+
+    function updateVisibleName(name) {
+        selection.updateVisibleName(entryId, name)
+    }
+
+    // The arrow keys: the cell found focusOffset beyond this one's edge in the arrow's
+    // direction gets the focus and the selection.
+    function moveFocus(key, modifiers) {
+        if (renaming || !view)
+            return
+        const shift = (modifiers & Qt.ShiftModifier) !== 0
+        let target = null
+        switch (key) {
+        case Qt.Key_Right:
+            target = view.cellNear(cell, width + focusOffset, height / 2)
+            if (!target)
+                target = view.firstCellOfNextRow(cell)
+            break
+        case Qt.Key_Left:
+            target = view.cellNear(cell, -focusOffset, height / 2)
+            if (!target) {
+                if (shift) {
+                    target = view.lastCellOfRowAbove(cell)
+                } else {
+                    view.leftEdgeReached()
+                    return
+                }
+            }
+            break
+        case Qt.Key_Down:
+            target = view.cellNear(cell, width / 2, height + focusOffset)
+                     || view.cellBeyondGap(cell, 1)
+            break
+        case Qt.Key_Up:
+            target = view.cellNear(cell, width / 2, -focusOffset) || view.cellBeyondGap(cell, -1)
+            if (!target) {
+                view.topEdgeReached()
+                return
+            }
+            break
+        }
+        if (!target)
+            return
+        target.forceActiveFocus()
+        view.showCell(target)
+        if (shift && target.canSelectRange) {
+            target.selectRangeFromFirstSelected()
+        } else {
+            selection.replace([target.entryId])
+            selection.currentEntryId = target.entryId
+        }
+    }
+
     onClicked: mouse => {
         if (!selection || mouse.x < 0 || mouse.y < 0)
             return
         cell.forceActiveFocus()
+        if (view && !isFolderTile)
+            view.showCell(cell)
+        selection.indicateDocumentBeingMoved = false
         if (mouse.button === Qt.LeftButton)
             toggleSelect(mouse.modifiers)
-        else if (!selected)
-            selectEntry()
+        else
+            openContextMenu(Qt.point(mouse.x, mouse.y))
     }
-    onDoubleClicked: {
-        if (!entry || (entry.isDownloading === true))
+    onDoubleClicked: mouse => {
+        if (!entry || mouse.button !== Qt.LeftButton)
             return
-        if (isFolder && selection && selection.isCut && selection.isCopied(entryId)) {
+        selection.indicateDocumentBeingMoved = false
+        if (isDownloading)
+            return
+        if (!canSelectRange) {
+            cell.activated(entry)
+            return
+        }
+        if (isFolder && selection.isCut && selection.isCopied(entryId)) {
             selection.invalidMoveIntoSelf(entry)
             return
         }
@@ -114,14 +207,88 @@ MouseArea {
     Keys.onSpacePressed: selected ? selection.clear() : selection.add(entryId)
     Keys.onReturnPressed: cell.activated(entry)
     Keys.onEnterPressed: cell.activated(entry)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            moveFocus(event.key, event.modifiers)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Menu) {
+            openContextMenu(Qt.point(width / 2, height / 2))
+            event.accepted = true
+        }
+    }
+
+    onRenamingChanged: {
+        if (renaming) {
+            nameField.text = entry ? entry.visibleName : ""
+            nameField.selectAll()
+            nameField.forceActiveFocus()
+        }
+    }
+    onSelectedChanged: {
+        if (!selected && renaming)
+            updateVisibleName(nameField.text)
+    }
+
+    // What a drag of the cell moves; the window's drop manager draws the dragged picture.
+    Item {
+        id: dragProxy
+        objectName: "dragProxy"
+        width: 1
+        height: 1
+        Drag.active: cell.drag.active
+        Drag.dragType: Drag.Internal
+        Drag.keys: ["text/x-corvantine-entries"]
+        Drag.source: cell
+        Drag.hotSpot: Qt.point(0, 0)
+    }
+    // The dragged point is the pointer's.
+    onPressed: mouse => {
+        dragProxy.x = mouse.x
+        dragProxy.y = mouse.y
+    }
+    // Released while dragging: the drop comes before the drag ends, as it ends with the
+    // press.
+    onReleased: {
+        if (dragProxy.Drag.active)
+            dragProxy.Drag.drop()
+    }
+    drag.onActiveChanged: {
+        if (!drag.active)
+            return
+        if (renaming)
+            return
+        if (!selected)
+            selectEntry()
+        if (view)
+            view.dragStarted(cell)
+    }
+
+    // The name field of a rename, in place of the name.
+    TextField {
+        id: nameField
+        objectName: "renameField"
+        visible: cell.renaming
+        z: 2
+        width: parent.width - 2 * NavigatorValues.baseMargin
+        x: NavigatorValues.baseMargin
+        y: cell.isFolderTile ? (parent.height - height) / 2 : parent.height - NavigatorValues.navigatorGridBottomItemHeight + NavigatorValues.navigatorContentGridItemMargin
+        font.pixelSize: NavigatorValues.fontSizeLarge
+        Keys.onReturnPressed: cell.updateVisibleName(text)
+        Keys.onEnterPressed: cell.updateVisibleName(text)
+        Keys.onEscapePressed: cell.selection.renameId = ""
+        Keys.onUpPressed: cursorPosition = 0
+        Keys.onDownPressed: cursorPosition = length
+    }
 
     // Folder tile.
     Rectangle {
+        id: folderTile
         visible: cell.isFolderTile
         anchors.fill: parent
         anchors.margins: NavigatorValues.baseMargin / 2
         radius: 8
-        color: cell.selected ? "#2b2b2b" : (cell.containsMouse ? "#d9d9d9" : "#ececec")
+        color: cell.selected || cell.blinking ? "#2b2b2b" : (cell.containsMouse || folderDrop.containsDrag ? "#d9d9d9" : "#ececec")
         Behavior on color { ColorAnimation { duration: 200 } }
 
         Row {
@@ -133,64 +300,228 @@ MouseArea {
             Rectangle {
                 width: 28; height: 20; radius: 3
                 anchors.verticalCenter: parent.verticalCenter
-                color: cell.selected ? "white" : "#555555"
+                color: cell.selected ? "white" : (cell.entry && cell.entry.size > 0 ? "#555555" : "transparent")
+                border.width: 2
+                border.color: cell.selected ? "white" : "#555555"
             }
             Label {
-                width: parent.width - 80
+                width: parent.width - 80 - (folderStatus.visible ? folderStatus.width : 0)
+                visible: !cell.renaming
                 text: cell.entryName + (cell.isPinned ? " \u2605" : "")
+                      + (cell.entry && cell.entry.tags && cell.entry.tags.length > 0 ? " \u2302" : "")
                 elide: Text.ElideMiddle
                 font.pixelSize: NavigatorValues.fontSizeLarge
-                color: cell.selected ? "white" : "#1a1a1a"
+                color: cell.textColor
+            }
+            EntryStatusItem {
+                id: folderStatus
+                anchors.verticalCenter: parent.verticalCenter
+                entry: cell.entry
+                loggedIn: cell.loggedIn
+                selected: cell.selected
+                // While an accepted drag hovers: move here for entries, upload for files.
+                iconOverride: folderDrop.containsDrag && folderDrop.accepting
+                              ? (folderDrop.draggingFiles ? "\u21e1" : "\u2192") : ""
+            }
+        }
+
+        // Dragged entries and files go into the folder; hovering opens it after a while.
+        DropArea {
+            id: folderDrop
+            objectName: "folderDrop"
+            anchors.fill: parent
+            enabled: cell.isFolderTile
+            property bool accepting: false
+            property bool draggingFiles: false
+            onEntered: drag => {
+                draggingFiles = drag.hasUrls
+                accepting = cell.helpers !== null && !cell.helpers.inTrash
+                            && drag.source !== cell
+                            && (drag.hasUrls || drag.keys.indexOf("text/x-corvantine-entries") >= 0)
+                drag.accepted = accepting
+                if (accepting)
+                    autoOpen.restart()
+            }
+            onExited: {
+                accepting = false
+                autoOpen.stop()
+            }
+            onDropped: drop => {
+                autoOpen.stop()
+                accepting = false
+                if (!cell.helpers || cell.helpers.inTrash)
+                    return
+                const dragged = drop.source && drop.source.selection ? drop.source.selection.ids : null
+                const accepted = cell.helpers.dropOnFolder(cell.entryId, drop, dragged)
+                drop.accepted = accepted
+                if (accepted) {
+                    cell.selection.droppedFolderId = cell.entryId
+                    blink.restart()
+                }
+            }
+        }
+        Timer {
+            id: autoOpen
+            interval: NavigatorValues.autoOpenDelay
+            onTriggered: {
+                blink.restart()
+                cell.opened(cell.entry)
             }
         }
     }
 
+    SequentialAnimation {
+        id: blink
+        PropertyAction { target: cell; property: "blinking"; value: true }
+        PauseAnimation { duration: 200 }
+        PropertyAction { target: cell; property: "blinking"; value: false }
+    }
+    Component.onCompleted: {
+        if (isFolderTile && selection && selection.droppedFolderId === entryId)
+            blink.restart()
+    }
+
     // Document cell: the cover and the texts below it.
     Column {
-        visible: !cell.isFolderTile
+        visible: !cell.isFolderTile && cell.gridLook
         anchors.fill: parent
         anchors.margins: NavigatorValues.navigatorContentGridItemMargin
         spacing: 4
-        Rectangle {
-            id: cover
+        Item {
+            id: coverArea
             width: parent.width
             height: Math.max(0, parent.height - NavigatorValues.navigatorGridBottomItemHeight + NavigatorValues.navigatorContentGridItemMargin)
-            border.width: cell.selected ? 4 : 2
-            border.color: cell.selected ? "#1a1a1a" : "#b3b3b3"
-            opacity: cell.moving ? 0.5 : 1
-            color: {
-                if (!cell.entry)
-                    return "white"
-                switch (cell.entry.fileType) {
-                case 2: return "#f4e9e4"
-                case 3: return "#e6eef4"
+
+            Rectangle {
+                objectName: "coverShadow"
+                x: 3; y: 3
+                width: cover.width; height: cover.height
+                color: "#40000000"
+                opacity: cell.containsMouse ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+            Rectangle {
+                id: cover
+                objectName: "cover"
+                anchors.fill: parent
+                clip: true
+                radius: cell.entry && cell.entry.fileType === 3 ? 4 : 0
+                color: "white"
+                border.width: cell.selected ? 4 : 2
+                border.color: cell.selected ? "#1a1a1a" : "#b3b3b3"
+
+                PageThumbnail {
+                    id: thumbnail
+                    objectName: "coverThumbnail"
+                    anchors.fill: parent
+                    anchors.margins: cover.border.width
+                    visible: !cell.lockedByPassword && !cell.isFolder
+                    opacity: cell.moving ? 0.5 : 1
+                    document: visible ? cell.entry : null
+                    page: cell.getCoverPage()
+                    providerName: cell.helpers ? cell.helpers.thumbnailProvider : "Thumbnail"
                 }
-                return "white"
+                Label {
+                    objectName: "padlock"
+                    anchors.centerIn: parent
+                    visible: cell.lockedByPassword
+                    text: "\ud83d\udd12"
+                    font.pixelSize: 40 * NavigatorValues.scale
+                }
+                Label {
+                    // The kind of file while no thumbnail is there.
+                    anchors.centerIn: parent
+                    visible: thumbnail.visible && thumbnail.status !== Image.Ready && !thumbnail.showsError
+                    text: cell.entry && cell.entry.fileType === 2 ? "PDF" : (cell.entry && cell.entry.fileType === 3 ? "EPUB" : "")
+                    color: "#8c8c8c"
+                }
+                Rectangle {
+                    objectName: "notSyncing"
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: notSyncingLabel.implicitHeight + NavigatorValues.baseMargin
+                    visible: cell.entry !== null && (cell.entry.status & 128) !== 0
+                    color: "#e6e6e6"
+                    Label {
+                        id: notSyncingLabel
+                        anchors.centerIn: parent
+                        text: "\u2601 " + qsTr("Not syncing")
+                        font.pixelSize: NavigatorValues.fontSizeSmall
+                    }
+                }
+                Row {
+                    objectName: "coverTags"
+                    anchors.bottom: parent.bottom
+                    anchors.left: parent.left
+                    anchors.margins: NavigatorValues.baseMargin / 2
+                    spacing: 4
+                    visible: cell.width > 200 * NavigatorValues.scale
+                    Repeater {
+                        model: cell.entry && cell.entry.tags ? cell.entry.tags.slice(0, 3) : []
+                        delegate: Rectangle {
+                            width: tagText.implicitWidth + 8
+                            height: tagText.implicitHeight + 4
+                            radius: height / 2
+                            color: "#ececec"
+                            Label {
+                                id: tagText
+                                anchors.centerIn: parent
+                                text: modelData
+                                font.pixelSize: NavigatorValues.fontSizeSmall * 0.8
+                            }
+                        }
+                    }
+                }
             }
-            Label {
-                anchors.centerIn: parent
-                text: cell.entry && cell.entry.fileType === 2 ? "PDF" : (cell.entry && cell.entry.fileType === 3 ? "EPUB" : "")
-                color: "#8c8c8c"
-            }
-        }
-        Label {
-            width: parent.width
-            text: cell.entryName
-            elide: Text.ElideMiddle
-            font.pixelSize: NavigatorValues.fontSizeLarge
-            font.bold: cell.selected
         }
         Row {
+            width: parent.width
             spacing: 6
             Label {
-                text: cell.entrySubtext(cell.entry)
-                font.pixelSize: NavigatorValues.fontSizeSmall
-                color: "#666666"
+                width: parent.width - documentStatus.width - (newMark.visible ? newMark.width + 6 : 0) - 6
+                visible: !cell.renaming
+                text: cell.entryName
+                elide: Text.ElideMiddle
+                font.pixelSize: NavigatorValues.fontSizeLarge
+                font.bold: cell.selected
             }
-            Label {
-                visible: cell.isPinned
-                text: "\u2605"
-                font.pixelSize: NavigatorValues.fontSizeSmall
+            Rectangle {
+                id: newMark
+                objectName: "newMark"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: cell.entry !== null && cell.entry.isNew === true
+                width: 10; height: 10; radius: 5
+                color: "#1a1a1a"
+            }
+            EntryStatusItem {
+                id: documentStatus
+                entry: cell.entry
+                loggedIn: cell.loggedIn
+                selected: cell.selected
+            }
+        }
+        Item {
+            width: parent.width
+            height: subtext.implicitHeight
+            Row {
+                spacing: 6
+                visible: !cell.isSyncing && !cell.isExporting
+                Label {
+                    id: subtext
+                    text: cell.entrySubtext(cell.entry)
+                    font.pixelSize: NavigatorValues.fontSizeSmall
+                    color: "#666666"
+                }
+                Label {
+                    visible: cell.isPinned
+                    text: "\u2605"
+                    font.pixelSize: NavigatorValues.fontSizeSmall
+                }
+            }
+            EntryProgress {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: cell.isSyncing || cell.isExporting
+                entry: cell.entry
             }
         }
     }

@@ -6,6 +6,7 @@ ContentEntriesGridItem {
     id: row
 
     height: NavigatorValues.navigatorContentListItemHeight
+    gridLook: false
 
     Rectangle {
         anchors.fill: parent
@@ -19,7 +20,20 @@ ContentEntriesGridItem {
                 width: 40; height: 54
                 border.width: 2
                 border.color: row.selected ? "white" : "#b3b3b3"
-                color: "transparent"
+                color: "white"
+                clip: true
+                PageThumbnail {
+                    objectName: "rowThumbnail"
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    // Cropped to the row's small cover; an error shows its icon alone.
+                    fillMode: Image.PreserveAspectCrop
+                    visible: !row.lockedByPassword
+                    document: row.entry
+                    page: row.getCoverPage()
+                    providerName: row.helpers ? row.helpers.thumbnailProvider : "Thumbnail"
+                    errorMessageFunc: function (loadErrorType) { return "" }
+                }
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter

@@ -24,6 +24,13 @@ GridView {
 
     signal entryActivated(var entry)
     signal entryOpened(var entry)
+    signal contextMenuRequested(var cell, point at)
+    // The keyboard left the grid over its top row or its first column.
+    signal topEdgeReached()
+    signal leftEdgeReached()
+    // Ctrl with the wheel: wheel notches, positive to make the cells larger.
+    signal zoomStepRequested(int steps)
+    signal dragStarted(var cell)
 
     model: fileModel
     cellWidth: gridItemSize.width
@@ -39,8 +46,11 @@ GridView {
         columns: grid.folderColumns()
         model: grid.folderModel
         delegate: ContentEntriesGridItem {
+            id: folderCell
             library: grid.library
             selection: grid.selection
+            helpers: grid.helpers
+            view: grid
             entryId: modelData
             isFolderTile: true
             canSelectRange: grid.canSelectRange
@@ -48,12 +58,16 @@ GridView {
             displayIds: grid.folderModel.concat(grid.files)
             onOpened: entry => grid.entryOpened(entry)
             onActivated: entry => grid.entryActivated(entry)
+            onContextMenuRequested: (entry, at) => grid.contextMenuRequested(folderCell, at)
         }
     }
 
     delegate: ContentEntriesGridItem {
+        id: documentCell
         library: grid.library
         selection: grid.selection
+        helpers: grid.helpers
+        view: grid
         entryId: model.id
         width: grid.cellWidth
         height: grid.cellHeight
@@ -61,6 +75,115 @@ GridView {
         displayIds: grid.folderModel.concat(grid.files)
         onOpened: entry => grid.entryOpened(entry)
         onActivated: entry => grid.entryActivated(entry)
+        onContextMenuRequested: (entry, at) => grid.contextMenuRequested(documentCell, at)
+    }
+
+    // Ctrl with the wheel zooms; any other wheel scrolls the grid. A direct child of the
+    // grid, above its content, so that a wheel it leaves goes on to the grid.
+    MouseArea {
+        objectName: "zoomWheelArea"
+        parent: grid
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            if (!(wheel.modifiers & Qt.ControlModifier)) {
+                wheel.accepted = false
+                return
+            }
+            const steps = Math.trunc(wheel.angleDelta.y / 120)
+            if (steps !== 0)
+                grid.zoomStepRequested(steps)
+        }
+    }
+
+    Keys.onUpPressed: topEdgeReached()
+    Keys.onLeftPressed: leftEdgeReached()
+    Keys.onRightPressed: selectFirstItem()
+    Keys.onDownPressed: selectFirstItem()
+    Keys.onEscapePressed: if (selection) selection.clear()
+    Component.onCompleted: {
+        updateLayout()
+        forceActiveFocus()
+    }
+
+    // The cell at a point of the grid's content, in the folder block or among the documents.
+    function cellAtContent(x, y) {
+        if (headerItem) {
+            const inHeader = headerItem.mapFromItem(contentItem, x, y)
+            if (inHeader.y >= 0 && inHeader.y < headerItem.height) {
+                const folder = headerItem.childAt(inHeader.x, inHeader.y)
+                return folder && folder.entryId !== undefined ? folder : null
+            }
+        }
+        const item = itemAt(x, y)
+        return item && item.entryId !== undefined ? item : null
+    }
+    function cellNear(cell, dx, dy) {
+        const at = cell.mapToItem(contentItem, dx, dy)
+        const found = cellAtContent(at.x, at.y)
+        return found === cell ? null : found
+    }
+    function firstCellOfNextRow(cell) {
+        const at = cell.mapToItem(contentItem, 0, cell.height + cell.focusOffset)
+        return cellAtContent(1, at.y)
+    }
+    function lastCellOfRowAbove(cell) {
+        const at = cell.mapToItem(contentItem, 0, -cell.focusOffset)
+        for (let x = width - 2; x > 0; x -= NavigatorValues.baseMargin) {
+            const found = cellAtContent(x, at.y)
+            if (found)
+                return found
+        }
+        return null
+    }
+    // Between the folder block and the documents a row may hold fewer cells: the nearest
+    // one to the left in the next row up or down.
+    function cellBeyondGap(cell, direction) {
+        const at = cell.mapToItem(contentItem, cell.width / 2,
+                                  direction > 0 ? cell.height + cell.focusOffset + NavigatorValues.navigatorHeaderSpacing
+                                                : -cell.focusOffset - NavigatorValues.navigatorHeaderSpacing)
+        for (let x = at.x; x > 0; x -= NavigatorValues.baseMargin) {
+            for (const y of [at.y - (direction > 0 ? NavigatorValues.navigatorHeaderSpacing : -NavigatorValues.navigatorHeaderSpacing), at.y]) {
+                const found = cellAtContent(x, y)
+                if (found && found !== cell)
+                    return found
+            }
+        }
+        return null
+    }
+    function showCell(cell) {
+        const top = cell.mapToItem(contentItem, 0, 0).y
+        if (top < contentY)
+            contentY = top
+        else if (top + cell.height > contentY + height)
+            contentY = top + cell.height - height
+    }
+    function firstCell() {
+        if (headerItem && headerItem.firstChild()) return headerItem.firstChild()
+        return itemAtIndex(0)
+    }
+    function selectFirstItem() {
+        const first = firstCell()
+        if (!first || !selection)
+            return
+        first.forceActiveFocus()
+        selection.replace([first.entryId])
+        selection.currentEntryId = first.entryId
+    }
+    // The window's drop manager starts the drag of the selection on the next pass of the
+    // event loop.
+    function startNewDrag() {
+        dragTimer.restart()
+    }
+    Timer {
+        id: dragTimer
+        interval: 0
+        onTriggered: if (grid.helpers && grid.helpers.dropManager) grid.helpers.dropManager.startDrag()
+    }
+    onDragStarted: cell => {
+        if (helpers && !helpers.inTrash)
+            startNewDrag()
     }
 
     function setEntries(ids) {
@@ -118,7 +241,9 @@ GridView {
     }
 
     onWidthChanged: updateLayout()
-    onZoomFactorChanged: updateLayout()
+    onZoomFactorChanged: {
+        updateLayout()
+        positionViewAtBeginning()
+    }
     onHelpersChanged: updateLayout()
-    Component.onCompleted: updateLayout()
 }

@@ -21,6 +21,7 @@ ListView {
         delegate: ContentEntriesGridItem {
             library: list.library
             selection: list.selection
+            helpers: list.grid ? list.grid.helpers : null
             entryId: modelData
             isFolderTile: true
             width: list.grid ? list.grid.folderWidth() : 0
@@ -33,6 +34,7 @@ ListView {
         width: list.width
         library: list.library
         selection: list.selection
+        helpers: list.grid ? list.grid.helpers : null
         entryId: model.id
         displayIds: list.grid ? list.grid.folderModel.concat(list.grid.files) : []
         onOpened: entry => list.grid.entryOpened(entry)

@@ -7,6 +7,19 @@ QtObject {
     // Where notifications go: any object with show(text, timeout).
     property var notification: null
     property var library: null
+    // The entry navigator, for where drops go and whether the trash is shown.
+    property var entryModel: null
+    // The library controller (moveEntries) for entries dropped on a folder without a drop
+    // manager of the window.
+    property var controller: null
+    // The window's drop manager (handleDropped, startDrag), when there is one.
+    property var dropManager: null
+    // The image provider of page thumbnails; the application adds "Thumbnail".
+    property string thumbnailProvider: "Thumbnail"
+    property bool loggedIn: true
+    property bool exportDialogVisible: false
+    readonly property bool inTrash: entryModel !== null && library !== null
+                                    && String(entryModel.currentDirectoryId) === String(library.trashId)
     property int deletedCount: 0
 
     property Timer deletionWindow: Timer {
@@ -76,6 +89,21 @@ QtObject {
 
     function notifyInvalidMoveIntoSelf(entry) {
         notify(qsTr("Can't move \"%1\" into itself").arg(visibleName(entry)))
+    }
+
+    // Dragged entries (the ids of the cell's selection) or files dropped on a folder; true
+    // when they were taken.
+    function dropOnFolder(folderId, drop, draggedIds) {
+        if (dropManager)
+            return dropManager.handleDropped(drop, folderId)
+        if (!controller || !draggedIds)
+            return false
+        // A folder never goes into itself.
+        const ids = draggedIds.map(String).filter(id => id !== "" && id !== String(folderId))
+        if (ids.length === 0)
+            return false
+        controller.moveEntries(ids, String(folderId))
+        return true
     }
 
     function createCollection(selection, currentDirectory) {

@@ -100,6 +100,12 @@ QtObject {
         message(qsTr("Can't move \"%1\" into itself").arg(entry.visibleName))
     }
 
+    function updateVisibleName(id, name) {
+        renameId = ""
+        if (controller)
+            controller.setVisibleName(idText(id), name)
+    }
+
     function rename() {
         if (size === 1)
             renameId = idText(ids[0])

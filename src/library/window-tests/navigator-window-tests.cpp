@@ -12,13 +12,19 @@
 
 #include "testsupport/qml-window.h"
 
+#include "entry/documentio.h"
+
+#include <QMutex>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -26,6 +32,47 @@ using libraryviewtest::DocumentTraits;
 using libraryviewtest::waitUntil;
 
 constexpr qint64 kDayMs = 86400000;
+
+// Page thumbnails for the tests: a page picture with a coloured band whose hue follows the
+// page number, and the ids it was asked for.
+class TestThumbnailProvider : public QQuickImageProvider
+{
+public:
+    TestThumbnailProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_requested.append(id);
+        }
+        const QSize wanted = requestedSize.isValid() ? requestedSize : QSize(90, 120);
+        QImage image(wanted, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const int page = id.section(QLatin1Char('/'), 1, 1).toInt();
+        painter.fillRect(QRect(0, wanted.height() / 4, wanted.width(), wanted.height() / 6),
+                         QColor::fromHsv((page * 90) % 360, 120, 230));
+        for (int line = 0; line < 4; ++line)
+            painter.fillRect(QRect(wanted.width() / 8,
+                                   wanted.height() / 2 + line * wanted.height() / 10,
+                                   wanted.width() * 3 / 4, 2),
+                             QColor(90, 90, 90));
+        if (size)
+            *size = wanted;
+        return image;
+    }
+
+    QStringList requested() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_requested;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_requested;
+};
 
 QByteArray windowQml()
 {
@@ -57,7 +104,38 @@ Window {
         function restoreEntriesFromTrash(ids) { record("restoreEntriesFromTrash", ids) }
         function togglePinned(ids) { record("togglePinned", ids) }
         function setLastOpenedPage(id, page) { record("setLastOpenedPage", [id, page]) }
+        function setVisibleName(id, name) { record("setVisibleName", [id, name]) }
+        function clearIsNew(id) { record("clearIsNew", [id]) }
+        function moveEntries(ids, target) { record("moveEntries", [ids, target]) }
+        function cloneEntry(id, target) { record("cloneEntry", [id, target]) }
+        function setEntryTags(id, tags, partial) { record("setEntryTags", [id, tags, partial]) }
     }
+    QtObject {
+        id: settingsStub
+        property var values: ({})
+        function value(key, fallback) { return values[key] === undefined ? fallback : values[key] }
+        function setValue(key, value) { const next = Object.assign({}, values); next[key] = value; values = next }
+    }
+    property alias settingsValues: settingsStub.values
+    QtObject {
+        id: notificationStub
+        property var shown: []
+        function show(text, timeout) { shown = shown.concat([text]) }
+    }
+    property alias notifications: notificationStub.shown
+    QtObject {
+        id: actionsStub
+        property var triggered: []
+        property QtObject tagAction: QtObject {
+            property string text: "Tag"; property bool enabled: true
+            function trigger() { actionsStub.triggered = actionsStub.triggered.concat(["tag"]) }
+        }
+        property QtObject deleteAction: QtObject {
+            property string text: "Delete"; property bool enabled: false
+            function trigger() { actionsStub.triggered = actionsStub.triggered.concat(["delete"]) }
+        }
+    }
+    property alias triggeredActions: actionsStub.triggered
     Navigator {
         id: nav
         objectName: "navigator"
@@ -65,6 +143,10 @@ Window {
         library: testLibrary
         documentSelection: selectionStub
         controller: controllerStub
+        settings: settingsStub
+        notification: notificationStub
+        actions: actionsStub
+        thumbnailProvider: "TestThumbnail"
     }
 }
 )";
@@ -103,6 +185,8 @@ protected:
         library->setState(pefm::libs::library::Library::State::Ready);
 
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        thumbnails = new TestThumbnailProvider;
+        engine.addImageProvider(QStringLiteral("TestThumbnail"), thumbnails);
         engine.rootContext()->setContextProperty(QStringLiteral("testLibrary"), library.get());
         QQmlComponent component(&engine);
         component.setData(windowQml(), QUrl(QStringLiteral("qrc:/navigator-window-test.qml")));
@@ -175,6 +259,18 @@ protected:
         return ids;
     }
 
+    QString entryIdOf(const QString &name) const
+    {
+        for (const QString &id : grid->property("folderModel").toStringList()
+                 + grid->property("files").toStringList()) {
+            const std::shared_ptr<Entry> entry = library->entry(entry::Id(id));
+            if (entry && entry->visibleName() == name)
+                return id;
+        }
+        ADD_FAILURE() << "no entry " << name.toStdString();
+        return {};
+    }
+
     QQuickItem *cell(const QString &name) const
     {
         const auto cells = findAll(QStringLiteral("entryCell:") + name);
@@ -211,7 +307,49 @@ protected:
         return names.join(QStringLiteral(", ")).toStdString();
     }
 
+    // Waits until an item of that name is shown with a size; null when none is.
+    QQuickItem *waitForShown(const QString &name) const
+    {
+        QQuickItem *item = nullptr;
+        const bool shown = waitUntil([&] {
+            item = findQuietly(name);
+            return item && item->isVisible() && item->width() > 0;
+        });
+        return shown ? item : nullptr;
+    }
+
+    // A press on one item, a slow move onto another and a release there.
+    void dragFromTo(QQuickItem *source, QQuickItem *target)
+    {
+        ASSERT_TRUE(source && target);
+        const QPoint from = qztest::centreOf(source);
+        const QPoint to = qztest::centreOf(target);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 20; ++step) {
+            QTest::mouseMove(window, from + (to - from) * step / 20);
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    }
+
+    // Ctrl with the wheel over an item, one notch per step.
+    void ctrlWheel(QQuickItem *item, int notches)
+    {
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    QStringList controllerCalls() const { return root->property("controllerCalls").toStringList(); }
+    QStringList selectedIds() const
+    {
+        return navigator->property("selection").value<QObject *>()->property("ids").toStringList();
+    }
+    QStringList selectedNames() const { return namesOf(idsOf(selectedIds())); }
+
     qztest::QmlWarnings warnings;
+    TestThumbnailProvider *thumbnails = nullptr;
     QQmlEngine engine;
     std::unique_ptr<QObject> root;
     QQuickWindow *window = nullptr;
@@ -262,11 +400,8 @@ TEST_F(NavigatorWindow, FolderOpensOnDoubleClickAndTheBreadcrumbsFollow)
 TEST_F(NavigatorWindow, SortChoiceReordersTheGrid)
 {
     click(find("sortOrderButton"));
-    QQuickItem *alphabetical = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        alphabetical = findQuietly(QStringLiteral("sortChoice:Alphabetical (A-Z)"));
-        return alphabetical && alphabetical->isVisible() && alphabetical->width() > 0;
-    }));
+    QQuickItem *alphabetical = waitForShown(QStringLiteral("sortChoice:Alphabetical (A-Z)"));
+    ASSERT_TRUE(alphabetical);
     settle();
     click(alphabetical);
     ASSERT_TRUE(waitUntil([&] {
@@ -314,6 +449,25 @@ TEST_F(NavigatorWindow, TagsViewListsTaggedPages)
     EXPECT_EQ(find("pagesTab")->property("text").toString(), QStringLiteral("Pages (1)"));
 }
 
+TEST_F(NavigatorWindow, SelectedPagesShowThePageActions)
+{
+    click(find("sidebar:Tags"));
+    QQuickItem *page = waitForShown(QStringLiteral("taggedPage:Alpha notes:1"));
+    ASSERT_TRUE(page);
+    settle();
+    EXPECT_FALSE(find("pageActionBar")->isVisible());
+    click(page);
+    ASSERT_TRUE(waitUntil([&] { return find("pageActionBar")->isVisible(); }));
+    EXPECT_FALSE(find("tagBar")->isVisible());
+    EXPECT_TRUE(find("actionRow:tag")->isVisible());
+    EXPECT_FALSE(find("actionRow:delete")->isVisible());
+    click(find("actionRow:tag"));
+    EXPECT_EQ(root->property("triggeredActions").toStringList(), QStringList {"tag"});
+    click(find("pageActionCancel"));
+    ASSERT_TRUE(waitUntil([&] { return !find("pageActionBar")->isVisible(); }));
+    EXPECT_TRUE(find("tagBar")->isVisible());
+}
+
 TEST_F(NavigatorWindow, PermanentDeletionAsksFirst)
 {
     click(find("sidebar:Trash"));
@@ -349,6 +503,294 @@ TEST_F(NavigatorWindow, DeletingOutsideTheTrashMovesToTheTrash)
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].startsWith(QStringLiteral("moveEntriesToTrash")))
         << calls[0].toStdString();
+}
+
+TEST_F(NavigatorWindow, DocumentCellsShowTheirCoverPageThumbnail)
+{
+    QQuickItem *budget = cell(QStringLiteral("Budget"));
+    ASSERT_TRUE(budget);
+    QQuickItem *thumbnail = nullptr;
+    for (QQuickItem *item : findAll(QStringLiteral("coverThumbnail"))) {
+        if (budget->isAncestorOf(item))
+            thumbnail = item;
+    }
+    ASSERT_TRUE(thumbnail);
+    // The cover page is the last opened page while the document names none.
+    // Image URLs name their provider in lower case.
+    EXPECT_EQ(thumbnail->property("source").toUrl().toString(),
+              "image://testthumbnail/" + entryIdOf(QStringLiteral("Budget")) + "/0");
+    ASSERT_TRUE(waitUntil([&] { return thumbnail->property("status").toInt() == 1; }));
+    EXPECT_TRUE(thumbnails->requested().contains(entryIdOf(QStringLiteral("Budget")) + "/0"));
+}
+
+TEST_F(NavigatorWindow, ALoadErrorCoversTheThumbnail)
+{
+    const struct
+    {
+        DocumentIO::LoadErrorType error;
+        const char *text;
+    } rows[] = {
+        {DocumentIO::LoadErrorType::UnsupportedFormatVersion, "Update software to view"},
+        {DocumentIO::LoadErrorType::LegacyLinesConversionFailed, "Unable to view"},
+    };
+    for (const auto &row : rows) {
+        plan->setLoadError(row.error);
+        entryModel->navigateTo(projects->id());
+        ASSERT_TRUE(waitUntil([&] { return gridNames() == QStringList {"Plan"}; }));
+        QQuickItem *text = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            text = findQuietly(QStringLiteral("thumbnailErrorText"));
+            return text && text->isVisible();
+        })) << row.text;
+        EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(row.text));
+        plan->clearLoadError();
+        ASSERT_TRUE(waitUntil([&] { return !text->isVisible(); })) << row.text;
+        entryModel->navigateUp();
+        ASSERT_TRUE(waitUntil([&] { return gridNames().size() == 5; }));
+    }
+}
+
+TEST_F(NavigatorWindow, StatusIconsFollowTransfers)
+{
+    const std::shared_ptr<Entry> zebra
+        = library->entry(entry::Id(entryIdOf(QStringLiteral("Zebra journal"))));
+    ASSERT_TRUE(zebra);
+    QQuickItem *zebraCell = cell(QStringLiteral("Zebra journal"));
+    // The document's icon, not the one of the cell's hidden folder tile.
+    const auto iconOf = [&]() -> QQuickItem * {
+        for (QQuickItem *item : findAll(QStringLiteral("entryStatusIcon"))) {
+            if (zebraCell->isAncestorOf(item) && item->parentItem()->parentItem()->isVisible())
+                return item;
+        }
+        return nullptr;
+    };
+    QQuickItem *icon = iconOf();
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->isVisible());
+
+    zebra->setUploading(true);
+    ASSERT_TRUE(waitUntil([&] { return icon->isVisible(); }));
+    EXPECT_EQ(icon->property("text").toString(), QStringLiteral("\u21e1"));
+
+    // After the upload the check mark shows for a second.
+    zebra->setUploading(false);
+    ASSERT_TRUE(
+        waitUntil([&] { return icon->property("text").toString() == QStringLiteral("\u2713"); }));
+    EXPECT_TRUE(icon->isVisible());
+    QTest::qWait(700);
+    EXPECT_TRUE(icon->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !icon->isVisible(); }));
+
+    // A sync error shows the error badge in the icon's place, and nothing shows while
+    // logged out.
+    QQuickItem *badge = nullptr;
+    for (QQuickItem *item : icon->parentItem()->childItems()) {
+        if (item->objectName() == QStringLiteral("entryErrorIcon"))
+            badge = item;
+    }
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->isVisible());
+    zebra->setSyncError(true);
+    ASSERT_TRUE(waitUntil([&] { return badge->isVisible(); }));
+    EXPECT_FALSE(icon->isVisible());
+    navigator->setProperty("loggedIn", false);
+    ASSERT_TRUE(waitUntil([&] { return !badge->isVisible(); }));
+    navigator->setProperty("loggedIn", true);
+    zebra->setSyncError(false);
+}
+
+TEST_F(NavigatorWindow, ArrowKeysMoveTheFocusAndTheSelection)
+{
+    click(cell(QStringLiteral("Zebra journal")));
+    EXPECT_EQ(selectedNames(), QStringList {"Zebra journal"});
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(selectedNames(), QStringList {"Alpha notes"});
+    EXPECT_TRUE(cell(QStringLiteral("Alpha notes"))->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(selectedNames(), (QStringList {"Alpha notes", "Budget"}));
+    QTest::keyClick(window, Qt::Key_Left);
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_EQ(selectedNames(), QStringList {"Zebra journal"});
+
+    // Up from the documents reaches the folder above; up from the folders leaves the grid
+    // for the breadcrumbs and ends the selection.
+    QTest::keyClick(window, Qt::Key_Up);
+    ASSERT_EQ(selectedNames().size(), 1);
+    EXPECT_EQ(selectedNames().first(), QStringLiteral("Projects"));
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_TRUE(selectedIds().isEmpty());
+    EXPECT_TRUE(find("contentEntriesHeader")->hasActiveFocus());
+
+    // Down gives the grid back its first item; left from the first column goes to the sidebar.
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(selectedNames(), QStringList {"Projects"});
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_TRUE(find("sidebar")->hasActiveFocus());
+}
+
+TEST_F(NavigatorWindow, RenamingInPlaceCommitsOnReturnAndRestoresOnEscape)
+{
+    const QString budget = entryIdOf(QStringLiteral("Budget"));
+    click(cell(QStringLiteral("Budget")));
+    click(find("renameButton"));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = findQuietly(QStringLiteral("renameField"));
+        return field && field->isVisible() && field->hasActiveFocus();
+    }));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Budget"));
+    EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("Budget"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
+    EXPECT_TRUE(controllerCalls().isEmpty());
+
+    click(find("renameButton"));
+    ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->hasActiveFocus(); }));
+    typeText("costs");
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
+    EXPECT_EQ(controllerCalls(), QStringList {"setVisibleName [\"" + budget + "\",\"costs\"]"});
+}
+
+TEST_F(NavigatorWindow, CtrlWheelZoomsTheGridWithinItsColumnLimits)
+{
+    const int columns = grid->property("columnCount").toInt();
+    ASSERT_GT(columns, 3);
+    ctrlWheel(grid, 1);
+    EXPECT_EQ(grid->property("columnCount").toInt(), columns - 1);
+    EXPECT_EQ(root->property("settingsValues").toMap().value("gridViewZoomFactor").toInt(), 1);
+    for (int step = 0; step < 20 && grid->property("columnCount").toInt() > 2; ++step)
+        ctrlWheel(grid, 1);
+    ASSERT_EQ(grid->property("columnCount").toInt(), 2);
+    // At two columns a step that would make the cells larger again is refused.
+    const double zoom = navigator->property("gridZoomFactor").toDouble();
+    ctrlWheel(grid, 1);
+    EXPECT_EQ(navigator->property("gridZoomFactor").toDouble(), zoom);
+    ctrlWheel(grid, -1);
+    EXPECT_EQ(grid->property("columnCount").toInt(), 3);
+    EXPECT_EQ(navigator->property("gridZoomFactorPrev").toDouble(), zoom);
+}
+
+TEST_F(NavigatorWindow, TheContextMenuActsOnTheEntry)
+{
+    QQuickItem *budget = cell(QStringLiteral("Budget"));
+    QTest::mouseClick(window, Qt::RightButton, {}, qztest::centreOf(budget));
+    QQuickItem *copy = waitForShown(QStringLiteral("contextMenu:copy"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(selectedNames(), QStringList {"Budget"});
+    settle();
+    EXPECT_TRUE(qztest::matchesReference(
+        window->grabWindow(), QZ_LIBRARYVIEW_REFERENCE_DIR "/navigator-context-menu.png"));
+    click(copy);
+    QObject *selection = navigator->property("selection").value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return selection->property("copyCount").toInt() == 1; }));
+
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      qztest::centreOf(cell(QStringLiteral("Zebra journal"))));
+    QQuickItem *rename = waitForShown(QStringLiteral("contextMenu:rename"));
+    ASSERT_TRUE(rename);
+    settle();
+    click(rename);
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *field = findQuietly(QStringLiteral("renameField"));
+        return field && field->isVisible();
+    }));
+    EXPECT_EQ(selection->property("renameId").toString(),
+              entryIdOf(QStringLiteral("Zebra journal")));
+}
+
+TEST_F(NavigatorWindow, ADocumentDraggedOntoAFolderMovesThere)
+{
+    dragFromTo(cell(QStringLiteral("Zebra journal")), cell(QStringLiteral("Recipes")));
+    ASSERT_TRUE(waitUntil([&] { return !controllerCalls().isEmpty(); }));
+    EXPECT_EQ(controllerCalls(),
+              QStringList {"moveEntries [[\"" + entryIdOf(QStringLiteral("Zebra journal"))
+                           + "\"],\"" + entryIdOf(QStringLiteral("Recipes")) + "\"]"});
+}
+
+TEST_F(NavigatorWindow, TaggingTheSelectionThroughThePopup)
+{
+    const QString budget = entryIdOf(QStringLiteral("Budget"));
+    click(cell(QStringLiteral("Budget")));
+    click(find("tagButton"));
+    QQuickItem *work = waitForShown(QStringLiteral("tagChoice:work"));
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(work->property("checked").toBool());
+    settle();
+    click(work);
+    EXPECT_TRUE(work->property("checked").toBool());
+    click(find("tagPopupDone"));
+    ASSERT_TRUE(waitUntil([&] { return !controllerCalls().isEmpty(); }));
+    EXPECT_EQ(controllerCalls(), QStringList {"setEntryTags [\"" + budget + "\",[\"work\"],[]]"});
+    EXPECT_TRUE(selectedIds().isEmpty());
+}
+
+TEST(PageErrorOverlayWindow, TitlesAndTextsFollowThePageStatus)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import client.navigator
+Window {
+    width: 700; height: 500; visible: true
+    property alias overlay: overlay
+    PageErrorOverlay {
+        id: overlay
+        anchors.fill: parent
+        documentId: "doc-1"; pageId: "page-2"; details: "read failed"
+        userId: "user-3"; userAgent: "agent/4"
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/page-error-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    QObject *overlay = root->property("overlay").value<QObject *>();
+    const QString restart = QStringLiteral(
+        "Try restarting your application or contact support if the problem persists");
+    const struct
+    {
+        int status;
+        bool visible;
+        QString title;
+        QString text;
+    } rows[] = {
+        {0, false, {}, {}},
+        {8, false, {}, {}},
+        {2, true, "Unable to view page. Low on memory.", restart},
+        {3, true, "Unable to view page", restart},
+        {6, true, "Stroke limit reached",
+         "Please start a new page or erase something to make further changes"},
+        {5, true, "Unable to save page", restart},
+        {1, true, "Document is being synced", "Please close and try again later"},
+        {4, true, "Update software to view",
+         "This document is not supported by your current software version.\nPlease check for "
+         "updates"},
+        {7, true, {}, {}},
+    };
+    for (const auto &row : rows) {
+        overlay->setProperty("status", row.status);
+        EXPECT_EQ(overlay->property("visible").toBool(), row.visible) << row.status;
+        EXPECT_EQ(overlay->property("title").toString(), row.title) << row.status;
+        EXPECT_EQ(overlay->property("text").toString(), row.text) << row.status;
+    }
+    overlay->setProperty("status", 3);
+    overlay->setProperty("runningOnDevice", true);
+    EXPECT_EQ(overlay->property("text").toString(),
+              QStringLiteral(
+                  "Try restarting your Corvantine or contact support if the problem persists"));
+    auto *diagnostics = overlay->findChild<QObject *>(QStringLiteral("pageErrorDiagnostics"));
+    ASSERT_TRUE(diagnostics);
+    EXPECT_EQ(
+        diagnostics->property("text").toString(),
+        QStringLiteral("Diagnostic information:\ndoc-1\npage-2\nread failed\nuser-3\nagent/4"));
+    QTest::qWait(200);
+    EXPECT_TRUE(qztest::matchesReference(window->grabWindow(),
+                                         QZ_LIBRARYVIEW_REFERENCE_DIR "/page-error-overlay.png"));
 }
 
 } // namespace

@@ -20,11 +20,13 @@ Item {
     signal searchRequested()
     signal emptyTrashRequested()
     signal deleteRequested()
+    signal tagRequested()
 
     height: NavigatorValues.navigatorToolButtonHeight + NavigatorValues.baseMargin
 
     function findAction(title) {
-        for (const button of actionBar.children) {
+        for (let index = 0; index < actionBar.children.length; ++index) {
+            const button = actionBar.children[index]
             if (button.text === title)
                 return button
         }
@@ -81,6 +83,12 @@ Item {
                 actionHeader.selection.renameId = ""
                 actionHeader.selection.clear()
             }
+        }
+        Button {
+            objectName: "tagButton"
+            text: qsTr("Tag")
+            visible: !actionHeader.inTrash
+            onClicked: actionHeader.tagRequested()
         }
         Button {
             objectName: "favoriteButton"

@@ -18,7 +18,14 @@ Item {
     property var settings: null
     property var notification: null
     property bool listMode: false
-    property real gridZoomFactor: 0
+    property real gridZoomFactor: settings ? Number(settings.value("gridViewZoomFactor", 0)) : 0
+    property real gridZoomFactorPrev: gridZoomFactor
+    // Where page thumbnails come from; the application adds the "Thumbnail" image provider.
+    property string thumbnailProvider: "Thumbnail"
+    property bool loggedIn: true
+    property var dropManager: null
+    // The window's action manager (deleteAction, tagAction, ...: text, enabled, trigger()).
+    property var actions: null
 
     property LibraryNavigator entryModel: LibraryNavigator {
         library: navigator.library
@@ -47,6 +54,9 @@ Item {
 
     signal openDocument(var entry, int page)
     signal openEntry(var entry)
+    signal openWindowRequested(var entry)
+    signal exportRequested(var ids)
+    signal tagRequested()
 
     NavigatorSelection {
         id: navigatorSelection
@@ -62,6 +72,52 @@ Item {
         id: libraryHelpers
         library: navigator.library
         notification: navigator.notification
+        entryModel: navigator.entryModel
+        controller: navigator.controller
+        dropManager: navigator.dropManager
+        thumbnailProvider: navigator.thumbnailProvider
+        loggedIn: navigator.loggedIn
+    }
+
+    ContextMenu {
+        id: contextMenu
+        navigator: navigator
+    }
+
+    // Tagging the selection: the popup under the action bar's "Tag" button offers every tag
+    // of the library, marked with the tags of the selected entries.
+    TagPopup {
+        id: tagPopup
+        onAccepted: {
+            for (const id of navigatorSelection.ids)
+                navigator.controller.setEntryTags(String(id), selectedTags, partiallySelectedTags)
+            navigatorSelection.clear()
+        }
+    }
+    onTagRequested: {
+        if (!library || !navigatorSelection.hasSelection)
+            return
+        tagPopup.tags = library.tagLabels()
+        const lists = []
+        for (const id of navigatorSelection.ids) {
+            const entry = library.entryForId(id)
+            lists.push(entry && entry.tags ? entry.tags : [])
+        }
+        tagPopup.addTagsForEntry(lists)
+        tagPopup.pointTo = actionHeader.findAction(qsTr("Tag"))
+        tagPopup.show()
+    }
+
+    // Ctrl with the wheel: one zoom step per notch, refused at the fewest columns when it
+    // would make the cells larger still, and at the most columns when it would shrink them.
+    function zoomGrid(steps) {
+        if ((steps > 0 && grid.columnCount <= NavigatorValues.minGridColumns)
+                || (steps < 0 && grid.columnCount >= NavigatorValues.maxGridColumns))
+            return
+        gridZoomFactorPrev = gridZoomFactor
+        gridZoomFactor = gridZoomFactor + steps
+        if (settings)
+            settings.setValue("gridViewZoomFactor", gridZoomFactor)
     }
 
     function setTopLevel(filter, currentDirectoryId) {
@@ -163,6 +219,7 @@ Item {
             onSearchRequested: contentSearch.show()
             onNewFolderRequested: libraryHelpers.createCollection(navigatorSelection, navigator.entryModel.currentDirectoryId)
             onDeleteRequested: navigator.requestDelete()
+            onTagRequested: navigator.tagRequested()
         }
 
         Item {
@@ -182,6 +239,7 @@ Item {
                 library: navigator.library
                 settings: navigator.settings
                 viewEmpty: grid.folderModel.length === 0 && grid.files.length === 0
+                Keys.onDownPressed: grid.selectFirstItem()
             }
 
             EntryGridView {
@@ -199,6 +257,13 @@ Item {
                 zoomFactor: navigator.gridZoomFactor
                 onEntryOpened: entry => navigator.openEntryOf(entry)
                 onEntryActivated: entry => navigator.openEntryOf(entry)
+                onContextMenuRequested: (cell, at) => contextMenu.openAt(cell, at)
+                onZoomStepRequested: steps => navigator.zoomGrid(steps)
+                onTopEdgeReached: {
+                    navigatorSelection.clear()
+                    entriesHeader.forceActiveFocus()
+                }
+                onLeftEdgeReached: sidebar.forceActiveFocus()
             }
 
             EntryListView {
@@ -227,6 +292,7 @@ Item {
             selection: navigatorSelection
             helpers: libraryHelpers
             controller: navigator.controller
+            actions: navigator.actions
             onFolderOpened: id => {
                 navigator.setTopLevel(LibraryView.Documents, "")
                 navigator.entryModel.navigateTo(id)

@@ -13,6 +13,8 @@ Item {
     property var selection: null
     property var helpers: null
     property var controller: null
+    // The window's action manager, whose page actions the action row offers.
+    property var actions: null
     property var selectedTags: []
     property var allTags: []
     property var taggedPages: []
@@ -123,13 +125,33 @@ Item {
     onCurrentTabChanged: clearSelections()
     Keys.onEscapePressed: clearSelections()
 
+    readonly property bool pagesOnlySelected: pageTagSelection !== null
+                                              && (!selection || selection.size === 0)
+
     Column {
         anchors.fill: parent
         spacing: NavigatorValues.baseMargin
 
+        // While pages but no documents are selected, the page actions replace the tag bar.
+        Row {
+            objectName: "pageActionBar"
+            visible: tagsView.pagesOnlySelected
+            spacing: NavigatorValues.baseMargin
+            Button {
+                objectName: "pageActionCancel"
+                text: qsTr("Cancel")
+                onClicked: tagsView.clearSelections()
+            }
+            ActionRow {
+                actions: tagsView.actions
+                selection: tagsView.selection
+            }
+        }
+
         Flow {
             id: tagBar
             objectName: "tagBar"
+            visible: !tagsView.pagesOnlySelected
             width: parent.width
             spacing: NavigatorValues.baseMargin
             Repeater {
@@ -174,6 +196,7 @@ Item {
                     width: NavigatorValues.navigatorFolderItemWidth
                     library: tagsView.library
                     selection: tagsView.selection
+                    helpers: tagsView.helpers
                     entryId: modelData
                     isFolderTile: true
                     onOpened: entry => tagsView.folderOpened(entry.id)
@@ -215,6 +238,7 @@ Item {
         ContentEntriesGridItem {
             library: tagsView.library
             selection: tagsView.selection
+            helpers: tagsView.helpers
             entryId: item.documentId
             onClicked: {}
             onOpened: entry => tagsView.documentOpened(entry, entry.lastOpenedPage)

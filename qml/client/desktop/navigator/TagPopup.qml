@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import client.navigator
+
+// The tag chooser of the selection: every tag of the library, marked when every selected
+// entry has it and half-marked when only some do. A click cycles a tag through marked and
+// unmarked (a half-marked one becomes marked first).
+Popup {
+    id: popup
+
+    property var tags: []
+    property var selectedTags: []
+    property var partiallySelectedTags: []
+    property bool modified: false
+    // The item the popup opens under.
+    property var pointTo: null
+
+    signal accepted()
+
+    objectName: "tagPopup"
+    padding: NavigatorValues.baseMargin
+    width: 420 * NavigatorValues.scale * 2
+
+    // Marks from the tag lists of the selected items: a tag on all of them is selected, on
+    // some of them partially selected.
+    function addTagsForEntry(tagLists) {
+        const counts = {}
+        for (const list of tagLists) {
+            for (const tag of list)
+                counts[tag] = (counts[tag] || 0) + 1
+        }
+        const all = []
+        const some = []
+        for (const tag in counts)
+            (counts[tag] === tagLists.length ? all : some).push(tag)
+        selectedTags = all
+        partiallySelectedTags = some
+        modified = false
+    }
+
+    function toggle(tag) {
+        const wasPartial = partiallySelectedTags.indexOf(tag) >= 0
+        partiallySelectedTags = TagUtils.removedFromList(partiallySelectedTags, tag)
+        selectedTags = wasPartial && selectedTags.indexOf(tag) < 0
+            ? selectedTags.concat([tag]) : TagUtils.toggledInList(selectedTags, tag)
+        modified = true
+    }
+
+    function show() {
+        if (pointTo) {
+            parent = pointTo
+            x = 0
+            y = pointTo.height
+        }
+        open()
+    }
+
+    contentItem: Column {
+        spacing: NavigatorValues.baseMargin
+        Flow {
+            width: popup.availableWidth
+            spacing: NavigatorValues.baseMargin / 2
+            Repeater {
+                model: TagUtils.sortVisibleTags(popup.tags, popup.selectedTags, popup.partiallySelectedTags)
+                delegate: Button {
+                    objectName: "tagChoice:" + modelData
+                    readonly property bool partial: popup.partiallySelectedTags.indexOf(modelData) >= 0
+                    checkable: true
+                    checked: popup.selectedTags.indexOf(modelData) >= 0
+                    text: (partial ? "\u25d1 " : "") + modelData
+                    onClicked: popup.toggle(modelData)
+                }
+            }
+        }
+        Button {
+            objectName: "tagPopupDone"
+            text: qsTr("Done")
+            onClicked: {
+                popup.close()
+                if (popup.modified)
+                    popup.accepted()
+            }
+        }
+    }
+}

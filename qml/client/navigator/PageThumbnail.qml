@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+
+// The thumbnail of one page of a document from an image provider, loaded in the background
+// at the item's size. While the document cannot be loaded (and is not archived) a white
+// frame with an error icon and text covers it.
+Image {
+    id: thumbnail
+
+    property var document: null
+    property int page: 0
+    property bool monochrome: false
+    // The image provider the thumbnails come from; the application adds "Thumbnail".
+    property string providerName: "Thumbnail"
+    // Counts the document's notices for this page, so that a rewritten thumbnail gets a new
+    // URL instead of the cached picture.
+    property int revision: 0
+    // The text under the error icon for a load error; rows give an empty text.
+    property var errorMessageFunc: function (loadErrorType) {
+        return loadErrorType === 2 ? qsTr("Update software to view") : qsTr("Unable to view")
+    }
+    readonly property bool showsError: document !== null && document.loadError === true
+                                       && document.archived !== true
+    readonly property string errorText: showsError ? errorMessageFunc(document.loadErrorType) : ""
+
+    asynchronous: true
+    fillMode: Image.PreserveAspectFit
+    sourceSize: Qt.size(Math.max(1, Math.round(width)), Math.max(1, Math.round(height)))
+    source: document && providerName !== ""
+            ? "image://" + providerName + "/" + String(document.id) + "/" + page
+              + (monochrome ? "/mono" : "") + (revision > 0 ? "/" + revision : "")
+            : ""
+
+    onDocumentChanged: revision = 0
+    Connections {
+        target: thumbnail.document
+        ignoreUnknownSignals: true
+        function onThumbnailUpdated(pageNumber) {
+            if (pageNumber === thumbnail.page)
+                thumbnail.revision += 1
+        }
+    }
+
+    Rectangle {
+        objectName: "thumbnailError"
+        anchors.fill: parent
+        visible: thumbnail.showsError
+        color: "white"
+        border.width: 1
+        border.color: "#b3b3b3"
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 2 * NavigatorValues.baseMargin
+            spacing: NavigatorValues.baseMargin / 2
+            Label {
+                objectName: "thumbnailErrorIcon"
+                anchors.horizontalCenter: parent.horizontalCenter
+                // The restore arrow asks for an update; the warning sign for the rest.
+                text: thumbnail.document && thumbnail.document.loadErrorType === 2 ? "\u21bb" : "\u26a0"
+                font.pixelSize: 40 * NavigatorValues.scale
+            }
+            Label {
+                objectName: "thumbnailErrorText"
+                width: parent.width
+                visible: text !== ""
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: thumbnail.errorText
+                font.pixelSize: 18 * NavigatorValues.scale
+            }
+        }
+    }
+}
