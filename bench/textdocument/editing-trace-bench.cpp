@@ -3,6 +3,9 @@
 //
 // The trace is editing-trace.json.gz in the folder QZ_BENCH_DATA names:
 // {"endContent": "...", "txns": [{"patches": [[position, deleted, inserted]]}]}.
+//
+// The peers (diamond-types, Yjs) replay the same trace in peers/editing-trace-peers.sh,
+// which runs them and this benchmark alternately and prints the ratios.
 
 #include "crdt/textdocument.h"
 
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -70,6 +74,13 @@ const Trace &editingTrace()
     return trace;
 }
 
+double threadSeconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
 struct Editor
 {
     explicit Editor(std::uint16_t author) : author(author)
@@ -107,11 +118,20 @@ void BM_ReplayEditingTrace(benchmark::State &state)
     }
     std::size_t items = 0;
     std::size_t heapBytes = 0;
+    // The process's first replay, with nothing of the document's code or heap warm yet: what
+    // opening a page with a long history costs.
+    static double coldSeconds = 0;
     for (auto _ : state) {
+        // mallinfo2 walks the allocator's bins, which takes a while on a large heap.
+        state.PauseTiming();
         const std::size_t heapBefore = ::mallinfo2().uordblks;
+        state.ResumeTiming();
+        const double start = threadSeconds();
         auto editor = std::make_unique<Editor>(1);
         for (const Patch &patch : trace.patches)
             editor->apply(patch);
+        if (coldSeconds == 0)
+            coldSeconds = threadSeconds() - start;
         state.PauseTiming();
         if (items == 0 && editor->doc.plainText() != trace.endContent) {
             state.SkipWithError("final text differs from the trace's end content");
@@ -128,6 +148,7 @@ void BM_ReplayEditingTrace(benchmark::State &state)
     state.counters["edits"] = static_cast<double>(trace.patches.size());
     state.counters["items"] = static_cast<double>(items);
     state.counters["heap bytes"] = static_cast<double>(heapBytes);
+    state.counters["cold_ms"] = coldSeconds * 1e3;
     state.counters["edits/s"] = benchmark::Counter(static_cast<double>(trace.patches.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
