@@ -152,17 +152,23 @@ Window {
 )";
 }
 
+// The style of the references, set before the first engine, and the types the views name.
+void prepareQml()
+{
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    registerLibraryViewQmlTypes();
+}
+
 class NavigatorWindow : public libraryviewtest::LibraryViewTest
 {
 protected:
     void SetUp() override
     {
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Basic"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        registerLibraryViewQmlTypes();
+        prepareQml();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         projects = addFolder(QStringLiteral("Projects"));
         addFolder(QStringLiteral("Recipes"));
@@ -727,6 +733,7 @@ TEST_F(NavigatorWindow, TaggingTheSelectionThroughThePopup)
 
 TEST(PageErrorOverlayWindow, TitlesAndTextsFollowThePageStatus)
 {
+    prepareQml();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
