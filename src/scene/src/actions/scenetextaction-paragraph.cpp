@@ -14,7 +14,7 @@
 namespace {
 
 using StyleObject = crdt::ParagraphFormatting::StyleObject;
-using StyleChanges = std::vector<SceneTextParagraphFormatAction::StyleChange>;
+using ParagraphStyleChanges = std::vector<SceneTextParagraphFormatAction::StyleChange>;
 
 scene::ParagraphStyle paragraphActionStyle(const StyleObject &style)
 {
@@ -39,7 +39,7 @@ crdt::Id paragraphIdOf(const crdt::TextDocument &document, int position)
 
 // Swaps every stored style with the one its paragraph has, which makes redo and undo the
 // same exchange.
-void exchangeParagraphStyles(SceneTextItem &item, StyleChanges &changes, Scene &scene)
+void exchangeParagraphStyles(SceneTextItem &item, ParagraphStyleChanges &changes, Scene &scene)
 {
     crdt::TextDocument &document = item.crdtDocument();
     for (auto &change : changes) {
