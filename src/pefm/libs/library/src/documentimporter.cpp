@@ -58,6 +58,12 @@ DocumentImporter::DocumentImporter(Library *library)
                 [library = m_library](const std::shared_ptr<Document> &document,
                                       const std::shared_ptr<Collection> &parent,
                                       const QUrl &) { library->onImported(document, parent); });
+    connect(&m_jobWatcher, &QFutureWatcherBase::finished, this, [this] {
+        std::shared_ptr<Document> document;
+        if (m_job.resultCount() > 0)
+            document = m_job.result();
+        importCompleted(m_runningRequest, std::move(document));
+    });
 }
 
 DocumentImporter::~DocumentImporter()
@@ -166,9 +172,8 @@ void DocumentImporter::checkQueue()
         imported.reset();
         return document;
     });
-    m_job.then(this, [this, request](std::shared_ptr<Document> document) {
-        importCompleted(request, std::move(document));
-    });
+    m_runningRequest = request;
+    m_jobWatcher.setFuture(m_job);
 }
 
 void DocumentImporter::importCompleted(const ImportRequest &request,

@@ -23,6 +23,7 @@
 #include "crdt/uuid.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -138,6 +139,11 @@ private:
     Library *m_library;
     std::unique_ptr<importer::SlumberInhibit> m_slumberInhibit;
     QFuture<std::shared_ptr<Document>> m_job;
+    // The running job's end reaches this thread through a watcher this importer owns: a
+    // continuation with the importer as its context would fire on the pool thread while the
+    // importer is being destroyed.
+    QFutureWatcher<std::shared_ptr<Document>> m_jobWatcher;
+    ImportRequest m_runningRequest;
     bool m_shuttingDown = false;
 };
 
