@@ -14,17 +14,17 @@
 
 namespace {
 
-using stroketest::line;
-using stroketest::point;
-
 // A wide stroke that turns sharply and runs back over itself: its triangles overlap at every
 // joint and along the way back.
 Line doubledStroke(Line::Tool tool, quint32 argb)
 {
-    Line l = line(tool,
-                  {point(6, 20, 48), point(40, 22, 48), point(14, 30, 48), point(52, 12, 48),
-                   point(8, 21, 48)},
-                  Line::ArgbCode);
+    // Qualified: in a unity batch this file shares its anonymous namespace with files that
+    // bring other test helpers of these names into it.
+    Line l = stroketest::line(tool,
+                              {stroketest::point(6, 20, 48), stroketest::point(40, 22, 48),
+                               stroketest::point(14, 30, 48), stroketest::point(52, 12, 48),
+                               stroketest::point(8, 21, 48)},
+                              Line::ArgbCode);
     l.argbCode = argb;
     return l;
 }
