@@ -2,6 +2,7 @@
 
 #include "testsupport/qstring-print.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QUrlQuery>
 #include <QUuid>
