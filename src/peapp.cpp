@@ -1,84 +1,157 @@
 #include "peapp.h"
 
 #include "log-categories.h"
+#include "nosyncinterface.h"
 
+#include "entry/documentcopyhelper.h"
 #include "filesystem/file-system.h"
+#include "http/client.h"
+#include "http/manager.h"
+#include "library/customtemplate.h"
+#include "library/documentimporter.h"
+#include "library/documentselection.h"
+#include "library/library.h"
+#include "library/librarycontroller.h"
+#include "library/loadworker.h"
+#include "library/templates.h"
+#include "library/workarea.h"
+#include "logout/logouthandler.h"
+#include "network/authentication.h"
 #include "network/networkclient.h"
 #include "notifications/notifications.h"
+#include "scene/strokerenderer.h"
+#include "sceneview/smallviewtypes.h"
+#include "settings/languagemodels.h"
 #include "settings/settings-storage.h"
 #include "settings/settings.h"
 #include "shared/log.h"
 #include "ui/clipboard.h"
+#include "user/featuretoggles.h"
+#include "user/oauth.h"
+#include "user/settings.h"
 #include "user/userinfo.h"
+#include "user/usertokenclaims.h"
+#include "worker/documentworker.h"
+#include "worker/documentworkersettings.h"
 #include "worker/exporterregistration.h"
+#include "worker/page/pagecopyhelper.h"
 #include "worker/pdfrenderer.h"
 #include "worker/registries.h"
 #include "worker/workerregistration.h"
 
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QtQml>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kThumbnailVersion = 2;
+
+template<typename T, typename... Arguments>
+void createOnce(DependencyWrapper<T> &holder, const char *name, Arguments &&...arguments)
+{
+    if (!holder.isEmpty())
+        return;
+    LOG_INFO(lcPeApp, "Creating {}", name);
+    holder = DependencyWrapper<T>(std::make_unique<T>(std::forward<Arguments>(arguments)...));
+}
+
+template<typename T>
+void release(DependencyWrapper<T> &holder, const char *name)
+{
+    if (!holder.isEmpty())
+        LOG_INFO(lcPeApp, "Destroying {}", name);
+    holder = {};
+}
+
+template<typename T>
+void release(std::unique_ptr<T> &holder, const char *name)
+{
+    if (holder)
+        LOG_INFO(lcPeApp, "Destroying {}", name);
+    holder.reset();
+}
+
+} // namespace
 
 PeApp::PeApp(DeviceKind kind, QObject *parent) : QObject(parent), m_deviceKind(kind) { }
 
 PeApp::~PeApp()
 {
-    deleteEngine();
     LOG_INFO(lcPeApp, "Releasing the services");
-    // The holders go in reverse order of declaration; each logs what it releases so that the
-    // order can be followed in the log.
-    if (!m_notifications.isEmpty())
-        LOG_INFO(lcPeApp, "Destroying {}", "Notifications");
-    m_notifications = {};
-    LOG_INFO(lcPeApp, "Destroying {}", "Clipboard");
-    m_clipboard = {};
-    LOG_INFO(lcPeApp, "Destroying {}", "FileSystem");
-    m_fileSystem = {};
-    LOG_INFO(lcPeApp, "Destroying {}", "NetworkClient");
-    m_networkClient = {};
-    LOG_INFO(lcPeApp, "Destroying {}", "UserInfo");
-    m_userInfo = {};
-    LOG_INFO(lcPeApp, "Destroying {}", "Settings");
-    m_settings = {};
+    // The reverse of the declaration; each holder logs what it releases so that the order
+    // can be followed in the log.
+    m_fontDirectory.reset();
+    deleteEngine();
+    release(m_documentSelection, "DocumentSelection");
+    release(m_libraryController, "LibraryController");
+    release(m_library, "Library");
+    release(m_documentImporter, "DocumentImporter");
+    release(m_settings, "Settings");
     m_settingsStorage = {};
+    release(m_logoutHandler, "LogoutHandler");
+    release(m_clipboard, "Clipboard");
+    release(m_syncInterface, "SyncInterface");
+    release(m_handwritingLanguageModel, "HandwritingLanguageModel");
+    release(m_userInfo, "UserInfo");
+    release(m_textColumn, "TextColumn");
+    release(m_notifications, "Notifications");
+    release(m_networkClient, "NetworkClient");
+    if (m_templates)
+        LOG_INFO(lcPeApp, "Destroying {}", "Templates");
+    m_templates.reset();
+    release(m_authentication, "Authentication");
+    release(m_httpManager, "HttpManager");
+    release(m_workerSettings, "DocumentWorkerSettings");
+    release(m_fileSystem, "FileSystem");
+    // The loader would otherwise keep making template entries and recovering copies for a
+    // library that is gone.
+    pefm::libs::library::setTemplateEntryFactory({});
+    pefm::libs::library::setWorkAreaRecoveries({});
 }
 
 void PeApp::start()
 {
-    if (!m_engine)
-        m_engine = new QQmlApplicationEngine();
-    m_engine->rootContext()->setContextProperty(QStringLiteral("PeApp"), this);
+    StrokeRenderer::textureBrush();
+    if (!m_engine) {
+        m_ownedEngine = std::make_unique<QQmlApplicationEngine>();
+        m_engine = m_ownedEngine.get();
+    }
+    m_engine->setProperty(PeApp::staticMetaObject.className(), QVariant::fromValue(this));
     createMembers();
+    // The sync interface's protocol, login and logout connections join here once sync
+    // exists; the stand-in has nothing to connect.
     setupEngine();
     initializeMembers();
     wireMembers();
     registerQmlTypes();
     registerQmlSingletons();
+    m_started = true;
 }
 
 void PeApp::createMembers()
 {
-    if (m_settingsStorage.isEmpty())
-        m_settingsStorage = DependencyWrapper<pefm::libs::settings::ISettingsStorage>(
-            std::make_unique<pefm::libs::settings::DefaultSettingsStorage>());
     if (m_settings.isEmpty()) {
-        LOG_INFO(lcPeApp, "Creating {}", "Settings");
+        if (m_settingsStorage.isEmpty())
+            m_settingsStorage = DependencyWrapper<pefm::libs::settings::ISettingsStorage>(
+                std::make_unique<pefm::libs::settings::DefaultSettingsStorage>());
         std::shared_ptr<pefm::libs::settings::ISettingsStorage> storage(
             m_settingsStorage.get(), [](pefm::libs::settings::ISettingsStorage *) {});
-        m_settings = DependencyWrapper<Settings>(std::make_unique<Settings>(storage));
+        createOnce(m_settings, "Settings", storage);
     }
-    if (m_userInfo.isEmpty()) {
-        LOG_INFO(lcPeApp, "Creating {}", "UserInfo");
-        m_userInfo = DependencyWrapper<pefm::libs::user::UserInfo>(
-            std::make_unique<pefm::libs::user::UserInfo>());
+    createOnce(m_userInfo, "UserInfo");
+    createOnce(m_networkClient, "NetworkClient");
+    createOnce(m_httpManager, "HttpManager", http::CacheUsage::NoDiskCache);
+    createAccount();
+    createOnce(m_fileSystem, "FileSystem");
+    createOnce(m_workerSettings, "DocumentWorkerSettings");
+    createLibrary();
+    if (m_syncInterface.isEmpty()) {
+        LOG_INFO(lcPeApp, "Creating {}", "SyncInterface");
+        m_syncInterface = DependencyWrapper<pefm::libs::logout::LogoutSyncSource>(
+            std::make_unique<NoSyncInterface>());
     }
-    if (m_networkClient.isEmpty()) {
-        LOG_INFO(lcPeApp, "Creating {}", "NetworkClient");
-        m_networkClient = DependencyWrapper<NetworkClient>(std::make_unique<NetworkClient>());
-    }
-    if (m_fileSystem.isEmpty()) {
-        LOG_INFO(lcPeApp, "Creating {}", "FileSystem");
-        m_fileSystem = DependencyWrapper<FileSystem>(std::make_unique<FileSystem>());
+    if (!m_handwritingLanguageModel) {
+        LOG_INFO(lcPeApp, "Creating {}", "HandwritingLanguageModel");
+        m_handwritingLanguageModel = std::make_unique<HandwritingLanguageModel>();
     }
     if (m_clipboard.isEmpty()) {
         LOG_INFO(lcPeApp, "Creating {}", "Clipboard");
@@ -88,16 +161,96 @@ void PeApp::createMembers()
             clipboard->setImagePastingEnabled(true);
         m_clipboard = DependencyWrapper<Clipboard>(std::move(clipboard));
     }
+    createOnce(m_logoutHandler, "LogoutHandler", m_syncInterface.get());
+    // The sync interface is the third participant once it exists; the stand-in keeps no
+    // account data.
+    m_logoutHandler->addLogout(m_userInfo.get());
+    m_logoutHandler->addLogout(m_authentication.get());
+    OAuth::loadTestScriptSetting(m_settings.get());
+}
+
+void PeApp::createAccount()
+{
+    if (!m_authentication.isEmpty())
+        return;
+    LOG_INFO(lcPeApp, "Creating {}", "Authentication");
+    m_authentication = DependencyWrapper<Authentication>(std::make_unique<Authentication>(
+        pefm::libs::user::deviceDescription(m_deviceKind), pefm::libs::user::createSettings(),
+        m_httpManager->createClient(QZ_HTTP_CALLER)));
+    updateUserInfoFromToken();
+    // The signal's own value is not used: the token is read again, so a late delivery
+    // cannot bring back an older one.
+    connect(m_authentication.get(), &Authentication::authTokenChanged, this,
+            &PeApp::updateUserInfoFromToken);
+}
+
+void PeApp::updateUserInfoFromToken()
+{
+    m_userInfo->updateFromData(pefm::libs::user::toUserInfoData(m_authentication->authToken()));
+}
+
+void PeApp::createLibrary()
+{
+    using namespace pefm::libs::library;
+    // Set before the library exists: its loader makes template entries and its clean-up
+    // recovers interrupted copies from its first load on. Document copies first: a page
+    // copy's files may lie inside a document that a document copy rolls back.
+    setTemplateEntryFactory([](const entry::Id &id, const QString &basePath) {
+        return std::make_shared<CustomTemplate>(id, basePath);
+    });
+    setWorkAreaRecoveries(
+        {[](const QString &root) { DocumentCopyHelper::cleanUpAfterInterruptedRename(root); },
+         [](const QString &root) { pagecopy::cleanUpAfterInterruptedRename(root); }});
+    const QString root
+        = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
+    createOnce(m_library, "Library", LibraryConfig {root, 10000});
+    createOnce(m_documentSelection, "DocumentSelection", m_library.get());
+    createOnce(m_libraryController, "LibraryController", m_library.get());
+    // The document controller is created here, given the library, once it exists.
+    createOnce(m_documentImporter, "DocumentImporter", m_library.get());
+    if (!m_templates) {
+        LOG_INFO(lcPeApp, "Creating {}", "Templates");
+        const QString local
+            = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        m_templates = std::make_shared<Templates>(QStringLiteral(":/templates/"),
+                                                  local + QStringLiteral("/../templates/custom/"),
+                                                  local + QStringLiteral("/../templates/import/"));
+    }
+    Templates *templates = m_templates.get();
+    Library *library = m_library.get();
+    connect(library, &Library::entryAdded, templates, [templates, library](const entry::Id &id) {
+        templates->addCustomTemplate(library->entry(id));
+    });
+    connect(library, &Library::aboutToDeleteEntry, templates, &Templates::removeCustomTemplate);
+}
+
+void PeApp::wireMembers()
+{
+    connect(m_settings.get(), &Settings::serviceEnvironmentChanged, m_networkClient.get(),
+            &NetworkClient::setServiceEnvironment);
+    // Queued: the client reads the new token only after every direct receiver has seen it.
+    connect(m_authentication.get(), &Authentication::authTokenChanged, m_notifications.get(),
+            &Notifications::checkIfShouldConnect, Qt::QueuedConnection);
+    m_libraryReadyConnection = connect(m_library.get(), &pefm::libs::library::Library::readyChanged,
+                                       this, &PeApp::onLibraryReady);
+    // The notifications' "connected" and update events go to the sync interface once it
+    // exists.
 }
 
 void PeApp::setupEngine()
 {
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine->addImportPath(QStringLiteral("qrc:///qml"));
+    m_networkClient->setServiceEnvironment(m_settings->serviceEnvironmentString());
+    DocumentWorker::setGlobalWorkerSettings(*m_workerSettings.get());
+    updateWorkerSettings();
 }
 
 void PeApp::initializeMembers()
 {
+    if (!m_library->init())
+        LOG_WARNING(lcPeApp, "Library already initialized by someone else.");
+    m_networkClient->updateOsVersion();
     // Documents opened from here on get the real worker, and the workers find the renderers
     // and exporters of every file type by name.
     registerDocumentWorker();
@@ -109,22 +262,48 @@ void PeApp::initializeMembers()
     loadFonts();
 }
 
-void PeApp::wireMembers() { }
-
-void PeApp::loadFonts() { }
-
-void PeApp::registerQmlTypes() { }
-
-void PeApp::registerQmlSingletons()
+void PeApp::onSyncProtocolChanged()
 {
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "Clipboard", m_clipboard.get());
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "UserInfo", m_userInfo.get());
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "Settings", m_settings.get());
+    // A full sync is asked for here once the sync interface exists; before the start has
+    // finished a protocol change asks for nothing.
+    if (!m_started)
+        return;
+}
+
+void PeApp::updateWorkerSettings() const
+{
+    DocumentWorkerSettings settings = DocumentWorker::globalWorkerSettings();
+    if (!m_textColumn.isEmpty())
+        settings.defaultTextLayout = static_cast<int>(m_textColumn->preferredLayout());
+    DocumentWorker::setGlobalWorkerSettings(settings);
+}
+
+void PeApp::onLibraryReady(bool)
+{
+    disconnect(m_libraryReadyConnection);
+    const int version
+        = m_settings->rawValue(QStringLiteral("Migration"), QStringLiteral("ThumbnailVersion"))
+              .toInt();
+    if (version > kThumbnailVersion) {
+        LOG_WARNING(lcPeApp, "got too high thumbnail version {} when I only understand {}", version,
+                    kThumbnailVersion);
+        return;
+    }
+    if (version == kThumbnailVersion)
+        return;
+    // Thumbnails of an older version are drawn again on demand; a folder that cannot go is
+    // reported by its document and does not hold up the others.
+    for (Document *document : m_library->documents())
+        document->deleteDirectories(Document::Thumbnails);
+    m_settings->setRawValue(QStringLiteral("Migration"), QStringLiteral("ThumbnailVersion"),
+                            kThumbnailVersion);
 }
 
 void PeApp::markAsDestroying()
 {
     m_destroying = true;
+    if (!m_libraryController.isEmpty())
+        m_libraryController->cleanupAll();
     // The makers are dropped while no document worker may start another export or render.
     rendererRegistry.clear();
     exporterRegistry.clear();
@@ -134,7 +313,11 @@ void PeApp::deleteEngine()
 {
     if (m_engine) {
         LOG_INFO(lcPeApp, "Deleting the QML engine");
-        delete m_engine.data();
+        if (m_ownedEngine.get() == m_engine.data())
+            m_ownedEngine.reset();
+        else
+            delete m_engine.data();
     }
     m_engine = nullptr;
+    m_ownedEngine.reset();
 }

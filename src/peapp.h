@@ -10,23 +10,42 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
-#include <QQmlApplicationEngine>
-class Settings;
-class FileSystem;
+class Authentication;
 class Clipboard;
+class FileSystem;
 class NetworkClient;
 class Notifications;
+class Settings;
+class TextColumn;
+class HandwritingLanguageModel;
+struct DocumentWorkerSettings;
 
+namespace http {
+class Manager;
+}
 namespace pefm::libs::settings {
 class ISettingsStorage;
 }
 namespace pefm::libs::user {
 class UserInfo;
 }
+namespace pefm::libs::logout {
+class LogoutHandler;
+class LogoutSyncSource;
+} // namespace pefm::libs::logout
+namespace pefm::libs::library {
+class DocumentImporter;
+class DocumentSelection;
+class Library;
+class LibraryController;
+class Templates;
+} // namespace pefm::libs::library
 
 class PeApp : public QObject
 {
@@ -43,9 +62,10 @@ public:
     // steps below; every step is virtual.
     virtual void start();
 
-    QQmlApplicationEngine *engine() const { return m_engine; }
+    QQmlApplicationEngine *engine() const { return m_ownedEngine.get(); }
     DeviceKind deviceKind() const { return m_deviceKind; }
     bool isDestroying() const { return m_destroying; }
+    bool isStarted() const { return m_started; }
 
     virtual QString clientId() = 0;
     virtual QPoint screenOrigin() const = 0;
@@ -58,35 +78,95 @@ public:
     DependencyWrapper<Settings> &settings() { return m_settings; }
     DependencyWrapper<pefm::libs::user::UserInfo> &userInfo() { return m_userInfo; }
     DependencyWrapper<NetworkClient> &networkClient() { return m_networkClient; }
+    DependencyWrapper<http::Manager> &httpManager() { return m_httpManager; }
+    DependencyWrapper<Authentication> &authentication() { return m_authentication; }
     DependencyWrapper<FileSystem> &fileSystem() { return m_fileSystem; }
+    DependencyWrapper<DocumentWorkerSettings> &workerSettings() { return m_workerSettings; }
+    DependencyWrapper<pefm::libs::library::Library> &library() { return m_library; }
+    DependencyWrapper<pefm::libs::library::DocumentSelection> &documentSelection()
+    {
+        return m_documentSelection;
+    }
+    DependencyWrapper<pefm::libs::library::LibraryController> &libraryController()
+    {
+        return m_libraryController;
+    }
+    DependencyWrapper<pefm::libs::library::DocumentImporter> &documentImporter()
+    {
+        return m_documentImporter;
+    }
+    std::shared_ptr<pefm::libs::library::Templates> &templates() { return m_templates; }
+    DependencyWrapper<pefm::libs::logout::LogoutSyncSource> &syncInterface()
+    {
+        return m_syncInterface;
+    }
     DependencyWrapper<Clipboard> &clipboard() { return m_clipboard; }
+    DependencyWrapper<pefm::libs::logout::LogoutHandler> &logoutHandler()
+    {
+        return m_logoutHandler;
+    }
     DependencyWrapper<Notifications> &notifications() { return m_notifications; }
+    DependencyWrapper<TextColumn> &textColumn() { return m_textColumn; }
+
+protected Q_SLOTS:
+    void onSyncProtocolChanged();
+    void updateWorkerSettings() const;
+    void onLibraryReady(bool ready);
 
 protected:
     virtual void createMembers();
+    virtual void wireMembers();
     virtual void setupEngine();
     virtual void initializeMembers();
-    virtual void wireMembers();
     virtual void loadFonts();
     virtual void registerQmlTypes();
     virtual void registerQmlSingletons();
+
+    // A resource font is written to a private folder first and added from there, so that
+    // the exporters find a file of it; -1 when it cannot be added.
+    int addFont(const QString &path);
 
     // The first step of shutdown: nothing new may start from here on.
     void markAsDestroying();
     void deleteEngine();
 
-private:
-    DeviceKind m_deviceKind;
-    bool m_destroying = false;
-    QPointer<QQmlApplicationEngine> m_engine;
+    QQmlEngine *guardedEngine() const { return m_engine.data(); }
 
-    // Declared in the order of creation: the destructor releases them in reverse.
-    DependencyWrapper<pefm::libs::settings::ISettingsStorage> m_settingsStorage;
-    DependencyWrapper<Settings> m_settings;
-    DependencyWrapper<pefm::libs::user::UserInfo> m_userInfo;
-    DependencyWrapper<NetworkClient> m_networkClient;
+private:
+    void createAccount();
+    void createLibrary();
+    void updateUserInfoFromToken();
+
+    // Declared in the order whose reverse is the order of destruction: the library and its
+    // controllers go before the account objects, and the engine first of all.
     DependencyWrapper<FileSystem> m_fileSystem;
-    DependencyWrapper<Clipboard> m_clipboard;
+    DeviceKind m_deviceKind;
+    DependencyWrapper<DocumentWorkerSettings> m_workerSettings;
+    DependencyWrapper<http::Manager> m_httpManager;
+    DependencyWrapper<Authentication> m_authentication;
+    std::shared_ptr<pefm::libs::library::Templates> m_templates;
+    DependencyWrapper<NetworkClient> m_networkClient;
     // Filled by the platform object.
     DependencyWrapper<Notifications> m_notifications;
+    DependencyWrapper<TextColumn> m_textColumn;
+    DependencyWrapper<pefm::libs::user::UserInfo> m_userInfo;
+    std::unique_ptr<HandwritingLanguageModel> m_handwritingLanguageModel;
+    // Until the sync engine exists, a source that never syncs: the logout sequence needs one.
+    DependencyWrapper<pefm::libs::logout::LogoutSyncSource> m_syncInterface;
+    DependencyWrapper<Clipboard> m_clipboard;
+    DependencyWrapper<pefm::libs::logout::LogoutHandler> m_logoutHandler;
+    QPointer<QQmlEngine> m_engine;
+    DependencyWrapper<pefm::libs::settings::ISettingsStorage> m_settingsStorage;
+    DependencyWrapper<Settings> m_settings;
+    DependencyWrapper<pefm::libs::library::DocumentImporter> m_documentImporter;
+    DependencyWrapper<pefm::libs::library::Library> m_library;
+    DependencyWrapper<pefm::libs::library::LibraryController> m_libraryController;
+    // The document controller's holder joins here, between the library controller and the
+    // selection, once the controller exists.
+    DependencyWrapper<pefm::libs::library::DocumentSelection> m_documentSelection;
+    bool m_started = false;
+    bool m_destroying = false;
+    std::unique_ptr<QQmlApplicationEngine> m_ownedEngine;
+    std::unique_ptr<QTemporaryDir> m_fontDirectory;
+    QMetaObject::Connection m_libraryReadyConnection;
 };

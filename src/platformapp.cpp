@@ -2,23 +2,35 @@
 
 #include "clientid.h"
 #include "log-categories.h"
-#include "pagepickermodel.h"
 #include "platformhelpers.h"
 #include "sharenative.h"
 #include "updater.h"
 #include "whatsnew.h"
 
 #include "filesystem/file-system.h"
+#include "http/manager.h"
+#include "library/documentimporter.h"
+#include "library/documentselection.h"
+#include "library/library.h"
+#include "library/librarycontroller.h"
 #include "linkprovider/linkprovider-qt6.h"
 #include "localization/languagesettings.h"
+#include "network/authentication.h"
+#include "network/authprovider.h"
+#include "network/networkclient.h"
+#include "notifications/notifications.h"
 #include "recovery/devicerecovery.h"
 #include "scene/editlock.h"
+#include "sceneview/smallviewtypes.h"
 #include "settings/settings.h"
 #include "shared/log.h"
 #include "user/featuretoggles.h"
 #include "user/userinfo.h"
+#include "worker/documentworker.h"
+#include "worker/documentworkersettings.h"
 
 #include <QDesktopServices>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
@@ -30,6 +42,10 @@ PlatformApp::PlatformApp(DeviceKind kind, const QString &version, const QString 
 PlatformApp::~PlatformApp()
 {
     markAsDestroying();
+    // The workers finish before the engine and the services go, so that none posts a result
+    // into a deleted object.
+    if (!library().isEmpty())
+        library()->interruptAllDocuments();
     deleteEngine();
     QDesktopServices::unsetUrlHandler(m_fileScheme);
     PlatformHelpers::instance()->shutDown();
@@ -37,11 +53,14 @@ PlatformApp::~PlatformApp()
         LOG_INFO(lcPeApp, "Destroying {}", "Updater");
         m_updater.reset();
     }
-    LOG_INFO(lcPeApp, "Destroying {}", "LinkProviderWrapper");
+    if (m_linkProviderWrapper)
+        LOG_INFO(lcPeApp, "Destroying {}", "LinkProviderWrapper");
     m_linkProviderWrapper.reset();
-    LOG_INFO(lcPeApp, "Destroying {}", "LinkProvider");
+    if (m_linkProvider)
+        LOG_INFO(lcPeApp, "Destroying {}", "LinkProvider");
     m_linkProvider.reset();
-    LOG_INFO(lcPeApp, "Destroying {}", "LanguageSettings");
+    if (m_languageSettings)
+        LOG_INFO(lcPeApp, "Destroying {}", "LanguageSettings");
     m_languageSettings.reset();
 }
 
@@ -74,6 +93,11 @@ void PlatformApp::checkForUpdate() const
         m_updater->checkUpdateWithUiAndInstall();
 }
 
+void PlatformApp::login()
+{
+    library()->init();
+}
+
 void PlatformApp::createMembers()
 {
     PeApp::createMembers();
@@ -85,13 +109,28 @@ void PlatformApp::createMembers()
         LOG_INFO(lcPeApp, "Creating {}", "LinkProviderWrapper");
         m_linkProviderWrapper = std::make_unique<LinkProviderWrapper>(m_linkProvider);
     }
+    if (notifications().isEmpty()) {
+        LOG_INFO(lcPeApp, "Creating {}", "Notifications");
+        NotificationsConfig config;
+        config.deviceId = clientId();
+        notifications() = DependencyWrapper<Notifications>(std::make_unique<Notifications>(
+            config, httpManager().get(),
+            createAuthProvider(authentication().get(), userInfo().get())));
+    }
+    if (textColumn().isEmpty()) {
+        LOG_INFO(lcPeApp, "Creating {}", "TextColumn");
+        textColumn() = DependencyWrapper<TextColumn>(std::make_unique<TextColumn>(
+            deviceKind() == Mobile ? SceneTextItem::PreferredLayout::Reflow
+                                   : SceneTextItem::PreferredLayout::Wide));
+    }
     if (!m_languageSettings) {
         LOG_INFO(lcPeApp, "Creating {}", "LanguageSettings");
-        const QString code = PlatformHelpers::instance()
-                                 ->getValue(PlatformHelpers::LanguageCode, QString())
-                                 .toString();
-        m_languageSettings = std::make_shared<pefm::libs::localization::LanguageSettings>(
-            code.isEmpty() ? QStringLiteral("en") : code);
+        QString code = PlatformHelpers::instance()
+                           ->getValue(PlatformHelpers::LanguageCode, QString())
+                           .toString();
+        if (code.isEmpty())
+            code = QLocale::languageToCode(QLocale::system().language());
+        m_languageSettings = std::make_shared<pefm::libs::localization::LanguageSettings>(code);
     }
     if (!m_updater && qEnvironmentVariableIsEmpty("QZ_BLOCK_UPDATES")) {
         LOG_INFO(lcPeApp, "Creating {}", "Updater");
@@ -104,19 +143,50 @@ void PlatformApp::createMembers()
 void PlatformApp::setupEngine()
 {
     PeApp::setupEngine();
-    QDesktopServices::setUrlHandler(m_fileScheme, PlatformHelpers::instance(), "openFile");
-    engine()->rootContext()->setContextProperty(QStringLiteral("appVersion"), m_version);
-    engine()->rootContext()->setContextProperty(QStringLiteral("appBuild"), m_buildNumber);
-    engine()->rootContext()->setContextProperty(QStringLiteral("qtVersion"),
-                                                QString::fromLatin1(qVersion()));
-}
-
-void PlatformApp::wireMembers()
-{
-    PeApp::wireMembers();
     connect(userInfo()->featureToggles(), &pefm::libs::user::FeatureToggles::featureChanged, this,
             &PlatformApp::updateEditLock);
+    connect(authentication().get(), &Authentication::loggedInChanged, this,
+            &PlatformApp::updateEditLock);
     updateEditLock();
+
+    library()->setDeviceId(clientId());
+    QDesktopServices::setUrlHandler(m_fileScheme, PlatformHelpers::instance(), "openFile");
+    PlatformHelpers::instance()->setLibrary(library().get());
+    PlatformHelpers::instance()->setDocumentImporter(documentImporter().get());
+    httpManager()->setAuthProvider(createAuthProvider(authentication().get(), userInfo().get()));
+    authentication()->setDeviceId(clientId());
+
+    connect(m_linkProvider.get(), &LinkProvider::availabilityChanged, m_linkProviderWrapper.get(),
+            &LinkProviderWrapper::availabilityChanged);
+    m_availabilityConnection = connect(m_linkProvider.get(), &LinkProvider::availabilityChanged,
+                                       httpManager().get(), &http::Manager::setAvailability);
+    httpManager()->setAvailability(m_linkProvider->availability());
+    // GUI tests hold the program offline whatever the network does; the QML face still
+    // shows the real availability.
+    if (qEnvironmentVariableIsSet("SQUISH_NETWORK_ONLINE")
+        && qEnvironmentVariableIntValue("SQUISH_NETWORK_ONLINE") != 1) {
+        disconnect(m_availabilityConnection);
+        httpManager()->setAvailability(LinkProvider::Offline);
+    }
+
+    networkClient()->setVersion(QStringLiteral("%1.%2").arg(m_version, m_buildNumber));
+    DocumentWorkerSettings workerSettings = DocumentWorker::globalWorkerSettings();
+    workerSettings.maxTextWidth = 650;
+    DocumentWorker::setGlobalWorkerSettings(workerSettings);
+
+    if (PlatformHelpers::instance()->getValue(PlatformHelpers::Uninstalled, false).toBool()) {
+        library()->setClearLeftoverLibrary(true);
+        PlatformHelpers::instance()->setValue(PlatformHelpers::Uninstalled, false);
+    }
+
+    pefm::libs::localization::LanguageSettings *language = m_languageSettings.get();
+    connect(language, &pefm::libs::localization::LanguageSettings::languageCodeChanged, this,
+            [this, language] {
+                PlatformHelpers::instance()->setValue(PlatformHelpers::LanguageCode,
+                                                      language->languageCode());
+                if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine()))
+                    applicationEngine->retranslate();
+            });
 }
 
 void PlatformApp::updateEditLock()
@@ -129,7 +199,6 @@ void PlatformApp::updateEditLock()
 void PlatformApp::registerQmlTypes()
 {
     PeApp::registerQmlTypes();
-    qmlRegisterType<PagePickerModel>("com.corvantine", 1, 0, "PagePickerModel");
     qmlRegisterType<ShareNative>("com.corvantine", 1, 0, "ShareNative");
     qmlRegisterType<pefm::libs::recovery::DeviceRecovery>("pefm.libs.recovery", 1, 0,
                                                           "DeviceRecovery");
@@ -138,11 +207,19 @@ void PlatformApp::registerQmlTypes()
 void PlatformApp::registerQmlSingletons()
 {
     PeApp::registerQmlSingletons();
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "PlatformApp", this);
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "PlatformHelpers",
-                                 PlatformHelpers::instance());
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "LinkProvider",
-                                 m_linkProviderWrapper.get());
-    qmlRegisterSingletonInstance("com.corvantine", 1, 0, "LanguageSettings",
-                                 m_languageSettings.get());
+    const char *uri = "com.corvantine";
+    qmlRegisterSingletonInstance(uri, 1, 0, "PlatformApp", this);
+    qmlRegisterSingletonInstance(uri, 1, 0, "PlatformHelpers", PlatformHelpers::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "LinkProvider", m_linkProviderWrapper.get());
+    qmlRegisterSingletonInstance(uri, 1, 0, "LanguageSettings", m_languageSettings.get());
+    const char *libraryUri = "pefm.libs.library";
+    // "DocumentController" joins these once the document controller exists.
+    qmlRegisterSingletonInstance(libraryUri, 1, 0, "DocumentImporter", documentImporter().get());
+    qmlRegisterSingletonInstance(libraryUri, 1, 0, "DocumentSelection", documentSelection().get());
+    qmlRegisterSingletonInstance(libraryUri, 1, 0, "Library", library().get());
+    qmlRegisterSingletonInstance(libraryUri, 1, 0, "LibraryController", libraryController().get());
+    QQmlContext *context = engine()->rootContext();
+    context->setContextProperty(QStringLiteral("appVersion"), m_version);
+    context->setContextProperty(QStringLiteral("appBuild"), m_buildNumber);
+    context->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
 }

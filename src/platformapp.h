@@ -1,8 +1,8 @@
 #pragma once
 
 // The desktop program's application object: the services only the desktop build has (network
-// availability, the language settings), the client identity and the operations that the QML
-// interface calls on the singleton "PlatformApp".
+// availability, push notifications, the language settings, the updater), the client identity
+// and the operations that the QML interface calls on the singleton "PlatformApp".
 
 #include "peapp.h"
 
@@ -32,24 +32,38 @@ public:
 
     QString version() const { return m_version; }
     QString buildNumber() const { return m_buildNumber; }
+    std::shared_ptr<LinkProvider> &linkProvider() { return m_linkProvider; }
+    // The library folder and the folder it is moved to before it is removed at logout.
+    QString libraryFolder();
+    QString trashedLibraryFolder();
 
 public Q_SLOTS:
+    void login();
+    void logout();
     bool canUpdateThroughSparkle() const { return m_updater != nullptr; }
     bool sparkleEnabled() const { return true; }
     void checkForUpdate() const;
     bool shouldShowWhatsNew(const QString &version) const;
     QJsonObject whatsNewJson() const;
 
+Q_SIGNALS:
+    // The library folder stays where it is after a logout whose move of the folder failed;
+    // the account is logged out all the same.
+    void libraryRemovalFailed(QString folder);
+    // The folder of the logged-out account is gone.
+    void libraryRemoved();
+
 protected:
     void createMembers() override;
     void setupEngine() override;
     void registerQmlTypes() override;
     void registerQmlSingletons() override;
-    void wireMembers() override;
 
 private:
     // Documents open read-only while the signed-in account may not edit them.
     void updateEditLock();
+    void removeLibraryWhenSyncStopped();
+    void removeLibraryFolder();
 
     std::shared_ptr<pefm::libs::localization::LanguageSettings> m_languageSettings;
     std::shared_ptr<LinkProvider> m_linkProvider;
@@ -60,4 +74,6 @@ private:
     QString m_buildNumber;
     QString m_fileScheme = QStringLiteral("file");
     QString m_clientId;
+    QMetaObject::Connection m_availabilityConnection;
+    QMetaObject::Connection m_pendingLibraryRemoval;
 };

@@ -2,14 +2,29 @@
 
 #include "clientid.h"
 
+#include "filesystem/file-system.h"
+#include "library/library.h"
+#include "logout/logouthandler.h"
+#include "network/authentication.h"
 #include "scene/editlock.h"
+#include "user/userinfo.h"
 #include "worker/registries.h"
+
+#include "localcloud/testing/server.h"
+
+#include "failing-file-system.h"
+#include "secret-service.h"
 
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,46 +42,109 @@ std::vector<QString> servicesNamed(const qztest::CategoryLogCapture &log, const 
     return names;
 }
 
+PlatformApp *newApplication()
+{
+    return new PlatformApp(PeApp::Desktop, QStringLiteral("3.28.0"), QStringLiteral("1656"));
+}
+
+class PlatformAppTest : public testing::Test
+{
+protected:
+    // The account keeps its tokens in the secret service: one of these tests' own, started
+    // for them alone so that the death tests of this executable start without it.
+    static void SetUpTestSuite() { secretService = new settingstest::PrivateSecretService(); }
+    static void TearDownTestSuite()
+    {
+        delete secretService;
+        secretService = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(secretService->error().isEmpty()) << secretService->error().toStdString();
+    }
+    static inline settingstest::PrivateSecretService *secretService = nullptr;
+
+    void TearDown() override
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+};
+
 // The services start in the order in which they build on each other and go in the reverse
 // of their declaration; the engine goes before every service, since QML still binds to them.
-TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
+TEST_F(PlatformAppTest, StartsAndStopsTheServicesInOrder)
 {
     qztest::CategoryLogCapture log("qz.peapp");
     {
-        PlatformApp application(PeApp::Desktop, QStringLiteral("3.28.0"), QStringLiteral("1656"));
-        application.start();
-        ASSERT_NE(application.engine(), nullptr);
-        EXPECT_EQ(application.clientId().size(), 36);
-        EXPECT_TRUE(application.canUpdateThroughSparkle());
-        EXPECT_TRUE(application.sparkleEnabled());
+        std::unique_ptr<PlatformApp> application(newApplication());
+        application->start();
+        ASSERT_NE(application->engine(), nullptr);
+        EXPECT_EQ(application->engine()->property("PeApp").value<PeApp *>(), application.get());
+        EXPECT_EQ(application->clientId().size(), 36);
+        EXPECT_TRUE(application->canUpdateThroughSparkle());
+        EXPECT_TRUE(application->sparkleEnabled());
         // Without a signed-in account that may edit, documents open read-only.
         EXPECT_TRUE(scene::editLock.load());
         // Workers find a maker for every file type the program renders or exports.
         EXPECT_TRUE(rendererRegistry.contains(QStringLiteral("pdf")));
         for (const char *type : {"pdf", "svg", "png", "html", "qzdoc"})
             EXPECT_TRUE(exporterRegistry.contains(QString::fromLatin1(type))) << type;
+        EXPECT_EQ(application->library()->basePath(),
+                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                      + QLatin1Char('/'));
+        EXPECT_TRUE(QFileInfo(application->libraryFolder()).isDir());
     }
     // Shutting down drops them before the services go.
     EXPECT_FALSE(rendererRegistry.contains(QStringLiteral("pdf")));
     EXPECT_FALSE(exporterRegistry.contains(QStringLiteral("pdf")));
     const std::vector<QString> created = {
-        QStringLiteral("Settings"),
-        QStringLiteral("UserInfo"),
-        QStringLiteral("NetworkClient"),
-        QStringLiteral("FileSystem"),
-        QStringLiteral("Clipboard"),
-        QStringLiteral("LinkProvider"),
-        QStringLiteral("LinkProviderWrapper"),
-        QStringLiteral("LanguageSettings"),
-        QStringLiteral("Updater"),
+        "Settings",
+        "UserInfo",
+        "NetworkClient",
+        "HttpManager",
+        "Authentication",
+        "FileSystem",
+        "DocumentWorkerSettings",
+        "Library",
+        "DocumentSelection",
+        "LibraryController",
+        "DocumentImporter",
+        "Templates",
+        "SyncInterface",
+        "HandwritingLanguageModel",
+        "Clipboard",
+        "LogoutHandler",
+        "LinkProvider",
+        "LinkProviderWrapper",
+        "Notifications",
+        "TextColumn",
+        "LanguageSettings",
+        "Updater",
     };
     EXPECT_EQ(servicesNamed(log, QStringLiteral("Creating ")), created);
     const std::vector<QString> destroyed = {
-        QStringLiteral("Updater"),       QStringLiteral("LinkProviderWrapper"),
-        QStringLiteral("LinkProvider"),  QStringLiteral("LanguageSettings"),
-        QStringLiteral("Clipboard"),     QStringLiteral("FileSystem"),
-        QStringLiteral("NetworkClient"), QStringLiteral("UserInfo"),
-        QStringLiteral("Settings"),
+        "Updater",
+        "LinkProviderWrapper",
+        "LinkProvider",
+        "LanguageSettings",
+        "DocumentSelection",
+        "LibraryController",
+        "Library",
+        "DocumentImporter",
+        "Settings",
+        "LogoutHandler",
+        "Clipboard",
+        "SyncInterface",
+        "HandwritingLanguageModel",
+        "UserInfo",
+        "TextColumn",
+        "Notifications",
+        "NetworkClient",
+        "Templates",
+        "Authentication",
+        "HttpManager",
+        "DocumentWorkerSettings",
+        "FileSystem",
     };
     EXPECT_EQ(servicesNamed(log, QStringLiteral("Destroying ")), destroyed);
     const auto messages = log.messages();
@@ -81,19 +159,125 @@ TEST(PlatformApp, StartsAndStopsTheServicesInOrder)
     EXPECT_TRUE(QFile::exists(shell::clientIdFilePath()));
 }
 
-TEST(PlatformApp, BlockedUpdatesLeaveNoUpdater)
+TEST_F(PlatformAppTest, BlockedUpdatesLeaveNoUpdater)
 {
     qputenv("QZ_BLOCK_UPDATES", "1");
     {
-        PlatformApp application(PeApp::Desktop, QStringLiteral("3.28.0"), QStringLiteral("1656"));
-        application.start();
-        EXPECT_FALSE(application.canUpdateThroughSparkle());
-        EXPECT_TRUE(application.sparkleEnabled());
+        std::unique_ptr<PlatformApp> application(newApplication());
+        application->start();
+        EXPECT_FALSE(application->canUpdateThroughSparkle());
+        EXPECT_TRUE(application->sparkleEnabled());
         qztest::CategoryLogCapture log("qz.peapp");
-        application.checkForUpdate();
+        application->checkForUpdate();
         EXPECT_TRUE(log.records().empty());
     }
     qunsetenv("QZ_BLOCK_UPDATES");
+}
+
+// A sync interface whose sync is still running when the account logs out.
+class RunningSync : public pefm::libs::logout::LogoutSyncSource
+{
+public:
+    bool isSyncing() const override { return syncing; }
+    bool hasFailure() const override { return false; }
+    void requestLogoutSync() override { }
+    void finish()
+    {
+        syncing = false;
+        Q_EMIT isSyncingChanged(false);
+    }
+    bool syncing = true;
+};
+
+// The library folder goes only once sync has stopped, or a sync still writing would put
+// files back into it; the account is logged out at once all the same.
+TEST_F(PlatformAppTest, LogoutRemovesTheLibraryFolderOnceSyncHasStopped)
+{
+    RunningSync sync;
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->syncInterface() = DependencyWrapper<pefm::libs::logout::LogoutSyncSource>(&sync);
+    application->start();
+    const QString folder = application->libraryFolder();
+    EXPECT_EQ(application->trashedLibraryFolder(), folder + QStringLiteral(".trashed"));
+    ASSERT_TRUE(FileSystem::instance().writeFile(folder + QStringLiteral("/note"), "x"));
+    QSignalSpy removed(application.get(), &PlatformApp::libraryRemoved);
+
+    qztest::CategoryLogCapture log("qz.logout");
+    application->logout();
+    EXPECT_EQ(log.messages(QtInfoMsg), QStringList {QStringLiteral("Logout requested")});
+    QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/note")));
+    EXPECT_EQ(removed.count(), 0);
+
+    sync.finish();
+    ASSERT_TRUE(removed.wait(5000));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(application->trashedLibraryFolder()));
+    application.reset();
+}
+
+// A library that cannot be moved aside stays whole, and the user hears of it.
+TEST_F(PlatformAppTest, LogoutKeepsTheLibraryWhenItCannotBeMoved)
+{
+    fstest::FailingFileSystem fileSystem;
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->fileSystem() = DependencyWrapper<FileSystem>(&fileSystem);
+    application->start();
+    const QString folder = application->libraryFolder();
+    ASSERT_TRUE(fileSystem.writeFile(folder + QStringLiteral("/note"), "x"));
+    fileSystem.fail(fstest::FailingFileSystem::Operation::Rename);
+    QSignalSpy failed(application.get(), &PlatformApp::libraryRemovalFailed);
+    QSignalSpy removed(application.get(), &PlatformApp::libraryRemoved);
+
+    qztest::CategoryLogCapture log("qz.peapp");
+    application->logout();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), folder);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/note")));
+    EXPECT_FALSE(QFileInfo::exists(application->trashedLibraryFolder()));
+    EXPECT_EQ(log.messages(QtWarningMsg).size(), 1)
+        << log.messages(QtWarningMsg).join('\n').toStdString();
+
+    // The next login finds the library again.
+    fileSystem.heal(fstest::FailingFileSystem::Operation::Rename);
+    application->login();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return application->library()->isReady(); }, 10000));
+    application.reset();
+}
+
+// Pairing with the cloud fills the user information from the token and unlocks editing
+// when the account may edit; logging out locks it again and removes the library folder.
+TEST_F(PlatformAppTest, TheAccountFollowsTheCloudsTokens)
+{
+    localcloud::testing::Server cloud;
+    ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+    {
+        QSettings store;
+        store.setValue("ServiceEnvironment", "Localhost");
+        store.setValue("Network/LocalhostAddress",
+                       QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
+        store.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+    }
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->start();
+    EXPECT_TRUE(application->userInfo()->id().isEmpty());
+    EXPECT_TRUE(scene::editLock.load());
+
+    application->authentication()->legacyLogin(cloud.newCode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !application->userInfo()->id().isEmpty(); }, 15000))
+        << cloud.log().toStdString();
+    EXPECT_TRUE(application->authentication()->loggedIn());
+    EXPECT_FALSE(scene::editLock.load());
+
+    QSignalSpy removed(application.get(), &PlatformApp::libraryRemoved);
+    application->logout();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_FALSE(application->authentication()->loggedIn());
+    EXPECT_TRUE(application->userInfo()->id().isEmpty());
+    EXPECT_TRUE(scene::editLock.load());
+    application.reset();
+    QSettings().clear();
 }
 
 } // namespace

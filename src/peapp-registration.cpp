@@ -1,0 +1,185 @@
+// The application object's QML types, meta-types, singletons and image provider, and the
+// fonts it adds at start.
+
+#include "peapp.h"
+
+#include "log-categories.h"
+#include "pagepickermodel.h"
+
+#include "entry/collection.h"
+#include "entry/document.h"
+#include "entry/documentchapter.h"
+#include "entry/documentio.h"
+#include "entry/documentlockmanager.h"
+#include "entry/entry.h"
+#include "entry/qmlcollectionwrapper.h"
+#include "entry/qmldocumentwrapper.h"
+#include "entry/qmlentrywrapper.h"
+#include "library/documentselection.h"
+#include "library/libraryview-registration.h"
+#include "linkprovider/linkprovider-qt6.h"
+#include "network/authentication.h"
+#include "network/networkclient.h"
+#include "notifications/notifications.h"
+#include "scene/line.h"
+#include "scene/pagefonts.h"
+#include "scene/paragraphstyle.h"
+#include "scene/scenelink.h"
+#include "scene/sceneparticipant.h"
+#include "sceneview/qmltypes.h"
+#include "sceneview/scenecontroller.h"
+#include "sceneview/scenekeyhandleraction.h"
+#include "search/documentsearch-registration.h"
+#include "settings/languagemodels.h"
+#include "settings/settings.h"
+#include "shared/log.h"
+#include "ui/clipboard.h"
+#include "ui/delayedvalue.h"
+#include "ui/documentcover.h"
+#include "ui/thumbnailimageprovider.h"
+#include "ui/thumbnailprovider.h"
+#include "ui/triangleitem.h"
+#include "user/oauth.h"
+#include "user/userinfo.h"
+#include "worker/documentworker.h"
+#include "worker/page/page.h"
+
+#include <QAbstractSocket>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QResource>
+#include <QtQml>
+
+#include <type_traits>
+
+namespace {
+
+const char kUri[] = "com.corvantine";
+
+QString notAnItem(const char *name)
+{
+    return QStringLiteral("%1 is not a QML item; it is created from native code")
+        .arg(QString::fromLatin1(name));
+}
+
+// The QML name of a class: its meta-object's name without its namespaces.
+template<typename T>
+void registerUncreatable()
+{
+    const QByteArray full(T::staticMetaObject.className());
+    const QByteArray name = full.mid(full.lastIndexOf(':') + 1);
+    if constexpr (std::is_base_of_v<QObject, T>) {
+        qmlRegisterUncreatableType<T>(kUri, 1, 0, name.constData(), notAnItem(name.constData()));
+    } else {
+        // Values without a copy for QML's lists: their enums and the refusal only.
+        qmlRegisterUncreatableMetaObject(T::staticMetaObject, kUri, 1, 0, name.constData(),
+                                         notAnItem(name.constData()));
+    }
+}
+
+} // namespace
+
+void PeApp::registerQmlTypes()
+{
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
+    qRegisterMetaType<SceneParticipant::SelectionMode>("SceneParticipant::SelectionMode");
+    qRegisterMetaType<std::shared_ptr<Entry>>("std::shared_ptr<Entry>");
+    qRegisterMetaType<std::shared_ptr<Document>>("std::shared_ptr<Document>");
+    qRegisterMetaType<std::shared_ptr<Collection>>("std::shared_ptr<Collection>");
+    qRegisterMetaType<Page::StatusCode>("Page::StatusCode");
+    qRegisterMetaType<DocumentIO::LoadErrorType>("DocumentIO::LoadErrorType");
+    qmlRegisterUncreatableMetaObject(DocumentIO::staticMetaObject, kUri, 1, 0, "DocumentIO",
+                                     QStringLiteral("Error: only enums"));
+    qRegisterMetaType<Line>("Line");
+    qRegisterMetaType<QList<DocumentChapter>>("QList<DocumentChapter>");
+    qRegisterMetaType<std::vector<SceneLink>>("std::vector<SceneLink>");
+    qRegisterMetaType<SceneKeyHandlerAction>("SceneKeyHandlerAction");
+    qRegisterMetaType<qsizetype>("qsizetype");
+
+    qmlRegisterAnonymousType<Authentication>(kUri, 1);
+    qmlRegisterAnonymousType<pefm::libs::library::DocumentSelection>(kUri, 1);
+
+    qmlRegisterType<DelayedValue>(kUri, 1, 0, "DelayedValue");
+    registerDocumentSearchQmlTypes();
+    qmlRegisterType<DocumentLockManager>(kUri, 1, 0, "DocumentLockManager");
+    // The library's views, with the anonymous library and collection types and the entry
+    // wrappers that the library hands to QML.
+    registerLibraryViewQmlTypes();
+    sceneview::registerViewQmlTypes();
+    qmlRegisterType<PagePickerModel>(kUri, 1, 0, "PagePickerModel");
+    qmlRegisterType<QmlCollectionWrapper>(kUri, 1, 0, "Collection");
+    qmlRegisterType<QmlDocumentWrapper>(kUri, 1, 0, "Document");
+    qmlRegisterType<QmlEntryWrapper>(kUri, 1, 0, "Entry");
+    qmlRegisterType<ThumbnailProvider>(kUri, 1, 0, "ThumbnailProvider");
+    qmlRegisterType<DocumentCover>(kUri, 1, 0, "DocumentCover");
+    qmlRegisterType<TriangleItem>(kUri, 1, 0, "Triangle");
+    qmlRegisterType<OAuth>(kUri, 1, 0, "OAuth");
+    qmlRegisterType<pefm::libs::linkprovider::LinkDetails>(kUri, 1, 0, "LinkDetails");
+
+    registerUncreatable<Line>();
+    registerUncreatable<Page>();
+    registerUncreatable<DocumentChapter>();
+    registerUncreatable<SceneLink>();
+    registerUncreatable<DocumentWorker>();
+    registerUncreatable<SceneController>();
+    registerUncreatable<SceneKeyHandlerAction>();
+    registerUncreatable<SceneParticipant>();
+    registerUncreatable<scene::ParagraphStyle>();
+
+    entry::Id::qmlRegister();
+    guardedEngine()->addImageProvider(QStringLiteral("Thumbnail"), new ThumbnailImageProvider());
+}
+
+void PeApp::registerQmlSingletons()
+{
+    qmlRegisterSingletonInstance(kUri, 1, 0, "Settings", settings().get());
+    qmlRegisterSingletonInstance<AbstractNetworkClient>(kUri, 1, 0, "NetworkClient",
+                                                        networkClient().get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "Authentication", authentication().get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "Notifications", notifications().get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "UserInfo", userInfo().get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "Clipboard", clipboard().get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "HandwritingLanguageModel",
+                                 m_handwritingLanguageModel.get());
+}
+
+void PeApp::loadFonts()
+{
+    const QString interfaceFont(kInterfaceFontFile);
+    for (const QString &path : textFontFiles()) {
+        if (path != interfaceFont)
+            addFont(path);
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(addFont(interfaceFont));
+    if (families.isEmpty()) {
+        LOG_WARNING(lcPeApp, "Failed to load font: {}", interfaceFont);
+        return;
+    }
+    QGuiApplication::setFont(QFont(families.constFirst(), -1, -1, false));
+}
+
+int PeApp::addFont(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char(':')))
+        return QFontDatabase::addApplicationFont(path);
+    if (!m_fontDirectory)
+        m_fontDirectory
+            = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/XXXXXX"));
+    QString name = path;
+    name.replace(QStringLiteral(":Corvantine"), QStringLiteral("export"));
+    // A resource path with folders keeps only its file name inside the private folder.
+    name = QFileInfo(name).fileName();
+    QFile file(m_fontDirectory->filePath(name));
+    if (!m_fontDirectory->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QFontDatabase::addApplicationFont(path);
+    const QResource resource(path, QLocale());
+    const QByteArray data = resource.uncompressedData();
+    const bool written = file.write(data) == data.size();
+    file.close();
+    if (!written)
+        return QFontDatabase::addApplicationFont(path);
+    return QFontDatabase::addApplicationFont(file.fileName());
+}

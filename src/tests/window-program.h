@@ -1,0 +1,120 @@
+#pragma once
+
+// The program as a person starts it, in a process of its own on the test's X server, from a
+// home folder of the test's choosing, and what the test needs to look at its window.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <csignal>
+#include <optional>
+
+namespace windowtest {
+
+struct ShownWindow
+{
+    QSize size;
+    QPoint position;
+    WId id = 0;
+};
+
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QString &home, const QProcessEnvironment &extra = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            environment.insert(QString::fromLatin1(folder),
+                               home + QLatin1Char('/') + QString::fromLatin1(folder).toLower());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        QDir(home).mkpath(QStringLiteral("runtime"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("qz.peapp.info=true"));
+        environment.insert(extra);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(QZ_CORVANTINE_PROGRAM), {});
+    }
+
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // The program logs its first frame with the window's geometry.
+    std::optional<ShownWindow> waitForWindow()
+    {
+        static const QRegularExpression shown(QStringLiteral(
+            R"(Main window shown: (\d+)x(\d+) at \((-?\d+), (-?\d+)\), window (\d+))"));
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine());
+                m_output += line;
+                const QRegularExpressionMatch match = shown.match(line);
+                if (match.hasMatch()) {
+                    return ShownWindow {{match.captured(1).toInt(), match.captured(2).toInt()},
+                                        {match.captured(3).toInt(), match.captured(4).toInt()},
+                                        match.captured(5).toULongLong()};
+                }
+            }
+            if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(30000))
+                return std::nullopt;
+        }
+    }
+
+    int terminate()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(30000))
+            return -1;
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+
+    QString output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+// Share of pixels whose colour differs by more than a small tolerance on any channel.
+inline double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 16 || std::abs(qGreen(p) - qGreen(q)) > 16
+                || std::abs(qBlue(p) - qBlue(q)) > 16)
+                ++differing;
+        }
+    }
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+// The window's pixels on the screen, as a person sees them.
+inline QImage grabWindow(const ShownWindow &window)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, window.position.x(), window.position.y(), window.size.width(),
+                     window.size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace windowtest
