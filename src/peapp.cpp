@@ -2,12 +2,14 @@
 
 #include "log-categories.h"
 #include "nosyncinterface.h"
+#include "templateinfolookup.h"
 
 #include "entry/documentcopyhelper.h"
 #include "filesystem/file-system.h"
 #include "http/client.h"
 #include "http/manager.h"
 #include "library/customtemplate.h"
+#include "library/document-controller.h"
 #include "library/documentimporter.h"
 #include "library/documentselection.h"
 #include "library/library.h"
@@ -82,6 +84,7 @@ PeApp::~PeApp()
     m_fontDirectory.reset();
     deleteEngine();
     release(m_documentSelection, "DocumentSelection");
+    release(m_documentController, "DocumentController");
     release(m_libraryController, "LibraryController");
     release(m_library, "Library");
     release(m_documentImporter, "DocumentImporter");
@@ -95,8 +98,10 @@ PeApp::~PeApp()
     release(m_textColumn, "TextColumn");
     release(m_notifications, "Notifications");
     release(m_networkClient, "NetworkClient");
-    if (m_templates)
+    if (m_templates) {
         LOG_INFO(lcPeApp, "Destroying {}", "Templates");
+        shell::installTemplateInfoLookup(nullptr);
+    }
     m_templates.reset();
     release(m_authentication, "Authentication");
     release(m_httpManager, "HttpManager");
@@ -206,7 +211,10 @@ void PeApp::createLibrary()
     createOnce(m_library, "Library", LibraryConfig {root, 10000});
     createOnce(m_documentSelection, "DocumentSelection", m_library.get());
     createOnce(m_libraryController, "LibraryController", m_library.get());
-    // The document controller is created here, given the library, once it exists.
+    if (m_documentController.isEmpty()) {
+        createOnce(m_documentController, "DocumentController");
+        m_documentController->setLibrary(m_library.get());
+    }
     createOnce(m_documentImporter, "DocumentImporter", m_library.get());
     if (!m_templates) {
         LOG_INFO(lcPeApp, "Creating {}", "Templates");
@@ -217,6 +225,7 @@ void PeApp::createLibrary()
                                                   local + QStringLiteral("/../templates/import/"));
     }
     Templates *templates = m_templates.get();
+    shell::installTemplateInfoLookup(templates);
     Library *library = m_library.get();
     connect(library, &Library::entryAdded, templates, [templates, library](const entry::Id &id) {
         templates->addCustomTemplate(library->entry(id));
@@ -304,6 +313,8 @@ void PeApp::markAsDestroying()
     m_destroying = true;
     if (!m_libraryController.isEmpty())
         m_libraryController->cleanupAll();
+    if (!m_documentController.isEmpty())
+        m_documentController->cleanupAll();
     // The makers are dropped while no document worker may start another export or render.
     rendererRegistry.clear();
     exporterRegistry.clear();

@@ -44,6 +44,7 @@ class DocumentImporter;
 class DocumentSelection;
 class Library;
 class LibraryController;
+class DocumentController;
 class Templates;
 } // namespace pefm::libs::library
 
@@ -86,6 +87,10 @@ public:
     DependencyWrapper<pefm::libs::library::DocumentSelection> &documentSelection()
     {
         return m_documentSelection;
+    }
+    DependencyWrapper<pefm::libs::library::DocumentController> &documentController()
+    {
+        return m_documentController;
     }
     DependencyWrapper<pefm::libs::library::LibraryController> &libraryController()
     {
@@ -161,8 +166,7 @@ private:
     DependencyWrapper<pefm::libs::library::DocumentImporter> m_documentImporter;
     DependencyWrapper<pefm::libs::library::Library> m_library;
     DependencyWrapper<pefm::libs::library::LibraryController> m_libraryController;
-    // The document controller's holder joins here, between the library controller and the
-    // selection, once the controller exists.
+    DependencyWrapper<pefm::libs::library::DocumentController> m_documentController;
     DependencyWrapper<pefm::libs::library::DocumentSelection> m_documentSelection;
     bool m_started = false;
     bool m_destroying = false;

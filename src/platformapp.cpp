@@ -9,6 +9,7 @@
 
 #include "filesystem/file-system.h"
 #include "http/manager.h"
+#include "library/document-controller.h"
 #include "library/documentimporter.h"
 #include "library/documentselection.h"
 #include "library/library.h"
@@ -213,7 +214,8 @@ void PlatformApp::registerQmlSingletons()
     qmlRegisterSingletonInstance(uri, 1, 0, "LinkProvider", m_linkProviderWrapper.get());
     qmlRegisterSingletonInstance(uri, 1, 0, "LanguageSettings", m_languageSettings.get());
     const char *libraryUri = "pefm.libs.library";
-    // "DocumentController" joins these once the document controller exists.
+    qmlRegisterSingletonInstance(libraryUri, 1, 0, "DocumentController",
+                                 documentController().get());
     qmlRegisterSingletonInstance(libraryUri, 1, 0, "DocumentImporter", documentImporter().get());
     qmlRegisterSingletonInstance(libraryUri, 1, 0, "DocumentSelection", documentSelection().get());
     qmlRegisterSingletonInstance(libraryUri, 1, 0, "Library", library().get());
