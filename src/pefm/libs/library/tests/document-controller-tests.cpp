@@ -19,7 +19,7 @@ using Locality = pefm::libs::navigation::ISelectiveSync::Locality;
 
 namespace {
 
-constexpr char Category[] = "qz.entry.documentcontroller";
+constexpr char kDocumentControllerCategory[] = "qz.entry.documentcontroller";
 
 // The one task the controller runs, as the type it should be.
 template<typename T>
@@ -112,7 +112,7 @@ TEST_F(DocumentControllerTest, RefusesToAddAPageItCannotAdd)
         std::unique_ptr<FileLocker> holder;
         if (row.lockedElsewhere)
             holder = holdElsewhere(row.document);
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_FALSE(documents->addPageWithTemplateAndPageSize(row.document, -1, {}, QSizeF(-1, -1),
                                                                recorder(), row.pageUuid))
             << row.name;
@@ -173,7 +173,7 @@ TEST_F(DocumentControllerTest, EveryOperationRefusesWhatIsNoDocument)
     };
     for (const auto &row : rows) {
         for (const auto &[what, id] : ids) {
-            CategoryLogCapture log(Category);
+            CategoryLogCapture log(kDocumentControllerCategory);
             EXPECT_FALSE(row.operation(id)) << row.name << ", " << what;
             EXPECT_EQ(log.messages(QtWarningMsg), QStringList {QString::fromUtf8(row.warning)})
                 << row.name << ", " << what;
@@ -198,7 +198,7 @@ TEST_F(DocumentControllerTest, FreeSpaceAtTheLimitRefusesAddingAndCopying)
     };
     for (const auto &row : rows) {
         fileSystem.reportedSpace = row.space;
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_EQ(documents->addPageWithTemplateAndPageSize(doc->id()), row.started) << row.name;
         ASSERT_TRUE(idle());
         EXPECT_EQ(documents->copyPages(doc->id(), {0}, doc->id(), 0), row.started) << row.name;
@@ -287,7 +287,7 @@ TEST_F(DocumentControllerTest, MovingIntoADocumentOfNoFileTypeTakesNoLock)
     target->setFileType(Document::FileType::Undefined);
     const auto holder = holdElsewhere(target->id());
     QSignalSpy contested(target.get(), &Entry::lockContested);
-    CategoryLogCapture log(Category);
+    CategoryLogCapture log(kDocumentControllerCategory);
     EXPECT_FALSE(documents->movePages(source->id(), {0}, target->id(), 0));
     EXPECT_EQ(log.messages(QtWarningMsg), QStringList {"Incorrect target filetype while moving.."});
     EXPECT_TRUE(contested.isEmpty());
@@ -299,7 +299,7 @@ TEST_F(DocumentControllerTest, MovingAndDeletingWaitForEveryRunningTask)
     const auto other = notebook(1, QStringLiteral("Other"));
     ASSERT_TRUE(documents->addPageWithTemplateAndPageSize(other->id()));
     {
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_FALSE(documents->movePages(doc->id(), {0}, doc->id(), 1, recorder()));
         EXPECT_FALSE(documents->deletePages(doc->id(), {0}, recorder()));
         EXPECT_EQ(
@@ -355,7 +355,7 @@ TEST_F(DocumentControllerTest, CallbacksAreCalledAsFunctionsOnly)
     };
     for (const auto &row : rows) {
         script("calls = [];");
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         ASSERT_TRUE(documents->addPageWithTemplateAndPageSize(doc->id(), -1, {}, QSizeF(-1, -1),
                                                               script(row.callback)))
             << row.name;
@@ -396,7 +396,7 @@ TEST_F(DocumentControllerTest, SetsATemplateWithASizeOnlyFromASizeValue)
         {"width zero", js.toScriptValue(QSizeF(0, 1872)), false, std::nullopt},
     };
     for (const auto &row : rows) {
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_EQ(documents->setTemplateForPage(doc->id(), 0, QStringLiteral("P Lines medium"),
                                                 row.paperSize),
                   row.started)
@@ -439,7 +439,7 @@ TEST_F(DocumentControllerTest, ChangesThePaperSizeOfAOnePageQuickNotesNotebookOn
     };
     for (const auto &row : rows) {
         script("calls = [];");
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_EQ(documents->setPaperSizeForJotleafPage(row.document->id(), row.size, recorder()),
                   row.started)
             << row.name;
@@ -466,7 +466,7 @@ TEST_F(DocumentControllerTest, StoresTheBackgroundFilterOnlyUnderTheDocumentsLoc
 
     // Another process holds the document: nothing is changed that no one would store.
     const auto holder = holdElsewhere(doc->id());
-    CategoryLogCapture log(Category);
+    CategoryLogCapture log(kDocumentControllerCategory);
     EXPECT_FALSE(documents->setViewBackgroundFilter(doc->id(), QStringLiteral("none")));
     EXPECT_EQ(doc->viewBackgroundFilter(), QStringLiteral("sepia"));
     EXPECT_EQ(log.messages(QtWarningMsg).size(), 1);
@@ -485,7 +485,7 @@ TEST_F(DocumentControllerTest, AppliesATextLayoutThroughATask)
 
     EXPECT_FALSE(documents->setTextFormat(nullptr, layout));
     const auto holder = holdElsewhere(doc->id());
-    CategoryLogCapture log(Category);
+    CategoryLogCapture log(kDocumentControllerCategory);
     EXPECT_FALSE(documents->setTextFormat(doc, entry::file::EpubLayout()));
     EXPECT_EQ(log.messages(QtWarningMsg), QStringList {"document not locked or outdated..."});
     EXPECT_EQ(doc->lockLevel(), 0);
@@ -507,7 +507,7 @@ TEST_F(DocumentControllerTest, RequestsALocalityUnlessATaskWorksOnTheDocument)
 
     ASSERT_TRUE(documents->addPageWithTemplateAndPageSize(doc->id()));
     {
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_FALSE(documents->requestLocality(doc, Locality::Cached));
         EXPECT_EQ(log.messages(QtWarningMsg),
                   QStringList {QStringLiteral("Document has active task when requesting locality: ")

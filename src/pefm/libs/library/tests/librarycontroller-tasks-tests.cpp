@@ -13,7 +13,7 @@ using qztest::CategoryLogCapture;
 
 namespace {
 
-constexpr char Category[] = "qz.library.controller";
+constexpr char kLibraryControllerCategory[] = "qz.library.controller";
 
 TEST_F(DocumentControllerTest, MovesPagesIntoANewNotebookAfterGivingItsId)
 {
@@ -89,7 +89,7 @@ TEST_F(DocumentControllerTest, CreatesNoNotebookFromPagesItCannotMove)
         if (!row.lockedElsewhere.isEmpty())
             holder = holdElsewhere(row.lockedElsewhere);
         const auto entries = library->documents().size();
-        CategoryLogCapture log(Category);
+        CategoryLogCapture log(kLibraryControllerCategory);
         EXPECT_TRUE(controller
                         ->createDocumentFromExisting(row.parent, QStringLiteral("Split"),
                                                      row.source, {0}, recorder())
@@ -116,7 +116,7 @@ TEST_F(DocumentControllerTest, LoadsATableOfContentsThroughATask)
     ASSERT_EQ(contents.count(), 1);
     EXPECT_FALSE(contents.first().first().value<QList<DocumentChapter>>().isEmpty());
 
-    CategoryLogCapture log(Category);
+    CategoryLogCapture log(kLibraryControllerCategory);
     EXPECT_FALSE(controller->loadTableOfContents(entry::Id()));
     const auto holder = holdElsewhere(document->id());
     EXPECT_FALSE(controller->loadTableOfContents(document->id()));
@@ -156,7 +156,7 @@ TEST_F(DocumentControllerTest, OpensAProtectedDocumentWithoutLoggingThePassword)
         EXPECT_FALSE(line.contains(right)) << line.toStdString();
     }
 
-    CategoryLogCapture log(Category);
+    CategoryLogCapture log(kLibraryControllerCategory);
     EXPECT_FALSE(controller->unlockWithPassword(entry::Id(), right));
     const auto holder = holdElsewhere(document->id());
     EXPECT_FALSE(controller->unlockWithPassword(document->id(), right));
