@@ -102,9 +102,12 @@ GridView {
     Keys.onRightPressed: selectFirstItem()
     Keys.onDownPressed: selectFirstItem()
     Keys.onEscapePressed: if (selection) selection.clear()
+    // A grid made while hidden (under the login wizard, in the closed search view) leaves the
+    // keyboard where it is.
     Component.onCompleted: {
         updateLayout()
-        forceActiveFocus()
+        if (visible)
+            forceActiveFocus()
     }
 
     // The cell at a point of the grid's content, in the folder block or among the documents.

@@ -27,6 +27,9 @@ Item {
     // The window's action manager (deleteAction, tagAction, ...: text, enabled, trigger()).
     property var actions: null
 
+    // Shown again after a dialog that hid it (the login wizard), the grid has the keyboard.
+    onVisibleChanged: if (visible) grid.forceActiveFocus()
+
     property LibraryNavigator entryModel: LibraryNavigator {
         library: navigator.library
         sortOrder: navigator.settings ? navigator.settings.value("HomeSortOrder", LibraryView.LastModifiedDate)
