@@ -12,6 +12,9 @@ if(QZ_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${QZ_CCACHE}")
 endif()
 
+# The units of a batch share the parsing of Qt's and the project's headers: two batches of 12
+# of the scene library compiled in 27 s as one and in 40 s apart. Larger batches put more
+# files' anonymous namespaces together, so helpers there need names of their own.
 if(QZ_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
@@ -33,7 +36,7 @@ endif()
 set(CMAKE_CXX_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
 
-# lld links the test executables several times faster than the default linker.
+# lld links the large test executables much faster than the default linker.
 find_program(QZ_LLD ld.lld)
 if(QZ_LLD)
   add_link_options(-fuse-ld=lld)
