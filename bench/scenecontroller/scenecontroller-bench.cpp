@@ -115,6 +115,12 @@ void BM_TypedKeyOnALongPage(benchmark::State &state)
     SceneKeyHandlerAction key;
     key.type = SceneKeyHandlerAction::KeyStroke;
     key.text = QStringLiteral("x");
+    // The controller mirrors the cursor from the worker's queued reports: it stands behind the
+    // written text once they have arrived.
+    if (!spinUntil([&controller] { return controller.textCursorIndex() > 0; })) {
+        state.SkipWithError("the cursor did not follow the text");
+        return;
+    }
     const int before = controller.textCursorIndex();
     qint64 typed = 0;
     for (auto _ : state) {
@@ -126,8 +132,8 @@ void BM_TypedKeyOnALongPage(benchmark::State &state)
         }
     }
     page.settle();
-    QCoreApplication::processEvents();
-    if (controller.textCursorIndex() != before + typed) {
+    const qint64 expected = before + typed;
+    if (!spinUntil([&controller, expected] { return controller.textCursorIndex() == expected; })) {
         state.SkipWithError("not every typed key reached the page text");
         return;
     }
