@@ -3,13 +3,17 @@
 // The program as a person starts it, in a process of its own on the test's X server, from a
 // home folder of the test's choosing, and what the test needs to look at its window.
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringList>
+#include <QThread>
 
 #include <csignal>
 #include <optional>
@@ -26,7 +30,8 @@ struct ShownWindow
 class ProgramRun
 {
 public:
-    explicit ProgramRun(const QString &home, const QProcessEnvironment &extra = {})
+    explicit ProgramRun(const QString &home, const QProcessEnvironment &extra = {},
+                        const QStringList &arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home);
@@ -35,13 +40,17 @@ public:
                                home + QLatin1Char('/') + QString::fromLatin1(folder).toLower());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         QDir(home).mkpath(QStringLiteral("runtime"));
+        // Anything looser and Qt distrusts the folder: the instance lock would move elsewhere.
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.peapp.info=true"));
         environment.insert(extra);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QZ_CORVANTINE_PROGRAM), {});
+        m_process.start(QStringLiteral(QZ_CORVANTINE_PROGRAM), arguments);
     }
 
     ~ProgramRun()
@@ -71,6 +80,34 @@ public:
             if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(30000))
                 return std::nullopt;
         }
+    }
+
+    // True once the condition holds, checked while the program's output is read so that a
+    // full pipe never holds the program up; false after the given time.
+    template<typename Condition>
+    bool waitUntil(Condition condition, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            if (m_process.state() != QProcess::NotRunning)
+                m_process.waitForReadyRead(100);
+            else
+                QThread::msleep(100);
+            m_output += QString::fromUtf8(m_process.readAll());
+        }
+        return true;
+    }
+
+    // The exit code of a program that ends by itself, -1 while it still runs after the given
+    // time, -2 after a crash.
+    int waitForExit(int timeoutMs)
+    {
+        if (!m_process.waitForFinished(timeoutMs))
+            return -1;
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
 
     int terminate()

@@ -1,0 +1,84 @@
+// Two starts of the program as a person makes them: the first runs with its library, a second
+// one started with two files hands them to the first and ends, and the first imports both.
+
+#include "window-program.h"
+
+#include "pdf-test-files.h"
+#include "testsupport/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using windowtest::ProgramRun;
+
+QProcessEnvironment offscreen()
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// The names of the PDF documents in the library folder whose own copy of the file is there.
+QSet<QString> importedPdfs(const QString &libraryFolder)
+{
+    QSet<QString> names;
+    const QDir folder(libraryFolder);
+    for (const QString &metadataFile :
+         folder.entryList({QStringLiteral("*.metadata")}, QDir::Files)) {
+        QFile file(folder.filePath(metadataFile));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
+        const QString id = metadataFile.chopped(int(qstrlen(".metadata")));
+        if (metadata.value(QStringLiteral("type")).toString() == QLatin1String("DocumentType")
+            && QFile::exists(folder.filePath(id + QStringLiteral(".pdf"))))
+            names.insert(metadata.value(QStringLiteral("visibleName")).toString());
+    }
+    return names;
+}
+
+TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
+{
+    qztest::TempDir home;
+    const QString files = home.makeDir(QStringLiteral("files"));
+    const QString p1 = files + QStringLiteral("/p1.pdf");
+    const QString p2 = files + QStringLiteral("/p2.pdf");
+    home.writeFile(QStringLiteral("files/p1.pdf"), pdftest::simpleDocument(1));
+    home.writeFile(QStringLiteral("files/p2.pdf"), pdftest::simpleDocument(2));
+    const QString libraryFolder = home.path() + QStringLiteral("/xdg_data_home/corvantine/desktop");
+    const QString handOverFile
+        = home.path() + QStringLiteral("/xdg_config_home/corvantine/desktop.conf");
+
+    ProgramRun first(home.path(), offscreen());
+    ASSERT_TRUE(first.waitForWindow()) << first.output().toStdString();
+    ASSERT_TRUE(importedPdfs(libraryFolder).isEmpty());
+
+    ProgramRun second(home.path(), offscreen(), {p1, p2});
+    EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains(QStringLiteral("Main window shown")))
+        << second.output().toStdString();
+
+    // The poll runs once a second and each import copies and reads its file: the bound only
+    // keeps a broken hand-over from hanging the test.
+    const QSet<QString> both {QStringLiteral("p1"), QStringLiteral("p2")};
+    EXPECT_TRUE(first.waitUntil([&] { return importedPdfs(libraryFolder) == both; }, 20000))
+        << "imported: " << QStringList(importedPdfs(libraryFolder).values()).join(' ').toStdString()
+        << "\n"
+        << first.output().toStdString();
+    EXPECT_TRUE(QSettings(handOverFile, QSettings::IniFormat)
+                    .value(QStringLiteral("FileImported"))
+                    .toString()
+                    .isEmpty());
+
+    EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
+}
+
+} // namespace
