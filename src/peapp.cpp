@@ -287,9 +287,12 @@ void PeApp::updateWorkerSettings() const
     DocumentWorker::setGlobalWorkerSettings(settings);
 }
 
-void PeApp::onLibraryReady(bool)
+void PeApp::onLibraryReady(bool ready)
 {
     disconnect(m_libraryReadyConnection);
+    // For the start-up measurement, beside the first frame.
+    LOG_INFO(lcPeApp, "Library {}: {} documents", ready ? "ready" : "not ready",
+             m_library->documents().size());
     const int version
         = m_settings->rawValue(QStringLiteral("Migration"), QStringLiteral("ThumbnailVersion"))
               .toInt();

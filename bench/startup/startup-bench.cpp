@@ -1,34 +1,138 @@
 // Process start to the first frame of the main window, from an empty home folder each time
-// (a first start: settings, client id and the update UUID are made). The program draws
-// offscreen unless the benchmark runs under a display.
+// (a first start: settings, client id and the update UUID are made), once with an empty
+// library and once with a library of 200 documents. The program draws offscreen unless the
+// benchmark runs under a display.
+
+#include "entryfile/entry-id.h"
+#include "entryfile/pagemap.h"
+
+#include "pdf-test-files.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
-// True once the program reported its first frame.
-bool waitForFirstFrame(QProcess &program)
+constexpr int kLibraryDocuments = 200;
+constexpr int kNotebookPages = 5;
+const crdt::Uuid kFixtureAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
+
+void writeStartupFile(const QString &path, const QByteArray &bytes)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+QByteArray compactStartupJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Half notebooks of five pages, half one-page PDFs, in the files the library reads: the
+// metadata, the content with its page map, the local metadata, and the page files or the
+// document's own copy of the PDF.
+class FixtureLibrary
+{
+public:
+    FixtureLibrary()
+    {
+        const QByteArray pdf = pdftest::simpleDocument(1);
+        for (int i = 0; i < kLibraryDocuments; ++i) {
+            const bool notebook = i % 2 == 0;
+            const QString base = m_dir.filePath(entry::createUuidString());
+            PageMap map(kFixtureAuthor);
+            QStringList pages;
+            for (int p = 0; p < (notebook ? kNotebookPages : 1); ++p) {
+                pages.append(entry::createUuidString());
+                map.addPage(pages.back(), QStringLiteral("Blank"), notebook ? -1 : p,
+                            InsertMode::Normal);
+            }
+            writeStartupFile(base + ".metadata",
+                             compactStartupJson({{"type", "DocumentType"},
+                                                 {"visibleName", QString::number(i)},
+                                                 {"lastModified", "1700000000000"},
+                                                 {"lastOpenedPage", 0}}));
+            writeStartupFile(base + ".content",
+                             compactStartupJson({{"formatVersion", 2},
+                                                 {"fileType", notebook ? "notebook" : "pdf"},
+                                                 {"pageCount", int(pages.size())},
+                                                 {"cPages", map.toJson()},
+                                                 {"tags", QJsonArray {}}}));
+            writeStartupFile(base + ".local", compactStartupJson({{"contentFormatVersion", 2}}));
+            if (notebook) {
+                QDir().mkpath(base);
+                for (const QString &page : pages)
+                    writeStartupFile(base + "/" + page + ".qz", "page");
+            } else {
+                writeStartupFile(base + ".pdf", pdf);
+            }
+        }
+    }
+
+    void copyTo(const QString &folder) const
+    {
+        QDirIterator files(m_dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString source = files.next();
+            const QString target = folder + source.mid(m_dir.path().size());
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            if (!QFile::copy(source, target))
+                std::abort();
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+const FixtureLibrary &fixtureLibrary()
+{
+    static const auto made = std::make_unique<FixtureLibrary>();
+    return *made;
+}
+
+// Reads the program's output until a line matches, looking first at the lines already read
+// (kept in seen); the match, or an empty one when the program ended or fell silent first.
+QRegularExpressionMatch waitForLine(QProcess &program, QStringList &seen,
+                                    const QRegularExpression &pattern)
+{
+    for (const QString &line : std::as_const(seen)) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            return match;
+    }
     for (;;) {
         while (program.canReadLine()) {
-            if (program.readLine().contains("Main window shown"))
-                return true;
+            seen.append(QString::fromUtf8(program.readLine()));
+            const QRegularExpressionMatch match = pattern.match(seen.back());
+            if (match.hasMatch())
+                return match;
         }
         if (program.state() == QProcess::NotRunning || !program.waitForReadyRead(60000))
-            return false;
+            return {};
     }
 }
 
-void BM_StartToFirstFrame(benchmark::State &state)
+void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
 {
+    static const QRegularExpression firstFrame(QStringLiteral("Main window shown"));
+    static const QRegularExpression libraryReady(QStringLiteral("Library ready: (\\d+) documents"));
+    bool checked = false;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
@@ -40,6 +144,11 @@ void BM_StartToFirstFrame(benchmark::State &state)
             QDir().mkpath(path);
             environment.insert(QString::fromLatin1(folder), path);
         }
+        QFile::setPermissions(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+        if (library)
+            library->copyTo(home.path() + QStringLiteral("/XDG_DATA_HOME/corvantine/desktop"));
         if (!environment.contains(QStringLiteral("DISPLAY")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
@@ -50,17 +159,29 @@ void BM_StartToFirstFrame(benchmark::State &state)
                            environment.value(QStringLiteral("ASAN_OPTIONS"))
                                + QStringLiteral(":detect_leaks=0"));
         QProcess program;
+        QStringList seen;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         state.ResumeTiming();
 
         program.start(QStringLiteral(QZ_CORVANTINE_PROGRAM), {});
-        const bool shown = waitForFirstFrame(program);
+        const bool shown = waitForLine(program, seen, firstFrame).hasMatch();
 
         state.PauseTiming();
         if (!shown) {
             state.SkipWithError("the main window never showed");
             break;
+        }
+        if (!checked) {
+            // Once: the library the window shows is the whole fixture.
+            const QRegularExpressionMatch ready = waitForLine(program, seen, libraryReady);
+            const int expected = library ? kLibraryDocuments : 0;
+            if (!ready.hasMatch() || ready.captured(1).toInt() != expected) {
+                std::fprintf(stderr, "library: %s\n", qPrintable(ready.captured(0)));
+                state.SkipWithError("the library did not load every document");
+                break;
+            }
+            checked = true;
         }
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         program.waitForFinished(30000);
@@ -73,6 +194,17 @@ void BM_StartToFirstFrame(benchmark::State &state)
     }
 }
 
+void BM_StartToFirstFrame(benchmark::State &state)
+{
+    startToFirstFrame(state, nullptr);
+}
+
+void BM_StartToFirstFrameWith200Documents(benchmark::State &state)
+{
+    startToFirstFrame(state, &fixtureLibrary());
+}
+
 } // namespace
 
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstFrameWith200Documents)->Unit(benchmark::kMillisecond)->Iterations(5);
