@@ -24,8 +24,11 @@
 #include "scene/line.h"
 #include "scene/pagefonts.h"
 #include "scene/paragraphstyle.h"
+#include "scene/scene.h"
+#include "scene/sceneitem.h"
 #include "scene/scenelink.h"
 #include "scene/sceneparticipant.h"
+#include "scene/scenerendercontext.h"
 #include "sceneview/qmltypes.h"
 #include "sceneview/scenecontroller.h"
 #include "sceneview/scenekeyhandleraction.h"
@@ -41,6 +44,7 @@
 #include "ui/triangleitem.h"
 #include "user/oauth.h"
 #include "user/userinfo.h"
+#include "worker/documentrenderer-types.h"
 #include "worker/documentworker.h"
 #include "worker/page/page.h"
 
@@ -89,11 +93,16 @@ void PeApp::registerQmlTypes()
     qRegisterMetaType<std::shared_ptr<Entry>>("std::shared_ptr<Entry>");
     qRegisterMetaType<std::shared_ptr<Document>>("std::shared_ptr<Document>");
     qRegisterMetaType<std::shared_ptr<Collection>>("std::shared_ptr<Collection>");
+    qRegisterMetaType<QVector<std::shared_ptr<SceneItem>>>("QVector<std::shared_ptr<SceneItem>>");
     qRegisterMetaType<Page::StatusCode>("Page::StatusCode");
+    qRegisterMetaType<Page::Status>("Page::Status");
+    qRegisterMetaType<QList<Scene::LayerState>>();
+    qRegisterMetaType<SceneParticipant::TextCursorState>();
     qRegisterMetaType<DocumentIO::LoadErrorType>("DocumentIO::LoadErrorType");
     qmlRegisterUncreatableMetaObject(DocumentIO::staticMetaObject, kUri, 1, 0, "DocumentIO",
                                      QStringLiteral("Error: only enums"));
     qRegisterMetaType<Line>("Line");
+    qRegisterMetaType<QList<PageSearchResult>>("QList<PageSearchResult>");
     qRegisterMetaType<QList<DocumentChapter>>("QList<DocumentChapter>");
     qRegisterMetaType<std::vector<SceneLink>>("std::vector<SceneLink>");
     qRegisterMetaType<SceneKeyHandlerAction>("SceneKeyHandlerAction");
@@ -101,6 +110,7 @@ void PeApp::registerQmlTypes()
 
     qmlRegisterAnonymousType<Authentication>(kUri, 1);
     qmlRegisterAnonymousType<pefm::libs::library::DocumentSelection>(kUri, 1);
+    qmlRegisterAnonymousType<DocumentWorker>(kUri, 1);
 
     qmlRegisterType<DelayedValue>(kUri, 1, 0, "DelayedValue");
     registerDocumentSearchQmlTypes();
@@ -124,9 +134,11 @@ void PeApp::registerQmlTypes()
     registerUncreatable<DocumentChapter>();
     registerUncreatable<SceneLink>();
     registerUncreatable<DocumentWorker>();
+    registerUncreatable<PageSearchResult>();
     registerUncreatable<SceneController>();
     registerUncreatable<SceneKeyHandlerAction>();
     registerUncreatable<SceneParticipant>();
+    registerUncreatable<SceneRenderContext>();
     registerUncreatable<scene::ParagraphStyle>();
 
     entry::Id::qmlRegister();

@@ -20,7 +20,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaType>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -150,6 +154,15 @@ TEST_F(PlatformAppTest, StartsAndStopsTheServicesInOrder)
     EXPECT_TRUE(QFile::exists(shell::clientIdFilePath()));
 }
 
+// An application that never started holds nothing, and taking it down releases nothing.
+TEST_F(PlatformAppTest, AnApplicationThatNeverStartedGoesQuietly)
+{
+    qztest::CategoryLogCapture log("qz.peapp");
+    delete newApplication();
+    EXPECT_TRUE(servicesNamed(log, QStringLiteral("Destroying ")).empty());
+    EXPECT_TRUE(log.messages(QtWarningMsg).isEmpty());
+}
+
 TEST_F(PlatformAppTest, BlockedUpdatesLeaveNoUpdater)
 {
     qputenv("QZ_BLOCK_UPDATES", "1");
@@ -269,6 +282,106 @@ TEST_F(PlatformAppTest, TheAccountFollowsTheCloudsTokens)
     EXPECT_TRUE(scene::editLock.load());
     application.reset();
     QSettings().clear();
+}
+
+// What QML may create, what it may only use, and the value types that travel through
+// queued signals and QVariant, once the application has registered them.
+TEST_F(PlatformAppTest, RegistersItsTypesForQml)
+{
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->start();
+    for (const char *name :
+         {"QAbstractSocket::SocketError", "SceneParticipant::SelectionMode",
+          "std::shared_ptr<Document>", "QVector<std::shared_ptr<SceneItem>>", "Page::StatusCode",
+          "Page::Status", "QList<Scene::LayerState>", "SceneParticipant::TextCursorState",
+          "DocumentIO::LoadErrorType", "Line", "QList<PageSearchResult>", "QList<DocumentChapter>",
+          "std::vector<SceneLink>", "SceneKeyHandlerAction", "qsizetype"})
+        EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
+
+    struct Row
+    {
+        const char *type;
+        // Empty when QML may create it.
+        const char *refusal;
+    };
+    const std::vector<Row> rows = {
+        {"DocumentIO", "Error: only enums"},
+        {"Line", "Line is not a QML item; it is created from native code"},
+        {"Page", "Page is not a QML item"},
+        {"PageSearchResult", "PageSearchResult is not a QML item"},
+        {"SceneRenderContext", "SceneRenderContext is not a QML item"},
+        {"DocumentWorker", "DocumentWorker is not a QML item"},
+        {"ParagraphStyle", "ParagraphStyle is not a QML item"},
+        {"Triangle", ""},
+        {"PagePickerModel", ""},
+    };
+    for (const Row &row : rows) {
+        QQmlComponent component(application->engine());
+        component.setData(QByteArray("import QtQuick\nimport com.corvantine 1.0\nItem { ")
+                              + row.type + " {} }",
+                          QUrl(QStringLiteral("qrc:/registration-test.qml")));
+        std::unique_ptr<QObject> made(component.create());
+        if (*row.refusal) {
+            EXPECT_EQ(made, nullptr) << row.type;
+            EXPECT_TRUE(component.errorString().contains(QLatin1String(row.refusal)))
+                << row.type << ": " << component.errorString().toStdString();
+        } else {
+            EXPECT_NE(made, nullptr) << row.type << ": " << component.errorString().toStdString();
+        }
+    }
+}
+
+// Thumbnails drawn by an older version are removed once, when the library is first ready;
+// a version this program does not know is left alone.
+TEST_F(PlatformAppTest, OldThumbnailsAreRemovedOnceTheLibraryIsReady)
+{
+    struct Row
+    {
+        QVariant stored;
+        bool thumbnailsStay;
+        int storedAfter;
+        bool warned;
+    };
+    const std::vector<Row> rows = {
+        {QVariant(), false, 2, false},
+        {1, false, 2, false},
+        {2, true, 2, false},
+        {3, true, 3, true},
+    };
+    const QString key = QStringLiteral("Migration/ThumbnailVersion");
+    for (const Row &row : rows) {
+        const QString stored
+            = row.stored.isValid() ? row.stored.toString() : QStringLiteral("none");
+        const QString root
+            = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
+        const QString id = QStringLiteral("6f0d9bde-5d52-4a61-9d57-2f2ab1f6c2a1");
+        QDir().mkpath(root + id + QStringLiteral(".thumbnails"));
+        qztest::writeFile(
+            root + id + QStringLiteral(".metadata"),
+            QJsonDocument(QJsonObject {{"type", "DocumentType"}, {"visibleName", "Notes"}})
+                .toJson());
+        qztest::writeFile(root + id + QStringLiteral(".thumbnails/0.png"), "png");
+        if (row.stored.isValid())
+            QSettings().setValue(key, row.stored);
+        {
+            qztest::CategoryLogCapture log("qz.peapp");
+            std::unique_ptr<PlatformApp> application(newApplication());
+            application->start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return application->library()->isReady(); }, 10000))
+                << stored.toStdString();
+            EXPECT_EQ(QFileInfo::exists(root + id + QStringLiteral(".thumbnails/0.png")),
+                      row.thumbnailsStay)
+                << stored.toStdString();
+            EXPECT_EQ(QSettings().value(key).toInt(), row.storedAfter) << stored.toStdString();
+            const QStringList warning
+                = log.messages(QtWarningMsg)
+                      .filter(QStringLiteral(
+                          "got too high thumbnail version 3 when I only understand 2"));
+            EXPECT_EQ(warning.size(), row.warned ? 1 : 0) << stored.toStdString();
+        }
+        QSettings().remove(QStringLiteral("Migration"));
+        QDir(root).removeRecursively();
+    }
 }
 
 } // namespace
