@@ -1,9 +1,12 @@
 #include "platformapp.h"
 
 #include "clientid.h"
+#include "platformhelpers.h"
 
 #include "filesystem/file-system.h"
+#include "http/manager.h"
 #include "library/library.h"
+#include "linkprovider/linkprovider.h"
 #include "logout/logouthandler.h"
 #include "network/authentication.h"
 #include "scene/editlock.h"
@@ -29,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtQml>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,58 @@ TEST_F(PlatformAppTest, AnApplicationThatNeverStartedGoesQuietly)
     delete newApplication();
     EXPECT_TRUE(servicesNamed(log, QStringLiteral("Destroying ")).empty());
     EXPECT_TRUE(log.messages(QtWarningMsg).isEmpty());
+}
+
+// A library left behind by an uninstalled copy goes before the first load, once.
+TEST_F(PlatformAppTest, ALeftoverLibraryIsRemovedAfterAnUninstall)
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(qztest::writeFile(root + QStringLiteral("/leftover"), "x"));
+    PlatformHelpers::instance()->setValue(PlatformHelpers::Uninstalled, true);
+    {
+        std::unique_ptr<PlatformApp> application(newApplication());
+        application->start();
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/leftover")));
+        EXPECT_TRUE(QFileInfo(root).isDir());
+        EXPECT_EQ(PlatformHelpers::instance()->getValue(PlatformHelpers::Uninstalled), false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return application->library()->isReady(); }, 10000));
+    }
+    // Without the mark the next start keeps what the library holds.
+    ASSERT_TRUE(qztest::writeFile(root + QStringLiteral("/kept"), "x"));
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->start();
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/kept")));
+}
+
+// A network that is there, whatever this machine's is.
+class OnlineLink : public LinkProvider
+{
+public:
+    Availability availability() const override { return Online; }
+};
+
+// GUI tests hold the requests offline whatever the network does; the QML face still shows
+// the network as it is.
+TEST_F(PlatformAppTest, TheNetworkCanBeHeldOfflineForGuiTests)
+{
+    const std::vector<std::pair<const char *, bool>> rows
+        = {{nullptr, true}, {"1", true}, {"0", false}};
+    for (const auto &[value, requestsGo] : rows) {
+        if (value)
+            qputenv("SQUISH_NETWORK_ONLINE", value);
+        std::unique_ptr<PlatformApp> application(newApplication());
+        application->linkProvider() = std::make_shared<OnlineLink>();
+        application->start();
+        EXPECT_EQ(application->httpManager()->networkAvailable(), requestsGo)
+            << (value ? value : "unset");
+        QObject *shown = application->engine()->singletonInstance<QObject *>(
+            qmlTypeId("com.corvantine", 1, 0, "LinkProvider"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->property("isOnline").toBool()) << (value ? value : "unset");
+        application.reset();
+        qunsetenv("SQUISH_NETWORK_ONLINE");
+    }
 }
 
 TEST_F(PlatformAppTest, BlockedUpdatesLeaveNoUpdater)

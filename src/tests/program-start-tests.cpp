@@ -1,5 +1,6 @@
-// Two starts of the program as a person makes them: the first runs with its library, a second
-// one started with two files hands them to the first and ends, and the first imports both.
+// Starts of the program as a person or a GUI test makes them: the first runs with its
+// library, a second one started with two files hands them to the first and ends, and the
+// first imports both; in GUI-test mode the program's files stay under the test names.
 
 #include "window-program.h"
 
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -79,6 +81,30 @@ TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
                     .isEmpty());
 
     EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
+}
+
+// GUI-test mode: the program keeps its settings and its library apart from a person's, under
+// the test names and Qt's test-mode folders.
+TEST(CorvantineTestMode, KeepsItsFilesUnderTheTestNames)
+{
+    qztest::TempDir home;
+    QProcessEnvironment environment = offscreen();
+    environment.insert(QStringLiteral("DESKTOP_SQUISH_APP_NAME"), QStringLiteral("x"));
+    ProgramRun program(home.path(), environment);
+    ASSERT_TRUE(program.waitForWindow()) << program.output().toStdString();
+    EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
+
+    const QString settingsFile
+        = home.path() + QStringLiteral("/.qttest/config/corvantine_squish_tests/x.ini");
+    EXPECT_FALSE(QSettings(settingsFile, QSettings::IniFormat)
+                     .value(QStringLiteral("UpdateUUID"))
+                     .toString()
+                     .isEmpty())
+        << settingsFile.toStdString();
+    EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/.qttest/share/corvantine_squish_tests/x"))
+                    .isDir());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/xdg_config_home/corvantine")));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/xdg_data_home/corvantine")));
 }
 
 } // namespace
