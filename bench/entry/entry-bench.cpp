@@ -8,6 +8,7 @@
 #include "entryfile/metadatafile.h"
 #include "filesystem/file-system.h"
 
+#include "benchsupport/library-files.h"
 #include "benchsupport/quick.h"
 
 #include <QDir>
@@ -29,30 +30,9 @@ constexpr int kPagesPerDocument = 5;
 
 const crdt::Uuid kAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
 QByteArray json(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-// A document of the current format: metadata, content with its page map, local metadata
-// and its page files.
-QJsonObject contentWithPages(std::vector<QString> &pageIds, int pages)
-{
-    PageMap map(kAuthor);
-    for (int p = 0; p < pages; ++p) {
-        pageIds.push_back(entry::createUuidString());
-        map.addPage(pageIds.back(), QStringLiteral("Blank"), -1, InsertMode::Normal);
-    }
-    return QJsonObject {{"formatVersion", 2},   {"fileType", "notebook"},
-                        {"pageCount", pages},   {"cPages", map.toJson()},
-                        {"sizeInBytes", "100"}, {"tags", QJsonArray {}}};
 }
 
 struct Library
@@ -67,16 +47,19 @@ struct Library
             const entry::Id id(entry::createUuidString());
             const QString base = root + id.toString();
             std::vector<QString> pages;
-            write(base + ".metadata",
-                  json({{"type", "DocumentType"},
-                        {"visibleName", QString::number(i)},
-                        {"lastModified", "1700000000000"},
-                        {"lastOpenedPage", 0}}));
-            write(base + ".content", json(contentWithPages(pages, kPagesPerDocument)));
-            write(base + ".local", json({{"contentFormatVersion", 2}}));
+            benchsupport::writeOrAbort(base + ".metadata",
+                                       json({{"type", "DocumentType"},
+                                             {"visibleName", QString::number(i)},
+                                             {"lastModified", "1700000000000"},
+                                             {"lastOpenedPage", 0}}));
+            benchsupport::writeOrAbort(
+                base + ".content",
+                json(benchsupport::contentWithPages(kAuthor, QStringLiteral("notebook"),
+                                                    kPagesPerDocument, pages)));
+            benchsupport::writeOrAbort(base + ".local", json({{"contentFormatVersion", 2}}));
             QDir().mkpath(base);
             for (const QString &page : pages)
-                write(base + "/" + page + ".qz", "page");
+                benchsupport::writeOrAbort(base + "/" + page + ".qz", "page");
             ids.push_back(id);
         }
     }
@@ -164,8 +147,10 @@ void BM_StoreContentFile(benchmark::State &state)
     QTemporaryDir dir;
     const entry::Id id(entry::createUuidString());
     std::vector<QString> pages;
-    write(dir.filePath(id.toString() + ".content"),
-          json(contentWithPages(pages, static_cast<int>(state.range(0)))));
+    benchsupport::writeOrAbort(
+        dir.filePath(id.toString() + ".content"),
+        json(benchsupport::contentWithPages(kAuthor, QStringLiteral("notebook"),
+                                            static_cast<int>(state.range(0)), pages)));
     auto document = std::make_shared<Document>(id, dir.path(), kAuthor);
     if (!document->loadContentMetadataFile())
         std::abort();

@@ -7,7 +7,7 @@
 
 #include "library/library.h"
 
-#include "entryfile/pagemap.h"
+#include "benchsupport/library-files.h"
 
 #include "filesystem/file-system.h"
 
@@ -35,18 +35,6 @@ namespace {
 constexpr int kPagesPerDocument = 5;
 const crdt::Uuid kAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
 
-void writeBenchFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-QByteArray compactJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 // Documents of the current format (metadata, content with its page map, local metadata,
 // page files), spread evenly over the folders.
 struct BenchLibrary
@@ -60,40 +48,34 @@ struct BenchLibrary
         std::vector<QString> folders;
         for (int f = 0; f < documentCount / 10; ++f) {
             folders.push_back(entry::createUuidString());
-            writeBenchFile(root + folders.back() + ".metadata",
-                           compactJson({{"type", "CollectionType"},
-                                        {"visibleName", QString::number(f)},
-                                        {"lastModified", "1700000000000"}}));
-            writeBenchFile(root + folders.back() + ".content",
-                           compactJson({{"tags", QJsonArray {}}}));
+            benchsupport::writeOrAbort(
+                root + folders.back() + ".metadata",
+                benchsupport::compactJson({{"type", "CollectionType"},
+                                           {"visibleName", QString::number(f)},
+                                           {"lastModified", "1700000000000"}}));
+            benchsupport::writeOrAbort(root + folders.back() + ".content",
+                                       benchsupport::compactJson({{"tags", QJsonArray {}}}));
         }
         for (int i = 0; i < documentCount; ++i) {
             const QString id = entry::createUuidString();
             const QString base = root + id;
-            PageMap map(kAuthor);
             std::vector<QString> pages;
-            for (int p = 0; p < kPagesPerDocument; ++p) {
-                pages.push_back(entry::createUuidString());
-                map.addPage(pages.back(), QStringLiteral("Blank"), -1, InsertMode::Normal);
-            }
-            writeBenchFile(
+            const QJsonObject content = benchsupport::contentWithPages(
+                kAuthor, QStringLiteral("notebook"), kPagesPerDocument, pages);
+            benchsupport::writeOrAbort(
                 base + ".metadata",
-                compactJson({{"type", "DocumentType"},
-                             {"visibleName", QString::number(i)},
-                             {"parent", folders[static_cast<size_t>(i) % folders.size()]},
-                             {"lastModified", "1700000000000"},
-                             {"lastOpenedPage", 0}}));
-            writeBenchFile(base + ".content",
-                           compactJson({{"formatVersion", 2},
-                                        {"fileType", "notebook"},
-                                        {"pageCount", kPagesPerDocument},
-                                        {"cPages", map.toJson()},
-                                        {"sizeInBytes", "100"},
-                                        {"tags", QJsonArray {}}}));
-            writeBenchFile(base + ".local", compactJson({{"contentFormatVersion", 2}}));
+                benchsupport::compactJson(
+                    {{"type", "DocumentType"},
+                     {"visibleName", QString::number(i)},
+                     {"parent", folders[static_cast<size_t>(i) % folders.size()]},
+                     {"lastModified", "1700000000000"},
+                     {"lastOpenedPage", 0}}));
+            benchsupport::writeOrAbort(base + ".content", benchsupport::compactJson(content));
+            benchsupport::writeOrAbort(base + ".local",
+                                       benchsupport::compactJson({{"contentFormatVersion", 2}}));
             QDir().mkpath(base);
             for (const QString &page : pages)
-                writeBenchFile(base + "/" + page + ".qz", "page");
+                benchsupport::writeOrAbort(base + "/" + page + ".qz", "page");
         }
     }
     QString root() const { return dir.path() + QLatin1Char('/'); }

@@ -3,8 +3,7 @@
 // library and once with a library of 200 documents. The program draws offscreen unless the
 // benchmark runs under a display.
 
-#include "entryfile/entry-id.h"
-#include "entryfile/pagemap.h"
+#include "benchsupport/library-files.h"
 
 #include "pdf-test-files.h"
 
@@ -13,8 +12,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,24 +21,13 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kLibraryDocuments = 200;
 constexpr int kNotebookPages = 5;
 const crdt::Uuid kFixtureAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
-
-void writeStartupFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-QByteArray compactStartupJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // Half notebooks of five pages, half one-page PDFs, in the files the library reads: the
 // metadata, the content with its page map, the local metadata, and the page files or the
@@ -55,31 +41,25 @@ public:
         for (int i = 0; i < kLibraryDocuments; ++i) {
             const bool notebook = i % 2 == 0;
             const QString base = m_dir.filePath(entry::createUuidString());
-            PageMap map(kFixtureAuthor);
-            QStringList pages;
-            for (int p = 0; p < (notebook ? kNotebookPages : 1); ++p) {
-                pages.append(entry::createUuidString());
-                map.addPage(pages.back(), QStringLiteral("Blank"), notebook ? -1 : p,
-                            InsertMode::Normal);
-            }
-            writeStartupFile(base + ".metadata",
-                             compactStartupJson({{"type", "DocumentType"},
-                                                 {"visibleName", QString::number(i)},
-                                                 {"lastModified", "1700000000000"},
-                                                 {"lastOpenedPage", 0}}));
-            writeStartupFile(base + ".content",
-                             compactStartupJson({{"formatVersion", 2},
-                                                 {"fileType", notebook ? "notebook" : "pdf"},
-                                                 {"pageCount", int(pages.size())},
-                                                 {"cPages", map.toJson()},
-                                                 {"tags", QJsonArray {}}}));
-            writeStartupFile(base + ".local", compactStartupJson({{"contentFormatVersion", 2}}));
+            std::vector<QString> pages;
+            const QJsonObject content = benchsupport::contentWithPages(
+                kFixtureAuthor, notebook ? QStringLiteral("notebook") : QStringLiteral("pdf"),
+                notebook ? kNotebookPages : 1, pages);
+            benchsupport::writeOrAbort(
+                base + ".metadata",
+                benchsupport::compactJson({{"type", "DocumentType"},
+                                           {"visibleName", QString::number(i)},
+                                           {"lastModified", "1700000000000"},
+                                           {"lastOpenedPage", 0}}));
+            benchsupport::writeOrAbort(base + ".content", benchsupport::compactJson(content));
+            benchsupport::writeOrAbort(base + ".local",
+                                       benchsupport::compactJson({{"contentFormatVersion", 2}}));
             if (notebook) {
                 QDir().mkpath(base);
                 for (const QString &page : pages)
-                    writeStartupFile(base + "/" + page + ".qz", "page");
+                    benchsupport::writeOrAbort(base + "/" + page + ".qz", "page");
             } else {
-                writeStartupFile(base + ".pdf", pdf);
+                benchsupport::writeOrAbort(base + ".pdf", pdf);
             }
         }
     }
