@@ -219,6 +219,32 @@ TEST_F(PlatformAppTest, TheNetworkCanBeHeldOfflineForGuiTests)
     }
 }
 
+// The language chosen last is the one the next start begins with.
+TEST_F(PlatformAppTest, TheChosenLanguageIsKeptForTheNextStart)
+{
+    PlatformHelpers::instance()->setValue(PlatformHelpers::LanguageCode, QStringLiteral("de"));
+    {
+        std::unique_ptr<PlatformApp> application(newApplication());
+        application->start();
+        QObject *language = application->engine()->singletonInstance<QObject *>(
+            qmlTypeId("com.corvantine", 1, 0, "LanguageSettings"));
+        ASSERT_NE(language, nullptr);
+        EXPECT_EQ(language->property("languageCode").toString(), QStringLiteral("de"));
+        ASSERT_TRUE(language->setProperty("languageCode", QStringLiteral("fr")));
+        EXPECT_EQ(PlatformHelpers::instance()->getValue(PlatformHelpers::LanguageCode),
+                  QStringLiteral("fr"));
+    }
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->start();
+    QObject *language = application->engine()->singletonInstance<QObject *>(
+        qmlTypeId("com.corvantine", 1, 0, "LanguageSettings"));
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->property("languageCode").toString(), QStringLiteral("fr"));
+    application.reset();
+    // The next test's program starts in the system's language again.
+    PlatformHelpers::instance()->setValue(PlatformHelpers::LanguageCode, QString());
+}
+
 TEST_F(PlatformAppTest, BlockedUpdatesLeaveNoUpdater)
 {
     qputenv("QZ_BLOCK_UPDATES", "1");

@@ -83,6 +83,21 @@ TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
     EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
 }
 
+// The files a first start is given take the road of a hand-over: the first poll imports them.
+TEST(CorvantineHandOver, AFirstStartImportsTheFilesItIsGiven)
+{
+    qztest::TempDir home;
+    const QString p1 = home.writeFile(QStringLiteral("p1.pdf"), pdftest::simpleDocument(1));
+    const QString libraryFolder = home.path() + QStringLiteral("/xdg_data_home/corvantine/desktop");
+
+    ProgramRun first(home.path(), offscreen(), {p1});
+    ASSERT_TRUE(first.waitForWindow()) << first.output().toStdString();
+    EXPECT_TRUE(first.waitUntil(
+        [&] { return importedPdfs(libraryFolder) == QSet<QString> {QStringLiteral("p1")}; }, 20000))
+        << first.output().toStdString();
+    EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
+}
+
 // GUI-test mode: the program keeps its settings and its library apart from a person's, under
 // the test names and Qt's test-mode folders.
 TEST(CorvantineTestMode, KeepsItsFilesUnderTheTestNames)
