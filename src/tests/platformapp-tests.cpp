@@ -219,6 +219,13 @@ TEST_F(PlatformAppTest, TheNetworkCanBeHeldOfflineForGuiTests)
     }
 }
 
+// The language settings of a started application, as QML reaches them.
+QObject *languageSettingsOf(PlatformApp &application)
+{
+    return application.engine()->singletonInstance<QObject *>(
+        qmlTypeId("com.corvantine", 1, 0, "LanguageSettings"));
+}
+
 // The language chosen last is the one the next start begins with.
 TEST_F(PlatformAppTest, TheChosenLanguageIsKeptForTheNextStart)
 {
@@ -226,8 +233,7 @@ TEST_F(PlatformAppTest, TheChosenLanguageIsKeptForTheNextStart)
     {
         std::unique_ptr<PlatformApp> application(newApplication());
         application->start();
-        QObject *language = application->engine()->singletonInstance<QObject *>(
-            qmlTypeId("com.corvantine", 1, 0, "LanguageSettings"));
+        QObject *language = languageSettingsOf(*application);
         ASSERT_NE(language, nullptr);
         EXPECT_EQ(language->property("languageCode").toString(), QStringLiteral("de"));
         ASSERT_TRUE(language->setProperty("languageCode", QStringLiteral("fr")));
@@ -236,10 +242,8 @@ TEST_F(PlatformAppTest, TheChosenLanguageIsKeptForTheNextStart)
     }
     std::unique_ptr<PlatformApp> application(newApplication());
     application->start();
-    QObject *language = application->engine()->singletonInstance<QObject *>(
-        qmlTypeId("com.corvantine", 1, 0, "LanguageSettings"));
-    ASSERT_NE(language, nullptr);
-    EXPECT_EQ(language->property("languageCode").toString(), QStringLiteral("fr"));
+    EXPECT_EQ(languageSettingsOf(*application)->property("languageCode").toString(),
+              QStringLiteral("fr"));
     application.reset();
     // The next test's program starts in the system's language again.
     PlatformHelpers::instance()->setValue(PlatformHelpers::LanguageCode, QString());
