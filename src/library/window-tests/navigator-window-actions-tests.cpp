@@ -6,6 +6,10 @@
 
 #include "navigator-window-fixture.h"
 
+#include "ui/thumbnailimageprovider.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QQmlExpression>
 #include <QSignalSpy>
@@ -241,6 +245,54 @@ TEST_F(NavigatorWindowActions, TheContextMenuOpensInANewWindowAndExports)
     click(exportItem);
     ASSERT_TRUE(waitUntil([&] { return exported.size() == 1; }));
     EXPECT_EQ(exported.first().first().toStringList(), QStringList {budget});
+}
+
+// The program's own provider: the grid names a page of a notebook, the library finds the
+// page's thumbnail file and the cover shows it.
+TEST_F(NavigatorWindowActions, TheCoverShowsThePagesThumbnailFileFromTheLibrary)
+{
+    const QString file = tagged->thumbnailPath(0);
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QImage page(1404, 1872, QImage::Format_RGB32);
+    page.fill(QColor(48, 112, 192));
+    ASSERT_TRUE(page.save(file, "PNG"));
+
+    pefm::libs::library::Library *shown = library.get();
+    engine.addImageProvider(
+        QStringLiteral("Thumbnail"),
+        new ThumbnailImageProvider(shown, [shown](const QString &documentId, int pageNumber) {
+            return shown->thumbnailForPage(entry::Id(documentId), pageNumber);
+        }));
+    navigator->setProperty("thumbnailProvider", QStringLiteral("Thumbnail"));
+
+    QQuickItem *alpha = cell(QStringLiteral("Alpha notes"));
+    ASSERT_TRUE(alpha);
+    QQuickItem *cover = nullptr;
+    for (QQuickItem *item : findAll(QStringLiteral("coverThumbnail"))) {
+        if (alpha->isAncestorOf(item))
+            cover = item;
+    }
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->property("source").toUrl().toString(),
+              "image://thumbnail/" + tagged->id().toString() + "/0");
+    ASSERT_TRUE(waitUntil([&] { return cover->property("status").toInt() == 1; }))
+        << cover->property("status").toInt();
+    settle();
+    const QImage shot = window->grabWindow();
+    const QPoint middle = qztest::centreOf(cover);
+    EXPECT_EQ(shot.pixelColor(middle), QColor(48, 112, 192));
+    // The other documents have no thumbnail file: their covers stay empty, and the library
+    // tries to make their thumbnails, which the fixture's documents cannot (no workers).
+    QQuickItem *zebra = cell(QStringLiteral("Zebra journal"));
+    for (QQuickItem *item : findAll(QStringLiteral("coverThumbnail"))) {
+        if (zebra->isAncestorOf(item))
+            EXPECT_NE(shot.pixelColor(qztest::centreOf(item)), QColor(48, 112, 192));
+    }
+    for (const QString &warning : warnings.take()) {
+        EXPECT_TRUE(warning.contains(QStringLiteral("worker"))) << warning.toStdString();
+        EXPECT_FALSE(warning.contains(tagged->id().toString())) << warning.toStdString();
+    }
 }
 
 } // namespace
