@@ -245,6 +245,17 @@ TEST_F(NavigatorWindowActions, TheContextMenuOpensInANewWindowAndExports)
     click(exportItem);
     ASSERT_TRUE(waitUntil([&] { return exported.size() == 1; }));
     EXPECT_EQ(exported.first().first().toStringList(), QStringList {budget});
+
+    // The action bar's "Export" hands over the whole selection.
+    const QString zebra = entryIdOf(QStringLiteral("Zebra journal"));
+    click(cell(QStringLiteral("Zebra journal")), Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedIds().size() == 2; }));
+    click(find("exportButton"));
+    ASSERT_TRUE(waitUntil([&] { return exported.size() == 2; }));
+    EXPECT_EQ(exported.last().first().toStringList(), (QStringList {budget, zebra}));
+    // A folder in the selection takes the button away.
+    click(cell(QStringLiteral("Recipes")), Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !find("exportButton")->isVisible(); }));
 }
 
 // The program's own provider: the grid names a page of a notebook, the library finds the

@@ -254,6 +254,7 @@ Item {
             onNewFolderRequested: libraryHelpers.createCollection(navigatorSelection, navigator.entryModel.currentDirectoryId)
             onDeleteRequested: navigator.requestDelete()
             onTagRequested: navigator.tagRequested()
+            onExportRequested: navigator.exportRequested(navigatorSelection.ids)
         }
 
         Item {
