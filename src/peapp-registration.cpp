@@ -142,7 +142,14 @@ void PeApp::registerQmlTypes()
     registerUncreatable<scene::ParagraphStyle>();
 
     entry::Id::qmlRegister();
-    guardedEngine()->addImageProvider(QStringLiteral("Thumbnail"), new ThumbnailImageProvider());
+    // The views name pages as "<documentId>/<page>"; the library finds their files.
+    guardedEngine()->addImageProvider(
+        QStringLiteral("Thumbnail"),
+        new ThumbnailImageProvider(this, [this](const QString &documentId, int page) {
+            pefm::libs::library::Library *shown = library().get();
+            return shown ? shown->thumbnailForPage(entry::Id(documentId), page)
+                         : std::optional<QString>();
+        }));
 }
 
 void PeApp::registerQmlSingletons()

@@ -49,6 +49,9 @@ MouseArea {
     height: isFolderTile ? NavigatorValues.navigatorFolderItemHeight + NavigatorValues.contentMargin : implicitHeight
     drag.target: renaming || (helpers && helpers.inTrash) ? null : dragProxy
     drag.threshold: 12
+    // The dragged point stays under the pointer instead of trailing it by the threshold, so
+    // that a drop lands on what the pointer is over (a breadcrumb is only a line high).
+    drag.smoothed: false
     // A drag that starts on a cell drags entries instead of flicking the grid.
     preventStealing: true
 

@@ -14,6 +14,8 @@ QtObject {
     property var controller: null
     // The window's drop manager (handleDropped, startDrag), when there is one.
     property var dropManager: null
+    // Files dropped on a folder are imported into it (importFromUrls(urls, folderId)).
+    property var importer: null
     // The image provider of page thumbnails; the application adds "Thumbnail".
     property string thumbnailProvider: "Thumbnail"
     property bool loggedIn: true
@@ -96,6 +98,8 @@ QtObject {
     function dropOnFolder(folderId, drop, draggedIds) {
         if (dropManager)
             return dropManager.handleDropped(drop, folderId)
+        if (drop.hasUrls)
+            return importer !== null && importer.importFromUrls(drop.urls, String(folderId))
         if (!controller || !draggedIds)
             return false
         // A folder never goes into itself.

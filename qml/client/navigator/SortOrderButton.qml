@@ -31,6 +31,8 @@ Button {
         sortOrderChosen(value)
     }
 
+    function openMenu() { menu.open() }
+
     onClicked: menu.open()
     Keys.onReturnPressed: menu.open()
     Keys.onEnterPressed: menu.open()

@@ -21,6 +21,7 @@ Item {
     signal emptyTrashRequested()
     signal deleteRequested()
     signal tagRequested()
+    signal exportRequested()
 
     height: NavigatorValues.navigatorToolButtonHeight + NavigatorValues.baseMargin
 
@@ -101,6 +102,14 @@ Item {
             text: qsTr("Rename")
             visible: !actionHeader.inTrash && actionHeader.selection !== null && actionHeader.selection.size === 1
             onClicked: actionHeader.selection.rename()
+        }
+        Button {
+            objectName: "exportButton"
+            text: qsTr("Export")
+            // Folders are not exported.
+            visible: !actionHeader.inTrash && actionHeader.selection !== null
+                     && !actionHeader.selection.includesFolders
+            onClicked: actionHeader.exportRequested()
         }
         Button {
             objectName: "restoreButton"

@@ -4,7 +4,8 @@ import client.navigator
 import com.corvantine 1.0
 
 // The filters of the navigator: My files, the file types, favorites, tags and the trash.
-Rectangle {
+// Up and Down walk them from the keyboard, Return chooses one and Right goes on to the grid.
+FocusScope {
     id: sidebar
 
     property var navigator: null
@@ -20,8 +21,10 @@ Rectangle {
         { title: qsTr("Tags"), filter: LibraryView.Tags, directory: "" },
         { title: qsTr("Trash"), filter: LibraryView.Documents, directory: "trash" },
     ]
+    readonly property alias focusRing: ring
 
-    color: "#f5f5f5"
+    // Right from the sidebar: the grid (or the search results) takes the keys.
+    signal leftToContent()
 
     function isCurrent(item) {
         if (item.directory === "trash")
@@ -31,19 +34,63 @@ Rectangle {
         return filter === item.filter
     }
 
+    function choose(item) {
+        navigator.setTopLevel(item.filter, item.directory === "trash" ? trashId : "")
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#f5f5f5"
+        // A click beside the filters drops the keyboard highlight.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: ring.index = -1
+        }
+    }
+
     Column {
         anchors.fill: parent
         anchors.topMargin: NavigatorValues.contentMargin
         Repeater {
+            id: itemRepeater
             model: sidebar.items
+            onItemAdded: sidebar.rebuildRing()
             delegate: ItemDelegate {
+                id: filterItem
                 objectName: "sidebar:" + modelData.title
                 width: sidebar.width
                 text: modelData.title
+                focusPolicy: Qt.NoFocus
                 highlighted: sidebar.isCurrent(modelData)
-                onClicked: sidebar.navigator.setTopLevel(modelData.filter,
-                                                         modelData.directory === "trash" ? sidebar.trashId : "")
+                readonly property var filterItem: modelData
+                onClicked: sidebar.choose(modelData)
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    visible: ring.current === filterItem
+                    color: "transparent"
+                    border.width: 2
+                    border.color: "#2b2b2b"
+                    radius: 4
+                }
             }
         }
     }
+
+    function rebuildRing() {
+        const list = []
+        for (let i = 0; i < itemRepeater.count; ++i)
+            list.push(itemRepeater.itemAt(i))
+        ring.model = list
+    }
+
+    FocusHandler {
+        id: ring
+        objectName: "sidebarFocus"
+        focus: true
+        orientation: Qt.Vertical
+        onActivated: current => { if (current) sidebar.choose(current.filterItem) }
+    }
+    // The ring leaves the keys of the other direction to its parent.
+    Keys.onRightPressed: leftToContent()
 }

@@ -24,6 +24,12 @@ Item {
     property string thumbnailProvider: "Thumbnail"
     property bool loggedIn: true
     property var dropManager: null
+    // The library's importer, which takes files dropped on a folder or a breadcrumb.
+    property var importer: null
+    // The document open in the window and the pages selected in it: their tags mark the
+    // tag popup beside those of the selected entries, and it tags those pages too.
+    property var currentDocument: null
+    property var pageSelection: null
     // The window's action manager (deleteAction, tagAction, ...: text, enabled, trigger()).
     property var actions: null
 
@@ -78,6 +84,7 @@ Item {
         entryModel: navigator.entryModel
         controller: navigator.controller
         dropManager: navigator.dropManager
+        importer: navigator.importer
         thumbnailProvider: navigator.thumbnailProvider
         loggedIn: navigator.loggedIn
     }
@@ -91,21 +98,40 @@ Item {
     // of the library, marked with the tags of the selected entries.
     TagPopup {
         id: tagPopup
+        property var pages: []
         onAccepted: {
             for (const id of navigatorSelection.ids)
                 navigator.controller.setEntryTags(String(id), selectedTags, partiallySelectedTags)
+            if (pages.length > 0 && navigator.currentDocument)
+                navigator.controller.setPageTags(String(navigator.currentDocument.id), pages,
+                                                 selectedTags, partiallySelectedTags)
             navigatorSelection.clear()
         }
     }
+    function selectedPagesOfCurrentDocument() {
+        if (!currentDocument || !pageSelection || !pageSelection.pages)
+            return []
+        if (pageSelection.documentId !== undefined
+                && String(pageSelection.documentId) !== String(currentDocument.id))
+            return []
+        const pages = []
+        for (const page of pageSelection.pages)
+            pages.push(page)
+        return pages
+    }
     onTagRequested: {
-        if (!library || !navigatorSelection.hasSelection)
+        const pages = selectedPagesOfCurrentDocument()
+        if (!library || (!navigatorSelection.hasSelection && pages.length === 0))
             return
         tagPopup.tags = library.tagLabels()
         const lists = []
+        for (const page of pages)
+            lists.push(currentDocument.tagsForPage(page))
         for (const id of navigatorSelection.ids) {
             const entry = library.entryForId(id)
             lists.push(entry && entry.tags ? entry.tags : [])
         }
+        tagPopup.pages = pages
         tagPopup.addTagsForEntry(lists)
         tagPopup.pointTo = actionHeader.findAction(qsTr("Tag"))
         tagPopup.show()
@@ -191,6 +217,11 @@ Item {
         currentDirectoryId: navigator.entryModel.currentDirectoryId
         filter: navigator.entryModel.filter
         trashId: navigator.library ? navigator.library.trashId : "trash"
+        onLeftToContent: {
+            const target = contentSearch.visible ? contentSearch.view : grid
+            target.positionViewAtBeginning()
+            target.selectFirstItem()
+        }
     }
 
     Item {
@@ -223,6 +254,7 @@ Item {
             onNewFolderRequested: libraryHelpers.createCollection(navigatorSelection, navigator.entryModel.currentDirectoryId)
             onDeleteRequested: navigator.requestDelete()
             onTagRequested: navigator.tagRequested()
+            onExportRequested: navigator.exportRequested(navigatorSelection.ids)
         }
 
         Item {
@@ -241,8 +273,11 @@ Item {
                 entryModel: navigator.entryModel
                 library: navigator.library
                 settings: navigator.settings
+                helpers: libraryHelpers
+                selection: navigatorSelection
                 viewEmpty: grid.folderModel.length === 0 && grid.files.length === 0
                 Keys.onDownPressed: grid.selectFirstItem()
+                onCrumbActivated: grid.forceActiveFocus()
             }
 
             EntryGridView {

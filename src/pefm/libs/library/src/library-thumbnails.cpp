@@ -85,4 +85,12 @@ void Library::purgeThumbnails()
     LOG_DEBUG(lcLibrary, "Thumbnail purge took {:.3f}s", seconds);
 }
 
+std::optional<QString> Library::thumbnailForPage(const entry::Id &documentId, int page)
+{
+    const auto document = std::dynamic_pointer_cast<Document>(entry(documentId));
+    if (!document)
+        return std::nullopt;
+    return document->thumbnailForPage(page);
+}
+
 } // namespace pefm::libs::library

@@ -53,13 +53,42 @@ TEST(ThumbnailImageProvider, ReadsTheFileNamedInTheId)
     QImage image(384, 512, QImage::Format_RGB32);
     image.fill(Qt::gray);
     ASSERT_TRUE(image.save(path));
-    ThumbnailImageProvider provider;
-    QSize size;
     const QString id = QString::fromLatin1(
         QUrl::toPercentEncoding(ThumbnailProvider::thumbnailId(path, 1, 2, 0, false)));
-    EXPECT_EQ(provider.requestImage(id, &size, QSize(300, 300)).size(), QSize(300, 300));
-    EXPECT_EQ(size, QSize(300, 300));
-    EXPECT_TRUE(provider.requestImage("[1,2]", &size, QSize(300, 300)).isNull());
+    EXPECT_EQ(ThumbnailImageProvider::imageForFileId(id, QSize(300, 300)).size(), QSize(300, 300));
+    EXPECT_TRUE(ThumbnailImageProvider::imageForFileId("[1,2]", QSize(300, 300)).isNull());
+}
+
+TEST(ThumbnailImageProvider, PageIds)
+{
+    using PageId = ThumbnailImageProvider::PageId;
+    const struct
+    {
+        const char *id;
+        std::optional<PageId> expected;
+    } rows[] = {
+        {"doc/0", PageId {"doc", 0, false}},
+        {"doc/12/mono", PageId {"doc", 12, true}},
+        {"doc/3/7", PageId {"doc", 3, false}},
+        {"doc/3/mono/7", PageId {"doc", 3, true}},
+        {"doc", std::nullopt},
+        {"/3", std::nullopt},
+        {"doc/-1", std::nullopt},
+        {"doc/x", std::nullopt},
+        {"doc/3/colour", std::nullopt},
+        {"doc/3/7/mono", std::nullopt},
+        {"doc/3/mono/7/8", std::nullopt},
+        {"%7B%22file%22%3A%22a.png%22%7D", std::nullopt},
+    };
+    for (const auto &row : rows) {
+        const std::optional<PageId> parsed = ThumbnailImageProvider::parsePageId(row.id);
+        ASSERT_EQ(parsed.has_value(), row.expected.has_value()) << row.id;
+        if (parsed) {
+            EXPECT_EQ(parsed->documentId, row.expected->documentId) << row.id;
+            EXPECT_EQ(parsed->page, row.expected->page) << row.id;
+            EXPECT_EQ(parsed->mono, row.expected->mono) << row.id;
+        }
+    }
 }
 
 class FakeThumbnailDocument : public ThumbnailDocument

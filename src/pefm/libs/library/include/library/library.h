@@ -40,6 +40,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -108,6 +109,8 @@ public:
     static bool hasEnoughFreeSpaceAt(const QString &path);
 
     // Thumbnails.
+    // The thumbnail file of a page of a document; a missing one is queued to be made.
+    std::optional<QString> thumbnailForPage(const entry::Id &documentId, int page);
     void onMissingThumbnail(int page);
     void clearThumbnailQueue(const std::shared_ptr<Document> &document);
     TaskQueue &thumbnailQueue() { return m_thumbnailQueue; }
