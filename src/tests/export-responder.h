@@ -9,6 +9,8 @@
 #include "testsupport/fixtures.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace shelltest {
@@ -17,13 +19,17 @@ inline void answerExports(entrytest::FakeWorkerFactory &workers,
                           std::function<bool(const entrytest::FakeDocumentWorker &)> fails = {},
                           std::vector<DocumentWorkerExportSettings> *requests = nullptr)
 {
-    workers.onCreate = [fails, requests](entrytest::FakeDocumentWorker &worker) {
-        worker.respond = [&worker, fails, requests](const QString &request, quint64) {
+    // Each stand-in answers on a thread of its own, so several may record at once.
+    auto recording = std::make_shared<std::mutex>();
+    workers.onCreate = [fails, requests, recording](entrytest::FakeDocumentWorker &worker) {
+        worker.respond = [&worker, fails, requests, recording](const QString &request, quint64) {
             if (request != QLatin1String("export"))
                 return;
             // Read by the test only after the result below has reached it.
-            if (requests)
+            if (requests) {
+                const std::lock_guard lock(*recording);
                 requests->push_back(worker.exports.back());
+            }
             QStringList paths;
             if (!fails || !fails(worker)) {
                 paths.append(worker.exports.back().path);
