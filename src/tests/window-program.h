@@ -82,7 +82,12 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
 
-    QString output() const { return m_output; }
+    // Everything the program wrote so far, including what came after the last wait.
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
 
 private:
     QProcess m_process;
