@@ -48,7 +48,9 @@ struct StoredDocument
     qint64 lastModified = 0;
     int formatVersion = 1;
     bool lockedByPassword = false;
+    int pageCount = 1;
     QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The first page; the others get ids of their own.
     QString pageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
@@ -71,10 +73,13 @@ void storeDocument(const QString &root, const StoredDocument &document)
               {{"type", "DocumentType"},
                {"visibleName", document.name},
                {"lastModified", QString::number(document.lastModified)}});
+    QJsonArray pages {document.pageId};
+    while (pages.size() < document.pageCount)
+        pages.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
     QJsonObject content {{"fileType", "notebook"},
                          {"formatVersion", document.formatVersion},
-                         {"pages", QJsonArray {document.pageId}},
-                         {"pageCount", 1}};
+                         {"pages", pages},
+                         {"pageCount", document.pageCount}};
     if (document.lockedByPassword)
         content.insert("lockedByPassword", true);
     writeJson(root + QLatin1Char('/') + document.id + QStringLiteral(".content"), content);
@@ -94,9 +99,10 @@ int strokesOnDisk(const QString &path)
     return strokes;
 }
 
-// Until two pictures of the window a moment apart agree and differ from `before`.
+// Until two pictures of the window a moment apart agree and differ from `before` in more
+// than the `least` share of their pixels.
 QImage waitForChange(const windowtest::ShownWindow &window, const QImage &before,
-                     int timeoutMs = 30000)
+                     double least = 0.01, int timeoutMs = 30000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -104,12 +110,24 @@ QImage waitForChange(const windowtest::ShownWindow &window, const QImage &before
     while (elapsed.elapsed() < timeoutMs) {
         QTest::qWait(300);
         const QImage now = windowtest::grabWindow(window);
-        if (windowtest::differingShare(now, before) > 0.01
+        if (windowtest::differingShare(now, before) > least
             && windowtest::differingShare(now, last) < 0.0005)
             return now;
         last = now;
     }
     return {};
+}
+
+// Dark pixels within a few pixels of a point.
+bool inkNear(const QImage &image, QPoint at)
+{
+    for (int y = at.y() - 4; y <= at.y() + 4; ++y) {
+        for (int x = at.x() - 4; x <= at.x() + 4; ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &title,
@@ -122,13 +140,15 @@ bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &ti
 const QPoint kFirstCell(260, 230);
 const QPoint kSecondCell(470, 230);
 const QPoint kThirdCell(680, 230);
-const QPoint kCloseDocumentButton(40, 50);
+const QPoint kCloseDocumentButton(40, 62);
+const QPoint kPreviousPageButton(1057, 62);
+const QPoint kNextPageButton(1211, 62);
 
 // The program with a library of three documents, paired with a local cloud by a typed code.
 class DocumentWindow : public ::testing::Test
 {
 protected:
-    StoredDocument notes {QStringLiteral("Notes"), 1700000300000};
+    StoredDocument notes {QStringLiteral("Notes"), 1700000300000, 1, false, 2};
     StoredDocument future {QStringLiteral("Future"), 1700000200000, 99};
     StoredDocument locked {QStringLiteral("Locked"), 1700000100000, 1, true};
 
@@ -186,10 +206,6 @@ protected:
         return libraryRoot(home.path()) + QLatin1Char('/') + document.id + QLatin1Char('/')
             + document.pageId + QStringLiteral(".qz");
     }
-    QString picturePath(const QString &name) const
-    {
-        return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    }
 
     // Opens the document of a cell of the grid and waits until its page is on screen.
     QImage openByDoubleClick(QPoint cell)
@@ -223,7 +239,6 @@ protected:
 TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
 {
     ASSERT_TRUE(signIn());
-    library.save(picturePath(QStringLiteral("corvantine-library.png")));
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
 
     const QImage opened = openByDoubleClick(kFirstCell);
@@ -236,16 +251,22 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     x.drag(onScreen({320, 400}), onScreen({680, 380}));
     QTest::qWait(1500);
 
-    const QString referencePath = QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/document-view.png");
-    const QImage drawn = windowtest::grabWindow(window);
-    drawn.save(picturePath(QStringLiteral("corvantine-document-view.png")));
-    if (qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1)
-        drawn.save(referencePath);
-    const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(reference.isNull()) << referencePath.toStdString();
-    EXPECT_LT(windowtest::differingShare(drawn, reference), 0.01)
-        << "compare " << picturePath(QStringLiteral("corvantine-document-view.png")).toStdString()
-        << " with " << referencePath.toStdString();
+    const auto drawn = windowtest::compareWithReference(windowtest::grabWindow(window),
+                                                        QStringLiteral("document-view.png"));
+    EXPECT_LT(drawn.share, 0.01) << drawn.describe();
+
+    // The next page is blank; back again, the strokes are still there.
+    const QPoint onStroke(500, 320);
+    ASSERT_TRUE(inkNear(drawn.shown, onStroke));
+    x.click(onScreen(kNextPageButton));
+    // Two thin strokes are a small share of the window.
+    const QImage next = waitForChange(window, drawn.shown, 0.0005);
+    ASSERT_FALSE(next.isNull());
+    EXPECT_FALSE(inkNear(next, onStroke));
+    x.click(onScreen(kPreviousPageButton));
+    const QImage back = waitForChange(window, next, 0.0005);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_LT(windowtest::differingShare(back, drawn.shown), 0.001);
 
     // Closing the document lets it go, and its page is stored.
     x.click(onScreen(kCloseDocumentButton));
@@ -276,17 +297,9 @@ TEST_F(DocumentWindow, DocumentsThatCannotOpenAsTheyAreStayClosed)
         x.doubleClick(onScreen(row.cell));
         const QImage asked = waitForChange(window, library);
         ASSERT_FALSE(asked.isNull()) << row.name;
-        const QString referencePath
-            = QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + QString::fromLatin1(row.reference);
-        const QString actualPath
-            = picturePath(QStringLiteral("corvantine-") + QString::fromLatin1(row.reference));
-        asked.save(actualPath);
-        if (qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1)
-            asked.save(referencePath);
-        const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
-        EXPECT_LT(windowtest::differingShare(asked, reference), 0.01)
-            << row.name << ": compare " << actualPath.toStdString() << " with "
-            << referencePath.toStdString();
+        const auto shown
+            = windowtest::compareWithReference(asked, QString::fromLatin1(row.reference));
+        EXPECT_LT(shown.share, 0.01) << row.name << ": " << shown.describe();
         EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine")) << row.name;
 
         x.pressEscape();
