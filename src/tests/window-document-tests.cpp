@@ -259,14 +259,14 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     const QPoint onStroke(500, 320);
     ASSERT_TRUE(inkNear(drawn.shown, onStroke));
     x.click(onScreen(kNextPageButton));
-    // Two thin strokes are a small share of the window.
-    const QImage next = waitForChange(window, drawn.shown, 0.0005);
-    ASSERT_FALSE(next.isNull());
-    EXPECT_FALSE(inkNear(next, onStroke));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !inkNear(windowtest::grabWindow(window), onStroke); }, 10000));
     x.click(onScreen(kPreviousPageButton));
-    const QImage back = waitForChange(window, next, 0.0005);
-    ASSERT_FALSE(back.isNull());
-    EXPECT_LT(windowtest::differingShare(back, drawn.shown), 0.001);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return windowtest::differingShare(windowtest::grabWindow(window), drawn.shown) < 0.001;
+        },
+        10000));
 
     // Closing the document lets it go, and its page is stored.
     x.click(onScreen(kCloseDocumentButton));
