@@ -5,19 +5,29 @@ import ark.controls 1.0 as Ark
 import common 1.0
 import client.desktop.navigator
 import com.corvantine 1.0
+import client
+import client.settings
 import pefm.libs.library 1.0 as LibraryModule
 
-// The program's main window: the library's navigator, the login wizard while no account is
-// connected, and the bottom bars. Its size is kept in the platform helpers' settings and
-// comes back at the next start.
+// The program's main window: the library's navigator, the document view, the login wizard
+// while no account is connected, the dialogs and the bottom bars. Its size is kept in the
+// platform helpers' settings and comes back at the next start.
 ApplicationWindow {
     id: mainWindow
 
     readonly property bool squishEnabled: PlatformHelpers.hasEnvironmentVariable("DESKTOP_SQUISH_APP_NAME")
-    property real gridZoomFactor: 0
+    property real gridZoomFactor: Settings.gridViewZoomFactor
     property bool listMode: false
+    // The entry shown in the document view.
+    property var currentEntry: null
+    // The window with the focus: this one or a document's own window.
+    property var activeAppWindow: mainWindow
+    readonly property bool canEdit: UserInfo.featureToggles.clientEdit
+    readonly property alias actions: actionManager
 
-    title: qsTr("Corvantine")
+    title: squishEnabled || !documentView.visible || !documentView.document
+           ? qsTr("Corvantine")
+           : qsTr("Corvantine - %1").arg(documentView.document.visibleName)
     visible: true
     minimumWidth: 840 * Values.scale
     minimumHeight: 800 * Values.scale
@@ -28,10 +38,147 @@ ApplicationWindow {
 
     onWidthChanged: PlatformHelpers.setValue(PlatformHelpers.WindowWidth, width)
     onHeightChanged: PlatformHelpers.setValue(PlatformHelpers.WindowHeight, height)
+    onActiveChanged: if (active) activeAppWindow = mainWindow
 
     // The logout confirmation's entry point for the menus.
     function requestLogout() {
         logoutConfirmation.open()
+    }
+
+    // Opens a document unless it cannot be shown: a load error is reported instead (a
+    // possibly unstable document opens all the same), and a password-locked document asks
+    // for its password first. `openOperation` gets the document once it may open.
+    function requestOpenDocument(document, openOperation) {
+        if (!document)
+            return
+        if (document.loadError && document.loadErrorType !== DocumentIO.PotentiallyUnstable) {
+            if (document.loadErrorType === DocumentIO.UnsupportedFormatVersion) {
+                unsupportedVersionDialog.open()
+            } else {
+                unableToViewDialog.description = document.loadErrorDescription
+                unableToViewDialog.open()
+            }
+            return
+        }
+        if (document.lockedByPassword) {
+            passwordDialog.ask(document, openOperation)
+            return
+        }
+        openOperation(document)
+    }
+
+    // An entry chosen in the navigator: a document opens in the document view.
+    function openEntry(entry, page) {
+        if (!entry)
+            return
+        if (navigator.search.visible)
+            navigator.search.hide()
+        if (entry.isExporting) {
+            bottomNotification.show(qsTr("Unable to open document while it is being exported"),
+                                    Values.popupTimeout)
+            return
+        }
+        requestOpenDocument(entry, document => showDocument(document, page))
+    }
+
+    function showDocument(document, page) {
+        currentEntry = document
+        document.markOpened()
+        documentView.open(document, page)
+    }
+
+    function hideDocument() {
+        documentView.close()
+        currentEntry = null
+    }
+
+    function openDocumentInWindow(document) {
+        if (!document) {
+            console.warn("openDocumentInWindow: No document set")
+            return
+        }
+        requestOpenDocument(document, opened => {
+            const key = String(opened.id)
+            const existing = actionManager.documentWindows[key]
+            if (existing) {
+                existing.raise()
+                existing.requestActivate()
+                return
+            }
+            const window = documentWindowComponent.createObject(null, { document: opened })
+            const windows = Object.assign({}, actionManager.documentWindows)
+            windows[key] = window
+            actionManager.documentWindows = windows
+            LibraryModule.DocumentSelection.clear()
+        })
+    }
+
+    function forgetDocumentWindow(window) {
+        const windows = Object.assign({}, actionManager.documentWindows)
+        for (const key in windows) {
+            if (windows[key] === window)
+                delete windows[key]
+        }
+        actionManager.documentWindows = windows
+        if (activeAppWindow === window)
+            activeAppWindow = mainWindow
+    }
+
+    menuBar: DesktopMenuBar {
+        objectName: "menuBar"
+        actions: actionManager
+        enabled: !recoverySettings.popupVisible
+        userName: UserInfo.name
+        userEmail: Authentication.loggedIn ? UserInfo.email : ""
+    }
+
+    ActionManager {
+        id: actionManager
+
+        objectName: "actionManager"
+        mainWindow: mainWindow
+        activeWindow: mainWindow.activeAppWindow
+        actionHandler: mainWindow.activeAppWindow ? mainWindow.activeAppWindow.activeFocusItem : null
+        active: !loginWizard.visible && !settingsDialog.visible && !logoutConfirmation.visible
+        viewing: documentView.visible && !documentView.pageOverviewVisible
+                 && !logoutConfirmation.visible
+        searchViewVisible: navigator.search.visible
+        confirmDeleteVisible: navigator.confirmDeleteVisible
+        canEditDocuments: mainWindow.canEdit
+        loggedIn: Authentication.loggedIn
+        selection: actionSelection
+        entryIds: navigator.collectionModel.entryIds.concat(navigator.entryModel.entryIds)
+        isDocuments: navigator.entryModel.filter === LibraryView.Documents
+        isMyFiles: isDocuments && String(navigator.entryModel.currentDirectoryId) === ""
+        isTrash: navigator.inTrash
+        gridZoom: mainWindow.gridZoomFactor
+
+        // The grid's zoom is the library's; a page keeps its own.
+        onZoomIn: if (!viewing) mainWindow.gridZoomFactor += 1
+        onZoomOut: if (!viewing) mainWindow.gridZoomFactor -= 1
+        onResetZoom: if (!viewing) mainWindow.gridZoomFactor = 1
+        onOpenInWindow: {
+            const ids = actionSelection.ids
+            mainWindow.openDocumentInWindow(ids.length === 1
+                                            ? LibraryModule.Library.entryForId(ids[0]) : null)
+        }
+        onHideDocument: mainWindow.hideDocument()
+        onShowLogoutConfirmation: mainWindow.requestLogout()
+        onShowSettings: settingsDialog.open()
+        onSelectEntries: ids => navigator.selection.replace(ids)
+        onMoveToTrash: navigator.selection.trashSelected()
+        onCloseMainWindow: mainWindow.close()
+    }
+
+    // The library selection as the window's actions judge it.
+    QtObject {
+        id: actionSelection
+
+        readonly property var ids: LibraryModule.DocumentSelection.ids
+        readonly property int size: ids.length
+        readonly property bool includesFolders: LibraryModule.DocumentSelection.includesFolders
+        readonly property bool includesExporting: LibraryModule.DocumentSelection.includesExporting
+        readonly property bool includesDownloading: LibraryModule.DocumentSelection.includesDownloading
     }
 
     Navigator {
@@ -39,13 +186,188 @@ ApplicationWindow {
 
         objectName: "navigator"
         anchors.fill: parent
-        visible: !loginWizard.visible && !logoutConfirmation.visible
+        visible: !loginWizard.visible && !logoutConfirmation.visible && !documentView.visible
+                 && !passwordDialog.visible && !navigator.confirmDeleteVisible
+        actions: actionManager
         library: LibraryModule.Library
         documentSelection: LibraryModule.DocumentSelection
         controller: LibraryModule.LibraryController
         notification: bottomNotification
         listMode: mainWindow.listMode
         gridZoomFactor: mainWindow.gridZoomFactor
+        onOpenDocument: (entry, page) => mainWindow.openEntry(entry, page)
+        onOpenWindowRequested: entry => mainWindow.openDocumentInWindow(entry)
+    }
+
+    DocumentView {
+        id: documentView
+
+        objectName: "documentView"
+        anchors.fill: parent
+        editable: mainWindow.canEdit
+        actions: actionManager
+        onCloseRequested: mainWindow.hideDocument()
+    }
+
+    // A document deleted while it is shown goes with its view.
+    Connections {
+        target: LibraryModule.Library
+        function onEntriesDeleted(ids) {
+            if (!mainWindow.currentEntry)
+                return
+            const shown = String(mainWindow.currentEntry.id)
+            if (ids.some(id => String(id) === shown))
+                mainWindow.hideDocument()
+        }
+    }
+
+    // A document in a window of its own, beside the library.
+    Component {
+        id: documentWindowComponent
+
+        ApplicationWindow {
+            id: documentWindow
+
+            property var document: null
+
+            objectName: "documentWindow"
+            width: Math.round(mainWindow.width * 0.8)
+            height: mainWindow.height
+            visible: true
+            color: "white"
+            title: qsTr("Corvantine - %1").arg(document ? document.visibleName : "")
+            onActiveChanged: if (active) mainWindow.activeAppWindow = documentWindow
+            onClosing: {
+                childView.close()
+                mainWindow.forgetDocumentWindow(documentWindow)
+                documentWindow.destroy()
+            }
+
+            DocumentView {
+                id: childView
+
+                anchors.fill: parent
+                showCloseButton: false
+                editable: mainWindow.canEdit
+                actions: actionManager
+                onCloseRequested: documentWindow.close()
+                Component.onCompleted: open(documentWindow.document, documentWindow.document.lastOpenedPage)
+                // A page that cannot be loaded is reported where the library is.
+                Connections {
+                    target: childView.sceneView
+                    function onPageStatusChanged() {
+                        const status = childView.sceneView.pageStatus
+                        if (status !== Page.LoadError && status !== Page.VersionError)
+                            return
+                        unableToViewDialog.description = childView.sceneView.pageStatusDetails
+                        unableToViewDialog.open()
+                        documentWindow.close()
+                    }
+                }
+            }
+            Shortcut {
+                sequence: "Escape"
+                onActivated: documentWindow.close()
+            }
+        }
+    }
+
+    Dialog {
+        id: unsupportedVersionDialog
+
+        objectName: "unsupportedVersionDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Update software to view")
+        standardButtons: Dialog.Ok
+        Label {
+            text: qsTr("This document is not supported by your current software version.\nPlease check for updates")
+            wrapMode: Text.WordWrap
+            width: 420 * Values.scale * 2
+        }
+    }
+
+    Dialog {
+        id: unableToViewDialog
+
+        property string description
+
+        objectName: "unableToViewDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Unable to view")
+        standardButtons: Dialog.Ok
+        Label {
+            text: unableToViewDialog.description
+            wrapMode: Text.WordWrap
+            width: 420 * Values.scale * 2
+        }
+    }
+
+    Dialog {
+        id: passwordDialog
+
+        property var document: null
+        property var openOperation: null
+
+        function ask(document, openOperation) {
+            passwordDialog.document = document
+            passwordDialog.openOperation = openOperation
+            passwordField.text = ""
+            open()
+            passwordField.forceActiveFocus()
+        }
+
+        objectName: "passwordDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Password")
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        Column {
+            spacing: Values.baseMargin
+            Label {
+                text: qsTr("This document is protected by a password.")
+            }
+            TextField {
+                id: passwordField
+                objectName: "passwordField"
+                width: 420 * Values.scale * 2
+                echoMode: TextInput.Password
+                onAccepted: passwordDialog.accept()
+            }
+        }
+        // Kept on the document for its exports later on.
+        onAccepted: {
+            const document = passwordDialog.document
+            const openOperation = passwordDialog.openOperation
+            const password = passwordField.text
+            passwordDialog.document = null
+            passwordDialog.openOperation = null
+            passwordField.text = ""
+            if (!document || !openOperation)
+                return
+            LibraryModule.LibraryController.unlockWithPassword(document.id, password)
+            openOperation(document)
+        }
+        onRejected: {
+            passwordDialog.document = null
+            passwordDialog.openOperation = null
+            passwordField.text = ""
+        }
+    }
+
+    Dialog {
+        id: settingsDialog
+
+        objectName: "settingsDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Settings")
+        standardButtons: Dialog.Close
+        RecoverySettings {
+            id: recoverySettings
+            width: 640
+        }
     }
 
     LoginWizard {

@@ -21,6 +21,8 @@
 #include "network/authentication.h"
 #include "network/networkclient.h"
 #include "notifications/notifications.h"
+#include "peninput/peninputhandler.h"
+#include "peninput/peninputsurface.h"
 #include "scene/line.h"
 #include "scene/pagefonts.h"
 #include "scene/paragraphstyle.h"
@@ -120,6 +122,11 @@ void PeApp::registerQmlTypes()
     registerLibraryViewQmlTypes();
     sceneview::registerViewQmlTypes();
     qmlRegisterType<PagePickerModel>(kUri, 1, 0, "PagePickerModel");
+    // The document view draws with the mouse on these; the pen input module itself only
+    // offers what the tablet's own surface needs.
+    qmlRegisterType<PenInputSurface>(kUri, 1, 0, "PenInputSurface");
+    qmlRegisterType<PenInputLineHandler>(kUri, 1, 0, "PenInputLineHandler");
+    qmlRegisterAnonymousType<PenInputHandler>(kUri, 1);
     qmlRegisterType<QmlCollectionWrapper>(kUri, 1, 0, "Collection");
     qmlRegisterType<QmlDocumentWrapper>(kUri, 1, 0, "Document");
     qmlRegisterType<QmlEntryWrapper>(kUri, 1, 0, "Entry");

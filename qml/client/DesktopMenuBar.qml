@@ -94,6 +94,7 @@ MenuBar {
             text: bar.accountType === "" ? bar.userEmail
                                          : bar.userEmail + " (" + bar.accountType + ")"
         }
+        ActionItem { action: bar.actions.settingsAction }
         ActionItem { action: bar.actions.signOutAction }
     }
     Menu {

@@ -4,9 +4,8 @@
 // navigator takes the wizard's place. The window then matches the committed picture of the
 // main window (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites it).
 
+#include "window-account.h"
 #include "window-program.h"
-
-#include "localcloud/testing/server.h"
 
 #include "secret-service.h"
 
@@ -14,93 +13,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLibrary>
-#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+// Last: it brings Xlib's macros.
+#include "window-x11.h"
 
 namespace {
 
 using windowtest::ProgramRun;
-
-// Key presses through the X server's test extension, so that they reach the program's window
-// like a keyboard's. The extension's library has no development files here: its one
-// function is looked up at run time.
-class XKeyboard
-{
-public:
-    XKeyboard()
-    {
-        m_display = XOpenDisplay(nullptr);
-        m_fakeKey = reinterpret_cast<FakeKey>(
-            QLibrary::resolve(QStringLiteral("libXtst.so.6"), "XTestFakeKeyEvent"));
-    }
-    ~XKeyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    XKeyboard(const XKeyboard &) = delete;
-    XKeyboard &operator=(const XKeyboard &) = delete;
-
-    bool isReady() const { return m_display && m_fakeKey; }
-
-    void focus(unsigned long window)
-    {
-        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-        XFlush(m_display);
-    }
-
-    void type(const QString &text)
-    {
-        for (const QChar c : text) {
-            const bool shifted = c.isUpper();
-            const KeySym symbol = c == QLatin1Char('-')
-                ? XK_minus
-                : XStringToKeysym(QString(c.toLower()).toLatin1().constData());
-            if (shifted)
-                press(XK_Shift_L, true);
-            press(symbol, true);
-            press(symbol, false);
-            if (shifted)
-                press(XK_Shift_L, false);
-        }
-    }
-
-    void pressReturn()
-    {
-        press(XK_Return, true);
-        press(XK_Return, false);
-    }
-
-private:
-    using FakeKey = int (*)(Display *, unsigned int, Bool, unsigned long);
-
-    void press(KeySym symbol, bool down)
-    {
-        m_fakeKey(m_display, XKeysymToKeycode(m_display, symbol), down ? True : False, 0);
-        XFlush(m_display);
-        QTest::qWait(20);
-    }
-
-    Display *m_display = nullptr;
-    FakeKey m_fakeKey = nullptr;
-};
-
-// The program's settings file in the home folder, pointing the program at the local cloud.
-void pointAtCloud(const QString &home, const localcloud::testing::Server &cloud)
-{
-    QSettings settings(home + QStringLiteral("/xdg_config_home/corvantine/desktop.conf"),
-                       QSettings::IniFormat);
-    settings.setValue("ServiceEnvironment", "Localhost");
-    settings.setValue("Network/LocalhostAddress", QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
-    settings.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
-}
 
 TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
 {
@@ -111,8 +33,8 @@ TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
     localcloud::testing::Server cloud;
     ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
     qztest::TempDir home;
-    pointAtCloud(home.path(), cloud);
-    XKeyboard keyboard;
+    windowtest::pointAtCloud(home.path(), cloud);
+    windowtest::XInput keyboard;
     ASSERT_TRUE(keyboard.isReady());
 
     ProgramRun program(home.path());

@@ -1,6 +1,6 @@
 // The program in a real window: started from an empty home folder, it shows its main window
 // with the login wizard, keeps the size it was given for the next start and ends with 0 when
-// asked to.
+// asked to; its settings open from the menu bar.
 
 #include "window-program.h"
 
@@ -13,9 +13,15 @@
 
 #include <memory>
 
+// Last: it brings Xlib's macros.
+#include "window-x11.h"
+
 namespace {
 
 using windowtest::ProgramRun;
+
+// The "Settings" item of the open "Account" menu, in window coordinates.
+const QPoint kSettingsItem(300, 100);
 
 TEST(CorvantineWindow, ShowsTheMainWindowAndKeepsItsSize)
 {
@@ -57,6 +63,32 @@ TEST(CorvantineWindow, ShowsTheMainWindowAndKeepsItsSize)
     ASSERT_TRUE(window) << second.output().toStdString();
     EXPECT_EQ(window->size, QSize(1000, 700));
     EXPECT_EQ(second.terminate(), 0) << second.output().toStdString();
+}
+
+// "Settings" in the "Account" menu opens the settings with the recovery page, even before an
+// account is connected; the picture is committed beside the test (checked by eye).
+TEST(CorvantineWindow, TheAccountMenuOpensTheSettingsWithTheRecoveryPage)
+{
+    qztest::TempDir home;
+    windowtest::XInput x;
+    ASSERT_TRUE(x.isReady());
+    ProgramRun program(home.path());
+    const auto window = program.waitForWindow();
+    ASSERT_TRUE(window) << program.output().toStdString();
+    QTest::qWait(500);
+
+    x.click(window->position + QPoint(261, 19));
+    QTest::qWait(500);
+    windowtest::grabWindow(*window).save(
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("corvantine-account-menu.png")));
+    x.click(window->position + kSettingsItem);
+    QTest::qWait(1000);
+
+    const auto shown = windowtest::compareWithReference(windowtest::grabWindow(*window),
+                                                        QStringLiteral("settings-dialog.png"));
+    EXPECT_LT(shown.share, 0.01) << shown.describe();
+    EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
 }
 
 } // namespace

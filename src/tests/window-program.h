@@ -3,6 +3,7 @@
 // The program as a person starts it, in a process of its own on the test's X server, from a
 // home folder of the test's choosing, and what the test needs to look at its window.
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,12 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
 
-    QString output() const { return m_output; }
+    // Everything the program wrote so far, including what came after the last wait.
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
 
 private:
     QProcess m_process;
@@ -152,6 +158,38 @@ inline QImage grabWindow(const ShownWindow &window)
                      window.size.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+struct ReferenceComparison
+{
+    QImage shown;
+    // Share of differing pixels; 1 without a reference.
+    double share = 1.0;
+    QString actualPath;
+    QString referencePath;
+    std::string describe() const
+    {
+        return ("compare " + actualPath + " with " + referencePath).toStdString();
+    }
+};
+
+// A picture against the committed reference `name` of the tests' data folder. The picture is
+// kept beside the test executable as "corvantine-<name>" for a person to look at;
+// QZ_UPDATE_REFERENCES=1 makes it the reference.
+inline ReferenceComparison compareWithReference(const QImage &shown, const QString &name)
+{
+    ReferenceComparison result;
+    result.shown = shown;
+    result.referencePath = QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name;
+    result.actualPath = QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QStringLiteral("corvantine-") + name);
+    shown.save(result.actualPath);
+    if (qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1)
+        shown.save(result.referencePath);
+    const QImage reference(result.referencePath);
+    if (!reference.isNull())
+        result.share = differingShare(shown, reference.convertToFormat(QImage::Format_RGB32));
+    return result;
 }
 
 } // namespace windowtest

@@ -336,6 +336,12 @@ void SceneTileManager::renderLineToTiles(Line line)
     }
     for (const auto &tile : m_tiles)
         drawLineIntoTile(*tile, line, m_tileAntialiasing, m_palette);
+    // The scene will not report this stroke as a change (the tiles have it already), so
+    // the viewport learns here that its pixels changed; without it the stroke shows only
+    // at the next repaint for some other reason.
+    const QRect viewRect = sceneToView(line.boundingRect()).toAlignedRect();
+    if (!m_tiles.empty() && viewRect.intersects(viewportRect()))
+        Q_EMIT changed(viewRect, SegmentUpdate);
 }
 
 void SceneTileManager::applyRecentLinesToTiles()

@@ -135,7 +135,14 @@ TEST(SceneTileManagerDelivery, LiveStrokesSurviveThePendingRequest)
         const Line live = tiletest::strokeBetween({0, 100}, {200, 200}, 6.0f);
         if (row.pendingWhenDrawn)
             manager->zoom(1.5);
+        QSignalSpy changes(manager.get(), &SceneTileManager::changed);
         manager->renderLineToTiles(live);
+        // The viewport repaints only when told: the stroke's pixels are announced at once.
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_EQ(changes.at(0).at(1).value<SceneTileManager::ChangeType>(),
+                  SceneTileManager::SegmentUpdate);
+        EXPECT_TRUE(changes.at(0).at(0).toRect().contains(
+            manager->sceneToView(live.boundingRect()).toAlignedRect()));
         EXPECT_GT(tiletest::darkPixels(manager->renderTilesToImage(manager->viewportRect())), 100);
         if (!row.pendingWhenDrawn)
             manager->zoom(1.5);

@@ -1,0 +1,348 @@
+import QtQuick
+import QtQuick.Controls
+import common 1.0
+import client.navigator
+import com.corvantine 1.0
+import pefm.libs.library 1.0 as LibraryModule
+
+// One open document: its current page on a scene view with a pen surface over it, a bar with
+// the close button, page forward and back, the page grid and the search, the page error panel
+// over the page and the search highlights. Editing follows `editable`; without it the page is
+// only shown. Hiding the view lets the document go, which lets its last edits be stored.
+FocusScope {
+    id: view
+
+    property var document: null
+    property int pageNumber: 0
+    property bool editable: false
+    property bool showCloseButton: true
+    property bool pageOverviewVisible: false
+    property bool searchVisible: false
+    readonly property int pageCount: document ? document.pageCount : 0
+    readonly property string pageId: document && pageCount > 0 ? document.idForPage(pageNumber) : ""
+    readonly property alias sceneView: sceneView
+    readonly property bool loading: !sceneView.controller
+
+    signal closeRequested()
+
+    function open(newDocument, page) {
+        leavePage()
+        document = newDocument
+        pageOverviewVisible = false
+        searchVisible = false
+        pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
+                                          (newDocument ? newDocument.pageCount : 1) - 1))
+        visible = true
+        sceneView.forceActiveFocus()
+    }
+
+    function close() {
+        leavePage()
+        visible = false
+        pageOverviewVisible = false
+        searchVisible = false
+        document = null
+    }
+
+    function showPage(number) {
+        if (!document || number < 0 || number >= pageCount || number === pageNumber)
+            return
+        leavePage()
+        pageNumber = number
+        LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
+    }
+
+    // A page's store waits for a quiet moment; leaving the page is one.
+    function leavePage() {
+        if (sceneView.controller)
+            sceneView.controller.requestDeferredCompleted()
+    }
+
+    property var actions: null
+
+    // Undo and redo act on the page while it has the keyboard, not on the library.
+    function handleAction(action) {
+        if (!actions)
+            return null
+        switch (action) {
+        case actions.undoAction:
+            return { enabled: editable && !!sceneView.controller && sceneView.controller.undoAvailable,
+                     onTriggered: () => sceneView.controller.undo() }
+        case actions.redoAction:
+            return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
+                     onTriggered: () => sceneView.controller.redo() }
+        }
+        return null
+    }
+
+    visible: false
+
+    // While the view shows a document it holds it open: no upload after every stored page.
+    DocumentLockManager {
+        document: view.visible ? view.document : null
+    }
+
+    DocumentSearchController {
+        id: searchController
+        document: view.visible ? view.document : null
+        currentPageNumber: view.pageNumber
+    }
+
+    Rectangle {
+        id: bar
+
+        objectName: "documentBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Values.buttonHeight
+        color: "#f4f4f4"
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: Values.baseMargin
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Values.baseMargin
+
+            Button {
+                objectName: "closeDocumentButton"
+                visible: view.showCloseButton
+                text: qsTr("Close")
+                onClicked: view.closeRequested()
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.document ? view.document.visibleName : ""
+                font.pixelSize: Values.fontSizeParagraph
+                font.bold: true
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: Values.baseMargin
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Values.baseMargin
+
+            Button {
+                objectName: "searchButton"
+                text: qsTr("Search")
+                checkable: true
+                checked: view.searchVisible
+                onToggled: {
+                    view.searchVisible = checked
+                    if (!checked)
+                        searchController.cancel()
+                }
+            }
+            Button {
+                objectName: "pagesButton"
+                text: qsTr("Pages")
+                checkable: true
+                checked: view.pageOverviewVisible
+                onToggled: view.pageOverviewVisible = checked
+            }
+            Button {
+                objectName: "previousPageButton"
+                text: "\u2039"
+                enabled: view.pageNumber > 0
+                onClicked: view.showPage(view.pageNumber - 1)
+            }
+            Label {
+                objectName: "pageNumberLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("%1 of %2").arg(view.pageNumber + 1).arg(view.pageCount)
+                font.pixelSize: Values.fontSizeParagraph
+            }
+            Button {
+                objectName: "nextPageButton"
+                text: "\u203a"
+                enabled: view.pageNumber + 1 < view.pageCount
+                onClicked: view.showPage(view.pageNumber + 1)
+            }
+        }
+    }
+
+    // The search results header: the term and where the active hit stands among all hits.
+    Rectangle {
+        id: searchHeader
+
+        objectName: "searchHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: bar.bottom
+        height: visible ? Values.buttonHeight : 0
+        visible: view.searchVisible
+        color: "white"
+
+        Row {
+            anchors.centerIn: parent
+            spacing: Values.baseMargin
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                width: 400 * Values.scale
+                placeholderText: qsTr("Search")
+                onAccepted: searchController.search(text, view.pageNumber)
+            }
+            Button {
+                text: "\u2039"
+                enabled: searchController.hasPreviousResult
+                onClicked: searchController.decrementCurrentResultIndex()
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: searchController.totalResults > 0
+                      ? qsTr("%1 of %2").arg(searchController.currentResultIndex + 1)
+                                        .arg(searchController.totalResults)
+                      : ""
+                font.pixelSize: Values.fontSizeParagraph
+            }
+            Button {
+                text: "\u203a"
+                enabled: searchController.hasNextResult
+                onClicked: searchController.incrementCurrentResultIndex()
+            }
+        }
+    }
+
+    // The search moves the view to the page of the active hit.
+    Connections {
+        target: searchController
+        function onCurrentPageNumberChanged() {
+            view.showPage(searchController.currentPageNumber)
+        }
+    }
+
+    // The paper stands out from the desk around it.
+    Rectangle {
+        anchors.fill: pageArea
+        color: "#d8d8d8"
+    }
+
+    Item {
+        id: pageArea
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: searchHeader.bottom
+        anchors.bottom: parent.bottom
+        visible: !view.pageOverviewVisible
+
+        SceneView {
+            id: sceneView
+
+            objectName: "sceneView"
+            anchors.fill: parent
+            focus: true
+            viewportType: SceneView.ClientViewport
+            tileSize: Qt.size(256, 256)
+            document: view.visible ? view.document : null
+            pageId: view.visible ? view.pageId : ""
+            onSceneKeyActionReceived: action => {
+                if (controller && view.editable)
+                    controller.keyAction(action)
+            }
+            onTileManagerChanged: {
+                if (tileManager)
+                    penSurface.setTransform(tileManager.sceneToViewTransform)
+            }
+            Connections {
+                target: sceneView.tileManager
+                function onTransformChanged() {
+                    penSurface.setTransform(sceneView.tileManager.sceneToViewTransform)
+                }
+            }
+        }
+
+        // Read-only pages take no ink at all, so a stroke never shows where it is not stored.
+        PenInputSurface {
+            id: penSurface
+
+            objectName: "penSurface"
+            anchors.fill: sceneView
+            visible: view.editable && !!sceneView.controller
+            enabled: visible
+            handler: PenInputLineHandler {
+                id: pen
+                lineTool: Line.Ballpointv2
+                lineThickness: 2.0
+                // The tiles take the finished stroke; the surface's live ink can go.
+                onStroke: line => {
+                    if (sceneView.tileManager)
+                        sceneView.tileManager.renderLineToTiles(line)
+                    if (sceneView.controller)
+                        sceneView.controller.addDrawingLine(line)
+                    pen.unlockMainThread()
+                    penSurface.clearFramebuffer()
+                }
+            }
+        }
+
+        PageSearchResultOverlayItem {
+            objectName: "searchResultOverlay"
+            anchors.fill: sceneView
+            visible: searchHeader.visible && !view.loading
+            visibleResults: searchController.filteredResults
+            activeResultIndex: searchController.filteredResultIndex
+            tileManager: sceneView.tileManager
+            highlightColor: "#4034A7FF"
+            activeResultColor: "#8035A7FF"
+            highlightMode: PageSearchResultOverlayItem.ColorHighlights
+        }
+
+        PageErrorOverlay {
+            anchors.fill: sceneView
+            status: sceneView.pageStatus
+            documentId: view.document ? view.document.id : ""
+            pageId: view.pageId
+            details: sceneView.pageStatusDetails
+            fontSize: Values.fontSizeParagraph
+        }
+    }
+
+    // The page grid: a cell per page; a click shows that page.
+    GridView {
+        id: pageGrid
+
+        objectName: "pageGrid"
+        anchors.fill: pageArea
+        anchors.margins: Values.contentMargin
+        visible: view.pageOverviewVisible
+        clip: true
+        cellWidth: 240 * Values.scale * 2
+        cellHeight: cellWidth * 1872 / 1404 + Values.buttonHeight
+        model: view.pageOverviewVisible ? pagePicker : null
+        PagePickerModel {
+            id: pagePicker
+            library: LibraryModule.Library
+            documentId: view.visible && view.document ? view.document.id : ""
+        }
+        delegate: Item {
+            required property int pageNumber
+            width: pageGrid.cellWidth
+            height: pageGrid.cellHeight
+            PageThumbnail {
+                id: thumbnail
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - Values.contentMargin
+                height: width * 1872 / 1404
+                document: view.document
+                page: pageNumber
+            }
+            Label {
+                anchors.top: thumbnail.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: String(pageNumber + 1)
+                font.bold: pageNumber === view.pageNumber
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    view.showPage(pageNumber)
+                    view.pageOverviewVisible = false
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// A clean home folder whose program talks to the test's local cloud.
+
+#include "localcloud/testing/server.h"
+
+#include <QSettings>
+#include <QString>
+
+namespace windowtest {
+
+// The program's settings file in the home folder, pointing the program at the local cloud.
+inline void pointAtCloud(const QString &home, const localcloud::testing::Server &cloud)
+{
+    QSettings settings(home + QStringLiteral("/xdg_config_home/corvantine/desktop.conf"),
+                       QSettings::IniFormat);
+    settings.setValue("ServiceEnvironment", "Localhost");
+    settings.setValue("Network/LocalhostAddress", QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
+    settings.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+}
+
+} // namespace windowtest

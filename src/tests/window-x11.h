@@ -1,0 +1,175 @@
+#pragma once
+
+// The keyboard and the mouse of the test's X server, through its test extension, so that
+// keys and drags reach the program's windows as a person's would; and the program's top-level
+// windows as the X server knows them (title, place, size). The extension's library has no
+// development files here: its functions are looked up at run time.
+
+#include <QLibrary>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTest>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace windowtest {
+
+struct XWindowInfo
+{
+    unsigned long id = 0;
+    QString title;
+    QRect geometry;
+};
+
+class XInput
+{
+public:
+    XInput()
+    {
+        m_display = XOpenDisplay(nullptr);
+        const QString library = QStringLiteral("libXtst.so.6");
+        m_fakeKey = reinterpret_cast<FakeKey>(QLibrary::resolve(library, "XTestFakeKeyEvent"));
+        m_fakeButton
+            = reinterpret_cast<FakeButton>(QLibrary::resolve(library, "XTestFakeButtonEvent"));
+        m_fakeMotion
+            = reinterpret_cast<FakeMotion>(QLibrary::resolve(library, "XTestFakeMotionEvent"));
+    }
+    ~XInput()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XInput(const XInput &) = delete;
+    XInput &operator=(const XInput &) = delete;
+
+    bool isReady() const { return m_display && m_fakeKey && m_fakeButton && m_fakeMotion; }
+
+    void focus(unsigned long window)
+    {
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XFlush(m_display);
+    }
+
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            const bool shifted = c.isUpper();
+            const KeySym symbol = c == QLatin1Char('-')
+                ? XK_minus
+                : XStringToKeysym(QString(c.toLower()).toLatin1().constData());
+            if (shifted)
+                press(XK_Shift_L, true);
+            press(symbol, true);
+            press(symbol, false);
+            if (shifted)
+                press(XK_Shift_L, false);
+        }
+    }
+
+    void pressKey(KeySym symbol)
+    {
+        press(symbol, true);
+        press(symbol, false);
+    }
+    void pressReturn() { pressKey(XK_Return); }
+    void pressEscape() { pressKey(XK_Escape); }
+
+    // Screen coordinates.
+    void moveTo(QPoint at)
+    {
+        m_fakeMotion(m_display, -1, at.x(), at.y(), 0);
+        XFlush(m_display);
+        QTest::qWait(15);
+    }
+    void click(QPoint at, unsigned int button = 1)
+    {
+        moveTo(at);
+        this->button(button, true);
+        this->button(button, false);
+    }
+    void doubleClick(QPoint at)
+    {
+        moveTo(at);
+        for (int i = 0; i < 2; ++i) {
+            button(1, true);
+            button(1, false);
+        }
+    }
+    // A stroke from one point to another in small steps, as a hand moves.
+    void drag(QPoint from, QPoint to, int steps = 30)
+    {
+        moveTo(from);
+        button(1, true);
+        for (int i = 1; i <= steps; ++i)
+            moveTo(from + (to - from) * i / steps);
+        button(1, false);
+    }
+
+    // The mapped top-level windows with their titles and places on the screen.
+    QList<XWindowInfo> topLevelWindows()
+    {
+        QList<XWindowInfo> windows;
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return windows;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, children[i], &attributes)
+                || attributes.map_state != IsViewable)
+                continue;
+            char *name = nullptr;
+            QString title;
+            if (XFetchName(m_display, children[i], &name) && name) {
+                title = QString::fromUtf8(name);
+                XFree(name);
+            }
+            windows.append(
+                {children[i], title,
+                 QRect(attributes.x, attributes.y, attributes.width, attributes.height)});
+        }
+        if (children)
+            XFree(children);
+        return windows;
+    }
+
+    QString title(unsigned long window)
+    {
+        for (const XWindowInfo &info : topLevelWindows()) {
+            if (info.id == window)
+                return info.title;
+        }
+        return {};
+    }
+
+private:
+    using FakeKey = int (*)(Display *, unsigned int, Bool, unsigned long);
+    using FakeButton = int (*)(Display *, unsigned int, Bool, unsigned long);
+    using FakeMotion = int (*)(Display *, int, int, int, unsigned long);
+
+    void press(KeySym symbol, bool down)
+    {
+        m_fakeKey(m_display, XKeysymToKeycode(m_display, symbol), down ? True : False, 0);
+        XFlush(m_display);
+        QTest::qWait(20);
+    }
+    void button(unsigned int which, bool down)
+    {
+        m_fakeButton(m_display, which, down ? True : False, 0);
+        XFlush(m_display);
+        QTest::qWait(20);
+    }
+
+    Display *m_display = nullptr;
+    FakeKey m_fakeKey = nullptr;
+    FakeButton m_fakeButton = nullptr;
+    FakeMotion m_fakeMotion = nullptr;
+};
+
+} // namespace windowtest
