@@ -276,7 +276,9 @@ public:
 
     Fill fill {};
 
-    void drawTriangle(Triangle t, V va, V vb, V vc, const Scissor &scissor)
+    // Inlined by force into the rasterizer's entry point: a call more per triangle costs as
+    // much as several of its pixels.
+    [[gnu::always_inline]] void drawTriangle(Triangle t, V va, V vb, V vc, const Scissor &scissor)
     {
         Vertex *p = t.v;
         V v[3] = {va, vb, vc};
@@ -293,11 +295,15 @@ public:
         const float dy01 = y1 - y0;
         const float dy02 = y2 - y0;
         const float dy12 = y2 - y1;
-        const V d01 = dy01 != 0.0f ? (v[1] - v[0]) / dy01 : V {};
-        const V d02 = dy02 != 0.0f ? (v[2] - v[0]) / dy02 : V {};
-        const V d12 = dy12 != 0.0f ? (v[2] - v[1]) / dy12 : V {};
+        // Each edge's step is made only for a part that has rows: most of a stroke's
+        // triangles have one part at most.
+        auto step = [](const V &from, const V &to, float dy) {
+            return dy != 0.0f ? (to - from) / dy : V {};
+        };
+        const V d02 = step(v[0], v[2], dy02);
 
         if (topLast >= first) {
+            const V d01 = step(v[0], v[1], dy01);
             const float s01 = (x1 - x0) / dy01;
             const float s02 = (x2 - x0) / dy02;
             const bool left02 = s01 > s02;
@@ -314,6 +320,7 @@ public:
         }
         const int bottomFirst = std::max(first, topLast + 1);
         if (last >= bottomFirst) {
+            const V d12 = step(v[1], v[2], dy12);
             const float s12 = (x2 - x1) / dy12;
             const float s02 = (x2 - x0) / dy02;
             // Going up from vertex 2, the edge with the larger slope lies to the left.
@@ -362,7 +369,10 @@ private:
             return;
         float xl = 0.0f, xr = 0.0f;
         V vl {};
-        auto at = [&](int j) {
+        // The lambdas are inlined by force as well: left to the compiler they stay calls,
+        // one or two per row and run, each as dear as the row's set-up.
+        auto at = [&](int j) __attribute__((always_inline))
+        {
             if constexpr (FromBottom) {
                 const float mj = ay - centre(j);
                 xl = ax - mj * sl;
@@ -419,7 +429,10 @@ private:
         const int hi = std::min(last, s.right - 1);
         if (lo > hi)
             return;
-        auto valueAt = [&](int c) { return vl + dV * (static_cast<float>(c) + 0.5f - xl); };
+        auto valueAt = [&](int c) __attribute__((always_inline))
+        {
+            return vl + dV * (static_cast<float>(c) + 0.5f - xl);
+        };
         // Columns before the window still step the value as a fill would.
         int c = std::max(first, detail::anchorAtOrBefore(lo));
         V value = valueAt(c);
