@@ -38,6 +38,16 @@ struct Triangle
     Vertex v[3];
 };
 
+// Two triangles with an edge in common, as a stroke makes them for each segment, join and
+// cap step: (p[0], p[1], p[2]) and (p[2], p[1], p[3]), each with the varyings of its corners.
+struct TrianglePair
+{
+    Vertex p[4];
+
+    Triangle first() const { return {{p[0], p[1], p[2]}}; }
+    Triangle second() const { return {{p[2], p[1], p[3]}}; }
+};
+
 namespace detail {
 
 constexpr int kIndexLimit = 1 << 30;
@@ -79,11 +89,27 @@ struct Scissor
     {
         const float minX = std::min(p[0].x, std::min(p[1].x, p[2].x));
         const float maxX = std::max(p[0].x, std::max(p[1].x, p[2].x));
+        return overlap(minX, maxX, p[0].y, p[2].y);
+    }
+    // Where the four corners of a pair lie: what lies outside or inside holds for each of
+    // its triangles.
+    [[gnu::always_inline]] Overlap overlap(const TrianglePair &pair) const
+    {
+        const Vertex *p = pair.p;
+        const float minX = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
+        const float maxX = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
+        const float minY = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
+        const float maxY = std::max(std::max(p[0].y, p[1].y), std::max(p[2].y, p[3].y));
+        return overlap(minX, maxX, minY, maxY);
+    }
+    // Anything within x in [minX, maxX] and y in [minY, maxY].
+    [[gnu::always_inline]] Overlap overlap(float minX, float maxX, float minY, float maxY) const
+    {
         const float l = static_cast<float>(left), r = static_cast<float>(right);
         const float t = static_cast<float>(top), b = static_cast<float>(bottom);
-        if (maxX < l || minX > r || p[2].y < t || p[0].y > b)
+        if (maxX < l || minX > r || maxY < t || minY > b)
             return Outside;
-        if (minX >= l + 1.0f && maxX <= r - 1.0f && p[0].y >= t + 1.0f && p[2].y <= b - 1.0f)
+        if (minX >= l + 1.0f && maxX <= r - 1.0f && minY >= t + 1.0f && maxY <= b - 1.0f)
             return Inside;
         return Across;
     }
@@ -158,6 +184,28 @@ public:
             draw<false>(p, scissor);
         else
             draw<true>(p, scissor);
+    }
+
+    // Both triangles of the pair, as drawTriangle draws them one after the other; the test
+    // against the scissor is made once for the pair unless it lies across an edge. The
+    // corners must be finite, as the stroke context's are: it drops triangles that are not.
+    [[gnu::always_inline]] void drawPair(const TrianglePair &pair, const Scissor &scissor)
+    {
+        const Scissor::Overlap overlap = scissor.overlap(pair);
+        if (overlap == Scissor::Outside)
+            return;
+        if (overlap == Scissor::Across) {
+            drawTriangle(pair.first(), scissor);
+            drawTriangle(pair.second(), scissor);
+            return;
+        }
+        VaryingNoop unused[3];
+        Triangle t = pair.first();
+        detail::sortByY(t.v, unused);
+        draw<false>(t.v, scissor);
+        t = pair.second();
+        detail::sortByY(t.v, unused);
+        draw<false>(t.v, scissor);
     }
 
 private:
@@ -463,6 +511,13 @@ public:
     virtual void drawTriangle(const Quill::Triangle &t, const V &va, const V &vb, const V &vc,
                               const Quill::Scissor &scissor)
         = 0;
+    // The pair's first triangle, then its second; every corner finite.
+    virtual void drawPair(const Quill::TrianglePair &pair, const V (&v)[4],
+                          const Quill::Scissor &scissor)
+    {
+        drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
+        drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
+    }
 };
 
 namespace detail {
@@ -489,6 +544,16 @@ public:
             Quill::MonoRaster<Fill>::drawTriangle(t, scissor);
         else
             Quill::LerpRaster<Fill>::drawTriangle(t, va, vb, vc, scissor);
+    }
+
+    void drawPair(const Quill::TrianglePair &pair, const V (&v)[4],
+                  const Quill::Scissor &scissor) override
+    {
+        // The walk with varyings gains nothing from the pair: its set-up is its own.
+        if constexpr (std::is_same_v<V, Quill::VaryingNoop>)
+            Quill::MonoRaster<Fill>::drawPair(pair, scissor);
+        else
+            IRasterizer<V>::drawPair(pair, v, scissor);
     }
 };
 
