@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -301,6 +303,86 @@ TEST(RasterScissorTest, TilesOfAnyOriginGiveThePixelsAndValuesOfTheWholeTriangle
                 ASSERT_EQ(it->second, at) << "seed " << seed << " triangle " << n << " pixel "
                                           << p.first << ", " << p.second;
             }
+        }
+    }
+}
+
+// The walks find rows and run ends for several values at once: each index must be the one
+// the scalar definition gives, at the half and whole pixels, signed zeros, the smallest
+// magnitudes, beyond the saturation limit and on random bit patterns.
+TEST(RasterIndexTest, IndicesFoundTogetherAreThoseFoundOneByOne)
+{
+    using Quill::detail::floorIndex;
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 0.5f,
+                                 -0.5f,
+                                 1.0f,
+                                 -1.0f,
+                                 1.5f,
+                                 -1.5f,
+                                 2.5f,
+                                 1e-45f,
+                                 -1e-45f,
+                                 1e-30f,
+                                 8388607.5f,
+                                 -8388607.5f,
+                                 16777216.0f,
+                                 1073741824.0f,
+                                 -1073741824.0f,
+                                 3e9f,
+                                 -3e9f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    for (float base : {0.5f, 1.5f, 100.5f, -3.5f, 1000.0f, -7.0f}) {
+        values.push_back(std::nextafter(base, 1e30f));
+        values.push_back(std::nextafter(base, -1e30f));
+    }
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<float> near(-3000.0f, 3000.0f);
+    while (values.size() < 20000) {
+        const std::uint32_t b = bits(rng);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        if (!std::isnan(f))
+            values.push_back(f);
+        values.push_back(near(rng));
+    }
+    auto row = [](float y, bool taken) {
+        const int j = floorIndex(y);
+        const float d = y - static_cast<float>(j);
+        return j + ((taken ? d <= 0.5f : d < 0.5f) ? 0 : 1);
+    };
+    const float limit = static_cast<float>(Quill::detail::kIndexLimit);
+    for (std::size_t i = 0; i + 2 < values.size(); ++i) {
+        const float a = values[i], b = values[i + 1], c = values[i + 2];
+        SCOPED_TRACE(testing::Message() << a << " " << b << " " << c);
+        int fa = 0, fb = 0;
+        Quill::detail::floorIndices(a, b, fa, fb);
+        ASSERT_EQ(fa, floorIndex(a));
+        ASSERT_EQ(fb, floorIndex(b));
+        if (std::fabs(a) < limit && std::fabs(b) < limit) {
+            Quill::detail::floorIndices<false>(a, b, fa, fb);
+            ASSERT_EQ(fa, floorIndex<false>(a));
+            ASSERT_EQ(fb, floorIndex<false>(b));
+        }
+        for (const bool taken : {true, false}) {
+            int r0 = 0, r1 = 0, r2 = 0;
+            if (taken)
+                Quill::detail::firstRows<true, true>(a, b, c, r0, r1, r2);
+            else
+                Quill::detail::firstRows<true, false>(a, b, c, r0, r1, r2);
+            ASSERT_EQ(r0, row(a, taken));
+            ASSERT_EQ(r1, row(b, taken));
+            ASSERT_EQ(r2, row(c, taken));
+        }
+        if (std::fabs(a) < limit && std::fabs(b) < limit && std::fabs(c) < limit) {
+            int r0 = 0, r1 = 0, r2 = 0;
+            Quill::detail::firstRows<false, true>(a, b, c, r0, r1, r2);
+            ASSERT_EQ(r0, row(a, true));
+            ASSERT_EQ(r1, row(b, true));
+            ASSERT_EQ(r2, row(c, true));
         }
     }
 }

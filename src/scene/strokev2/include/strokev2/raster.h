@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -146,6 +149,72 @@ template<bool Saturate = true>
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }
 
+// floorIndex of both values at once, as a run needs for its two ends: one packed conversion
+// each way instead of two, and the same saturation, so the same indices to the bit (a NaN
+// lane stays NaN through the clamp and converts as a scalar conversion does).
+template<bool Saturate = true>
+[[gnu::always_inline]] inline void floorIndices(float a, float b, int &fa, int &fb)
+{
+#if defined(__SSE2__)
+    __m128 v = _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
+    if constexpr (Saturate) {
+        constexpr float limit = static_cast<float>(kIndexLimit);
+        // (x > y ? x : y) and (x < y ? x : y) with the limit first: NaN is kept.
+        v = _mm_max_ps(_mm_set1_ps(-limit), v);
+        v = _mm_min_ps(_mm_set1_ps(limit), v);
+    }
+    const __m128i i = _mm_cvttps_epi32(v);
+    // The lanes where truncation went up: -1 there.
+    const __m128i up = _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i)));
+    const __m128i f = _mm_add_epi32(i, up);
+    fa = _mm_cvtsi128_si32(f);
+    fb = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
+#else
+    fa = floorIndex<Saturate>(a);
+    fb = floorIndex<Saturate>(b);
+#endif
+}
+
+// For the three vertices of a triangle at once, the first row whose centre lies below y:
+// at or below y with CentreAtYTaken (j + (y - j <= 0.5 ? 0 : 1) for j = floorIndex(y)),
+// strictly below otherwise (< instead of <=). The row before is the last centre above y, or
+// at or above it: what the walks call each part's last row.
+template<bool Saturate, bool CentreAtYTaken>
+[[gnu::always_inline]] inline void firstRows(float y0, float y1, float y2, int &r0, int &r1,
+                                             int &r2)
+{
+#if defined(__SSE2__)
+    const __m128 y = _mm_setr_ps(y0, y1, y2, 0.0f);
+    __m128 v = y;
+    if constexpr (Saturate) {
+        constexpr float limit = static_cast<float>(kIndexLimit);
+        v = _mm_max_ps(_mm_set1_ps(-limit), v);
+        v = _mm_min_ps(_mm_set1_ps(limit), v);
+    }
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i j = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(t))));
+    // From y itself, not its clamped value: beyond the limit the row is the one after.
+    const __m128 d = _mm_sub_ps(y, _mm_cvtepi32_ps(j));
+    const __m128 half = _mm_set1_ps(0.5f);
+    // -1 in the lanes whose row is j itself.
+    const __m128i same
+        = _mm_castps_si128(CentreAtYTaken ? _mm_cmple_ps(d, half) : _mm_cmplt_ps(d, half));
+    const __m128i r = _mm_add_epi32(_mm_add_epi32(j, _mm_set1_epi32(1)), same);
+    r0 = _mm_cvtsi128_si32(r);
+    r1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1));
+    r2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 2));
+#else
+    auto row = [](float y) {
+        const int j = floorIndex<Saturate>(y);
+        const float d = y - static_cast<float>(j);
+        return j + ((CentreAtYTaken ? d <= 0.5f : d < 0.5f) ? 0 : 1);
+    };
+    r0 = row(y0);
+    r1 = row(y1);
+    r2 = row(y2);
+#endif
+}
+
 template<class V>
 [[gnu::always_inline]] inline void sortByY(Vertex *p, V *v)
 {
@@ -218,16 +287,16 @@ private:
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
         // Many of a stroke's triangles are slivers between two row centres: their parts
         // are left before the divisions.
-        const int topFirst = firstRow<Clamp>(y0);
-        const int topLast = lastRowBefore<Clamp>(y1);
+        int topFirst = 0, first = 0, end = 0;
+        detail::firstRows<Clamp, true>(y0, y1, y2, topFirst, first, end);
+        const int topLast = first - 1;
         if (y0 != y1 && topFirst <= topLast) {
             const float s01 = (x1 - x0) / (y1 - y0);
             const float s02 = (x2 - x0) / (y2 - y0);
             part<Clamp>(topFirst, topLast, x0, y0, s01 <= s02 ? s01 : s02, s01 <= s02 ? s02 : s01,
                         s);
         }
-        const int first = firstRow<Clamp>(y1);
-        const int last = lastRowBefore<Clamp>(y2);
+        const int last = end - 1;
         if (y1 != y2 && first <= last) {
             const float s12 = (x2 - x1) / (y2 - y1);
             const float s02 = (x2 - x0) / (y2 - y0);
@@ -240,20 +309,6 @@ private:
     }
 
     [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
-    // The first centre at or below y: a centre exactly at y0 is taken.
-    template<bool Saturate>
-    [[gnu::always_inline]] static int firstRow(float y)
-    {
-        const int j = detail::floorIndex<Saturate>(y);
-        return j + (y - static_cast<float>(j) <= 0.5f ? 0 : 1);
-    }
-    // The last centre strictly above y.
-    template<bool Saturate>
-    [[gnu::always_inline]] static int lastRowBefore(float y)
-    {
-        const int j = detail::floorIndex<Saturate>(y);
-        return j - (y - static_cast<float>(j) > 0.5f ? 0 : 1);
-    }
 
     // Rows first to last between the edges through (ax, ay) with slopes sl and sr, inlined by
     // force: the rows of a stroke's triangles are so short that a call costs more than the
@@ -307,10 +362,12 @@ private:
         // Also false for NaN, which only a degenerate triangle gives.
         if (!(xl <= xr))
             return;
-        const int first
-            = Clamp ? std::max(detail::floorIndex(xl), s.left) : detail::floorIndex<false>(xl);
-        const int end
-            = Clamp ? std::min(detail::floorIndex(xr), s.right) : detail::floorIndex<false>(xr);
+        int first = 0, end = 0;
+        detail::floorIndices<Clamp>(xl, xr, first, end);
+        if constexpr (Clamp) {
+            first = std::max(first, s.left);
+            end = std::min(end, s.right);
+        }
         if (end > first)
             fill.fillSpan(first + s.offsetX, j + s.offsetY, end - first);
     }
@@ -336,9 +393,10 @@ public:
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
 
         // A centre exactly at y0 is not taken; one exactly at y1 or y2 is.
-        const int first = firstRow(y0);
-        const int topLast = lastRow(y1);
-        const int last = lastRow(y2);
+        int first = 0, bottom = 0, end = 0;
+        detail::firstRows<true, false>(y0, y1, y2, first, bottom, end);
+        const int topLast = bottom - 1;
+        const int last = end - 1;
 
         const float dy01 = y1 - y0;
         const float dy02 = y2 - y0;
@@ -391,18 +449,6 @@ public:
 
 private:
     [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
-    // The first centre strictly below y.
-    [[gnu::always_inline]] static int firstRow(float y)
-    {
-        const int j = detail::floorIndex(y);
-        return j + (y - static_cast<float>(j) < 0.5f ? 0 : 1);
-    }
-    // The last centre at or above y.
-    [[gnu::always_inline]] static int lastRow(float y)
-    {
-        const int j = detail::floorIndex(y);
-        return j - (y - static_cast<float>(j) < 0.5f ? 1 : 0);
-    }
 
     // Rows first to last between the edges through (ax, ay) with slopes sl and sr, the varying
     // starting from va there and changing by dl a row; the walk of MonoRaster's parts, with
@@ -471,8 +517,8 @@ private:
         if (!(xl <= xr))
             return;
         // The columns whose centres the run covers; none when it ends before the first.
-        const int first = detail::floorIndex(xl + 0.5f);
-        const int last = detail::floorIndex(xr - 0.5f);
+        int first = 0, last = 0;
+        detail::floorIndices(xl + 0.5f, xr - 0.5f, first, last);
         const int lo = std::max(first, s.left);
         const int hi = std::min(last, s.right - 1);
         if (lo > hi)
