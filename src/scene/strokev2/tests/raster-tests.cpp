@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -303,6 +305,164 @@ TEST(RasterScissorTest, TilesOfAnyOriginGiveThePixelsAndValuesOfTheWholeTriangle
             }
         }
     }
+}
+
+// The walks find rows and run ends for several values at once: each index must be the one
+// the scalar definition gives, at the half and whole pixels, signed zeros, the smallest
+// magnitudes, beyond the saturation limit and on random bit patterns.
+TEST(RasterIndexTest, IndicesFoundTogetherAreThoseFoundOneByOne)
+{
+    using Quill::detail::floorIndex;
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 0.5f,
+                                 -0.5f,
+                                 1.0f,
+                                 -1.0f,
+                                 1.5f,
+                                 -1.5f,
+                                 2.5f,
+                                 1e-45f,
+                                 -1e-45f,
+                                 1e-30f,
+                                 8388607.5f,
+                                 -8388607.5f,
+                                 16777216.0f,
+                                 1073741824.0f,
+                                 -1073741824.0f,
+                                 3e9f,
+                                 -3e9f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    for (float base : {0.5f, 1.5f, 100.5f, -3.5f, 1000.0f, -7.0f}) {
+        values.push_back(std::nextafter(base, 1e30f));
+        values.push_back(std::nextafter(base, -1e30f));
+    }
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<float> near(-3000.0f, 3000.0f);
+    while (values.size() < 20000) {
+        const std::uint32_t b = bits(rng);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        if (!std::isnan(f))
+            values.push_back(f);
+        values.push_back(near(rng));
+    }
+    auto row = [](float y, bool taken) {
+        const int j = floorIndex(y);
+        const float d = y - static_cast<float>(j);
+        return j + ((taken ? d <= 0.5f : d < 0.5f) ? 0 : 1);
+    };
+    const float limit = static_cast<float>(Quill::detail::kIndexLimit);
+    for (std::size_t i = 0; i + 2 < values.size(); ++i) {
+        const float a = values[i], b = values[i + 1], c = values[i + 2];
+        SCOPED_TRACE(testing::Message() << a << " " << b << " " << c);
+        int fa = 0, fb = 0;
+        Quill::detail::floorIndices(a, b, fa, fb);
+        ASSERT_EQ(fa, floorIndex(a));
+        ASSERT_EQ(fb, floorIndex(b));
+        if (std::fabs(a) < limit && std::fabs(b) < limit) {
+            Quill::detail::floorIndices<false>(a, b, fa, fb);
+            ASSERT_EQ(fa, floorIndex<false>(a));
+            ASSERT_EQ(fb, floorIndex<false>(b));
+        }
+        for (const bool taken : {true, false}) {
+            int r0 = 0, r1 = 0, r2 = 0;
+            if (taken)
+                Quill::detail::firstRows<true, true>(a, b, c, r0, r1, r2);
+            else
+                Quill::detail::firstRows<true, false>(a, b, c, r0, r1, r2);
+            ASSERT_EQ(r0, row(a, taken));
+            ASSERT_EQ(r1, row(b, taken));
+            ASSERT_EQ(r2, row(c, taken));
+        }
+        if (std::fabs(a) < limit && std::fabs(b) < limit && std::fabs(c) < limit) {
+            int r0 = 0, r1 = 0, r2 = 0;
+            Quill::detail::firstRows<false, true>(a, b, c, r0, r1, r2);
+            ASSERT_EQ(r0, row(a, true));
+            ASSERT_EQ(r1, row(b, true));
+            ASSERT_EQ(r2, row(c, true));
+        }
+    }
+}
+
+// A pair drawn at once gives the spans, in order and with their varyings, that its two
+// triangles give drawn one after the other: stroke-like quads, slivers and bow ties, lying
+// inside a tile, across its edges or outside it, at any page offset.
+TEST(RasterPairTest, PairsGiveTheSpansOfTheirTrianglesDrawnInTurn)
+{
+    std::map<Quill::Scissor::Overlap, int> overlaps;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> place(-300.0f, 300.0f);
+        std::uniform_real_distribution<float> near(-6.0f, 6.0f);
+        std::uniform_real_distribution<float> half(0.05f, 4.0f);
+        std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+        std::uniform_int_distribution<int> tileSize(8, 120);
+        std::uniform_int_distribution<int> shift(-400, 400);
+        for (int n = 0; n < 200; ++n) {
+            const float x = place(rng), y = place(rng);
+            Quill::TrianglePair pair;
+            if (n % 3 == 0) {
+                // Four unrelated corners: slivers, bow ties and pairs that overlap.
+                for (Quill::Vertex &p : pair.p)
+                    p = {x + near(rng), y + near(rng)};
+            } else {
+                // A segment of a stroke as the context makes it: (a0, a1, b0, b1).
+                const float dx = near(rng), dy = near(rng);
+                const float len = std::sqrt(dx * dx + dy * dy);
+                const float h0 = half(rng), h1 = n % 3 == 1 ? h0 : half(rng);
+                const float nx = dy / len, ny = -dx / len;
+                pair.p[0] = {x + h0 * nx, y + h0 * ny};
+                pair.p[1] = {x + dx + h1 * nx, y + dy + h1 * ny};
+                pair.p[2] = {x - h0 * nx, y - h0 * ny};
+                pair.p[3] = {x + dx - h1 * nx, y + dy - h1 * ny};
+            }
+            const Varying2D v[4] = {{{value(rng), value(rng)}},
+                                    {{value(rng), value(rng)}},
+                                    {{value(rng), value(rng)}},
+                                    {{value(rng), value(rng)}}};
+            const int size = tileSize(rng);
+            // Tiles near the pair's corners, so that it falls inside, across and outside.
+            const int left = static_cast<int>(std::floor(x)) - size / 2 + shift(rng) / 20;
+            const int top = static_cast<int>(std::floor(y)) - size / 2 + shift(rng) / 20;
+            const int offsetX = shift(rng), offsetY = shift(rng);
+            const Quill::Scissor scissor
+                = Quill::Scissor::ofTarget(left + offsetX, top + offsetY, left + offsetX + size,
+                                           top + offsetY + size, offsetX, offsetY);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " pair " << n);
+            ++overlaps[scissor.overlap(pair)];
+
+            std::vector<SpanTriple> monoTurn, monoPair;
+            strokev2::Rasterizer<MonoSpanFill> mono;
+            mono.fill.spans = &monoTurn;
+            mono.drawTriangle(pair.first(), {}, {}, {}, scissor);
+            mono.drawTriangle(pair.second(), {}, {}, {}, scissor);
+            mono.fill.spans = &monoPair;
+            const Quill::VaryingNoop none[4] = {};
+            mono.drawPair(pair, none, scissor);
+            ASSERT_EQ(monoPair, monoTurn);
+
+            std::vector<Span<Varying2D>> lerpTurn, lerpPair;
+            strokev2::Rasterizer<RecordingFill<Varying2D>> lerp;
+            lerp.fill.spans = &lerpTurn;
+            lerp.drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
+            lerp.drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
+            lerp.fill.spans = &lerpPair;
+            lerp.drawPair(pair, v, scissor);
+            ASSERT_EQ(lerpPair.size(), lerpTurn.size());
+            for (std::size_t i = 0; i < lerpTurn.size(); ++i) {
+                const Span<Varying2D> &a = lerpPair[i], &b = lerpTurn[i];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.count == b.count && a.v == b.v
+                            && a.dv == b.dv)
+                    << "span " << i;
+            }
+        }
+    }
+    for (const auto overlap :
+         {Quill::Scissor::Outside, Quill::Scissor::Inside, Quill::Scissor::Across})
+        EXPECT_GT(overlaps[overlap], 300) << "pairs of every overlap are drawn";
 }
 
 TEST(RasterVaryingTest, ConstantAndLinearVaryings)

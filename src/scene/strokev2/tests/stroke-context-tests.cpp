@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -471,6 +472,70 @@ TEST(StrokeClipTest, SegmentsLeftOutsideSmallClipsWriteNothingThere)
         }
     }
     EXPECT_GT(drawn, 100) << "most clips meet the strokes";
+}
+
+// The context hands the rasterizer the triangles of a segment, join or cap step as a pair
+// where it can: the pixels come out as the triangles give them one after the other, in the
+// same order, whatever the clip.
+TEST(StrokeClipTest, SolidStrokesGiveTheSpansOfTheirTrianglesInTurn)
+{
+    using Spans = std::vector<std::tuple<int, int, int>>;
+    struct SpanFill
+    {
+        using Varying = VaryingNoop;
+        Spans *spans = nullptr;
+        void fillSpan(int x, int y, int count) { spans->emplace_back(x, y, count); }
+    };
+    std::mt19937 rng(4041);
+    std::uniform_real_distribution<float> step(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> width(0.2f, 16.0f);
+    std::uniform_int_distribution<int> corner(0, 110);
+    std::uniform_int_distribution<int> side(10, 140);
+    std::uniform_int_distribution<int> shift(-300, 300);
+    int drawn = 0;
+    for (int seed = 0; seed < 60; ++seed) {
+        const std::uint8_t join = seed % 3 == 0 ? Quill::JoinBevel : Quill::JoinRound;
+        const std::uint8_t cap = static_cast<std::uint8_t>(seed % 3);
+        const QRect clip(corner(rng), corner(rng), side(rng), side(rng));
+        const QPoint offset(shift(rng), shift(rng));
+        auto feed = [&](StrokeContext<VaryingNoop> &context, std::mt19937 strokeRng) {
+            context.joinStyle = join;
+            context.capStyle = cap;
+            context.setClip(clip, {}, offset);
+            float x = 70, y = 70;
+            const float w = width(strokeRng);
+            for (int i = 0; i < 120; ++i) {
+                context.width = seed % 2 ? width(strokeRng) : w;
+                context.lineTo(x - static_cast<float>(offset.x()),
+                               y - static_cast<float>(offset.y()));
+                context.drawStartCap();
+                x += step(strokeRng);
+                y += step(strokeRng);
+            }
+            context.finish();
+        };
+        const std::mt19937 strokeRng(static_cast<unsigned>(seed));
+        RecordingRasterizer<VaryingNoop> recorder;
+        StrokeContext<VaryingNoop> recording;
+        recording.rasterizer = &recorder;
+        feed(recording, strokeRng);
+
+        Spans inTurn;
+        strokev2::Rasterizer<SpanFill> replay;
+        replay.fill.spans = &inTurn;
+        for (const auto &t : recorder.triangles)
+            replay.drawTriangle(t.t, {}, {}, {}, t.scissor);
+
+        Spans drawnSpans;
+        strokev2::Rasterizer<SpanFill> raster;
+        raster.fill.spans = &drawnSpans;
+        StrokeContext<VaryingNoop> context;
+        context.rasterizer = &raster;
+        feed(context, strokeRng);
+        EXPECT_EQ(drawnSpans, inTurn) << "seed " << seed;
+        drawn += drawnSpans.empty() ? 0 : 1;
+    }
+    EXPECT_GT(drawn, 30) << "most clips meet the strokes";
 }
 
 class CountingPipeline final : public strokev2::Pipeline<VaryingNoop>

@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -36,6 +39,16 @@ struct Vertex
 struct Triangle
 {
     Vertex v[3];
+};
+
+// Two triangles with an edge in common, as a stroke makes them for each segment, join and
+// cap step: (p[0], p[1], p[2]) and (p[2], p[1], p[3]), each with the varyings of its corners.
+struct TrianglePair
+{
+    Vertex p[4];
+
+    Triangle first() const { return {{p[0], p[1], p[2]}}; }
+    Triangle second() const { return {{p[2], p[1], p[3]}}; }
 };
 
 namespace detail {
@@ -79,11 +92,27 @@ struct Scissor
     {
         const float minX = std::min(p[0].x, std::min(p[1].x, p[2].x));
         const float maxX = std::max(p[0].x, std::max(p[1].x, p[2].x));
+        return overlap(minX, maxX, p[0].y, p[2].y);
+    }
+    // Where the four corners of a pair lie: what lies outside or inside holds for each of
+    // its triangles.
+    [[gnu::always_inline]] Overlap overlap(const TrianglePair &pair) const
+    {
+        const Vertex *p = pair.p;
+        const float minX = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
+        const float maxX = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
+        const float minY = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
+        const float maxY = std::max(std::max(p[0].y, p[1].y), std::max(p[2].y, p[3].y));
+        return overlap(minX, maxX, minY, maxY);
+    }
+    // Anything within x in [minX, maxX] and y in [minY, maxY].
+    [[gnu::always_inline]] Overlap overlap(float minX, float maxX, float minY, float maxY) const
+    {
         const float l = static_cast<float>(left), r = static_cast<float>(right);
         const float t = static_cast<float>(top), b = static_cast<float>(bottom);
-        if (maxX < l || minX > r || p[2].y < t || p[0].y > b)
+        if (maxX < l || minX > r || maxY < t || minY > b)
             return Outside;
-        if (minX >= l + 1.0f && maxX <= r - 1.0f && p[0].y >= t + 1.0f && p[2].y <= b - 1.0f)
+        if (minX >= l + 1.0f && maxX <= r - 1.0f && minY >= t + 1.0f && maxY <= b - 1.0f)
             return Inside;
         return Across;
     }
@@ -118,6 +147,72 @@ template<bool Saturate = true>
     }
     const int i = static_cast<int>(v);
     return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
+// floorIndex of both values at once, as a run needs for its two ends: one packed conversion
+// each way instead of two, and the same saturation, so the same indices to the bit (a NaN
+// lane stays NaN through the clamp and converts as a scalar conversion does).
+template<bool Saturate = true>
+[[gnu::always_inline]] inline void floorIndices(float a, float b, int &fa, int &fb)
+{
+#if defined(__SSE2__)
+    __m128 v = _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
+    if constexpr (Saturate) {
+        constexpr float limit = static_cast<float>(kIndexLimit);
+        // (x > y ? x : y) and (x < y ? x : y) with the limit first: NaN is kept.
+        v = _mm_max_ps(_mm_set1_ps(-limit), v);
+        v = _mm_min_ps(_mm_set1_ps(limit), v);
+    }
+    const __m128i i = _mm_cvttps_epi32(v);
+    // The lanes where truncation went up: -1 there.
+    const __m128i up = _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i)));
+    const __m128i f = _mm_add_epi32(i, up);
+    fa = _mm_cvtsi128_si32(f);
+    fb = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
+#else
+    fa = floorIndex<Saturate>(a);
+    fb = floorIndex<Saturate>(b);
+#endif
+}
+
+// For the three vertices of a triangle at once, the first row whose centre lies below y:
+// at or below y with CentreAtYTaken (j + (y - j <= 0.5 ? 0 : 1) for j = floorIndex(y)),
+// strictly below otherwise (< instead of <=). The row before is the last centre above y, or
+// at or above it: what the walks call each part's last row.
+template<bool Saturate, bool CentreAtYTaken>
+[[gnu::always_inline]] inline void firstRows(float y0, float y1, float y2, int &r0, int &r1,
+                                             int &r2)
+{
+#if defined(__SSE2__)
+    const __m128 y = _mm_setr_ps(y0, y1, y2, 0.0f);
+    __m128 v = y;
+    if constexpr (Saturate) {
+        constexpr float limit = static_cast<float>(kIndexLimit);
+        v = _mm_max_ps(_mm_set1_ps(-limit), v);
+        v = _mm_min_ps(_mm_set1_ps(limit), v);
+    }
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i j = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(t))));
+    // From y itself, not its clamped value: beyond the limit the row is the one after.
+    const __m128 d = _mm_sub_ps(y, _mm_cvtepi32_ps(j));
+    const __m128 half = _mm_set1_ps(0.5f);
+    // -1 in the lanes whose row is j itself.
+    const __m128i same
+        = _mm_castps_si128(CentreAtYTaken ? _mm_cmple_ps(d, half) : _mm_cmplt_ps(d, half));
+    const __m128i r = _mm_add_epi32(_mm_add_epi32(j, _mm_set1_epi32(1)), same);
+    r0 = _mm_cvtsi128_si32(r);
+    r1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1));
+    r2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 2));
+#else
+    auto row = [](float y) {
+        const int j = floorIndex<Saturate>(y);
+        const float d = y - static_cast<float>(j);
+        return j + ((CentreAtYTaken ? d <= 0.5f : d < 0.5f) ? 0 : 1);
+    };
+    r0 = row(y0);
+    r1 = row(y1);
+    r2 = row(y2);
+#endif
 }
 
 template<class V>
@@ -160,6 +255,28 @@ public:
             draw<true>(p, scissor);
     }
 
+    // Both triangles of the pair, as drawTriangle draws them one after the other; the test
+    // against the scissor is made once for the pair unless it lies across an edge. The
+    // corners must be finite, as the stroke context's are: it drops triangles that are not.
+    [[gnu::always_inline]] void drawPair(const TrianglePair &pair, const Scissor &scissor)
+    {
+        const Scissor::Overlap overlap = scissor.overlap(pair);
+        if (overlap == Scissor::Outside)
+            return;
+        if (overlap == Scissor::Across) {
+            drawTriangle(pair.first(), scissor);
+            drawTriangle(pair.second(), scissor);
+            return;
+        }
+        VaryingNoop unused[3];
+        Triangle t = pair.first();
+        detail::sortByY(t.v, unused);
+        draw<false>(t.v, scissor);
+        t = pair.second();
+        detail::sortByY(t.v, unused);
+        draw<false>(t.v, scissor);
+    }
+
 private:
     // Clamped to the scissor, or not: the same arithmetic either way.
     template<bool Clamp>
@@ -170,16 +287,16 @@ private:
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
         // Many of a stroke's triangles are slivers between two row centres: their parts
         // are left before the divisions.
-        const int topFirst = firstRow<Clamp>(y0);
-        const int topLast = lastRowBefore<Clamp>(y1);
+        int topFirst = 0, first = 0, end = 0;
+        detail::firstRows<Clamp, true>(y0, y1, y2, topFirst, first, end);
+        const int topLast = first - 1;
         if (y0 != y1 && topFirst <= topLast) {
             const float s01 = (x1 - x0) / (y1 - y0);
             const float s02 = (x2 - x0) / (y2 - y0);
             part<Clamp>(topFirst, topLast, x0, y0, s01 <= s02 ? s01 : s02, s01 <= s02 ? s02 : s01,
                         s);
         }
-        const int first = firstRow<Clamp>(y1);
-        const int last = lastRowBefore<Clamp>(y2);
+        const int last = end - 1;
         if (y1 != y2 && first <= last) {
             const float s12 = (x2 - x1) / (y2 - y1);
             const float s02 = (x2 - x0) / (y2 - y0);
@@ -192,20 +309,6 @@ private:
     }
 
     [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
-    // The first centre at or below y: a centre exactly at y0 is taken.
-    template<bool Saturate>
-    [[gnu::always_inline]] static int firstRow(float y)
-    {
-        const int j = detail::floorIndex<Saturate>(y);
-        return j + (y - static_cast<float>(j) <= 0.5f ? 0 : 1);
-    }
-    // The last centre strictly above y.
-    template<bool Saturate>
-    [[gnu::always_inline]] static int lastRowBefore(float y)
-    {
-        const int j = detail::floorIndex<Saturate>(y);
-        return j - (y - static_cast<float>(j) > 0.5f ? 0 : 1);
-    }
 
     // Rows first to last between the edges through (ax, ay) with slopes sl and sr, inlined by
     // force: the rows of a stroke's triangles are so short that a call costs more than the
@@ -259,10 +362,12 @@ private:
         // Also false for NaN, which only a degenerate triangle gives.
         if (!(xl <= xr))
             return;
-        const int first
-            = Clamp ? std::max(detail::floorIndex(xl), s.left) : detail::floorIndex<false>(xl);
-        const int end
-            = Clamp ? std::min(detail::floorIndex(xr), s.right) : detail::floorIndex<false>(xr);
+        int first = 0, end = 0;
+        detail::floorIndices<Clamp>(xl, xr, first, end);
+        if constexpr (Clamp) {
+            first = std::max(first, s.left);
+            end = std::min(end, s.right);
+        }
         if (end > first)
             fill.fillSpan(first + s.offsetX, j + s.offsetY, end - first);
     }
@@ -276,7 +381,9 @@ public:
 
     Fill fill {};
 
-    void drawTriangle(Triangle t, V va, V vb, V vc, const Scissor &scissor)
+    // Inlined by force into the rasterizer's entry point: a call more per triangle costs as
+    // much as several of its pixels.
+    [[gnu::always_inline]] void drawTriangle(Triangle t, V va, V vb, V vc, const Scissor &scissor)
     {
         Vertex *p = t.v;
         V v[3] = {va, vb, vc};
@@ -286,18 +393,23 @@ public:
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
 
         // A centre exactly at y0 is not taken; one exactly at y1 or y2 is.
-        const int first = firstRow(y0);
-        const int topLast = lastRow(y1);
-        const int last = lastRow(y2);
+        int first = 0, bottom = 0, end = 0;
+        detail::firstRows<true, false>(y0, y1, y2, first, bottom, end);
+        const int topLast = bottom - 1;
+        const int last = end - 1;
 
         const float dy01 = y1 - y0;
         const float dy02 = y2 - y0;
         const float dy12 = y2 - y1;
-        const V d01 = dy01 != 0.0f ? (v[1] - v[0]) / dy01 : V {};
-        const V d02 = dy02 != 0.0f ? (v[2] - v[0]) / dy02 : V {};
-        const V d12 = dy12 != 0.0f ? (v[2] - v[1]) / dy12 : V {};
+        // Each edge's step is made only for a part that has rows: most of a stroke's
+        // triangles have one part at most.
+        auto step = [](const V &from, const V &to, float dy) {
+            return dy != 0.0f ? (to - from) / dy : V {};
+        };
+        const V d02 = step(v[0], v[2], dy02);
 
         if (topLast >= first) {
+            const V d01 = step(v[0], v[1], dy01);
             const float s01 = (x1 - x0) / dy01;
             const float s02 = (x2 - x0) / dy02;
             const bool left02 = s01 > s02;
@@ -314,6 +426,7 @@ public:
         }
         const int bottomFirst = std::max(first, topLast + 1);
         if (last >= bottomFirst) {
+            const V d12 = step(v[1], v[2], dy12);
             const float s12 = (x2 - x1) / dy12;
             const float s02 = (x2 - x0) / dy02;
             // Going up from vertex 2, the edge with the larger slope lies to the left.
@@ -336,18 +449,6 @@ public:
 
 private:
     [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
-    // The first centre strictly below y.
-    [[gnu::always_inline]] static int firstRow(float y)
-    {
-        const int j = detail::floorIndex(y);
-        return j + (y - static_cast<float>(j) < 0.5f ? 0 : 1);
-    }
-    // The last centre at or above y.
-    [[gnu::always_inline]] static int lastRow(float y)
-    {
-        const int j = detail::floorIndex(y);
-        return j - (y - static_cast<float>(j) < 0.5f ? 1 : 0);
-    }
 
     // Rows first to last between the edges through (ax, ay) with slopes sl and sr, the varying
     // starting from va there and changing by dl a row; the walk of MonoRaster's parts, with
@@ -362,7 +463,10 @@ private:
             return;
         float xl = 0.0f, xr = 0.0f;
         V vl {};
-        auto at = [&](int j) {
+        // The lambdas are inlined by force as well: left to the compiler they stay calls,
+        // one or two per row and run, each as dear as the row's set-up.
+        auto at = [&](int j) __attribute__((always_inline))
+        {
             if constexpr (FromBottom) {
                 const float mj = ay - centre(j);
                 xl = ax - mj * sl;
@@ -413,13 +517,16 @@ private:
         if (!(xl <= xr))
             return;
         // The columns whose centres the run covers; none when it ends before the first.
-        const int first = detail::floorIndex(xl + 0.5f);
-        const int last = detail::floorIndex(xr - 0.5f);
+        int first = 0, last = 0;
+        detail::floorIndices(xl + 0.5f, xr - 0.5f, first, last);
         const int lo = std::max(first, s.left);
         const int hi = std::min(last, s.right - 1);
         if (lo > hi)
             return;
-        auto valueAt = [&](int c) { return vl + dV * (static_cast<float>(c) + 0.5f - xl); };
+        auto valueAt = [&](int c) __attribute__((always_inline))
+        {
+            return vl + dV * (static_cast<float>(c) + 0.5f - xl);
+        };
         // Columns before the window still step the value as a fill would.
         int c = std::max(first, detail::anchorAtOrBefore(lo));
         V value = valueAt(c);
@@ -450,6 +557,13 @@ public:
     virtual void drawTriangle(const Quill::Triangle &t, const V &va, const V &vb, const V &vc,
                               const Quill::Scissor &scissor)
         = 0;
+    // The pair's first triangle, then its second; every corner finite.
+    virtual void drawPair(const Quill::TrianglePair &pair, const V (&v)[4],
+                          const Quill::Scissor &scissor)
+    {
+        drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
+        drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
+    }
 };
 
 namespace detail {
@@ -476,6 +590,16 @@ public:
             Quill::MonoRaster<Fill>::drawTriangle(t, scissor);
         else
             Quill::LerpRaster<Fill>::drawTriangle(t, va, vb, vc, scissor);
+    }
+
+    void drawPair(const Quill::TrianglePair &pair, const V (&v)[4],
+                  const Quill::Scissor &scissor) override
+    {
+        // The walk with varyings gains nothing from the pair: its set-up is its own.
+        if constexpr (std::is_same_v<V, Quill::VaryingNoop>)
+            Quill::MonoRaster<Fill>::drawPair(pair, scissor);
+        else
+            IRasterizer<V>::drawPair(pair, v, scissor);
     }
 };
 

@@ -174,8 +174,8 @@ public:
         if (outside) {
             triangleCount += 2;
         } else {
-            emitTriangle(seg.a0, seg.a1, seg.b0, m_last.plus, vPlus, m_last.minus);
-            emitTriangle(seg.b0, seg.a1, seg.b1, m_last.minus, vPlus, vMinus);
+            emitPair({{seg.a0, seg.a1, seg.b0, seg.b1}},
+                     {m_last.plus, vPlus, m_last.minus, vMinus});
         }
 
         if (m_state == Started)
@@ -274,8 +274,7 @@ public:
                 const Vertex na {c.x + r * std::cos(t0 + kd), c.y + r * std::sin(t0 + kd)};
                 const Vertex nb {c.x + r * std::cos(t0 + pi - kd),
                                  c.y + r * std::sin(t0 + pi - kd)};
-                emitTriangle(pa, na, pb, va, va, vb);
-                emitTriangle(pb, na, nb, vb, va, vb);
+                emitPair({{pa, na, pb, nb}}, {va, va, vb, vb});
                 pa = na;
                 pb = nb;
             }
@@ -284,8 +283,7 @@ public:
             const float h = width / 2.0f;
             const Vertex na = extend(a, h);
             const Vertex nb = extend(b, h);
-            emitTriangle(a.end, na, b.end, va, va, vb);
-            emitTriangle(b.end, na, nb, vb, va, vb);
+            emitPair({{a.end, na, b.end, nb}}, {va, va, vb, vb});
         }
     }
 
@@ -368,8 +366,21 @@ private:
         const float dot = (p1.x - p0.x) * (q1.x - q0.x) + (p1.y - p0.y) * (q1.y - q0.y);
         if (dot < 0.0f)
             std::swap(q0, q1);
-        emitTriangle(p0, p1, q0, a, a, b);
-        emitTriangle(q0, p1, q1, b, a, b);
+        emitPair({{p0, p1, q0, q1}}, {a, a, b, b});
+    }
+
+    // Triangles (p[0], p[1], p[2]) and (p[2], p[1], p[3]) with the varyings of their
+    // corners, in that order: the rasterizer takes the pair at once when the clip is a
+    // rectangle and every corner is finite.
+    void emitPair(const TrianglePair &pair, const V (&v)[4])
+    {
+        if (m_hasRegion || !rasterizer || !isFinite(pair)) {
+            emitTriangle(pair.p[0], pair.p[1], pair.p[2], v[0], v[1], v[2]);
+            emitTriangle(pair.p[2], pair.p[1], pair.p[3], v[2], v[1], v[3]);
+            return;
+        }
+        triangleCount += 2;
+        rasterizer->drawPair(pair, v, m_scissor);
     }
 
     void emitTriangle(Vertex a, Vertex b, Vertex c, const V &va, const V &vb, const V &vc)
@@ -414,6 +425,14 @@ private:
 
     // A vertex that is not finite carries no drawable area; such triangles are dropped. v - v
     // is 0 for every finite v and NaN for infinities and NaN, and a sum of zeros is 0.
+    static bool isFinite(const TrianglePair &q)
+    {
+        const Vertex *p = q.p;
+        const float zero = ((p[0].x - p[0].x) + (p[1].x - p[1].x))
+            + ((p[2].x - p[2].x) + (p[3].x - p[3].x)) + ((p[0].y - p[0].y) + (p[1].y - p[1].y))
+            + ((p[2].y - p[2].y) + (p[3].y - p[3].y));
+        return zero == 0.0f;
+    }
     static bool isFinite(const Triangle &t)
     {
         const Vertex *p = t.v;
