@@ -214,12 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                          declareHugeSizes(path);
                      },
                      "Could not open bundle"},
-        HostileCase {"hundredThousandMembers",
+        // One member past what a bundle may hold (with its metadata file): enough to be
+        // refused, and each member more only slows the test down.
+        HostileCase {"tooManyMembers",
                      [](const QString &path) {
                          archive::ZipArchive zip(path);
                          ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
                          ASSERT_TRUE(zip.writeFile(BundledId + ".metadata", BundledMetadata));
-                         for (int i = 0; i < 100000; ++i)
+                         for (int i = 0; i < archive::Limits {}.maxMembers; ++i)
                              ASSERT_TRUE(zip.writeFile(QStringLiteral("f/%1").arg(i), {}));
                          ASSERT_TRUE(zip.close());
                      },
