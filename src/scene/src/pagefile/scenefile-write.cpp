@@ -37,7 +37,8 @@ using serialization::MemoryWriter;
 
 // A buffer in memory that blocks may be built in directly: a plain QBuffer (a subclass may
 // do its own writing) being appended to at its end. Anything else (a file, a position
-// inside the data) gets the blocks through writes.
+// inside the data) gets the blocks through writes. Built in place, the blocks raise no
+// bytesWritten signal; nothing that stores pages listens for it.
 QBuffer *sceneFileAppendableBuffer(QIODevice *device)
 {
     if (!device || typeid(*device) != typeid(QBuffer))
