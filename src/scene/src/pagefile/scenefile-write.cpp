@@ -14,6 +14,7 @@
 #include "scene/pagefile-tree.h"
 #include "scene/pagestats.h"
 #include "scene/scene.h"
+#include "scene/sceneitem-line.h"
 
 #include "crdt/uuidindexmap.h"
 
@@ -81,6 +82,21 @@ public:
 
     MemoryWriter &buffer() { return m_buffer; }
     std::uint32_t capacity() const { return m_capacity; }
+    bool buildsInMemory() const { return m_memory != nullptr; }
+
+    // Room in the QBuffer for about bytes more of blocks, taken at once: growing it block by
+    // block copied what it held again and again, a fifth of such a write. Too little only
+    // lets it grow as before.
+    void expect(std::size_t bytes)
+    {
+        if (!m_memory)
+            return;
+        QByteArray &held = m_memory->buffer();
+        // The room behind the finished blocks is taken again for the next one; a reserve
+        // would copy it.
+        held.resize(qsizetype(m_base + m_used));
+        held.reserve(qsizetype(m_base + m_used + bytes + BlockHeader::fixedSize + m_capacity));
+    }
 
     // Room for payloads of exactly size bytes, for a payload measured beforehand.
     void grow(std::uint32_t size)
@@ -176,6 +192,22 @@ private:
     std::uint32_t m_used = 0;
 };
 
+// About what the item blocks of the nodes take: a line's points and a little for every
+// entry.
+std::size_t sceneFileItemBytesEstimate(const std::vector<SceneTree::NodePtr> &nodes)
+{
+    constexpr std::size_t kEntryBytes = 128;
+    std::size_t bytes = 0;
+    for (const SceneTree::NodePtr &node : nodes) {
+        for (const scenefile::ItemEntry &entry : node->sequence) {
+            bytes += kEntryBytes;
+            if (const SceneLineItem *line = asLineItem(entry.value.get()))
+                bytes += std::size_t(line->line.points.size()) * sizeof(LinePoint);
+        }
+    }
+    return bytes;
+}
+
 bool writeSceneFileRootText(SceneFileBlockWriter &blocks, const SceneTextItem &text,
                             std::uint32_t rootTextLimit)
 {
@@ -203,6 +235,9 @@ bool writeSceneFileBlocks(DeviceWriter &device, const Scene &scene, std::uint32_
                           std::uint32_t rootTextLimit)
 {
     SceneFileBlockWriter blocks(device, capacity);
+    const std::vector<SceneTree::NodePtr> nodes = scene.tree().sortedNodes();
+    if (blocks.buildsInMemory())
+        blocks.expect(sceneFileItemBytesEstimate(nodes));
 
     if (!blocks.write(blockTagValue(BlockTag::Uuid2Index), scenefile::authorTableBlockVersion,
                       scenefile::authorTableBlockMinVersion, [&](MemoryWriter &buffer) {
@@ -250,7 +285,6 @@ bool writeSceneFileBlocks(DeviceWriter &device, const Scene &scene, std::uint32_
             return false;
     }
 
-    const std::vector<SceneTree::NodePtr> nodes = scene.tree().sortedNodes();
     for (const SceneTree::NodePtr &node : nodes) {
         if (!blocks.write(
                 blockTagValue(BlockTag::SceneTreeNode), scenefile::treeNodeBlockVersion(*node),
