@@ -3,9 +3,14 @@
 // processed are the body's size, so the rates read as MB/s of page file. Each direction is
 // checked once against the page it was given.
 //
-// Beside each, in the same loop, a memcpy of the same bytes: the counters give both times
-// and the page file's speed as a share of memcpy's (memcpy time over page file time).
-// BM_MemcpyOfThePage copies the same bytes again and again, with warm caches.
+// Two memcpy peers of the same bytes (the body), each copying them from one buffer to
+// another:
+// - in the loop: once per pass, timed just before the page file's work, so it meets the
+//   caches as the pass left them (inloop_memcpy_us; of_inloop_memcpy is its time over the
+//   page file's, the page file's speed as a share of this memcpy's);
+// - warm: after the loop, copied again and again with nothing in between, the fastest copy
+//   kept (warm_memcpy_us, of_warm_memcpy).
+// BM_MemcpyOfThePage is the warm copy as a benchmark of its own.
 
 #include "scene/scene.h"
 #include "scene/scenefile.h"
@@ -25,6 +30,7 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,15 +125,24 @@ public:
         return seconds;
     }
 
-    void report(benchmark::State &state, double pageSeconds) const
+    void report(benchmark::State &state, double pageSeconds)
     {
         const double passes = double(state.iterations());
-        state.counters["page_us"] = pageSeconds / passes * 1e6;
-        state.counters["memcpy_us"] = m_total / passes * 1e6;
-        state.counters["of_memcpy"] = pageSeconds > 0 ? m_total / pageSeconds : 0;
+        const double page = pageSeconds / passes;
+        const double inLoop = m_total / passes;
+        double warm = copySeconds();
+        for (int copy = 0; copy < kWarmCopies; ++copy)
+            warm = std::min(warm, copySeconds());
+        state.counters["page_us"] = page * 1e6;
+        state.counters["inloop_memcpy_us"] = inLoop * 1e6;
+        state.counters["of_inloop_memcpy"] = page > 0 ? inLoop / page : 0;
+        state.counters["warm_memcpy_us"] = warm * 1e6;
+        state.counters["of_warm_memcpy"] = page > 0 ? warm / page : 0;
     }
 
 private:
+    static constexpr int kWarmCopies = 50;
+
     QByteArray m_source;
     std::vector<char> m_target;
     double m_total = 0;

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 class Scene;
 struct SceneInfo;
@@ -72,4 +73,7 @@ private:
     MigrationInfo::Decision m_decision;
     // Nodes that received items, for the eraser clean-up.
     QSet<crdt::Id> m_touchedNodes;
+    // The node the last item went to: a page's items come node by node, and looking each
+    // one's node up in the set again took 1.5 % of reading a page.
+    std::optional<crdt::Id> m_lastTouchedNode;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace scenefile {
 
@@ -89,12 +90,20 @@ installAuthorConversion(serialization::Conversions &conversions, crdt::UuidIndex
     if (!merged)
         return merged;
     crdt::IndexRemap remap = std::move(merged).unwrap_as();
-    // Shared, not copied: the registry calls a copy of the function for every id it reads.
-    auto table = std::make_shared<const crdt::IndexRemap>(remap);
+    // Indexed by the file's author index, 0 for one the file's table does not hold: the
+    // registry converts every id it reads, and a hash lookup there cost more than the rest
+    // of reading the id. Author indices are 16 bits, so the table never passes 128 KB
+    // whatever indices the file names. Shared, not copied: the registry calls a copy of
+    // the function.
+    std::uint16_t highest = 0;
+    for (const auto &[fileIndex, index] : remap)
+        highest = std::max(highest, fileIndex);
+    auto table = std::make_shared<std::vector<std::uint16_t>>(std::size_t(highest) + 1, 0);
+    for (const auto &[fileIndex, index] : remap)
+        (*table)[fileIndex] = index;
     conversions.addConversion(serialization::Conversions::idKey(),
                               [table](std::uint16_t fileIndex) -> std::uint16_t {
-                                  const auto it = table->find(fileIndex);
-                                  return it == table->end() ? 0 : it->second;
+                                  return fileIndex < table->size() ? (*table)[fileIndex] : 0;
                               });
     return remap;
 }

@@ -21,39 +21,70 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <typeinfo>
 
 namespace {
 
 using serialization::BufferReader;
 using serialization::DeviceReader;
 
-bool sceneFileAtEnd(const DeviceReader &device)
+using serialization::MemoryReader;
+
+template<typename Source>
+bool sceneFileAtEnd(const Source &source)
 {
-    return device.level() >= serialization::BinaryState::levelEndOfData;
+    return source.level() >= serialization::BinaryState::levelEndOfData;
 }
 
-// Reads a payload of length bytes from the device into the buffer; the count read. The
+// n, or the bytes from the position to the end of the data when they are fewer.
+std::uint32_t sceneFileAvailable(DeviceReader &device, std::uint32_t n)
+{
+    return device.available(n);
+}
+
+std::uint32_t sceneFileAvailable(MemoryReader &memory, std::uint32_t n)
+{
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, memory.remaining(0)));
+}
+
+// Where a payload of length bytes lies in memory, when the whole of it does: it is then
+// read where it lies. Copying every payload out first cost as much as a memcpy of the
+// whole file.
+const char *sceneFileBytesInPlace(DeviceReader &device, std::uint32_t length)
+{
+    const auto *memory = qobject_cast<const QBuffer *>(device.device());
+    if (!memory)
+        return nullptr;
+    const qint64 at = memory->pos();
+    const QByteArray &bytes = memory->data();
+    return at >= 0 && at + length <= bytes.size() ? bytes.constData() + at : nullptr;
+}
+
+const char *sceneFileBytesInPlace(MemoryReader &memory, std::uint32_t length)
+{
+    const std::uint32_t at = memory.position();
+    return at <= memory.size() && memory.size() - at >= length ? memory.data() + at : nullptr;
+}
+
+// Reads a payload of length bytes from the source into the buffer; the count read. The
 // buffer grows only to the bytes the file still holds: a length claiming more than that is
 // a short read, not an allocation of whatever the file says.
-// A page held in memory (a QBuffer) is read where it lies: copying every payload out first
-// cost as much as a memcpy of the whole file.
-std::int64_t sceneFileReadPayload(BufferReader &buffer, DeviceReader &device, std::uint32_t length)
+template<typename Source>
+std::int64_t sceneFileReadPayload(BufferReader &buffer, Source &source, std::uint32_t length)
 {
-    const std::uint32_t present = device.available(length);
-    if (const auto *memory = qobject_cast<const QBuffer *>(device.device());
-        memory && present == length && length != 0) {
-        const qint64 at = memory->pos();
-        const QByteArray &bytes = memory->data();
-        if (at >= 0 && at + length <= bytes.size()) {
-            buffer.lend(bytes.constData() + at, length);
-            device.seek(static_cast<std::uint32_t>(at + length));
+    const std::uint32_t present = sceneFileAvailable(source, length);
+    if (present == length && length != 0) {
+        if (const char *bytes = sceneFileBytesInPlace(source, length)) {
+            buffer.lend(bytes, length);
+            source.seek(source.position() + length);
             return length;
         }
     }
     char *target = buffer.prepare(present);
     if (present < length)
-        device.raiseLevel(serialization::BinaryState::levelEndOfData);
-    return present == 0 ? 0 : device.read(target, present);
+        source.raiseLevel(serialization::BinaryState::levelEndOfData);
+    return present == 0 ? 0 : source.read(target, present);
 }
 
 void warnPayloadTooLong(std::uint32_t length, std::uint32_t maximum, qint64 position)
@@ -182,6 +213,182 @@ void integrateOrKeepSceneFileBlock(const BlockHeader &header, BufferReader &buff
     }
 }
 
+template<typename Source>
+SceneFile::ReadResult parseSceneFileHead(BufferReader &buffer, Source &device,
+                                         crdt::UuidIndexMap &authors, MigrationInfo &info,
+                                         qint64 startPosition, std::uint32_t maxPayloadLength)
+{
+    BlockHeader header;
+    int got = readBlockHeader(device, header);
+    if (got <= 0) {
+        LOG_WARNING(lcSceneFile, "Unable to read mandatory header at pos {} bytes: {}",
+                    startPosition, got);
+        return SceneFile::ReadResult::failed();
+    }
+
+    crdt::UuidIndexMap fileAuthors;
+    if (header.tag() == blockTagValue(BlockTag::Uuid2Index)) {
+        if (header.version() >= 2 && header.minVersion() >= 2) {
+            warnBlockVersionRefused(scenefile::authorTableBlockVersion, header.minVersion(),
+                                    header.tag(), startPosition);
+            return SceneFile::ReadResult::newerVersion();
+        }
+        // The head obeys the limit of every other block: a damaged or hostile length must
+        // not make the reader allocate gigabytes.
+        if (header.payloadLength() > maxPayloadLength) {
+            warnPayloadTooLong(header.payloadLength(), maxPayloadLength, startPosition);
+            return SceneFile::ReadResult::failed();
+        }
+        const std::int64_t count = sceneFileReadPayload(buffer, device, header.payloadLength());
+        if (count < 0 || count != header.payloadLength()) {
+            LOG_WARNING(lcSceneFile, "Unable to read uuidmap at pos {}", startPosition);
+            return SceneFile::ReadResult::failed();
+        }
+        fileAuthors = crdt::UuidIndexMap::fromEntries(
+            scenefile::readAuthorTablePayload(buffer, header.payloadLength()));
+        got = readBlockHeader(device, header);
+        if (got <= 0) {
+            LOG_WARNING(lcSceneFile, "Unable to read conversion header at pos:{} bytes:{}",
+                        startPosition, got);
+            return SceneFile::ReadResult::failed();
+        }
+        LOG_INFO(lcSceneFile, "File has UUID map with {} entries", fileAuthors.entries().size());
+    } else {
+        LOG_WARNING(lcSceneFile, "File missing uuidmap");
+        fileAuthors = crdt::UuidIndexMap::withFixedAuthors();
+    }
+
+    if (header.tag() != blockTagValue(BlockTag::Conversion)) {
+        LOG_WARNING(lcSceneFile, "Lines file is corrupted at position {}", startPosition);
+        return SceneFile::ReadResult::failed();
+    }
+    if (header.payloadLength() > maxPayloadLength) {
+        warnPayloadTooLong(header.payloadLength(), maxPayloadLength, startPosition);
+        return SceneFile::ReadResult::failed();
+    }
+    const std::int64_t count = sceneFileReadPayload(buffer, device, header.payloadLength());
+    if (count < 0 || count != header.payloadLength()) {
+        LOG_WARNING(lcSceneFile, "Unable to read conversion payload at pos:{} bytes:{}",
+                    startPosition, count);
+        return SceneFile::ReadResult::failed();
+    }
+    if (const auto remap = scenefile::installAuthorConversion(buffer, authors, fileAuthors);
+        !remap) {
+        LOG_WARNING(lcSceneFile, "Unable to take in the authors of the file: {}",
+                    remap.unwrap_error_as());
+        return SceneFile::ReadResult::failed();
+    }
+    scenefile::readConversionPayload(buffer, info, header.payloadLength());
+    return SceneFile::ReadResult::read();
+}
+
+// The blocks behind the text header, from the source to its end. position follows the
+// start of the block being read, for the caller's message about a failure.
+template<typename Source>
+SceneFile::ReadResult readSceneFileBody(Source &device, Scene *scene, SceneIntegrator &integrator,
+                                        qint64 &position, std::uint32_t blockBufferSize,
+                                        std::uint32_t maxPayloadLength)
+{
+    // Sized for the payloads to come, up to what the file holds: a small page does not
+    // need the megabyte the loader asks for, which payloads grow it to anyway.
+    BufferReader buffer(sceneFileAvailable(device, blockBufferSize));
+    MigrationInfo fileInfo(&scene->authors());
+    const SceneFile::ReadResult head = parseSceneFileHead(buffer, device, scene->authors(),
+                                                          fileInfo, position, maxPayloadLength);
+    if (head.success == 0)
+        return head;
+    if (!integrator.integrateMigrationInfo(fileInfo)) {
+        LOG_INFO(lcSceneFile, "Nothing to integrate - abort");
+        return SceneFile::ReadResult::read();
+    }
+
+    while (!sceneFileAtEnd(device)) {
+        position = device.position();
+        BlockHeader header;
+        const int got = readBlockHeader(device, header);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            LOG_WARNING(lcSceneFile, "Corrupted header detected at pos:{}", position);
+            return SceneFile::ReadResult::failed();
+        }
+        const std::uint32_t length = header.payloadLength();
+        if (length > maxPayloadLength) {
+            warnPayloadTooLong(length, maxPayloadLength, position);
+            return SceneFile::ReadResult::failed();
+        }
+        const std::int64_t count = sceneFileReadPayload(buffer, device, length);
+        if (count == 0 && length != 0 && header.minVersion() == 0) {
+            LOG_WARNING(lcSceneFile,
+                        "Corrupted non-essential block at end tag:{}, payload length:{}, "
+                        "header length:{}, starts at:{}",
+                        header.tag(), length, header.blockHeaderSize(), position);
+            break;
+        }
+        if (count < 0 || count != length) {
+            LOG_WARNING(lcSceneFile,
+                        "Unable to read payload for block with tag {} at position {} bytes "
+                        "read:{} header length:{}",
+                        header.tag(), position, count, length);
+            return SceneFile::ReadResult::failed();
+        }
+        switch (blockDisposition(header)) {
+        case BlockDisposition::Refused:
+            warnBlockVersionRefused(supportedBlockVersion(header.tag()), header.minVersion(),
+                                    header.tag(), position);
+            return SceneFile::ReadResult::newerVersion();
+        case BlockDisposition::KeepRaw:
+            keepSceneFileBlock(header, scene, buffer, length, position);
+            break;
+        case BlockDisposition::Decodable:
+            if (isNewerOptionalBlock(header))
+                integrateOrKeepSceneFileBlock(header, buffer, scene, integrator, position);
+            else
+                integrateSceneFileBlock(header, buffer, scene, integrator, position);
+            break;
+        }
+    }
+
+    if (buffer.level() >= serialization::BinaryState::levelOverflow || !buffer.errorText().empty())
+        LOG_WARNING(lcSceneFile, "Some data errors while reading the file:\n{}",
+                    buffer.errorText());
+    return sceneFileAtEnd(device) ? SceneFile::ReadResult::read() : SceneFile::ReadResult::failed();
+}
+
+// A page held in memory that can be read where it lies, block headers included: through
+// the device, the calls for each header and payload took about 9 % of a read's
+// instructions. Only a plain QBuffer: a subclass may do its own reading.
+const QBuffer *sceneFileReadableBuffer(QIODevice *device)
+{
+    if (!device || typeid(*device) != typeid(QBuffer))
+        return nullptr;
+    const auto *memory = static_cast<const QBuffer *>(device);
+    if (!memory->isReadable())
+        return nullptr;
+    const qint64 at = memory->pos();
+    const qint64 size = memory->data().size();
+    if (at < 0 || at > size || size > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    return memory;
+}
+
+// Leaves a buffer read in place where reading it through would have: behind what was read.
+class SceneFileBufferPosition
+{
+public:
+    SceneFileBufferPosition(QIODevice *device, const MemoryReader &source)
+        : m_device(device), m_source(source)
+    { }
+    ~SceneFileBufferPosition() { m_device->seek(m_source.position()); }
+
+    SceneFileBufferPosition(const SceneFileBufferPosition &) = delete;
+    SceneFileBufferPosition &operator=(const SceneFileBufferPosition &) = delete;
+
+private:
+    QIODevice *m_device;
+    const MemoryReader &m_source;
+};
+
 } // namespace
 
 SceneFile::ReadResult SceneFile::readFile(const FileHandle &handle, Scene *scene, int version,
@@ -201,68 +408,7 @@ SceneFile::ReadResult SceneFile::parseMandatoryHeader(BufferReader &buffer, Devi
                                                       MigrationInfo &info, qint64 startPosition,
                                                       std::uint32_t maxPayloadLength)
 {
-    BlockHeader header;
-    int got = readBlockHeader(device, header);
-    if (got <= 0) {
-        LOG_WARNING(lcSceneFile, "Unable to read mandatory header at pos {} bytes: {}",
-                    startPosition, got);
-        return ReadResult::failed();
-    }
-
-    crdt::UuidIndexMap fileAuthors;
-    if (header.tag() == blockTagValue(BlockTag::Uuid2Index)) {
-        if (header.version() >= 2 && header.minVersion() >= 2) {
-            warnBlockVersionRefused(scenefile::authorTableBlockVersion, header.minVersion(),
-                                    header.tag(), startPosition);
-            return ReadResult::newerVersion();
-        }
-        // The head obeys the limit of every other block: a damaged or hostile length must
-        // not make the reader allocate gigabytes.
-        if (header.payloadLength() > maxPayloadLength) {
-            warnPayloadTooLong(header.payloadLength(), maxPayloadLength, startPosition);
-            return ReadResult::failed();
-        }
-        const std::int64_t count = sceneFileReadPayload(buffer, device, header.payloadLength());
-        if (count < 0 || count != header.payloadLength()) {
-            LOG_WARNING(lcSceneFile, "Unable to read uuidmap at pos {}", startPosition);
-            return ReadResult::failed();
-        }
-        fileAuthors = crdt::UuidIndexMap::fromEntries(
-            scenefile::readAuthorTablePayload(buffer, header.payloadLength()));
-        got = readBlockHeader(device, header);
-        if (got <= 0) {
-            LOG_WARNING(lcSceneFile, "Unable to read conversion header at pos:{} bytes:{}",
-                        startPosition, got);
-            return ReadResult::failed();
-        }
-        LOG_INFO(lcSceneFile, "File has UUID map with {} entries", fileAuthors.entries().size());
-    } else {
-        LOG_WARNING(lcSceneFile, "File missing uuidmap");
-        fileAuthors = crdt::UuidIndexMap::withFixedAuthors();
-    }
-
-    if (header.tag() != blockTagValue(BlockTag::Conversion)) {
-        LOG_WARNING(lcSceneFile, "Lines file is corrupted at position {}", startPosition);
-        return ReadResult::failed();
-    }
-    if (header.payloadLength() > maxPayloadLength) {
-        warnPayloadTooLong(header.payloadLength(), maxPayloadLength, startPosition);
-        return ReadResult::failed();
-    }
-    const std::int64_t count = sceneFileReadPayload(buffer, device, header.payloadLength());
-    if (count < 0 || count != header.payloadLength()) {
-        LOG_WARNING(lcSceneFile, "Unable to read conversion payload at pos:{} bytes:{}",
-                    startPosition, count);
-        return ReadResult::failed();
-    }
-    if (const auto remap = scenefile::installAuthorConversion(buffer, authors, fileAuthors);
-        !remap) {
-        LOG_WARNING(lcSceneFile, "Unable to take in the authors of the file: {}",
-                    remap.unwrap_error_as());
-        return ReadResult::failed();
-    }
-    scenefile::readConversionPayload(buffer, info, header.payloadLength());
-    return ReadResult::read();
+    return parseSceneFileHead(buffer, device, authors, info, startPosition, maxPayloadLength);
 }
 
 SceneFile::ReadResult SceneFile::readV6(const FileHandle &handle, Scene *scene,
@@ -270,74 +416,19 @@ SceneFile::ReadResult SceneFile::readV6(const FileHandle &handle, Scene *scene,
                                         std::uint32_t maxPayloadLength)
 {
     SceneIntegrator integrator(scene);
-    DeviceReader device(handle.device.get());
     qint64 position = handle.device->pos();
     try {
-        // Sized for the payloads to come, up to what the file holds: a small page does not
-        // need the megabyte the loader asks for, which payloads grow it to anyway.
-        BufferReader buffer(device.available(blockBufferSize));
-        MigrationInfo fileInfo(&scene->authors());
-        const ReadResult head = parseMandatoryHeader(buffer, device, scene->authors(), fileInfo,
-                                                     position, maxPayloadLength);
-        if (head.success == 0)
-            return head;
-        if (!integrator.integrateMigrationInfo(fileInfo)) {
-            LOG_INFO(lcSceneFile, "Nothing to integrate - abort");
-            return ReadResult::read();
+        if (const QBuffer *memory = sceneFileReadableBuffer(handle.device.get())) {
+            const QByteArray &bytes = memory->data();
+            MemoryReader source(bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
+            source.seek(static_cast<std::uint32_t>(position));
+            const SceneFileBufferPosition after(handle.device.get(), source);
+            return readSceneFileBody(source, scene, integrator, position, blockBufferSize,
+                                     maxPayloadLength);
         }
-
-        while (!sceneFileAtEnd(device)) {
-            position = device.position();
-            BlockHeader header;
-            const int got = readBlockHeader(device, header);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                LOG_WARNING(lcSceneFile, "Corrupted header detected at pos:{}", position);
-                return ReadResult::failed();
-            }
-            const std::uint32_t length = header.payloadLength();
-            if (length > maxPayloadLength) {
-                warnPayloadTooLong(length, maxPayloadLength, position);
-                return ReadResult::failed();
-            }
-            const std::int64_t count = sceneFileReadPayload(buffer, device, length);
-            if (count == 0 && length != 0 && header.minVersion() == 0) {
-                LOG_WARNING(lcSceneFile,
-                            "Corrupted non-essential block at end tag:{}, payload length:{}, "
-                            "header length:{}, starts at:{}",
-                            header.tag(), length, header.blockHeaderSize(), position);
-                break;
-            }
-            if (count < 0 || count != length) {
-                LOG_WARNING(lcSceneFile,
-                            "Unable to read payload for block with tag {} at position {} bytes "
-                            "read:{} header length:{}",
-                            header.tag(), position, count, length);
-                return ReadResult::failed();
-            }
-            switch (blockDisposition(header)) {
-            case BlockDisposition::Refused:
-                warnBlockVersionRefused(supportedBlockVersion(header.tag()), header.minVersion(),
-                                        header.tag(), position);
-                return ReadResult::newerVersion();
-            case BlockDisposition::KeepRaw:
-                keepSceneFileBlock(header, scene, buffer, length, position);
-                break;
-            case BlockDisposition::Decodable:
-                if (isNewerOptionalBlock(header))
-                    integrateOrKeepSceneFileBlock(header, buffer, scene, integrator, position);
-                else
-                    integrateSceneFileBlock(header, buffer, scene, integrator, position);
-                break;
-            }
-        }
-
-        if (buffer.level() >= serialization::BinaryState::levelOverflow
-            || !buffer.errorText().empty())
-            LOG_WARNING(lcSceneFile, "Some data errors while reading the file:\n{}",
-                        buffer.errorText());
-        return sceneFileAtEnd(device) ? ReadResult::read() : ReadResult::failed();
+        DeviceReader device(handle.device.get());
+        return readSceneFileBody(device, scene, integrator, position, blockBufferSize,
+                                 maxPayloadLength);
     } catch (const std::exception &error) {
         LOG_WARNING(lcSceneFile, "Reading file {} error at position {}:\n{}",
                     scenefile::detail::quotedFileName(handle.fileName), position, error.what());

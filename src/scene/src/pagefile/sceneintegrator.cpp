@@ -79,7 +79,10 @@ bool SceneIntegrator::integrateItem(const SceneTreeNode::ItemRun &item, crdt::Id
         return true;
     if (!m_scene->tree().integrateItem(item, parent))
         return false;
-    m_touchedNodes.insert(parent);
+    if (m_lastTouchedNode != parent) {
+        m_touchedNodes.insert(parent);
+        m_lastTouchedNode = parent;
+    }
     if (!item.value || item.value->type() != SceneItem::GlyphRange || item.deletedLength != 0)
         return true;
     auto *glyphs = dynamic_cast<SceneGlyphRangeItem *>(item.value.get());

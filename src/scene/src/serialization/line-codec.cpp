@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace serialization {
@@ -66,6 +65,20 @@ bool readLinePointBytes(Reader<Source> &reader, void *destination, std::uint32_t
     return false;
 }
 
+// A list of n points whose storage is allocated once and left unwritten, for a caller that
+// fills all of it at once. QList's own ways each write every point first: resize constructs
+// them, and the range constructor copies them one by one (the packed record is not trivial
+// to Qt), which cost more than the rest of decoding a line.
+QList<LinePoint> unfilledLinePoints(std::uint32_t n)
+{
+    if (n == 0)
+        return {};
+    auto storage = QTypedArrayData<LinePoint>::allocate(n);
+    if (!storage.first)
+        qBadAlloc();
+    return QList<LinePoint>(QArrayDataPointer<LinePoint>(storage, n));
+}
+
 template<typename Source>
 bool readLinePoints(Reader<Source> &reader, SceneLineItem &item, QList<LinePoint> &points,
                     std::uint32_t length, std::uint32_t at)
@@ -75,22 +88,10 @@ bool readLinePoints(Reader<Source> &reader, SceneLineItem &item, QList<LinePoint
         const auto n = linePointCount(reader, length, lineV2PointSize, at);
         if (!n)
             return false;
-        if constexpr (std::is_same_v<Source, Binary<char, 1>>) {
-            // Copied from where the bytes lie: resizing first would construct every point
-            // only to overwrite it, which cost more than the copy.
-            const std::uint32_t position = reader.position();
-            if (position <= reader.size() && reader.size() - position >= length) {
-                const auto *first = reinterpret_cast<const LinePoint *>(reader.data() + position);
-                points = QList<LinePoint>(first, first + *n);
-                reader.seek(position + length);
-                return true;
-            }
-        }
-        points.resize(*n);
-        if (!readLinePointBytes(reader, points.data(), length, "v2")) {
-            points.clear();
+        QList<LinePoint> read = unfilledLinePoints(*n);
+        if (!readLinePointBytes(reader, read.data(), length, "v2"))
             return false;
-        }
+        points = std::move(read);
         return true;
     }
     const auto n = linePointCount(reader, length, lineV1PointSize, at);

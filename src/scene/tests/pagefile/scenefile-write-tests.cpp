@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,6 +188,124 @@ TEST_F(SceneFileWrite, LargePageIsTheSameThroughMemoryAndAFile)
         EXPECT_EQ(copy.rootText()->crdtDocument().plainText(), QStringLiteral("Hello page"));
         copy.stats().loads -= 1;
         EXPECT_TRUE(writeBody(copy) == body) << "written again, the page changed";
+    }
+}
+
+// A QBuffer that does all its reading and writing through the device calls, as any device
+// other than a plain QBuffer does: the reader and writer work in a plain QBuffer's bytes
+// directly.
+class ThroughTheDeviceBuffer : public QBuffer
+{ };
+
+class SceneFileInMemory : public qztest::SceneTest
+{ };
+
+// Built in a plain QBuffer's own bytes, a page is what the device calls would have put
+// there: behind what stood in front, over what stood behind the position, with the kept
+// blocks last, and on a failure the blocks finished before it. The position ends behind
+// what was written.
+TEST_F(SceneFileInMemory, PlainBufferIsWrittenAsThroughTheDevice)
+{
+    fillScene(*scene);
+    scene->keepRawBlock(block(200, 0, 0, bytes({1, 2, 3})));
+    qztest::typeText(*scene->rootText(), QString(300, QLatin1Char('x')));
+    std::uint32_t rootText = 0;
+    std::uint32_t largestOther = 0;
+    for (const BlockSummary &summary : splitBlocks(writeBody(*scene))) {
+        const auto size = static_cast<std::uint32_t>(summary.payload.size());
+        std::uint32_t &largest = summary.tag == 7 ? rootText : largestOther;
+        largest = std::max(largest, size);
+    }
+    ASSERT_GT(rootText, largestOther) << "the root text must be the one block to grow for";
+    const std::uint32_t kDefault = SceneFile::defaultBlockBufferSize;
+
+    struct Row
+    {
+        const char *name;
+        QByteArray before;
+        qint64 at;
+        std::uint32_t capacity;
+        bool written;
+    };
+    const QByteArray header = scenefile::versionHeader(6);
+    const std::vector<Row> rows = {
+        {"empty buffer", {}, 0, kDefault, true},
+        {"behind the text header", header, kBodyStart, kDefault, true},
+        {"over bytes behind the position", header + QByteArray(5000, 'z'), kBodyStart, kDefault,
+         true},
+        {"root text larger than the buffer", header, kBodyStart, largestOther, true},
+        {"a block that does not fit", header, kBodyStart, largestOther / 2, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto write = [&](const std::shared_ptr<QBuffer> &device) {
+            device->setData(row.before);
+            EXPECT_TRUE(device->open(QIODevice::ReadWrite));
+            EXPECT_TRUE(device->seek(row.at));
+            EXPECT_EQ(SceneFile::writeV6Blocks({device, QStringLiteral("page.qz")}, scene.get(),
+                                               row.capacity, SceneFile::defaultMaxPayloadLength,
+                                               false),
+                      row.written);
+        };
+        auto plain = std::make_shared<QBuffer>();
+        auto through = std::make_shared<ThroughTheDeviceBuffer>();
+        write(plain);
+        write(through);
+        EXPECT_GT(through->size(), row.at);
+        EXPECT_TRUE(plain->data() == through->data())
+            << plain->size() << " bytes instead of " << through->size();
+        EXPECT_EQ(plain->pos(), through->pos());
+    }
+}
+
+// Read where it lies, a page in a plain QBuffer gives what reading it through the device
+// calls gives: the same result and scene, and the device left at the same position, also
+// when the page ends early or holds what cannot be read.
+TEST_F(SceneFileInMemory, PlainBufferReadsAsThroughTheDevice)
+{
+    fillScene(*scene);
+    const QByteArray page = writeBody(*scene);
+    ASSERT_FALSE(page.isEmpty());
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        std::uint16_t result;
+    };
+    const std::vector<Row> rows = {
+        {"whole page", page, 1},
+        {"kept block at the end", page + block(200, 0, 0, bytes({1, 2, 3})), 1},
+        {"cut inside the last payload", page.left(page.size() - 3), 0},
+        {"cut inside a block header", page + block(200, 0, 0, bytes({1})).left(5), 0},
+        {"refused block", page + block(200, 1, 1, bytes({1})), 256},
+        {"item that does not decode", page + block(5, 2, 2, bytes({0x14, 0, 0, 0, 0})), 0},
+        {"payload longer than the limit",
+         page + block(200, 0, 0, {}, {}, SceneFile::defaultMaxPayloadLength + 1), 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto read = [&](const std::shared_ptr<QBuffer> &device, Scene &into) {
+            device->setData(scenefile::versionHeader(6) + row.body);
+            EXPECT_TRUE(device->open(QIODevice::ReadOnly));
+            EXPECT_TRUE(device->seek(kBodyStart));
+            EXPECT_EQ(SceneFile::readV6({device, QStringLiteral("page.qz")}, &into).value(),
+                      row.result);
+        };
+        auto plain = std::make_shared<QBuffer>();
+        auto through = std::make_shared<ThroughTheDeviceBuffer>();
+        Scene fromPlain;
+        Scene fromDevice;
+        read(plain, fromPlain);
+        read(through, fromDevice);
+        EXPECT_EQ(plain->pos(), through->pos());
+        EXPECT_TRUE(fromPlain.tree() == fromDevice.tree());
+        ASSERT_EQ(fromPlain.rootText() != nullptr, fromDevice.rootText() != nullptr);
+        if (fromPlain.rootText())
+            EXPECT_EQ(fromPlain.rootText()->crdtDocument().plainText(),
+                      fromDevice.rootText()->crdtDocument().plainText());
+        EXPECT_EQ(fromPlain.rawBlocks(), fromDevice.rawBlocks());
+        if (row.result == 1)
+            EXPECT_TRUE(writeBody(fromPlain) == writeBody(fromDevice));
     }
 }
 

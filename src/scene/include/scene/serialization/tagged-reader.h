@@ -244,22 +244,22 @@ template<>
 class Buffer<Reader<Binary<char, 1>>> : public Reader<Binary<char, 1>>
 {
 public:
-    // A zeroed buffer of that many bytes; std::bad_alloc when it cannot be had.
-    explicit Buffer(std::uint32_t capacity)
-        : m_buffer(std::make_unique<char[]>(capacity)), m_capacity(capacity)
-    {
-        setData(m_buffer.get(), 0);
-    }
+    // A zeroed buffer of that many bytes, made by the first prepare: a reader whose
+    // payloads are all lent never needs it, and zeroing the megabyte a page load asks for
+    // cost 3 % of reading a page held in memory. std::bad_alloc when it cannot be had.
+    explicit Buffer(std::uint32_t capacity) : m_capacity(capacity) { setData(nullptr, 0); }
 
     // Room for a payload of n bytes at position 0; the payload goes where this points. The
     // readable size is n, so nothing of an earlier, longer payload shows behind it.
     char *prepare(std::uint32_t n)
     {
         if (m_capacity < n) {
-            m_buffer = std::make_unique<char[]>(n);
+            m_buffer.reset();
             m_capacity = n;
             clearOverflow();
         }
+        if (!m_buffer)
+            m_buffer = std::make_unique<char[]>(m_capacity);
         setData(m_buffer.get(), n);
         seek(0);
         return m_buffer.get();
