@@ -184,7 +184,10 @@ namespace crdt {
 template<typename T>
 bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
 {
-    if (lastId() != next.left) {
+    // Asked for every keystroke that joins the run typed into: the length is taken once.
+    const std::uint64_t n = length();
+    const Id last = n <= 1 ? id : id + (n - 1);
+    if (last != next.left) {
         CRDT_DEBUG(categoryItem, "Right.left != Left");
         return false;
     }
@@ -192,7 +195,7 @@ bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
         CRDT_DEBUG(categoryItem, "Not the same author");
         return false;
     }
-    if (lastId().counter() + 1 != next.id.counter()) {
+    if (last.counter() + 1 != next.id.counter()) {
         CRDT_DEBUG(categoryItem, "Not +1 sequence");
         return false;
     }
@@ -204,7 +207,7 @@ bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
         CRDT_DEBUG(categoryItem, "Unable to concat invalid elements");
         return false;
     }
-    if (const std::uint64_t total = length() + next.length(); total >= lengthLimit) {
+    if (const std::uint64_t total = n + next.length(); total >= lengthLimit) {
         CRDT_DEBUG(categoryItem, "Total length exceeds limit: {}", total);
         return false;
     }

@@ -200,6 +200,9 @@ private:
     // place for a run without origins; end when the sibling index is not worth taking yet.
     iterator placeWithoutOrigins(const ItemType &item);
     void indexSiblingsWithoutOrigins();
+    // Cuts the live run at position in front of element offset (at least 1) and turns the
+    // part behind it into a tombstone, which it returns.
+    iterator splitBuried(iterator position, std::uint32_t offset);
     DeleteResult deleteWhole(iterator position, std::uint32_t offset);
     // deleteRun that also stops in front of a live item skip selects.
     DeleteResult deleteRunUntil(iterator position, std::uint32_t maxCount,
