@@ -123,7 +123,16 @@ struct Item
     }
 
     // Origins must be older than the item: a device that made it had already seen them.
+    // Asked several times for every keystroke: what is wrong is told out of line.
     bool validate() const
+    {
+        const bool valid = id.counter() != 0 && (left.isNull() || left.counter() < id.counter())
+            && (right.isNull() || right.counter() < id.counter())
+            && (isDeleted() || Traits::check(value) == ValueCheck::Valid);
+        return valid || reportInvalid();
+    }
+    // Logs why validate refuses the item; false.
+    [[gnu::noinline, gnu::cold]] bool reportInvalid() const
     {
         if (id.counter() == 0) {
             LOG_WARNING(categoryItem, "Item: invalid id");
@@ -149,7 +158,7 @@ struct Item
                 break;
             }
         }
-        return true;
+        return false;
     }
 
     // Whether next continues this run: it was typed right behind this run's last element,
