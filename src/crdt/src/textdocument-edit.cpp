@@ -60,7 +60,14 @@ TextDocument::RemovedText TextDocument::removeText(int position, int length)
             if (styleCode(style) != 0)
                 removed.paragraphs.push_back({newline, std::move(style)});
         }
-        removed.text += piece;
+        // The first piece is usually the only one: taken whole, it makes a string of its
+        // own size (or shares the run's, which the deletion is about to drop).
+        if (!removed.text.isEmpty())
+            removed.text += piece;
+        else if (piece.size() == item->value.str.size())
+            removed.text = item->value.str;
+        else
+            removed.text = piece.toString();
     };
     FormatState state = found.state;
     // Markers inside the range stay: only characters and images go.

@@ -123,7 +123,16 @@ struct Item
     }
 
     // Origins must be older than the item: a device that made it had already seen them.
+    // Asked several times for every keystroke: what is wrong is told out of line.
     bool validate() const
+    {
+        const bool valid = id.counter() != 0 && (left.isNull() || left.counter() < id.counter())
+            && (right.isNull() || right.counter() < id.counter())
+            && (isDeleted() || Traits::check(value) == ValueCheck::Valid);
+        return valid || reportInvalid();
+    }
+    // Logs why validate refuses the item; false.
+    [[gnu::noinline, gnu::cold]] bool reportInvalid() const
     {
         if (id.counter() == 0) {
             LOG_WARNING(categoryItem, "Item: invalid id");
@@ -149,7 +158,7 @@ struct Item
                 break;
             }
         }
-        return true;
+        return false;
     }
 
     // Whether next continues this run: it was typed right behind this run's last element,
@@ -184,7 +193,10 @@ namespace crdt {
 template<typename T>
 bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
 {
-    if (lastId() != next.left) {
+    // Asked for every keystroke that joins the run typed into: the length is taken once.
+    const std::uint64_t n = length();
+    const Id last = n <= 1 ? id : id + (n - 1);
+    if (last != next.left) {
         CRDT_DEBUG(categoryItem, "Right.left != Left");
         return false;
     }
@@ -192,7 +204,7 @@ bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
         CRDT_DEBUG(categoryItem, "Not the same author");
         return false;
     }
-    if (lastId().counter() + 1 != next.id.counter()) {
+    if (last.counter() + 1 != next.id.counter()) {
         CRDT_DEBUG(categoryItem, "Not +1 sequence");
         return false;
     }
@@ -204,7 +216,7 @@ bool Item<T>::canConcat(const Item &next, bool ignoreDeleted) const
         CRDT_DEBUG(categoryItem, "Unable to concat invalid elements");
         return false;
     }
-    if (const std::uint64_t total = length() + next.length(); total >= lengthLimit) {
+    if (const std::uint64_t total = n + next.length(); total >= lengthLimit) {
         CRDT_DEBUG(categoryItem, "Total length exceeds limit: {}", total);
         return false;
     }

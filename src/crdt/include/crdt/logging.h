@@ -23,9 +23,13 @@ Q_DECLARE_LOGGING_CATEGORY(categorySequence)
 
 // A debug trace on the editing paths, which run several times for every keystroke of a long
 // history: the category's debug switch is read first, so that a trace that is off costs a
-// branch instead of the calls into the log functions.
+// branch instead of the calls into the log functions. Each site keeps the category it asked
+// for once (the switch itself is read every time, so logging rules set later still apply):
+// the category functions live in another unit, and calling one per trace was 6 % of the
+// instructions of typing.
 #define CRDT_DEBUG(category, format, ...)                                                          \
     do {                                                                                           \
-        if (Q_UNLIKELY(category().isDebugEnabled()))                                               \
+        static const QLoggingCategory &crdtDebugCategory = category();                             \
+        if (Q_UNLIKELY(crdtDebugCategory.isDebugEnabled()))                                        \
             LOG_DEBUG(category, format __VA_OPT__(, ) __VA_ARGS__);                                \
     } while (false)

@@ -95,6 +95,29 @@ auto Sequence<T>::split(iterator position, Id x) -> iterator
 }
 
 template<typename T>
+auto Sequence<T>::splitBuried(iterator position, std::uint32_t offset) -> iterator
+{
+    const auto count = static_cast<std::uint32_t>(position->length()) - offset;
+    if constexpr (requires { Traits::dropDeleted(position->value); }) {
+        // The tombstone drops its content at once, so the content is shared for that moment
+        // instead of copied out of the run (a backspace in the middle of a word).
+        ItemType tombstone;
+        tombstone.id = position->id + offset;
+        tombstone.left = tombstone.id - 1;
+        tombstone.right = position->right;
+        tombstone.value = position->value;
+        bury(tombstone, count);
+        Traits::truncate(position->value, offset);
+        changed();
+        return m_items.insert(std::next(position), std::move(tombstone));
+    } else {
+        const auto tail = split(position, position->id + offset);
+        bury(*tail, count);
+        return tail;
+    }
+}
+
+template<typename T>
 auto Sequence<T>::insertBefore(iterator position, ItemType item) -> iterator
 {
     const auto it = m_items.insert(position, std::move(item));
@@ -137,7 +160,7 @@ auto Sequence<T>::insertLocal(T value, Id newId, iterator position, std::uint32_
             return before;
         }
     }
-    return insertBefore(position, item);
+    return insertBefore(position, std::move(item));
 }
 
 // Integration: where does an incoming item p go?
@@ -424,11 +447,12 @@ auto Sequence<T>::deleteRange(iterator position, std::uint32_t offset, std::uint
                 removed(result, count);
             return {result, count};
         }
-        if (offset > 0)
-            position = split(position, position->id + offset);
         if (offset + count < n)
-            split(position, position->id + count);
-        bury(*position, count);
+            split(position, position->id + (offset + count));
+        if (offset > 0)
+            position = splitBuried(position, offset);
+        else
+            bury(*position, count);
         const auto result = std::next(position);
         if (removed)
             removed(result, count);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,8 @@
 #include <list>
 #include <map>
 #include <memory_resource>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace crdt {
@@ -102,7 +105,7 @@ public:
     std::uint64_t noteSeen(Id lastId)
     {
         m_clock = std::max(m_clock, lastId.counter());
-        std::uint64_t &seen = m_seen[lastId.author()];
+        std::uint64_t &seen = seenOf(lastId.author());
         if (seen >= lastId.counter())
             return 0;
         const std::uint64_t fresh = lastId.counter() - seen;
@@ -200,6 +203,9 @@ private:
     // place for a run without origins; end when the sibling index is not worth taking yet.
     iterator placeWithoutOrigins(const ItemType &item);
     void indexSiblingsWithoutOrigins();
+    // Cuts the live run at position in front of element offset (at least 1) and turns the
+    // part behind it into a tombstone, which it returns.
+    iterator splitBuried(iterator position, std::uint32_t offset);
     DeleteResult deleteWhole(iterator position, std::uint32_t offset);
     // deleteRun that also stops in front of a live item skip selects.
     DeleteResult deleteRunUntil(iterator position, std::uint32_t maxCount,
@@ -218,14 +224,90 @@ private:
     // that what was learnt about the list can tell whether it still holds.
     void changed() { ++m_changes; }
     bool isUnseenOrigin(Id origin) const { return !origin.isNull() && isUnseen(origin); }
-
-    // Runs of text are many and small: their nodes come from a pool of the sequence's own,
-    // without an allocator header each and close to their neighbours. Sequences of whole
-    // items are many and short (one per scene tree node), so they allocate as usual.
-    struct RunPool
+    // An author's entry of m_seen. Ids arrive in long stretches of one author (every
+    // keystroke notes its id), so the last entry asked for is kept at hand; entries of a
+    // map stay where they are.
+    std::uint64_t &seenOf(std::uint16_t author)
     {
-        std::pmr::unsynchronized_pool_resource pool {std::pmr::pool_options {256, 0}};
-        std::pmr::memory_resource *resource() { return &pool; }
+        if (m_lastSeen == nullptr || m_lastSeenAuthor != author) {
+            m_lastSeen = &m_seen[author];
+            m_lastSeenAuthor = author;
+        }
+        return *m_lastSeen;
+    }
+
+    // Runs of text are many and small: their nodes come from chunks of the sequence's own,
+    // without an allocator header each and close to their neighbours, and a node given back
+    // is the next one handed out (a general pool took 190 instructions a node). Sequences of
+    // whole items are many and short (one per scene tree node), so they allocate as usual.
+    class RunPool final : public std::pmr::memory_resource
+    {
+    public:
+        RunPool() = default;
+        RunPool(const RunPool &) = delete;
+        RunPool &operator=(const RunPool &) = delete;
+        ~RunPool() override
+        {
+            for (const auto &[chunk, bytes] : m_chunks)
+                ::operator delete(chunk, bytes);
+        }
+        std::pmr::memory_resource *resource() { return this; }
+
+    private:
+        struct FreeNode
+        {
+            FreeNode *next;
+        };
+        static constexpr std::size_t align = alignof(std::max_align_t);
+        // Chunks double up to this many nodes, so that a short text holds little.
+        static constexpr std::size_t maxChunkNodes = 256;
+
+        bool fits(std::size_t bytes, std::size_t alignment) const
+        {
+            return bytes <= m_nodeBytes && alignment <= align;
+        }
+        void *do_allocate(std::size_t bytes, std::size_t alignment) override
+        {
+            if (m_nodeBytes == 0) // The list's node size: the first thing it allocates.
+                m_nodeBytes = (std::max(bytes, sizeof(FreeNode)) + align - 1) / align * align;
+            if (!fits(bytes, alignment))
+                return ::operator new(bytes, std::align_val_t(alignment));
+            if (m_free) {
+                FreeNode *node = m_free;
+                m_free = node->next;
+                return node;
+            }
+            if (m_left == 0) {
+                m_chunkNodes = std::min(maxChunkNodes, m_chunkNodes * 2);
+                const std::size_t chunkBytes = m_chunkNodes * m_nodeBytes;
+                m_next = static_cast<std::byte *>(::operator new(chunkBytes));
+                m_chunks.emplace_back(m_next, chunkBytes);
+                m_left = m_chunkNodes;
+            }
+            void *node = m_next;
+            m_next += m_nodeBytes;
+            --m_left;
+            return node;
+        }
+        void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
+        {
+            if (!fits(bytes, alignment)) {
+                ::operator delete(p, bytes, std::align_val_t(alignment));
+                return;
+            }
+            m_free = ::new (p) FreeNode {m_free};
+        }
+        bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+        {
+            return this == &other;
+        }
+
+        std::size_t m_nodeBytes = 0;
+        FreeNode *m_free = nullptr;
+        std::byte *m_next = nullptr;
+        std::size_t m_left = 0;
+        std::size_t m_chunkNodes = 4;
+        std::vector<std::pair<void *, std::size_t>> m_chunks;
     };
     struct NoPool
     {
@@ -235,6 +317,8 @@ private:
     List m_items;
     const UuidIndexMap *m_authors;
     std::map<std::uint16_t, std::uint64_t> m_seen;
+    std::uint64_t *m_lastSeen = nullptr;
+    std::uint16_t m_lastSeenAuthor = 0;
     std::uint64_t m_clock = 0;
     // The last integration's result; reset whenever joining takes a run out of the list.
     iterator m_hint;

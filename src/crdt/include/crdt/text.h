@@ -62,7 +62,15 @@ struct ItemValueTraits<Text>
     {
         return a.isRun() && b.isRun() && !a.str.isEmpty() && !b.str.isEmpty();
     }
-    static void append(Text &a, const Text &b) { a.str += b.str; }
+    // Typing appends one character at a time, which QString takes in far fewer steps than
+    // a string.
+    static void append(Text &a, const Text &b)
+    {
+        if (b.str.size() == 1)
+            a.str.append(b.str.front());
+        else
+            a.str += b.str;
+    }
     static std::optional<Text> part(const Text &value, std::uint32_t offset, std::uint32_t count)
     {
         if (value.isRun())
