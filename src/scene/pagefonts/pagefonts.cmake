@@ -60,10 +60,18 @@ foreach(row IN LISTS qz_pagefonts)
   list(APPEND qz_pagefonts_files ${output})
 endforeach()
 
-qt_add_resources(scene pagefonts
-  PREFIX "/"
-  BASE ${qz_pagefonts_dir}
-  # Compiled straight into an object file: as C++ source the fonts are a 39 MB file.
-  BIG_RESOURCES
-  FILES ${qz_pagefonts_files}
-  OPTIONS -no-compress)
+# Compiled straight into an object file (rcc's two passes): as C++ source the fonts are a
+# 39 MB file that takes the compiler most of a minute. The object joins every program that
+# links the library, as a resource object must: nothing refers to it, it registers itself.
+set(qz_pagefonts_entries)
+foreach(file IN LISTS qz_pagefonts_files)
+  get_filename_component(name ${file} NAME)
+  string(APPEND qz_pagefonts_entries "    <file>${name}</file>\n")
+endforeach()
+set(qz_pagefonts_qrc ${qz_pagefonts_dir}/pagefonts.qrc)
+file(CONFIGURE OUTPUT ${qz_pagefonts_qrc}
+  CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${qz_pagefonts_entries}  </qresource>\n</RCC>\n")
+qt_add_big_resources(qz_pagefonts_object ${qz_pagefonts_qrc} OPTIONS -no-compress)
+add_custom_target(scene_pagefonts DEPENDS ${qz_pagefonts_object})
+add_dependencies(scene scene_pagefonts)
+target_sources(scene INTERFACE ${qz_pagefonts_object})
