@@ -76,12 +76,8 @@ ApplicationWindow {
     }
 
     function updateActionHandler() {
-        const item = activeAppWindow ? activeAppWindow.activeFocusItem : null
-        for (let parent = item; parent; parent = parent.parent) {
-            if (parent.blockFocusForActionHandler === true)
-                return
-        }
-        actionHandler = item
+        actionHandler = actionManager.handlerAfterFocusMoved(
+            activeAppWindow ? activeAppWindow.activeFocusItem : null, actionHandler)
     }
     onActiveAppWindowChanged: updateActionHandler()
     Connections {
