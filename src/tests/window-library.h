@@ -210,17 +210,7 @@ protected:
         return waitForChange(window, library);
     }
 
-    // The secret service keeps its keyring in this process's data folder: a test that runs
-    // after another in the same process would find the account of the one before.
-    struct FreshKeyring
-    {
-        FreshKeyring()
-        {
-            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                 + QStringLiteral("/keyrings"))
-                .removeRecursively();
-        }
-    } freshKeyring;
+    FreshKeyring freshKeyring;
     // The page reader reads through it.
     FileSystem fileSystem;
     settingstest::PrivateSecretService secrets;
