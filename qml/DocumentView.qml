@@ -22,12 +22,17 @@ FocusScope {
     readonly property string pageId: document && pageCount > 0 ? document.idForPage(pageNumber) : ""
     readonly property alias sceneView: sceneView
     readonly property bool loading: !sceneView.controller
+    // The pages picked in this document; the navigator tags them beside the selected entries.
+    readonly property alias pageSelection: pageSelection
 
     signal closeRequested()
 
     function open(newDocument, page) {
         leavePage()
         document = newDocument
+        pageSelection.pages = []
+        if (newDocument)
+            pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
         searchVisible = false
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
@@ -41,6 +46,7 @@ FocusScope {
         visible = false
         pageOverviewVisible = false
         searchVisible = false
+        pageSelection.pages = []
         document = null
     }
 
@@ -59,6 +65,11 @@ FocusScope {
     }
 
     property var actions: null
+
+    PageSelection {
+        id: pageSelection
+        library: LibraryModule.Library
+    }
 
     // Undo and redo act on the page while it has the keyboard, not on the library.
     function handleAction(action) {

@@ -24,6 +24,14 @@ ApplicationWindow {
     property var activeAppWindow: mainWindow
     readonly property bool canEdit: UserInfo.featureToggles.clientEdit
     readonly property alias actions: actionManager
+    // Flips every second; blinking indicators bind to it.
+    property bool blinkVisible: true
+    // The item that decides the window's actions: the one with the keyboard focus, unless it
+    // or a parent wants the actions to stay with the item before it (`blockFocusForActionHandler`).
+    property var actionHandler: null
+    readonly property bool anyDialogBlocksActions: exportDialog.visible || aboutDialog.visible
+                                                   || namingDialog.visible || settingsDialog.visible
+                                                   || logoutConfirmation.visible || loginWizard.visible
 
     title: squishEnabled || !documentView.visible || !documentView.document
            ? qsTr("Corvantine")
@@ -67,12 +75,34 @@ ApplicationWindow {
         openOperation(document)
     }
 
-    // An entry chosen in the navigator: a document opens in the document view.
+    function updateActionHandler() {
+        actionHandler = actionManager.handlerAfterFocusMoved(
+            activeAppWindow ? activeAppWindow.activeFocusItem : null, actionHandler)
+    }
+    onActiveAppWindowChanged: updateActionHandler()
+    Connections {
+        target: mainWindow.activeAppWindow
+        function onActiveFocusItemChanged() { mainWindow.updateActionHandler() }
+    }
+
+    // The window a document has of its own, if it has one.
+    function documentWindowOf(entry) {
+        return entry ? actionManager.documentWindows[String(entry.id)] || null : null
+    }
+
+    // An entry chosen in the navigator: a document opens in the document view, or, when it
+    // already has a window of its own, that window comes to the front.
     function openEntry(entry, page) {
         if (!entry)
             return
         if (navigator.search.visible)
             navigator.search.hide()
+        const ownWindow = documentWindowOf(entry)
+        if (ownWindow) {
+            ownWindow.raise()
+            ownWindow.requestActivate()
+            return
+        }
         if (entry.isExporting) {
             bottomNotification.show(qsTr("Unable to open document while it is being exported"),
                                     Values.popupTimeout)
@@ -99,7 +129,7 @@ ApplicationWindow {
         }
         requestOpenDocument(document, opened => {
             const key = String(opened.id)
-            const existing = actionManager.documentWindows[key]
+            const existing = documentWindowOf(opened)
             if (existing) {
                 existing.raise()
                 existing.requestActivate()
@@ -138,8 +168,8 @@ ApplicationWindow {
         objectName: "actionManager"
         mainWindow: mainWindow
         activeWindow: mainWindow.activeAppWindow
-        actionHandler: mainWindow.activeAppWindow ? mainWindow.activeAppWindow.activeFocusItem : null
-        active: !loginWizard.visible && !settingsDialog.visible && !logoutConfirmation.visible
+        actionHandler: mainWindow.actionHandler
+        active: !mainWindow.anyDialogBlocksActions
         viewing: documentView.visible && !documentView.pageOverviewVisible
                  && !logoutConfirmation.visible
         searchViewVisible: navigator.search.visible
@@ -147,6 +177,13 @@ ApplicationWindow {
         canEditDocuments: mainWindow.canEdit
         loggedIn: Authentication.loggedIn
         selection: actionSelection
+        somethingCopied: navigator.selection.copyData !== null
+        cutFromCurrentFolder: navigator.selection.isCut
+                              && String(navigator.selection.copyData.parentId)
+                                 === String(navigator.entryModel.currentDirectoryId)
+        sparkleEnabled: PlatformApp.sparkleEnabled
+        canUpdateThroughSparkle: PlatformApp.canUpdateThroughSparkle
+        appStoresNudgeEnabled: appStoresNudge.nudgeEnabled
         entryIds: navigator.collectionModel.entryIds.concat(navigator.entryModel.entryIds)
         isDocuments: navigator.entryModel.filter === LibraryView.Documents
         isMyFiles: isDocuments && String(navigator.entryModel.currentDirectoryId) === ""
@@ -157,6 +194,27 @@ ApplicationWindow {
         onZoomIn: if (!viewing) mainWindow.gridZoomFactor += 1
         onZoomOut: if (!viewing) mainWindow.gridZoomFactor -= 1
         onResetZoom: if (!viewing) mainWindow.gridZoomFactor = 1
+        onImportFiles: {
+            importDialog.parentId = navigator.entryModel.currentDirectoryId
+            importDialog.open()
+        }
+        onExportFiles: exportDialog.openFor(actionSelection.ids)
+        onExportAsQzBundle: exportDialog.openFor(actionSelection.ids, PlatformHelpers.ExportQzBundle)
+        onShowAboutDialog: aboutDialog.open()
+        onShowWhatsNew: whatsNewDialog.open()
+        onShowAppStoresNudge: appStoresNudge.open()
+        onCheckForUpdates: PlatformApp.checkForUpdate()
+        onCreateNotebook: namingDialog.ask(NamingDialog.Notebook, navigator.entryModel.currentDirectoryId)
+        onCreateFolder: namingDialog.ask(NamingDialog.Folder, navigator.entryModel.currentDirectoryId)
+        onCreateJotleaf: LibraryModule.LibraryController.jotleafs()
+        onCopyEntries: navigator.selection.copy()
+        onCutEntries: navigator.selection.cut()
+        onPasteEntries: navigator.selection.paste()
+        onRenameEntry: navigator.selection.rename()
+        onToggleFavorite: navigator.selection.bookmark()
+        onRestoreEntries: navigator.selection.restoreSelected()
+        onTag: navigator.tagRequested()
+        onConfirmDeletion: navigator.confirmDeleteVisible = true
         onOpenInWindow: {
             const ids = actionSelection.ids
             mainWindow.openDocumentInWindow(ids.length === 1
@@ -188,7 +246,12 @@ ApplicationWindow {
         anchors.fill: parent
         visible: !loginWizard.visible && !logoutConfirmation.visible && !documentView.visible
                  && !passwordDialog.visible && !navigator.confirmDeleteVisible
+                 && !aboutDialog.visible && !exportDialog.visible
         actions: actionManager
+        importer: LibraryModule.DocumentImporter
+        currentDocument: documentView.document
+        pageSelection: documentView.pageSelection
+        documentViewVisible: documentView.visible
         library: LibraryModule.Library
         documentSelection: LibraryModule.DocumentSelection
         controller: LibraryModule.LibraryController
@@ -197,6 +260,10 @@ ApplicationWindow {
         gridZoomFactor: mainWindow.gridZoomFactor
         onOpenDocument: (entry, page) => mainWindow.openEntry(entry, page)
         onOpenWindowRequested: entry => mainWindow.openDocumentInWindow(entry)
+        onExportRequested: ids => exportDialog.openFor(ids)
+        onSettingsHideRequested: settingsDialog.close()
+        onDocumentHideRequested: mainWindow.hideDocument()
+        onVisibleChanged: if (visible) appStoresNudge.showIfDue()
     }
 
     DocumentView {
@@ -370,6 +437,52 @@ ApplicationWindow {
         }
     }
 
+    ImportDialog {
+        id: importDialog
+    }
+
+    ExportDialog {
+        id: exportDialog
+    }
+
+    AboutDialog {
+        id: aboutDialog
+    }
+
+    NamingDialog {
+        id: namingDialog
+    }
+
+    WhatsNewDialog {
+        id: whatsNewDialog
+    }
+
+    DowngradeDialog {
+        id: downgradeDialog
+    }
+
+    AppStoresNudge {
+        id: appStoresNudge
+        Component.onCompleted: showIfDue()
+    }
+
+    Connections {
+        target: LibraryModule.Library
+        function onDowngradeDetected() { downgradeDialog.open() }
+    }
+
+    Connections {
+        target: PlatformHelpers
+        function onErrorMessage(message) { bottomNotification.show(message, Values.popupTimeout) }
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: true
+        onTriggered: mainWindow.blinkVisible = !mainWindow.blinkVisible
+    }
+
     LoginWizard {
         id: loginWizard
 
@@ -395,7 +508,10 @@ ApplicationWindow {
             wrapMode: Text.WordWrap
             width: 420 * Values.scale
         }
-        onAccepted: PlatformApp.logout()
+        onAccepted: {
+            downgradeDialog.close()
+            PlatformApp.logout()
+        }
     }
 
     Connections {

@@ -22,6 +22,10 @@ class LanguageSettings;
 class PlatformApp : public PeApp
 {
     Q_OBJECT
+    // The menu's update entry follows these.
+    Q_PROPERTY(bool sparkleEnabled READ sparkleEnabled CONSTANT)
+    Q_PROPERTY(bool canUpdateThroughSparkle READ canUpdateThroughSparkle CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
     PlatformApp(DeviceKind kind, const QString &version, const QString &buildNumber);
@@ -35,13 +39,13 @@ public:
     std::shared_ptr<LinkProvider> &linkProvider() { return m_linkProvider; }
     // The library folder and the folder it is moved to before it is removed at logout.
     QString libraryFolder();
+    bool canUpdateThroughSparkle() const { return m_updater != nullptr; }
+    bool sparkleEnabled() const { return true; }
     QString trashedLibraryFolder();
 
 public Q_SLOTS:
     void login();
     void logout();
-    bool canUpdateThroughSparkle() const { return m_updater != nullptr; }
-    bool sparkleEnabled() const { return true; }
     void checkForUpdate() const;
     bool shouldShowWhatsNew(const QString &version) const;
     QJsonObject whatsNewJson() const;

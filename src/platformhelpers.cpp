@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QOperatingSystemVersion>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QThread>
 #include <QWindow>
@@ -218,4 +219,14 @@ void PlatformHelpers::importHandedOver(const QUrl &url, const QString &visualNam
 void PlatformHelpers::setInhibitSleep(bool inhibit, const QString &why)
 {
     m_sleepInhibitor.setInhibited(inhibit, why);
+}
+
+QUrl PlatformHelpers::homeFolder() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+}
+
+QUrl PlatformHelpers::documentsFolder() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }

@@ -32,6 +32,9 @@ class PlatformHelpers : public QObject
     Q_PROPERTY(int osVersionMajor READ osVersionMajor CONSTANT)
     Q_PROPERTY(int osVersionMinor READ osVersionMinor CONSTANT)
     Q_PROPERTY(int osVersionMicro READ osVersionMicro CONSTANT)
+    // Where the import and export dialogs start.
+    Q_PROPERTY(QUrl homeFolder READ homeFolder CONSTANT)
+    Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
 
 public:
     enum SettingsKey {
@@ -104,6 +107,8 @@ public:
     int osVersionMajor() const;
     int osVersionMinor() const;
     int osVersionMicro() const;
+    QUrl homeFolder() const;
+    QUrl documentsFolder() const;
 
     const TaskQueue &exportQueue() const { return m_exportQueue; }
     DisplaySleepInhibitor &displaySleepInhibitor() { return m_sleepInhibitor; }

@@ -126,6 +126,17 @@ Item {
         return handleAction(action)
     }
 
+    // The handler once the keyboard focus has moved to `item`: that item, unless it or one of
+    // its parents keeps the actions with the handler before it (`blockFocusForActionHandler`),
+    // as a search field over a page does, so that the page's actions stay on the page.
+    function handlerAfterFocusMoved(item, previous) {
+        for (let parent = item; parent; parent = parent.parent) {
+            if (parent.blockFocusForActionHandler === true)
+                return previous
+        }
+        return item
+    }
+
     function toggleFullScreen() {
         const window = activeWindow || mainWindow
         if (!window)

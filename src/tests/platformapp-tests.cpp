@@ -59,12 +59,16 @@ class PlatformAppTest : public testing::Test
 {
 protected:
     // The account keeps its tokens in the secret service: one of these tests' own, started
-    // for them alone so that the death tests of this executable start without it.
-    static void SetUpTestSuite() { secretService = new settingstest::PrivateSecretService(); }
-    static void TearDownTestSuite()
+    // for them alone so that the death tests of this executable start without it. It stays
+    // until the application object goes: the keychain's GLib connection to that bus ends the
+    // whole process with SIGTERM when the bus closes while the event loop still runs.
+    static void SetUpTestSuite()
     {
-        delete secretService;
-        secretService = nullptr;
+        secretService = new settingstest::PrivateSecretService();
+        qAddPostRoutine([] {
+            delete secretService;
+            secretService = nullptr;
+        });
     }
     void SetUp() override
     {

@@ -37,7 +37,9 @@ ApplicationWindow {
     property var calls: []
     property real zoom: 1
     property bool styled: false
+    property var handler: null
     function record(text) { calls = calls.concat([text]) }
+    onActiveFocusItemChanged: handler = manager.handlerAfterFocusMoved(activeFocusItem, handler)
 
     menuBar: DesktopMenuBar {
         objectName: "menuBar"
@@ -60,7 +62,7 @@ ApplicationWindow {
         id: manager
         objectName: "manager"
         mainWindow: window
-        actionHandler: window.activeFocusItem
+        actionHandler: window.handler
         selection: selectionStub
         gridZoom: window.zoom
         onMoveToTrash: window.record("moveToTrash")
@@ -73,6 +75,13 @@ ApplicationWindow {
 
     Row {
         anchors.fill: parent
+        // A search field over the page: the page keeps the actions while the field has the keys.
+        Item {
+            objectName: "searchBox"
+            width: 1; height: parent.height
+            property bool blockFocusForActionHandler: true
+            Item { objectName: "searchField"; anchors.fill: parent }
+        }
         Rectangle {
             id: library
             objectName: "library"
@@ -167,6 +176,15 @@ TEST_F(ActionWindow, TextStylesBelongToTheFocusedPageText)
     EXPECT_FALSE(title->property("checked").toBool());
     // What the page text does not handle falls through to the library.
     EXPECT_EQ(action("deleteAction")->property("text").toString(), QStringLiteral("Delete"));
+
+    // Keys typed into a field that blocks the handler leave the actions with the page text.
+    focus("searchField");
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(calls(), QStringList({"title", "title"}));
+    EXPECT_TRUE(title->property("visible").toBool());
+    // The library takes them back once it has the focus.
+    focus("library");
+    EXPECT_FALSE(title->property("visible").toBool());
 }
 
 TEST_F(ActionWindow, TheDeleteKeyTrashesOrAsksFirstInTheTrash)

@@ -4,7 +4,9 @@
 
 #include "localcloud/testing/server.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 namespace windowtest {
@@ -18,5 +20,18 @@ inline void pointAtCloud(const QString &home, const localcloud::testing::Server 
     settings.setValue("Network/LocalhostAddress", QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
     settings.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
 }
+
+// The secret service keeps its keyring in this process's data folder: a test that runs after
+// another in the same process would find the account of the one before. Made before the
+// secret service starts.
+struct FreshKeyring
+{
+    FreshKeyring()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+             + QStringLiteral("/keyrings"))
+            .removeRecursively();
+    }
+};
 
 } // namespace windowtest

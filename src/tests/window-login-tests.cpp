@@ -28,6 +28,7 @@ TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
 {
     // The program keeps its tokens in the secret service of a bus of this test's own, which
     // the program inherits through the environment.
+    windowtest::FreshKeyring freshKeyring;
     settingstest::PrivateSecretService secrets;
     ASSERT_TRUE(secrets.error().isEmpty()) << secrets.error().toStdString();
     localcloud::testing::Server cloud;

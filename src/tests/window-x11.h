@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTest>
 
+#include <initializer_list>
+
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -75,6 +77,15 @@ public:
         press(symbol, true);
         press(symbol, false);
     }
+    // A key with modifiers held, as for a shortcut ("Ctrl+I": {XK_Control_L}, XK_i).
+    void pressChord(std::initializer_list<KeySym> modifiers, KeySym symbol)
+    {
+        for (const KeySym modifier : modifiers)
+            press(modifier, true);
+        pressKey(symbol);
+        for (const KeySym modifier : modifiers)
+            press(modifier, false);
+    }
     void pressReturn() { pressKey(XK_Return); }
     void pressEscape() { pressKey(XK_Escape); }
 
@@ -137,6 +148,22 @@ public:
         if (children)
             XFree(children);
         return windows;
+    }
+
+    // With no window manager, windows stay where the program put them.
+    void move(unsigned long window, QPoint to)
+    {
+        XMoveWindow(m_display, window, to.x(), to.y());
+        XFlush(m_display);
+        QTest::qWait(100);
+    }
+
+    unsigned long focusedWindow()
+    {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focused, &revert);
+        return focused;
     }
 
     QString title(unsigned long window)

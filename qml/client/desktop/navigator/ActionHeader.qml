@@ -13,6 +13,9 @@ Item {
     property var library: null
     property bool tagsViewVisible: false
     property bool confirmDeleteVisible: false
+    // The window's actions: the navigation bar's buttons show while their action is enabled
+    // and trigger it, so that the menu, the shortcut and the button do one thing.
+    property var actions: null
     readonly property bool inTrash: entryModel !== null && library !== null
                                     && String(entryModel.currentDirectoryId) === String(library.trashId)
 
@@ -24,6 +27,10 @@ Item {
     signal exportRequested()
 
     height: NavigatorValues.navigatorToolButtonHeight + NavigatorValues.baseMargin
+
+    function windowAction(name) {
+        return actions && actions[name] ? actions[name] : null
+    }
 
     function findAction(title) {
         for (let index = 0; index < actionBar.children.length; ++index) {
@@ -48,17 +55,41 @@ Item {
             onClicked: actionHeader.entryModel.navigateUp()
         }
         Button {
-            objectName: "newFolderButton"
-            text: qsTr("Folder")
-            visible: !actionHeader.inTrash && actionHeader.entryModel !== null
-                     && actionHeader.entryModel.filter === LibraryView.Documents
-            onClicked: actionHeader.newFolderRequested()
+            readonly property var proxy: actionHeader.windowAction("createNewAction")
+            objectName: "newNotebookButton"
+            text: qsTr("Notebook")
+            visible: proxy !== null && proxy.enabled
+            onClicked: proxy.trigger()
         }
         Button {
+            readonly property var proxy: actionHeader.windowAction("createCollectionAction")
+            objectName: "newFolderButton"
+            text: qsTr("Folder")
+            visible: proxy !== null ? proxy.enabled
+                                     : !actionHeader.inTrash && actionHeader.entryModel !== null
+                                       && actionHeader.entryModel.filter === LibraryView.Documents
+            onClicked: proxy !== null ? proxy.trigger() : actionHeader.newFolderRequested()
+        }
+        Button {
+            readonly property var proxy: actionHeader.windowAction("createJotleafAction")
+            objectName: "newJotleafButton"
+            text: qsTr("Jotleafs")
+            visible: proxy !== null && proxy.enabled
+            onClicked: proxy.trigger()
+        }
+        Button {
+            readonly property var proxy: actionHeader.windowAction("importFilesAction")
+            objectName: "importButton"
+            text: qsTr("Import")
+            visible: proxy !== null && proxy.enabled
+            onClicked: proxy.trigger()
+        }
+        Button {
+            readonly property var proxy: actionHeader.windowAction("emptyTrashAction")
             objectName: "emptyTrashButton"
             text: qsTr("Empty trash")
-            visible: actionHeader.inTrash
-            onClicked: actionHeader.emptyTrashRequested()
+            visible: proxy !== null ? proxy.enabled : actionHeader.inTrash
+            onClicked: proxy !== null ? proxy.trigger() : actionHeader.emptyTrashRequested()
         }
         Button {
             objectName: "searchButton"

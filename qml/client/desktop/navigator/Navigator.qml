@@ -32,6 +32,8 @@ Item {
     property var pageSelection: null
     // The window's action manager (deleteAction, tagAction, ...: text, enabled, trigger()).
     property var actions: null
+    // The window shows a document instead of the library; the library's search waits.
+    property bool documentViewVisible: false
 
     // Shown again after a dialog that hid it (the login wizard), the grid has the keyboard.
     onVisibleChanged: if (visible) grid.forceActiveFocus()
@@ -66,6 +68,9 @@ Item {
     signal openWindowRequested(var entry)
     signal exportRequested(var ids)
     signal tagRequested()
+    // A new top level from the sidebar puts away what covers the library.
+    signal settingsHideRequested()
+    signal documentHideRequested()
 
     NavigatorSelection {
         id: navigatorSelection
@@ -151,11 +156,13 @@ Item {
 
     function setTopLevel(filter, currentDirectoryId) {
         const directory = currentDirectoryId === undefined || currentDirectoryId === null ? "" : String(currentDirectoryId)
+        settingsHideRequested()
         if (entryModel.filter === filter && String(entryModel.currentDirectoryId) === directory)
             return
         navigatorSelection.clear()
         entryModel.filter = filter
         entryModel.currentDirectoryId = directory
+        documentHideRequested()
     }
 
     function currentTitle() {
@@ -236,7 +243,7 @@ Item {
 
         Shortcut {
             sequences: [StandardKey.Find]
-            enabled: !navigator.tagsViewVisible
+            enabled: !navigator.documentViewVisible && !navigator.tagsViewVisible
             onActivated: contentSearch.show()
         }
 
@@ -250,6 +257,7 @@ Item {
             library: navigator.library
             tagsViewVisible: navigator.tagsViewVisible
             confirmDeleteVisible: navigator.confirmDeleteVisible
+            actions: navigator.actions
             onSearchRequested: contentSearch.show()
             onNewFolderRequested: libraryHelpers.createCollection(navigatorSelection, navigator.entryModel.currentDirectoryId)
             onDeleteRequested: navigator.requestDelete()

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import common 1.0
+import com.corvantine 1.0
+
+// Exports the chosen documents, each into a file of its own name, in one of the formats the
+// exporters write, into a folder the person picks. What the exports report comes back as
+// messages of the platform helpers.
+Dialog {
+    id: dialog
+
+    property var documentIds: []
+    property int exportType: PlatformHelpers.ExportPdf
+    property url folder: PlatformHelpers.documentsFolder
+
+    function openFor(ids, type) {
+        documentIds = ids.map(String)
+        exportType = type === undefined ? PlatformHelpers.ExportPdf : type
+        open()
+    }
+
+    objectName: "exportDialog"
+    anchors.centerIn: parent
+    modal: true
+    contentWidth: 420 * Values.scale * 2
+    title: documentIds.length > 1 ? qsTr("Export %1 documents").arg(documentIds.length)
+                                  : qsTr("Export document")
+
+    Column {
+        spacing: Values.baseMargin
+        width: parent.width
+
+        Label {
+            text: qsTr("Format")
+            font.bold: true
+        }
+        Repeater {
+            model: [
+                { type: PlatformHelpers.ExportPdf, label: qsTr("PDF") },
+                { type: PlatformHelpers.ExportPng, label: qsTr("PNG images") },
+                { type: PlatformHelpers.ExportSvg, label: qsTr("SVG images") },
+                { type: PlatformHelpers.ExportQzHtml, label: qsTr("HTML") },
+                { type: PlatformHelpers.ExportQzBundle, label: qsTr("qZ file") },
+            ]
+            RadioButton {
+                required property var modelData
+                objectName: "exportFormat" + modelData.type
+                text: modelData.label
+                checked: dialog.exportType === modelData.type
+                onClicked: dialog.exportType = modelData.type
+            }
+        }
+        Label {
+            text: qsTr("Folder")
+            font.bold: true
+        }
+        Row {
+            spacing: Values.baseMargin
+            Label {
+                objectName: "exportFolder"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.parent.width - chooseButton.width - Values.baseMargin
+                elide: Text.ElideMiddle
+                text: decodeURIComponent(String(dialog.folder).replace(/^file:\/\//, ""))
+            }
+            Button {
+                id: chooseButton
+                text: qsTr("Choose...")
+                onClicked: folderDialog.open()
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "exportButton"
+            text: qsTr("Export")
+            enabled: dialog.documentIds.length > 0
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+        Button {
+            text: qsTr("Cancel")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+
+    onAccepted: {
+        for (const id of documentIds)
+            PlatformHelpers.exportFile(String(folder), id, exportType)
+        documentIds = []
+    }
+    onRejected: documentIds = []
+
+    FolderDialog {
+        id: folderDialog
+        currentFolder: dialog.folder
+        onAccepted: dialog.folder = selectedFolder
+    }
+}

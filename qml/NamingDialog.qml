@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import common 1.0
+import pefm.libs.library 1.0 as LibraryModule
+
+// Asks for the name of a new folder or a new notebook in the folder shown. The field starts
+// with a name no entry has yet; an empty name is not taken.
+Dialog {
+    id: dialog
+
+    enum Kind { Folder, Notebook }
+
+    property int kind: NamingDialog.Folder
+    property var parentId: ""
+    readonly property string name: nameField.text.trim()
+
+    function ask(newKind, parent) {
+        kind = newKind
+        parentId = parent
+        nameField.text = LibraryModule.Library.uniqueVisibleName(
+            newKind === NamingDialog.Folder ? qsTr("Folder") : qsTr("Notebook"))
+        open()
+        nameField.selectAll()
+        nameField.forceActiveFocus()
+    }
+
+    objectName: "namingDialog"
+    anchors.centerIn: parent
+    modal: true
+    contentWidth: 420 * Values.scale * 2
+    title: kind === NamingDialog.Folder ? qsTr("Create a new folder") : qsTr("Create a new notebook")
+    standardButtons: Dialog.Ok | Dialog.Cancel
+    Component.onCompleted: standardButton(Dialog.Ok).enabled = Qt.binding(() => dialog.name !== "")
+
+    TextField {
+        id: nameField
+        objectName: "nameField"
+        width: parent.width
+        onAccepted: if (dialog.name !== "") dialog.accept()
+    }
+
+    onAccepted: {
+        if (kind === NamingDialog.Folder)
+            LibraryModule.Library.createCollection(parentId, name)
+        else
+            LibraryModule.LibraryController.createDocument(parentId, name)
+    }
+}

@@ -1,0 +1,225 @@
+#pragma once
+
+// The program with a small library of notebooks, paired with the local cloud by a one-time
+// code typed into its login wizard, as a person starts it; and the helpers that read what the
+// program left on disk.
+
+#include "window-account.h"
+#include "window-program.h"
+
+#include "secret-service.h"
+
+#include "worker/page/pageio.h"
+
+#include "filesystem/file-system.h"
+
+#include "scene/scene.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: it brings Xlib's macros.
+#include "window-x11.h"
+
+namespace windowtest {
+
+// A document of the library as the program finds it on disk at its first start.
+struct StoredDocument
+{
+    QString name;
+    // Newest first in the grid.
+    qint64 lastModified = 0;
+    int formatVersion = 1;
+    bool lockedByPassword = false;
+    int pageCount = 1;
+    QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The first page; the others get ids of their own.
+    QString pageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+inline QString libraryRoot(const QString &home)
+{
+    return home + QStringLiteral("/xdg_data_home/corvantine/desktop");
+}
+
+inline void writeJson(const QString &path, const QJsonObject &object)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(QJsonDocument(object).toJson());
+}
+
+inline void storeDocument(const QString &root, const StoredDocument &document)
+{
+    QDir().mkpath(root + QLatin1Char('/') + document.id);
+    writeJson(root + QLatin1Char('/') + document.id + QStringLiteral(".metadata"),
+              {{"type", "DocumentType"},
+               {"visibleName", document.name},
+               {"lastModified", QString::number(document.lastModified)}});
+    QJsonArray pages {document.pageId};
+    while (pages.size() < document.pageCount)
+        pages.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QJsonObject content {{"fileType", "notebook"},
+                         {"formatVersion", document.formatVersion},
+                         {"pages", pages},
+                         {"pageCount", document.pageCount}};
+    if (document.lockedByPassword)
+        content.insert("lockedByPassword", true);
+    writeJson(root + QLatin1Char('/') + document.id + QStringLiteral(".content"), content);
+}
+
+// Strokes in the page file, or -1 while there is no readable file.
+inline int strokesOnDisk(const QString &path)
+{
+    if (!QFile::exists(path))
+        return -1;
+    Scene scene;
+    if (!PageIO::readSceneFile(path, scene, 0).success)
+        return -1;
+    int strokes = 0;
+    for (const auto &node : scene.tree().sortedNodes())
+        strokes += static_cast<int>(node->items(SceneItem::Line).size());
+    return strokes;
+}
+
+// Until two pictures of the window a moment apart agree and differ from `before` in more
+// than the `least` share of their pixels.
+inline QImage waitForChange(const windowtest::ShownWindow &window, const QImage &before,
+                            double least = 0.01, int timeoutMs = 30000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QImage last = windowtest::grabWindow(window);
+    while (elapsed.elapsed() < timeoutMs) {
+        QTest::qWait(300);
+        const QImage now = windowtest::grabWindow(window);
+        if (windowtest::differingShare(now, before) > least
+            && windowtest::differingShare(now, last) < 0.0005)
+            return now;
+        last = now;
+    }
+    return {};
+}
+
+// Dark pixels within a few pixels of a point.
+inline bool inkNear(const QImage &image, QPoint at)
+{
+    for (int y = at.y() - 4; y <= at.y() + 4; ++y) {
+        for (int x = at.x() - 4; x <= at.x() + 4; ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
+inline bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &title,
+                         int timeoutMs = 10000)
+{
+    return QTest::qWaitFor([&] { return x.title(window) == title; }, timeoutMs);
+}
+
+// Where things are in the window (window coordinates), as the committed pictures show them.
+inline const QPoint kFirstCell(260, 230);
+inline const QPoint kSecondCell(470, 230);
+inline const QPoint kThirdCell(680, 230);
+inline const QPoint kCloseDocumentButton(40, 62);
+inline const QPoint kPreviousPageButton(1057, 62);
+inline const QPoint kNextPageButton(1211, 62);
+
+// The program with a library of three documents, paired with a local cloud by a typed code.
+class LibraryWindow : public ::testing::Test
+{
+protected:
+    StoredDocument notes {QStringLiteral("Notes"), 1700000300000, 1, false, 2};
+    StoredDocument future {QStringLiteral("Future"), 1700000200000, 99};
+    StoredDocument locked {QStringLiteral("Locked"), 1700000100000, 1, true};
+
+    // The library is shown once this returns true.
+    bool signIn(const localcloud::testing::ServerOptions &options = {})
+    {
+        if (!secrets.error().isEmpty()) {
+            ADD_FAILURE() << secrets.error().toStdString();
+            return false;
+        }
+        if (!cloud.start(options)) {
+            ADD_FAILURE() << cloud.errorString().toStdString();
+            return false;
+        }
+        windowtest::pointAtCloud(home.path(), cloud);
+        const QString root = libraryRoot(home.path());
+        for (const StoredDocument *document : {&notes, &future, &locked})
+            storeDocument(root, *document);
+        if (!x.isReady()) {
+            ADD_FAILURE() << "no X test extension";
+            return false;
+        }
+        QProcessEnvironment extra;
+        if (qEnvironmentVariableIsSet("QZ_PROGRAM_LOG_RULES"))
+            extra.insert(QStringLiteral("QT_LOGGING_RULES"),
+                         qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));
+        program = std::make_unique<ProgramRun>(home.path(), extra);
+        const auto shown = program->waitForWindow();
+        if (!shown) {
+            ADD_FAILURE() << program->output().toStdString();
+            return false;
+        }
+        window = *shown;
+        QTest::qWait(500);
+        const QImage wizard = windowtest::grabWindow(window);
+        const QString code = cloud.newCode();
+        x.focus(window.id);
+        QTest::qWait(200);
+        x.type(code);
+        x.pressReturn();
+        library = waitForChange(window, wizard);
+        if (library.isNull()) {
+            ADD_FAILURE() << "the library did not show\n" << program->output().toStdString();
+            return false;
+        }
+        // The thumbnails come in the background.
+        QTest::qWait(1500);
+        library = windowtest::grabWindow(window);
+        return true;
+    }
+
+    QPoint onScreen(QPoint inWindow) const { return window.position + inWindow; }
+    QString pagePath(const StoredDocument &document) const
+    {
+        return libraryRoot(home.path()) + QLatin1Char('/') + document.id + QLatin1Char('/')
+            + document.pageId + QStringLiteral(".qz");
+    }
+
+    // Opens the document of a cell of the grid and waits until its page is on screen.
+    QImage openByDoubleClick(QPoint cell)
+    {
+        x.doubleClick(onScreen(cell));
+        return waitForChange(window, library);
+    }
+
+    FreshKeyring freshKeyring;
+    // The page reader reads through it.
+    FileSystem fileSystem;
+    settingstest::PrivateSecretService secrets;
+    localcloud::testing::Server cloud;
+    qztest::TempDir home;
+    windowtest::XInput x;
+    std::unique_ptr<ProgramRun> program;
+    windowtest::ShownWindow window;
+    QImage library;
+};
+
+} // namespace windowtest
