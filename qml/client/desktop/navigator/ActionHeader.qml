@@ -11,6 +11,8 @@ Item {
     property var entryModel: null
     property var selection: null
     property var library: null
+    // The window's action manager; its jotleaf action adds a page to the jotleaf notebook.
+    property var actions: null
     property bool tagsViewVisible: false
     property bool confirmDeleteVisible: false
     readonly property bool inTrash: entryModel !== null && library !== null
@@ -53,6 +55,13 @@ Item {
             visible: !actionHeader.inTrash && actionHeader.entryModel !== null
                      && actionHeader.entryModel.filter === LibraryView.Documents
             onClicked: actionHeader.newFolderRequested()
+        }
+        Button {
+            objectName: "jotleafButton"
+            text: qsTr("Jotleafs")
+            visible: actionHeader.actions !== null && actionHeader.actions.createJotleafAction !== undefined
+                     && actionHeader.actions.createJotleafAction.enabled
+            onClicked: actionHeader.actions.createJotleafAction.trigger()
         }
         Button {
             objectName: "emptyTrashButton"
