@@ -206,7 +206,6 @@ ApplicationWindow {
         onCheckForUpdates: PlatformApp.checkForUpdate()
         onCreateNotebook: namingDialog.ask(NamingDialog.Notebook, navigator.entryModel.currentDirectoryId)
         onCreateFolder: namingDialog.ask(NamingDialog.Folder, navigator.entryModel.currentDirectoryId)
-        onCreateJotleaf: LibraryModule.LibraryController.jotleafs()
         onCopyEntries: navigator.selection.copy()
         onCutEntries: navigator.selection.cut()
         onPasteEntries: navigator.selection.paste()
@@ -239,6 +238,10 @@ ApplicationWindow {
         readonly property bool includesDownloading: LibraryModule.DocumentSelection.includesDownloading
     }
 
+    ShareNative {
+        id: shareNative
+    }
+
     Navigator {
         id: navigator
 
@@ -249,6 +252,9 @@ ApplicationWindow {
                  && !aboutDialog.visible && !exportDialog.visible
         actions: actionManager
         importer: LibraryModule.DocumentImporter
+        documentController: LibraryModule.DocumentController
+        shareService: shareNative
+        passwordPrompt: PasswordPrompt {}
         currentDocument: documentView.document
         pageSelection: documentView.pageSelection
         documentViewVisible: documentView.visible
@@ -258,7 +264,9 @@ ApplicationWindow {
         notification: bottomNotification
         listMode: mainWindow.listMode
         gridZoomFactor: mainWindow.gridZoomFactor
-        onOpenDocument: (entry, page) => mainWindow.openEntry(entry, page)
+        // A page opened for typing (a jotleaf page) opens like any other: the page view takes
+        // the keyboard when it shows, and typed keys become the page's text.
+        onOpenDocument: (entry, page, textMode) => mainWindow.openEntry(entry, page)
         onOpenWindowRequested: entry => mainWindow.openDocumentInWindow(entry)
         onExportRequested: ids => exportDialog.openFor(ids)
         onSettingsHideRequested: settingsDialog.close()

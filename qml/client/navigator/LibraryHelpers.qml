@@ -19,6 +19,12 @@ QtObject {
     // The image provider of page thumbnails; the application adds "Thumbnail".
     property string thumbnailProvider: "Thumbnail"
     property bool loggedIn: true
+    // Pages of the jotleaf notebook are added and given templates through the document
+    // controller (addPageWithTemplateAndPaperSizeFromPage, setTemplateForPage).
+    property var documentController: null
+    // The settings store; "paperSize" is the paper size of a new jotleaf page.
+    property var settings: null
+    property string defaultTemplateName: "Blank"
     property bool exportDialogVisible: false
     readonly property bool inTrash: entryModel !== null && library !== null
                                     && String(entryModel.currentDirectoryId) === String(library.trashId)
@@ -33,9 +39,19 @@ QtObject {
         onTriggered: { const run = action; action = null; if (run) run() }
     }
 
+    // The window opens the document (after its open checks) on the page; in text mode the
+    // keyboard types into the page at once.
+    signal documentOpenRequested(var entry, int page, bool textMode)
+
     function notify(text, timeout) {
         if (notification)
             notification.show(text, timeout === undefined ? NavigatorValues.popupTimeout : timeout)
+    }
+
+    // Failures show the warning icon in notification bars that take one.
+    function notifyWarning(text) {
+        if (notification)
+            notification.show(text, NavigatorValues.popupTimeout, "warning")
     }
 
     function calculateColumnCount(width, zoomFactor) {
@@ -114,6 +130,47 @@ QtObject {
         if (selection)
             selection.renameId = ""
         return library.createCollection(currentDirectory, library.uniqueVisibleName(qsTr("Folder")))
+    }
+
+    // The jotleaf notebook collects quick typed notes: each request brings a fresh page, and
+    // an empty last page is reused rather than piling up blank pages.
+    function addJotleafPage() {
+        const notebook = controller ? controller.jotleafs() : null
+        if (!notebook || notebook.type !== 1)
+            return
+        if (notebook.isExporting) {
+            notify(qsTr("Unable to add page while file is being exported"))
+            return
+        }
+        if (notebook.isDownloading) {
+            notify(qsTr("Unable to add page while file is being downloaded"))
+            return
+        }
+        const last = notebook.pageCount - 1
+        if (last < 0 || notebook.hasContentsOnPage(last)) {
+            // The page count may follow the added page only later: the new page's index is
+            // the count before it.
+            const added = notebook.pageCount
+            documentController.addPageWithTemplateAndPaperSizeFromPage(
+                String(notebook.id), added, defaultTemplateName, last,
+                () => openForTyping(notebook, added))
+            return
+        }
+        // A notebook of one page may still carry the paper size it was created with.
+        if (notebook.pageCount === 1 && settings)
+            documentController.setTemplateForPage(String(notebook.id), 0, notebook.templateForPage(0),
+                                                  settings.value("paperSize", undefined))
+        openForTyping(notebook, last)
+    }
+
+    // Typing goes on the notebook's last page.
+    function openForTyping(notebook, lastPage) {
+        if (!notebook || notebook.fileType !== 1)
+            return
+        const last = lastPage === undefined ? notebook.pageCount - 1 : lastPage
+        controller.setLastOpenedPage(String(notebook.id), last)
+        documentController.setTemplateForPage(String(notebook.id), last, defaultTemplateName)
+        documentOpenRequested(notebook, last, true)
     }
 
     property Connections libraryEvents: Connections {

@@ -13,6 +13,10 @@ QtObject {
     property var library: null
     // The entry navigator, whose favorites view is left when pins change.
     property var entryModel: null
+    // The platform share service (share(document, pages[, password])).
+    property var shareService: null
+    // Asks for a password: ask(text, acceptText, callback(password)).
+    property var passwordPrompt: null
 
     property string renameId: ""
     property var currentDirectoryId: ""
@@ -115,6 +119,24 @@ QtObject {
         controller.togglePinned(ids.map(idText))
         if (entryModel && (entryModel.filter & 16))
             clear()
+    }
+
+    function shareSelected(pages) {
+        if (!hasSelection && currentEntryId !== "")
+            add(currentEntryId)
+        const documents = ids.map(id => library ? library.entryForId(id) : null)
+                             .filter(entry => entry && entry.type === 1)
+        clear()
+        if (!shareService)
+            return
+        for (const document of documents) {
+            if (!document.lockedByPassword) {
+                shareService.share(document, pages)
+            } else if (passwordPrompt) {
+                passwordPrompt.ask(qsTr("Enter password to share\n%1").arg(document.visibleName),
+                                   qsTr("Share"), password => shareService.share(document, pages, password))
+            }
+        }
     }
 
     function deleteSelected() { controller.deleteEntries(ids.map(idText)); clear() }

@@ -110,7 +110,45 @@ Window {
         function cloneEntry(id, target) { record("cloneEntry", [id, target]) }
         function setEntryTags(id, tags, partial) { record("setEntryTags", [id, tags, partial]) }
         function setPageTags(id, pages, tags, partial) { record("setPageTags", [id, pages, tags, partial]) }
+        // The jotleaf notebook as its traits say (type, exporting, downloading, pages, contents:
+        // the pages that have content), or none.
+        function jotleafs() {
+            const traits = jotleafTraits
+            if (!traits)
+                return null
+            return { id: "jotleaf-id", visibleName: "Jotleafs", type: traits.type, fileType: 1,
+                     isExporting: traits.exporting, isDownloading: traits.downloading,
+                     pageCount: traits.pages,
+                     hasContentsOnPage: page => traits.contents.indexOf(page) >= 0,
+                     templateForPage: page => "Lined" }
+        }
     }
+    property var jotleafTraits: null
+    property var openCalls: []
+    QtObject {
+        id: documentControllerStub
+        function addPageWithTemplateAndPaperSizeFromPage(id, index, name, fromPage, callback) {
+            controllerStub.record("addPage", [id, index, name, fromPage])
+            callback()
+            return true
+        }
+        function setTemplateForPage(id, page, name, paperSize) {
+            controllerStub.record("setTemplateForPage", paperSize === undefined ? [id, page, name]
+                                                                                : [id, page, name, paperSize])
+            return true
+        }
+    }
+    QtObject {
+        id: shareStub
+        property var calls: []
+        signal shareFailed(string error)
+        function share(document, pages, password) {
+            calls = calls.concat([JSON.stringify([document.visibleName, pages.map(Number),
+                                                  password === undefined ? null : password])])
+        }
+    }
+    property alias shareCalls: shareStub.calls
+    property alias shareService: shareStub
     QtObject {
         id: importerStub
         property var calls: []
@@ -147,12 +185,19 @@ Window {
             property string text: "Tag"; property bool enabled: true
             function trigger() { actionsStub.triggered = actionsStub.triggered.concat(["tag"]) }
         }
+        signal createJotleaf()
+        signal shareEntries()
+        property QtObject createJotleafAction: QtObject {
+            property string text: "Add jotleafs"; property bool enabled: false
+            function trigger() { actionsStub.createJotleaf() }
+        }
         property QtObject deleteAction: QtObject {
             property string text: "Delete"; property bool enabled: false
             function trigger() { actionsStub.triggered = actionsStub.triggered.concat(["delete"]) }
         }
     }
     property alias triggeredActions: actionsStub.triggered
+    property alias actions: actionsStub
     Navigator {
         id: nav
         objectName: "navigator"
@@ -166,6 +211,12 @@ Window {
         thumbnailProvider: "TestThumbnail"
         importer: importerStub
         pageSelection: pageSelectionStub
+        documentController: documentControllerStub
+        shareService: shareStub
+        passwordPrompt: PasswordPrompt {}
+        onOpenDocument: (entry, page, textMode) => {
+            openCalls = openCalls.concat([JSON.stringify([String(entry.id), page, textMode])])
+        }
     }
 }
 )";

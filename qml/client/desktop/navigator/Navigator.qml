@@ -34,6 +34,12 @@ Item {
     property var actions: null
     // The window shows a document instead of the library; the library's search waits.
     property bool documentViewVisible: false
+    // The document controller, which adds and sets up the pages of the jotleaf notebook.
+    property var documentController: null
+    // The platform share service (share(document, pages[, password]), shareFailed(error)).
+    property var shareService: null
+    // The window's password prompt (a PasswordPrompt): ask(text, acceptText, callback).
+    property var passwordPrompt: null
 
     // Shown again after a dialog that hid it (the login wizard), the grid has the keyboard.
     onVisibleChanged: if (visible) grid.forceActiveFocus()
@@ -63,7 +69,8 @@ Item {
     readonly property bool tagsViewVisible: entryModel.filter === LibraryView.Tags
     readonly property bool inTrash: library !== null && String(entryModel.currentDirectoryId) === String(library.trashId)
 
-    signal openDocument(var entry, int page)
+    // In text mode the document opens ready for typing on the page.
+    signal openDocument(var entry, int page, bool textMode)
     signal openEntry(var entry)
     signal openWindowRequested(var entry)
     signal exportRequested(var ids)
@@ -79,6 +86,8 @@ Item {
         library: navigator.library
         entryModel: navigator.entryModel
         currentDirectoryId: navigator.entryModel.currentDirectoryId
+        shareService: navigator.shareService
+        passwordPrompt: navigator.passwordPrompt
         onMessage: text => libraryHelpers.notify(text)
     }
 
@@ -92,6 +101,21 @@ Item {
         importer: navigator.importer
         thumbnailProvider: navigator.thumbnailProvider
         loggedIn: navigator.loggedIn
+        documentController: navigator.documentController
+        settings: navigator.settings
+        onDocumentOpenRequested: (entry, page, textMode) => navigator.openDocument(entry, page, textMode)
+    }
+
+    Connections {
+        target: navigator.actions
+        ignoreUnknownSignals: true
+        function onCreateJotleaf() { libraryHelpers.addJotleafPage() }
+        function onShareEntries() { navigatorSelection.shareSelected(navigator.selectedPagesOfCurrentDocument()) }
+    }
+    Connections {
+        target: navigator.shareService
+        ignoreUnknownSignals: true
+        function onShareFailed(error) { libraryHelpers.notifyWarning(error) }
     }
 
     ContextMenu {
@@ -195,7 +219,7 @@ Item {
             entryModel.navigateTo(entry.id)
         } else {
             navigator.openEntry(entry)
-            navigator.openDocument(entry, entry.lastOpenedPage === undefined ? 0 : entry.lastOpenedPage)
+            navigator.openDocument(entry, entry.lastOpenedPage === undefined ? 0 : entry.lastOpenedPage, false)
         }
     }
 
@@ -288,6 +312,25 @@ Item {
                 onCrumbActivated: grid.forceActiveFocus()
             }
 
+            // Files dragged in from outside onto empty space go into the current folder; the
+            // folder cells above it take the files dropped on them themselves.
+            DropArea {
+                id: fileDrop
+                objectName: "fileDropArea"
+                anchors.fill: grid
+                enabled: navigator.importer !== null && !navigator.inTrash
+                onEntered: drag => { drag.accepted = drag.hasUrls }
+                onDropped: drop => {
+                    if (!drop.hasUrls)
+                        return
+                    const folder = navigator.entryModel.filter === LibraryView.Documents
+                                   ? String(navigator.entryModel.currentDirectoryId) : ""
+                    if (navigator.importer.importFromUrls(drop.urls, folder))
+                        drop.acceptProposedAction()
+                }
+
+            }
+
             EntryGridView {
                 id: grid
                 objectName: "entryGrid"
@@ -319,6 +362,17 @@ Item {
                 grid: grid
             }
 
+            // Above the cells, so that the whole area shows where the files go.
+            Rectangle {
+                objectName: "fileDropOverlay"
+                anchors.fill: grid
+                visible: fileDrop.containsDrag
+                color: "#1a2a6fdb"
+                border.color: "#2a6fdb"
+                border.width: 4
+                radius: 8
+            }
+
             EmptyViewPlaceholderItem {
                 anchors.centerIn: grid
                 entryModel: navigator.entryModel
@@ -343,7 +397,7 @@ Item {
                 navigator.setTopLevel(LibraryView.Documents, "")
                 navigator.entryModel.navigateTo(id)
             }
-            onDocumentOpened: (entry, page) => navigator.openDocument(entry, page)
+            onDocumentOpened: (entry, page) => navigator.openDocument(entry, page, false)
         }
 
         ContentSearch {
