@@ -248,8 +248,8 @@ private:
         RunPool &operator=(const RunPool &) = delete;
         ~RunPool() override
         {
-            for (const auto &[chunk, bytes] : m_chunks)
-                ::operator delete(chunk, bytes);
+            for (void *chunk : m_chunks)
+                ::operator delete(chunk);
         }
         std::pmr::memory_resource *resource() { return this; }
 
@@ -281,7 +281,7 @@ private:
                 m_chunkNodes = std::min(maxChunkNodes, m_chunkNodes * 2);
                 const std::size_t chunkBytes = m_chunkNodes * m_nodeBytes;
                 m_next = static_cast<std::byte *>(::operator new(chunkBytes));
-                m_chunks.emplace_back(m_next, chunkBytes);
+                m_chunks.push_back(m_next);
                 m_left = m_chunkNodes;
             }
             void *node = m_next;
@@ -292,7 +292,7 @@ private:
         void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
         {
             if (!fits(bytes, alignment)) {
-                ::operator delete(p, bytes, std::align_val_t(alignment));
+                ::operator delete(p, std::align_val_t(alignment));
                 return;
             }
             m_free = ::new (p) FreeNode {m_free};
@@ -307,7 +307,7 @@ private:
         std::byte *m_next = nullptr;
         std::size_t m_left = 0;
         std::size_t m_chunkNodes = 4;
-        std::vector<std::pair<void *, std::size_t>> m_chunks;
+        std::vector<void *> m_chunks;
     };
     struct NoPool
     {
