@@ -61,8 +61,9 @@ TEST_P(TimerOfEachType, RestartMovesTheExpiryAFullIntervalOn)
     timer->start(600ms);
     EXPECT_GT(timer->remainingTime(), 500ms);
     ASSERT_TRUE(QTest::qWaitFor([this] { return expiries > 0; }, kTimerWaitLimitMs));
-    // Not at the first start's time; a coarse Qt timer may fire up to 5% early.
-    EXPECT_GE(sinceRestart.elapsed(), 570);
+    // Not at the first start's time (500 ms from here). A coarse Qt timer may fire up to 5%
+    // early, and both clocks count whole milliseconds: 569 has been seen.
+    EXPECT_GE(sinceRestart.elapsed(), 565);
     QTest::qWait(100);
     EXPECT_EQ(expiries, 1);
 }
