@@ -21,13 +21,6 @@ namespace {
 
 using windowtest::ProgramRun;
 
-QProcessEnvironment offscreen()
-{
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
-}
-
 // The names of the PDF documents in the library folder whose own copy of the file is there.
 QSet<QString> importedPdfs(const QString &libraryFolder)
 {
@@ -59,11 +52,11 @@ TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
     const QString handOverFile
         = home.path() + QStringLiteral("/xdg_config_home/corvantine/desktop.conf");
 
-    ProgramRun first(home.path(), offscreen());
+    ProgramRun first(home.path(), QProcessEnvironment());
     ASSERT_TRUE(first.waitForWindow()) << first.output().toStdString();
     ASSERT_TRUE(importedPdfs(libraryFolder).isEmpty());
 
-    ProgramRun second(home.path(), offscreen(), {p1, p2});
+    ProgramRun second(home.path(), QProcessEnvironment(), {p1, p2});
     EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
     EXPECT_FALSE(second.output().contains(QStringLiteral("Main window shown")))
         << second.output().toStdString();
@@ -90,7 +83,7 @@ TEST(CorvantineHandOver, AFirstStartImportsTheFilesItIsGiven)
     const QString p1 = home.writeFile(QStringLiteral("p1.pdf"), pdftest::simpleDocument(1));
     const QString libraryFolder = home.path() + QStringLiteral("/xdg_data_home/corvantine/desktop");
 
-    ProgramRun first(home.path(), offscreen(), {p1});
+    ProgramRun first(home.path(), QProcessEnvironment(), {p1});
     ASSERT_TRUE(first.waitForWindow()) << first.output().toStdString();
     EXPECT_TRUE(first.waitUntil(
         [&] { return importedPdfs(libraryFolder) == QSet<QString> {QStringLiteral("p1")}; }, 20000))
@@ -103,7 +96,7 @@ TEST(CorvantineHandOver, AFirstStartImportsTheFilesItIsGiven)
 TEST(CorvantineTestMode, KeepsItsFilesUnderTheTestNames)
 {
     qztest::TempDir home;
-    QProcessEnvironment environment = offscreen();
+    QProcessEnvironment environment;
     environment.insert(QStringLiteral("DESKTOP_SQUISH_APP_NAME"), QStringLiteral("x"));
     ProgramRun program(home.path(), environment);
     ASSERT_TRUE(program.waitForWindow()) << program.output().toStdString();
