@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -149,8 +153,12 @@ TEST(DocumentWorkerPageOps, AddedPageTakesBlankAtTheStartAndIsStoredLater)
     wished.pageId = QUuid(fixture.pageId(1));
     wished.templateName = QStringLiteral("Lined");
     fixture.worker->requestAddPage(-1, wished);
-    fixture.worker->requestThreadCallback([] {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.worker->pageCount() == 4; }, 5000));
+    // The page count grows before an add's job has noted the page for its deferred store:
+    // wait for the job queued behind both adds instead.
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    fixture.worker->requestThreadCallback([drained] { drained->store(true); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained->load(); }, 5000));
+    ASSERT_EQ(fixture.worker->pageCount(), 4);
     const QStringList templates = fixture.worker->templateNames();
     EXPECT_EQ(templates.value(0), "Blank");
     EXPECT_EQ(templates.value(3), "Lined");
