@@ -9,6 +9,10 @@
 #include "scene/scenetextitem.h"
 
 #include <QSignalSpy>
+#include <QTest>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -270,14 +274,21 @@ TEST(SceneControllerText, CutAndPasteCarryTheTextAndReportWhereItWent)
     EXPECT_EQ(content.secondText, fixture.pageId());
     EXPECT_EQ(pageText(fixture), QStringLiteral("one "));
 
-    QSignalSpy pasted(controller.get(), &SceneController::textPasted);
+    // The paste reports from the worker thread, possibly before a spy's wait would begin:
+    // its report is taken on this thread, queued, and waited for as a value.
+    std::vector<std::pair<int, qsizetype>> pasted;
+    QObject receiver;
+    QObject::connect(
+        controller.get(), &SceneController::textPasted, &receiver,
+        [&pasted](int position, qsizetype length) { pasted.emplace_back(position, length); },
+        Qt::QueuedConnection);
     const int before = fixture.undoCount();
     controller->setCursorIndex(0);
     controller->pasteClipboardContent(content);
-    ASSERT_TRUE(pasted.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pasted] { return !pasted.empty(); }, 5000));
     fixture.settle();
-    EXPECT_EQ(pasted.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(pasted.at(0).at(1).value<qsizetype>(), 3);
+    EXPECT_EQ(pasted.at(0).first, 0);
+    EXPECT_EQ(pasted.at(0).second, 3);
     EXPECT_EQ(pageText(fixture), QStringLiteral("twoone "));
     EXPECT_EQ(fixture.undoCount(), before + 1);
     EXPECT_TRUE(controller->shouldPasteClipboardContentInTextMode(content));
