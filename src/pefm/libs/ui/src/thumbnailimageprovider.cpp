@@ -46,6 +46,19 @@ public:
         Q_EMIT slot->response->finished();
     }
 
+    // The engine cancels what it no longer wants (every response still loading when it
+    // goes), yet lets a response and the provider go only once it has said finished().
+    void cancel() override
+    {
+        {
+            QMutexLocker lock(&m_slot->mutex);
+            if (!m_slot->response)
+                return;
+            m_slot->response = nullptr;
+        }
+        Q_EMIT finished();
+    }
+
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
