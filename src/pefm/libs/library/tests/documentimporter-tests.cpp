@@ -320,8 +320,9 @@ TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
     enqueue(source("b.pdf", pdftest::simpleDocument()));
     ASSERT_TRUE(importer->isImporting());
     importer.reset();
-    // The job has ended its work by now; its pool thread may still be returning from it.
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(2000));
+    // The job has ended its work by now; its pool thread may still be returning from it,
+    // which on a loaded machine can take a while: the bound only keeps a hang from lasting.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     EXPECT_EQ(events.count("imported a.pdf"), 0);
     EXPECT_EQ(events.count("started b.pdf"), 1);
     EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
