@@ -70,16 +70,16 @@ void BM_ThumbnailProviderScalesFullScreenThumbnail(benchmark::State &state)
         painter.drawLine(60, y, 1344, y + 20);
     painter.end();
     page.save(path);
-    ThumbnailImageProvider provider;
+    // The provider answers asynchronously; this is the read and fit each of its answers does.
     const QString id = QString::fromLatin1(
         QUrl::toPercentEncoding(ThumbnailProvider::thumbnailId(path, 0, 0, 0, false)));
     const QSize slot(360, 480);
-    if (provider.requestImage(id, nullptr, slot).size() != slot) {
+    if (ThumbnailImageProvider::imageForFileId(id, slot).size() != slot) {
         state.SkipWithError("thumbnail did not fit the slot");
         return;
     }
     for (auto _ : state) {
-        QImage image = provider.requestImage(id, nullptr, slot);
+        QImage image = ThumbnailImageProvider::imageForFileId(id, slot);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
