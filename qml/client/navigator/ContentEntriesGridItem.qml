@@ -424,12 +424,29 @@ MouseArea {
                     page: cell.getCoverPage()
                     providerName: cell.helpers ? cell.helpers.thumbnailProvider : "Thumbnail"
                 }
-                Label {
+                // Drawn, not a glyph: the program's fonts carry no padlock.
+                Item {
                     objectName: "padlock"
                     anchors.centerIn: parent
                     visible: cell.lockedByPassword
-                    text: "\ud83d\udd12"
-                    font.pixelSize: 40 * NavigatorValues.scale
+                    width: Math.round(parent.width * 0.15)
+                    height: Math.round(width * 1.3)
+                    Rectangle {
+                        width: parent.width * 0.66
+                        height: parent.height * 0.62
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        radius: width / 2
+                        color: "transparent"
+                        border.width: Math.max(2, Math.round(parent.width * 0.14))
+                        border.color: "#4d4d4d"
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: parent.height * 0.58
+                        anchors.bottom: parent.bottom
+                        radius: Math.round(parent.width * 0.1)
+                        color: "#4d4d4d"
+                    }
                 }
                 Label {
                     // The kind of file while no thumbnail is there.
