@@ -56,6 +56,9 @@ protected:
     void TearDown() override { ImagePool::instance().clear(); }
 };
 
+// A long test (about half a minute in the sanitizer build): two pages drawn twelve times each,
+// every tile size with and without antialiasing, serially and on the pool. Each of these is
+// a way of cutting the page that can go wrong on its own.
 TEST_F(TileExactnessTest, TilesOfEverySizeSeriallyAndOnThePoolShowThePageDrawnWhole)
 {
     struct View

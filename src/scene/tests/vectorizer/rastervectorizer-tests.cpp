@@ -154,6 +154,8 @@ TEST(RasterPasses, GrayscaleTracesGreyValues)
     EXPECT_EQ(qGreen(colour), qBlue(colour));
 }
 
+// A long test (about 20 s in the sanitizer build): each page is as large as the row needs to
+// reach the limit it checks, and is traced whole.
 TEST(HostilePages, LongStrokesAndHugeCoordinatesStayWithinThePage)
 {
     struct Row

@@ -56,6 +56,8 @@ int lastReported(const QByteArray &output, int fallback)
     return last;
 }
 
+// A long test (about 20 s in the sanitizer build): a hundred stores killed at random moments,
+// as few as still cut a good number of stores in their middle.
 TEST(PageStoreKill, PageLoadsWithTheOldOrTheNewContent)
 {
     constexpr int kKills = 100;
