@@ -50,20 +50,21 @@ TEST_P(TimerOfEachType, ZeroIntervalExpiresOnceOnTheNextPassOfTheEventLoop)
 TEST_P(TimerOfEachType, RestartMovesTheExpiryAFullIntervalOn)
 {
     // The interval is long against the wait before the restart, so that a loaded machine
-    // does not let the first start expire before it is replaced.
-    const auto timer = makeCounted(600ms);
-    timer->start(600ms);
+    // does not let the first start expire before it is replaced (a 600 ms interval once
+    // did, with every core busy running tests).
+    const auto timer = makeCounted(1500ms);
+    timer->start(1500ms);
     QTest::qWait(100);
     ASSERT_EQ(expiries, 0);
 
     QElapsedTimer sinceRestart;
     sinceRestart.start();
-    timer->start(600ms);
-    EXPECT_GT(timer->remainingTime(), 500ms);
+    timer->start(1500ms);
+    EXPECT_GT(timer->remainingTime(), 1400ms);
     ASSERT_TRUE(QTest::qWaitFor([this] { return expiries > 0; }, kTimerWaitLimitMs));
-    // Not at the first start's time (500 ms from here). A coarse Qt timer may fire up to 5%
-    // early, and both clocks count whole milliseconds: 569 has been seen.
-    EXPECT_GE(sinceRestart.elapsed(), 565);
+    // Not at the first start's time (1400 ms from here). A coarse Qt timer may fire up to 5%
+    // early, and both clocks count whole milliseconds: 569 has been seen for 600.
+    EXPECT_GE(sinceRestart.elapsed(), 1420);
     QTest::qWait(100);
     EXPECT_EQ(expiries, 1);
 }
