@@ -328,7 +328,6 @@ Item {
                     if (navigator.importer.importFromUrls(drop.urls, folder))
                         drop.acceptProposedAction()
                 }
-
             }
 
             EntryGridView {
