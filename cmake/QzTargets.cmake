@@ -53,22 +53,39 @@ function(qz_add_test name)
   target_link_libraries(${exe} PRIVATE ${arg_DEPS} qz_testmain_${arg_APP} qz_testsupport
                                         GTest::gtest GTest::gmock)
   set(platform offscreen)
+  set(emulator)
   if(arg_XVFB)
-    # gtest_discover_tests runs the emulator both for listing and for running the tests.
-    set_target_properties(${exe} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/xvfb-test")
+    set(emulator "${PROJECT_SOURCE_DIR}/tools/xvfb-test")
     set(platform xcb)
+    # llvmpipe compiles every shader with LLVM when a process first draws with it, which
+    # took 40 % of a short window test; its disk cache would live in the test's own cache
+    # folder and go with it. One cache for the build lets every window test after the
+    # first load the compiled shaders.
+    list(APPEND arg_ENV "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache")
+  endif()
+  # The variables go through env(1) on the command line: gtest_discover_tests would split a
+  # list of them in the ENVIRONMENT property into separate properties, and lose them.
+  if(arg_ENV)
+    list(APPEND emulator env ${arg_ENV})
+  endif()
+  if(emulator)
+    # gtest_discover_tests runs the emulator both for listing and for running the tests.
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   endif()
   if(arg_OPTIMISED)
     target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O1>)
   endif()
+  # Every test is a process of its own. A position-independent executable of this size has
+  # about a million relocations for the loader to apply at each start; a fixed-address one
+  # has none, which saved 8 % of the processor time of a sanitizer test run.
+  target_link_options(${exe} PRIVATE -no-pie)
   qz_without_fuzz_coverage(${exe})
   # The tests are listed when CTest starts rather than after each link: a sanitizer build
   # would otherwise start every test executable during the build.
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};${arg_ENV}" ${arg_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES})
 endfunction()
 
 # Only the code that fuzz targets run needs libFuzzer's coverage: the own code of tests and
