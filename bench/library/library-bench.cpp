@@ -8,6 +8,7 @@
 #include "library/library.h"
 
 #include "benchsupport/library-files.h"
+#include "benchsupport/quick.h"
 
 #include "filesystem/file-system.h"
 
@@ -149,9 +150,16 @@ void BM_LoadLibraryToReady(benchmark::State &state)
     state.counters["held_MiB"] = static_cast<double>(held) / (1024.0 * 1024.0);
     state.counters["held_bytes_per_document"] = static_cast<double>(held) / documents;
 }
+// The larger library takes half a minute to make and load in a sanitizer build: a quick
+// run checks the smaller one only.
+void libraryLoadSizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(500);
+    if (!benchsupport::quickRun())
+        benchmark->Arg(5000);
+}
 BENCHMARK(BM_LoadLibraryToReady)
-    ->Arg(500)
-    ->Arg(5000)
+    ->Apply(libraryLoadSizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

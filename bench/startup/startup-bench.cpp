@@ -4,6 +4,7 @@
 // benchmark runs under a display.
 
 #include "benchsupport/library-files.h"
+#include "benchsupport/quick.h"
 
 #include "pdf-test-files.h"
 
@@ -186,5 +187,10 @@ void BM_StartToFirstFrameWith200Documents(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StartToFirstFrameWith200Documents)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each iteration starts the program; a quick run only needs to see that one start works.
+BENCHMARK(BM_StartToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::sized(5, 1));
+BENCHMARK(BM_StartToFirstFrameWith200Documents)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::sized(5, 1));
