@@ -4,6 +4,8 @@
 // layout. "Open" searches pages already loaded on the worker; "FirstAfterOpening" starts a
 // new worker each time, so every page file is read first. Each checks its hits once.
 
+#include "benchsupport/wait.h"
+
 #include "search/pagesearch.h"
 
 #include "worker/documentworker.h"
@@ -20,7 +22,6 @@
 #include "crdt/uuid.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -109,12 +110,8 @@ int searchDocument(DocumentWorker &worker, const QStringList &pageIds)
             aborted);
         done->store(true);
     });
-    QDeadlineTimer deadline(60000);
-    while (!done->load()) {
-        if (deadline.hasExpired())
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    if (!benchsupport::runEventsUntil([&done] { return done->load(); }, 60000))
+        return -1;
     return hits->load();
 }
 

@@ -9,11 +9,11 @@
 
 #include "benchsupport/library-files.h"
 #include "benchsupport/quick.h"
+#include "benchsupport/wait.h"
 
 #include "filesystem/file-system.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -21,7 +21,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -105,13 +104,9 @@ std::unique_ptr<pefm::libs::library::Library> loadToReady(const QString &root)
     library->setAuthorId(kAuthor);
     if (!library->init())
         return nullptr;
-    // Sleeps until events come: a polling loop here would take the loader's processor.
-    QDeadlineTimer deadline(60000);
-    QTimer wake;
-    wake.start(100);
-    while (!library->isReady() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return library->isReady() ? std::move(library) : nullptr;
+    if (!benchsupport::runEventsUntil([&library] { return library->isReady(); }, 60000))
+        return nullptr;
+    return library;
 }
 
 void BM_LoadLibraryToReady(benchmark::State &state)

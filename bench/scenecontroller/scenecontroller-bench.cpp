@@ -1,6 +1,8 @@
 #include "sceneview/scenecontroller.h"
 #include "sceneview/scenetilemanager.h"
 
+#include "benchsupport/wait.h"
+
 #include "scene/scene.h"
 #include "scene/sceneitem-line.h"
 #include "scene/sceneparticipant.h"
@@ -13,7 +15,6 @@
 #include "crdt/uuid.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -30,14 +31,7 @@ const QUuid kControllerBenchAuthor("{6d2a9c4e-1b3f-4a5d-8e7f-0c1b2d3e4f5a}");
 // Runs the event loop until done says so or ten seconds have passed.
 bool spinUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return benchsupport::runEventsUntil(done, 10000);
 }
 
 // A notebook of one page on its running worker, with a controller of that page.

@@ -4,6 +4,7 @@
 #include "worker/page/pageio.h"
 
 #include "benchsupport/random-walk.h"
+#include "benchsupport/wait.h"
 
 #include "scene/scene.h"
 #include "scene/sceneitem-line.h"
@@ -15,7 +16,6 @@
 #include "crdt/uuid.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRegion>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -79,13 +79,8 @@ struct OpenPage
 // Runs the event loop until the last request's tiles are in; false after a minute.
 bool waitForDeliveredTiles(const SceneTileManager &manager)
 {
-    QDeadlineTimer deadline(60000);
-    while (manager.pendingTiles() || manager.tiles().empty()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return benchsupport::runEventsUntil(
+        [&manager] { return !manager.pendingTiles() && !manager.tiles().empty(); }, 60000);
 }
 
 bool tilesCoverTheView(const SceneTileManager &manager)

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
+#include <QTimer>
 
 namespace httptest {
 
@@ -29,11 +30,16 @@ std::unique_ptr<http::Backend> makeBackend(BackendKind kind, http::CacheUsage us
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
+    // processEvents with a time limit never sleeps: it would keep a core from the server
+    // thread the test waits for. The loop sleeps until an event comes, and the timer wakes it
+    // for the deadline.
     const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(10);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
