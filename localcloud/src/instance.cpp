@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <optional>
 
@@ -142,9 +143,13 @@ void Instance::stop()
     m_parts->gate->close();
     m_parts->hub->closeAll();
     // Lets the close frames go out; a client that doesn't answer is not waited for long.
+    // The loop sleeps between events (processEvents with a time limit would poll and keep a
+    // core from the clients it waits for); the timer wakes it for the deadline.
     const QDeadlineTimer deadline(1000);
+    QTimer wake;
+    wake.start(10);
     while (m_parts->hub->connectionCount() > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 int run(int argc, char **argv)

@@ -163,7 +163,10 @@ TEST_F(NavigatorWindowActions, TheKeyboardWalksTheBreadcrumbsAndTheSidebar)
     EXPECT_TRUE(grid->hasActiveFocus());
     EXPECT_EQ(ring->property("index").toInt(), -1);
 
-    // Return on the sort button opens the sort choice.
+    // Return on the sort button opens the sort choice. The new folder's cells settle first:
+    // clicking one and pressing Up right after the folder opened left the focus ring empty
+    // twice in a debug build.
+    settle();
     click(cell(QStringLiteral("Drafts")));
     QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Right);
