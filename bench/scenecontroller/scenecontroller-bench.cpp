@@ -15,7 +15,6 @@
 #include "crdt/uuid.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUuid>
 
