@@ -56,6 +56,14 @@ Reply failureReply(Failure failure)
     case Failure::AlreadyConnected:
         return problemReply(409, "token/device-already-connected", "Conflict",
                             "the device is already connected to the account");
+    case Failure::UnknownDevice:
+        return problemReply(404, "devices/unknown", "Not found", "the account has no such device");
+    case Failure::TooManyCodes:
+        return problemReply(429, "token/too-many-codes", "Too many requests",
+                            "too many one-time codes are open; use one or wait");
+    case Failure::TooManyAttempts:
+        return problemReply(429, "token/too-many-attempts", "Too many requests",
+                            "too many wrong one-time codes; wait and try again");
     case Failure::StorageFailed:
         return problemReply(500, "storage/write-failed", "Internal server error",
                             "the change could not be saved");
@@ -70,74 +78,114 @@ Cloud::Cloud(Store &store, TokenSigner signer, CloudSettings settings, Clock clo
       m_clock(std::move(clock))
 { }
 
-void Cloud::dropExpiredCodes(State &state) const
+void Cloud::dropExpiredCodes()
 {
     const QDateTime now = m_clock();
-    std::erase_if(state.codes, [&](const OneTimeCode &code) { return code.expiresAt <= now; });
+    std::erase_if(m_codes, [&](const OneTimeCode &code) { return code.expiresAt <= now; });
+}
+
+bool Cloud::hasExpired(const Device &device) const
+{
+    return device.pairedAt.addSecs(m_settings.deviceTokenLifetime.count()) <= m_clock();
 }
 
 bool Cloud::prepare()
 {
+    if (!m_store.state().accounts.empty())
+        return true;
     State next = m_store.state();
-    dropExpiredCodes(next);
-    if (next.accounts.empty()) {
-        next.accounts.push_back({QStringLiteral("local|") + randomHex(12),
-                                 QStringLiteral("Local User"), QStringLiteral("localuser"),
-                                 QStringLiteral("localuser@localhost"), m_clock()});
-        LOG_INFO(lcLocalCloud, "made the account {}", next.accounts.back().id);
-    }
-    return next == m_store.state() || m_store.commit(std::move(next));
+    next.accounts.push_back({QStringLiteral("local|") + randomHex(12), QStringLiteral("Local User"),
+                             QStringLiteral("localuser"), QStringLiteral("localuser@localhost"),
+                             m_clock()});
+    LOG_INFO(lcLocalCloud, "made the account {}", next.accounts.back().id);
+    return m_store.commit(std::move(next));
 }
 
 pestd::expected<QString, Failure> Cloud::issueCode()
 {
-    State next = m_store.state();
-    if (next.accounts.empty())
+    if (m_store.state().accounts.empty())
         return pestd::unexpected(Failure::StorageFailed);
-    dropExpiredCodes(next);
-    while (!next.codes.empty() && next.codes.size() >= size_t(m_settings.maxOpenCodes))
-        next.codes.erase(next.codes.begin());
+    dropExpiredCodes();
+    if (m_codes.size() >= size_t(std::max(1, m_settings.maxOpenCodes)))
+        return pestd::unexpected(Failure::TooManyCodes);
     QString code;
     do {
         code = randomCode();
-    } while (std::any_of(next.codes.begin(), next.codes.end(),
+    } while (std::any_of(m_codes.begin(), m_codes.end(),
                          [&](const OneTimeCode &open) { return open.code == code; }));
-    next.codes.push_back(
-        {code, next.accounts.front().id, m_clock().addSecs(m_settings.codeLifetime.count())});
-    if (!m_store.commit(std::move(next)))
-        return pestd::unexpected(Failure::StorageFailed);
+    m_codes.push_back({code, m_store.state().accounts.front().id,
+                       m_clock().addSecs(m_settings.codeLifetime.count())});
     return code;
+}
+
+qint64 Cloud::retryAfter(Failure failure) const
+{
+    QDateTime end;
+    if (failure == Failure::TooManyAttempts)
+        end = m_codeWaitEnds;
+    else if (failure == Failure::TooManyCodes && !m_codes.empty())
+        end = m_codes.front().expiresAt;
+    const qint64 milliseconds = end.isValid() ? m_clock().msecsTo(end) : 0;
+    return std::max<qint64>(1, (milliseconds + 999) / 1000);
+}
+
+void Cloud::countWrongCode()
+{
+    ++m_wrongCodes;
+    const int beyond = m_wrongCodes - std::max(0, m_settings.freeCodeAttempts);
+    if (beyond <= 0)
+        return;
+    const qint64 longest = m_settings.longestCodeWait.count();
+    const qint64 wait
+        = beyond > 30 ? longest : std::min<qint64>(longest, qint64(1) << (beyond - 1));
+    m_codeWaitEnds = m_clock().addSecs(wait);
+    LOG_WARNING(lcLocalCloud, "{} wrong one-time codes in a row; pairing waits {} s", m_wrongCodes,
+                wait);
 }
 
 pestd::expected<QByteArray, Failure> Cloud::pair(const QString &code, const QString &deviceId,
                                                  const QString &description)
 {
+    // Not even a right code counts while pairing waits: guesses must not go on meanwhile.
+    if (m_codeWaitEnds.isValid() && m_clock() < m_codeWaitEnds)
+        return pestd::unexpected(Failure::TooManyAttempts);
     // People type codes as they read them.
     const QString typed = code.trimmed().toLower();
-    State next = m_store.state();
-    dropExpiredCodes(next);
-    const auto open = std::find_if(next.codes.begin(), next.codes.end(),
+    dropExpiredCodes();
+    const auto open = std::find_if(m_codes.begin(), m_codes.end(),
                                    [&](const OneTimeCode &entry) { return entry.code == typed; });
-    if (typed.isEmpty() || open == next.codes.end() || !next.account(open->accountId))
+    if (typed.isEmpty() || open == m_codes.end() || !m_store.state().account(open->accountId)) {
+        countWrongCode();
         return pestd::unexpected(Failure::InvalidCode);
+    }
+    m_wrongCodes = 0;
     const QString accountId = open->accountId;
+    State next = m_store.state();
+    // A pairing whose token expired is the same device pairing anew.
+    std::erase_if(next.devices, [&](const Device &device) {
+        return device.accountId == accountId && device.deviceId == deviceId && hasExpired(device);
+    });
     // The code stays open: the user can remove the old pairing and use it still.
     if (std::any_of(next.devices.begin(), next.devices.end(), [&](const Device &device) {
             return device.accountId == accountId && device.deviceId == deviceId;
         })) {
         return pestd::unexpected(Failure::AlreadyConnected);
     }
-    next.codes.erase(open);
     const Device device {newId(), accountId, deviceId, description, m_clock()};
     next.devices.push_back(device);
     if (!m_store.commit(std::move(next)))
         return pestd::unexpected(Failure::StorageFailed);
+    m_codes.erase(open);
     LOG_INFO(lcLocalCloud, "paired device {} with account {}", device.id, accountId);
-    return m_signer.sign(QJsonObject {
-        {"token-use", "device"}, {"jti", device.id}, {"iat", device.pairedAt.toSecsSinceEpoch()}});
+    const qint64 issued = device.pairedAt.toSecsSinceEpoch();
+    return m_signer.sign(QJsonObject {{"token-use", "device"},
+                                      {"jti", device.id},
+                                      {"iat", issued},
+                                      {"exp", issued + m_settings.deviceTokenLifetime.count()}});
 }
 
-pestd::expected<Device, Failure> Cloud::authenticateDevice(QByteArrayView deviceToken) const
+pestd::expected<Device, Failure> Cloud::authenticateDevice(QByteArrayView deviceToken,
+                                                           Expiry expiry) const
 {
     if (deviceToken.isEmpty())
         return pestd::unexpected(Failure::MissingToken);
@@ -147,12 +195,16 @@ pestd::expected<Device, Failure> Cloud::authenticateDevice(QByteArrayView device
     const Device *device = m_store.state().device(claims->value("jti").toString());
     if (!device || !m_store.state().account(device->accountId))
         return pestd::unexpected(Failure::RevokedDevice);
+    // The pairing's own time counts, so that tokens of earlier versions, which carry no
+    // expiry, end too.
+    if (expiry == Expiry::Refused && hasExpired(*device))
+        return pestd::unexpected(Failure::ExpiredToken);
     return *device;
 }
 
 pestd::expected<QByteArray, Failure> Cloud::userToken(QByteArrayView deviceToken)
 {
-    const auto device = authenticateDevice(deviceToken);
+    const auto device = authenticateDevice(deviceToken, Expiry::Refused);
     if (!device)
         return pestd::unexpected(device.unwrap_error_as());
     const Account &account = *m_store.state().account(device->accountId);
@@ -177,15 +229,27 @@ pestd::expected<QByteArray, Failure> Cloud::userToken(QByteArrayView deviceToken
 
 pestd::expected<QString, Failure> Cloud::removeDevice(QByteArrayView deviceToken)
 {
-    const auto device = authenticateDevice(deviceToken);
+    const auto device = authenticateDevice(deviceToken, Expiry::Accepted);
     if (!device)
         return pestd::unexpected(device.unwrap_error_as());
+    return removeDeviceById(device->id);
+}
+
+pestd::expected<QString, Failure> Cloud::removeDeviceById(const QString &id)
+{
+    if (!m_store.state().device(id))
+        return pestd::unexpected(Failure::UnknownDevice);
     State next = m_store.state();
-    std::erase_if(next.devices, [&](const Device &entry) { return entry.id == device->id; });
+    std::erase_if(next.devices, [&](const Device &entry) { return entry.id == id; });
     if (!m_store.commit(std::move(next)))
         return pestd::unexpected(Failure::StorageFailed);
-    LOG_INFO(lcLocalCloud, "removed device {}", device->id);
-    return device->id;
+    LOG_INFO(lcLocalCloud, "removed device {}", id);
+    return id;
+}
+
+std::vector<Device> Cloud::devices() const
+{
+    return m_store.state().devices;
 }
 
 pestd::expected<UserIdentity, Failure> Cloud::authenticateUser(QByteArrayView userToken) const

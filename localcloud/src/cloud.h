@@ -4,8 +4,13 @@
 // user tokens and their checks. Every change goes through the store before it is answered.
 //
 // A device token is the service's proof of one pairing; it names the pairing and stays valid
-// until the device is removed. A user token is short-lived and carries what clients read: the
-// issue and expiry times, the gateway name, the profile and the scopes.
+// until the device is removed or its lifetime, counted from the pairing, ends. A user token is
+// short-lived and carries what clients read: the issue and expiry times, the gateway name, the
+// profile and the scopes.
+//
+// One-time codes live in memory only: they are short-lived, a restart issues a new one, and
+// issuing one writes nothing. Codes are issued only to the service's owner; wrong codes make
+// pairing wait, longer for each, so that codes cannot be guessed.
 
 #include "problem.h"
 #include "store.h"
@@ -19,6 +24,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace localcloud {
 
@@ -26,10 +32,16 @@ struct CloudSettings
 {
     std::chrono::seconds tokenLifetime {3600};
     std::chrono::seconds codeLifetime {300};
+    // Clients never renew it: at its end the device pairs again.
+    std::chrono::seconds deviceTokenLifetime {std::chrono::days(90)};
     QString scopes = QStringLiteral("sync:tortoise docedit hws share-url");
     QString gateway = QStringLiteral("localcloud");
-    // Issuing beyond it drops the oldest open code.
-    int maxOpenCodes = 1000;
+    // Issuing beyond it is refused: a code that a person holds is never dropped for another.
+    int maxOpenCodes = 100;
+    // Wrong codes in a row that pairing takes at once; each one after makes it wait twice as
+    // long as the one before, up to the longest wait.
+    int freeCodeAttempts = 5;
+    std::chrono::seconds longestCodeWait {300};
 };
 
 enum class Failure {
@@ -43,11 +55,18 @@ enum class Failure {
     InvalidCode,
     // The account already has a pairing of this device id.
     AlreadyConnected,
+    // A pairing of no device of the account.
+    UnknownDevice,
+    // As many codes are open as may be; the oldest expires in retryAfter().
+    TooManyCodes,
+    // Too many wrong codes in a row: pairing waits for retryAfter().
+    TooManyAttempts,
     StorageFailed,
 };
 
 // The answer that clients expect for each failure: 401 for tokens that prove nothing, 403 for
-// revoked ones, the phrase "invalid one-time-code" for codes, 409 for a device paired twice.
+// revoked ones, the phrase "invalid one-time-code" for codes, 409 for a device paired twice,
+// 429 for waits.
 Reply failureReply(Failure failure);
 
 struct UserIdentity
@@ -74,22 +93,37 @@ public:
     bool prepare();
 
     pestd::expected<QString, Failure> issueCode();
+    // Whole seconds until the wait that the failure names ends; at least 1.
+    qint64 retryAfter(Failure failure) const;
     // The new device token.
     pestd::expected<QByteArray, Failure> pair(const QString &code, const QString &deviceId,
                                               const QString &description);
     pestd::expected<QByteArray, Failure> userToken(QByteArrayView deviceToken);
-    // The id of the pairing that was removed.
+    // The id of the pairing that was removed. An expired token still removes its own pairing:
+    // the client that holds it drops it so.
     pestd::expected<QString, Failure> removeDevice(QByteArrayView deviceToken);
+    // Removal by the account's owner, with the pairing's id.
+    pestd::expected<QString, Failure> removeDeviceById(const QString &id);
+    // The account's pairings, oldest first.
+    std::vector<Device> devices() const;
     pestd::expected<UserIdentity, Failure> authenticateUser(QByteArrayView userToken) const;
 
 private:
-    pestd::expected<Device, Failure> authenticateDevice(QByteArrayView deviceToken) const;
-    void dropExpiredCodes(State &state) const;
+    enum class Expiry { Refused, Accepted };
+    pestd::expected<Device, Failure> authenticateDevice(QByteArrayView deviceToken,
+                                                        Expiry expiry) const;
+    bool hasExpired(const Device &device) const;
+    void dropExpiredCodes();
+    void countWrongCode();
 
     Store &m_store;
     TokenSigner m_signer;
     CloudSettings m_settings;
     Clock m_clock;
+    // Oldest first.
+    std::vector<OneTimeCode> m_codes;
+    int m_wrongCodes = 0;
+    QDateTime m_codeWaitEnds;
 };
 
 } // namespace localcloud

@@ -3,6 +3,7 @@
 #include "gate.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
+#include "owner-page.h"
 #include "request-head.h"
 
 #include <QHttpServerRequest>
@@ -79,13 +80,19 @@ pestd::expected<QByteArray, Reply> requestBearer(const QHttpServerRequest &reque
     return bearerToken(value);
 }
 
-Reply refusal(Failure failure)
+} // namespace
+
+Reply HttpService::refusal(Failure failure) const
 {
     Reply reply = failureReply(failure);
     if (reply.status == 401)
         reply.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"localcloud\"");
+    if (reply.status == 429)
+        reply.headers.emplace_back("Retry-After", QByteArray::number(m_cloud.retryAfter(failure)));
     return reply;
 }
+
+namespace {
 
 bool isEventName(const QString &name)
 {
@@ -98,8 +105,13 @@ bool isEventName(const QString &name)
 
 } // namespace
 
-HttpService::HttpService(Cloud &cloud, NotificationHub &hub, QString host, QObject *parent)
-    : QAbstractHttpServer(parent), m_cloud(cloud), m_hub(hub), m_host(std::move(host))
+HttpService::HttpService(Cloud &cloud, NotificationHub &hub, QString host, QByteArray pageSecret,
+                         QObject *parent)
+    : QAbstractHttpServer(parent),
+      m_cloud(cloud),
+      m_hub(hub),
+      m_host(std::move(host)),
+      m_pageSecret(std::move(pageSecret))
 { }
 
 void HttpService::bindGate(Gate *gate)
@@ -123,6 +135,7 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
 {
     static constexpr std::array routes {
         Route {"/", Method::Get, "GET", &HttpService::home},
+        Route {"/devices/remove", Method::Post, "POST", &HttpService::removeDeviceFromPage},
         Route {"/discovery/v1/endpoints", Method::Get, "GET", &HttpService::discovery},
         Route {"/token/json/2/device/new", Method::Post, "POST", &HttpService::pairDevice},
         Route {"/token/json/2/user/new", Method::Post, "POST", &HttpService::newUserToken},
@@ -151,24 +164,40 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
     return reply;
 }
 
-Reply HttpService::home(const QHttpServerRequest &)
+Reply HttpService::home(const QHttpServerRequest &request)
 {
+    switch (pageAccess(request, m_pageSecret)) {
+    case PageAccess::Denied:
+        return pageDeniedReply();
+    case PageAccess::ByQuery:
+        return pageEntryReply(m_pageSecret);
+    case PageAccess::ByCookie:
+        break;
+    }
     const auto code = m_cloud.issueCode();
-    if (!code)
-        return failureReply(code.unwrap_error_as());
+    std::optional<QString> shown;
+    QString problem;
+    if (code)
+        shown = code.unwrap_as();
+    else
+        problem = QString::fromUtf8(failureReply(code.unwrap_error_as()).body);
     const qint64 minutes = std::max<qint64>(1, m_cloud.settings().codeLifetime.count() / 60);
-    Reply reply = textReply(QStringLiteral("<!DOCTYPE html>\n"
-                                           "<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                           "<title>localcloud</title></head>\n<body>\n"
-                                           "<p>Connect a device: <code>%1</code></p>\n"
-                                           "<p>The code works once, within %2 minute(s).</p>\n"
-                                           "</body></html>\n")
-                                .arg(code.unwrap_as())
-                                .arg(minutes)
-                                .toUtf8(),
-                            "text/html; charset=utf-8");
-    reply.headers.emplace_back("Content-Security-Policy", "default-src 'none'");
-    return reply;
+    return pageReply(shown, problem, minutes, m_cloud.devices());
+}
+
+Reply HttpService::removeDeviceFromPage(const QHttpServerRequest &request)
+{
+    if (pageAccess(request, m_pageSecret) != PageAccess::ByCookie
+        || !fromOwnOrigin(request, m_host))
+        return pageDeniedReply();
+    const QString id = removedDevice(request.body());
+    if (id.isEmpty())
+        return invalidField("device", "the id of a device of the account");
+    const auto removed = m_cloud.removeDeviceById(id);
+    if (!removed)
+        return failureReply(removed.unwrap_error_as());
+    m_hub.closeDevice(removed.unwrap_as());
+    return seeThePage();
 }
 
 Reply HttpService::discovery(const QHttpServerRequest &)
@@ -193,7 +222,7 @@ Reply HttpService::pairDevice(const QHttpServerRequest &request)
     const auto token
         = m_cloud.pair(code.unwrap_as(), deviceId.unwrap_as(), description.unwrap_as());
     if (!token)
-        return failureReply(token.unwrap_error_as());
+        return refusal(token.unwrap_error_as());
     return textReply(token.unwrap_as());
 }
 

@@ -24,8 +24,10 @@ public:
     // Members of a request body longer than this are refused.
     static constexpr qsizetype MaxFieldLength = 256;
 
-    // The host is what discovery names for the service's own endpoints ("127.0.0.1:5000").
-    HttpService(Cloud &cloud, NotificationHub &hub, QString host, QObject *parent = nullptr);
+    // The host is what discovery names for the service's own endpoints ("127.0.0.1:5000"); the
+    // page secret opens the owner's page.
+    HttpService(Cloud &cloud, NotificationHub &hub, QString host, QByteArray pageSecret,
+                QObject *parent = nullptr);
 
     // Listens to the gate's connections; the service owns the gate from here on.
     void bindGate(Gate *gate);
@@ -37,17 +39,20 @@ protected:
 private:
     Reply dispatch(const QHttpServerRequest &request);
     Reply home(const QHttpServerRequest &request);
+    Reply removeDeviceFromPage(const QHttpServerRequest &request);
     Reply discovery(const QHttpServerRequest &request);
     Reply pairDevice(const QHttpServerRequest &request);
     Reply newUserToken(const QHttpServerRequest &request);
     Reply deleteDevice(const QHttpServerRequest &request);
     Reply notificationsWithoutUpgrade(const QHttpServerRequest &request);
     Reply sendEvent(const QHttpServerRequest &request);
+    Reply refusal(Failure failure) const;
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
 
     Cloud &m_cloud;
     NotificationHub &m_hub;
     QString m_host;
+    QByteArray m_pageSecret;
     Gate *m_gate = nullptr;
 };
 

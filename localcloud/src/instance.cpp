@@ -1,6 +1,7 @@
 #include "instance.h"
 
 #include "cloud.h"
+#include "control-socket.h"
 #include "gate.h"
 #include "http-service.h"
 #include "localcloud-log.h"
@@ -34,9 +35,11 @@ struct Instance::Parts
     std::unique_ptr<Cloud> cloud;
     std::unique_ptr<NotificationHub> hub;
     std::unique_ptr<HttpService> http;
+    std::unique_ptr<ControlSocket> control;
     // Owned by the HTTP service once bound.
     Gate *gate = nullptr;
     QString authorityPath;
+    QByteArray pageSecret;
     QString firstCode;
 };
 
@@ -50,6 +53,7 @@ Instance::~Instance()
     // connections under them; then the listener and the rest of its sockets.
     m_parts->hub.reset();
     m_parts->http.reset();
+    m_parts->control.reset();
 }
 
 quint16 Instance::port() const
@@ -86,6 +90,10 @@ pestd::expected<void, QString> Instance::start()
     if (!tls)
         return pestd::unexpected(tls.unwrap_error_as());
     parts.authorityPath = files.authority;
+    auto pageSecret = loadOrCreatePageSecret(parts.fileSystem, dir.filePath("page.secret"));
+    if (!pageSecret)
+        return pestd::unexpected(pageSecret.unwrap_error_as());
+    parts.pageSecret = pageSecret.unwrap_as();
 
     parts.cloud
         = std::make_unique<Cloud>(*parts.store, TokenSigner(key.unwrap_as()), m_options.cloud);
@@ -112,7 +120,8 @@ pestd::expected<void, QString> Instance::start()
                                      .arg(gate->errorString()));
     }
     parts.http = std::make_unique<HttpService>(
-        *parts.cloud, *parts.hub, QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()));
+        *parts.cloud, *parts.hub, QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()),
+        parts.pageSecret);
     parts.gate = gate.release();
     parts.http->bindGate(parts.gate);
 
@@ -120,17 +129,34 @@ pestd::expected<void, QString> Instance::start()
     if (!code)
         return pestd::unexpected(QStringLiteral("cannot write the state in %1").arg(folder));
     parts.firstCode = code.unwrap_as();
+    Cloud *cloud = parts.cloud.get();
+    parts.control = std::make_unique<ControlSocket>([cloud]() -> pestd::expected<QString, QString> {
+        auto issued = cloud->issueCode();
+        if (!issued) {
+            return pestd::unexpected(
+                QString::fromUtf8(failureReply(issued.unwrap_error_as()).body));
+        }
+        return issued.unwrap_as();
+    });
+    // Without it the page still gives codes.
+    if (!parts.control->listen(ControlSocket::pathIn(folder)))
+        LOG_WARNING(lcLocalCloud, "no control socket in {}: {}", folder,
+                    parts.control->errorString());
     LOG_INFO(lcLocalCloud, "listening on 127.0.0.1:{} with the data folder {}", port(), folder);
     return {};
 }
 
 void Instance::printWelcome(std::FILE *out) const
 {
+    // The page's address holds its secret, as the address of a notebook server does: for the
+    // owner's eyes, never for a log.
     const QByteArray text = QStringLiteral("localcloud: listening on https://127.0.0.1:%1\n"
                                            "localcloud: certificate authority %2\n"
-                                           "Connect a device: %3\n")
+                                           "localcloud: page https://127.0.0.1:%1/?secret=%3\n"
+                                           "Connect a device: %4\n")
                                 .arg(port())
-                                .arg(m_parts->authorityPath, m_parts->firstCode)
+                                .arg(m_parts->authorityPath,
+                                     QString::fromLatin1(m_parts->pageSecret), m_parts->firstCode)
                                 .toUtf8();
     std::fputs(text.constData(), out);
     std::fflush(out);
@@ -164,6 +190,16 @@ int run(int argc, char **argv)
         std::fputs((exit.text + u'\n').toLocal8Bit().constData(),
                    exit.exitCode == 0 ? stdout : stderr);
         return exit.exitCode;
+    }
+    if (options->command == Options::Command::PrintCode) {
+        const auto code = requestCode(QDir(options->dataFolder).absolutePath());
+        if (!code) {
+            std::fprintf(stderr, "localcloud: %s\n",
+                         code.unwrap_error_as().toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("%s\n", code->toLatin1().constData());
+        return 0;
     }
     Instance instance(std::move(options).unwrap_as());
     if (auto started = instance.start(); !started) {

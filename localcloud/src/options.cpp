@@ -9,6 +9,7 @@ namespace localcloud {
 namespace {
 
 constexpr qint64 MaxLifetime = 10LL * 365 * 24 * 3600;
+constexpr auto CodeCommand = "code";
 
 bool isDnsLabel(const QString &name)
 {
@@ -49,7 +50,9 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The local cloud service: discovery, pairing, tokens and push "
-                       "notifications over HTTPS on 127.0.0.1."));
+                       "notifications over HTTPS on 127.0.0.1.\n"
+                       "'localcloud code --data DIR' prints a fresh one-time code of the "
+                       "service that runs on DIR."));
     const QCommandLineOption help(QStringList {"h", "help"}, QStringLiteral("Show this help."));
     const QCommandLineOption data(
         "data", QStringLiteral("The data folder (default: %1).").arg(defaultDataFolder()), "dir");
@@ -68,6 +71,11 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
         QStringLiteral("Seconds that a one-time code is valid (default: %1).")
             .arg(options.cloud.codeLifetime.count()),
         "seconds");
+    const QCommandLineOption deviceTokenLifetime(
+        "device-token-lifetime",
+        QStringLiteral("Seconds that a device token is valid after pairing (default: %1).")
+            .arg(options.cloud.deviceTokenLifetime.count()),
+        "seconds");
     const QCommandLineOption scopes(
         "scopes",
         QStringLiteral("The scopes of user tokens, separated by spaces (default: \"%1\").")
@@ -79,7 +87,8 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
                        "(default: \"%1\").")
             .arg(options.cloud.gateway),
         "name");
-    parser.addOptions({help, data, port, tokenLifetime, codeLifetime, scopes, gateway});
+    parser.addOptions(
+        {help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes, gateway});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -89,9 +98,13 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
         return fail(parser.errorText());
     if (parser.isSet(help))
         return pestd::unexpected(OptionsExit {parser.helpText(), 0});
-    if (!parser.positionalArguments().isEmpty())
-        return fail(
-            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().front()));
+    QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty() && positional.front() == QLatin1String(CodeCommand)) {
+        options.command = Options::Command::PrintCode;
+        positional.removeFirst();
+    }
+    if (!positional.isEmpty())
+        return fail(QStringLiteral("unexpected argument %1").arg(positional.front()));
 
     options.dataFolder = parser.isSet(data) ? parser.value(data) : defaultDataFolder();
     if (options.dataFolder.isEmpty())
@@ -102,8 +115,10 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
             return fail(QStringLiteral("--port takes a number from 0 to 65535"));
         options.port = quint16(*value);
     }
-    for (const auto &[option, target] : {std::pair {&tokenLifetime, &options.cloud.tokenLifetime},
-                                         std::pair {&codeLifetime, &options.cloud.codeLifetime}}) {
+    for (const auto &[option, target] :
+         {std::pair {&tokenLifetime, &options.cloud.tokenLifetime},
+          std::pair {&codeLifetime, &options.cloud.codeLifetime},
+          std::pair {&deviceTokenLifetime, &options.cloud.deviceTokenLifetime}}) {
         if (!parser.isSet(*option))
             continue;
         const auto value = number(parser.value(*option), 1, MaxLifetime);

@@ -13,6 +13,13 @@ namespace localcloud {
 
 struct Options
 {
+    enum class Command {
+        Serve,
+        // "localcloud code": one fresh one-time code from the service that runs on the data
+        // folder.
+        PrintCode,
+    };
+    Command command = Command::Serve;
     QString dataFolder;
     quint16 port = 5000;
     CloudSettings cloud;

@@ -32,13 +32,16 @@ pestd::expected<void, QString> writePrivateFile(FileSystem &fileSystem, const QS
     return {};
 }
 
-pestd::expected<QByteArray, QString> loadOrCreateSigningKey(FileSystem &fileSystem,
-                                                            const QString &path)
+namespace {
+
+pestd::expected<QByteArray, QString> loadOrCreateRandomFile(FileSystem &fileSystem,
+                                                            const QString &path, const char *what)
 {
     if (fileSystem.exists(path)) {
         const QByteArray key = fileSystem.readFile(path, SigningKeySize + 1);
         if (key.size() != SigningKeySize)
-            return pestd::unexpected(QStringLiteral("the signing key %1 is damaged").arg(path));
+            return pestd::unexpected(
+                QStringLiteral("the %1 %2 is damaged").arg(QLatin1String(what), path));
         if (!restrictToOwner(path))
             LOG_WARNING(lcLocalCloud, "cannot restrict the permissions of {}", path);
         return key;
@@ -49,8 +52,25 @@ pestd::expected<QByteArray, QString> loadOrCreateSigningKey(FileSystem &fileSyst
     const auto written = writePrivateFile(fileSystem, path, key);
     if (!written)
         return pestd::unexpected(written.unwrap_error_as());
-    LOG_INFO(lcLocalCloud, "made a new signing key in {}", path);
+    LOG_INFO(lcLocalCloud, "made a new {} in {}", what, path);
     return key;
+}
+
+} // namespace
+
+pestd::expected<QByteArray, QString> loadOrCreateSigningKey(FileSystem &fileSystem,
+                                                            const QString &path)
+{
+    return loadOrCreateRandomFile(fileSystem, path, "signing key");
+}
+
+pestd::expected<QByteArray, QString> loadOrCreatePageSecret(FileSystem &fileSystem,
+                                                            const QString &path)
+{
+    auto secret = loadOrCreateRandomFile(fileSystem, path, "page secret");
+    if (!secret)
+        return secret;
+    return secret.unwrap_as().toHex();
 }
 
 } // namespace localcloud

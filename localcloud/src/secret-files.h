@@ -25,4 +25,8 @@ bool restrictToOwner(const QString &path);
 pestd::expected<QByteArray, QString> loadOrCreateSigningKey(FileSystem &fileSystem,
                                                             const QString &path);
 
+// The secret that opens the service's page, as hexadecimal text; made like the signing key.
+pestd::expected<QByteArray, QString> loadOrCreatePageSecret(FileSystem &fileSystem,
+                                                            const QString &path);
+
 } // namespace localcloud

@@ -110,14 +110,8 @@ QByteArray stateToJson(const State &state)
                                     {"description", device.description},
                                     {"pairedAt", timeText(device.pairedAt)}});
     }
-    QJsonArray codes;
-    for (const OneTimeCode &code : state.codes) {
-        codes.append(QJsonObject {{"code", code.code},
-                                  {"account", code.accountId},
-                                  {"expiresAt", timeText(code.expiresAt)}});
-    }
     const QJsonObject root {
-        {"version", StateVersion}, {"accounts", accounts}, {"devices", devices}, {"codes", codes}};
+        {"version", StateVersion}, {"accounts", accounts}, {"devices", devices}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -152,13 +146,7 @@ pestd::expected<State, QString> stateFromJson(const QByteArray &json)
         device.pairedAt = reader.time("pairedAt");
         return device;
     });
-    state.codes = readList<OneTimeCode>(root, "codes", error, [](MemberReader &reader) {
-        OneTimeCode code;
-        code.code = reader.text("code");
-        code.accountId = reader.text("account");
-        code.expiresAt = reader.time("expiresAt");
-        return code;
-    });
+    // Earlier versions kept the open codes ("codes"): they are left unread.
     if (!error.isEmpty())
         return pestd::unexpected(QStringLiteral("missing or malformed %1").arg(error));
     return state;

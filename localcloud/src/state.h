@@ -1,7 +1,7 @@
 #pragma once
 
-// What the service remembers across restarts: the accounts, the devices paired with them and
-// the one-time codes that are still open. Written whole as one JSON document.
+// What the service remembers across restarts: the accounts and the devices paired with them.
+// Written whole as one JSON document. One-time codes are not kept: a restart issues new ones.
 
 #include "pestd/expected.h"
 
@@ -50,8 +50,6 @@ struct State
 {
     std::vector<Account> accounts;
     std::vector<Device> devices;
-    // Oldest first.
-    std::vector<OneTimeCode> codes;
 
     const Account *account(const QString &id) const;
     const Device *device(const QString &id) const;

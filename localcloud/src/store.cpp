@@ -31,7 +31,7 @@ pestd::expected<void, QString> Store::load()
 
 bool Store::commit(State next)
 {
-    // The file holds open one-time codes: private like the keys.
+    // The file names the paired devices: private like the keys.
     if (auto written = writePrivateFile(m_fileSystem, m_path, stateToJson(next)); !written) {
         LOG_WARNING(lcLocalCloudStore, "state not saved: {}", written.unwrap_error_as());
         return false;

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <functional>
+
 namespace {
 
 using namespace localcloud;
@@ -85,24 +87,107 @@ TEST_F(LocalCloudAccounts, deviceIdPairsOnceAndKeepsTheCode)
     EXPECT_TRUE(cloud.pair(next, "other", "desktop").has_value());
 }
 
+CloudSettings changedSettings(const std::function<void(CloudSettings &)> &change)
+{
+    CloudSettings settings;
+    change(settings);
+    return settings;
+}
+
 class LocalCloudFewCodes : public LocalCloudAccounts
 {
 protected:
     LocalCloudFewCodes()
         : LocalCloudAccounts(
-            CloudSettings {std::chrono::seconds(3600), std::chrono::seconds(300), "", "", 5})
+            changedSettings([](CloudSettings &settings) { settings.maxOpenCodes = 5; }))
     { }
 };
 
-TEST_F(LocalCloudFewCodes, issuingBeyondTheLimitDropsTheOldestCode)
+TEST_F(LocalCloudFewCodes, issuingBeyondTheLimitIsRefusedAndKeepsEveryOpenCode)
 {
     const QString oldest = code();
+    now = now.addSecs(10);
     for (int index = 1; index < cloud.settings().maxOpenCodes; ++index)
         code();
-    EXPECT_EQ(store.state().codes.size(), size_t(cloud.settings().maxOpenCodes));
-    code();
-    EXPECT_EQ(store.state().codes.size(), size_t(cloud.settings().maxOpenCodes));
-    EXPECT_EQ(cloud.pair(oldest, "a", "desktop").unwrap_error_as(), Failure::InvalidCode);
+    const QByteArray before = stateToJson(store.state());
+    const auto refused = cloud.issueCode();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.unwrap_error_as(), Failure::TooManyCodes);
+    // Until the oldest code expires.
+    EXPECT_EQ(cloud.retryAfter(Failure::TooManyCodes), cloud.settings().codeLifetime.count() - 10);
+    // Codes are not written down.
+    EXPECT_EQ(stateToJson(store.state()), before);
+    EXPECT_TRUE(cloud.pair(oldest, "a", "desktop").has_value());
+    EXPECT_TRUE(cloud.issueCode().has_value());
+}
+
+TEST_F(LocalCloudAccounts, wrongCodesMakePairingWaitLongerEachTime)
+{
+    const QString right = code();
+    const int free = cloud.settings().freeCodeAttempts;
+    for (int attempt = 0; attempt < free; ++attempt)
+        EXPECT_EQ(cloud.pair("wrongone", "a", "desktop").unwrap_error_as(), Failure::InvalidCode);
+    qint64 wait = 1;
+    for (int attempt = 0; attempt < 4; ++attempt, wait *= 2) {
+        EXPECT_EQ(cloud.pair("wrongone", "a", "desktop").unwrap_error_as(), Failure::InvalidCode);
+        // While pairing waits, the right code is refused too: guesses must not go on.
+        EXPECT_EQ(cloud.pair(right, "a", "desktop").unwrap_error_as(), Failure::TooManyAttempts);
+        EXPECT_EQ(cloud.retryAfter(Failure::TooManyAttempts), wait);
+        now = now.addSecs(wait - 1);
+        EXPECT_EQ(cloud.pair(right, "a", "desktop").unwrap_error_as(), Failure::TooManyAttempts);
+        now = now.addSecs(1);
+    }
+    EXPECT_TRUE(cloud.pair(right, "a", "desktop").has_value());
+    // A pairing starts the count anew.
+    EXPECT_EQ(cloud.pair("wrongone", "b", "desktop").unwrap_error_as(), Failure::InvalidCode);
+    EXPECT_TRUE(cloud.pair(code(), "b", "desktop").has_value());
+}
+
+TEST_F(LocalCloudAccounts, theLongestWaitIsKept)
+{
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        (void)cloud.pair("wrongone", "a", "desktop");
+        now = now.addSecs(cloud.retryAfter(Failure::TooManyAttempts));
+    }
+    EXPECT_EQ(cloud.pair("wrongone", "a", "desktop").unwrap_error_as(), Failure::InvalidCode);
+    EXPECT_EQ(cloud.retryAfter(Failure::TooManyAttempts), cloud.settings().longestCodeWait.count());
+}
+
+TEST_F(LocalCloudAccounts, deviceTokenExpiresAndItsDevicePairsAgain)
+{
+    const QByteArray device = pairedDevice();
+    now = now.addSecs(cloud.settings().deviceTokenLifetime.count() - 1);
+    const QByteArray user = cloud.userToken(device).unwrap_as();
+    EXPECT_EQ(clientClaims(device).value("exp").toInteger()
+                  - clientClaims(device).value("iat").toInteger(),
+              cloud.settings().deviceTokenLifetime.count());
+    now = now.addSecs(1);
+    EXPECT_EQ(cloud.userToken(device).unwrap_error_as(), Failure::ExpiredToken);
+    // The user token issued before lives out its own time.
+    EXPECT_TRUE(cloud.authenticateUser(user).has_value());
+    // The expired pairing does not keep its device id from pairing again.
+    EXPECT_TRUE(cloud.pair(code(), "device-1", "desktop").has_value());
+    EXPECT_EQ(store.state().devices.size(), 1u);
+}
+
+TEST_F(LocalCloudAccounts, expiredDeviceTokenStillRemovesItsDevice)
+{
+    const QByteArray device = pairedDevice();
+    now = now.addSecs(cloud.settings().deviceTokenLifetime.count());
+    EXPECT_TRUE(cloud.removeDevice(device).has_value());
+    EXPECT_TRUE(store.state().devices.empty());
+}
+
+TEST_F(LocalCloudAccounts, ownerRemovesADeviceByItsId)
+{
+    const QByteArray device = pairedDevice();
+    pairedDevice("device-2");
+    ASSERT_EQ(cloud.devices().size(), 2u);
+    const QString first = cloud.devices().front().id;
+    EXPECT_EQ(cloud.removeDeviceById(first).unwrap_as(), first);
+    EXPECT_EQ(cloud.devices().size(), 1u);
+    EXPECT_EQ(cloud.userToken(device).unwrap_error_as(), Failure::RevokedDevice);
+    EXPECT_EQ(cloud.removeDeviceById(first).unwrap_error_as(), Failure::UnknownDevice);
 }
 
 TEST_F(LocalCloudAccounts, userTokenCarriesWhatClientsRead)
@@ -129,8 +214,11 @@ class LocalCloudShortTokens : public LocalCloudAccounts
 {
 protected:
     LocalCloudShortTokens()
-        : LocalCloudAccounts(
-            CloudSettings {std::chrono::seconds(2), std::chrono::seconds(300), "docedit", "", 1000})
+        : LocalCloudAccounts(changedSettings([](CloudSettings &settings) {
+              settings.tokenLifetime = std::chrono::seconds(2);
+              settings.scopes = QStringLiteral("docedit");
+              settings.gateway.clear();
+          }))
     { }
 };
 
@@ -186,6 +274,9 @@ TEST_F(LocalCloudAccounts, failureRepliesAreWhatClientsLookFor)
         {Failure::RevokedDevice, 403, "auth/device-removed"},
         {Failure::InvalidCode, 400, "token/invalid-one-time-code"},
         {Failure::AlreadyConnected, 409, "token/device-already-connected"},
+        {Failure::UnknownDevice, 404, "devices/unknown"},
+        {Failure::TooManyCodes, 429, "token/too-many-codes"},
+        {Failure::TooManyAttempts, 429, "token/too-many-attempts"},
         {Failure::StorageFailed, 500, "storage/write-failed"},
     };
     for (const auto &row : rows) {

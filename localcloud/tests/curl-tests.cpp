@@ -45,7 +45,15 @@ protected:
         return run;
     }
 
-    QString url(const QString &path) const { return server.url(path).toString(); }
+    // A path that may carry a query.
+    QString url(const QString &path) const
+    {
+        const qsizetype query = path.indexOf(u'?');
+        QUrl url = server.url(path.left(query));
+        if (query >= 0)
+            url.setQuery(path.mid(query + 1));
+        return url.toString();
+    }
 
     Server server;
 };
@@ -180,12 +188,34 @@ TEST_F(LocalCloudCurl, everyEndpointOnTheWire)
     } rows[] = {
         {"page",
          "/",
-         {},
+         {"-H", "Cookie: " + QString::fromLatin1(server.pageCookie())},
          0,
          "HTTP/1.1 200 OK",
          {"Content-Type: text/html; charset=utf-8", "Cache-Control: no-store",
           "Content-Security-Policy: default-src 'none'"},
          "<p>Connect a device: <code>"},
+        {"page without its secret",
+         "/",
+         {},
+         0,
+         "HTTP/1.1 403 Forbidden",
+         {"Content-Type: text/html; charset=utf-8"},
+         "printed when it started"},
+        {"page with a wrong secret",
+         "/?secret=" + QString(64, u'0'),
+         {"-H", "Cookie: localcloud-page=" + QString(64, u'0')},
+         0,
+         "HTTP/1.1 403 Forbidden",
+         {"Content-Type: text/html; charset=utf-8"},
+         "printed when it started"},
+        {"page from the printed address",
+         server.pageUrl().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+         {},
+         0,
+         "HTTP/1.1 303 See Other",
+         {"Location: /",
+          "Set-Cookie: " + server.pageCookie() + "; Path=/; Secure; HttpOnly; SameSite=Strict"},
+         ""},
         {"pairing: code used before",
          "/token/json/2/device/new",
          post(pairingBody(usedCode, "curl-other")),

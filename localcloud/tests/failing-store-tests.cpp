@@ -45,7 +45,8 @@ TEST(LocalCloudFailingStore, keepsTheStateWhenTheWriteFails)
     const auto paired = cloud.pair(code.unwrap_as(), "device", "desktop");
     ASSERT_FALSE(paired.has_value());
     EXPECT_EQ(paired.unwrap_error_as(), Failure::StorageFailed);
-    EXPECT_EQ(cloud.issueCode().unwrap_error_as(), Failure::StorageFailed);
+    // Codes are not written down: issuing one still works.
+    EXPECT_TRUE(cloud.issueCode().has_value());
     EXPECT_EQ(store.state(), before);
 
     // The code was not used up by the failed pairing, and the file holds what was answered.

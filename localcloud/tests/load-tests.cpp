@@ -60,7 +60,9 @@ private:
     void nextStep()
     {
         if (m_devices.size() < PairingsPerClient) {
-            get(request("/"), [this](const QByteArray &body) { pair(Server::codeFromPage(body)); });
+            QNetworkRequest page = request("/");
+            page.setRawHeader("cookie", m_server.pageCookie());
+            get(page, [this](const QByteArray &body) { pair(Server::codeFromPage(body)); });
         } else if (m_refreshes < RefreshesPerClient) {
             QNetworkRequest refresh = request("/token/json/2/user/new");
             refresh.setRawHeader("authorization",

@@ -16,7 +16,6 @@ State sampleState()
     State state;
     state.accounts.push_back({"local|1", "Name", "nick", "a@b", time});
     state.devices.push_back({"d1", "local|1", "device-id", "desktop-linux", time.addSecs(5)});
-    state.codes.push_back({"abcdefgh", "local|1", time.addSecs(300)});
     return state;
 }
 
@@ -26,6 +25,18 @@ TEST(LocalCloudState, survivesItsJsonForm)
     const auto read = stateFromJson(stateToJson(state));
     ASSERT_TRUE(read.has_value()) << read.unwrap_error_as().toStdString();
     EXPECT_EQ(read.unwrap_as(), state);
+}
+
+TEST(LocalCloudState, readsTheOpenCodesOfEarlierVersionsAsNone)
+{
+    QJsonObject root = QJsonDocument::fromJson(stateToJson(sampleState())).object();
+    root.insert("codes",
+                QJsonArray {QJsonObject {
+                    {"code", "abcdefgh"}, {"account", "local|1"}, {"expiresAt", "x"}}});
+    const auto read = stateFromJson(QJsonDocument(root).toJson());
+    ASSERT_TRUE(read.has_value()) << read.unwrap_error_as().toStdString();
+    EXPECT_EQ(read.unwrap_as(), sampleState());
+    EXPECT_FALSE(stateToJson(read.unwrap_as()).contains("abcdefgh"));
 }
 
 TEST(LocalCloudState, refusesDamagedDocumentsNamingTheFirstFault)
@@ -62,8 +73,8 @@ TEST(LocalCloudState, refusesDamagedDocumentsNamingTheFirstFault)
          "missing or malformed accounts[0].id"},
         {"device without id", changed("devices", "deviceID", QJsonValue::Undefined),
          "missing or malformed devices[0].deviceID"},
-        {"bad date", changed("codes", "expiresAt", "tomorrow"),
-         "missing or malformed codes[0].expiresAt"},
+        {"bad date", changed("devices", "pairedAt", "tomorrow"),
+         "missing or malformed devices[0].pairedAt"},
     };
     for (const auto &row : rows) {
         const auto read = stateFromJson(row.json);

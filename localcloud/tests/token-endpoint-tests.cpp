@@ -60,16 +60,86 @@ TEST_F(LocalCloudTokenEndpoints, discoveryNamesTheServiceItself)
               QStringLiteral("127.0.0.1:%1").arg(server.port()));
 }
 
-TEST_F(LocalCloudTokenEndpoints, pageHandsOutAFreshCodeEachTime)
+TEST_F(LocalCloudTokenEndpoints, ownerGetsFreshCodesFromTheCommandAndThePage)
 {
-    const Response page = client->get("/");
+    const QString fromCommand = server.newCode();
+    EXPECT_EQ(fromCommand.size(), 8);
+    EXPECT_NE(fromCommand, server.startCode());
+    const Response page = client->get("/", {{"cookie", server.pageCookie()}});
     ASSERT_EQ(page.status, 200);
-    EXPECT_TRUE(page.header("content-type").startsWith("text/html"));
     EXPECT_EQ(page.header("cache-control"), "no-store");
-    const QString code = Server::codeFromPage(page.body);
-    EXPECT_EQ(code.size(), 8);
-    EXPECT_NE(code, server.startCode());
-    EXPECT_NE(server.newCode(), code);
+    const QString fromPage = Server::codeFromPage(page.body);
+    EXPECT_EQ(fromPage.size(), 8);
+    EXPECT_NE(fromPage, fromCommand);
+    EXPECT_EQ(pair(fromCommand, "desktop-1").status, 200);
+    EXPECT_EQ(pair(fromPage, "desktop-2").status, 200);
+}
+
+TEST_F(LocalCloudTokenEndpoints, pageListsTheDevicesAndRemovesOneForItsOwnerOnly)
+{
+    const Response kept = client->post("/token/json/2/device/new",
+                                       pairingBody(server.newCode(), "kept", "<b>kept</b>"));
+    const Response removed = pair(server.newCode(), "removed");
+    ASSERT_EQ(kept.status, 200);
+    ASSERT_EQ(removed.status, 200);
+    const HttpsClient::Headers owner {{"cookie", server.pageCookie()}};
+    const Response page = client->get("/", owner);
+    ASSERT_EQ(page.status, 200);
+    // What devices send is shown, never run.
+    EXPECT_TRUE(page.body.contains("&lt;b&gt;kept&lt;/b&gt; (kept)")) << page.body.toStdString();
+    const QString record = claimsOf(removed.body).value("jti").toString();
+    ASSERT_TRUE(page.body.contains(("value=\"" + record + "\"").toUtf8()));
+
+    const QByteArray form = "device=" + record.toUtf8();
+    const HttpsClient::Headers formType {{"content-type", "application/x-www-form-urlencoded"}};
+    auto with = [&](HttpsClient::Headers headers) { return headers + formType; };
+    const struct
+    {
+        const char *name;
+        HttpsClient::Headers headers;
+    } refused[] = {
+        {"no cookie", with({})},
+        {"wrong cookie", with({{"cookie", "localcloud-page=" + QByteArray(64, '0')}})},
+        {"another site's form",
+         with({{"cookie", server.pageCookie()}, {"origin", "https://example.test"}})},
+    };
+    for (const auto &row : refused) {
+        EXPECT_EQ(client->post("/devices/remove", form, row.headers).status, 403) << row.name;
+        EXPECT_EQ(userToken(removed.body).status, 200) << row.name;
+    }
+    const QByteArray origin = QStringLiteral("https://127.0.0.1:%1").arg(server.port()).toLatin1();
+    const Response done = client->post("/devices/remove", form,
+                                       with({{"cookie", server.pageCookie()}, {"origin", origin}}));
+    // Qt's client follows the answer's "See Other" back to the page.
+    EXPECT_EQ(done.status, 200);
+    EXPECT_TRUE(done.body.contains("<h2>Devices</h2>")) << done.body.toStdString();
+    EXPECT_EQ(userToken(removed.body).status, 403);
+    EXPECT_EQ(userToken(kept.body).status, 200);
+    EXPECT_FALSE(client->get("/", owner).body.contains(record.toUtf8()));
+    // The device may pair again.
+    EXPECT_EQ(pair(server.newCode(), "removed").status, 200);
+    EXPECT_EQ(client->post("/devices/remove", form, with({{"cookie", server.pageCookie()}})).status,
+              404);
+}
+
+TEST_F(LocalCloudTokenEndpoints, wrongCodesAreAnsweredWithAWait)
+{
+    const QString right = server.newCode();
+    int firstWait = -1;
+    for (int attempt = 0; attempt < 30 && firstWait < 0; ++attempt) {
+        const Response wrong = pair(QStringLiteral("wrongone"), "desktop-1");
+        if (wrong.status == 429)
+            firstWait = attempt;
+        else
+            EXPECT_EQ(wrong.status, 400);
+    }
+    ASSERT_GT(firstWait, 0);
+    const Response waiting = pair(right, "desktop-1");
+    EXPECT_EQ(waiting.status, 429);
+    EXPECT_EQ(waiting.problemId(), "token/too-many-attempts");
+    bool isNumber = false;
+    EXPECT_GE(waiting.header("retry-after").toInt(&isNumber), 1);
+    EXPECT_TRUE(isNumber) << waiting.header("retry-after").toStdString();
 }
 
 TEST_F(LocalCloudTokenEndpoints, pairingGivesADeviceTokenThatGivesUserTokens)
@@ -137,7 +207,7 @@ TEST_F(LocalCloudTokenEndpoints, logoutWithoutATokenIsUnauthorized)
     EXPECT_EQ(removed.problemId(), "auth/missing-token");
 }
 
-TEST_F(LocalCloudTokenEndpoints, pairingsAndCodesSurviveARestart)
+TEST_F(LocalCloudTokenEndpoints, pairingsSurviveARestartAndCodesDoNot)
 {
     const Response paired = pair(server.startCode(), "desktop-1");
     ASSERT_EQ(paired.status, 200);
@@ -146,7 +216,8 @@ TEST_F(LocalCloudTokenEndpoints, pairingsAndCodesSurviveARestart)
     ASSERT_TRUE(server.restart()) << server.errorString().toStdString();
     EXPECT_EQ(server.port(), port);
     EXPECT_EQ(userToken(paired.body).status, 200);
-    EXPECT_EQ(pair(openCode, "desktop-2").status, 200);
+    // The start printed a new one.
+    EXPECT_EQ(pair(openCode, "desktop-2").status, 400);
     // The signing key stays too: a token of the last run is still one of this service.
     EXPECT_EQ(pair(server.startCode(), "desktop-1").status, 409);
 }

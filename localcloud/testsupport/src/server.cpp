@@ -4,7 +4,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 namespace localcloud::testing {
 
@@ -188,9 +190,30 @@ QSslConfiguration Server::sslConfiguration() const
 
 QString Server::newCode()
 {
-    HttpsClient client(url(), sslConfiguration());
-    const Response response = client.get(QStringLiteral("/"));
-    return response.status == 200 ? codeFromPage(response.body) : QString();
+    // As the owner asks for one.
+    QProcess command;
+    command.start(executablePath(),
+                  {QStringLiteral("code"), QStringLiteral("--data"), m_options.dataFolder});
+    if (!command.waitForFinished(StartTimeoutMs) || command.exitStatus() != QProcess::NormalExit
+        || command.exitCode() != 0)
+        return {};
+    const QString code = QString::fromLatin1(command.readAllStandardOutput()).trimmed();
+    static const QRegularExpression shape(QStringLiteral("^[a-z]+$"));
+    return shape.match(code).hasMatch() ? code : QString();
+}
+
+QByteArray Server::pageCookie() const
+{
+    return "localcloud-page="
+        + QUrlQuery(pageUrl()).queryItemValue(QStringLiteral("secret")).toLatin1();
+}
+
+QUrl Server::pageUrl() const
+{
+    static const QRegularExpression page(QStringLiteral("^localcloud: page (https://\\S+)$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = page.match(QString::fromUtf8(m_stdout));
+    return match.hasMatch() ? QUrl(match.captured(1)) : QUrl();
 }
 
 qint64 Server::processId() const

@@ -74,8 +74,12 @@ public:
 
     // The code that the service printed when it started.
     QString startCode() const { return m_startCode; }
-    // A fresh code from the service's page, as a person would get it; empty on failure.
+    // A fresh code from "localcloud code", as the owner gets one; empty on failure.
     QString newCode();
+    // The owner's page with its secret, as the service printed it.
+    QUrl pageUrl() const;
+    // The cookie field that the page sets for the secret of pageUrl().
+    QByteArray pageCookie() const;
 
     qint64 processId() const;
     // The service's resident memory, from /proc.
