@@ -182,6 +182,8 @@ int run(int argc, char **argv)
 {
     // Everything the service writes is its owner's alone.
     ::umask(077);
+    // Before anything can log.
+    installRedactingMessageHandler();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("localcloud"));
     auto options = parseOptions(QCoreApplication::arguments());
