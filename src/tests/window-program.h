@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <optional>
+#include <unistd.h>
 
 namespace windowtest {
 
@@ -28,13 +29,32 @@ struct ShownWindow
     WId id = 0;
 };
 
+// How the program is started: the program itself by default, or a script that starts it.
+struct Launch
+{
+    QString program = QStringLiteral(QZ_CORVANTINE_PROGRAM);
+    QStringList arguments;
+    // In a process group of its own, which is ended whole: a script's children go with it.
+    bool ownProcessGroup = false;
+    // Names taken out of the test's environment.
+    QStringList unset;
+};
+
 class ProgramRun
 {
 public:
     explicit ProgramRun(const QString &home, const QProcessEnvironment &extra = {},
                         const QStringList &arguments = {})
+        : ProgramRun(Launch {QStringLiteral(QZ_CORVANTINE_PROGRAM), arguments, false, {}}, home,
+                     extra)
+    { }
+
+    ProgramRun(const Launch &launch, const QString &home, const QProcessEnvironment &extra)
+        : m_ownGroup(launch.ownProcessGroup)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : launch.unset)
+            environment.remove(name);
         environment.insert(QStringLiteral("HOME"), home);
         for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             environment.insert(QString::fromLatin1(folder),
@@ -51,11 +71,21 @@ public:
         environment.insert(extra);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QZ_CORVANTINE_PROGRAM), arguments);
+        if (m_ownGroup)
+            m_process.setChildProcessModifier([] { ::setsid(); });
+        m_process.start(launch.program, launch.arguments);
+        if (m_ownGroup && m_process.waitForStarted(30000))
+            m_group = static_cast<pid_t>(m_process.processId());
     }
 
     ~ProgramRun()
     {
+        if (m_group > 0) {
+            if (m_process.state() != QProcess::NotRunning)
+                terminate();
+            // Whatever the script left behind.
+            ::kill(-m_group, SIGKILL);
+        }
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished();
@@ -128,6 +158,8 @@ public:
     }
 
 private:
+    bool m_ownGroup = false;
+    pid_t m_group = 0;
     QProcess m_process;
     QString m_output;
 };

@@ -1,0 +1,71 @@
+#pragma once
+
+// The program started exactly as a person starts it: tools/run with this build, a free port
+// for its local cloud, a home folder of the test's choosing and no bus of the test's, so that
+// the script's own settings, local cloud and secret service are the ones used. The test
+// reads what the script prints (the one-time code, the page of the local cloud) and drives
+// the window with the X server's keyboard and mouse; it writes no settings.
+
+#include "window-program.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <optional>
+
+namespace windowtest {
+
+class RoadProgram
+{
+public:
+    explicit RoadProgram(const QString &home, const QProcessEnvironment &extra = {})
+        : m_home(home),
+          m_run(Launch {QStringLiteral(QZ_TOOLS_RUN),
+                        {QStringLiteral("--build-dir"), QStringLiteral(QZ_BUILD_DIR),
+                         QStringLiteral("--port"), QStringLiteral("0")},
+                        true,
+                        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")}},
+                home, noBuild(extra))
+    { }
+
+    // The window once the program drew it; the script's lines before it are read by then.
+    std::optional<ShownWindow> waitForWindow() { return m_run.waitForWindow(); }
+
+    // "Connect a device: CODE" as the script printed it; empty before it did.
+    QString code() { return printed(QStringLiteral(R"(^Connect a device: ([a-z]+)$)")); }
+    // The address of the local cloud's page, secret included.
+    QUrl pageAddress()
+    {
+        return QUrl(printed(QStringLiteral(R"(^localcloud: page (https://\S+)$)")));
+    }
+    QString cloudDataFolder() const { return m_home + QStringLiteral("/xdg_data_home/localcloud"); }
+
+    // The exit code of the script, which is the program's.
+    int waitForExit(int timeoutMs) { return m_run.waitForExit(timeoutMs); }
+    int terminate() { return m_run.terminate(); }
+    template<typename Condition>
+    bool waitUntil(Condition condition, int timeoutMs)
+    {
+        return m_run.waitUntil(condition, timeoutMs);
+    }
+    QString output() { return m_run.output(); }
+
+private:
+    static QProcessEnvironment noBuild(QProcessEnvironment environment)
+    {
+        environment.insert(QStringLiteral("QZ_RUN_NO_BUILD"), QStringLiteral("1"));
+        return environment;
+    }
+
+    QString printed(const QString &pattern)
+    {
+        const QRegularExpressionMatch match
+            = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(output());
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+    QString m_home;
+    ProgramRun m_run;
+};
+
+} // namespace windowtest
