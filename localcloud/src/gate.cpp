@@ -119,6 +119,11 @@ void Gate::inspect(QSslSocket *socket)
     const QByteArray buffered = socket->peek(m_limits.maxHeadBytes + 1);
     const qsizetype length = headLength(buffered);
     if (length < 0 || length > m_limits.maxHeadBytes) {
+        if (std::optional<Reply> refusal = refuseIncompleteHead(
+                QByteArrayView(buffered).first(std::min(buffered.size(), m_limits.maxHeadBytes)))) {
+            refuse(socket, *refusal, Linger::No);
+            return;
+        }
         if (buffered.size() > m_limits.maxHeadBytes) {
             refuse(socket,
                    problemReply(431, "request/header-too-large", "Request header fields too large",
@@ -138,8 +143,9 @@ void Gate::inspect(QSslSocket *socket)
         // only through the connection's signals, which the WebSocket side takes over: an
         // upgrade must come first.
         if (socket->property(ServedProperty).toInt() > 0) {
-            refuse(socket, problemReply(400, "request/upgrade-not-first", "Bad request",
-                                        "upgrade on a new connection"),
+            refuse(socket,
+                   problemReply(400, "request/upgrade-not-first", "Bad request",
+                                "upgrade on a new connection"),
                    Linger::No);
             return;
         }

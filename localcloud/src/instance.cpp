@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QTimer>
 
@@ -26,6 +27,27 @@
 #include <sys/stat.h>
 
 namespace localcloud {
+
+namespace {
+
+// TLS 1.3 as it comes; of TLS 1.2 only the suites with authenticated encryption and forward
+// secrecy, none of the CBC ones with their SHA-1 or SHA-2 HMAC.
+QList<QSslCipher> allowedCiphers(const QList<QSslCipher> &offered)
+{
+    QList<QSslCipher> allowed;
+    for (const QSslCipher &cipher : offered) {
+        const QString name = cipher.name();
+        const bool aead
+            = name.contains(QLatin1String("GCM")) || name.contains(QLatin1String("CHACHA20"));
+        if (cipher.protocol() == QSsl::TlsV1_3
+            || (cipher.protocol() == QSsl::TlsV1_2 && aead
+                && name.startsWith(QLatin1String("ECDHE"))))
+            allowed.append(cipher);
+    }
+    return allowed;
+}
+
+} // namespace
 
 struct Instance::Parts
 {
@@ -106,6 +128,7 @@ pestd::expected<void, QString> Instance::start()
     configuration.setPrivateKey(tls->serverKey);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setCiphers(allowedCiphers(configuration.ciphers()));
     // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
     configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
     NotificationHub *hub = parts.hub.get();
@@ -119,6 +142,8 @@ pestd::expected<void, QString> Instance::start()
                                      .arg(m_options.port)
                                      .arg(gate->errorString()));
     }
+    parts.hub->setOwnOrigin(
+        QStringLiteral("https://127.0.0.1:%1").arg(gate->serverPort()).toLatin1());
     parts.http = std::make_unique<HttpService>(
         *parts.cloud, *parts.hub, QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()),
         parts.pageSecret);

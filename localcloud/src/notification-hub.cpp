@@ -38,6 +38,12 @@ std::optional<Reply> NotificationHub::checkUpgrade(const RequestHead &head) cons
         refusal.headers.emplace_back("Allow", "GET");
         return refusal;
     }
+    // Another site's page would ride on the user's own token otherwise.
+    if (const std::optional<QByteArray> origin = head.field("origin");
+        origin && (head.fieldCount("origin") > 1 || *origin != m_ownOrigin)) {
+        return problemReply(403, "notifications/foreign-origin", "Forbidden",
+                            "sockets open from the service's own pages only");
+    }
     if (head.fieldCount("authorization") > 1)
         return failureReply(Failure::InvalidToken);
     const auto identity

@@ -34,6 +34,9 @@ public:
     explicit NotificationHub(Cloud &cloud, QObject *parent = nullptr);
     ~NotificationHub() override;
 
+    // The service's own origin ("https://127.0.0.1:5000"): the only one that a browser's page
+    // may open a socket from. The program sends no origin at all.
+    void setOwnOrigin(QByteArray origin) { m_ownOrigin = std::move(origin); }
     // The refusal of an upgrade request, or none when it may become a notification socket.
     std::optional<Reply> checkUpgrade(const RequestHead &head) const;
     // A socket whose upgrade request passed the check and is still unread.
@@ -58,6 +61,7 @@ private:
     void remove(QWebSocket *socket);
 
     Cloud &m_cloud;
+    QByteArray m_ownOrigin;
     QWebSocketServer m_server;
     std::vector<Client> m_clients;
 };

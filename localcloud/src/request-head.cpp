@@ -75,6 +75,22 @@ qsizetype headLength(QByteArrayView data)
     return end < 0 ? -1 : end + 4;
 }
 
+std::optional<Reply> refuseIncompleteHead(QByteArrayView data)
+{
+    for (qsizetype index = 0; index < data.size(); ++index) {
+        const bool bareLineFeed = data[index] == '\n' && (index == 0 || data[index - 1] != '\r');
+        const bool bareReturn
+            = data[index] == '\r' && index + 1 < data.size() && data[index + 1] != '\n';
+        if (bareLineFeed || bareReturn)
+            return malformedHead("a line does not end with CRLF");
+    }
+    const qsizetype space = data.indexOf(' ');
+    const QByteArrayView method = space < 0 ? data : data.first(space);
+    if (!method.isEmpty() && !isToken(method))
+        return malformedHead("the request line is not well-formed");
+    return std::nullopt;
+}
+
 pestd::expected<RequestHead, Reply> parseRequestHead(QByteArrayView head)
 {
     if (!head.endsWith("\r\n\r\n"))

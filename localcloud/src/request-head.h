@@ -38,6 +38,11 @@ inline constexpr int MaxHeadFields = 100;
 // complete head.
 qsizetype headLength(QByteArrayView data);
 
+// The refusal for the start of a head that no more bytes can make well-formed: a line that
+// ends in a bare LF or CR, or a method that is no token. Waiting for the rest would hold the
+// connection until its deadline for nothing.
+std::optional<Reply> refuseIncompleteHead(QByteArrayView data);
+
 // A refusal (400, 505) for a head that is not a well-formed HTTP/1.0 or 1.1 request.
 pestd::expected<RequestHead, Reply> parseRequestHead(QByteArrayView head);
 

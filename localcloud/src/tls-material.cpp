@@ -5,6 +5,7 @@
 
 #include "filesystem/file-system.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -33,7 +34,17 @@ using BigNumber = std::unique_ptr<BIGNUM, OpenSslDeleter<BIGNUM, BN_free>>;
 using Extension
     = std::unique_ptr<X509_EXTENSION, OpenSslDeleter<X509_EXTENSION, X509_EXTENSION_free>>;
 
-constexpr long ValidityDays = 3650;
+// Short enough that a key that leaks stops working soon; renewal on start keeps a data folder
+// working across them.
+constexpr long AuthorityValidityDays = 365;
+constexpr long ServerValidityDays = 90;
+// What a certificate has left when the service renews it on start.
+constexpr long RenewalDays = 30;
+constexpr const char *AuthorityName = "localcloud certificate authority";
+// An authority that leaks can vouch for nothing but this machine's own loopback names.
+constexpr const char *AuthorityNameConstraints
+    = "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255,"
+      "permitted;IP:::1/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
 
 PrivateKey makeKey()
 {
@@ -84,16 +95,17 @@ bool addExtension(X509 *certificate, X509V3_CTX *context, int nid, const char *v
 
 // A certificate for the subject key, signed by the issuer (itself when no issuer is given).
 Certificate makeCertificate(EVP_PKEY *subjectKey, const char *commonName, bool authority,
-                            X509 *issuer, EVP_PKEY *issuerKey)
+                            X509 *issuer, EVP_PKEY *issuerKey, time_t now)
 {
+    const long days = authority ? AuthorityValidityDays : ServerValidityDays;
     Certificate certificate(X509_new());
     BigNumber serial(BN_new());
     if (!certificate || !serial || !X509_set_version(certificate.get(), X509_VERSION_3)
         || !BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY)
         || !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate.get()))
         // An hour back, for clocks that differ a little.
-        || !X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600)
-        || !X509_gmtime_adj(X509_getm_notAfter(certificate.get()), ValidityDays * 24 * 3600)
+        || !X509_time_adj_ex(X509_getm_notBefore(certificate.get()), 0, -3600, &now)
+        || !X509_time_adj_ex(X509_getm_notAfter(certificate.get()), int(days), 0, &now)
         || !X509_set_pubkey(certificate.get(), subjectKey)) {
         return nullptr;
     }
@@ -115,6 +127,8 @@ Certificate makeCertificate(EVP_PKEY *subjectKey, const char *commonName, bool a
                        "critical,CA:TRUE,pathlen:0")
             && addExtension(certificate.get(), &context, NID_key_usage,
                             "critical,keyCertSign,cRLSign")
+            && addExtension(certificate.get(), &context, NID_name_constraints,
+                            AuthorityNameConstraints)
             && addExtension(certificate.get(), &context, NID_subject_key_identifier, "hash")
         : addExtension(certificate.get(), &context, NID_basic_constraints, "critical,CA:FALSE")
             && addExtension(certificate.get(), &context, NID_key_usage, "critical,digitalSignature")
@@ -138,7 +152,8 @@ pestd::expected<void, QString> writePublicFile(FileSystem &fileSystem, const QSt
 }
 
 // A new server certificate from the authority's files.
-pestd::expected<void, QString> issueServerCertificate(FileSystem &fileSystem, const TlsFiles &files)
+pestd::expected<void, QString> issueServerCertificate(FileSystem &fileSystem, const TlsFiles &files,
+                                                      time_t now)
 {
     const Certificate authority = readCertificate(fileSystem.readFile(files.authority, 1 << 20));
     const PrivateKey authorityKey = readKey(fileSystem.readFile(files.authorityKey, 1 << 20));
@@ -147,7 +162,7 @@ pestd::expected<void, QString> issueServerCertificate(FileSystem &fileSystem, co
             QStringLiteral("cannot read the certificate authority in %1").arg(files.authority));
     const PrivateKey key = makeKey();
     const Certificate server = key
-        ? makeCertificate(key.get(), "localhost", false, authority.get(), authorityKey.get())
+        ? makeCertificate(key.get(), "localhost", false, authority.get(), authorityKey.get(), now)
         : nullptr;
     if (!server)
         return pestd::unexpected(QStringLiteral("cannot make a server certificate"));
@@ -165,24 +180,43 @@ pestd::expected<void, QString> issueServerCertificate(FileSystem &fileSystem, co
     return {};
 }
 
-pestd::expected<void, QString> createAuthority(FileSystem &fileSystem, const TlsFiles &files)
+// A new authority with a new key, or (renewing) the authority's certificate again for its own
+// key: clients that hold the one before still trust what the key signs, up to that one's end.
+pestd::expected<void, QString> writeAuthority(FileSystem &fileSystem, const TlsFiles &files,
+                                              time_t now, bool renewing)
 {
-    const PrivateKey key = makeKey();
-    const Certificate authority = key
-        ? makeCertificate(key.get(), "localcloud certificate authority", true, nullptr, nullptr)
-        : nullptr;
+    const PrivateKey key
+        = renewing ? readKey(fileSystem.readFile(files.authorityKey, 1 << 20)) : makeKey();
+    const Certificate authority
+        = key ? makeCertificate(key.get(), AuthorityName, true, nullptr, nullptr, now) : nullptr;
     if (!authority)
-        return pestd::unexpected(QStringLiteral("cannot make a certificate authority"));
-    if (auto written = writePrivateFile(fileSystem, files.authorityKey, keyPem(key.get()));
-        !written)
-        return written;
+        return pestd::unexpected(
+            QStringLiteral("cannot make the certificate authority in %1").arg(files.authority));
+    if (!renewing) {
+        if (auto written = writePrivateFile(fileSystem, files.authorityKey, keyPem(key.get()));
+            !written)
+            return written;
+    }
     if (auto written
         = writePublicFile(fileSystem, files.authority, certificatePem(authority.get()));
         !written) {
         return written;
     }
-    LOG_INFO(lcLocalCloud, "made a new certificate authority in {}", files.authority);
+    LOG_INFO(lcLocalCloud, "{} the certificate authority in {}", renewing ? "renewed" : "made",
+             files.authority);
     return {};
+}
+
+bool endsSoon(X509 *certificate, time_t now)
+{
+    time_t limit = now + RenewalDays * 24 * 3600;
+    return X509_cmp_time(X509_get0_notAfter(certificate), &limit) <= 0;
+}
+
+// Made by an earlier version: ten years long and bound to no names.
+bool isUnconstrainedAuthority(X509 *authority)
+{
+    return X509_get_ext_by_NID(authority, NID_name_constraints, -1) < 0;
 }
 
 } // namespace
@@ -194,9 +228,10 @@ TlsFiles TlsFiles::in(const QString &dataFolder)
             folder.filePath("server-key.pem")};
 }
 
-pestd::expected<TlsMaterial, QString> loadOrCreateTlsMaterial(FileSystem &fileSystem,
-                                                              const TlsFiles &files)
+pestd::expected<TlsMaterial, QString>
+loadOrCreateTlsMaterial(FileSystem &fileSystem, const TlsFiles &files, const QDateTime &now)
 {
+    const time_t seconds = time_t(now.toSecsSinceEpoch());
     const bool hasAuthority = fileSystem.exists(files.authority);
     if (hasAuthority != fileSystem.exists(files.authorityKey)) {
         return pestd::unexpected(
@@ -205,14 +240,28 @@ pestd::expected<TlsMaterial, QString> loadOrCreateTlsMaterial(FileSystem &fileSy
                 .arg(files.authority, files.authorityKey));
     }
     if (!hasAuthority) {
-        if (auto created = createAuthority(fileSystem, files); !created)
+        if (auto created = writeAuthority(fileSystem, files, seconds, false); !created)
             return pestd::unexpected(created.unwrap_error_as());
         // A server certificate of an earlier authority is no use any more.
         fileSystem.remove(files.server);
         fileSystem.remove(files.serverKey);
+    } else if (const Certificate authority
+               = readCertificate(fileSystem.readFile(files.authority, 1 << 20));
+               authority
+               && (endsSoon(authority.get(), seconds)
+                   || isUnconstrainedAuthority(authority.get()))) {
+        if (auto renewed = writeAuthority(fileSystem, files, seconds, true); !renewed)
+            return pestd::unexpected(renewed.unwrap_error_as());
+        // The chain it presents names the authority: the server certificate goes with it.
+        fileSystem.remove(files.server);
     }
-    if (!fileSystem.exists(files.server) || !fileSystem.exists(files.serverKey)) {
-        if (auto issued = issueServerCertificate(fileSystem, files); !issued)
+    // A damaged one is reported below rather than replaced.
+    const Certificate server = fileSystem.exists(files.server)
+        ? readCertificate(fileSystem.readFile(files.server, 1 << 20))
+        : nullptr;
+    if (!fileSystem.exists(files.server) || !fileSystem.exists(files.serverKey)
+        || (server && endsSoon(server.get(), seconds))) {
+        if (auto issued = issueServerCertificate(fileSystem, files, seconds); !issued)
             return pestd::unexpected(issued.unwrap_error_as());
     }
     for (const QString &key : {files.authorityKey, files.serverKey}) {

@@ -6,6 +6,7 @@
 
 #include "pestd/expected.h"
 
+#include <QDateTime>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -38,8 +39,11 @@ inline constexpr const char *ServerAltNames
 // Reads the files, making what is missing: a new authority with a new server certificate when
 // the authority is missing, a new server certificate from the existing authority when only
 // that is missing. Half an authority (a certificate without its key, or the reverse) is an
-// error: replacing it would silently break every client that trusts the old one.
-pestd::expected<TlsMaterial, QString> loadOrCreateTlsMaterial(FileSystem &fileSystem,
-                                                              const TlsFiles &files);
+// error: replacing it would silently break every client that trusts the old one. A
+// certificate that ends within 30 days of `now` is renewed, the authority for its own key, and
+// so is an authority of an earlier version that is bound to no names.
+pestd::expected<TlsMaterial, QString>
+loadOrCreateTlsMaterial(FileSystem &fileSystem, const TlsFiles &files,
+                        const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace localcloud

@@ -80,6 +80,67 @@ TEST_F(LocalCloudCurl, certificateIsCheckedAgainstTheServicesAuthority)
     EXPECT_EQ(byName.exitCode, 0) << byName.out.toStdString();
 }
 
+TEST_F(LocalCloudCurl, tlsTwelveTakesAuthenticatedEncryptionOnly)
+{
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        // curl's exit code: 35 for a failed handshake.
+        int exitCode;
+    } rows[] = {
+        {"TLS 1.3", {"--tlsv1.3"}, 0},
+        {"TLS 1.2, AES-GCM", {"--tls-max", "1.2", "--ciphers", "ECDHE-ECDSA-AES128-GCM-SHA256"}, 0},
+        {"TLS 1.2, ChaCha20",
+         {"--tls-max", "1.2", "--ciphers", "ECDHE-ECDSA-CHACHA20-POLY1305"},
+         0},
+        {"TLS 1.2, CBC with SHA-1",
+         {"--tls-max", "1.2", "--ciphers", "ECDHE-ECDSA-AES128-SHA"},
+         35},
+        {"TLS 1.2, CBC with SHA-256",
+         {"--tls-max", "1.2", "--ciphers", "ECDHE-ECDSA-AES128-SHA256"},
+         35},
+        {"TLS 1.1", {"--tlsv1.1", "--tls-max", "1.1"}, 35},
+    };
+    for (const auto &row : rows) {
+        const CurlRun run = curl(row.arguments + QStringList {url("/discovery/v1/endpoints")});
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.name << ": " << run.out.toStdString();
+    }
+}
+
+TEST_F(LocalCloudCurl, notificationSocketOpensForNoForeignPage)
+{
+    const PairedDevice device = [&] {
+        HttpsClient https(server.url(), server.sslConfiguration());
+        return pairDevice(server, https, "curl-origin");
+    }();
+    ASSERT_FALSE(device.userToken.isEmpty());
+    const QString own = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+    const struct
+    {
+        const char *name;
+        QStringList origin;
+        QByteArray statusLine;
+    } rows[] = {
+        // The program sends none.
+        {"no origin", {}, "HTTP/1.1 101 Switching Protocols"},
+        {"the service's own", {"-H", "Origin: " + own}, "HTTP/1.1 101 Switching Protocols"},
+        {"another site", {"-H", "Origin: https://example.test"}, "HTTP/1.1 403 Forbidden"},
+        {"another port", {"-H", "Origin: https://127.0.0.1:1"}, "HTTP/1.1 403 Forbidden"},
+        {"two origins", {"-H", "Origin: " + own, "-H", "Origin: " + own}, "HTTP/1.1 403 Forbidden"},
+    };
+    for (const auto &row : rows) {
+        const CurlRun run
+            = curl(QStringList {"--http1.1", "--max-time", "2", "-H", "Connection: Upgrade", "-H",
+                                "Upgrade: websocket", "-H", "Sec-WebSocket-Version: 13", "-H",
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==", "-H",
+                                "Authorization: Bearer " + QString::fromUtf8(device.userToken)}
+                   + row.origin + QStringList {url("/notifications/ws/json/1")});
+        EXPECT_TRUE(run.out.startsWith(row.statusLine + "\r\n"))
+            << row.name << ": " << run.out.toStdString();
+    }
+}
+
 TEST_F(LocalCloudCurl, http2IsNegotiatedDownToHttp11)
 {
     const CurlRun run = curl({"--http2", url("/discovery/v1/endpoints")});

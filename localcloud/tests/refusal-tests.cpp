@@ -244,6 +244,10 @@ TEST_F(LocalCloudRefusals, wireFormRefusalsComeBeforeTheBody)
         {"too many fields", "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(200) + "\r\n",
          431},
         {"garbage", QByteArray("\x16\x03\x01 nonsense\r\n\r\n"), 400},
+        // Heads that can never end well are answered at once, not at the deadline.
+        {"bare line feeds", "GET /discovery/v1/endpoints HTTP/1.1\nHost: x\n\n", 400},
+        {"bare carriage return", "GET / HTTP/1.1\rHost: x", 400},
+        {"binary before any space", QByteArray("\x01\x02\x03\x04", 4), 400},
         {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400},
         {"version 3", "GET / HTTP/3.0\r\n\r\n", 505},
         {"unknown expectation",
