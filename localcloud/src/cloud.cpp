@@ -2,6 +2,7 @@
 
 #include "localcloud-log.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -69,6 +70,11 @@ Reply failureReply(Failure failure)
                             "the change could not be saved");
     }
     return problemReply(500, "internal", "Internal server error");
+}
+
+QString failureText(Failure failure)
+{
+    return QJsonDocument::fromJson(failureReply(failure).body).object().value("detail").toString();
 }
 
 Cloud::Cloud(Store &store, TokenSigner signer, CloudSettings settings, Clock clock)

@@ -68,6 +68,8 @@ enum class Failure {
 // revoked ones, the phrase "invalid one-time-code" for codes, 409 for a device paired twice,
 // 429 for waits.
 Reply failureReply(Failure failure);
+// The same for a person: the reply's detail.
+QString failureText(Failure failure);
 
 struct UserIdentity
 {

@@ -180,7 +180,7 @@ Reply HttpService::home(const QHttpServerRequest &request)
     if (code)
         shown = code.unwrap_as();
     else
-        problem = QString::fromUtf8(failureReply(code.unwrap_error_as()).body);
+        problem = failureText(code.unwrap_error_as());
     const qint64 minutes = std::max<qint64>(1, m_cloud.settings().codeLifetime.count() / 60);
     return pageReply(shown, problem, minutes, m_cloud.devices());
 }

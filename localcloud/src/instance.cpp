@@ -158,8 +158,7 @@ pestd::expected<void, QString> Instance::start()
     parts.control = std::make_unique<ControlSocket>([cloud]() -> pestd::expected<QString, QString> {
         auto issued = cloud->issueCode();
         if (!issued) {
-            return pestd::unexpected(
-                QString::fromUtf8(failureReply(issued.unwrap_error_as()).body));
+            return pestd::unexpected(failureText(issued.unwrap_error_as()));
         }
         return issued.unwrap_as();
     });
