@@ -132,12 +132,13 @@ TEST(RoadSignIn, PairsWithThePrintedCodeAndStaysSignedInAfterARestart)
     RoadProgram second(home.path());
     const auto window = second.waitForWindow();
     ASSERT_TRUE(window) << second.output().toStdString();
+    // The account is there from the first frame on: the wizard never shows.
+    EXPECT_GT(windowtest::differingShare(windowtest::grabWindow(*window), wizard), 0.01);
     // A fresh code on each start, though none is needed now.
     EXPECT_FALSE(second.code().isEmpty());
     EXPECT_NE(second.code(), firstCode);
     const QImage shown = waitForLook(*window, library, 30000);
     EXPECT_LT(windowtest::differingShare(shown, library), 0.01) << second.output().toStdString();
-    // The wizard never comes back: the account was there from the first frame on.
     const auto end = windowtest::compareWithReference(windowtest::grabWindow(*window),
                                                       QStringLiteral("road-signin-restarted.png"));
     EXPECT_LT(end.share, 0.01) << end.describe();
