@@ -122,9 +122,16 @@ void FileImporter::forwardFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    // The running program has a working folder of its own: a relative path names the file
+    // meant only here.
+    const QDir workingFolder = QDir::current();
     QString text;
-    for (const QString &path : paths)
-        text += path + QLatin1Char(';');
+    for (const QString &path : paths) {
+        if (!path.isEmpty())
+            text += QDir::cleanPath(workingFolder.absoluteFilePath(path)) + QLatin1Char(';');
+    }
+    if (text.isEmpty())
+        return;
     ExchangeLock lock(m_exchangeLockPath);
     storePendingText(pendingText() + text);
 }

@@ -4,6 +4,7 @@
 #include "testsupport/child-process.h"
 #include "testsupport/fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -50,7 +51,9 @@ TEST(FileImporter, DISABLED_SecondInstance)
     FileImporter importer(lockPathIn(folder), storePathIn(folder));
     importer.setHasArguments(true);
     ASSERT_TRUE(importer.isOtherInstanceRunning());
-    importer.forwardFiles({QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")});
+    // Started in another folder than the running program, as from a shell.
+    ASSERT_TRUE(QDir::setCurrent(folder + QStringLiteral("/child")));
+    importer.forwardFiles({QStringLiteral("/docs/p1"), QStringLiteral("some/../p2.qzdoc")});
 }
 
 TEST(FileImporter, ASecondInstanceHandsItsFilesToTheRunningOne)
@@ -74,7 +77,7 @@ TEST(FileImporter, ASecondInstanceHandsItsFilesToTheRunningOne)
     EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.size() == 2; }, 1500));
     EXPECT_LE(sinceHandOver.elapsed(), 1500);
     EXPECT_EQ(acceptedPaths(accepted),
-              (QStringList {QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")}));
+              (QStringList {QStringLiteral("/docs/p1"), dir.filePath("child/p2.qzdoc")}));
     EXPECT_TRUE(storedValue(dir.path()).isEmpty());
 }
 

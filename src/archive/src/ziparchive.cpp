@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -22,6 +23,7 @@ struct ZipArchive::Private
     zip_t *zip = nullptr;
     QIODevice::OpenMode mode = QIODevice::NotOpen;
     std::unique_ptr<Directory> root;
+    qint64 inflatedBytes = 0;
     // In-memory members must outlive the archive until it is written at close().
     std::deque<QByteArray> buffers;
     // One libzip handle is not safe across threads; members are read one at a time.
@@ -71,6 +73,11 @@ bool ZipArchive::isOpen() const
 const Directory *ZipArchive::directory() const
 {
     return d->root.get();
+}
+
+qint64 ZipArchive::inflatedSize() const
+{
+    return d->root ? d->inflatedBytes : 0;
 }
 
 bool ZipArchive::open(QIODevice::OpenMode mode)
@@ -135,6 +142,10 @@ pestd::expected<void, QString> ZipArchive::buildTree()
                                           .arg(m_limits.maxMembers));
     }
     d->root.reset(new Directory(QStringLiteral("/"), {}, 0, {}));
+    // The bytes actually there, not what the members say they take: members may share
+    // their compressed data.
+    const qint64 storedBytes
+        = std::max<qint64>(1, m_device ? m_device->size() : QFileInfo(m_fileName).size());
     qint64 total = 0;
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
@@ -158,6 +169,13 @@ pestd::expected<void, QString> ZipArchive::buildTree()
             return pestd::make_unexpected(
                 QStringLiteral("the archive inflates to more than %1 bytes")
                     .arg(m_limits.maxTotalBytes));
+        }
+        if (total > m_limits.ratioFreeBytes && total / storedBytes > m_limits.maxRatio) {
+            return pestd::make_unexpected(
+                QStringLiteral("the archive inflates to %1 times its %2 bytes, more than %3")
+                    .arg(total / storedBytes)
+                    .arg(storedBytes)
+                    .arg(m_limits.maxRatio));
         }
 
         zip_uint8_t system = 0;
@@ -223,6 +241,7 @@ pestd::expected<void, QString> ZipArchive::buildTree()
                 new FileEntry(this, index, last, name, linkTarget, permissions, date, size)));
         }
     }
+    d->inflatedBytes = total;
     return {};
 }
 

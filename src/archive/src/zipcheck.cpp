@@ -86,17 +86,24 @@ bool isAbsoluteWindowsPath(const WindowsPath &path)
 
 namespace {
 
-bool escapes(const QString &path)
+enum class Escape {
+    None,
+    ParentReference,
+    Absolute,
+};
+
+Escape escapes(const QString &path)
 {
     const WindowsPath normal = lexicallyNormalWindowsPath(path);
-    if (normal.rootName.isEmpty() && normal.rootDirectory)
-        return true; // a leading separator names the root of this file system
+    // A leading separator names the root of this file system.
+    if ((normal.rootName.isEmpty() && normal.rootDirectory) || isAbsoluteWindowsPath(normal))
+        return Escape::Absolute;
     if (normal.rootName.isEmpty() && !normal.components.isEmpty()) {
         const QString &first = normal.components.first();
         if (first == u".." || first == u".")
-            return true;
+            return Escape::ParentReference;
     }
-    return isAbsoluteWindowsPath(normal);
+    return Escape::None;
 }
 
 } // namespace
@@ -113,12 +120,12 @@ bool escapesDirectory(const QDir &parentPath, const QString &name)
 {
     if (name == u"/")
         return false;
-    return detail::escapes(QFileInfo(parentPath, name).filePath());
+    return detail::escapes(QFileInfo(parentPath, name).filePath()) != detail::Escape::None;
 }
 
 bool escapesArchiveRoot(const QString &path)
 {
-    return detail::escapes(QFileInfo(path).filePath());
+    return detail::escapes(QFileInfo(path).filePath()) != detail::Escape::None;
 }
 
 pestd::expected<void, std::string> validateZipDirectory(const Directory &directory,
@@ -152,9 +159,16 @@ pestd::expected<void, std::string> validateZipDirectory(const Directory &directo
             const FileEntry *file = entry->asFile();
             if (!file)
                 return pestd::make_unexpected(fmt::format("Failed to check file {:?}", name));
-            if (escapesArchiveRoot(file->path()))
+            switch (detail::escapes(QFileInfo(file->path()).filePath())) {
+            case detail::Escape::None:
+                break;
+            case detail::Escape::ParentReference:
                 return pestd::make_unexpected(
                     fmt::format("Parent directory reference found: {:?}", name));
+            case detail::Escape::Absolute:
+                return pestd::make_unexpected(
+                    fmt::format("Absolute path found: {:?}", file->path()));
+            }
         }
     }
     return {};

@@ -166,16 +166,38 @@ TEST_F(ZipArchiveTest, RefusesArchivesBeyondTheLimits)
         archive::Limits limits;
         bool opens;
     };
+    // The three runs of one letter pack well: this many inflated bytes per archive byte.
+    const qint64 ratio = 3000 / QFileInfo(file).size();
+    ASSERT_GT(ratio, 1);
     const Case cases[] = {
         {"within", {3, 3000, 1000}, true},
         {"one member too many", {2, 3000, 1000}, false},
         {"one byte too many in all", {3, 2999, 1000}, false},
         {"one member one byte too large", {3, 3000, 999}, false},
+        {"packed as well as allowed", {3, 3000, 1000, ratio, 2999}, true},
+        {"packed better than allowed", {3, 3000, 1000, ratio - 1, 2999}, false},
+        {"small enough for any ratio", {3, 3000, 1000, 1, 3000}, true},
     };
     for (const Case &c : cases) {
         archive::ZipArchive zip(file, c.limits);
         EXPECT_EQ(zip.open(QIODevice::ReadOnly), c.opens) << c.name;
+        EXPECT_EQ(zip.inflatedSize(), c.opens ? 3000 : 0) << c.name;
     }
+}
+
+// Under the default limits, which cap neither of its members nor their total: a few
+// hundred kilobytes that would fill the unpack folder with a hundred megabytes of zeros.
+TEST_F(ZipArchiveTest, ABombIsRefusedBeforeAnythingInflates)
+{
+    const QString file = path("bomb.zip");
+    const QByteArray zeros(48 << 20, '\0');
+    ASSERT_TRUE(writeZip(file, {{"a.qz", zeros}, {"b.qz", zeros}}));
+    ASSERT_LT(QFileInfo(file).size(), 1 << 20);
+    archive::ZipArchive zip(file);
+    EXPECT_FALSE(zip.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(zip.errorString().startsWith("the archive inflates to "))
+        << zip.errorString().toStdString();
+    EXPECT_EQ(zip.directory(), nullptr);
 }
 
 TEST_F(ZipArchiveTest, AMemberThatInflatesToMoreThanItDeclaresIsRefused)

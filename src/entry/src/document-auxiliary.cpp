@@ -161,6 +161,14 @@ void Document::setAsideUnreadableContent()
         LOG_WARNING(lcEntry, "Moved the unreadable content file of {} to {}", id(), target);
     else
         LOG_WARNING(lcEntry, "Could not move the unreadable content file of {} aside", id());
+    // The repaired document lost its page order and settings: that, not the lower format
+    // version its new content file has, is what the user is told, and a retry of the sync
+    // error brings the cloud's copy back. UTF-8, as the status text reads it back.
+    if (m_contentRefusal.isEmpty())
+        return;
+    if (!fileSystem.exists(files().failurePath()))
+        fileSystem.writeFile(files().failurePath(), m_contentRefusal.toUtf8());
+    setSyncError(true);
 }
 
 bool Document::loadContentMetadataFile()
@@ -174,14 +182,21 @@ bool Document::loadContentMetadataFile()
     const QByteArray bytes = fileSystem.readFile(path, FileSystem::MaxReadSize);
     if (bytes.isEmpty()) {
         LOG_WARNING(lcEntry, "Empty content file for {}", id());
+        m_contentRefusal = fileSystem.size(path) > FileSystem::MaxReadSize
+            ? tr("Content file larger than %1 bytes").arg(FileSystem::MaxReadSize)
+            : tr("Content file cannot be read");
         return false;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         LOG_WARNING(lcEntry, "Could not parse info: {}", error.errorString());
+        m_contentRefusal = error.error == QJsonParseError::DeepNesting
+            ? tr("Content file nested too deeply")
+            : tr("Content file is not valid JSON: %1").arg(error.errorString());
         return false;
     }
+    m_contentRefusal.clear();
     // A top-level array reads as an empty object.
     return setContentMetadata(document.object());
 }

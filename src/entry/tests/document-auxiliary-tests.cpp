@@ -106,26 +106,40 @@ TEST_F(DocumentAuxiliary, AMissingContentFileIsCreated)
 }
 
 // An unreadable content file is moved aside before the repair writes a new one, so that its
-// page order, tags and settings are not lost.
+// page order, tags and settings are not lost, and the user is told why. The document had
+// recorded format version 2: the repaired content's version 1 is no downgrade to report.
 TEST_F(DocumentAuxiliary, AnUnreadableContentFileIsKept)
 {
     const struct
     {
         const char *name;
         QByteArray file;
+        QString failure;
     } rows[] = {
-        {"not JSON", R"({"pages": ["a", )"},
-        {"empty", ""},
+        {"not JSON", R"({"pages": ["a", )",
+         QStringLiteral("Content file is not valid JSON: unterminated array")},
+        {"empty", "", QStringLiteral("Content file cannot be read")},
+        {"too deep", QByteArray(2000, '[') + QByteArray(2000, ']'),
+         QStringLiteral("Content file nested too deeply")},
+        {"too large", "{\"x\": \"" + QByteArray(FileSystem::MaxReadSize, 'x') + "\"}",
+         QStringLiteral("Content file larger than %1 bytes").arg(FileSystem::MaxReadSize)},
     };
     for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
         const entry::Id id = writeDocument({});
         writeFile(content(id), row.file);
-        const auto document = loadDocument(id);
+        writeJson(id.toString() + QStringLiteral(".local"),
+                  QJsonObject {{"contentFormatVersion", 2}});
+        const auto document = makeDocument(id);
+        document->load(document->loadMetadataFileFromDisk(), LibraryCache());
         const QStringList aside = QDir(path(QStringLiteral(".unreadable")))
                                       .entryList({id.toString() + QStringLiteral(".content-*")});
-        ASSERT_EQ(aside.size(), 1) << row.name;
-        EXPECT_EQ(readFile(QStringLiteral(".unreadable/") + aside.first()), row.file) << row.name;
-        EXPECT_TRUE(readJson(content(id)).contains("fileType")) << row.name;
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(QStringLiteral(".unreadable/") + aside.first()), row.file);
+        EXPECT_TRUE(readJson(content(id)).contains("fileType"));
+        EXPECT_TRUE(document->hasSyncError());
+        EXPECT_EQ(document->statusAdditionalText(), row.failure);
+        ASSERT_TRUE(QFile::remove(path(id.toString() + QStringLiteral(".failure"))));
         EXPECT_FALSE(LibraryCache(root()).contains(id)) << "the copy is no file of the entry";
     }
 }

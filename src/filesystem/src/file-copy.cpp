@@ -153,7 +153,7 @@ bool FileSystem::renameChecked(std::span<const FileOperation> operations)
 
 bool FileSystem::fileOrDirectoryCopy(const QString &from, const QString &to)
 {
-    // All three checks run, so one call reports every reason it refuses.
+    // All the checks run, so one call reports every reason it refuses.
     bool succeeded = true;
     if (!exists(from)) {
         LOG_CRITICAL(lcFileSystem, "Cannot copy non-existing path {}", from);
@@ -163,20 +163,22 @@ bool FileSystem::fileOrDirectoryCopy(const QString &from, const QString &to)
         LOG_CRITICAL(lcFileSystem, "Cannot copy to existing path {}", to);
         succeeded = false;
     }
+    if (isSymLink(from)) {
+        LOG_CRITICAL(lcFileSystem, "Cannot copy {} - it is a symbolic link", from);
+        succeeded = false;
+    }
     const QString targetFolder = QFileInfo(to).path();
     if (!isDir(targetFolder)) {
         LOG_CRITICAL(lcFileSystem, "Cannot copy to non-existing directory {}", targetFolder);
         succeeded = false;
     }
     if (succeeded) {
-        // A link named as the source is followed: the caller chose it. Links inside a
-        // copied folder are never followed, so the copy can't pull in files from outside
-        // the tree or loop through a link to a parent; those that stay inside are copied as
-        // links, the others left out, so that the copy points at nothing outside itself.
+        // Links inside a copied folder are never followed, so the copy can't pull in files
+        // from outside the tree or loop through a link to a parent; those that stay inside
+        // are copied as links, the others left out, so that the copy points at nothing
+        // outside itself.
         std::error_code error;
-        std::filesystem::path source = QFileInfo(from).filesystemAbsoluteFilePath();
-        if (std::filesystem::is_symlink(source, error))
-            source = std::filesystem::canonical(source, error);
+        const std::filesystem::path source = QFileInfo(from).filesystemAbsoluteFilePath();
         const std::filesystem::path target = QFileInfo(to).filesystemAbsoluteFilePath();
         if (!error && std::filesystem::is_directory(source, error))
             copyFolder(source, target, error);

@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 const char *outcomeText(bool succeeded)
@@ -61,6 +64,13 @@ bool FileSystem::isDir(const QString &path)
     return QFileInfo(path).isDir();
 }
 
+bool FileSystem::isSymLink(const QString &path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(
+        std::filesystem::symlink_status(QFileInfo(path).filesystemFilePath(), error));
+}
+
 QDateTime FileSystem::lastModified(const QString &path)
 {
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
@@ -91,6 +101,11 @@ bool FileSystem::copy(const QString &from, const QString &to)
 
 bool FileSystem::remove(const QString &path)
 {
+    // Checked before exists(), which follows links: a dangling link is refused too.
+    if (isSymLink(path)) {
+        LOG_WARNING(lcFileSystem, "Not removing '{}' - it is a symbolic link", path);
+        return false;
+    }
     if (!exists(path)) {
         LOG_DEBUG(lcFileSystem, "removal of '{}' ok, did not exist", path);
         return true;

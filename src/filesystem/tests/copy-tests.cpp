@@ -118,14 +118,17 @@ TEST_F(CopyTest, LinksInsideAFolderStayLinksAndLinksOutOfItAreLeftOut)
     EXPECT_EQ(qztest::readFile(dir.filePath("copy/sub/b")), "2");
 }
 
-TEST_F(CopyTest, ALinkNamedAsTheSourceIsFollowed)
+TEST_F(CopyTest, ALinkNamedAsTheSourceIsRefused)
 {
+    // A linked entry folder would otherwise pull the files it points to into the library.
     dir.writeFile("tree/a", "1");
-    std::filesystem::create_directory_symlink(fsPath(dir.filePath("tree")),
-                                              fsPath(dir.filePath("link")));
-    EXPECT_TRUE(fs.fileOrDirectoryCopy(dir.filePath("link"), dir.filePath("copy")));
-    EXPECT_FALSE(std::filesystem::is_symlink(fsPath(dir.filePath("copy"))));
-    EXPECT_EQ(qztest::readFile(dir.filePath("copy/a")), "1");
+    const QString link = dir.filePath("link");
+    std::filesystem::create_directory_symlink(fsPath(dir.filePath("tree")), fsPath(link));
+    fstest::LogCapture log;
+    EXPECT_FALSE(fs.fileOrDirectoryCopy(link, dir.filePath("copy")));
+    EXPECT_EQ(log.messages(QtCriticalMsg),
+              QStringList {"Cannot copy " + link + " - it is a symbolic link"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy")));
 }
 
 TEST_F(CopyTest, RenameBatch)

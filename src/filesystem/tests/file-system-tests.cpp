@@ -61,6 +61,46 @@ TEST_F(FileSystemTest, Remove)
                             "removal of directory '" + folder + "' succeeded"}));
 }
 
+TEST_F(FileSystemTest, RemoveNeverGoesThroughALink)
+{
+    // Each row removes a path that is, or holds, a link to a canary outside the removed
+    // tree; the canary must survive every one.
+    struct Row
+    {
+        const char *name;
+        const char *removed;
+        const char *link;
+        const char *target;
+        bool result;
+        bool linkRemains;
+    };
+    const std::vector<Row> rows = {
+        {"link to a folder", "entry", "entry", "outside", false, true},
+        {"link to a file", "entry.png", "entry.png", "outside/canary", false, true},
+        {"dangling link", "entry", "entry", "gone", false, true},
+        {"link inside a removed folder", "folder", "folder/sub/link", "outside", true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir root;
+        const QString canary = root.writeFile("outside/canary", "alive");
+        const QString target = root.filePath(row.target);
+        root.makeDir("folder/sub");
+        const QString link = root.filePath(row.link);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+            0);
+        fstest::LogCapture log;
+        EXPECT_EQ(fs.remove(root.filePath(row.removed)), row.result);
+        EXPECT_EQ(qztest::readFile(canary), "alive");
+        EXPECT_EQ(fs.isSymLink(link), row.linkRemains);
+        if (!row.result) {
+            EXPECT_EQ(log.messages(QtWarningMsg),
+                      QStringList {"Not removing '" + link + "' - it is a symbolic link"});
+        }
+    }
+}
+
 TEST_F(FileSystemTest, Mkpath)
 {
     const QString nested = dir.filePath("a/b/c");

@@ -84,6 +84,21 @@ void reportLogFileTrouble()
     std::fputs("MessageHandler: Unable to open log.txt!\n", stderr);
 }
 
+// The log names the user's documents and folders: only the user may read it, also a log that
+// an older build created with the default mode.
+bool openPrivately(QFile &file, QIODevice::OpenMode mode)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    if (!file.open(mode, ownerOnly))
+        return false;
+    if (file.permissions() & others)
+        file.setPermissions(ownerOnly);
+    return true;
+}
+
 bool rotateLogFile(QFile &file)
 {
     if (file.isOpen())
@@ -96,7 +111,7 @@ bool rotateLogFile(QFile &file)
     const bool moved = QFile::rename(fileName, oldName);
     const QIODevice::OpenMode mode
         = moved ? QIODevice::WriteOnly : (QIODevice::WriteOnly | QIODevice::Append);
-    if (!file.open(mode)) {
+    if (!openPrivately(file, mode)) {
         reportLogFileTrouble();
         return false;
     }
@@ -109,7 +124,7 @@ bool openLogFile(QFile &file)
     if (!file.isOpen()) {
         if (file.exists() && file.size() > kMaxLogFileSize)
             return rotateLogFile(file);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (!openPrivately(file, QIODevice::WriteOnly | QIODevice::Append)) {
             reportLogFileTrouble();
             return false;
         }

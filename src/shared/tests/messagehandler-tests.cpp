@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -183,6 +185,36 @@ TEST_F(MessageHandlerTest, MovesALargeLogAsideBeforeWriting)
         } else if (!row.moved) {
             EXPECT_EQ(qztest::readFile(oldPath), "earlier");
         }
+    }
+}
+
+TEST_F(MessageHandlerTest, OnlyTheUserMayReadTheLog)
+{
+    struct Row
+    {
+        const char *name;
+        // Empty: no log yet.
+        QByteArray log;
+    };
+    const std::vector<Row> rows {
+        {"a new log", {}},
+        {"a log an older run left readable by all", "earlier\n"},
+        {"a log that is moved aside", QByteArray(1048577, 'y')},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qztest::TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        if (!row.log.isEmpty()) {
+            dir.writeFile(QStringLiteral("log.txt"), row.log);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        const MessageHandler handler(path);
+        logRecord(QtInfoMsg, QMessageLogContext("a.cpp", 1, "f", "qz.x"), QStringLiteral("m"));
+        MessageHandler::sync();
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
     }
 }
 

@@ -29,6 +29,11 @@ struct Limits
     int maxMembers = 50'000;
     qint64 maxTotalBytes = qint64(4) << 30; // inflated, all members together
     qint64 maxMemberBytes = qint64(2) << 30; // inflated, one member
+    // Inflated bytes per byte of the archive, all members together, once they inflate to
+    // more than ratioFreeBytes. A bomb packs gigabytes of one repeated byte, or one stream
+    // that many members share, into a few megabytes; pages, books and images stay far below.
+    qint64 maxRatio = 100;
+    qint64 ratioFreeBytes = qint64(64) << 20;
 };
 
 class Directory;
@@ -155,6 +160,9 @@ public:
 
     // The root folder of an archive open for reading, null otherwise.
     const Directory *directory() const;
+    // What all members of an archive open for reading declare they inflate to: the space
+    // unpacking the whole archive needs.
+    qint64 inflatedSize() const;
 
     // Writing. Names are "/" separated paths inside the archive.
     bool writeFile(const QString &name, const QByteArray &data, quint32 permissions = 0100644);

@@ -111,6 +111,8 @@ public:
     // Bytes this user may still use on the volume; empty when no volume holds the path.
     virtual std::optional<qint64> availableSpace(const QString &path);
     virtual bool isDir(const QString &path);
+    // The path itself is a symbolic link (not followed), dangling or not.
+    virtual bool isSymLink(const QString &path);
     virtual QDateTime lastModified(const QString &path);
     virtual FileInfo fileInfo(const QString &path);
     // Refuses an existing target.
@@ -120,7 +122,9 @@ public:
     virtual bool replace(const QString &fromPath, const QString &toPath);
     // Refuses an existing target.
     virtual bool copy(const QString &from, const QString &to);
-    // A file, or a folder with everything in it; true for a path that doesn't exist.
+    // A file, or a folder with everything in it; true for a path that doesn't exist. A path
+    // that is a symbolic link is refused: the program makes none, so one is somebody else's,
+    // and removing through it would empty the folder it points to.
     virtual bool remove(const QString &path);
     virtual bool mkpath(const QString &path);
     // Flushes the file's contents, its entry in its folder, or both, to stable storage. Only
@@ -136,8 +140,8 @@ public:
     virtual NativeFileHandle openNativeHandle(const QString &path);
     // Touches no file; never null.
     virtual std::unique_ptr<FileLockerImpl> createLockFile(const QString &path);
-    // A file or a whole folder; the target must not exist, its folder must. Links inside a
-    // copied folder are copied as links.
+    // A file or a whole folder; the target must not exist, its folder must. A source that is
+    // a link is refused; links inside a copied folder that stay inside are copied as links.
     virtual bool fileOrDirectoryCopy(const QString &from, const QString &to);
 
     // The folder's entries in the order the file system gives them, never "." or "..".

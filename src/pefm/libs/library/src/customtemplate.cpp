@@ -113,6 +113,14 @@ void CustomTemplate::ensureIconImages(const QJsonObject &templateObject)
     }
     FileSystem &fileSystem = FileSystem::instance();
     const QString folder = files().thumbnailsDirectoryPath();
+    // The icons of other versions are removed and the new one written there: through a link
+    // that would be done to the files of the folder it points to.
+    if (fileSystem.isSymLink(folder)) {
+        LOG_WARNING(lcEntryTemplate,
+                    "Not using thumbnail directory {} of {}: it is a symbolic link", folder, id());
+        m_iconPath.clear();
+        return;
+    }
     if (fileSystem.exists(folder)) {
         const auto listed = fileSystem.listRecursive(folder, {}, FileSystem::Files);
         if (!listed) {

@@ -12,6 +12,8 @@
 
 #include "entryfile/id-validation.h"
 
+#include "filesystem/file-system.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -70,6 +72,17 @@ DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibraryS
     QTemporaryDir unpackFolder;
     if (!unpackFolder.isValid()) {
         LOG_WARNING(lcDocumentImporter, "Failed to unpack {}", url.url());
+        return {};
+    }
+    // The archive's limits bound what it may inflate to; this disk may hold less, and an
+    // unpack that fills it leaves the library and every other program without room.
+    const qint64 needed = zip.inflatedSize() + FileSystem::CopyHeadroom;
+    const std::optional<qint64> available
+        = FileSystem::instance().availableSpace(unpackFolder.path());
+    if (!available || *available < needed) {
+        LOG_WARNING(lcDocumentImporter,
+                    "Not enough space to unpack {}: {} bytes needed, {} available", url.url(),
+                    needed, available.value_or(0));
         return {};
     }
     if (const auto unpacked = root.copyTo(unpackFolder.path()); !unpacked) {

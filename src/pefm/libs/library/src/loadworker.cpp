@@ -67,6 +67,21 @@ std::shared_ptr<Entry> makeTemplateEntry(const entry::Id &id, const QString &bas
     return g_templateFactory ? g_templateFactory(id, basePath) : nullptr;
 }
 
+// The first of the entry's own files and folders that is a symbolic link, empty when none
+// is. Such an entry is not loaded: its pages, thumbnails and files would be read, written and
+// at last removed in the folder the link points to, outside the library.
+QString linkedEntryPath(FileSystem &fileSystem, const entry::Files &files)
+{
+    QStringList paths = files.documentFilePaths();
+    paths << files.documentPath() << files.thumbnailsDirectoryPath()
+          << files.textConversionDirectoryPath() << files.highlightsDirectoryPath();
+    for (const QString &path : paths) {
+        if (fileSystem.isSymLink(path))
+            return path;
+    }
+    return {};
+}
+
 void lowerLoaderThreadPriority()
 {
     // Linux nice values are per thread: this touches the loader thread alone.
@@ -179,7 +194,14 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const L
 std::shared_ptr<Entry> LoadWorker::makeEntry(const entry::Id &id, const QString &metadataPath,
                                              std::unique_ptr<MetadataFile> &metadata)
 {
-    metadata = MetadataFile::load(FileSystem::instance(), metadataPath);
+    FileSystem &fileSystem = FileSystem::instance();
+    if (const QString linked = linkedEntryPath(fileSystem, entry::Files(m_basePath, id));
+        !linked.isEmpty()) {
+        LOG_WARNING(lcLibraryLoader, "Refusing entry {}: {} is a symbolic link", id, linked);
+        Q_EMIT loadFailed(id);
+        return nullptr;
+    }
+    metadata = MetadataFile::load(fileSystem, metadataPath);
     if (!metadata) {
         LOG_WARNING(lcLibraryLoader, "could not load metadata for {} {}", id, metadataPath);
         Q_EMIT loadFailed(id);

@@ -122,6 +122,26 @@ TEST_F(CustomTemplates, AnIconOfAnotherVersionIsReplacedAWholeNameIsMatched)
         << "1-20.png belongs to version 1.20";
 }
 
+TEST_F(CustomTemplates, ALinkedThumbnailFolderIsNeitherEmptiedNorWritten)
+{
+    auto customTemplate = writeTemplate(header("portrait", "1.2"));
+    const QString folderPath = customTemplate->files().thumbnailsDirectoryPath();
+    QDir(folderPath).removeRecursively();
+    writeRootFile("outside/0-9.png", "canary");
+    ASSERT_TRUE(QFile::link(root() + "outside", folderPath));
+    qztest::CategoryLogCapture log("qz.entry.template");
+    Locker<CustomTemplate> lock(customTemplate);
+    ASSERT_TRUE(customTemplate->loadTemplate());
+    EXPECT_EQ(QDir(root() + "outside").entryList(QDir::Files), QStringList {"0-9.png"});
+    EXPECT_TRUE(customTemplate->iconPath().isEmpty());
+    EXPECT_EQ(log.messages(QtWarningMsg),
+              QStringList {"Not using thumbnail directory " + folderPath + " of "
+                           + customTemplate->id().toString() + ": it is a symbolic link"});
+
+    EXPECT_FALSE(customTemplate->deleteFiles());
+    EXPECT_TRUE(QFileInfo::exists(root() + "outside/0-9.png"));
+}
+
 TEST_F(CustomTemplates, ReadingNeedsTheLock)
 {
     auto customTemplate = writeTemplate(header("portrait"));

@@ -214,6 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                          declareHugeSizes(path);
                      },
                      "Could not open bundle"},
+        // Real members that pack a thousand to one: what a bomb of a few megabytes that
+        // inflates to gigabytes is made of, at a size a test can write.
+        HostileCase {"packedBomb",
+                     [](const QString &path) {
+                         const QByteArray zeros(48 << 20, '\0');
+                         ASSERT_TRUE(writeZip(path,
+                                              {{BundledId + ".metadata", BundledMetadata},
+                                               {BundledId + "/a.qz", zeros},
+                                               {BundledId + "/b.qz", zeros}}));
+                     },
+                     "Could not open bundle"},
         // One member past what a bundle may hold (with its metadata file): enough to be
         // refused, and each member more only slows the test down.
         HostileCase {"tooManyMembers",
@@ -262,6 +273,21 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Failed to load import"}),
     [](const auto &info) { return info.param.name; });
+
+TEST_F(BundleImportTest, ABundleLargerThanTheFreeSpaceIsNotUnpacked)
+{
+    const QUrl url = QUrl::fromLocalFile(bundleOfNotebook("plan.qzdoc", QStringLiteral("Plan")));
+    const QStringList libraryBefore = filesBelow(root());
+    // Room for the library, not for the unpack folder beside it.
+    fileSystem.reportedSpaceBelow = {temp.path(), FileSystem::CopyHeadroom};
+    qztest::CategoryLogCapture log("qz.network.document.importer");
+    enqueue(url);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(events.last(), QStringLiteral("failed plan.qzdoc"));
+    EXPECT_EQ(filesBelow(root()), libraryBefore);
+    EXPECT_TRUE(filesBelow(temp.path()).isEmpty());
+    EXPECT_TRUE(librarytest::loggedLine(log, QStringLiteral("Not enough space to unpack")));
+}
 
 // Seeds of the bundle fuzz target, written when QZ_BUNDLE_IMPORT_CORPUS names a folder.
 TEST_F(BundleImportTest, FuzzSeedsWhenAsked)

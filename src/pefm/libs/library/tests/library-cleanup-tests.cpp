@@ -12,6 +12,7 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -83,6 +84,64 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase {"bracedFailure", "{<id>}.failure", false, false},
                       LeftoverCase {"userFolder", "Photos", true, false}),
     [](const auto &info) { return info.param.name; });
+
+// The program makes no links: one in the library is somebody else's, and the clean-up or a
+// later delete through it would empty the folder it points to.
+TEST_F(LibraryCleanupTest, NothingIsRemovedThroughALink)
+{
+    struct Row
+    {
+        const char *name;
+        // "<id>" is the entry's id; the link points to a folder holding the canary.
+        const char *link;
+        bool withMetadata;
+        const char *warning;
+    };
+    const std::vector<Row> rows = {
+        {"orphan entry folder", "<id>", false, "Not removing '<path>' - it is a symbolic link"},
+        {"orphan thumbnails", "<id>.thumbnails", false,
+         "Not removing '<path>' - it is a symbolic link"},
+        {"document folder", "<id>", true, "Refusing entry <id>: <path> is a symbolic link"},
+        {"document thumbnails", "<id>.thumbnails", true,
+         "Refusing entry <id>: <path> is a symbolic link"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir outside;
+        const QString canary = outside.writeFile("canary.qz", "alive");
+        const entry::Id id
+            = row.withMetadata ? writeDocument() : entry::Id(entry::createUuidString());
+        const QString link = path(QString::fromUtf8(row.link).replace("<id>", id.toString()));
+        ASSERT_TRUE(QFile::link(outside.filePath(""), link));
+        qztest::CategoryLogCapture log("*");
+        auto library = loadLibrary();
+        EXPECT_EQ(qztest::readFile(canary), "alive");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(library->entry(id), nullptr);
+        const QString warning
+            = QString::fromUtf8(row.warning).replace("<id>", id.toString()).replace("<path>", link);
+        EXPECT_TRUE(log.messages(QtWarningMsg).contains(warning)) << warning.toStdString();
+        library.reset();
+        QFile::remove(link);
+    }
+}
+
+// A link that appears after the load: deleting the entry leaves what it points to alone.
+TEST_F(LibraryCleanupTest, PurgingAnEntryDoesNotGoThroughALink)
+{
+    const entry::Id id = writeDocument();
+    auto library = loadLibrary();
+    ASSERT_NE(library->entry(id), nullptr);
+    qztest::TempDir outside;
+    const QString canary = outside.writeFile("canary.qz", "alive");
+    const QString link = path(id.toString());
+    QDir(link).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside.filePath(""), link));
+    library->purgeEntry(id);
+    EXPECT_EQ(qztest::readFile(canary), "alive");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile::remove(link);
+}
 
 TEST_F(LibraryCleanupTest, AMissingFolderStillLoads)
 {

@@ -28,20 +28,25 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace librarytest {
 
-// Answers availableSpace with the given number while one is set.
+// Answers availableSpace with the given number while one is set, below one folder with a
+// number of its own while that is set.
 class SpaceFileSystem : public fstest::FailingFileSystem
 {
 public:
     std::optional<qint64> availableSpace(const QString &path) override
     {
+        if (reportedSpaceBelow && path.startsWith(reportedSpaceBelow->first))
+            return reportedSpaceBelow->second;
         if (reportedSpace)
             return *reportedSpace;
         return FailingFileSystem::availableSpace(path);
     }
     std::optional<std::optional<qint64>> reportedSpace;
+    std::optional<std::pair<QString, qint64>> reportedSpaceBelow;
 };
 
 // A custom template as far as the library sees one.

@@ -20,21 +20,38 @@ QString userFieldText(const QDateTime &time)
     return time.toString(Qt::ISODateWithMs);
 }
 
+std::string_view personalFieldText(const QString &text)
+{
+    return text.isEmpty() ? std::string_view() : std::string_view("<hidden>");
+}
+
 std::string userFieldText(UserInfo::AccountType type)
 {
     return fmt::format("{}", type);
 }
 
 // A null string equals an empty one here, as everywhere in Qt's comparison.
-template<typename T>
-bool changeUserField(std::string_view label, T &field, const T &value)
+template<typename T, typename Text>
+bool changeField(std::string_view label, T &field, const T &value, Text text)
 {
     if (field == value)
         return false;
-    LOG_DEBUG(lcUserInfo, "{} changed from: {} to: {}", label, userFieldText(field),
-              userFieldText(value));
+    LOG_DEBUG(lcUserInfo, "{} changed from: {} to: {}", label, text(field), text(value));
     field = value;
     return true;
+}
+
+template<typename T>
+bool changeUserField(std::string_view label, T &field, const T &value)
+{
+    return changeField(label, field, value, [](const T &text) { return userFieldText(text); });
+}
+
+// The account's identity (id, names, e-mail address) stays out of the log: whoever reads a
+// log must not learn whose it is. Whether a field is set is all that a reader needs.
+bool changePersonalField(std::string_view label, QString &field, const QString &value)
+{
+    return changeField(label, field, value, personalFieldText);
 }
 
 } // namespace
@@ -58,25 +75,25 @@ void UserInfo::updateFromData(const Data &data)
 
 void UserInfo::setId(const QString &id)
 {
-    if (changeUserField("Id", m_id, id))
+    if (changePersonalField("Id", m_id, id))
         Q_EMIT idChanged(m_id);
 }
 
 void UserInfo::setName(const QString &name)
 {
-    if (changeUserField("Name", m_name, name))
+    if (changePersonalField("Name", m_name, name))
         Q_EMIT nameChanged(m_name);
 }
 
 void UserInfo::setUsername(const QString &username)
 {
-    if (changeUserField("Username", m_username, username))
+    if (changePersonalField("Username", m_username, username))
         Q_EMIT usernameChanged(m_username);
 }
 
 void UserInfo::setEmail(const QString &email)
 {
-    if (changeUserField("Email", m_email, email))
+    if (changePersonalField("Email", m_email, email))
         Q_EMIT emailChanged(m_email);
 }
 
@@ -161,7 +178,10 @@ fmt::format_context::iterator fmt::formatter<pefm::libs::user::UserInfo::Data>::
     return fmt::format_to(context.out(),
                           "UserInfo::Data{{.id = {}, .name = {}, .username = {}, .email = {}, "
                           ".scopes = [{}], .vasselin = {}, .createdAt = {}, .accountType = {:s}}}",
-                          data.id, data.name, data.username, data.email, data.scopes.join(u", "),
+                          pefm::libs::user::personalFieldText(data.id),
+                          pefm::libs::user::personalFieldText(data.name),
+                          pefm::libs::user::personalFieldText(data.username),
+                          pefm::libs::user::personalFieldText(data.email), data.scopes.join(u", "),
                           data.vasselin, data.createdAt.toString(Qt::ISODateWithMs),
                           data.accountType);
 }

@@ -1,5 +1,7 @@
 #include "user/userinfo.h"
 
+#include "testsupport/category-log.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,20 @@ TEST(UserInfoTest, aProfileSwitchesTheTogglesAndLogoutEmptiesEverything)
     EXPECT_EQ(info.featureToggles()->syncFlag(), FeatureToggles::None);
 }
 
+TEST(UserInfoTest, theIdentityStaysOutOfTheLogAtEveryLevel)
+{
+    qztest::CategoryLogCapture log("qz.user.userinfo", true);
+    UserInfo info;
+    info.updateFromData(fullProfile());
+    info.logout();
+    const std::vector<QString> messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    for (const QString &message : messages) {
+        for (const char *secret : {"google|1", "Ada", "ada", "example.org"})
+            EXPECT_FALSE(message.contains(QLatin1String(secret))) << message.toStdString();
+    }
+}
+
 TEST(UserInfoTest, aCreationTimeInTheFutureCountsBackwards)
 {
     UserInfo info;
@@ -134,13 +150,15 @@ TEST(UserInfoTest, isALogoutThroughTheMetaObjectSystem)
     EXPECT_NE(object->qt_metacast("pefm.libs.user.ILogout"), nullptr);
 }
 
-TEST(UserInfoTest, theRecordPrintsEveryFieldByName)
+TEST(UserInfoTest, theRecordPrintsEveryFieldByNameAndHidesTheIdentity)
 {
     UserInfo::Data data = fullProfile();
     EXPECT_EQ(fmt::format("{}", data),
-              "UserInfo::Data{.id = google|1, .name = Ada, .username = ada, .email = "
-              "ada@example.org, .scopes = [sync:tortoise, docedit], .vasselin = acme, "
+              "UserInfo::Data{.id = <hidden>, .name = <hidden>, .username = <hidden>, .email = "
+              "<hidden>, .scopes = [sync:tortoise, docedit], .vasselin = acme, "
               ".createdAt = 2024-01-02T03:04:05.000Z, .accountType = Google}");
+    EXPECT_EQ(fmt::format("{}", UserInfo::Data {}).substr(0, 60),
+              "UserInfo::Data{.id = , .name = , .username = , .email = , .s");
 }
 
 TEST(DeviceDescriptionTest, namesTheClientKind)
