@@ -383,6 +383,55 @@ TEST_F(NavigatorWindow, TaggingTheSelectionThroughThePopup)
     EXPECT_TRUE(selectedIds().isEmpty());
 }
 
+// A name typed into the popup's field becomes a tag of the selection, whether the person
+// ends it with Return, with "Add" or goes straight to "Done"; a name that is already a tag
+// marks that tag instead of making it twice.
+TEST_F(NavigatorWindow, ATagTypedIntoThePopupIsCreated)
+{
+    struct Row
+    {
+        const char *name;
+        const char *typed;
+        // How the name is added before "Done": Return, the "Add" button, or not at all.
+        enum class Then { Return, AddButton, Nothing } then;
+        const char *tags;
+    };
+    for (const Row &row : {
+             Row {"ended with Return", "travel", Row::Then::Return, R"(["travel"])"},
+             Row {"added with the button", "travel", Row::Then::AddButton, R"(["travel"])"},
+             Row {"left in the field", " travel ", Row::Then::Nothing, R"(["travel"])"},
+             Row {"an existing tag", "work", Row::Then::Return, R"(["work"])"},
+         }) {
+        SCOPED_TRACE(row.name);
+        root->setProperty("controllerCalls", QStringList());
+        const QString budget = entryIdOf(QStringLiteral("Budget"));
+        click(cell(QStringLiteral("Budget")));
+        click(find("tagButton"));
+        QQuickItem *field = waitForShown(QStringLiteral("tagPopupNewTag"));
+        ASSERT_TRUE(field);
+        settle();
+        click(field);
+        typeText(row.typed);
+        if (row.then == Row::Then::Return)
+            QTest::keyClick(window, Qt::Key_Return);
+        else if (row.then == Row::Then::AddButton)
+            click(find("tagPopupAdd"));
+        if (row.then != Row::Then::Nothing) {
+            QQuickItem *chip
+                = findQuietly(QStringLiteral("tagChoice:") + QString::fromLatin1(row.typed));
+            ASSERT_TRUE(chip);
+            EXPECT_TRUE(chip->property("checked").toBool());
+            EXPECT_EQ(findAll(QStringLiteral("tagChoice:") + QString::fromLatin1(row.typed)).size(),
+                      1);
+        }
+        click(find("tagPopupDone"));
+        ASSERT_TRUE(waitUntil([&] { return !controllerCalls().isEmpty(); }));
+        EXPECT_EQ(controllerCalls(),
+                  QStringList {"setEntryTags [\"" + budget + "\"," + row.tags + ",[]]"});
+        settle();
+    }
+}
+
 TEST(PageErrorOverlayWindow, TitlesAndTextsFollowThePageStatus)
 {
     prepareQml();
