@@ -158,6 +158,7 @@ ApplicationWindow {
     }
 
     menuBar: DesktopMenuBar {
+        id: desktopMenuBar
         objectName: "menuBar"
         actions: actionManager
         enabled: !recoverySettings.popupVisible
@@ -172,6 +173,7 @@ ApplicationWindow {
         mainWindow: mainWindow
         activeWindow: mainWindow.activeAppWindow
         actionHandler: mainWindow.actionHandler
+        heldByMenus: desktopMenuBar.holdsKeyboard
         active: !mainWindow.anyDialogBlocksActions
         viewing: documentView.visible && !documentView.pageOverviewVisible
                  && !logoutConfirmation.visible
