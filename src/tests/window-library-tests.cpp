@@ -21,6 +21,8 @@ const QPoint kFirstTrashCell(297, 308);
 const QPoint kFirstBarButton(240, 63);
 const QPoint kThirdBarButton(457, 63);
 const QPoint kConfirmDeleteButton(591, 499);
+// The last button of the bar in "My files".
+const QRect kSearchButton(623, 44, 100, 40);
 // Below a row of one folder.
 const QPoint kFolderTile(296, 197);
 const QPoint kFirstCellBelowFolders(297, 400);
@@ -120,6 +122,20 @@ TEST_F(LibraryActionsWindow, AfterADocumentIsClosedTheBarIsNotInSelectionMode)
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     QTest::qWait(800);
     EXPECT_LT(windowtest::differingShare(header(), before), 0.001);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The program's own fonts load at the start, and the bar's search button draws the lens of
+// the icon font rather than a stand-in glyph (committed picture of the button, checked by
+// eye).
+TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
+{
+    ASSERT_TRUE(signIn());
+    EXPECT_FALSE(program->output().contains(QStringLiteral("Failed to load font")))
+        << program->output().toStdString();
+    const auto button = windowtest::compareWithReference(
+        windowtest::grabWindow(window).copy(kSearchButton), QStringLiteral("search-button.png"));
+    EXPECT_LT(button.share, 0.01) << button.describe();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
