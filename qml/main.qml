@@ -520,7 +520,7 @@ ApplicationWindow {
         Label {
             text: qsTr("Logging out removes the library from this computer. Documents that are not synced are lost.")
             wrapMode: Text.WordWrap
-            width: 420 * Values.scale
+            width: 420 * Values.scale * 2
         }
         onAccepted: {
             downgradeDialog.close()

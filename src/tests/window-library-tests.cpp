@@ -21,6 +21,8 @@ const QPoint kFirstTrashCell(297, 308);
 const QPoint kFirstBarButton(240, 63);
 const QPoint kThirdBarButton(457, 63);
 const QPoint kConfirmDeleteButton(591, 499);
+const QPoint kAccountMenu(261, 19);
+const QPoint kLogOutItem(253, 179);
 // The last button of the bar in "My files".
 const QRect kSearchButton(623, 44, 100, 40);
 // Below a row of one folder.
@@ -136,6 +138,25 @@ TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
     const auto button = windowtest::compareWithReference(
         windowtest::grabWindow(window).copy(kSearchButton), QStringLiteral("search-button.png"));
     EXPECT_LT(button.share, 0.01) << button.describe();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The log-out confirmation reads in lines across the dialog, over the dimmed library
+// (committed picture, checked by eye); cancelled, it leaves the library as it was.
+TEST_F(LibraryActionsWindow, TheLogOutConfirmationReadsAcrossTheDialog)
+{
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kAccountMenu));
+    QTest::qWait(600);
+    x.click(onScreen(kLogOutItem));
+    QTest::qWait(800);
+    const auto asked = windowtest::compareWithReference(windowtest::grabWindow(window),
+                                                        QStringLiteral("logout-confirmation.png"));
+    EXPECT_LT(asked.share, 0.01) << asked.describe();
+    x.pressEscape();
+    QTest::qWait(800);
+    EXPECT_LT(windowtest::differingShare(windowtest::grabWindow(window), library), 0.01);
+    EXPECT_TRUE(QDir(root()).exists());
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -31,7 +31,24 @@ Image {
               + (monochrome ? "/mono" : "") + (revision > 0 ? "/" + revision : "")
             : ""
 
-    onDocumentChanged: revision = 0
+    onDocumentChanged: {
+        revision = 0
+        shownBefore.source = ""
+    }
+    onPageChanged: shownBefore.source = ""
+    onStatusChanged: if (status === Image.Ready) shownBefore.source = source
+
+    // A rewritten thumbnail takes a moment to draw: until it is there, the one before stays
+    // in its place instead of a blank cell. From the image cache, it is there at once.
+    Image {
+        id: shownBefore
+        objectName: "previousThumbnail"
+        anchors.fill: parent
+        asynchronous: true
+        fillMode: thumbnail.fillMode
+        sourceSize: thumbnail.sourceSize
+        visible: thumbnail.status === Image.Loading && status === Image.Ready
+    }
     Connections {
         target: thumbnail.document
         ignoreUnknownSignals: true

@@ -71,6 +71,19 @@ TEST_F(NavigatorWindow, SortChoiceReordersTheGrid)
               QStringLiteral("Alphabetical (A-Z) \u25be"));
 }
 
+// The sort button sits at the right edge: its drop-down opens leftwards, inside the window.
+TEST_F(NavigatorWindow, TheSortMenuStaysInsideTheWindow)
+{
+    click(find("sortOrderButton"));
+    QQuickItem *choice = waitForShown(QStringLiteral("sortChoice:Alphabetical (A-Z)"));
+    ASSERT_TRUE(choice);
+    settle();
+    const QRectF shown = choice->mapRectToScene(QRectF(0, 0, choice->width(), choice->height()));
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), window->width());
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
 TEST_F(NavigatorWindow, SearchFindsADocumentByName)
 {
     click(find("searchButton"));
@@ -308,6 +321,58 @@ TEST_F(NavigatorWindow, RenamingInPlaceCommitsOnReturnAndRestoresOnEscape)
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
     EXPECT_EQ(controllerCalls(), QStringList {"setVisibleName [\"" + budget + "\",\"costs\"]"});
+}
+
+// The field takes the name's place only: the page count under it stays in view.
+TEST_F(NavigatorWindow, TheRenameFieldLeavesThePageCountInView)
+{
+    QQuickItem *budget = cell(QStringLiteral("Budget"));
+    ASSERT_TRUE(budget);
+    QQuickItem *subtext = budget->findChild<QQuickItem *>(QStringLiteral("entrySubtext"));
+    ASSERT_TRUE(subtext);
+    click(budget);
+    click(find("renameButton"));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = findQuietly(QStringLiteral("renameField"));
+        return field && field->isVisible() && field->hasActiveFocus();
+    }));
+    const QRectF fieldShown = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const QRectF countShown
+        = subtext->mapRectToScene(QRectF(0, 0, subtext->width(), subtext->height()));
+    EXPECT_TRUE(subtext->isVisible());
+    EXPECT_LE(fieldShown.bottom(), countShown.top())
+        << "field " << fieldShown.top() << "-" << fieldShown.bottom() << ", page count "
+        << countShown.top() << "-" << countShown.bottom();
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
+// A page's new thumbnail takes a moment to draw; until it is there the cell shows the one
+// before (its coloured band), not a blank cover.
+TEST_F(NavigatorWindow, ARewrittenThumbnailKeepsTheOneBeforeUntilItIsDrawn)
+{
+    QQuickItem *budget = cell(QStringLiteral("Budget"));
+    ASSERT_TRUE(budget);
+    auto *thumbnail = budget->findChild<QQuickItem *>(QStringLiteral("coverThumbnail"));
+    ASSERT_TRUE(thumbnail);
+    const auto ready = [&] { return thumbnail->property("status").toInt() == 1; };
+    ASSERT_TRUE(waitUntil(ready));
+    settle();
+    // The middle of the band that the test thumbnails draw at a third of their height.
+    const QPoint band = thumbnail
+                            ->mapToScene(QPointF(thumbnail->width() / 2,
+                                                 thumbnail->height() * (1.0 / 4 + 1.0 / 12)))
+                            .toPoint();
+    const QColor before = window->grabWindow().pixelColor(band);
+    ASSERT_NE(before, QColor(Qt::white));
+
+    QObject *document = thumbnail->property("document").value<QObject *>();
+    ASSERT_TRUE(document);
+    QMetaObject::invokeMethod(document, "thumbnailUpdated", Q_ARG(int, 0));
+    // Still loading: nothing has let the new picture in yet.
+    ASSERT_EQ(thumbnail->property("status").toInt(), 2);
+    EXPECT_EQ(window->grabWindow().pixelColor(band), before);
+    EXPECT_TRUE(waitUntil(ready));
 }
 
 TEST_F(NavigatorWindow, CtrlWheelZoomsTheGridWithinItsColumnLimits)
