@@ -355,8 +355,11 @@ TEST_F(NavigatorWindow, ARewrittenThumbnailKeepsTheOneBeforeUntilItIsDrawn)
     ASSERT_TRUE(budget);
     auto *thumbnail = budget->findChild<QQuickItem *>(QStringLiteral("coverThumbnail"));
     ASSERT_TRUE(thumbnail);
+    auto *previous = thumbnail->findChild<QQuickItem *>(QStringLiteral("previousThumbnail"));
+    ASSERT_TRUE(previous);
     const auto ready = [&] { return thumbnail->property("status").toInt() == 1; };
-    ASSERT_TRUE(waitUntil(ready));
+    // Shown for a while: the picture that would stand in for it is drawn too.
+    ASSERT_TRUE(waitUntil([&] { return ready() && previous->property("status").toInt() == 1; }));
     settle();
     // The middle of the band that the test thumbnails draw at a third of their height.
     const QPoint band = thumbnail
