@@ -1,9 +1,12 @@
 // The library in the program's own window, as a person organises it: entries of the trash
 // deleted for good after the confirmation, the trash emptied, a notebook cut from "My files"
-// and pasted into a folder, and the library's bar after a document was closed. What the
-// program did is read from the library folder on disk. The confirmation over the dimmed
-// trash is committed beside the tests (delete-confirmation.png, checked by eye;
-// QZ_UPDATE_REFERENCES=1 rewrites it).
+// and pasted into a folder, the library's bar after a document was closed, the icons of the
+// program's icon font, the log-out confirmation, and a stroke undone and redone from the
+// Edit menu and the keyboard. What the program did is read from the library folder on disk;
+// the pictures are committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1
+// rewrites them).
+
+#include <functional>
 
 // Last: it brings Xlib's macros.
 #include "window-library.h"
@@ -22,6 +25,9 @@ const QPoint kFirstBarButton(240, 63);
 const QPoint kThirdBarButton(457, 63);
 const QPoint kConfirmDeleteButton(591, 499);
 const QPoint kAccountMenu(261, 19);
+const QPoint kEditMenu(127, 19);
+const QPoint kUndoItem(127, 59);
+const QPoint kRedoItem(127, 99);
 const QPoint kLogOutItem(253, 179);
 // The last button of the bar in "My files".
 const QRect kSearchButton(623, 44, 100, 40);
@@ -157,6 +163,54 @@ TEST_F(LibraryActionsWindow, TheLogOutConfirmationReadsAcrossTheDialog)
     QTest::qWait(800);
     EXPECT_LT(windowtest::differingShare(windowtest::grabWindow(window), library), 0.01);
     EXPECT_TRUE(QDir(root()).exists());
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A stroke on the page is undone and redone from the Edit menu and with Ctrl+Z and Ctrl+Y
+// after the menu was used; the closed document keeps it.
+TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
+{
+    ASSERT_TRUE(signIn());
+    const QImage opened = openByDoubleClick(kFirstCell);
+    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    // The page needs a moment to take input after its first tiles.
+    QTest::qWait(1000);
+    x.drag(onScreen({300, 300}), onScreen({700, 340}));
+    const QPoint onStroke(500, 320);
+    const auto inked = [&](bool expected) {
+        return QTest::qWaitFor(
+            [&] { return inkNear(windowtest::grabWindow(window), onStroke) == expected; }, 10000);
+    };
+    ASSERT_TRUE(inked(true));
+    const auto fromEditMenu = [&](QPoint item) {
+        x.click(onScreen(kEditMenu));
+        QTest::qWait(600);
+        x.click(onScreen(item));
+    };
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        bool ink;
+    } steps[] = {
+        {"Edit > Undo", [&] { fromEditMenu(kUndoItem); }, false},
+        {"Edit > Redo", [&] { fromEditMenu(kRedoItem); }, true},
+        {"Ctrl+Z", [&] { x.pressChord({XK_Control_L}, XK_z); }, false},
+        {"Ctrl+Y", [&] { x.pressChord({XK_Control_L}, XK_y); }, true},
+    };
+    for (const auto &step : steps) {
+        QTest::qWait(500);
+        step.act();
+        EXPECT_TRUE(inked(step.ink)) << step.name;
+    }
+
+    x.click(onScreen(kCloseDocumentButton));
+    EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
+        << "strokes on disk: " << strokesOnDisk(pagePath(notes)) << "\n"
+        << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
