@@ -219,6 +219,9 @@ public:
     bool setFormatVersion(int version);
     bool setCurrentFormatVersion();
     void verifyFormatVersion(bool initialLoad);
+    // Whether the initial load found the document downgraded, answered once: the library
+    // tells the window about every downgraded document it loads.
+    bool takeDetectedDowngrade() { return m_downgradeDetected.exchange(false); }
     bool moveIndexedLinesToUuid(const std::vector<int> &pageNumbers);
     bool recoverUnmappedPages(const std::vector<QString> &fileNames);
 
@@ -324,6 +327,8 @@ private:
     qint64 m_sizeInBytes = 0;
     // Set by the worker thread's lines-stored signal.
     std::atomic<bool> m_sizeInBytesDirty = false;
+    // Set on the loader thread, taken on the GUI thread.
+    std::atomic<bool> m_downgradeDetected = false;
     int m_pageCount = 0;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
