@@ -3,7 +3,9 @@
 #include "entry/document.h"
 #include "library/library.h"
 
-#include "pestd/assert.h"
+#include "log-categories.h"
+
+#include "shared/log.h"
 
 PagePickerModel::PagePickerModel(QObject *parent) : QAbstractListModel(parent) { }
 
@@ -36,6 +38,11 @@ void PagePickerModel::setLibrary(pefm::libs::library::Library *library)
 {
     m_library = library;
     Q_EMIT libraryChanged();
+    // QML sets bound properties in no promised order: an id that came first is shown now.
+    if (m_library && m_pendingId) {
+        const entry::Id id = *std::exchange(m_pendingId, std::nullopt);
+        showDocument(std::dynamic_pointer_cast<Document>(m_library->entry(id)), id);
+    }
 }
 
 entry::Id PagePickerModel::documentId() const
@@ -66,8 +73,18 @@ void PagePickerModel::connectDocument(bool connect)
 
 void PagePickerModel::setDocumentId(const entry::Id &id)
 {
-    PESTD_ASSERT(m_library, "the library is set before the document id");
-    auto document = std::dynamic_pointer_cast<Document>(m_library->entry(id));
+    if (!m_library) {
+        LOG_DEBUG(lcPeApp, "Page picker: document {} waits for a library", id);
+        m_pendingId = id;
+        showDocument(nullptr, id);
+        return;
+    }
+    m_pendingId.reset();
+    showDocument(std::dynamic_pointer_cast<Document>(m_library->entry(id)), id);
+}
+
+void PagePickerModel::showDocument(std::shared_ptr<Document> document, const entry::Id &id)
+{
     if (document == m_document)
         return;
     connectDocument(false);

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class Document;
 
@@ -34,7 +35,7 @@ public:
     pefm::libs::library::Library *library() const;
     void setLibrary(pefm::libs::library::Library *library);
     entry::Id documentId() const;
-    // The library must be set first.
+    // An id set before the library is looked up once the library comes.
     void setDocumentId(const entry::Id &id);
 
 Q_SIGNALS:
@@ -47,7 +48,10 @@ private Q_SLOTS:
 
 private:
     void connectDocument(bool connect);
+    void showDocument(std::shared_ptr<Document> document, const entry::Id &id);
 
     std::shared_ptr<Document> m_document;
     QPointer<pefm::libs::library::Library> m_library;
+    // Given while there was no library to look it up in.
+    std::optional<entry::Id> m_pendingId;
 };

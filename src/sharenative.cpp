@@ -87,20 +87,25 @@ void ShareNative::share(QmlEntryWrapper *entry, const QList<int> &pages, const Q
     }
 
     const quint64 share = m_share;
-    connect(
-        worker.get(), &IDocumentWorker::exportFinished, this,
-        [this, share, name](const entry::Id &id, const QStringList &paths) {
-            if (share != m_share)
-                return;
-            if (paths.isEmpty()) {
-                LOG_WARNING(lcPeApp, "Export for sharing of {} ended without a file",
-                            id.toString());
-                fail(tr("Unable to share \"%1\"").arg(name));
-                return;
-            }
-            exportFinished(id, paths);
-        },
-        static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::SingleShotConnection));
+    // The worker may run other exports of the document (an export task's, an earlier
+    // share's): only the result of this job counts, and a job reports once. Results arrive
+    // queued, so the job's id is known before the first of them.
+    auto awaitedJob = std::make_shared<quint64>(0);
+    connect(worker.get(), &IDocumentWorker::exportFinished, this,
+            [this, share, name, awaitedJob](quint64 jobId, const entry::Id &id,
+                                            const QStringList &paths) {
+                if (jobId != *awaitedJob)
+                    return;
+                if (share != m_share)
+                    return;
+                if (paths.isEmpty()) {
+                    LOG_WARNING(lcPeApp, "Export for sharing of {} ended without a file",
+                                id.toString());
+                    fail(tr("Unable to share \"%1\"").arg(name));
+                    return;
+                }
+                exportFinished(id, paths);
+            });
 
     DocumentWorkerExportSettings settings;
     settings.type = DocumentWorkerExportSettings::Type::Pdf;
@@ -111,7 +116,7 @@ void ShareNative::share(QmlEntryWrapper *entry, const QList<int> &pages, const Q
         settings.pages = pages;
         settings.hasPageSelection = true;
     }
-    worker->requestExportDocument(settings);
+    *awaitedJob = worker->requestExportDocument(settings);
     // The document keeps the worker until the export has run.
     document->retainWorkerUntilCompleted(std::move(worker));
 }

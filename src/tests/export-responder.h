@@ -22,21 +22,22 @@ inline void answerExports(entrytest::FakeWorkerFactory &workers,
     // Each stand-in answers on a thread of its own, so several may record at once.
     auto recording = std::make_shared<std::mutex>();
     workers.onCreate = [fails, requests, recording](entrytest::FakeDocumentWorker &worker) {
-        worker.respond = [&worker, fails, requests, recording](const QString &request, quint64) {
-            if (request != QLatin1String("export"))
-                return;
-            // Read by the test only after the result below has reached it.
-            if (requests) {
-                const std::lock_guard lock(*recording);
-                requests->push_back(worker.exports.back());
-            }
-            QStringList paths;
-            if (!fails || !fails(worker)) {
-                paths.append(worker.exports.back().path);
-                qztest::writeFile(paths.first(), "%PDF-1.7");
-            }
-            Q_EMIT worker.exportFinished(worker.setup.files.id(), paths);
-        };
+        worker.respond
+            = [&worker, fails, requests, recording](const QString &request, quint64 job) {
+                  if (request != QLatin1String("export"))
+                      return;
+                  // Read by the test only after the result below has reached it.
+                  if (requests) {
+                      const std::lock_guard lock(*recording);
+                      requests->push_back(worker.exports.back());
+                  }
+                  QStringList paths;
+                  if (!fails || !fails(worker)) {
+                      paths.append(worker.exports.back().path);
+                      qztest::writeFile(paths.first(), "%PDF-1.7");
+                  }
+                  Q_EMIT worker.exportFinished(job, worker.setup.files.id(), paths);
+              };
     };
 }
 

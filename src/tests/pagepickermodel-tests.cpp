@@ -45,6 +45,15 @@ protected:
         return library;
     }
 
+    // The library's document of that id with the number of pages, or null.
+    static std::shared_ptr<Document> withPages(Library &library, const entry::Id &id, int pages)
+    {
+        auto document = std::dynamic_pointer_cast<Document>(library.entry(id));
+        if (document)
+            document->setPageCount(pages);
+        return document;
+    }
+
     FileSystem m_fileSystem;
     QTemporaryDir m_dir;
 };
@@ -54,9 +63,8 @@ TEST_F(PagePickerModelTest, ListsThePagesOfTheBoundDocument)
     const entry::Id documentId = writeEntry("DocumentType");
     const entry::Id folderId = writeEntry("CollectionType");
     auto library = loadLibrary();
-    auto document = std::dynamic_pointer_cast<Document>(library->entry(documentId));
+    auto document = withPages(*library, documentId, 5);
     ASSERT_TRUE(document);
-    document->setPageCount(5);
 
     PagePickerModel model;
     EXPECT_EQ(model.rowCount(), 0);
@@ -108,15 +116,41 @@ TEST_F(PagePickerModelTest, OutlivesItsLibrary)
 {
     const entry::Id documentId = writeEntry("DocumentType");
     auto library = loadLibrary();
-    auto document = std::dynamic_pointer_cast<Document>(library->entry(documentId));
+    auto document = withPages(*library, documentId, 3);
     ASSERT_TRUE(document);
-    document->setPageCount(3);
     PagePickerModel model;
     model.setLibrary(library.get());
     model.setDocumentId(documentId);
     library.reset();
     EXPECT_EQ(model.library(), nullptr);
     EXPECT_EQ(model.rowCount(), 3) << "the document it holds stays listed";
+}
+
+// QML promises no order for the first bindings of an object: the document id may come
+// before the library.
+TEST_F(PagePickerModelTest, ShowsAnIdGivenBeforeTheLibraryOnceTheLibraryComes)
+{
+    const entry::Id documentId = writeEntry("DocumentType");
+    auto library = loadLibrary();
+    auto document = withPages(*library, documentId, 4);
+    ASSERT_TRUE(document);
+
+    PagePickerModel model;
+    QSignalSpy idChanged(&model, &PagePickerModel::documentIdChanged);
+    model.setDocumentId(documentId);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.documentId().isEmpty());
+
+    model.setLibrary(library.get());
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.documentId(), documentId);
+    ASSERT_EQ(idChanged.count(), 1);
+    EXPECT_EQ(idChanged.last().at(0).value<entry::Id>(), documentId);
+
+    // The waiting id was taken: setting the library again looks nothing up.
+    model.setDocumentId({});
+    model.setLibrary(library.get());
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 } // namespace

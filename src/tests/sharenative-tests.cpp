@@ -202,6 +202,42 @@ TEST_F(ShareNativeTest, AShareOfOnlyFailuresHandsNothingToTheDesktop)
     EXPECT_EQ(sharer.docsToShare(), 0);
 }
 
+// An export task's export of the same document runs on the same worker, before the share's.
+TEST_F(ShareNativeTest, AnotherExportOfTheDocumentIsNotTheShares)
+{
+    const auto notes = documentNamed(QStringLiteral("Notes"));
+    const auto document = std::dynamic_pointer_cast<Document>(notes->entry());
+    ASSERT_TRUE(document);
+    DocumentWorkerPointer worker
+        = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    ASSERT_TRUE(worker);
+    FakeDocumentWorker *fake = workers.last();
+    fake->hold();
+    DocumentWorkerExportSettings other;
+    other.path = root() + QStringLiteral("elsewhere.pdf");
+    const quint64 otherJob = worker->requestExportDocument(other);
+    QSignalSpy shared(&sharer, &ShareNative::shared);
+    QSignalSpy failed(&sharer, &ShareNative::shareFailed);
+    sharer.setDocsToShare(1);
+    sharer.share(notes.get());
+    // The other export fails; the share's own one writes its file.
+    fake->respond = [fake, otherJob](const QString &request, quint64 job) {
+        if (request != QLatin1String("export"))
+            return;
+        QStringList paths;
+        if (job != otherJob) {
+            paths.append(fake->exports.back().path);
+            qztest::writeFile(paths.first(), "%PDF-1.7");
+        }
+        Q_EMIT fake->exportFinished(job, fake->setup.files.id(), paths);
+    };
+    fake->release();
+
+    ASSERT_TRUE(shared.wait(5000));
+    EXPECT_EQ(fileNames(shared.at(0).at(0).toStringList()), QStringList({"Notes.pdf"}));
+    EXPECT_TRUE(failed.isEmpty());
+}
+
 } // namespace
 
 #include "sharenative-tests.moc"

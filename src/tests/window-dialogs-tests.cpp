@@ -2,8 +2,9 @@
 // notebooks are named in the naming dialog before they exist, files chosen in the import
 // dialog join the library, the export dialog writes the selected document in the format
 // picked, the help menu's about and what's-new notes show (the note is read once closed), a
-// document that has a window of its own comes forward there when it is opened again, and the
-// app-stores nudge shows only under its test switch. Pictures are committed beside the tests
+// document that has a window of its own comes forward there when it is opened again, a
+// downgraded document is told at start-up, and the app-stores nudge shows only under its test
+// switch. Pictures are committed beside the tests
 // (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
@@ -210,6 +211,31 @@ TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
     QSettings settings(home.path() + QStringLiteral("/xdg_config_home/corvantine/desktop.conf"),
                        QSettings::IniFormat);
     EXPECT_EQ(settings.value("WhatsNewVersionRead").toString(), QStringLiteral("3.28"));
+}
+
+// A document that an older version of the program wrote back after this one had (its content
+// of the old format, this computer's record of the new one) is told in a dialog as soon as the
+// library has loaded, over the pairing wizard; Escape closes it.
+TEST_F(WindowDialogs, ADowngradedDocumentIsToldAtStartUp)
+{
+    const QString root = libraryRoot(home.path());
+    storeDocument(root, notes);
+    writeJson(root + QLatin1Char('/') + notes.id + QStringLiteral(".local"),
+              {{"contentFormatVersion", 2}});
+    ASSERT_TRUE(x.isReady());
+    ProgramRun run(home.path());
+    const auto shown = run.waitForWindow();
+    ASSERT_TRUE(shown) << run.output().toStdString();
+    QTest::qWait(1000);
+    const auto told
+        = compareWithReference(grabWindow(*shown), QStringLiteral("downgrade-dialog.png"));
+    EXPECT_LT(told.share, 0.01) << told.describe();
+    x.focus(shown->id);
+    QTest::qWait(200);
+    x.pressEscape();
+    const QImage closed = waitForChange(*shown, told.shown, 0.01, 5000);
+    EXPECT_FALSE(closed.isNull()) << "the dialog stays";
+    EXPECT_EQ(run.terminate(), 0) << run.output().toStdString();
 }
 
 // Opening a document that has a window of its own brings that window forward instead of

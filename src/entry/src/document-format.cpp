@@ -63,6 +63,7 @@ void Document::verifyFormatVersion(bool initialLoad)
     if (level.isLocked() && !fileSystem.exists(files().failurePath()))
         fileSystem.writeFile(files().failurePath(), tr("Downgrade of content detected").toUtf8());
     setSyncError(true);
+    m_downgradeDetected = true;
 }
 
 std::vector<QString> listPageFiles(const QString &directory)

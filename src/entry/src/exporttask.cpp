@@ -122,8 +122,10 @@ void ExportTask::execute()
     finishLater([this] { return worker()->requestExportDocument(settings); });
 }
 
-void ExportTask::onExportCompleted(entry::Id id, QStringList paths)
+void ExportTask::onExportCompleted(quint64 jobId, entry::Id id, QStringList paths)
 {
+    if (!isAwaitedJob(jobId))
+        return;
     const QString name = m_document->visibleName();
     if (!paths.isEmpty()) {
         if (FileSystem::instance().exists(settings.path))

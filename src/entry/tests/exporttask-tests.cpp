@@ -138,20 +138,55 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
     QSignalSpy aborted(task.get(), &ExportTask::abortedByUser);
 
     document->setExporting(false);
-    task->onExportCompleted(document->id(), {});
+    task->onExportCompleted(task->jobId(), document->id(), {});
     EXPECT_EQ(aborted.count(), 1) << "cancelled by the user";
     EXPECT_TRUE(ready.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
 
     document->setExporting(true);
-    task->onExportCompleted(document->id(), {});
+    task->onExportCompleted(task->jobId(), document->id(), {});
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().first().toString(), "Unable to export My.Notes as SVG");
     EXPECT_EQ(ready.count(), 1);
 
-    task->onExportCompleted(document->id(), {task->settings.path + QStringLiteral("/0.svg")});
+    task->onExportCompleted(task->jobId(), document->id(),
+                            {task->settings.path + QStringLiteral("/0.svg")});
     EXPECT_EQ(messages.last().first().toString(),
               QStringLiteral("Finished exporting 'My.Notes' to '%1'").arg(task->settings.path));
+}
+
+TEST_F(ExportTaskTest, EachExportTakesOnlyItsOwnResult)
+{
+    auto first = makeTask(Type::Pdf, root() + QStringLiteral("first.pdf"));
+    auto second = std::make_shared<ExportTask>();
+    second->setDocument(document);
+    second->settings.type = Type::Pdf;
+    second->settings.path = root() + QStringLiteral("second.pdf");
+    FakeDocumentWorker *worker = runExport(*first);
+    ASSERT_TRUE(worker);
+    ASSERT_EQ(runExport(*second), worker) << "both exports run on the document's one worker";
+    ASSERT_NE(first->jobId(), second->jobId());
+    QSignalSpy firstMessages(first.get(), &ExportTask::message);
+    QSignalSpy firstReady(first.get(), &ExportTask::filesReady);
+    QSignalSpy secondMessages(second.get(), &ExportTask::message);
+    QSignalSpy secondReady(second.get(), &ExportTask::filesReady);
+    const auto finished = [](const QString &path) {
+        return QStringLiteral("Finished exporting 'My.Notes' to '%1'").arg(path);
+    };
+
+    touch(second->settings.path);
+    Q_EMIT worker->exportFinished(second->jobId(), document->id(), {second->settings.path});
+    EXPECT_TRUE(firstMessages.isEmpty()) << "the second export's file is not the first's";
+    EXPECT_TRUE(firstReady.isEmpty());
+    ASSERT_EQ(secondMessages.count(), 1);
+    EXPECT_EQ(secondMessages.last().first().toString(), finished(second->settings.path));
+
+    touch(first->settings.path);
+    Q_EMIT worker->exportFinished(first->jobId(), document->id(), {first->settings.path});
+    ASSERT_EQ(firstMessages.count(), 1);
+    EXPECT_EQ(firstMessages.last().first().toString(), finished(first->settings.path));
+    EXPECT_EQ(secondMessages.count(), 1) << "the first export's file is not the second's";
+    EXPECT_EQ(secondReady.count(), 1);
 }
 
 } // namespace

@@ -219,6 +219,9 @@ public:
     bool setFormatVersion(int version);
     bool setCurrentFormatVersion();
     void verifyFormatVersion(bool initialLoad);
+    // Whether the initial load found the document downgraded, answered once: the library
+    // tells the window about every downgraded document it loads.
+    bool takeDetectedDowngrade() { return m_downgradeDetected.exchange(false); }
     bool moveIndexedLinesToUuid(const std::vector<int> &pageNumbers);
     bool recoverUnmappedPages(const std::vector<QString> &fileNames);
 
@@ -251,6 +254,8 @@ public Q_SLOTS:
     void setPageCount(int pageCount);
     bool hasContentsOnAnyPage();
     void onInvalidPassword();
+    // The worker opened the document: a password it needed has been given.
+    void onLoadingSucceeded();
     void setPendingPageMap(PageMap map);
     void setDocumentMetadata(QMap<QString, QVariant> metadata);
     void setLoadError(DocumentIO::LoadErrorType error);
@@ -326,6 +331,8 @@ private:
     qint64 m_sizeInBytes = 0;
     // Set by the worker thread's lines-stored signal.
     std::atomic<bool> m_sizeInBytesDirty = false;
+    // Set on the loader thread, taken on the GUI thread.
+    std::atomic<bool> m_downgradeDetected = false;
     int m_pageCount = 0;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
@@ -338,6 +345,8 @@ private:
     DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
     bool m_archived = false;
     bool m_lockedByPassword = false;
+    // The password held now is the one that took the lock away.
+    bool m_unlockedByPassword = false;
     bool m_linesStoredTriggersUpload = true;
     QMap<QString, QString> m_extraMetadata;
     QMap<QString, QVariant> m_documentMetadata;

@@ -147,7 +147,7 @@ Q_SIGNALS:
     void documentError(DocumentIO::LoadErrorType error);
     void documentMetadataAvailable(QMap<QString, QVariant> metadata);
     void exportStarted(QString path);
-    void exportFinished(entry::Id id, QStringList paths);
+    void exportFinished(quint64 jobId, entry::Id id, QStringList paths);
     void cleanupStaleResourcesCompleted(bool success);
     void pagesChanged();
     // The queue ran empty.

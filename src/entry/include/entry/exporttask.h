@@ -34,7 +34,9 @@ Q_SIGNALS:
     void message(QString message);
 
 public Q_SLOTS:
-    void onExportCompleted(entry::Id id, QStringList paths);
+    // Results of other exports of the same document's worker (another task's, a share's)
+    // are passed over.
+    void onExportCompleted(quint64 jobId, entry::Id id, QStringList paths);
 
 private:
     // False when the task ended here.

@@ -31,7 +31,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     const entry::Id id = m_files.id();
     if (!ensureRenderer(DocumentLoadType::NotIfPreviouslyFailed)) {
         LOG_WARNING(lcDocWorker, "Failed to get document renderer while exporting..");
-        Q_EMIT exportFinished(id, {});
+        Q_EMIT exportFinished(m_currentJobId, id, {});
         return;
     }
     const QString key = exporterKey(settings.type);
@@ -39,13 +39,13 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     if (!exporter) {
         LOG_WARNING(lcDocWorker, "Failed to create document exporter for type={} ({})", key,
                     static_cast<int>(settings.type));
-        Q_EMIT exportFinished(id, {});
+        Q_EMIT exportFinished(m_currentJobId, id, {});
         return;
     }
     DocumentLockGuard guard(*this);
     if (!guard.acquired()) {
         LOG_WARNING(lcDocWorker, "failed to acquire lock when exporting document");
-        Q_EMIT exportFinished(id, {});
+        Q_EMIT exportFinished(m_currentJobId, id, {});
         return;
     }
     const bool landscape = settings.layout.value_or(m_orientation.load()) == Qt::Horizontal;
@@ -76,7 +76,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
         if (m_shutdown.isInterrupted() || m_cancelExport.isInterrupted()) {
             LOG_WARNING(lcDocWorker, "export was interrupted");
             exporter->cancelExport();
-            Q_EMIT exportFinished(id, {});
+            Q_EMIT exportFinished(m_currentJobId, id, {});
             return;
         }
         Q_EMIT exportProgress(double(i) / double(pages.size()));
@@ -99,7 +99,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
             && !m_settings.hasEnoughMemory()) {
             LOG_WARNING(lcDocWorker, "Running low on memory, aborting export of {}", id.toString());
             exporter->cancelExport();
-            Q_EMIT exportFinished(id, {});
+            Q_EMIT exportFinished(m_currentJobId, id, {});
             return;
         }
         if (lines || content) {
@@ -152,7 +152,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
         }
     }
     exporter->endExport();
-    Q_EMIT exportFinished(id, exporter->exportedPaths);
+    Q_EMIT exportFinished(m_currentJobId, id, exporter->exportedPaths);
 }
 
 void DocumentWorker::doGeneratePdfFromEpub()

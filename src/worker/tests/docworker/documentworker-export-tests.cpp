@@ -28,6 +28,8 @@ struct ExportRecord
     QList<double> progress;
     QStringList started;
     QList<QStringList> finished;
+    // The job each result names.
+    QList<quint64> finishedJobs;
     QList<QRect> pageRects;
     QList<QImage> contentImages;
     // Set by a row before the export.
@@ -101,9 +103,10 @@ void recordExport(DocumentWorker &worker, const std::shared_ptr<ExportRecord> &r
         Qt::DirectConnection);
     QObject::connect(
         &worker, &IDocumentWorker::exportFinished, &worker,
-        [record](const entry::Id &, const QStringList &paths) {
+        [record](quint64 job, const entry::Id &, const QStringList &paths) {
             std::lock_guard lock(record->mutex);
             record->finished.append(paths);
+            record->finishedJobs.append(job);
         },
         Qt::DirectConnection);
 }
@@ -222,7 +225,7 @@ TEST(DocumentWorkerExport, PagesGoToTheExporterInTheAskedOrder)
         request.pages = row.pages;
         request.path = out;
         request.name = QStringLiteral("Notes");
-        fixture.worker->requestExportDocument(request);
+        const quint64 job = fixture.worker->requestExportDocument(request);
         ASSERT_TRUE(fixture.worker->completeJobs());
 
         std::lock_guard lock(record->mutex);
@@ -231,6 +234,7 @@ TEST(DocumentWorkerExport, PagesGoToTheExporterInTheAskedOrder)
         EXPECT_EQ(record->started.size(), row.lockGiven ? 1 : 0);
         ASSERT_EQ(record->finished.size(), 1);
         EXPECT_EQ(record->finished.front(), row.finished);
+        EXPECT_EQ(record->finishedJobs.front(), job) << "every ending names its job";
     }
 }
 

@@ -54,7 +54,7 @@ TEST(DocumentWorkerExport, ExportsANotebookInEveryPerPageFormat)
         fixture.worker->requestExportDocument(settings);
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
         QStringList reported;
-        for (const QString &path : finished.at(0).at(1).toStringList()) {
+        for (const QString &path : finished.at(0).at(2).toStringList()) {
             EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
             reported << QFileInfo(path).fileName();
         }

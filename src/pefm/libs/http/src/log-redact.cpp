@@ -1,12 +1,14 @@
 #include "log-redact.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace http::detail {
 
 namespace {
 
-constexpr std::string_view kAuthorizationField = "authorization:";
+// "cookie:" covers "set-cookie:" too, as "authorization:" covers "proxy-authorization:".
+constexpr std::string_view kCredentialFields[] = {"authorization:", "cookie:"};
 // Characters that end a URL inside a log text: libcurl quotes URLs and brackets the header
 // fields of an HTTP/2 request.
 constexpr std::string_view kTokenDelimiters = " \t'\"<>[]()";
@@ -52,12 +54,43 @@ std::string redactQueries(std::string_view line)
     return out;
 }
 
+// libcurl notes each cookie it keeps as `Added cookie name="value" for domain ...` (or
+// "Replaced cookie ...").
+std::optional<std::string> redactCookieNote(std::string_view line, std::string_view lower)
+{
+    const std::size_t note = lower.find("cookie ");
+    if (note == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t open = line.find("=\"", note);
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t close = line.find('"', open + 2);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string out(line.substr(0, open + 2));
+    out.append(kRedactedText);
+    out.append(line.substr(close));
+    return out;
+}
+
 std::string redactLine(std::string_view line)
 {
-    const std::size_t field = asciiLower(line).find(kAuthorizationField);
-    if (field == std::string::npos)
+    const std::string lower = asciiLower(line);
+    std::size_t field = std::string::npos;
+    std::size_t fieldSize = 0;
+    for (const std::string_view name : kCredentialFields) {
+        const std::size_t at = lower.find(name);
+        if (at < field) {
+            field = at;
+            fieldSize = name.size();
+        }
+    }
+    if (field == std::string::npos) {
+        if (std::optional<std::string> note = redactCookieNote(line, lower))
+            return *std::move(note);
         return redactQueries(line);
-    std::string out(line.substr(0, field + kAuthorizationField.size()));
+    }
+    std::string out(line.substr(0, field + fieldSize));
     out.append(" ");
     out.append(kRedactedText);
     // An HTTP/2 header field in libcurl's information text stands in brackets.

@@ -347,13 +347,18 @@ void Manager::abortAllTransactions()
     LOG_DEBUG(lcHttpManager, "Abort all ({}) transactions", m_transactions.size());
     if (m_transactions.empty())
         return;
-    while (!m_transactions.empty()) {
-        const auto it = m_transactions.begin();
+    // Only the transactions present now: a reply callback that sends its request again would
+    // otherwise keep the walk going for as long as it does.
+    for (const RequestId id : transactionIds()) {
+        const auto it = m_transactions.find(id);
+        if (it == m_transactions.end())
+            continue;
         std::unique_ptr<detail::Transaction> transaction = std::move(it->second);
         m_transactions.erase(it);
         transaction->abort();
     }
-    Q_EMIT pendingRepliesChanged(false);
+    if (m_transactions.empty())
+        Q_EMIT pendingRepliesChanged(false);
 }
 
 void Manager::setAvailability(LinkProvider::Availability availability)
@@ -395,17 +400,22 @@ void Manager::requestFailure(const std::function<bool(const detail::Transaction 
 {
     // The walk goes over the ids present at its start: a reply callback may add, abort or
     // finish other transactions meanwhile.
-    std::vector<RequestId> ids;
-    ids.reserve(m_transactions.size());
-    for (const auto &[id, transaction] : m_transactions)
-        ids.push_back(id);
-    for (const RequestId id : ids) {
+    for (const RequestId id : transactionIds()) {
         detail::Transaction *transaction = findTransaction(id);
         if (!transaction || !predicate(*transaction))
             continue;
         LOG_WARNING(lcHttpManager, "Transaction {} fails due to {}", id, errorMessage(error));
         finishAndDeleteTransaction(*transaction, Reply(transaction->request(), error));
     }
+}
+
+std::vector<RequestId> Manager::transactionIds() const
+{
+    std::vector<RequestId> ids;
+    ids.reserve(m_transactions.size());
+    for (const auto &[id, transaction] : m_transactions)
+        ids.push_back(id);
+    return ids;
 }
 
 void Manager::deleteAbortedTransactions()

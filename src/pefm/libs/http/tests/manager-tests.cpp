@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -201,6 +203,25 @@ TEST_F(ManagerTest, goingOfflineAbortsEveryRequest)
     QSignalSpy pending(manager.get(), &http::Manager::pendingRepliesChanged);
     manager->abortAllTransactions();
     EXPECT_EQ(pending.count(), 0);
+}
+
+// A caller that tries again whenever its request is cancelled.
+TEST_F(ManagerTest, abortingAllLeavesTheRequestsThatItsCallbacksSend)
+{
+    int aborted = 0;
+    std::function<void()> sendAgain = [&] {
+        client->send(request(), [&](const http::Reply &reply) {
+            // Bounded, so that a walk that never ends shows as a count.
+            if (reply.error() == Error::OperationCanceledError && ++aborted < 50)
+                sendAgain();
+        });
+    };
+    sendAgain();
+    QSignalSpy pending(manager.get(), &http::Manager::pendingRepliesChanged);
+    manager->abortAllTransactions();
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(backend->pending().size(), 1u) << "the request sent again waits";
+    EXPECT_TRUE(pending.isEmpty() || pending.last().at(0).toBool()) << "a request is still pending";
 }
 
 TEST_F(ManagerTest, abortingTwiceLogsTheSecondAbort)

@@ -28,6 +28,8 @@ entry::Id Library::createCollection(entry::Id parentId, QString visibleName)
 {
     if (!hasEnoughFreeSpace()) {
         LOG_WARNING(lcLibrary, "Not enough free disk space, refusing to create new collection");
+        // Asked for by a person, who would otherwise see nothing happen.
+        Q_EMIT errorMessage(tr("Not enough free disk space to create a folder"));
         return {};
     }
     std::shared_ptr<Entry> parentEntry = entry(parentId);

@@ -42,8 +42,23 @@ void Library::onThreadedLoadResultsPending()
 
 void Library::onThreadedAppendResultsPending()
 {
-    for (const std::shared_ptr<Entry> &entry : takePendingResults())
+    const std::vector<std::shared_ptr<Entry>> entries = takePendingResults();
+    for (const std::shared_ptr<Entry> &entry : entries)
         insertLoadedEntry(entry);
+    reportDowngrades(entries);
+}
+
+void Library::reportDowngrades(const std::vector<std::shared_ptr<Entry>> &entries)
+{
+    // Each document's own state shows the downgrade; the window says it once per batch.
+    bool downgraded = false;
+    for (const std::shared_ptr<Entry> &entry : entries) {
+        if (entry->type() == Entry::Type::Document)
+            downgraded
+                = std::static_pointer_cast<Document>(entry)->takeDetectedDowngrade() || downgraded;
+    }
+    if (downgraded)
+        Q_EMIT downgradeDetected();
 }
 
 void Library::insertLoadedEntry(const std::shared_ptr<Entry> &entry)
@@ -82,6 +97,7 @@ void Library::postload(std::vector<std::shared_ptr<Entry>> entries)
     m_trash->setTrashed(true);
     setState(State::Ready);
     Q_EMIT changed();
+    reportDowngrades(entries);
     cleanupNextStaleResource();
 }
 

@@ -124,8 +124,11 @@ void Library::connectLateRelays(const std::shared_ptr<Entry> &entry)
     connect(source, &Entry::statusChanged, this, [this, id] { Q_EMIT statusChanged(id); });
     connect(source, &Entry::syncProgressChanged, this,
             [this, id] { Q_EMIT syncProgressChanged(id); });
-    connect(source, &Entry::downloadingChanged, this,
-            [this, id] { Q_EMIT downloadingChanged(id); });
+    connect(source, &Entry::downloadingChanged, this, [this, id](bool downloading) {
+        Q_EMIT downloadingChanged(id);
+        if (!downloading)
+            Q_EMIT downloadCompleted(id);
+    });
     connect(source, &Entry::exportProgressChanged, this,
             [this, id] { Q_EMIT exportProgressChanged(id); });
     // Queued to the entry: the store runs later, never inside the code that asked for it.

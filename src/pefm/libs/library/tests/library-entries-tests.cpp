@@ -99,9 +99,16 @@ TEST_P(FreeSpaceTest, FoldersNeedMoreThanTheThreshold)
     auto library = loadLibrary();
     fileSystem.reportedSpace = GetParam().available;
     QSignalSpy created(library.get(), &Library::collectionCreated);
+    QSignalSpy errors(library.get(), &Library::errorMessage);
     const entry::Id id = library->createCollection({}, QStringLiteral("New"));
     EXPECT_EQ(!id.isEmpty(), GetParam().created);
     EXPECT_EQ(created.size(), GetParam().created ? 1 : 0);
+    // A refusal is told to the person who asked.
+    ASSERT_EQ(errors.size(), GetParam().created ? 0 : 1);
+    if (!GetParam().created) {
+        EXPECT_EQ(errors.first().first().toString(),
+                  QStringLiteral("Not enough free disk space to create a folder"));
+    }
     EXPECT_EQ(library->isEmpty(), !GetParam().created);
     if (GetParam().created) {
         EXPECT_TRUE(exists(id.toString() + QStringLiteral(".metadata")));

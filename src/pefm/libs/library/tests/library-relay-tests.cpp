@@ -49,6 +49,10 @@ public:
                          [this, name](const entry::Id &id) {
                              events.append(QStringLiteral("downloading ") + name(id));
                          });
+        QObject::connect(&library, &Library::downloadCompleted, &library,
+                         [this, name](const entry::Id &id) {
+                             events.append(QStringLiteral("downloaded ") + name(id));
+                         });
     }
     QStringList events;
 };
@@ -143,8 +147,13 @@ TEST_F(LibraryRelayTest, DownloadingRelaysBothWays)
     auto library = loadLibrary();
     RelayRecorder recorder(*library);
     library->entry(id)->setDownloading(true);
+    EXPECT_TRUE(recorder.events.filter("downloaded").isEmpty()) << "a download begins";
     library->entry(id)->setDownloading(false);
     EXPECT_EQ(recorder.events.filter("downloading").size(), 2);
+    // The end of the download is told with the entry's id, after the change itself.
+    const QString name = id.toString().left(8);
+    EXPECT_EQ(recorder.events.filter("download").mid(1),
+              QStringList({"downloading " + name, "downloaded " + name}));
 }
 
 // The direct status relay is connected only after the entry was announced: a listener of

@@ -87,6 +87,33 @@ TEST_F(LibraryTreeTest, AChildListedBeforeItsParentEndsUnderIt)
     EXPECT_EQ(child->parentId(), folder->id());
 }
 
+// A content file of the old format beside a local record of the new one: an older version
+// of the program wrote the document after this one had.
+TEST_F(LibraryTreeTest, DowngradedDocumentsAreToldOncePerLoad)
+{
+    const auto downgrade = [this](const entry::Id &id) {
+        writeFile(id.toString() + QStringLiteral(".content"), R"({"formatVersion":1})");
+        writeFile(id.toString() + QStringLiteral(".local"), R"({"contentFormatVersion":2})");
+    };
+    downgrade(writeDocument(QStringLiteral("One")));
+    downgrade(writeDocument(QStringLiteral("Two")));
+    const entry::Id current = writeDocument(QStringLiteral("Current"));
+
+    auto library = makeLibrary();
+    QSignalSpy downgrades(library.get(), &Library::downgradeDetected);
+    ASSERT_TRUE(library->init());
+    ASSERT_TRUE(waitUntil([&] { return library->isReady(); }));
+    EXPECT_EQ(downgrades.size(), 1) << "one notice for the whole load";
+
+    // The same document loaded again, after an older version changed it once more.
+    QCoreApplication::processEvents();
+    const int before = downgrades.size();
+    ASSERT_TRUE(library->entry(current));
+    downgrade(current);
+    Q_EMIT library->requestLoadEntry(current);
+    EXPECT_TRUE(waitUntil([&] { return downgrades.size() == before + 1; }));
+}
+
 TEST_F(LibraryTreeTest, AnAppendedOrphanWaitsUnmarked)
 {
     auto library = loadLibrary();

@@ -149,6 +149,8 @@ private:
     std::chrono::milliseconds startDelay(const QString &host);
 
     detail::Transaction *findTransaction(RequestId id) const;
+    // The ids in the table now, for walks during which reply callbacks change the table.
+    std::vector<RequestId> transactionIds() const;
     void answerImmediately(const Request &request, const ReplyCallback &replyCallback,
                            Error error) const;
 

@@ -1,5 +1,5 @@
-// No log line of either transport, the libcurl trace included, shows an authorization or
-// proxy-authorization value or a URL's query.
+// No log line of either transport, the libcurl trace included, shows an authorization,
+// proxy-authorization or cookie value or a URL's query.
 
 #include "backends/backend-fixture.h"
 
@@ -33,6 +33,12 @@ TEST(LogRedaction, replacesCredentialsAndQueriesLineByLine)
         {"Location: https://h/a?b=c\r\n", "Location: https://h/a?<redacted>\r\n"},
         {"Issue another request to this URL: 'https://h/x?y=z'",
          "Issue another request to this URL: 'https://h/x?<redacted>'"},
+        {"Set-Cookie: session=abc; Path=/\r\n", "Set-Cookie: <redacted>\r\n"},
+        {"cookie: a=1; b=2\r\n", "cookie: <redacted>\r\n"},
+        {"h2h3 [cookie: a=1]", "h2h3 [cookie: <redacted>]"},
+        {"Added cookie session=\"abc\" for domain h, path /, expire 0",
+         "Added cookie session=\"<redacted>\" for domain h, path /, expire 0"},
+        {"Replaced cookie s=\"x\" for domain h", "Replaced cookie s=\"<redacted>\" for domain h"},
         {"what? nothing here", "what? nothing here"},
         {"", ""},
     };
@@ -98,7 +104,9 @@ TEST_P(LogRedactionTransports, noLineShowsATokenOrAQuery)
 {
     TlsTestServer server(serverIdentity(), [](const ReceivedRequest &) {
         ServerResponse response
-            = ServerResponse::ok({}, {{"Location", "https://127.0.0.1/next?sig=l0cation-secret"}});
+            = ServerResponse::ok({},
+                                 {{"Location", "https://127.0.0.1/next?sig=l0cation-secret"},
+                                  {"Set-Cookie", "session=c00kie-secret; Path=/"}});
         response.status = 302;
         return response;
     });
@@ -111,16 +119,22 @@ TEST_P(LogRedactionTransports, noLineShowsATokenOrAQuery)
         request.setHeader(http::Header::authorization, "Bearer t0k3n-value");
         const Outcome outcome = runExchange(*transport, request);
         EXPECT_EQ(outcome.status, 302);
+        // The cookie goes back with the next request.
+        runExchange(*transport, makeRequest(http::RequestMethod::Get, server.url("/again")));
         lines = capture.lines();
     }
     EXPECT_EQ(server.requests().front().header("authorization"), "Bearer t0k3n-value");
-    expectNoLineHolds(lines, {"s3cr3t-query", "t0k3n-value", "l0cation-secret"});
+    expectNoLineHolds(lines, {"s3cr3t-query", "t0k3n-value", "l0cation-secret", "c00kie-secret"});
     if (GetParam() == BackendKind::Curl) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
             return line.startsWith("qz.http.curl.trace") && line.contains("HEADER OUT")
                 && line.contains("authorization: <redacted>")
                 && line.contains("/signed?<redacted>");
         }));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains("HEADER IN") && line.contains("Set-Cookie: <redacted>");
+        }));
+        EXPECT_EQ(server.requests().back().header("cookie"), "session=c00kie-secret");
     }
 }
 

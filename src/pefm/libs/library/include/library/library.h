@@ -40,8 +40,8 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -190,6 +190,7 @@ private:
     void onLoadTimer();
     void postload(std::vector<std::shared_ptr<Entry>> entries);
     void insertLoadedEntry(const std::shared_ptr<Entry> &entry);
+    void reportDowngrades(const std::vector<std::shared_ptr<Entry>> &entries);
     std::vector<std::shared_ptr<Entry>> takePendingResults();
     void initEntry(const std::shared_ptr<Entry> &entry);
     void registerEntryAsOrphan(const std::shared_ptr<Entry> &entry, OrphanType type);
