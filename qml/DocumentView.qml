@@ -250,9 +250,10 @@ FocusScope {
             tileSize: Qt.size(256, 256)
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
+            // Keys that reach the page show where the text cursor is.
             onSceneKeyActionReceived: action => {
                 if (controller && view.editable)
-                    controller.keyAction(action)
+                    controller.keyAction(action, SceneController.KeyAction_ShowCursor)
             }
             onTileManagerChanged: {
                 if (tileManager)

@@ -14,6 +14,7 @@
 #include "filesystem/file-system.h"
 
 #include "scene/scene.h"
+#include "scene/scenetextitem.h"
 
 #include "testsupport/fixtures.h"
 
@@ -93,6 +94,16 @@ inline int strokesOnDisk(const QString &path)
     for (const auto &node : scene.tree().sortedNodes())
         strokes += static_cast<int>(node->items(SceneItem::Line).size());
     return strokes;
+}
+
+// The typed text of the page file, paragraphs ending in line feeds; empty while there is no
+// readable file or no text.
+inline QString textOnDisk(const QString &path)
+{
+    Scene scene;
+    if (!QFile::exists(path) || !PageIO::readSceneFile(path, scene, 0).success || !scene.rootText())
+        return {};
+    return scene.rootText()->textAt(0, scene.rootText()->length());
 }
 
 // Until two pictures of the window a moment apart agree and differ from `before` in more
