@@ -108,6 +108,64 @@ TEST_F(DocumentWindow, TypedKeysBecomePageTextThatUndoTakesBack)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// A page added from the bar goes after the page shown, one added from the page grid at the
+// end; either way the view shows the new page and the document's page list holds it.
+TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
+{
+    ASSERT_TRUE(signIn());
+    const QString root = libraryRoot(home.path());
+    const QStringList before = pagesOnDisk(root, notes.id);
+    ASSERT_EQ(before.size(), 2);
+    const QImage opened = openByDoubleClick(kFirstCell);
+    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    QTest::qWait(1000);
+
+    const struct
+    {
+        const char *name;
+        bool fromGrid;
+        QPoint button;
+        // Where the new page lands in the page list.
+        int index;
+        const char *reference;
+    } rows[] = {
+        // After the page shown, the first.
+        {"bar", false, kAddPageButton, 1, "page-added-from-bar.png"},
+        // At the end.
+        {"grid", true, kAddPageCell, 3, "page-added-from-grid.png"},
+    };
+    QStringList pages = before;
+    for (const auto &row : rows) {
+        const QStringList earlier = pages;
+        if (row.fromGrid) {
+            const QImage page = windowtest::grabWindow(window);
+            x.click(onScreen(kPagesButton));
+            ASSERT_FALSE(waitForChange(window, page).isNull()) << row.name;
+        }
+        const QImage clicked = windowtest::grabWindow(window);
+        x.click(onScreen(row.button));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                pages = pagesOnDisk(root, notes.id);
+                return pages.size() == earlier.size() + 1;
+            },
+            10000))
+            << row.name << ": " << pages.join(' ').toStdString();
+        ASSERT_EQ(pages.size(), earlier.size() + 1) << row.name;
+        QStringList others = pages;
+        others.removeAt(row.index);
+        EXPECT_EQ(others, earlier) << row.name;
+        // The bar names the new page as the one shown.
+        const QImage shown = waitForChange(window, clicked, 0.0001);
+        ASSERT_FALSE(shown.isNull()) << row.name;
+        const auto compared
+            = windowtest::compareWithReference(shown, QString::fromLatin1(row.reference));
+        EXPECT_LT(compared.share, 0.005) << row.name << ": " << compared.describe();
+    }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // Documents that cannot be opened as they are: the window says why or asks first, and the
 // document stays closed (the title names no document) until the person says otherwise.
 TEST_F(DocumentWindow, DocumentsThatCannotOpenAsTheyAreStayClosed)
