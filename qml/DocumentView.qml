@@ -58,6 +58,34 @@ FocusScope {
         LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
     }
 
+    // A new page after `index - 1`, with the template and paper size of the page shown; once it
+    // is in the document's page list, the view goes to it.
+    function addPage(index) {
+        if (!document || !editable)
+            return
+        const documentId = String(document.id)
+        const target = Math.max(0, Math.min(index, pageCount))
+        const added = LibraryModule.DocumentController.addPageWithTemplateAndPaperSizeFromPage(
+            documentId, target, "", pageNumber, () => {
+                if (document && String(document.id) === documentId)
+                    pageToShow = target
+                showAddedPage()
+            })
+        if (added)
+            pageOverviewVisible = false
+    }
+
+    // The page count may follow the added page only after the task has finished.
+    property int pageToShow: -1
+    function showAddedPage() {
+        if (pageToShow < 0 || pageToShow >= pageCount)
+            return
+        const number = pageToShow
+        pageToShow = -1
+        showPage(number)
+    }
+    onPageCountChanged: showAddedPage()
+
     // A page's store waits for a quiet moment; leaving the page is one.
     function leavePage() {
         if (sceneView.controller)
@@ -152,6 +180,13 @@ FocusScope {
                 checkable: true
                 checked: view.pageOverviewVisible
                 onToggled: view.pageOverviewVisible = checked
+            }
+            Button {
+                objectName: "addPageButton"
+                text: qsTr("Add page")
+                visible: view.editable
+                enabled: !!view.document
+                onClicked: view.addPage(view.pageNumber + 1)
             }
             Button {
                 objectName: "previousPageButton"
@@ -250,9 +285,10 @@ FocusScope {
             tileSize: Qt.size(256, 256)
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
+            // Keys that reach the page show where the text cursor is.
             onSceneKeyActionReceived: action => {
                 if (controller && view.editable)
-                    controller.keyAction(action)
+                    controller.keyAction(action, SceneController.KeyAction_ShowCursor)
             }
             onTileManagerChanged: {
                 if (tileManager)
@@ -324,6 +360,19 @@ FocusScope {
         cellWidth: 240 * Values.scale * 2
         cellHeight: cellWidth * 1872 / 1404 + Values.buttonHeight
         model: view.pageOverviewVisible ? pagePicker : null
+        // After the last page, in the place of one more cell: a page added at the end.
+        footer: Item {
+            width: pageGrid.cellWidth
+            height: view.editable ? pageGrid.cellHeight : 0
+            visible: view.editable
+            Button {
+                objectName: "addPageCell"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: (pageGrid.cellHeight - Values.buttonHeight - height) / 2
+                text: qsTr("Add page")
+                onClicked: view.addPage(view.pageCount)
+            }
+        }
         PagePickerModel {
             id: pagePicker
             library: LibraryModule.Library

@@ -57,6 +57,115 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// Typing on the first page of a notebook that has no text yet: the keys (letters, Return, the
+// arrows, Backspace) become page text, drawn where the page text begins; undo takes the typing away
+// and redo brings it back; the closed document's page file holds the text.
+TEST_F(DocumentWindow, TypedKeysBecomePageTextThatUndoTakesBack)
+{
+    ASSERT_TRUE(signIn());
+    const QImage opened = openByDoubleClick(kFirstCell);
+    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    QTest::qWait(1000);
+    const QImage blank = windowtest::grabWindow(window);
+
+    x.type(QStringLiteral("Hello"));
+    x.pressReturn();
+    // A slip mended with the arrow keys and Backspace.
+    x.type(QStringLiteral("second lixne"));
+    x.pressKey(XK_Left);
+    x.pressKey(XK_Left);
+    x.pressKey(XK_BackSpace);
+    const QImage typed = waitForChange(window, blank, 0.0005);
+    ASSERT_FALSE(typed.isNull()) << "nothing typed showed\n" << program->output().toStdString();
+    const auto shown = windowtest::compareWithReference(typed, QStringLiteral("typed-text.png"));
+    EXPECT_LT(shown.share, 0.005) << shown.describe();
+
+    // Each undo step takes some of the typing away, until the page is as it was.
+    int steps = 0;
+    while (steps < 30 && windowtest::differingShare(windowtest::grabWindow(window), blank) > 0) {
+        x.pressChord({XK_Control_L}, XK_z);
+        ++steps;
+        QTest::qWait(300);
+    }
+    EXPECT_EQ(windowtest::differingShare(windowtest::grabWindow(window), blank), 0.0)
+        << "after " << steps << " undo steps";
+    ASSERT_GT(steps, 0);
+    for (int i = 0; i < steps; ++i) {
+        x.pressChord({XK_Control_L, XK_Shift_L}, XK_z);
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windowtest::differingShare(windowtest::grabWindow(window), typed) < 0.0005; },
+        10000));
+
+    x.click(onScreen(kCloseDocumentButton));
+    EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return textOnDisk(pagePath(notes)) == QStringLiteral("Hello\nsecond line"); }, 20000))
+        << "text on disk: " << textOnDisk(pagePath(notes)).toStdString() << "\n"
+        << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A page added from the bar goes after the page shown, one added from the page grid at the
+// end; either way the view shows the new page and the document's page list holds it.
+TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
+{
+    ASSERT_TRUE(signIn());
+    const QString root = libraryRoot(home.path());
+    const QStringList before = pagesOnDisk(root, notes.id);
+    ASSERT_EQ(before.size(), 2);
+    const QImage opened = openByDoubleClick(kFirstCell);
+    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    QTest::qWait(1000);
+
+    const struct
+    {
+        const char *name;
+        bool fromGrid;
+        QPoint button;
+        // Where the new page lands in the page list.
+        int index;
+        const char *reference;
+    } rows[] = {
+        // After the page shown, the first.
+        {"bar", false, kAddPageButton, 1, "page-added-from-bar.png"},
+        // At the end.
+        {"grid", true, kAddPageCell, 3, "page-added-from-grid.png"},
+    };
+    QStringList pages = before;
+    for (const auto &row : rows) {
+        const QStringList earlier = pages;
+        if (row.fromGrid) {
+            const QImage page = windowtest::grabWindow(window);
+            x.click(onScreen(kPagesButton));
+            ASSERT_FALSE(waitForChange(window, page).isNull()) << row.name;
+        }
+        const QImage clicked = windowtest::grabWindow(window);
+        x.click(onScreen(row.button));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                pages = pagesOnDisk(root, notes.id);
+                return pages.size() == earlier.size() + 1;
+            },
+            10000))
+            << row.name << ": " << pages.join(' ').toStdString();
+        ASSERT_EQ(pages.size(), earlier.size() + 1) << row.name;
+        QStringList others = pages;
+        others.removeAt(row.index);
+        EXPECT_EQ(others, earlier) << row.name;
+        // The bar names the new page as the one shown.
+        const QImage shown = waitForChange(window, clicked, 0.0001);
+        ASSERT_FALSE(shown.isNull()) << row.name;
+        const auto compared
+            = windowtest::compareWithReference(shown, QString::fromLatin1(row.reference));
+        EXPECT_LT(compared.share, 0.005) << row.name << ": " << compared.describe();
+    }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // Documents that cannot be opened as they are: the window says why or asks first, and the
 // document stays closed (the title names no document) until the person says otherwise.
 TEST_F(DocumentWindow, DocumentsThatCannotOpenAsTheyAreStayClosed)

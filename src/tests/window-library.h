@@ -13,7 +13,10 @@
 
 #include "filesystem/file-system.h"
 
+#include "entryfile/pagemap.h"
+
 #include "scene/scene.h"
+#include "scene/scenetextitem.h"
 
 #include "testsupport/fixtures.h"
 
@@ -120,6 +123,34 @@ inline int strokesOnDisk(const QString &path)
     return strokes;
 }
 
+// The typed text of the page file, paragraphs ending in line feeds; empty while there is no
+// readable file or no text.
+inline QString textOnDisk(const QString &path)
+{
+    Scene scene;
+    if (!QFile::exists(path) || !PageIO::readSceneFile(path, scene, 0).success || !scene.rootText())
+        return {};
+    return scene.rootText()->textAt(0, scene.rootText()->length());
+}
+
+// The page ids of the document's content file, in page order.
+inline QStringList pagesOnDisk(const QString &root, const QString &documentId)
+{
+    QFile file(root + QLatin1Char('/') + documentId + QStringLiteral(".content"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
+    if (content.contains(QStringLiteral("cPages"))) {
+        PageMap map;
+        map.loadJson(content.value(QStringLiteral("cPages")).toObject());
+        return map.pageIds();
+    }
+    QStringList ids;
+    for (const QJsonValue &page : content.value(QStringLiteral("pages")).toArray())
+        ids.append(page.toString());
+    return ids;
+}
+
 // Until two pictures of the window a moment apart agree and differ from `before` in more
 // than the `least` share of their pixels.
 inline QImage waitForChange(const windowtest::ShownWindow &window, const QImage &before,
@@ -164,6 +195,9 @@ inline const QPoint kThirdCell(680, 230);
 inline const QPoint kCloseDocumentButton(40, 62);
 inline const QPoint kPreviousPageButton(1057, 62);
 inline const QPoint kNextPageButton(1211, 62);
+inline const QPoint kPagesButton(842, 62);
+inline const QPoint kAddPageButton(950, 62);
+inline const QPoint kAddPageCell(136, 631);
 
 // The program with a library of three documents, paired with a local cloud by a typed code.
 class LibraryWindow : public ::testing::Test

@@ -141,10 +141,7 @@ TEST(SceneViewEditingWindow, DrawUndoTypeStoreAndReadBack)
     ASSERT_TRUE(NotebookFixture::settle(worker));
     ASSERT_TRUE(tiletest::waitForTiles(*view->tileManager()));
 
-    // The text tool puts the cursor into the page text; then the keyboard types.
-    controller->createRootDocument();
-    controller->focusRootDocument();
-    ASSERT_TRUE(NotebookFixture::settle(worker));
+    // The page has no text yet: the first key starts it.
     const QString typed = QStringLiteral("Two strokes and a line");
     for (const QChar character : typed)
         QTest::keyClick(window.get(), character.toLatin1());

@@ -488,6 +488,7 @@ private:
     void moveCursorHelper(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode,
                           KeyActionFlags flags);
     void keyStroke(const QString &text, int key, KeyActionFlags flags);
+    void focusPageTextForTyping();
     void cutCopySelectedText(SceneParticipant::CopyOperation operation);
     void onJobQueueSizeChanged(int size);
     void onWorkingTimeout();

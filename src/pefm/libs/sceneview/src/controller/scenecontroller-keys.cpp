@@ -134,11 +134,27 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
     // Typing on hidden page text first shows it, as an undo step of its own.
     if (!m_isRootDocumentVisible)
         setRootDocumentVisible(true);
+    // Backspace and Delete have nothing to remove on a page without a cursor in its text.
+    if (!text.isEmpty() || key == Qt::Key_Enter)
+        focusPageTextForTyping();
     setPendingKeyActionJob(m_worker->requestKeyStroke(m_pageId, request));
     const Qt::InputMethodQueries queries
         = scenetext::keyStrokeInSurroundingText(m_textCursorState, text, key);
     if (queries)
         Q_EMIT inputMethodUpdateNeeded(queries);
+}
+
+// The participant edits only text that has its cursor, and a page shown for the first time
+// has none (a new notebook page has no text item at all): the first typed text starts the
+// page text where new text goes, below what the page holds. Until the worker's cursor state
+// arrives, further keys post the same request again; it then finds the focus and does
+// nothing.
+void SceneController::focusPageTextForTyping()
+{
+    if (m_textCursorState.textDocumentId.counter() != 0)
+        return;
+    createRootDocument();
+    focusRootDocument();
 }
 
 void SceneController::setParagraphStyle(const scene::ParagraphStyle &style)

@@ -267,6 +267,8 @@ void SceneController::deleteText(SceneTextItem::MoveOperation start,
 void SceneController::replaceText(const QString &text, int replacementStart, int replacementLength,
                                   int relativeCursorPos, SceneParticipant::ReplaceFlags flags)
 {
+    if (!text.isEmpty())
+        focusPageTextForTyping();
     postCallback(
         [text, replacementStart, replacementLength, relativeCursorPos, flags](Scene *scene) {
             LOG_DEBUG(lcSceneController, "replace text, length {} at {} replacing {}", text.size(),
@@ -337,6 +339,8 @@ void SceneController::setPreeditText(const QString &text,
                                      const QList<QTextLayout::FormatRange> &formats,
                                      std::optional<int> cursor)
 {
+    if (!text.isEmpty())
+        focusPageTextForTyping();
     postCallback([text, formats, cursor](Scene *scene) {
         LOG_DEBUG(lcSceneController, "set preedit text, length {}", text.size());
         scene->participant()->replaceComposeText(text, formats, cursor);

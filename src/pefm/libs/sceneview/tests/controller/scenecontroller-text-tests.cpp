@@ -76,6 +76,59 @@ TEST(SceneControllerText, TypedKeysReachThePageTextInOrder)
     EXPECT_TRUE(controller->hasRootDocument());
 }
 
+// A page whose text never had the cursor, with or without a text item: the first typed or
+// committed text starts the page text, and undo takes it all back.
+TEST(SceneControllerText, TypingOnAPageWithoutACursorStartsThePageText)
+{
+    struct Row
+    {
+        const char *name;
+        bool withTextItem;
+        bool byInputMethod;
+    };
+    const std::vector<Row> rows = {
+        {"new page, keys", false, false},
+        {"new page, input method", false, true},
+        {"text item without the cursor, keys", true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ControllerFixture fixture;
+        auto controller = fixture.controller();
+        if (row.withTextItem) {
+            controller->createRootDocument();
+            fixture.settle();
+        }
+        ASSERT_FALSE(controller->textDocumentId().isValid());
+        // Nothing to remove yet: no text item is made for it.
+        controller->keyAction(keyOf(Action::Backspace));
+        fixture.settle();
+        EXPECT_EQ(controller->hasRootDocument(), row.withTextItem);
+
+        if (row.byInputMethod) {
+            controller->replaceText(QStringLiteral("Hello"));
+            controller->keyAction(keyOf(Action::Enter));
+            controller->setPreeditText(QStringLiteral("x"));
+            controller->replaceText(QStringLiteral("x"));
+        } else {
+            type(*controller, QStringLiteral("H"));
+            type(*controller, QStringLiteral("ello"));
+            controller->keyAction(keyOf(Action::Enter));
+            type(*controller, QStringLiteral("x"));
+        }
+        fixture.settle();
+        EXPECT_EQ(pageText(fixture), QStringLiteral("Hello\nx"));
+        EXPECT_TRUE(controller->textDocumentId().isValid());
+        EXPECT_TRUE(controller->undoAvailable());
+
+        for (int i = 0; i < 20 && controller->undoAvailable(); ++i) {
+            controller->undo();
+            fixture.settle();
+        }
+        EXPECT_EQ(pageText(fixture), QString());
+    }
+}
+
 TEST(SceneControllerText, AKeyStrokeOnHiddenTextShowsItAsAnUndoStepOfItsOwn)
 {
     ControllerFixture fixture;
