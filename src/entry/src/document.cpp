@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QTimerEvent>
 
+#include <utility>
+
 Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId)
     : Entry(id, rootDirectory),
       m_pageMap(authorId),
@@ -28,6 +30,7 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
     connect(this, &Entry::syncProgressChanged, this, &Entry::subtextChanged);
     connect(this, &Entry::syncProgressChanged, this, &Entry::progressTextChanged);
     connect(this, &Document::invalidPassword, this, &Document::onInvalidPassword);
+    connect(this, &Document::loadingSucceeded, this, &Document::onLoadingSucceeded);
     m_tags.entryTagList().setOnChanged([this] { m_storeContent = true; });
 }
 
@@ -307,17 +310,31 @@ void Document::resetPassword()
 
 void Document::onInvalidPassword()
 {
+    m_unlockedByPassword = false;
     if (!m_lockedByPassword)
         setLockedByPassword(true);
+}
+
+void Document::onLoadingSucceeded()
+{
+    // A worker may open the document for other reasons (a thumbnail) before anyone gave the
+    // password: only an accepted password takes the lock away.
+    if (!m_lockedByPassword || m_password.isEmpty())
+        return;
+    m_unlockedByPassword = true;
+    setLockedByPassword(false);
 }
 
 void Document::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_passwordTimer.timerId())
         return;
-    // An entered password is forgotten the given time after it last changed.
+    // An entered password is forgotten the given time after it last changed. The next worker
+    // opens the document without it, so the document asks for it again.
     m_password.clear();
     m_passwordTimer.stop();
+    if (std::exchange(m_unlockedByPassword, false))
+        setLockedByPassword(true);
 }
 
 void Document::commitEpubLayout(const entry::file::EpubLayout &format)

@@ -340,6 +340,23 @@ TEST_F(DocumentTasks, AWrongPasswordIsForgotten)
     EXPECT_FALSE(fake->passwords.isEmpty());
 }
 
+TEST_F(DocumentTasks, TheRightPasswordUnlocks)
+{
+    auto document = openDocument();
+    document->setLockedByPassword(true);
+    auto task = makePasswordTask(document, QStringLiteral("secret"));
+    ASSERT_TRUE(task);
+    QSignalSpy lockChanged(document.get(), &Document::lockedByPasswordChanged);
+    task->execute();
+    FakeDocumentWorker *fake = workers.last();
+    ASSERT_TRUE(fake);
+    Q_EMIT fake->loadingSucceeded();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document->lockedByPassword());
+    ASSERT_EQ(lockChanged.count(), 1);
+    EXPECT_FALSE(lockChanged.first().first().toBool());
+}
+
 TEST_F(DocumentTasks, AnUnchangedLayoutQueuesNothingButStillFinishes)
 {
     auto document = openDocument();

@@ -254,6 +254,8 @@ public Q_SLOTS:
     void setPageCount(int pageCount);
     bool hasContentsOnAnyPage();
     void onInvalidPassword();
+    // The worker opened the document: the password held, if any, was the right one.
+    void onLoadingSucceeded();
     void setPendingPageMap(PageMap map);
     void setDocumentMetadata(QMap<QString, QVariant> metadata);
     void setLoadError(DocumentIO::LoadErrorType error);
@@ -341,6 +343,8 @@ private:
     DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
     bool m_archived = false;
     bool m_lockedByPassword = false;
+    // The password held now is the one that took the lock away.
+    bool m_unlockedByPassword = false;
     bool m_linesStoredTriggersUpload = true;
     QMap<QString, QString> m_extraMetadata;
     QMap<QString, QVariant> m_documentMetadata;
