@@ -3,8 +3,9 @@
 // click, strokes are drawn with the mouse and the document is closed; the page file on disk
 // then holds the strokes. The document view matches the committed picture of it (checked by
 // eye; QZ_UPDATE_REFERENCES=1 rewrites it). Documents that cannot be opened stay closed, a
-// document in a window of its own is let go when that window closes, and an account without
-// the right to edit gets a page that takes no ink.
+// locked document opened with its password loses its padlock, a document in a window of its
+// own is let go when that window closes, and an account without the right to edit gets a page
+// that takes no ink.
 
 // Last: it brings Xlib's macros.
 #include "window-library.h"
@@ -199,6 +200,32 @@ TEST_F(DocumentWindow, DocumentsThatCannotOpenAsTheyAreStayClosed)
         EXPECT_EQ(after.pixel(1200, 800), qRgb(255, 255, 255)) << row.name;
         EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine")) << row.name;
     }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A password-locked document opened with its password loses its padlock in the library: it no
+// longer needs the password it was given.
+TEST_F(DocumentWindow, APasswordThatOpensTheDocumentTakesItsPadlockAway)
+{
+    ASSERT_TRUE(signIn());
+    const QPoint padlock(720, 310);
+    ASSERT_TRUE(inkNear(library, padlock)) << "the locked cover shows its padlock";
+    x.doubleClick(onScreen(kThirdCell));
+    const QImage asked = waitForChange(window, library);
+    ASSERT_FALSE(asked.isNull());
+    x.type(QStringLiteral("secret"));
+    x.pressReturn();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Locked")))
+        << program->output().toStdString();
+    QTest::qWait(1000);
+    x.click(onScreen(kCloseDocumentButton));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    const QImage closed = waitForChange(window, asked, 0.01, 10000);
+    ASSERT_FALSE(closed.isNull());
+    const auto unlocked
+        = windowtest::compareWithReference(closed, QStringLiteral("unlocked-library.png"));
+    EXPECT_LT(unlocked.share, 0.01) << unlocked.describe();
+    EXPECT_FALSE(inkNear(closed, padlock)) << "the padlock is gone";
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

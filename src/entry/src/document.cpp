@@ -317,9 +317,11 @@ void Document::onInvalidPassword()
 
 void Document::onLoadingSucceeded()
 {
-    if (!m_lockedByPassword)
+    // A worker may open the document for other reasons (a thumbnail) before anyone gave the
+    // password: only an accepted password takes the lock away.
+    if (!m_lockedByPassword || m_password.isEmpty())
         return;
-    m_unlockedByPassword = !m_password.isEmpty();
+    m_unlockedByPassword = true;
     setLockedByPassword(false);
 }
 

@@ -120,25 +120,28 @@ TEST_F(DocumentModel, ThePasswordLockFollowsTheGivenPassword)
     {
         const char *name;
         bool locked;
+        const char *password;
         bool opened;
         bool lockedOnceOpened;
         bool lockedOnceForgotten;
     };
     for (const Row &row : {
-             Row {"the right password", true, true, false, true},
-             Row {"a wrong password", true, false, true, true},
-             Row {"a document without protection", false, true, false, false},
+             Row {"the right password", true, "secret", true, false, true},
+             Row {"a wrong password", true, "secret", false, true, true},
+             Row {"opened before any password was given", true, "", true, true, true},
+             Row {"a document without protection", false, "secret", true, false, false},
          }) {
         SCOPED_TRACE(row.name);
         const auto document = makeDocument();
         document->setLockedByPassword(row.locked);
-        document->setPassword(QStringLiteral("secret"), 50);
+        document->setPassword(QString::fromLatin1(row.password), 50);
         if (row.opened)
             Q_EMIT document->loadingSucceeded();
         else
             Q_EMIT document->invalidPassword();
         EXPECT_EQ(document->lockedByPassword(), row.lockedOnceOpened);
         ASSERT_TRUE(entrytest::waitUntil([&] { return document->password().isEmpty(); }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(document->lockedByPassword(), row.lockedOnceForgotten);
     }
 }

@@ -254,7 +254,7 @@ public Q_SLOTS:
     void setPageCount(int pageCount);
     bool hasContentsOnAnyPage();
     void onInvalidPassword();
-    // The worker opened the document: a password it needed has been given.
+    // The worker opened the document: the password held, if any, was the right one.
     void onLoadingSucceeded();
     void setPendingPageMap(PageMap map);
     void setDocumentMetadata(QMap<QString, QVariant> metadata);
@@ -323,8 +323,6 @@ private:
     void deferOntoApplicationThread(std::function<void(Document &)> work);
 
     bool m_storeContent = true;
-    // Why the last read of the content file refused it; empty once a read succeeds.
-    QString m_contentRefusal;
     QList<int> m_pendingChanges;
     PageMap m_pageMap;
     FileType m_fileType = FileType::Undefined;
