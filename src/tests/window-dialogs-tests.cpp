@@ -7,6 +7,7 @@
 // (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSettings>
@@ -22,7 +23,8 @@ using namespace windowtest;
 const QPoint kNotebookButton(241, 63);
 const QPoint kFolderButton(349, 63);
 const QPoint kImportButton(565, 63);
-const QPoint kImportFileRow(443, 408);
+const QPoint kImportFileRow(443, 457);
+const QPoint kImportPathField(690, 249);
 const QPoint kExportButton(530, 653);
 const QPoint kHelpMenu(335, 19);
 const QPoint kAboutItem(380, 60);
@@ -59,6 +61,23 @@ protected:
         image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
     }
     QImage settled() { return waitForChange(window, QImage(), 0, 5000); }
+
+    static void writePdf(const QString &path)
+    {
+        QPdfWriter pdf(path);
+        QPainter painter(&pdf);
+        painter.drawText(QPointF(200, 400), QFileInfo(path).baseName());
+    }
+    // Replaces what the field holds with the path and takes it with Return.
+    void typeIntoPathField(const QString &path)
+    {
+        x.click(onScreen(kImportPathField));
+        QTest::qWait(200);
+        press({XK_Control_L}, XK_a);
+        x.type(path);
+        x.pressReturn();
+        QTest::qWait(700);
+    }
 
     void press(std::initializer_list<KeySym> modifiers, KeySym key)
     {
@@ -129,6 +148,92 @@ TEST_F(WindowDialogs, TheFileChosenInTheImportDialogJoinsTheLibrary)
     saveForLooking(dialog, QStringLiteral("corvantine-import-dialog.png"));
     x.doubleClick(onScreen(kImportFileRow));
     EXPECT_TRUE(waitForEntry(QStringLiteral("Travel plan"), QStringLiteral("DocumentType")))
+        << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A path typed into the import dialog's field is taken: a file is imported at once, a folder
+// is shown, and letters typed into its list pick the first name that starts with them.
+TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
+{
+    const QString papers = home.path() + QStringLiteral("/papers");
+    ASSERT_TRUE(QDir().mkpath(papers));
+    for (const QString &name : {QStringLiteral("Report.pdf"), QStringLiteral("Timetable.pdf"),
+                                QStringLiteral("Travel.pdf"), QStringLiteral("Tide tables.pdf")})
+        writePdf(papers + QLatin1Char('/') + name);
+    ASSERT_TRUE(signIn());
+    const struct
+    {
+        const char *name;
+        QString typedPath;
+        // Typed into the list after the path, when the path is a folder.
+        QString typedInList;
+        QString imported;
+        const char *reference;
+    } rows[] = {
+        {"a file", papers + QStringLiteral("/Report.pdf"), QString(), QStringLiteral("Report"),
+         nullptr},
+        {"a folder, then a name's first letters", QStringLiteral("~/papers"), QStringLiteral("tr"),
+         QStringLiteral("Travel"), "import-dialog-folder.png"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        x.click(onScreen(kImportButton));
+        ASSERT_FALSE(settled().isNull());
+        typeIntoPathField(row.typedPath);
+        if (!row.typedInList.isEmpty()) {
+            x.type(row.typedInList);
+            QTest::qWait(500);
+            const auto shown
+                = compareWithReference(grabWindow(window), QString::fromLatin1(row.reference));
+            EXPECT_LT(shown.share, 0.01) << shown.describe();
+            x.pressReturn();
+        }
+        EXPECT_TRUE(waitForEntry(row.imported, QStringLiteral("DocumentType")))
+            << program->output().toStdString();
+        QTest::qWait(500);
+    }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// Files that come into the folder shown leave the list where it was: the row picked stays
+// picked and in its place on screen, and Return imports it.
+TEST_F(WindowDialogs, TheImportListKeepsItsPlaceWhenTheFolderChanges)
+{
+    const QString many = home.path() + QStringLiteral("/many");
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < 40; ++i)
+        writePdf(QStringLiteral("%1/file-%2.pdf").arg(many).arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(settled().isNull());
+    typeIntoPathField(many);
+    x.type(QStringLiteral("file-30"));
+    QTest::qWait(700);
+    const QImage picked = grabWindow(window);
+    saveForLooking(picked, QStringLiteral("corvantine-import-list-picked.png"));
+
+    // One name sorts before every row, one after them.
+    writePdf(many + QStringLiteral("/aaa.pdf"));
+    writePdf(many + QStringLiteral("/zzz.pdf"));
+    QTest::qWait(1500);
+    const QImage after = grabWindow(window);
+    saveForLooking(after, QStringLiteral("corvantine-import-list-after.png"));
+    // The scroll bar's handle shrinks a little; the rows stay.
+    EXPECT_LT(differingShare(picked, after), 0.002);
+
+    x.pressReturn();
+    EXPECT_TRUE(waitForEntry(QStringLiteral("file-30"), QStringLiteral("DocumentType")))
+        << program->output().toStdString();
+
+    // The list did take the new files in: the dialog opens on the same folder again, and the
+    // last of them is there to pick.
+    QTest::qWait(500);
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(settled().isNull());
+    x.type(QStringLiteral("zz"));
+    x.pressReturn();
+    EXPECT_TRUE(waitForEntry(QStringLiteral("zzz"), QStringLiteral("DocumentType")))
         << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }

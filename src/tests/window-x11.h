@@ -58,11 +58,26 @@ public:
 
     void type(const QString &text)
     {
+        // Characters whose key has a name of its own, and whether Shift makes them on a US
+        // keyboard.
+        static const struct
+        {
+            char c;
+            KeySym symbol;
+            bool shifted;
+        } named[] = {
+            {'-', XK_minus, false}, {'/', XK_slash, false}, {'.', XK_period, false},
+            {' ', XK_space, false}, {'_', XK_minus, true},  {'~', XK_grave, true},
+        };
         for (const QChar c : text) {
-            const bool shifted = c.isUpper();
-            const KeySym symbol = c == QLatin1Char('-')
-                ? XK_minus
-                : XStringToKeysym(QString(c.toLower()).toLatin1().constData());
+            bool shifted = c.isUpper();
+            KeySym symbol = XStringToKeysym(QString(c.toLower()).toLatin1().constData());
+            for (const auto &key : named) {
+                if (c == QLatin1Char(key.c)) {
+                    symbol = key.symbol;
+                    shifted = key.shifted;
+                }
+            }
             if (shifted)
                 press(XK_Shift_L, true);
             press(symbol, true);
