@@ -26,6 +26,8 @@ const QPoint kImportButton(565, 63);
 const QPoint kImportFileRow(443, 457);
 const QPoint kImportPathField(690, 249);
 const QPoint kExportButton(530, 653);
+const QPoint kHtmlFormat(445, 469);
+const QPoint kNotificationBar(300, 850);
 const QPoint kHelpMenu(335, 19);
 const QPoint kAboutItem(380, 60);
 const QPoint kWhatsNewItem(380, 140);
@@ -280,6 +282,32 @@ TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
             << row.name << ": " << QDir(folder).entryList().join(u' ').toStdString() << "\n"
             << program->output().toStdString();
     }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// An HTML export of a notebook without typed text has nothing to write: the person is told
+// so, and the documents folder is left as it was, without an empty folder in it.
+TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
+{
+    const QString folder = home.path() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kFirstCell));
+    QTest::qWait(500);
+    press({XK_Control_L}, XK_e);
+    x.click(onScreen(kHtmlFormat));
+    QTest::qWait(300);
+    x.click(onScreen(kExportButton));
+    // The notification bar at the foot of the window says what came of it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qGray(grabWindow(window).pixel(kNotificationBar)) < 40; }, 20000))
+        << program->output().toStdString();
+    QTest::qWait(300);
+    const QImage told = grabWindow(window);
+    const auto shown = compareWithReference(told, QStringLiteral("export-no-text.png"));
+    EXPECT_LT(shown.share, 0.01) << shown.describe();
+    EXPECT_TRUE(QDir(folder).isEmpty())
+        << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -152,6 +152,8 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
         }
     }
     exporter->endExport();
+    if (exporter->nothingToExport)
+        Q_EMIT exportFoundNothing(id);
     Q_EMIT exportFinished(id, exporter->exportedPaths);
 }
 
