@@ -3,8 +3,8 @@ import QtQuick.Controls
 import common 1.0
 import com.corvantine 1.0
 
-// Picks a file to import into the folder shown; it goes to the library's importer as a file
-// handed to the program would. The list follows its folder on disk without losing its place,
+// Picks files to import into the folder shown; each goes to the library's importer as a file
+// handed to the program would. Ctrl+click picks several. The list follows its folder on disk without losing its place,
 // letters typed into it move to the first name that starts with them, and the path field
 // takes a typed file (imported) or folder (shown).
 Dialog {
@@ -14,16 +14,27 @@ Dialog {
     // Letters typed into the list one after another; a pause starts a new prefix.
     property string typedPrefix: ""
     property string pathError: ""
+    // Files picked with Ctrl+click, by path; without any, the current row is imported.
+    property var pickedPaths: []
 
-    function importFile(path) {
-        PlatformHelpers.documentAccepted(folders.urlOf(path), "", parentId, false, false)
+    function importFiles(paths) {
+        for (const path of paths)
+            PlatformHelpers.documentAccepted(folders.urlOf(path), "", parentId, false, false)
+        pickedPaths = []
         close()
+    }
+
+    function togglePicked(path) {
+        const at = pickedPaths.indexOf(path)
+        pickedPaths = at < 0 ? pickedPaths.concat([path])
+                             : pickedPaths.filter(picked => picked !== path)
     }
 
     function showFolder(path) {
         folders.folder = path
         pathField.text = folders.folder
         pathError = ""
+        pickedPaths = []
         list.currentIndex = folders.count > 0 ? 0 : -1
         list.positionViewAtBeginning()
     }
@@ -37,7 +48,7 @@ Dialog {
             break
         case ImportFolderModel.File:
             pathError = ""
-            importFile(path)
+            importFiles([path])
             break
         default:
             pathError = qsTr("There is no file or folder at '%1'").arg(path)
@@ -53,7 +64,14 @@ Dialog {
         if (item.isFolder)
             showFolder(item.filePath)
         else
-            importFile(item.filePath)
+            importFiles([item.filePath])
+    }
+
+    function importChosen() {
+        if (pickedPaths.length > 0)
+            importFiles(pickedPaths)
+        else
+            openRow(list.currentIndex)
     }
 
     function typeAhead(letter) {
@@ -83,6 +101,7 @@ Dialog {
         else
             pathField.text = folders.folder
         pathError = ""
+        pickedPaths = []
         list.forceActiveFocus()
     }
 
@@ -159,12 +178,23 @@ Dialog {
             width: ListView.view.width
             text: isFolder ? fileName + "/" : fileName
             font.bold: isFolder
-            onClicked: list.currentIndex = index
-            onDoubleClicked: dialog.openRow(index)
+            background: Rectangle {
+                color: dialog.pickedPaths.indexOf(filePath) >= 0 ? "#9fc2ec" : "transparent"
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: mouse => {
+                    if ((mouse.modifiers & Qt.ControlModifier) && !isFolder)
+                        dialog.togglePicked(filePath)
+                    list.currentIndex = index
+                    list.forceActiveFocus()
+                }
+                onDoubleClicked: dialog.openRow(index)
+            }
         }
 
-        Keys.onReturnPressed: dialog.openRow(currentIndex)
-        Keys.onEnterPressed: dialog.openRow(currentIndex)
+        Keys.onReturnPressed: dialog.importChosen()
+        Keys.onEnterPressed: dialog.importChosen()
         Keys.onPressed: event => {
             if (event.text.length === 1 && event.text >= " " && event.text !== "\u007f"
                     && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
@@ -178,8 +208,9 @@ Dialog {
         Button {
             objectName: "importButton"
             text: qsTr("Import")
-            enabled: list.currentItem !== null && !list.currentItem.isFolder
-            onClicked: dialog.openRow(list.currentIndex)
+            enabled: dialog.pickedPaths.length > 0
+                     || (list.currentItem !== null && !list.currentItem.isFolder)
+            onClicked: dialog.importChosen()
         }
         Button {
             text: qsTr("Cancel")

@@ -25,6 +25,9 @@ const QPoint kFolderButton(349, 63);
 const QPoint kImportButton(565, 63);
 const QPoint kImportFileRow(443, 457);
 const QPoint kImportPathField(690, 249);
+const QPoint kImportSecondRow(443, 337);
+const QPoint kImportThirdRow(443, 377);
+const QPoint kImportDialogImportButton(818, 705);
 const QPoint kExportButton(530, 653);
 const QPoint kHtmlFormat(445, 469);
 const QPoint kNotificationBar(300, 850);
@@ -156,6 +159,7 @@ TEST_F(WindowDialogs, TheFileChosenInTheImportDialogJoinsTheLibrary)
 
 // A path typed into the import dialog's field is taken: a file is imported at once, a folder
 // is shown, and letters typed into its list pick the first name that starts with them.
+// Several files are picked with Ctrl+click.
 TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
 {
     const QString papers = home.path() + QStringLiteral("/papers");
@@ -195,6 +199,20 @@ TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
             << program->output().toStdString();
         QTest::qWait(500);
     }
+
+    // The dialog opens on the folder it showed last; Ctrl+click picks two of its files and
+    // the Import button takes both.
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(settled().isNull());
+    x.clickWith({XK_Control_L}, onScreen(kImportSecondRow));
+    x.clickWith({XK_Control_L}, onScreen(kImportThirdRow));
+    QTest::qWait(300);
+    saveForLooking(grabWindow(window), QStringLiteral("corvantine-import-dialog-picked.png"));
+    x.click(onScreen(kImportDialogImportButton));
+    for (const QString &name : {QStringLiteral("Tide tables"), QStringLiteral("Timetable")})
+        EXPECT_TRUE(waitForEntry(name, QStringLiteral("DocumentType")))
+            << name.toStdString() << "\n"
+            << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -117,6 +117,15 @@ public:
         this->button(button, true);
         this->button(button, false);
     }
+    // A click with modifiers held ("Ctrl+click": {XK_Control_L}).
+    void clickWith(std::initializer_list<KeySym> modifiers, QPoint at)
+    {
+        for (const KeySym modifier : modifiers)
+            press(modifier, true);
+        click(at);
+        for (const KeySym modifier : modifiers)
+            press(modifier, false);
+    }
     void doubleClick(QPoint at)
     {
         moveTo(at);
