@@ -170,7 +170,9 @@ FocusScope {
                 checked: view.searchVisible
                 onToggled: {
                     view.searchVisible = checked
-                    if (!checked)
+                    if (checked)
+                        searchField.forceActiveFocus()
+                    else
                         searchController.cancel()
                 }
             }
@@ -229,7 +231,13 @@ FocusScope {
                 objectName: "searchField"
                 width: 400 * Values.scale
                 placeholderText: qsTr("Search")
-                onAccepted: searchController.search(text, view.pageNumber)
+                // A new term starts afresh: the controller adds every search's hits to those
+                // it holds.
+                onTextEdited: searchController.cancel()
+                onAccepted: {
+                    searchController.cancel()
+                    searchController.search(text, view.pageNumber)
+                }
             }
             Button {
                 text: "\u2039"
@@ -255,8 +263,8 @@ FocusScope {
     // The search moves the view to the page of the active hit.
     Connections {
         target: searchController
-        function onCurrentPageNumberChanged() {
-            view.showPage(searchController.currentPageNumber)
+        function onOpenPage(pageNumber) {
+            view.showPage(pageNumber)
         }
     }
 

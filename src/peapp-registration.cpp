@@ -3,6 +3,7 @@
 
 #include "peapp.h"
 
+#include "importfoldermodel.h"
 #include "log-categories.h"
 #include "pagepickermodel.h"
 
@@ -122,6 +123,7 @@ void PeApp::registerQmlTypes()
     registerLibraryViewQmlTypes();
     sceneview::registerViewQmlTypes();
     qmlRegisterType<PagePickerModel>(kUri, 1, 0, "PagePickerModel");
+    qmlRegisterType<ImportFolderModel>(kUri, 1, 0, "ImportFolderModel");
     // The document view draws with the mouse on these; the pen input module itself only
     // offers what the tablet's own surface needs.
     qmlRegisterType<PenInputSurface>(kUri, 1, 0, "PenInputSurface");

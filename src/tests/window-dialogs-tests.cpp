@@ -8,6 +8,7 @@
 // (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSettings>
@@ -23,8 +24,14 @@ using namespace windowtest;
 const QPoint kNotebookButton(241, 63);
 const QPoint kFolderButton(349, 63);
 const QPoint kImportButton(565, 63);
-const QPoint kImportFileRow(443, 408);
+const QPoint kImportFileRow(443, 457);
+const QPoint kImportPathField(690, 249);
+const QPoint kImportSecondRow(443, 337);
+const QPoint kImportThirdRow(443, 377);
+const QPoint kImportDialogImportButton(818, 705);
 const QPoint kExportButton(530, 653);
+const QPoint kHtmlFormat(445, 469);
+const QPoint kNotificationBar(300, 850);
 const QPoint kHelpMenu(335, 19);
 const QPoint kAboutItem(380, 60);
 const QPoint kWhatsNewItem(380, 140);
@@ -60,6 +67,23 @@ protected:
         image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
     }
     QImage settled() { return waitForChange(window, QImage(), 0, 5000); }
+
+    static void writePdf(const QString &path)
+    {
+        QPdfWriter pdf(path);
+        QPainter painter(&pdf);
+        painter.drawText(QPointF(200, 400), QFileInfo(path).baseName());
+    }
+    // Replaces what the field holds with the path and takes it with Return.
+    void typeIntoPathField(const QString &path)
+    {
+        x.click(onScreen(kImportPathField));
+        QTest::qWait(200);
+        press({XK_Control_L}, XK_a);
+        x.type(path);
+        x.pressReturn();
+        QTest::qWait(700);
+    }
 
     void press(std::initializer_list<KeySym> modifiers, KeySym key)
     {
@@ -134,6 +158,107 @@ TEST_F(WindowDialogs, TheFileChosenInTheImportDialogJoinsTheLibrary)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// A path typed into the import dialog's field is taken: a file is imported at once, a folder
+// is shown, and letters typed into its list pick the first name that starts with them.
+// Several files are picked with Ctrl+click.
+TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
+{
+    const QString papers = home.path() + QStringLiteral("/papers");
+    ASSERT_TRUE(QDir().mkpath(papers));
+    for (const QString &name : {QStringLiteral("Report.pdf"), QStringLiteral("Timetable.pdf"),
+                                QStringLiteral("Travel.pdf"), QStringLiteral("Tide tables.pdf")})
+        writePdf(papers + QLatin1Char('/') + name);
+    ASSERT_TRUE(signIn());
+    const struct
+    {
+        const char *name;
+        QString typedPath;
+        // Typed into the list after the path, when the path is a folder.
+        QString typedInList;
+        QString imported;
+        const char *reference;
+    } rows[] = {
+        {"a file", papers + QStringLiteral("/Report.pdf"), QString(), QStringLiteral("Report"),
+         nullptr},
+        {"a folder, then a name's first letters", QStringLiteral("~/papers"), QStringLiteral("tr"),
+         QStringLiteral("Travel"), "import-dialog-folder.png"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        x.click(onScreen(kImportButton));
+        ASSERT_FALSE(settled().isNull());
+        typeIntoPathField(row.typedPath);
+        if (!row.typedInList.isEmpty()) {
+            x.type(row.typedInList);
+            QTest::qWait(500);
+            const auto shown
+                = compareWithReference(grabWindow(window), QString::fromLatin1(row.reference));
+            EXPECT_LT(shown.share, 0.01) << shown.describe();
+            x.pressReturn();
+        }
+        EXPECT_TRUE(waitForEntry(row.imported, QStringLiteral("DocumentType")))
+            << program->output().toStdString();
+        QTest::qWait(500);
+    }
+
+    // The dialog opens on the folder it showed last; Ctrl+click picks two of its files and
+    // the Import button takes both.
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(settled().isNull());
+    x.clickWith({XK_Control_L}, onScreen(kImportSecondRow));
+    x.clickWith({XK_Control_L}, onScreen(kImportThirdRow));
+    QTest::qWait(300);
+    saveForLooking(grabWindow(window), QStringLiteral("corvantine-import-dialog-picked.png"));
+    x.click(onScreen(kImportDialogImportButton));
+    for (const QString &name : {QStringLiteral("Tide tables"), QStringLiteral("Timetable")})
+        EXPECT_TRUE(waitForEntry(name, QStringLiteral("DocumentType")))
+            << name.toStdString() << "\n"
+            << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// Files that come into the folder shown leave the list where it was: the row picked stays
+// picked and in its place on screen, and Return imports it.
+TEST_F(WindowDialogs, TheImportListKeepsItsPlaceWhenTheFolderChanges)
+{
+    const QString many = home.path() + QStringLiteral("/many");
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < 40; ++i)
+        writePdf(QStringLiteral("%1/file-%2.pdf").arg(many).arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(settled().isNull());
+    typeIntoPathField(many);
+    x.type(QStringLiteral("file-30"));
+    QTest::qWait(700);
+    const QImage picked = grabWindow(window);
+    saveForLooking(picked, QStringLiteral("corvantine-import-list-picked.png"));
+
+    // One name sorts before every row, one after them.
+    writePdf(many + QStringLiteral("/aaa.pdf"));
+    writePdf(many + QStringLiteral("/zzz.pdf"));
+    QTest::qWait(1500);
+    const QImage after = grabWindow(window);
+    saveForLooking(after, QStringLiteral("corvantine-import-list-after.png"));
+    // The scroll bar's handle shrinks a little; the rows stay.
+    EXPECT_LT(differingShare(picked, after), 0.002);
+
+    x.pressReturn();
+    EXPECT_TRUE(waitForEntry(QStringLiteral("file-30"), QStringLiteral("DocumentType")))
+        << program->output().toStdString();
+
+    // The list did take the new files in: the dialog opens on the same folder again, and the
+    // last of them is there to pick.
+    QTest::qWait(500);
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(settled().isNull());
+    x.type(QStringLiteral("zz"));
+    x.pressReturn();
+    EXPECT_TRUE(waitForEntry(QStringLiteral("zzz"), QStringLiteral("DocumentType")))
+        << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // The selected notebook, exported with Ctrl+E as a PDF and with Ctrl+Shift+E as a document
 // bundle, lands in the documents folder.
 TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
@@ -176,6 +301,32 @@ TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
             << row.name << ": " << QDir(folder).entryList().join(u' ').toStdString() << "\n"
             << program->output().toStdString();
     }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// An HTML export of a notebook without typed text has nothing to write: the person is told
+// so, and the documents folder is left as it was, without an empty folder in it.
+TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
+{
+    const QString folder = home.path() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kFirstCell));
+    QTest::qWait(500);
+    press({XK_Control_L}, XK_e);
+    x.click(onScreen(kHtmlFormat));
+    QTest::qWait(300);
+    x.click(onScreen(kExportButton));
+    // The notification bar at the foot of the window says what came of it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qGray(grabWindow(window).pixel(kNotificationBar)) < 40; }, 20000))
+        << program->output().toStdString();
+    QTest::qWait(300);
+    const QImage told = grabWindow(window);
+    const auto shown = compareWithReference(told, QStringLiteral("export-no-text.png"));
+    EXPECT_LT(shown.share, 0.01) << shown.describe();
+    EXPECT_TRUE(QDir(folder).isEmpty())
+        << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -206,6 +206,8 @@ protected:
     StoredDocument notes {QStringLiteral("Notes"), 1700000300000, 1, false, 2};
     StoredDocument future {QStringLiteral("Future"), 1700000200000, 99};
     StoredDocument locked {QStringLiteral("Locked"), 1700000100000, 1, true};
+    // Files handed to the program on its command line, which it imports.
+    QStringList arguments;
 
     // The library is shown once this returns true.
     bool signIn(const localcloud::testing::ServerOptions &options = {})
@@ -230,7 +232,7 @@ protected:
         if (qEnvironmentVariableIsSet("QZ_PROGRAM_LOG_RULES"))
             extra.insert(QStringLiteral("QT_LOGGING_RULES"),
                          qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));
-        program = std::make_unique<ProgramRun>(home.path(), extra);
+        program = std::make_unique<ProgramRun>(home.path(), extra, arguments);
         const auto shown = program->waitForWindow();
         if (!shown) {
             ADD_FAILURE() << program->output().toStdString();

@@ -58,12 +58,26 @@ public:
 
     void type(const QString &text)
     {
+        // Characters whose key has a name of its own, and whether Shift makes them on a US
+        // keyboard.
+        static const struct
+        {
+            char c;
+            KeySym symbol;
+            bool shifted;
+        } named[] = {
+            {'-', XK_minus, false}, {'/', XK_slash, false}, {'.', XK_period, false},
+            {' ', XK_space, false}, {'_', XK_minus, true},  {'~', XK_grave, true},
+        };
         for (const QChar c : text) {
-            const bool shifted = c.isUpper();
-            const KeySym symbol = c == QLatin1Char('-') ? XK_minus
-                : c == QLatin1Char(' ')
-                ? XK_space
-                : XStringToKeysym(QString(c.toLower()).toLatin1().constData());
+            bool shifted = c.isUpper();
+            KeySym symbol = XStringToKeysym(QString(c.toLower()).toLatin1().constData());
+            for (const auto &key : named) {
+                if (c == QLatin1Char(key.c)) {
+                    symbol = key.symbol;
+                    shifted = key.shifted;
+                }
+            }
             if (shifted)
                 press(XK_Shift_L, true);
             press(symbol, true);
@@ -102,6 +116,15 @@ public:
         moveTo(at);
         this->button(button, true);
         this->button(button, false);
+    }
+    // A click with modifiers held ("Ctrl+click": {XK_Control_L}).
+    void clickWith(std::initializer_list<KeySym> modifiers, QPoint at)
+    {
+        for (const KeySym modifier : modifiers)
+            press(modifier, true);
+        click(at);
+        for (const KeySym modifier : modifiers)
+            press(modifier, false);
     }
     void doubleClick(QPoint at)
     {

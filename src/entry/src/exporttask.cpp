@@ -99,12 +99,19 @@ bool ExportTask::resolveDestination()
          ++n)
         folder = QStringLiteral("%1 (%2)").arg(base).arg(n);
     settings.path = folder;
+    m_madeFolder = !fileSystem.isDir(folder);
     if (!fileSystem.mkpath(folder)) {
+        m_madeFolder = false;
         Q_EMIT message(tr("Unable to create '%1'").arg(folder));
         finish();
         return false;
     }
     return true;
+}
+
+ExportTask::~ExportTask()
+{
+    disconnect(m_workerEndedConnection);
 }
 
 void ExportTask::execute()
@@ -113,6 +120,13 @@ void ExportTask::execute()
         return;
     if (!initWorker())
         return;
+    // Marked on the worker's thread as it sends the end, ahead of every queued delivery.
+    m_workerEndedConnection = connect(worker().get(), &IDocumentWorker::exportFinished,
+                                      [ended = m_workerEnded] { ended->store(true); });
+    connect(m_document.object().get(), &Entry::exportCanceled, this, &ExportTask::onExportCanceled);
+    // Both come from the worker's thread in the order they were sent.
+    connect(worker().get(), &IDocumentWorker::exportFoundNothing, this,
+            &ExportTask::onExportFoundNothing, Qt::AutoConnection);
     connect(worker().get(), &IDocumentWorker::exportFinished, this, &ExportTask::onExportCompleted,
             Qt::AutoConnection);
     worker()->setPassword(settings.password);
@@ -133,11 +147,42 @@ void ExportTask::onExportCompleted(quint64 jobId, entry::Id id, QStringList path
         else
             Q_EMIT message(tr("Unable to export '%1'").arg(name));
     } else {
-        if (!m_document->isExporting()) {
+        dropEmptyFolder();
+        if (m_cancelledByUser) {
             Q_EMIT abortedByUser(id);
             return;
         }
-        Q_EMIT message(exportFailureText(settings.type).arg(name));
+        if (m_nothingToExport)
+            Q_EMIT message(tr("'%1' has no text to export as HTML").arg(name));
+        else
+            Q_EMIT message(exportFailureText(settings.type).arg(name));
     }
     Q_EMIT filesReady(id, paths);
+}
+
+void ExportTask::onExportCanceled()
+{
+    if (!m_workerEnded->load())
+        m_cancelledByUser = true;
+}
+
+void ExportTask::onExportFoundNothing(quint64 jobId)
+{
+    if (isAwaitedJob(jobId))
+        m_nothingToExport = true;
+}
+
+void ExportTask::dropEmptyFolder()
+{
+    if (!m_madeFolder)
+        return;
+    m_madeFolder = false;
+    FileSystem &fileSystem = FileSystem::instance();
+    if (fileSystem.isDir(settings.path)
+        && fileSystem
+               .entryList(settings.path, {},
+                          FileSystem::Files | FileSystem::Dirs | FileSystem::Hidden)
+               .isEmpty()
+        && !fileSystem.remove(settings.path))
+        LOG_WARNING(lcEntryTasks, "failed to remove the empty export folder {}", settings.path);
 }

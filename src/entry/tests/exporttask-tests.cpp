@@ -4,11 +4,14 @@
 
 #include "testsupport/category-log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -42,6 +45,20 @@ protected:
     {
         task.execute();
         return workers.last();
+    }
+
+    // The end of an export as the worker sends it, from its own thread: the document and the
+    // task hear of it queued, the document first.
+    void endOnWorkerThread(FakeDocumentWorker &worker, quint64 jobId, const QStringList &paths,
+                           bool nothing)
+    {
+        const entry::Id id = document->id();
+        std::thread([&] {
+            if (nothing)
+                Q_EMIT worker.exportFoundNothing(jobId, id);
+            Q_EMIT worker.exportFinished(jobId, id, paths);
+        }).join();
+        QCoreApplication::processEvents();
     }
 
     FakeWorkerFactory workers;
@@ -129,30 +146,76 @@ TEST_F(ExportTaskTest, ABundleOfTheCurrentFormatCarriesNoPageData)
     EXPECT_TRUE(worker->exports[0].pageDataBytes.isEmpty());
 }
 
+// Each outcome on a task of its own, as the worker reports it once per export. The folder the
+// task made for the files stays only when files came into it.
 TEST_F(ExportTaskTest, OutcomesAreReported)
 {
-    auto task = makeTask(Type::Svg, out());
-    runExport(*task);
-    QSignalSpy messages(task.get(), &ExportTask::message);
-    QSignalSpy ready(task.get(), &ExportTask::filesReady);
-    QSignalSpy aborted(task.get(), &ExportTask::abortedByUser);
+    enum class Outcome { Cancelled, Failed, NothingToExport, Written };
+    struct Row
+    {
+        const char *name;
+        Type type;
+        Outcome outcome;
+        QString message;
+        bool ready;
+        bool folderStays;
+    };
+    for (const Row &row : {
+             Row {"cancelled by the user", Type::Svg, Outcome::Cancelled, QString(), false, false},
+             Row {"nothing written", Type::Svg, Outcome::Failed, "Unable to export My.Notes as SVG",
+                  true, false},
+             Row {"no text", Type::Html, Outcome::NothingToExport,
+                  "'My.Notes' has no text to export as HTML", true, false},
+             Row {"written", Type::Svg, Outcome::Written, "Finished exporting 'My.Notes' to '%1'",
+                  true, true},
+         }) {
+        SCOPED_TRACE(row.name);
+        QDir(out()).removeRecursively();
+        auto task = makeTask(row.type, out());
+        FakeDocumentWorker *worker = runExport(*task);
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(QDir(task->settings.path).exists());
+        QSignalSpy messages(task.get(), &ExportTask::message);
+        QSignalSpy ready(task.get(), &ExportTask::filesReady);
+        QSignalSpy aborted(task.get(), &ExportTask::abortedByUser);
 
-    document->setExporting(false);
-    task->onExportCompleted(task->jobId(), document->id(), {});
-    EXPECT_EQ(aborted.count(), 1) << "cancelled by the user";
-    EXPECT_TRUE(ready.isEmpty());
-    EXPECT_TRUE(messages.isEmpty());
+        // The worker's start marks the document as exporting; its end clears that again
+        // before the task hears of it, as in the program.
+        Q_EMIT worker->exportStarted(task->settings.path);
+        // The person's cancel clears it while the worker still runs.
+        if (row.outcome == Outcome::Cancelled)
+            document->setExporting(false);
+        QStringList paths;
+        if (row.outcome == Outcome::Written) {
+            paths = {task->settings.path + QStringLiteral("/0.svg")};
+            touch(paths.first());
+        }
+        endOnWorkerThread(*worker, task->jobId(), paths, row.outcome == Outcome::NothingToExport);
 
-    document->setExporting(true);
-    task->onExportCompleted(task->jobId(), document->id(), {});
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().first().toString(), "Unable to export My.Notes as SVG");
-    EXPECT_EQ(ready.count(), 1);
+        EXPECT_EQ(aborted.count(), row.outcome == Outcome::Cancelled ? 1 : 0);
+        EXPECT_EQ(ready.count(), row.ready ? 1 : 0);
+        if (row.message.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_EQ(messages.last().first().toString(),
+                      row.message.contains("%1") ? row.message.arg(task->settings.path)
+                                                 : row.message);
+        }
+        EXPECT_EQ(QDir(task->settings.path).exists(), row.folderStays);
+    }
+}
 
-    task->onExportCompleted(task->jobId(), document->id(),
-                            {task->settings.path + QStringLiteral("/0.svg")});
-    EXPECT_EQ(messages.last().first().toString(),
-              QStringLiteral("Finished exporting 'My.Notes' to '%1'").arg(task->settings.path));
+// A folder the person had already made, empty, is theirs: a failed export leaves it.
+TEST_F(ExportTaskTest, AFailedExportKeepsAnEmptyFolderThatWasThere)
+{
+    QDir().mkpath(out() + QStringLiteral("/My_Notes"));
+    auto task = makeTask(Type::Png, out());
+    FakeDocumentWorker *worker = runExport(*task);
+    ASSERT_TRUE(worker);
+    Q_EMIT worker->exportStarted(task->settings.path);
+    endOnWorkerThread(*worker, task->jobId(), {}, false);
+    EXPECT_TRUE(QDir(out() + QStringLiteral("/My_Notes")).exists());
 }
 
 TEST_F(ExportTaskTest, EachExportTakesOnlyItsOwnResult)

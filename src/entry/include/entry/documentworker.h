@@ -147,6 +147,8 @@ Q_SIGNALS:
     void documentError(DocumentIO::LoadErrorType error);
     void documentMetadataAvailable(QMap<QString, QVariant> metadata);
     void exportStarted(QString path);
+    // Before an exportFinished without paths: the document held nothing the format exports.
+    void exportFoundNothing(quint64 jobId, entry::Id id);
     void exportFinished(quint64 jobId, entry::Id id, QStringList paths);
     void cleanupStaleResourcesCompleted(bool success);
     void pagesChanged();

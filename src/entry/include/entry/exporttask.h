@@ -12,11 +12,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 class ExportTask : public DocumentTask
 {
     Q_OBJECT
 
 public:
+    ~ExportTask() override;
+
     void execute() override;
 
     DocumentWorkerExportSettings settings;
@@ -42,4 +47,18 @@ private:
     // False when the task ended here.
     bool resolveDestination();
     bool prepareBundle();
+    void onExportFoundNothing(quint64 jobId);
+    // Removes the folder this task made for the export when nothing came into it.
+    void dropEmptyFolder();
+
+    void onExportCanceled();
+
+    bool m_madeFolder = false;
+    bool m_nothingToExport = false;
+    // The document's exporting flag is cleared by every end of an export, and the document
+    // hears of that end before this task does; only a clearing before the worker ended is
+    // the person's cancel.
+    bool m_cancelledByUser = false;
+    std::shared_ptr<std::atomic_bool> m_workerEnded = std::make_shared<std::atomic_bool>(false);
+    QMetaObject::Connection m_workerEndedConnection;
 };

@@ -62,6 +62,9 @@ public:
     int pageLayout = 2;
     // Written by the exporter, read after endExport.
     QList<QString> exportedPaths;
+    // Set by an exporter that wrote nothing because the document holds nothing it exports,
+    // so that the person hears that rather than of a failure.
+    bool nothingToExport = false;
     // For documents backed by a PDF: the source PDF page of each document page.
     QList<int> pdfPageMap;
 };

@@ -152,6 +152,8 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
         }
     }
     exporter->endExport();
+    if (exporter->nothingToExport)
+        Q_EMIT exportFoundNothing(m_currentJobId, id);
     Q_EMIT exportFinished(m_currentJobId, id, exporter->exportedPaths);
 }
 

@@ -21,6 +21,10 @@ HtmlExporter::~HtmlExporter()
 
 QString HtmlExporter::fileName() const
 {
+    // The export task makes a folder of its own for the file; without one the file stays in
+    // the process's private folder for whoever asked for the path.
+    if (!settings.path.isEmpty() && FileSystem::instance().isDir(settings.path))
+        return QStringLiteral("%1/%2.%3").arg(settings.path, baseName, QStringLiteral("html"));
     const QString folder = exportTempFolder();
     if (folder.isEmpty())
         return QString();
@@ -43,6 +47,7 @@ bool HtmlExporter::beginExport()
     }
     m_firstPage = true;
     m_writeFailed = false;
+    m_wroteText = false;
     m_stream = std::make_unique<QTextStream>(&m_text, QIODevice::WriteOnly);
     *m_stream << "<!DOCTYPE html>\n<html>\n<body>";
     drain();
@@ -66,6 +71,8 @@ void HtmlExporter::exportPage(Page *page, int index)
         *m_stream << "<hr>\n";
     if (!scene.rootDocumentVisible())
         return;
+    if (!text->textAt(0, text->length()).trimmed().isEmpty())
+        m_wroteText = true;
     scene::TextContainer container = text->convertToContainer();
     const QList<HtmlParser::HighlightRange> ranges
         = htmlexport::highlightRangesOf(scene, container.paragraphs);
@@ -95,6 +102,13 @@ void HtmlExporter::endExport()
     const bool written = !m_writeFailed && m_file->flush();
     const QString path = fileName();
     close();
+    // A page of nothing but the frame is no export: the person is told there was no text.
+    if (written && !m_wroteText) {
+        LOG_INFO(lcExportHtml, "no text to export in {}", files.id().toString());
+        nothingToExport = true;
+        (void)FileSystem::instance().remove(path);
+        return;
+    }
     if (!written) {
         LOG_WARNING(lcExportHtml, "failed to write {}", path);
         (void)FileSystem::instance().remove(path);

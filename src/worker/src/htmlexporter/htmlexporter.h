@@ -1,8 +1,9 @@
 #pragma once
 
 // Writes the typed text of the exported pages as one HTML file, with the pages' highlighter
-// marks, the pages separated by rules. The file lies in the process's private export folder,
-// named after the entry id; its path is reported once the file is complete.
+// marks, the pages separated by rules. The file is named after the document in the folder
+// the request names, or else after the entry id in the process's private export folder; its
+// path is reported once the file is complete and holds some text.
 
 #include "worker/documentexporter.h"
 
@@ -23,7 +24,8 @@ public:
     bool needsLines() override { return true; }
     bool beginExport() override;
     void exportPage(Page *page, int index) override;
-    // Reports the file only when it was written whole.
+    // Reports the file only when it was written whole and holds text; a document without
+    // text leaves no file and sets nothingToExport.
     void endExport() override;
     // Removes the file.
     void cancelExport() override;
@@ -42,4 +44,6 @@ private:
     std::unique_ptr<QTextStream> m_stream;
     bool m_firstPage = false;
     bool m_writeFailed = false;
+    // Some exported page had visible text that is more than white space.
+    bool m_wroteText = false;
 };

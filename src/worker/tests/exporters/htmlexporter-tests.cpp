@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using HtmlParser::HighlightRange;
@@ -229,6 +231,64 @@ TEST(HtmlExporter, KeepsItsFileInAPrivateFolder)
                   & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup
                      | QFile::WriteGroup | QFile::ExeGroup),
               QFile::Permissions());
+}
+
+// The export task names a folder of the person's for the file; the file is named after the
+// document there, where the person looks for it.
+TEST(HtmlExporter, WritesIntoTheFolderTheRequestNames)
+{
+    HtmlRun run;
+    exporttest::typeText(run.library.addPage().page.scene(), QStringLiteral("some text"));
+    const QString folder = run.library.dir.filePath(QStringLiteral("Out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    run.exporter.settings.path = folder;
+    run.library.prepare(run.exporter, QStringLiteral("My/Notes"));
+    ASSERT_TRUE(run.library.run(run.exporter));
+    ASSERT_EQ(run.exporter.exportedPaths.size(), 1);
+    EXPECT_EQ(QFileInfo(run.exporter.exportedPaths.at(0)).absolutePath(),
+              QFileInfo(folder).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(run.exporter.exportedPaths.at(0)).fileName().endsWith(".html"));
+    EXPECT_TRUE(QString::fromUtf8(qztest::readFile(run.exporter.exportedPaths.at(0)))
+                    .contains("some text"));
+    EXPECT_FALSE(run.exporter.nothingToExport);
+}
+
+// Pages without text, with only white space or with their text hidden give no file at all,
+// and the exporter says there was nothing to export rather than that it failed.
+TEST(HtmlExporter, ADocumentWithoutTextLeavesNoFile)
+{
+    struct Row
+    {
+        const char *label;
+        std::function<void(exporttest::ExportLibrary &)> pages;
+    };
+    const std::vector<Row> rows = {
+        {"no page", [](exporttest::ExportLibrary &) {}},
+        {"no text item", [](exporttest::ExportLibrary &library) { library.addPage(); }},
+        {"white space only",
+         [](exporttest::ExportLibrary &library) {
+             library.addPage();
+             exporttest::typeText(library.addPage().page.scene(), QStringLiteral(" \n\t "));
+         }},
+        {"hidden text",
+         [](exporttest::ExportLibrary &library) {
+             exporttest::typeText(library.addPage().page.scene(), QStringLiteral("hidden"));
+             library.sceneAt(0).setRootDocumentVisible(false);
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        HtmlRun run;
+        row.pages(run.library);
+        const QString folder = run.library.dir.filePath(QStringLiteral("Out"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        run.exporter.settings.path = folder;
+        run.library.prepare(run.exporter);
+        EXPECT_TRUE(run.library.run(run.exporter));
+        EXPECT_TRUE(run.exporter.exportedPaths.isEmpty());
+        EXPECT_TRUE(run.exporter.nothingToExport);
+        EXPECT_TRUE(QDir(folder).isEmpty());
+    }
 }
 
 TEST(HtmlExporter, LeavesNothingWhenCancelledOrFailing)

@@ -1,0 +1,197 @@
+// The search of an open document as a person uses it: a PDF handed to the program on its
+// command line joins the library, is opened, and the search bar, opened with its button,
+// takes the typed term at once. Stepping through the hits turns to each hit's page, only the
+// hits of the page shown are tinted there, and a new term replaces the hits of the last. Pictures
+// are committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+
+#include "pdf-builder.h"
+
+#include <QDirIterator>
+
+// Last: it brings Xlib's macros.
+#include "window-library.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Where things are in the window (window coordinates), as the committed pictures show them.
+const QPoint kSearchButton(841, 62);
+const QPoint kSearchField(503, 111);
+const QPoint kPreviousHitButton(661, 111);
+const QPoint kNextHitButton(816, 111);
+// Below the bar and the search header: the page and the desk around it.
+constexpr int kPageTop = 140;
+
+// Rows of the window, top to bottom, that hold something.
+struct Band
+{
+    int top = 0;
+    int bottom = 0;
+    bool overlaps(const Band &other) const { return top <= other.bottom && other.top <= bottom; }
+};
+
+bool tinted(QRgb pixel)
+{
+    return qBlue(pixel) > qRed(pixel) + 30 && qRed(pixel) > 60;
+}
+
+// The bands of rows below the header with pixels of the search highlights' tint.
+std::vector<Band> tintedBands(const QImage &image)
+{
+    std::vector<Band> bands;
+    for (int y = kPageTop; y < image.height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < image.width() && !any; ++x)
+            any = tinted(image.pixel(x, y));
+        if (!any)
+            continue;
+        if (!bands.empty() && bands.back().bottom == y - 1)
+            bands.back().bottom = y;
+        else
+            bands.push_back({y, y});
+    }
+    return bands;
+}
+
+// Dark ink of the page's text anywhere in the rows of the band.
+bool inkIn(const QImage &image, const Band &band)
+{
+    for (int y = band.top; y <= band.bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 80)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string describe(const std::vector<Band> &bands)
+{
+    std::string text;
+    for (const Band &band : bands)
+        text += std::to_string(band.top) + "-" + std::to_string(band.bottom) + " ";
+    return text;
+}
+
+class SearchWindow : public LibraryWindow
+{
+protected:
+    // Three pages: the word once on the first, none on the second, and twice on the third
+    // higher up, each at a height of its own and all within the first screen of a page.
+    SearchWindow()
+    {
+        pdftest::PdfBuilder pdf;
+        pdftest::PageSpec first;
+        first.content = pdftest::textAt(72, 560, 28, "The harbour at dawn");
+        pdf.addPage(first);
+        pdftest::PageSpec second;
+        second.content = pdftest::textAt(72, 600, 28, "Nothing to find");
+        pdf.addPage(second);
+        pdftest::PageSpec third;
+        third.content = pdftest::textAt(72, 780, 28, "harbour lights")
+            + pdftest::textAt(72, 700, 28, "the old harbour walls");
+        pdf.addPage(third);
+        const QString path = home.path() + QStringLiteral("/Harbour.pdf");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf.build());
+        arguments = {path};
+    }
+
+    bool imported() const
+    {
+        QDirIterator files(libraryRoot(home.path()), {QStringLiteral("*.metadata")}, QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly)
+                && QJsonDocument::fromJson(file.readAll()).object().value("visibleName")
+                    == QStringLiteral("Harbour"))
+                return true;
+        }
+        return false;
+    }
+
+    void saveForLooking(const QImage &image, const QString &name) const
+    {
+        image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    }
+
+    // Clicks and waits until the window has changed and settled.
+    QImage clickAndSettle(QPoint at, const QImage &before)
+    {
+        x.click(onScreen(at));
+        return waitForChange(window, before, 0.0005, 10000);
+    }
+};
+
+TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
+{
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imported(); }, 20000))
+        << program->output().toStdString();
+    // The newest document comes first in the grid; its thumbnail comes in the background.
+    QTest::qWait(1500);
+    library = grabWindow(window);
+    saveForLooking(library, QStringLiteral("corvantine-search-library.png"));
+    x.doubleClick(onScreen(kFirstCell));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour")));
+    const QImage opened = waitForChange(window, library);
+    ASSERT_FALSE(opened.isNull());
+
+    // The field has the keyboard as soon as the bar opens: the term goes straight in.
+    saveForLooking(opened, QStringLiteral("corvantine-search-opened.png"));
+    const QImage open = clickAndSettle(kSearchButton, opened);
+    ASSERT_FALSE(open.isNull());
+    saveForLooking(open, QStringLiteral("corvantine-search-bar.png"));
+    x.type(QStringLiteral("harbour"));
+    x.pressReturn();
+    const QImage firstHit = waitForChange(window, open, 0.0005, 10000);
+    ASSERT_FALSE(firstHit.isNull()) << "no hit shown";
+    const auto first = compareWithReference(firstHit, QStringLiteral("search-first-page.png"));
+    EXPECT_LT(first.share, 0.01) << first.describe();
+    const std::vector<Band> firstBands = tintedBands(firstHit);
+    ASSERT_EQ(firstBands.size(), 1u) << describe(firstBands);
+    EXPECT_TRUE(inkIn(firstHit, firstBands[0]));
+
+    // The next hit is on the third page: the view turns to it, and what is tinted is that
+    // page's two hits over that page's own words.
+    const QImage thirdPage = clickAndSettle(kNextHitButton, firstHit);
+    ASSERT_FALSE(thirdPage.isNull());
+    const auto third = compareWithReference(thirdPage, QStringLiteral("search-third-page.png"));
+    EXPECT_LT(third.share, 0.01) << third.describe();
+    const std::vector<Band> thirdBands = tintedBands(thirdPage);
+    ASSERT_EQ(thirdBands.size(), 2u) << describe(thirdBands);
+    for (const Band &band : thirdBands) {
+        EXPECT_FALSE(band.overlaps(firstBands[0])) << describe(thirdBands);
+        EXPECT_TRUE(inkIn(thirdPage, band))
+            << "a highlight over blank paper: " << describe(thirdBands);
+    }
+    EXPECT_FALSE(inkIn(thirdPage, firstBands[0])) << "the first page is still shown";
+
+    // The last hit is on the same page; stepping back twice turns back to the first page.
+    const QImage lastHit = clickAndSettle(kNextHitButton, thirdPage);
+    ASSERT_FALSE(lastHit.isNull());
+    EXPECT_EQ(describe(tintedBands(lastHit)), describe(thirdBands));
+    const QImage backOnThird = clickAndSettle(kPreviousHitButton, lastHit);
+    ASSERT_FALSE(backOnThird.isNull());
+    const QImage backOnFirst = clickAndSettle(kPreviousHitButton, backOnThird);
+    ASSERT_FALSE(backOnFirst.isNull());
+    EXPECT_EQ(describe(tintedBands(backOnFirst)), describe(firstBands));
+    EXPECT_LT(differingShare(backOnFirst, firstHit), 0.002);
+
+    // A new term replaces the hits of the last one: only its own hit, on the third page.
+    x.click(onScreen(kSearchField));
+    QTest::qWait(200);
+    x.pressChord({XK_Control_L}, XK_a);
+    x.type(QStringLiteral("walls"));
+    x.pressReturn();
+    const QImage walls = waitForChange(window, backOnFirst, 0.0005, 10000);
+    ASSERT_FALSE(walls.isNull());
+    const std::vector<Band> wallsBands = tintedBands(walls);
+    ASSERT_EQ(wallsBands.size(), 1u) << describe(wallsBands);
+    EXPECT_TRUE(wallsBands[0].overlaps(thirdBands[1])) << describe(wallsBands);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+} // namespace
