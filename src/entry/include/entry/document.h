@@ -323,6 +323,8 @@ private:
     void deferOntoApplicationThread(std::function<void(Document &)> work);
 
     bool m_storeContent = true;
+    // Why the last read of the content file refused it; empty once a read succeeds.
+    QString m_contentRefusal;
     QList<int> m_pendingChanges;
     PageMap m_pageMap;
     FileType m_fileType = FileType::Undefined;
