@@ -248,8 +248,14 @@ FocusScope {
             focus: true
             viewportType: SceneView.ClientViewport
             tileSize: Qt.size(256, 256)
+            // Scrolling stops at the paper's edges, and a little past its end.
+            limitScrollingToPaper: true
+            sceneExteriorMode: SceneView.ExcludeMargin
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
+            // Ahead of the page's key handler, which takes every key it knows.
+            Keys.onPressed: event => pageNavigation.handleKey(
+                event, textModeEnabled || (!!controller && controller.textDocumentId !== undefined))
             onSceneKeyActionReceived: action => {
                 if (controller && view.editable)
                     controller.keyAction(action)
@@ -264,6 +270,19 @@ FocusScope {
                     penSurface.setTransform(sceneView.tileManager.sceneToViewTransform)
                 }
             }
+        }
+
+        PageDesk {
+            anchors.fill: sceneView
+            sceneView: sceneView
+        }
+
+        PageNavigation {
+            id: pageNavigation
+
+            objectName: "pageNavigation"
+            anchors.fill: sceneView
+            sceneView: sceneView
         }
 
         // Read-only pages take no ink at all, so a stroke never shows where it is not stored.
