@@ -71,7 +71,8 @@ FocusScope {
         library: LibraryModule.Library
     }
 
-    // Undo and redo act on the page while it has the keyboard, not on the library.
+    // Undo and redo act on the page while it has the keyboard, not on the library; so do the
+    // zoom and the fits.
     function handleAction(action) {
         if (!actions)
             return null
@@ -82,6 +83,25 @@ FocusScope {
         case actions.redoAction:
             return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
                      onTriggered: () => sceneView.controller.redo() }
+        }
+        return pageNavigationAction(action)
+    }
+
+    function pageNavigationAction(action) {
+        if (pageOverviewVisible)
+            return null
+        switch (action) {
+        case actions.zoomInAction:
+            return { enabled: pageNavigation.canZoomIn, onTriggered: pageNavigation.zoomIn }
+        case actions.zoomOutAction:
+            return { enabled: pageNavigation.canZoomOut, onTriggered: pageNavigation.zoomOut }
+        case actions.zoomResetAction:
+            return { enabled: pageNavigation.canResetZoom, onTriggered: pageNavigation.resetZoom }
+        case actions.fitToWidthAction:
+            return { enabled: pageNavigation.canFitToWidth, onTriggered: pageNavigation.fitToWidth }
+        case actions.fitToHeightAction:
+            return { enabled: pageNavigation.canFitToHeight,
+                     onTriggered: pageNavigation.fitToHeight }
         }
         return null
     }

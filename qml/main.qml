@@ -27,7 +27,8 @@ ApplicationWindow {
     // Flips every second; blinking indicators bind to it.
     property bool blinkVisible: true
     // The item that decides the window's actions: the one with the keyboard focus, unless it
-    // or a parent wants the actions to stay with the item before it (`blockFocusForActionHandler`).
+    // or a parent wants the actions to stay with the item before it (`blockFocusForActionHandler`),
+    // or the focus went into a menu of the menu bar.
     property var actionHandler: null
     readonly property bool anyDialogBlocksActions: exportDialog.visible || aboutDialog.visible
                                                    || namingDialog.visible || settingsDialog.visible
@@ -76,6 +77,8 @@ ApplicationWindow {
     }
 
     function updateActionHandler() {
+        if (desktopMenuBar.openMenus > 0)
+            return
         actionHandler = actionManager.handlerAfterFocusMoved(
             activeAppWindow ? activeAppWindow.activeFocusItem : null, actionHandler)
     }
@@ -155,6 +158,8 @@ ApplicationWindow {
     }
 
     menuBar: DesktopMenuBar {
+        id: desktopMenuBar
+
         objectName: "menuBar"
         actions: actionManager
         enabled: !recoverySettings.popupVisible

@@ -16,6 +16,10 @@ MenuBar {
     property string userName
     property string userEmail
     property string accountType
+    // The bar and its open menus take the keyboard focus, yet their items act for the view
+    // that had the focus before: the window keeps that view as the handler of its actions.
+    readonly property bool blockFocusForActionHandler: true
+    property int openMenus: 0
 
     component ActionItem: MenuItem {
         visible: action ? action.visible : false
@@ -27,8 +31,12 @@ MenuBar {
     component EnabledOnlyItem: ActionItem {
         visible: action ? action.visible && action.enabled : false
     }
+    component BarMenu: Menu {
+        onAboutToShow: bar.openMenus += 1
+        onClosed: bar.openMenus -= 1
+    }
 
-    Menu {
+    BarMenu {
         id: documentMenu
 
         title: qsTr("Document")
@@ -44,7 +52,7 @@ MenuBar {
         ActionItem { action: bar.actions.createJotleafAction }
         ActionItem { action: bar.actions.importFilesAction }
     }
-    Menu {
+    BarMenu {
         title: qsTr("Edit")
         ActionItem { action: bar.actions.undoAction }
         ActionItem { action: bar.actions.redoAction }
@@ -69,7 +77,7 @@ MenuBar {
         ActionItem { action: bar.actions.boldAction }
         ActionItem { action: bar.actions.italicAction }
     }
-    Menu {
+    BarMenu {
         title: qsTr("View")
         ActionItem { action: bar.actions.fullScreenAction; visible: Qt.platform.os !== "osx" }
         ActionItem { action: bar.actions.hideTemplateAction }
@@ -79,7 +87,7 @@ MenuBar {
         ActionItem { action: bar.actions.fitToWidthAction }
         ActionItem { action: bar.actions.fitToHeightAction }
     }
-    Menu {
+    BarMenu {
         title: qsTr("Account")
         MenuItem {
             enabled: false
@@ -97,7 +105,7 @@ MenuBar {
         ActionItem { action: bar.actions.settingsAction }
         ActionItem { action: bar.actions.signOutAction }
     }
-    Menu {
+    BarMenu {
         title: qsTr("Help")
         ActionItem { action: bar.actions.aboutAction }
         ActionItem { action: bar.actions.openSupportPageAction }

@@ -1,12 +1,15 @@
 // A notebook page in the program's window, moved about as a person moves it: the wheel and the
 // page keys scroll it to its end, where a stroke drawn near the paper's edge is stored where
-// the pointer drew it. Where the paper is on screen is read from the picture: white paper on
-// a grey desk.
+// the pointer drew it; the View menu zooms and fits it, offering only what would change the
+// view. Where the paper is on screen is read from the picture: white paper on a grey desk.
 
 // Last: it brings Xlib's macros.
 #include "window-library.h"
 
 #include "scene/sceneitem-line.h"
+
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -20,6 +23,14 @@ constexpr int kPageAreaWidth = 1270;
 // The page of a notebook in scene units.
 constexpr double kPaperWidth = 1404;
 constexpr double kPaperHeight = 1872;
+
+const QPoint kViewMenu(186, 19);
+// The zoom and fit items of the open View menu, in its order.
+enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
+QPoint viewMenuItem(ViewItem item)
+{
+    return {205, 99 + 40 * static_cast<int>(item)};
+}
 
 bool isPaper(QRgb pixel)
 {
@@ -90,6 +101,38 @@ protected:
 
     QPoint pageCenter() const { return {kPageAreaWidth / 2, kPageAreaTop + kPageAreaHeight / 2}; }
 
+    void chooseFromViewMenu(ViewItem item)
+    {
+        x.click(onScreen(kViewMenu));
+        QTest::qWait(500);
+        x.click(onScreen(viewMenuItem(item)));
+        QTest::qWait(300);
+    }
+
+    // Which of the View menu's zoom and fit items are offered, as the open menu shows them:
+    // an offered item's text is dark, one that is not is light grey.
+    std::array<bool, 5> offeredInViewMenu()
+    {
+        const QImage closed = windowtest::grabWindow(window);
+        x.click(onScreen(kViewMenu));
+        const QImage open = waitForChange(window, closed, 0.001, 5000);
+        std::array<bool, 5> offered {};
+        for (int i = 0; i < 5; ++i) {
+            const QPoint at = viewMenuItem(static_cast<ViewItem>(i));
+            int darkest = 255;
+            for (int y = at.y() - 8; y <= at.y() + 8; ++y) {
+                for (int x = at.x() - 40; x <= at.x() + 60; ++x)
+                    darkest = std::min(darkest, qGray(open.pixel(x, y)));
+            }
+            offered[i] = darkest < 100;
+        }
+        // Closed as it was opened, by its title in the bar.
+        x.click(onScreen(kViewMenu));
+        x.moveTo(onScreen(pageCenter()));
+        waitForChange(window, open, 0.001, 5000);
+        return offered;
+    }
+
     QImage opened;
 };
 
@@ -156,6 +199,63 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
     EXPECT_NEAR(strokes[0].right(), expected.right(), 3);
     EXPECT_NEAR(strokes[0].top(), expected.top(), 3);
     EXPECT_NEAR(strokes[0].bottom(), expected.bottom(), 3);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The View menu's zoom and fits, each step read off the screen: where the paper is, and
+// which of the menu's items are offered (greyed out items are not).
+TEST_F(PageViewWindow, TheViewMenuZoomsAndFitsThePageAndOffersWhatWouldChangeTheView)
+{
+    ASSERT_TRUE(openNotes());
+    const double heightFit = double(kPageAreaHeight) / kPaperHeight;
+    const struct
+    {
+        const char *name;
+        // The View menu's item to click; none at the start.
+        std::optional<ViewItem> item;
+        // The paper's width on screen, no wider than the window; it stays centred.
+        double paperWidth;
+        // Offered afterwards, in the order of ViewItem.
+        std::array<bool, 5> offered;
+    } steps[] = {
+        {"opened", {}, kPageAreaWidth, {true, true, false, true, true}},
+        {"fit to height",
+         ViewItem::FitToHeight,
+         kPaperWidth * heightFit,
+         {true, true, true, true, false}},
+        {"zoom in",
+         ViewItem::ZoomIn,
+         kPaperWidth * heightFit * 1.25,
+         {true, true, true, true, true}},
+        {"zoom out", ViewItem::ZoomOut, kPaperWidth * heightFit, {true, true, true, true, false}},
+        {"fit to width", ViewItem::FitToWidth, kPageAreaWidth, {true, true, true, false, true}},
+        {"reset zoom", ViewItem::ResetZoom, kPageAreaWidth, {true, true, false, true, true}},
+    };
+    QImage before = opened;
+    for (const auto &step : steps) {
+        if (step.item) {
+            chooseFromViewMenu(*step.item);
+            before = settled(before);
+        }
+        const QRect paper = paperOnScreen(before);
+        EXPECT_NEAR(paper.width(), step.paperWidth, 2) << step.name;
+        EXPECT_NEAR(paper.center().x(), kPageAreaWidth / 2.0, 2) << step.name;
+        EXPECT_EQ(offeredInViewMenu(), step.offered) << step.name;
+        const QRect pageArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight);
+        EXPECT_LT(
+            differingShare(windowtest::grabWindow(window).copy(pageArea), before.copy(pageArea)),
+            0.0005)
+            << step.name << ": looking at the menu changed the view";
+    }
+
+    // The zoom-out shortcut goes down to a quarter of the page's own size and no further;
+    // then zooming out is no longer offered.
+    for (int i = 0; i < 8; ++i) {
+        x.pressChord({XK_Control_L}, XK_minus);
+        before = settled(before);
+    }
+    EXPECT_NEAR(paperOnScreen(before).width(), kPaperWidth / 4, 2);
+    EXPECT_EQ(offeredInViewMenu(), (std::array<bool, 5> {true, false, true, true, true}));
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
