@@ -139,6 +139,9 @@ inline const QPoint kThirdCell(680, 230);
 inline const QPoint kCloseDocumentButton(40, 62);
 inline const QPoint kPreviousPageButton(1057, 62);
 inline const QPoint kNextPageButton(1211, 62);
+// The library's import button, and the first file of the import dialog's home folder.
+inline const QPoint kImportButton(565, 63);
+inline const QPoint kImportFileRow(443, 408);
 
 // The program with a library of three documents, paired with a local cloud by a typed code.
 class LibraryWindow : public ::testing::Test

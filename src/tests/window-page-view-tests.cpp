@@ -8,6 +8,9 @@
 
 #include "scene/sceneitem-line.h"
 
+#include <QPainter>
+#include <QPdfWriter>
+
 #include <array>
 #include <optional>
 
@@ -56,6 +59,16 @@ QRect paperOnScreen(const QImage &shown)
         }
     }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+int darkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
 }
 
 // The scene bounds of each stroke of the page file.
@@ -256,6 +269,53 @@ TEST_F(PageViewWindow, TheViewMenuZoomsAndFitsThePageAndOffersWhatWouldChangeThe
     }
     EXPECT_NEAR(paperOnScreen(before).width(), kPaperWidth / 4, 2);
     EXPECT_EQ(offeredInViewMenu(), (std::array<bool, 5> {true, false, true, true, true}));
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A PDF page opens fitted to the window's width, which shows less than half of it: the wheel
+// reaches its end and Page Up its top again, and fitting it to its height shows all of it.
+TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
+{
+    {
+        QPdfWriter pdf(home.path() + QStringLiteral("/Travel plan.pdf"));
+        QPainter painter(&pdf);
+        painter.setFont(QFont(QStringLiteral("Sans"), 40));
+        painter.drawText(QPointF(1000, 1500), QStringLiteral("Day one"));
+    }
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(waitForChange(window, library).isNull());
+    x.doubleClick(onScreen(kImportFileRow));
+    // The imported document is the newest: the first of the grid.
+    ASSERT_FALSE(waitForChange(window, library, 0.002).isNull());
+    QTest::qWait(1500);
+    x.doubleClick(onScreen(kFirstCell));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Travel plan")))
+        << program->output().toStdString();
+    QTest::qWait(1500);
+    const QImage top = windowtest::grabWindow(window);
+    const QRect topArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight / 3);
+    EXPECT_EQ(paperOnScreen(top), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_GT(darkPixels(top.copy(topArea)), 50);
+
+    // At the end the view is still all paper, without the text at the page's top.
+    x.wheel(onScreen(pageCenter()), 30);
+    const QImage end = settled(top);
+    EXPECT_EQ(paperOnScreen(end), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_EQ(darkPixels(end.copy(topArea)), 0);
+    for (int i = 0; i < 4; ++i)
+        x.pressKey(XK_Page_Up);
+    EXPECT_LT(differingShare(settled(end), top), 0.001);
+
+    // The whole A4 page, on the desk.
+    chooseFromViewMenu(ViewItem::FitToHeight);
+    const QImage fitted = settled(top);
+    const QRect whole = paperOnScreen(fitted);
+    // Within a pixel: the fit's scale need not put the page's edges on whole pixels.
+    EXPECT_NEAR(whole.top(), kPageAreaTop, 1);
+    EXPECT_NEAR(whole.height(), kPageAreaHeight, 1);
+    EXPECT_NEAR(double(whole.width()) / whole.height(), 210.0 / 297.0, 0.01);
+    EXPECT_NEAR(whole.center().x(), kPageAreaWidth / 2.0, 2);
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
