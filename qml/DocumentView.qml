@@ -99,7 +99,8 @@ FocusScope {
         library: LibraryModule.Library
     }
 
-    // Undo and redo act on the page while it has the keyboard, not on the library.
+    // Undo and redo act on the page while it has the keyboard, not on the library; so do the
+    // zoom and the fits.
     function handleAction(action) {
         if (!actions)
             return null
@@ -110,6 +111,25 @@ FocusScope {
         case actions.redoAction:
             return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
                      onTriggered: () => sceneView.controller.redo() }
+        }
+        return pageNavigationAction(action)
+    }
+
+    function pageNavigationAction(action) {
+        if (pageOverviewVisible)
+            return null
+        switch (action) {
+        case actions.zoomInAction:
+            return { enabled: pageNavigation.canZoomIn, onTriggered: pageNavigation.zoomIn }
+        case actions.zoomOutAction:
+            return { enabled: pageNavigation.canZoomOut, onTriggered: pageNavigation.zoomOut }
+        case actions.zoomResetAction:
+            return { enabled: pageNavigation.canResetZoom, onTriggered: pageNavigation.resetZoom }
+        case actions.fitToWidthAction:
+            return { enabled: pageNavigation.canFitToWidth, onTriggered: pageNavigation.fitToWidth }
+        case actions.fitToHeightAction:
+            return { enabled: pageNavigation.canFitToHeight,
+                     onTriggered: pageNavigation.fitToHeight }
         }
         return null
     }
@@ -291,8 +311,14 @@ FocusScope {
             focus: true
             viewportType: SceneView.ClientViewport
             tileSize: Qt.size(256, 256)
+            // Scrolling stops at the paper's edges, and a little past its end.
+            limitScrollingToPaper: true
+            sceneExteriorMode: SceneView.ExcludeMargin
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
+            // Ahead of the page's key handler, which takes every key it knows.
+            Keys.onPressed: event => pageNavigation.handleKey(
+                event, textModeEnabled || (!!controller && controller.textDocumentId !== undefined))
             // Keys that reach the page show where the text cursor is.
             onSceneKeyActionReceived: action => {
                 if (controller && view.editable)
@@ -308,6 +334,19 @@ FocusScope {
                     penSurface.setTransform(sceneView.tileManager.sceneToViewTransform)
                 }
             }
+        }
+
+        PageDesk {
+            anchors.fill: sceneView
+            sceneView: sceneView
+        }
+
+        PageNavigation {
+            id: pageNavigation
+
+            objectName: "pageNavigation"
+            anchors.fill: sceneView
+            sceneView: sceneView
         }
 
         // Read-only pages take no ink at all, so a stroke never shows where it is not stored.

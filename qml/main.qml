@@ -27,7 +27,8 @@ ApplicationWindow {
     // Flips every second; blinking indicators bind to it.
     property bool blinkVisible: true
     // The item that decides the window's actions: the one with the keyboard focus, unless it
-    // or a parent wants the actions to stay with the item before it (`blockFocusForActionHandler`).
+    // or a parent wants the actions to stay with the item before it (`blockFocusForActionHandler`),
+    // or the focus went into the menu bar or one of its menus.
     property var actionHandler: null
     readonly property bool anyDialogBlocksActions: exportDialog.visible || aboutDialog.visible
                                                    || namingDialog.visible || settingsDialog.visible

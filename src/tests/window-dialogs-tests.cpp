@@ -23,12 +23,6 @@ using namespace windowtest;
 // Where things are in the window (window coordinates), as the committed pictures show them.
 const QPoint kNotebookButton(241, 63);
 const QPoint kFolderButton(349, 63);
-const QPoint kImportButton(565, 63);
-const QPoint kImportFileRow(443, 457);
-const QPoint kImportPathField(690, 249);
-const QPoint kImportSecondRow(443, 337);
-const QPoint kImportThirdRow(443, 377);
-const QPoint kImportDialogImportButton(818, 705);
 const QPoint kExportButton(530, 653);
 const QPoint kHtmlFormat(445, 469);
 const QPoint kNotificationBar(300, 850);

@@ -198,6 +198,14 @@ inline const QPoint kNextPageButton(1211, 62);
 inline const QPoint kPagesButton(842, 62);
 inline const QPoint kAddPageButton(950, 62);
 inline const QPoint kAddPageCell(136, 631);
+// The library's import button, and the import dialog's places: its first file row (after the
+// folders of its home folder), the path field, the next rows and its import button.
+inline const QPoint kImportButton(565, 63);
+inline const QPoint kImportFileRow(443, 457);
+inline const QPoint kImportPathField(690, 249);
+inline const QPoint kImportSecondRow(443, 337);
+inline const QPoint kImportThirdRow(443, 377);
+inline const QPoint kImportDialogImportButton(818, 705);
 
 // The program with a library of three documents, paired with a local cloud by a typed code.
 class LibraryWindow : public ::testing::Test

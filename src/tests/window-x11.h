@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTest>
 
+#include <cstdlib>
 #include <initializer_list>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -133,6 +134,21 @@ public:
             button(1, true);
             button(1, false);
         }
+    }
+    // Wheel notches at a point: positive turns towards the person (down), negative away; the
+    // modifiers are held meanwhile ({XK_Control_L} to zoom).
+    void wheel(QPoint at, int notches, std::initializer_list<KeySym> modifiers = {})
+    {
+        moveTo(at);
+        for (const KeySym modifier : modifiers)
+            press(modifier, true);
+        const unsigned int which = notches > 0 ? 5 : 4;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            button(which, true);
+            button(which, false);
+        }
+        for (const KeySym modifier : modifiers)
+            press(modifier, false);
     }
     // A stroke from one point to another in small steps, as a hand moves.
     void drag(QPoint from, QPoint to, int steps = 30)

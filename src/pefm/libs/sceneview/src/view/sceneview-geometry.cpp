@@ -150,7 +150,11 @@ ResizeResult resizeFocalPoint(const ResizeFacts &facts)
 
 QRectF sceneExteriorBoundary(const BoundaryFacts &facts)
 {
-    QRectF extended = facts.extendedContentRect;
+    // The scene announces its extended rectangle united with the primary content when either
+    // changes, but the stored register alone when the controller asks for its state; a page
+    // that never stored one (any fresh notebook page) would then have no exterior at all and
+    // scroll without end. Uniting here makes both announcements give the same boundary.
+    QRectF extended = facts.extendedContentRect.united(facts.primaryContentRect);
     if (facts.notePage)
         extended.setBottom(
             std::max(facts.boundingRect.bottom(), facts.paperPortraitBounds.bottom()));

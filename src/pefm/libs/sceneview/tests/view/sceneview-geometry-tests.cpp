@@ -310,6 +310,17 @@ TEST(SceneViewGeometry, Boundaries)
     excluded.boundingRect = QRectF(-800, 100, 900, 200);
     EXPECT_EQ(geometry::sceneExteriorBoundary(excluded), QRectF(-936, 0, 1872, 1872));
 
+    // A fresh notebook page has stored no extended rectangle: its exterior still holds the
+    // primary content, and without the margin it is the paper.
+    geometry::BoundaryFacts fresh;
+    fresh.notePage = true;
+    fresh.paperPortraitBounds = QRectF(-702, 0, 1404, 1872);
+    fresh.paperNoteBounds = QRectF(-936, 0, 1872, 1404);
+    fresh.primaryContentRect = fresh.paperNoteBounds;
+    EXPECT_EQ(geometry::sceneExteriorBoundary(fresh), QRectF(-936, 0, 1872, 1872));
+    fresh.excludeMargin = true;
+    EXPECT_EQ(geometry::sceneExteriorBoundary(fresh), QRectF(-702, 0, 1404, 1872));
+
     geometry::BoundaryFacts pdf;
     pdf.excludeMargin = true;
     pdf.boundingRect = QRectF(0, 0, 10, 10);

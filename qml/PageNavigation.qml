@@ -1,0 +1,133 @@
+import QtQuick
+import com.corvantine 1.0
+
+// Scrolling and zooming the page of a scene view, as the wheel, the keys and the View menu ask
+// for them. The tile manager keeps the view inside the page's scroll boundary, so nothing here
+// clamps a scroll. Scales are view pixels per scene unit; the page is the scene view's
+// exterior boundary, which grows with what is drawn beyond the paper.
+Item {
+    id: navigation
+
+    required property var sceneView
+    readonly property var tileManager: sceneView.tileManager
+    readonly property rect page: sceneView.sceneExteriorBoundary
+    readonly property real scale: tileManager ? tileManager.scale : 0
+    readonly property point center: tileManager ? tileManager.center : Qt.point(0, 0)
+    // The default scale is only known while the view is active; asked otherwise it warns.
+    readonly property real defaultScale: sceneView.status === SceneView.Active
+                                         ? sceneView.defaultScale : 0
+    readonly property real widthFitScale: page.width > 0 ? sceneView.width / page.width : 0
+    readonly property real heightFitScale: page.height > 0 ? sceneView.height / page.height : 0
+    // A zoom step of the menu and of one wheel notch.
+    readonly property real zoomStep: 1.25
+    // From a quarter to four times the default, and always far enough for both fits.
+    readonly property real minimumScale: Math.min(defaultScale / 4, widthFitScale, heightFitScale)
+    readonly property real maximumScale: Math.max(defaultScale * 4, widthFitScale, heightFitScale)
+    // One wheel notch in view pixels, and an arrow key's step.
+    readonly property real wheelNotch: 120
+    readonly property real keyStep: 40
+
+    readonly property bool ready: !!tileManager && scale > 0 && defaultScale > 0
+                                  && page.width > 0 && page.height > 0
+    readonly property bool canZoomIn: ready && scale < maximumScale && !sameScale(scale, maximumScale)
+    readonly property bool canZoomOut: ready && scale > minimumScale && !sameScale(scale, minimumScale)
+    readonly property bool canResetZoom: ready && !sameScale(scale, defaultScale)
+    // A fit that would move the view by less than a pixel has nothing to do.
+    readonly property bool canFitToWidth: ready
+        && (!sameScale(scale, widthFitScale) || !samePixel(center.x, pageCenter().x))
+    readonly property bool canFitToHeight: ready
+        && (!sameScale(scale, heightFitScale) || !samePixel(center.x, pageCenter().x)
+            || !samePixel(center.y, pageCenter().y))
+
+    function sameScale(a, b) {
+        return Math.abs(a - b) <= 1e-9 * Math.max(Math.abs(a), Math.abs(b))
+    }
+    // Two scene coordinates that the view shows within one pixel of each other.
+    function samePixel(a, b) {
+        return Math.abs(a - b) * scale < 1
+    }
+    function pageCenter() {
+        return Qt.point(page.x + page.width / 2, page.y + page.height / 2)
+    }
+    function viewCenter() {
+        return Qt.point(sceneView.width / 2, sceneView.height / 2)
+    }
+
+    // Positive distances show what lies right of and below the view, in view pixels.
+    function scrollBy(dx, dy) {
+        if (tileManager)
+            tileManager.moveViewBy(Qt.point(-dx, -dy))
+    }
+    // Keeps the scene point under `viewPoint` where it is; the scale stays within its limits.
+    function zoomBy(factor, viewPoint) {
+        if (!ready)
+            return
+        const target = Math.max(minimumScale, Math.min(maximumScale, scale * factor))
+        if (!sameScale(target, scale))
+            tileManager.zoomOnPoint(viewPoint, target / scale)
+    }
+    function zoomIn() { zoomBy(zoomStep, viewCenter()) }
+    function zoomOut() { zoomBy(1 / zoomStep, viewCenter()) }
+    function resetZoom() { zoomBy(defaultScale / scale, viewCenter()) }
+    // The page's width across the view; what was in the middle of the view stays there.
+    function fitToWidth() {
+        if (ready)
+            sceneView.setFocalPoint(Qt.point(pageCenter().x, center.y), widthFitScale)
+    }
+    // The whole page in the view.
+    function fitToHeight() {
+        if (ready)
+            sceneView.setFocalPoint(pageCenter(), heightFitScale)
+    }
+
+    // The page keys always scroll; the arrow keys only while no text takes them for its cursor.
+    function handleKey(event, textEditing) {
+        if (!ready)
+            return
+        if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+            scrollBy(0, event.key === Qt.Key_PageDown ? sceneView.height : -sceneView.height)
+            event.accepted = true
+            return
+        }
+        if (textEditing || (event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
+            return
+        switch (event.key) {
+        case Qt.Key_Down:
+            scrollBy(0, keyStep)
+            break
+        case Qt.Key_Up:
+            scrollBy(0, -keyStep)
+            break
+        case Qt.Key_Right:
+            scrollBy(keyStep, 0)
+            break
+        case Qt.Key_Left:
+            scrollBy(-keyStep, 0)
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+
+    // The wheel scrolls, by its pixels where it gives them (a touchpad); with Ctrl it zooms on
+    // the pointer, a step a notch.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            if (wheel.modifiers & Qt.ControlModifier) {
+                const notches = wheel.angleDelta.y / 120
+                if (notches !== 0)
+                    navigation.zoomBy(Math.pow(navigation.zoomStep, notches),
+                                      Qt.point(wheel.x, wheel.y))
+            } else if (wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0) {
+                navigation.scrollBy(-wheel.pixelDelta.x, -wheel.pixelDelta.y)
+            } else {
+                navigation.scrollBy(-wheel.angleDelta.x / 120 * navigation.wheelNotch,
+                                    -wheel.angleDelta.y / 120 * navigation.wheelNotch)
+            }
+            wheel.accepted = true
+        }
+    }
+}

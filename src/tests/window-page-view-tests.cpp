@@ -1,0 +1,322 @@
+// A notebook page in the program's window, moved about as a person moves it: the wheel and the
+// page keys scroll it to its end, where a stroke drawn near the paper's edge is stored where
+// the pointer drew it; the View menu zooms and fits it, offering only what would change the
+// view. Where the paper is on screen is read from the picture: white paper on a grey desk.
+
+// Last: it brings Xlib's macros.
+#include "window-library.h"
+
+#include "scene/sceneitem-line.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+using namespace windowtest;
+
+// The page area of the document view, in window coordinates: below the menu bar and the
+// document's bar, the whole width of the window.
+constexpr int kPageAreaTop = 88;
+constexpr int kPageAreaHeight = 875 - kPageAreaTop;
+constexpr int kPageAreaWidth = 1270;
+// The page of a notebook in scene units.
+constexpr double kPaperWidth = 1404;
+constexpr double kPaperHeight = 1872;
+
+const QPoint kViewMenu(186, 19);
+// The zoom and fit items of the open View menu, in its order.
+enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
+QPoint viewMenuItem(ViewItem item)
+{
+    return {205, 99 + 40 * static_cast<int>(item)};
+}
+
+bool isPaper(QRgb pixel)
+{
+    return pixel == qRgb(255, 255, 255);
+}
+
+// The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the
+// page area, ink and all.
+QRect paperOnScreen(const QImage &shown)
+{
+    int left = shown.width();
+    int right = -1;
+    int top = shown.height();
+    int bottom = -1;
+    for (int y = kPageAreaTop; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (!isPaper(shown.pixel(x, y)))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+int darkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
+}
+
+// The scene bounds of each stroke of the page file.
+QList<QRectF> strokeBoundsOnDisk(const QString &path)
+{
+    QList<QRectF> bounds;
+    Scene scene;
+    if (!PageIO::readSceneFile(path, scene, 0).success)
+        return bounds;
+    for (const auto &node : scene.tree().sortedNodes()) {
+        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
+            if (const SceneLineItem *line = asLineItem(item.get()))
+                bounds.append(line->line.pointsBoundingRect().translated(node->origin()));
+        }
+    }
+    return bounds;
+}
+
+class PageViewWindow : public LibraryWindow
+{
+protected:
+    // Opens the notebook and waits until its page takes input.
+    bool openNotes()
+    {
+        if (!signIn())
+            return false;
+        opened = openByDoubleClick(kFirstCell);
+        if (opened.isNull() || !waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes"))) {
+            ADD_FAILURE() << program->output().toStdString();
+            return false;
+        }
+        QTest::qWait(1000);
+        opened = windowtest::grabWindow(window);
+        return true;
+    }
+
+    // The picture once the view has stopped changing after an input.
+    QImage settled(const QImage &before)
+    {
+        const QImage changed = waitForChange(window, before, 0.0005, 10000);
+        return changed.isNull() ? windowtest::grabWindow(window) : changed;
+    }
+
+    QPoint pageCenter() const { return {kPageAreaWidth / 2, kPageAreaTop + kPageAreaHeight / 2}; }
+
+    void chooseFromViewMenu(ViewItem item)
+    {
+        x.click(onScreen(kViewMenu));
+        QTest::qWait(500);
+        x.click(onScreen(viewMenuItem(item)));
+        QTest::qWait(300);
+    }
+
+    // Which of the View menu's zoom and fit items are offered, as the open menu shows them:
+    // an offered item's text is dark, one that is not is light grey.
+    std::array<bool, 5> offeredInViewMenu()
+    {
+        const QImage closed = windowtest::grabWindow(window);
+        x.click(onScreen(kViewMenu));
+        const QImage open = waitForChange(window, closed, 0.001, 5000);
+        std::array<bool, 5> offered {};
+        for (int i = 0; i < 5; ++i) {
+            const QPoint at = viewMenuItem(static_cast<ViewItem>(i));
+            int darkest = 255;
+            for (int y = at.y() - 8; y <= at.y() + 8; ++y) {
+                for (int x = at.x() - 40; x <= at.x() + 60; ++x)
+                    darkest = std::min(darkest, qGray(open.pixel(x, y)));
+            }
+            offered[i] = darkest < 100;
+        }
+        // Closed as it was opened, by its title in the bar.
+        x.click(onScreen(kViewMenu));
+        x.moveTo(onScreen(pageCenter()));
+        waitForChange(window, open, 0.001, 5000);
+        return offered;
+    }
+
+    QImage opened;
+};
+
+TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItIsDrawn)
+{
+    ASSERT_TRUE(openNotes());
+    // At its start the page is shown at its own size from its top: wider than the window,
+    // taller than the page area.
+    EXPECT_EQ(paperOnScreen(opened), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+
+    // At the end of the scroll the paper's bottom edge stands a fifth of a view height below
+    // the top of the page area, with the desk under it.
+    x.wheel(onScreen(pageCenter()), 30);
+    const QImage end = settled(opened);
+    const QRect paper = paperOnScreen(end);
+    const int edge = kPageAreaTop + kPageAreaHeight / 5;
+    EXPECT_NEAR(paper.bottom() + 1, edge, 2) << program->output().toStdString();
+    EXPECT_EQ(paper.left(), 0);
+    EXPECT_EQ(paper.top(), kPageAreaTop);
+    EXPECT_FALSE(isPaper(end.pixel(pageCenter())));
+
+    // A stroke just above the edge; the stored stroke lies where the pointer went, taking
+    // the edge on screen for the paper's bottom at y 1872 and the window's middle for x 0.
+    const int bottomEdge = paper.bottom() + 1;
+    const QPoint from(300, bottomEdge - 40);
+    const QPoint to(700, bottomEdge - 20);
+    x.drag(onScreen(from), onScreen(to));
+    const QImage inked = settled(end);
+    EXPECT_TRUE(inkNear(inked, (from + to) / 2));
+    const auto sceneOf = [&](QPoint at) {
+        return QPointF(at.x() - kPageAreaWidth / 2, kPaperHeight - (bottomEdge - at.y()));
+    };
+
+    // Back to the top with Page Up, and to the end again with Page Down.
+    for (int i = 0; i < 4; ++i)
+        x.pressKey(XK_Page_Up);
+    EXPECT_LT(differingShare(settled(inked), opened), 0.001);
+    for (int i = 0; i < 4; ++i)
+        x.pressKey(XK_Page_Down);
+    EXPECT_LT(differingShare(settled(opened), inked), 0.001);
+
+    // The arrow keys scroll by steps: three up move the edge down by as much as a notch.
+    for (int i = 0; i < 3; ++i)
+        x.pressKey(XK_Up);
+    const QImage stepped = settled(inked);
+    EXPECT_NEAR(paperOnScreen(stepped).bottom() + 1, bottomEdge + 120, 1);
+
+    // Ctrl and two notches of the wheel towards the person zoom out by two steps: the paper,
+    // narrower than the window now, shows its sides and its end against the desk.
+    x.wheel(onScreen(QPoint(kPageAreaWidth / 2, bottomEdge + 100)), 2, {XK_Control_L});
+    const QImage zoomed = settled(stepped);
+    EXPECT_NEAR(paperOnScreen(zoomed).width(), kPaperWidth / 1.25 / 1.25, 2);
+    const auto picture = compareWithReference(zoomed, QStringLiteral("page-end-zoomed-out.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+
+    x.click(onScreen(kCloseDocumentButton));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
+        << program->output().toStdString();
+    const QList<QRectF> strokes = strokeBoundsOnDisk(pagePath(notes));
+    ASSERT_EQ(strokes.size(), 1);
+    const QRectF expected = QRectF(sceneOf(from), sceneOf(to)).normalized();
+    EXPECT_NEAR(strokes[0].left(), expected.left(), 3);
+    EXPECT_NEAR(strokes[0].right(), expected.right(), 3);
+    EXPECT_NEAR(strokes[0].top(), expected.top(), 3);
+    EXPECT_NEAR(strokes[0].bottom(), expected.bottom(), 3);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The View menu's zoom and fits, each step read off the screen: where the paper is, and
+// which of the menu's items are offered (greyed out items are not).
+TEST_F(PageViewWindow, TheViewMenuZoomsAndFitsThePageAndOffersWhatWouldChangeTheView)
+{
+    ASSERT_TRUE(openNotes());
+    const double heightFit = double(kPageAreaHeight) / kPaperHeight;
+    const struct
+    {
+        const char *name;
+        // The View menu's item to click; none at the start.
+        std::optional<ViewItem> item;
+        // The paper's width on screen, no wider than the window; it stays centred.
+        double paperWidth;
+        // Offered afterwards, in the order of ViewItem.
+        std::array<bool, 5> offered;
+    } steps[] = {
+        {"opened", {}, kPageAreaWidth, {true, true, false, true, true}},
+        {"fit to height",
+         ViewItem::FitToHeight,
+         kPaperWidth * heightFit,
+         {true, true, true, true, false}},
+        {"zoom in",
+         ViewItem::ZoomIn,
+         kPaperWidth * heightFit * 1.25,
+         {true, true, true, true, true}},
+        {"zoom out", ViewItem::ZoomOut, kPaperWidth * heightFit, {true, true, true, true, false}},
+        {"fit to width", ViewItem::FitToWidth, kPageAreaWidth, {true, true, true, false, true}},
+        {"reset zoom", ViewItem::ResetZoom, kPageAreaWidth, {true, true, false, true, true}},
+    };
+    QImage before = opened;
+    for (const auto &step : steps) {
+        if (step.item) {
+            chooseFromViewMenu(*step.item);
+            before = settled(before);
+        }
+        const QRect paper = paperOnScreen(before);
+        EXPECT_NEAR(paper.width(), step.paperWidth, 2) << step.name;
+        EXPECT_NEAR(paper.center().x(), kPageAreaWidth / 2.0, 2) << step.name;
+        EXPECT_EQ(offeredInViewMenu(), step.offered) << step.name;
+        const QRect pageArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight);
+        EXPECT_LT(
+            differingShare(windowtest::grabWindow(window).copy(pageArea), before.copy(pageArea)),
+            0.0005)
+            << step.name << ": looking at the menu changed the view";
+    }
+
+    // The zoom-out shortcut goes down to a quarter of the page's own size and no further;
+    // then zooming out is no longer offered.
+    for (int i = 0; i < 8; ++i) {
+        x.pressChord({XK_Control_L}, XK_minus);
+        before = settled(before);
+    }
+    EXPECT_NEAR(paperOnScreen(before).width(), kPaperWidth / 4, 2);
+    EXPECT_EQ(offeredInViewMenu(), (std::array<bool, 5> {true, false, true, true, true}));
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A PDF page opens fitted to the window's width, which shows less than half of it: the wheel
+// reaches its end and Page Up its top again, and fitting it to its height shows all of it.
+TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
+{
+    {
+        QPdfWriter pdf(home.path() + QStringLiteral("/Travel plan.pdf"));
+        QPainter painter(&pdf);
+        painter.setFont(QFont(QStringLiteral("Sans"), 40));
+        painter.drawText(QPointF(1000, 1500), QStringLiteral("Day one"));
+    }
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(waitForChange(window, library).isNull());
+    x.doubleClick(onScreen(kImportFileRow));
+    // The imported document is the newest: the first of the grid.
+    ASSERT_FALSE(waitForChange(window, library, 0.002).isNull());
+    QTest::qWait(1500);
+    x.doubleClick(onScreen(kFirstCell));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Travel plan")))
+        << program->output().toStdString();
+    QTest::qWait(1500);
+    const QImage top = windowtest::grabWindow(window);
+    const QRect topArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight / 3);
+    EXPECT_EQ(paperOnScreen(top), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_GT(darkPixels(top.copy(topArea)), 50);
+
+    // At the end the view is still all paper, without the text at the page's top.
+    x.wheel(onScreen(pageCenter()), 30);
+    const QImage end = settled(top);
+    EXPECT_EQ(paperOnScreen(end), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_EQ(darkPixels(end.copy(topArea)), 0);
+    for (int i = 0; i < 4; ++i)
+        x.pressKey(XK_Page_Up);
+    EXPECT_LT(differingShare(settled(end), top), 0.001);
+
+    // The whole A4 page, on the desk.
+    chooseFromViewMenu(ViewItem::FitToHeight);
+    const QImage fitted = settled(top);
+    const QRect whole = paperOnScreen(fitted);
+    // Within a pixel: the fit's scale need not put the page's edges on whole pixels.
+    EXPECT_NEAR(whole.top(), kPageAreaTop, 1);
+    EXPECT_NEAR(whole.height(), kPageAreaHeight, 1);
+    EXPECT_NEAR(double(whole.width()) / whole.height(), 210.0 / 297.0, 0.01);
+    EXPECT_NEAR(whole.center().x(), kPageAreaWidth / 2.0, 2);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+} // namespace
