@@ -282,6 +282,8 @@ FocusScope {
             anchors.fill: parent
             focus: true
             viewportType: SceneView.ClientViewport
+            // A page only shown takes no composed text either.
+            imReadOnly: !view.editable
             tileSize: Qt.size(256, 256)
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
