@@ -310,6 +310,8 @@ FocusScope {
             anchors.fill: parent
             focus: true
             viewportType: SceneView.ClientViewport
+            // A page only shown takes no composed text either.
+            imReadOnly: !view.editable
             tileSize: Qt.size(256, 256)
             // Scrolling stops at the paper's edges, and a little past its end.
             limitScrollingToPaper: true

@@ -167,6 +167,32 @@ TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// Two long, brisk mouse strokes side by side: the ballpoint's ink does not skip inside them,
+// on screen as soon as each is drawn and once the worker's tiles hold them.
+TEST_F(DocumentWindow, BriskLongStrokesShowNoWhiteInside)
+{
+    ASSERT_TRUE(signIn());
+    ASSERT_FALSE(openByDoubleClick(kFirstCell).isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    QTest::qWait(1000);
+    const QPoint starts[] = {{100, 300}, {100, 400}};
+    const QPoint run(1050, 20);
+    QImage drawn[2];
+    for (int i = 0; i < 2; ++i) {
+        x.drag(onScreen(starts[i]), onScreen(starts[i] + run), 40);
+        QTest::qWait(300);
+        drawn[i] = windowtest::grabWindow(window);
+    }
+    QTest::qWait(1500);
+    const QImage tiles = windowtest::grabWindow(window);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(unevenInk(drawn[i], starts[i], starts[i] + run), QList<int>()) << "drawn";
+        EXPECT_EQ(unevenInk(tiles, starts[i], starts[i] + run), QList<int>()) << "tiles";
+    }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // Documents that cannot be opened as they are: the window says why or asks first, and the
 // document stays closed (the title names no document) until the person says otherwise.
 TEST_F(DocumentWindow, DocumentsThatCannotOpenAsTheyAreStayClosed)

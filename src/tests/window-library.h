@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 // Last: it brings Xlib's macros.
@@ -180,6 +181,20 @@ inline bool inkNear(const QImage &image, QPoint at)
         }
     }
     return false;
+}
+
+// The columns of a straight stroke from `from` to `to` (window coordinates, 2 pixels wide
+// or more) whose pixel nearest the centre line is not ink.
+inline QList<int> unevenInk(const QImage &image, QPoint from, QPoint to)
+{
+    QList<int> columns;
+    for (int x = from.x() + 6; x < to.x() - 6; ++x) {
+        const double centre
+            = from.y() + (x + 0.5 - from.x()) / (to.x() - from.x()) * (to.y() - from.y());
+        if (qGray(image.pixel(x, static_cast<int>(std::floor(centre)))) >= 128)
+            columns.append(x);
+    }
+    return columns;
 }
 
 inline bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &title,

@@ -2,8 +2,12 @@
 #include "peninput-log.h"
 #include "shared/log.h"
 
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 #include <private/qquickitem_p.h>
 
@@ -76,6 +80,23 @@ QPointF PenInputSurface::mapPenPositionToLocal(QPointF position)
     return m_manager ? sceneTransform().inverted().map(position) : position;
 }
 
+// A mouse reports its position far less often than a digitizer samples a pen, and the stroke
+// builder reads the distance between two samples as the pen's speed: a brisk drag would be
+// drawn as a pen rushed over the paper, and the ballpoint's ink then skips wherever its
+// grain peaks, at the same length of every such stroke. A move is given to the handler in
+// steps no longer than a digitizer's, so the stroke's speed is the hand's, not the event
+// rate's.
+void PenInputSurface::addSimulatedPoints(const QPointF &to)
+{
+    const QPointF from = m_samplePosition;
+    const int steps = std::max(1, int(std::ceil(QLineF(from, to).length() / kSimulatedStep)));
+    for (int i = 1; i <= steps; ++i) {
+        PenPoint point = simulatedPenPoint(i == steps ? to : from + (to - from) * i / steps);
+        m_handler->addPoint(point);
+    }
+    m_samplePosition = to;
+}
+
 void PenInputSurface::replayLastPenPoint()
 {
     if (!m_handler || !m_strokeActive)
@@ -120,6 +141,7 @@ void PenInputSurface::mousePressEvent(QMouseEvent *event)
     if (m_strokeActive) {
         PenPoint point = first;
         m_handler->addPoint(point);
+        m_samplePosition = event->position();
     } else {
         m_handler->cancelStroke();
     }
@@ -135,8 +157,7 @@ void PenInputSurface::mouseMoveEvent(QMouseEvent *event)
     }
     m_replayTimer.start(kReplayInterval);
     m_lastPoint = simulatedPenPoint(event->position());
-    PenPoint point = m_lastPoint;
-    m_handler->addPoint(point);
+    addSimulatedPoints(event->position());
     const QRect drawn = m_handler->dirtyRect.toAlignedRect();
     m_handler->dirtyRect = QRectF();
     m_dirtyRegion += drawn;
@@ -150,8 +171,7 @@ void PenInputSurface::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    PenPoint point = simulatedPenPoint(event->position());
-    m_handler->addPoint(point);
+    addSimulatedPoints(event->position());
     m_handler->endStroke();
     m_handler->finalize();
     m_handler->eraserTip = false;

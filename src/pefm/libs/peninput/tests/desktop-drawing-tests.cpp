@@ -1,12 +1,18 @@
-// A desktop-mode surface in a window: the mouse draws a line that the window shows.
+// A desktop-mode surface in a window: the mouse draws a line that the window shows, and a
+// brisk straight drag leaves no white inside the stroke, live or drawn again from the line.
 
 #include "peninput/peninputsurface.h"
+
+#include "scene/strokerenderer.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,78 @@ TEST(PenInputSurfaceWindow, MouseStrokeIsShownAndEmittedAsALine)
         },
         3000));
     EXPECT_EQ(qGray(shown.pixel(60, 10)), 255);
+}
+
+// The white pixels of a straight stroke from `from` to `to` drawn `width` pixels wide:
+// those whose centre lies nearer the centre line than half the width less a pixel's reach.
+int whiteInside(const QImage &image, QPointF from, QPointF to, double width)
+{
+    const double inside = width / 2 - 0.6;
+    int white = 0;
+    for (int x = int(from.x()) + 4; x < int(to.x()) - 4; ++x) {
+        const double t = (x + 0.5 - from.x()) / (to.x() - from.x());
+        const double centre = from.y() + t * (to.y() - from.y());
+        bool ink = false;
+        for (int y = int(centre) - 4; y <= int(centre) + 4; ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            const bool dark = qAlpha(pixel) > 128 && qGray(pixel) < 128;
+            ink = ink || dark;
+            if (!dark && std::fabs(y + 0.5 - centre) < inside)
+                ++white;
+        }
+        if (!ink)
+            ++white;
+    }
+    return white;
+}
+
+// A drag with the mouse reports a position every 20 pixels or so; the ballpoint's grain must
+// not open where the stroke is long enough to reach its peaks (a little past 500 page pixels
+// from the start), neither in the live ink nor in the stroke drawn again from its points, as
+// the tiles and the exports draw it.
+TEST(PenInputSurfaceWindow, ABriskStraightDragLeavesNoWhiteInsideTheStroke)
+{
+    const struct
+    {
+        const char *name;
+        double scale;
+    } rows[] = {{"page pixels", 1.0}, {"zoomed out", 0.6}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QQuickWindow window;
+        window.resize(1000, 160);
+        window.setColor(Qt::white);
+        PenInputLineHandler handler;
+        handler.setLineTool(Line::Ballpointv2);
+        handler.setLineThickness(2);
+        auto *surface = new PenInputSurface(window.contentItem());
+        surface->setSize(QSizeF(1000, 160));
+        surface->setHandler(&handler);
+        const QTransform view = QTransform::fromTranslate(31.5, -12.25).scale(row.scale, row.scale);
+        surface->setTransform(view);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy strokes(&handler, &PenInputLineHandler::stroke);
+
+        const QPoint from(20, 60), to(980, 100);
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 48; ++i)
+            QTest::mouseMove(&window, from + (to - from) * i / 48);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+        ASSERT_EQ(strokes.count(), 1);
+        const Line line = strokes[0][0].value<Line>();
+        ASSERT_FALSE(line.points.isEmpty());
+        const double width = line.points.first().width * 0.25 * row.scale;
+        EXPECT_EQ(whiteInside(surface->image(), from, to, width), 0) << "live";
+
+        QImage again(1000, 160, QImage::Format_ARGB32_Premultiplied);
+        again.fill(Qt::white);
+        {
+            StrokeRenderer renderer(again, view, again.rect());
+            renderer.drawLine(line, 1);
+        }
+        EXPECT_EQ(whiteInside(again, from, to, width), 0) << "drawn from the line";
+    }
 }
 
 } // namespace

@@ -76,6 +76,8 @@ class PenInputSurface : public QQuickPaintedItem
 public:
     static constexpr float kSimulatedPressure = 0.7f;
     static constexpr int kReplayInterval = 25;
+    // The longest step, in the surface's pixels, between two samples of a simulated pen.
+    static constexpr double kSimulatedStep = 4.0;
 
     explicit PenInputSurface(QQuickItem *parent = nullptr);
     ~PenInputSurface() override;
@@ -113,6 +115,7 @@ private Q_SLOTS:
 private:
     void applyMode();
     bool simulating() const { return m_handler && !m_manager; }
+    void addSimulatedPoints(const QPointF &to);
 
     PenInputSurfaceManager *m_manager = nullptr;
     PenInputHandler *m_handler = nullptr;
@@ -121,4 +124,6 @@ private:
     bool m_strokeActive = false;
     QTimer m_replayTimer;
     PenPoint m_lastPoint;
+    // Where the last simulated sample of the stroke lies.
+    QPointF m_samplePosition;
 };

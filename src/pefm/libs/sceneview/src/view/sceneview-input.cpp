@@ -51,7 +51,9 @@ void SceneView::keyReleaseEvent(QKeyEvent *event)
 
 void SceneView::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!usesPlatformInputMethod())
+    // The input method was told the page is read-only; one that composes all the same must
+    // not start page text on it.
+    if (!usesPlatformInputMethod() || m_imReadOnly)
         return;
     const QString &preedit = event->preeditString();
     const QString &commit = event->commitString();

@@ -433,11 +433,8 @@ TEST(SceneViewInputMethod, CommitsPreeditsAndQueries)
 
     ASSERT_TRUE(viewtest::showPage(view, notebook, 0));
     EXPECT_TRUE(view.inputMethodQuery(Qt::ImEnabled).toBool());
-    SceneController &controller = *view.controller();
-    controller.createRootDocument();
-    controller.focusRootDocument();
+    // The page has no text yet: the first commit starts it.
     DocumentWorker *worker = view.worker();
-    ASSERT_TRUE(NotebookFixture::settle(worker));
 
     qztest::CategoryLogCapture log("qz.ui.sceneview", true);
     QInputMethodEvent first(QString(), {});
@@ -468,6 +465,14 @@ TEST(SceneViewInputMethod, CommitsPreeditsAndQueries)
     EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorRectangle, {}).toRectF(),
               QRectF(2147483647, 2147483647, 0, 0));
     EXPECT_EQ(view.inputMethodQuery(Qt::ImEnterKeyType).toInt(), int(Qt::EnterKeyReturn));
+
+    // A page shown read-only takes none.
+    view.setImReadOnly(true);
+    QInputMethodEvent refused(QString(), {});
+    refused.setCommitString(QStringLiteral("no"));
+    QCoreApplication::sendEvent(&view, &refused);
+    ASSERT_TRUE(NotebookFixture::settle(worker));
+    EXPECT_EQ(viewPageText(worker, notebook.pageId(0)), QStringLiteral("Zqwvjk"));
 
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("m"));
     QCoreApplication::sendEvent(&view, &typed);
