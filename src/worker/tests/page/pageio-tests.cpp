@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using pagetest::HeldPage;
@@ -274,7 +276,8 @@ TEST(PageIO, StoreFlushesTheNewFileBeforeTheRenamesAndTheFolderAfterThem)
 struct StoreFaultRow
 {
     const char *name;
-    Fs operation;
+    // The failing operation; none where the new file reads back changed instead.
+    std::optional<Fs> operation;
     QString suffix;
     // What an ordinary load finds afterwards: the old content (1 stroke) or the new (2).
     int strokesAfterLoad;
@@ -300,10 +303,21 @@ TEST_P(PageStoreFaults, FailureIsReportedAndAWholeCopyStays)
     ASSERT_EQ(PageIO::storePage(nullptr, handle), PageIO::StorePageResult::AllStored);
 
     pagetest::appendStrokes(held.page.scene(), 1);
-    library.fileSystem.fail(row.operation, row.suffix);
+    fstest::FileFaults changedOnReading;
+    changedOnReading.corruptRead = true;
+    if (row.operation)
+        library.fileSystem.fail(*row.operation, row.suffix);
+    else
+        library.fileSystem.setFileFaults(changedOnReading, row.suffix);
     EXPECT_EQ(PageIO::storePage(nullptr, handle), PageIO::StorePageResult::LinesError);
-    library.fileSystem.heal(row.operation);
+    if (row.operation)
+        library.fileSystem.heal(*row.operation);
+    else
+        library.fileSystem.setFileFaults({}, row.suffix);
 
+    // Nothing is left that a later load would take for a newer copy.
+    if (!row.operation)
+        EXPECT_FALSE(QFile::exists(library.pagePath() + QStringLiteral(".tmp")));
     EXPECT_EQ(pagetest::loadedStrokeCount(library.files, library.pageId), row.strokesAfterLoad);
 }
 
@@ -311,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, PageStoreFaults,
     ::testing::Values(StoreFaultRow {"flush of the new file", Fs::Sync, ".qz.tmp", 1},
                       StoreFaultRow {"old file to backup", Fs::Rename, ".qz", 1},
-                      StoreFaultRow {"new file into place", Fs::Rename, ".qz.tmp", 1}),
+                      StoreFaultRow {"new file into place", Fs::Rename, ".qz.tmp", 1},
+                      StoreFaultRow {"new file does not read back", std::nullopt, ".qz.tmp", 1}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST(PageIO, RenameFailureWithoutAWayBackLeavesTheNewFileToTheNextLoad)
