@@ -60,6 +60,25 @@ TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
     EXPECT_FALSE(pending.last().at(0).toBool());
 }
 
+// Strokes do not wait for the store timeout: with one of an hour, and strokes that come
+// faster than any timeout, they are stored all the same, soon after the first of them.
+TEST(DocumentWorkerPages, StrokesAreStoredSoonWhateverTheStoreTimeout)
+{
+    qputenv("PELLOMA_STORE_TIMEOUT", "3600000");
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    qunsetenv("PELLOMA_STORE_TIMEOUT");
+    const QString id = fixture.pageId(0);
+    const auto token = fixture.worker->cachePage(id);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(fixture.drawStroke(id, float(i * 10)));
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.record.count("stored " + id) > 0; }, 30000));
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 3);
+}
+
 TEST(DocumentWorkerPages, StoredPageNoViewHoldsIsWiped)
 {
     WorkerFixture fixture;
