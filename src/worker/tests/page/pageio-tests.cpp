@@ -8,6 +8,7 @@
 
 #include "testsupport/category-log.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,8 @@ struct LoadRow
     bool pageAfter;
     bool temporaryAfter;
     bool backupAfter;
+    // Whether the backup was modified after the page file; a store leaves it older.
+    bool backupNewer = false;
 };
 
 void PrintTo(const LoadRow &row, std::ostream *out)
@@ -96,6 +99,12 @@ TEST_P(PageLoadRecovery, TakesTheNewestCompleteCopy)
     place(library, path, row.page);
     place(library, path + ".tmp", row.temporary);
     place(library, path + ".backup", row.backup);
+    FileSystem &fs = FileSystem::instance();
+    if (fs.exists(path) && fs.exists(path + ".backup")) {
+        const QDateTime backupTime = fs.lastModified(path).addSecs(row.backupNewer ? 60 : -60);
+        ASSERT_TRUE(
+            fs.setFileTime(path + ".backup", backupTime, QFileDevice::FileModificationTime));
+    }
 
     Page page;
     page.lock();
@@ -139,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                  6,
                  4,
                  true,
-                 true,
+                 false,
                  false},
-        LoadRow {"stale temporary left alone",
+        LoadRow {"stale temporary removed",
                  {Copy::Valid, 2},
                  {Copy::Valid, 5},
                  none,
@@ -149,8 +158,29 @@ INSTANTIATE_TEST_SUITE_P(
                  6,
                  2,
                  true,
-                 true,
+                 false,
                  false},
+        LoadRow {"backup left by a store removed",
+                 {Copy::Valid, 2},
+                 none,
+                 {Copy::Valid, 1},
+                 Status::Success,
+                 6,
+                 2,
+                 true,
+                 false,
+                 false},
+        LoadRow {"backup newer than the page taken",
+                 {Copy::Valid, 2},
+                 {Copy::Broken, 0},
+                 {Copy::Valid, 1},
+                 Status::Success,
+                 6,
+                 1,
+                 true,
+                 false,
+                 false,
+                 true},
         LoadRow {"broken page, temporary read in place",
                  {Copy::Broken, 0},
                  {Copy::Valid, 3},
