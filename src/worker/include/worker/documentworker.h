@@ -331,7 +331,7 @@ private:
     // False, with the page Locked, when the guard did not get the document lock.
     bool lockedForLoading(const DocumentLockGuard &guard, Page &page, int index,
                           const QString &pageId);
-    void doReleaseCache(int index, const QString &pageId);
+    void doReleaseCache(Page &page, int index, const QString &pageId);
 
     // Page operations.
     void doAddPage(int index, const DocumentWorkerPageSettings &settings);

@@ -301,7 +301,7 @@ void DocumentWorker::processPageJob(const Job &job)
         break;
     }
     case JobType::ReleaseCache:
-        doReleaseCache(index, pageId);
+        doReleaseCache(*page, index, pageId);
         break;
     default:
         LOG_WARNING(lcDocWorker, "Unhandled job type: {} page: {}", job.type, index);

@@ -238,6 +238,31 @@ TEST(DocumentWorkerPages, CacheTokensKeepThePageUntilTheLastGoes)
     EXPECT_FALSE(fixture.worker->isPageCached(id));
 }
 
+// An edit queued just before the last token goes is stored with the release, before the
+// page is dropped; a deferred store after it would find only the file.
+TEST(DocumentWorkerPages, EditsBeforeTheLastTokenGoesAreStored)
+{
+    qputenv("PELLOMA_STORE_TIMEOUT", "3600000");
+    WorkerFixture fixture;
+    fixture.make();
+    fixture.worker->start();
+    qunsetenv("PELLOMA_STORE_TIMEOUT");
+    const QString id = fixture.pageId(0);
+    auto token = fixture.worker->cachePage(id);
+    ASSERT_TRUE(fixture.drawStroke(id));
+    // Still in the queue when the token goes, so that the flush of the deferred stores that
+    // comes with it does not see it yet.
+    fixture.worker->requestThreadSceneCallback(id, [](Scene *scene) {
+        (void)scene->addLine(scene->layerIdAt(0), pagetest::strokeOf(6, 50));
+        return true;
+    });
+    token.reset();
+    // A job behind the release, on another page, so that nothing flushes the deferred stores.
+    ASSERT_TRUE(fixture.onScene(fixture.pageId(1), [](Scene &) {}));
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 2);
+    EXPECT_FALSE(fixture.worker->pendingStorePageIds().contains(id));
+}
+
 TEST(DocumentWorkerPages, BlockingCallbackAnswersOrTimesOut)
 {
     WorkerFixture fixture;
