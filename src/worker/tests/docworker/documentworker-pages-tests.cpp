@@ -13,6 +13,15 @@ namespace {
 using workertest::WorkerFixture;
 using Fs = fstest::FailingFileSystem::Operation;
 
+// A store timeout of an hour: no edit but a stroke is stored by the timer while a test runs.
+void startWithoutTimedStores(WorkerFixture &fixture)
+{
+    qputenv("PELLOMA_STORE_TIMEOUT", "3600000");
+    fixture.make();
+    fixture.worker->start();
+    qunsetenv("PELLOMA_STORE_TIMEOUT");
+}
+
 TEST(DocumentWorkerPages, MissingPageFileLoadsAsAnEmptyReadyPage)
 {
     WorkerFixture fixture;
@@ -64,11 +73,8 @@ TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
 // faster than any timeout, they are stored all the same, soon after the first of them.
 TEST(DocumentWorkerPages, StrokesAreStoredSoonWhateverTheStoreTimeout)
 {
-    qputenv("PELLOMA_STORE_TIMEOUT", "3600000");
     WorkerFixture fixture;
-    fixture.make();
-    fixture.worker->start();
-    qunsetenv("PELLOMA_STORE_TIMEOUT");
+    startWithoutTimedStores(fixture);
     const QString id = fixture.pageId(0);
     const auto token = fixture.worker->cachePage(id);
     for (int i = 0; i < 3; ++i) {
@@ -242,11 +248,8 @@ TEST(DocumentWorkerPages, CacheTokensKeepThePageUntilTheLastGoes)
 // page is dropped; a deferred store after it would find only the file.
 TEST(DocumentWorkerPages, EditsBeforeTheLastTokenGoesAreStored)
 {
-    qputenv("PELLOMA_STORE_TIMEOUT", "3600000");
     WorkerFixture fixture;
-    fixture.make();
-    fixture.worker->start();
-    qunsetenv("PELLOMA_STORE_TIMEOUT");
+    startWithoutTimedStores(fixture);
     const QString id = fixture.pageId(0);
     auto token = fixture.worker->cachePage(id);
     ASSERT_TRUE(fixture.drawStroke(id));
