@@ -52,12 +52,6 @@ bool isItemBlockTag(std::uint8_t tag);
 SceneItemPtr makeItemHolder(std::uint8_t tag);
 
 namespace detail {
-// A tail read behind a value can begin with a second field 6, or with bytes that are no
-// field at all, which only a damaged file holds. Written without the value, it would stand
-// where a reader looks for the value and fail the whole page; such a tail is left out.
-// Tails of newer writers begin with a field above 6 and always stay. Warns when it drops.
-bool tailFitsWithoutValue(const ItemEntry &item);
-
 void warnDeletedItemValue(const ItemEntry &item);
 } // namespace detail
 
@@ -137,12 +131,10 @@ void writeItemPayload(W &writer, const ItemEntry &item, crdt::Id parentId)
         .putField(3, item.left)
         .putField(4, item.right)
         .putField(5, item.deletedLength);
-    if (item.deletedLength == 0 && item.value) {
+    const bool withValue = item.deletedLength == 0 && item.value;
+    if (withValue)
         writer.putSubBlock(6, [&] { serialization::writeSceneItem(writer, *item.value); });
-        writer.putBytes(item.trailingBytes.bytes());
-    } else if (detail::tailFitsWithoutValue(item)) {
-        writer.putBytes(item.trailingBytes.bytes());
-    }
+    writer.putTrailing(item.trailingBytes.bytes(), withValue ? 6 : 5, 6);
 }
 
 } // namespace scenefile

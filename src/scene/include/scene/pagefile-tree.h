@@ -151,13 +151,14 @@ void writeTreeNodePayload(W &writer, const SceneTreeNode &node)
     writer.putField(1, node.id);
     writeRegister(writer, 2, node.name);
     writeRegister(writer, 3, node.visible);
-    if (treeNodeHasAnchor(node)) {
+    const bool anchored = treeNodeHasAnchor(node);
+    if (anchored) {
         writeRegister(writer, 7, node.anchorId);
         writeRegister(writer, 8, node.anchorMode, byteKind);
         writeRegister(writer, 9, node.anchorThreshold);
         writeRegister(writer, 10, node.AnchorInitialOriginX);
     }
-    writer.putBytes(node.trailingBytes);
+    writer.putTrailing(node.trailingBytes, anchored ? 10 : 3, 10);
 }
 
 // The node's version bytes, each 0 replaced by its default on its own (2 and 1).

@@ -181,4 +181,6 @@ public:
 private:
     crdt::Id m_groupId;
     crdt::Id m_parentId;
+    // The strokes and other items the group held, deleted with it.
+    QList<SceneItemPtr> m_items;
 };

@@ -43,9 +43,19 @@ void SceneCreateGroupActionCrdt::undo(Scene &scene)
     scene.tree().deleteNode(m_groupId);
 }
 
+// A deleted node that still holds live strokes is put back by the next load (older versions
+// deleted layers that way), so the group's own items go with it, as a deleted layer's do.
 void SceneDeleteGroupActionCrdt::redo(Scene &scene)
 {
     LOG_DEBUG(lcSceneAction, "delete-group-crdt::redo:");
+    m_items.clear();
+    if (const SceneTree::NodePtr node = scene.tree().findNode(m_groupId)) {
+        for (const SceneItemPtr &item : node->items()) {
+            if (item->type() != SceneItem::Group)
+                m_items.append(item);
+        }
+        node->deleteItems(m_items);
+    }
     scene.tree().deleteNode(m_groupId);
 }
 
@@ -53,4 +63,6 @@ void SceneDeleteGroupActionCrdt::undo(Scene &scene)
 {
     LOG_DEBUG(lcSceneAction, "delete-group-crdt::undo:");
     scene.tree().changeParent(m_groupId, m_parentId, -1, 1);
+    if (const SceneTree::NodePtr node = scene.tree().findNode(m_groupId))
+        node->reinsertItems(m_items);
 }

@@ -50,25 +50,6 @@ SceneItemPtr makeItemHolder(std::uint8_t tag)
     }
 }
 
-bool detail::tailFitsWithoutValue(const ItemEntry &item)
-{
-    const std::vector<std::uint8_t> &tail = item.trailingBytes.bytes();
-    if (tail.empty())
-        return true;
-    bool fits = false;
-    try {
-        serialization::MemoryReader reader(reinterpret_cast<const char *>(tail.data()),
-                                           static_cast<std::uint32_t>(tail.size()));
-        const std::uint8_t index = serialization::tagIndex(reader.getVarUInt16());
-        fits = reader.level() == 0 && index != 6;
-    } catch (const std::exception &) {
-        fits = false;
-    }
-    if (!fits)
-        LOG_WARNING(lcSceneFile, "Dropping damaged trailing bytes of deleted item {}", item.id);
-    return fits;
-}
-
 void detail::warnDeletedItemValue(const ItemEntry &item)
 {
     LOG_WARNING(lcSceneFile, "Error parsing deleted value of: {}", item);

@@ -109,9 +109,11 @@ void writeItemValue(Writer<Sink> &writer, const SceneImageItem &item)
     writer.putSubBlock(imageVerticesIndex,
                        [&] { writeImageElements(writer, imageQuadFloats(quad)); });
     writer.putSubBlock(imageIndicesIndex, [&] { writeImageElements(writer, quad.indices); });
-    if (item.moveId.counter() != 0)
+    const bool moved = item.moveId.counter() != 0;
+    if (moved)
         writer.putField(imageMoveIdIndex, item.moveId);
-    writer.putBytes(item.trailingBytes);
+    writer.putTrailing(item.trailingBytes, moved ? imageMoveIdIndex : imageIndicesIndex,
+                       imageMoveIdIndex);
 }
 
 void writeItemValue(JsonWriter &writer, const SceneImageItem &item)

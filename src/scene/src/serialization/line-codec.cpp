@@ -230,13 +230,20 @@ void writeItemValue(Writer<Sink> &writer, const SceneLineItem &item)
         writer.puts(reinterpret_cast<const char *>(line.points.constData()), n * lineV2PointSize);
 
     writer.putField(6, item.timestamp);
-    if (item.moveId.counter() != 0)
+    std::uint8_t last = 6;
+    if (item.moveId.counter() != 0) {
         writer.putField(7, item.moveId);
-    if (line.color == Line::ArgbCode)
+        last = 7;
+    }
+    if (line.color == Line::ArgbCode) {
         writer.putField(8, line.argbCode);
-    if (item.lineGroupId.counter() != 0)
+        last = 8;
+    }
+    if (item.lineGroupId.counter() != 0) {
         writer.putField(9, item.lineGroupId);
-    writer.putBytes(item.trailingBytes);
+        last = 9;
+    }
+    writer.putTrailing(item.trailingBytes, last, 9);
 }
 
 void writeItemValue(JsonWriter &writer, const SceneLineItem &item)

@@ -244,4 +244,17 @@ TEST_F(SceneActionRoundTripTest, DeletedLayerStaysDeletedAfterStoreAndLoad)
     EXPECT_EQ(layer(0).items().size(), 3);
 }
 
+// So would a group deleted on its own while it holds a stroke.
+TEST_F(SceneActionRoundTripTest, DeletedGroupStaysDeletedAfterStoreAndLoad)
+{
+    stack().push(std::make_shared<SceneDeleteGroupActionCrdt>(groupId, layerId(1)));
+    EXPECT_FALSE(scene->tree().findNode(groupId)->hasItems(SceneItem::Line));
+    Scene copy;
+    ASSERT_EQ(scenefiletest::readBody(scenefiletest::writeBody(*scene), copy).value(), 1);
+    EXPECT_NE(copy.tree().parentOf(groupId), layerId(1));
+    stack().undo();
+    EXPECT_EQ(scene->tree().parentOf(groupId), layerId(1));
+    EXPECT_EQ(scene->tree().findNode(groupId)->items().size(), 1);
+}
+
 } // namespace

@@ -226,7 +226,7 @@ TEST(ItemBlocks, TailOfADeletedEntryNeverTakesTheValuesPlace)
 
         ItemEntry deleted = read.block.item;
         deleted.deletedLength = 1;
-        qztest::CategoryLogCapture log("qz.scenefile");
+        qztest::CategoryLogCapture log("qz.scene.item");
         const QByteArray written = writeItemBlock(deleted);
         EXPECT_EQ(hex(written), hex(envelope(Id(1, 22), 1) + (row.kept ? tail : QByteArray())));
         EXPECT_EQ(log.messages().empty(), row.kept);

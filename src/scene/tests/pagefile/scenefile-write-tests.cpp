@@ -1,5 +1,6 @@
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
+#include "pagefile/scenefile-seed-page.h"
 #include "pagefile/scenefile-test-support.h"
 
 #include "scene/scene.h"
@@ -31,43 +32,6 @@
 
 namespace scenefiletest {
 namespace {
-
-const QUuid kWriterA(QStringLiteral("{a1000000-0000-4000-8000-000000000001}"));
-const QUuid kWriterB(QStringLiteral("{b2000000-0000-4000-8000-000000000002}"));
-const QUuid kPicture(QStringLiteral("{c3000000-0000-4000-8000-000000000003}"));
-
-// Two authors; two layers, the first holding lines, a glyph range, an image, a deleted line
-// and a group with a line of its own; a root text; an image description.
-void fillScene(Scene &scene)
-{
-    scene.setAuthor(kWriterA, false, false);
-    const crdt::Id layer = scene.layerIdAt(0);
-    SceneTreeNode &first = *scene.tree().findNode(layer);
-    first.appendItem(scenetest::lineItem(Line::Ballpointv2,
-                                         {scenetest::point(1, 2), scenetest::point(30, 40, 3)}));
-    const crdt::Id doomed = first.appendItem(scenetest::lineItem(Line::Fineliner));
-    first.appendItem(std::make_shared<SceneGlyphRangeItem>(0, 5, QStringLiteral("Hello"),
-                                                           QList<QRectF> {QRectF(10, 20, 50, 12)},
-                                                           Line::HighlighterYellow, 0xFF000000u));
-
-    ImageDesc desc;
-    desc.name = {QStringLiteral("c3000000-0000-4000-8000-000000000003.png"), crdt::Id(1, 900)};
-    scene.resourceManager().addImage(kPicture, desc);
-    crdt::LwwRegister<QUuid> reference {kPicture, crdt::Id(1, 901)};
-    first.appendItem(std::make_shared<SceneImageItem>(
-        reference, ImageBounds {QRectF(0, 0, 80, 60), QTransform()}, crdt::Id(1, 902)));
-
-    const crdt::Id group = scene.tree().addNode(layer, QStringLiteral("group"), -1);
-    scene.tree().findNode(group)->appendItem(scenetest::lineItem(Line::Pencilv2));
-    first.deleteItemById(doomed);
-
-    scene.createRootDocument();
-    qztest::typeText(*scene.rootText(), QStringLiteral("Hello page"));
-
-    scene.setAuthor(kWriterB, false, false);
-    scene.addLayer();
-    scene.tree().findNode(scene.layerIdAt(1))->appendItem(scenetest::lineItem(Line::Paintbrushv2));
-}
 
 QByteArray readAndWriteAgain(const QByteArray &body)
 {

@@ -28,6 +28,7 @@
 #include "scene/interrupter.h"
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -254,7 +255,8 @@ public:
 public Q_SLOTS:
     void onExportCanceled() override;
     void setVisibleName(const QString &name) override;
-    void onModifiedPageId(const QString &pageId);
+    // stroke: the edit added a stroke, which is stored within strokeStoreDelay of it.
+    void onModifiedPageId(const QString &pageId, bool stroke = false);
     void onModifiedPageNumber(int pageNumber);
 
 Q_SIGNALS:
@@ -287,7 +289,14 @@ private:
         QElapsedTimer since;
         int maxWait = 0;
         int shortInterval = 0;
+        // When set, the list is flushed by then whatever edits come after: later edits only
+        // push the timer back up to it.
+        QDeadlineTimer deadline {QDeadlineTimer::Forever};
     };
+
+    // A stroke is the one edit that is lost whole when the program goes down before its
+    // store, and strokes come in long runs that would push the store back again and again.
+    static constexpr int strokeStoreDelay = 2000;
 
     struct StoreRequest
     {
@@ -322,7 +331,7 @@ private:
     // False, with the page Locked, when the guard did not get the document lock.
     bool lockedForLoading(const DocumentLockGuard &guard, Page &page, int index,
                           const QString &pageId);
-    void doReleaseCache(int index, const QString &pageId);
+    void doReleaseCache(Page &page, int index, const QString &pageId);
 
     // Page operations.
     void doAddPage(int index, const DocumentWorkerPageSettings &settings);

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 quint64 DocumentWorker::enqueueJob(Job job)
 {
     std::lock_guard lock(m_queueMutex);
@@ -299,7 +301,7 @@ void DocumentWorker::processPageJob(const Job &job)
         break;
     }
     case JobType::ReleaseCache:
-        doReleaseCache(index, pageId);
+        doReleaseCache(*page, index, pageId);
         break;
     default:
         LOG_WARNING(lcDocWorker, "Unhandled job type: {} page: {}", job.type, index);
@@ -345,7 +347,7 @@ bool DocumentWorker::completeJobs()
 
 // --- deferred stores and thumbnails
 
-void DocumentWorker::onModifiedPageId(const QString &pageId)
+void DocumentWorker::onModifiedPageId(const QString &pageId, bool stroke)
 {
     {
         std::lock_guard lock(m_auxMutex);
@@ -353,6 +355,8 @@ void DocumentWorker::onModifiedPageId(const QString &pageId)
             m_deferredThumbnails.pageIds.append(pageId);
         if (!m_deferredStores.pageIds.contains(pageId))
             m_deferredStores.pageIds.append(pageId);
+        if (stroke && m_deferredStores.deadline.isForever())
+            m_deferredStores.deadline.setRemainingTime(strokeStoreDelay);
     }
     Q_EMIT modified(true);
     updatePendingChanges();
@@ -388,7 +392,10 @@ void DocumentWorker::startDeferredRequestTimers()
         if (!list->since.isValid())
             list->since.start();
         const bool waitedLong = list->maxWait > 0 && list->since.elapsed() > list->maxWait;
-        list->timer.start(waitedLong ? list->shortInterval : list->interval, this);
+        int interval = waitedLong ? list->shortInterval : list->interval;
+        if (!list->deadline.isForever())
+            interval = static_cast<int>(std::min<qint64>(interval, list->deadline.remainingTime()));
+        list->timer.start(interval, this);
     }
 }
 
@@ -415,6 +422,7 @@ bool DocumentWorker::flushDeferredRequests(DeferredRequests &list, std::optional
         enqueueJob(type, pageId);
     }
     list.since.invalidate();
+    list.deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     return true;
 }
 

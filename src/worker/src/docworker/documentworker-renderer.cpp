@@ -15,6 +15,7 @@
 
 #include "scene/scene.h"
 #include "scene/sceneactionstack.h"
+#include "scene/sceneitemactions.h"
 
 #include "filesystem/file-system.h"
 
@@ -23,6 +24,13 @@
 #include <cmath>
 
 namespace {
+
+// Whether the newest undo step put a stroke on the page (after a push or a redo of it).
+bool addsAStroke(const SceneActionStack &stack)
+{
+    const auto *added = dynamic_cast<const SceneAddItemActionCrdt *>(stack.lastAction().get());
+    return added && added->item() && added->item()->type() == SceneItem::Line;
+}
 
 QRectF initialPdfContentRect(Scene &scene, bool hasPrimary)
 {
@@ -234,9 +242,11 @@ void DocumentWorker::initPage(Page &page, int index, const QString &pageId, bool
         scene.setExtendedContentRect(initialPdfContentRect(scene, hasPrimary));
     // Every edit marks the page for a deferred store and thumbnail.
     QObject::disconnect(scene.actionStack(), nullptr, this, nullptr);
+    SceneActionStack *stack = scene.actionStack();
     connect(
-        scene.actionStack(), &SceneActionStack::changed, this,
-        [this, pageId] { onModifiedPageId(pageId); }, Qt::DirectConnection);
+        stack, &SceneActionStack::changed, this,
+        [this, pageId, stack] { onModifiedPageId(pageId, addsAStroke(*stack)); },
+        Qt::DirectConnection);
     applyPageTemplate(scene, m_settings, templateNameAt(index));
     updatePageStatus(page, index, pageId, {Page::StatusCode::Ready, {}});
 }

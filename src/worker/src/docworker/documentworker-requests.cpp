@@ -314,13 +314,26 @@ DocumentWorker::PageCacheToken::~PageCacheToken()
     worker->requestReleasePageCache(pageId);
 }
 
-void DocumentWorker::doReleaseCache(int index, const QString &pageId)
+void DocumentWorker::doReleaseCache(Page &page, int index, const QString &pageId)
 {
+    bool last = false;
+    {
+        std::lock_guard lock(m_workerMutex);
+        last = m_pageMap.cacheCount(pageId) == 1;
+    }
+    // Edits made before the last token went still wait for their deferred store, which would
+    // load the page anew from its file and find them gone: they are stored while the page is
+    // still here. A page whose store fails is back on the list and stays loaded for it.
+    bool storePending = false;
+    if (last) {
+        std::lock_guard lock(m_auxMutex);
+        storePending = m_deferredStores.pageIds.removeAll(pageId) > 0;
+    }
+    const bool unstored = storePending && !doStoreLinesForPage(page, index, pageId);
     std::lock_guard lock(m_workerMutex);
-    const bool last = m_pageMap.cacheCount(pageId) == 1;
     LOG_DEBUG(lcDocWorker, " -> doReleaseCache: page={}, id={}, {}", index, pageId,
               last ? "releasing" : "keeping");
-    if (m_pageMap.releaseRetain(pageId))
+    if (m_pageMap.releaseRetain(pageId) && !unstored)
         m_pageMap.releaseLoadedPage(pageId);
 }
 

@@ -29,6 +29,44 @@ PageIO::LoadPageResult PageIO::loadPage(Page &page, const PageFilesLocator &loca
     return result;
 }
 
+namespace {
+
+// What an interrupted store leaves beside a page file (see the states in pageio.h), put
+// right when the page is opened. A backup newer than the page file is no store's leftover:
+// the page file was put there behind the store's back, by an older copy, and the backup is
+// the page to keep.
+void takeNewerBackup(FileSystem &fs, const QString &pagePath)
+{
+    const QString backup = pagePath + QStringLiteral(".backup");
+    if (!fs.exists(backup) || !fs.exists(pagePath)
+        || fs.lastModified(backup) <= fs.lastModified(pagePath))
+        return;
+    LOG_WARNING(lcPageIO, "Backup {} is newer than its page file, taking it", backup);
+    if (!fs.replace(backup, pagePath))
+        LOG_WARNING(lcPageIO, "Failed to move {} back to {}", backup, pagePath);
+}
+
+// Once the page file holds a whole copy, a temporary file is a store that never finished
+// and a backup one whose last step did not run: neither holds anything newer.
+void removeStoreLeftovers(FileSystem &fs, const QString &pagePath)
+{
+    bool removed = false;
+    for (const QString &leftover :
+         {pagePath + QStringLiteral(".tmp"), pagePath + QStringLiteral(".backup")}) {
+        if (!fs.exists(leftover))
+            continue;
+        LOG_INFO(lcPageIO, "Removing {} left by an interrupted store", leftover);
+        if (fs.remove(leftover))
+            removed = true;
+        else
+            LOG_WARNING(lcPageIO, "Failed to remove {}", leftover);
+    }
+    if (removed && !fs.sync(pagePath, FileSystem::SyncScope::FolderEntry))
+        LOG_WARNING(lcPageIO, "Failed to flush the folder of {}", pagePath);
+}
+
+} // namespace
+
 PageIO::LoadPageResult PageIO::loadLines(Page &page, const PageFilesLocator &locator,
                                          const LoadOptions &options)
 {
@@ -47,6 +85,11 @@ PageIO::LoadPageResult PageIO::loadLines(Page &page, const PageFilesLocator &loc
         candidates << pagePath + QStringLiteral(".backup");
     if (options.includeRemoteFile)
         candidates << pagePath + QStringLiteral(".remote");
+    // Only an ordinary load looks at every copy a store leaves.
+    const bool ordinaryLoad
+        = options.includePageFile && options.includeTemporaryFile && options.includeBackupFile;
+    if (ordinaryLoad)
+        takeNewerBackup(fs, pagePath);
 
     QString lastExisting;
     ReadResult lastRead;
@@ -77,6 +120,8 @@ PageIO::LoadPageResult PageIO::loadLines(Page &page, const PageFilesLocator &loc
             LOG_WARNING(lcPageIO, "Moved intermediate file {} back to missing {}", lastExisting,
                         pagePath);
         }
+        if (ordinaryLoad && (lastExisting == pagePath || pageFileMissing) && fs.exists(pagePath))
+            removeStoreLeftovers(fs, pagePath);
         LOG_DEBUG(lcPageIO, "Lines file loaded successfully with version: {}", lastRead.version);
         return {LoadPageStatus::Success, lastRead.version, {}};
     }

@@ -47,6 +47,14 @@ bool rotateIntoPlace(FileSystem &fs, const QString &path)
     return true;
 }
 
+// Read into a scene of its own, so that the page's scene sees nothing of it.
+bool writtenFileReadsBack(const QString &path, std::int32_t version)
+{
+    Scene check;
+    const PageIO::ReadResult read = PageIO::readSceneFile(path, check, version);
+    return read.success && read.version == version;
+}
+
 } // namespace
 
 PageIO::StorePageResult PageIO::storePage(DocumentWorker *worker, const PageHandle &handle)
@@ -110,6 +118,16 @@ LinesWriteResult PageIO::storeLines(Page &page, const QString &path, std::int32_
     // loss could leave an empty page file behind with the backup already gone.
     if (!fs.sync(temporary)) {
         LOG_WARNING(lcPageIO, "Failed to flush {} to disk", temporary);
+        return LinesWriteResult::Failed;
+    }
+    // The previous page file goes only for a file that reads: a page the reader would turn
+    // down (a writer's fault, or bytes that changed on their way to the disk) would otherwise
+    // take the page's only readable copy with it.
+    if (!writtenFileReadsBack(temporary, version)) {
+        LOG_WARNING(lcPageIO, "The page written to {} does not read back; the page file stays",
+                    temporary);
+        if (!fs.remove(temporary))
+            LOG_WARNING(lcPageIO, "Failed to remove {}", temporary);
         return LinesWriteResult::Failed;
     }
     if (!rotateIntoPlace(fs, path))

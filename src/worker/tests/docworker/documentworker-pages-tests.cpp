@@ -13,6 +13,15 @@ namespace {
 using workertest::WorkerFixture;
 using Fs = fstest::FailingFileSystem::Operation;
 
+// A store timeout of an hour: no edit but a stroke is stored by the timer while a test runs.
+void startWithoutTimedStores(WorkerFixture &fixture)
+{
+    qputenv("PELLOMA_STORE_TIMEOUT", "3600000");
+    fixture.make();
+    fixture.worker->start();
+    qunsetenv("PELLOMA_STORE_TIMEOUT");
+}
+
 TEST(DocumentWorkerPages, MissingPageFileLoadsAsAnEmptyReadyPage)
 {
     WorkerFixture fixture;
@@ -58,6 +67,22 @@ TEST(DocumentWorkerPages, EditsAreStoredOnceAfterTheStoreTimeout)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() >= 2; }, 5000));
     EXPECT_TRUE(pending.first().at(0).toBool());
     EXPECT_FALSE(pending.last().at(0).toBool());
+}
+
+// Strokes do not wait for the store timeout: with one of an hour, and strokes that come
+// faster than any timeout, they are stored all the same, soon after the first of them.
+TEST(DocumentWorkerPages, StrokesAreStoredSoonWhateverTheStoreTimeout)
+{
+    WorkerFixture fixture;
+    startWithoutTimedStores(fixture);
+    const QString id = fixture.pageId(0);
+    const auto token = fixture.worker->cachePage(id);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(fixture.drawStroke(id, float(i * 10)));
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.record.count("stored " + id) > 0; }, 30000));
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 3);
 }
 
 TEST(DocumentWorkerPages, StoredPageNoViewHoldsIsWiped)
@@ -217,6 +242,28 @@ TEST(DocumentWorkerPages, CacheTokensKeepThePageUntilTheLastGoes)
     ASSERT_TRUE(fixture.worker->completeJobs());
     EXPECT_TRUE(page.expired());
     EXPECT_FALSE(fixture.worker->isPageCached(id));
+}
+
+// An edit queued just before the last token goes is stored with the release, before the
+// page is dropped; a deferred store after it would find only the file.
+TEST(DocumentWorkerPages, EditsBeforeTheLastTokenGoesAreStored)
+{
+    WorkerFixture fixture;
+    startWithoutTimedStores(fixture);
+    const QString id = fixture.pageId(0);
+    auto token = fixture.worker->cachePage(id);
+    ASSERT_TRUE(fixture.drawStroke(id));
+    // Still in the queue when the token goes, so that the flush of the deferred stores that
+    // comes with it does not see it yet.
+    fixture.worker->requestThreadSceneCallback(id, [](Scene *scene) {
+        (void)scene->addLine(scene->layerIdAt(0), pagetest::strokeOf(6, 50));
+        return true;
+    });
+    token.reset();
+    // A job behind the release, on another page, so that nothing flushes the deferred stores.
+    ASSERT_TRUE(fixture.onScene(fixture.pageId(1), [](Scene &) {}));
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, id), 2);
+    EXPECT_FALSE(fixture.worker->pendingStorePageIds().contains(id));
 }
 
 TEST(DocumentWorkerPages, BlockingCallbackAnswersOrTimesOut)

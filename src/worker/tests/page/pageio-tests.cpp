@@ -8,9 +8,12 @@
 
 #include "testsupport/category-log.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -75,6 +78,8 @@ struct LoadRow
     bool pageAfter;
     bool temporaryAfter;
     bool backupAfter;
+    // Whether the backup was modified after the page file; a store leaves it older.
+    bool backupNewer = false;
 };
 
 void PrintTo(const LoadRow &row, std::ostream *out)
@@ -94,6 +99,12 @@ TEST_P(PageLoadRecovery, TakesTheNewestCompleteCopy)
     place(library, path, row.page);
     place(library, path + ".tmp", row.temporary);
     place(library, path + ".backup", row.backup);
+    FileSystem &fs = FileSystem::instance();
+    if (fs.exists(path) && fs.exists(path + ".backup")) {
+        const QDateTime backupTime = fs.lastModified(path).addSecs(row.backupNewer ? 60 : -60);
+        ASSERT_TRUE(
+            fs.setFileTime(path + ".backup", backupTime, QFileDevice::FileModificationTime));
+    }
 
     Page page;
     page.lock();
@@ -137,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                  6,
                  4,
                  true,
-                 true,
+                 false,
                  false},
-        LoadRow {"stale temporary left alone",
+        LoadRow {"stale temporary removed",
                  {Copy::Valid, 2},
                  {Copy::Valid, 5},
                  none,
@@ -147,8 +158,29 @@ INSTANTIATE_TEST_SUITE_P(
                  6,
                  2,
                  true,
-                 true,
+                 false,
                  false},
+        LoadRow {"backup left by a store removed",
+                 {Copy::Valid, 2},
+                 none,
+                 {Copy::Valid, 1},
+                 Status::Success,
+                 6,
+                 2,
+                 true,
+                 false,
+                 false},
+        LoadRow {"backup newer than the page taken",
+                 {Copy::Valid, 2},
+                 {Copy::Broken, 0},
+                 {Copy::Valid, 1},
+                 Status::Success,
+                 6,
+                 1,
+                 true,
+                 false,
+                 false,
+                 true},
         LoadRow {"broken page, temporary read in place",
                  {Copy::Broken, 0},
                  {Copy::Valid, 3},
@@ -274,7 +306,8 @@ TEST(PageIO, StoreFlushesTheNewFileBeforeTheRenamesAndTheFolderAfterThem)
 struct StoreFaultRow
 {
     const char *name;
-    Fs operation;
+    // The failing operation; none where the new file reads back changed instead.
+    std::optional<Fs> operation;
     QString suffix;
     // What an ordinary load finds afterwards: the old content (1 stroke) or the new (2).
     int strokesAfterLoad;
@@ -300,10 +333,21 @@ TEST_P(PageStoreFaults, FailureIsReportedAndAWholeCopyStays)
     ASSERT_EQ(PageIO::storePage(nullptr, handle), PageIO::StorePageResult::AllStored);
 
     pagetest::appendStrokes(held.page.scene(), 1);
-    library.fileSystem.fail(row.operation, row.suffix);
+    fstest::FileFaults changedOnReading;
+    changedOnReading.corruptRead = true;
+    if (row.operation)
+        library.fileSystem.fail(*row.operation, row.suffix);
+    else
+        library.fileSystem.setFileFaults(changedOnReading, row.suffix);
     EXPECT_EQ(PageIO::storePage(nullptr, handle), PageIO::StorePageResult::LinesError);
-    library.fileSystem.heal(row.operation);
+    if (row.operation)
+        library.fileSystem.heal(*row.operation);
+    else
+        library.fileSystem.setFileFaults({}, row.suffix);
 
+    // Nothing is left that a later load would take for a newer copy.
+    if (!row.operation)
+        EXPECT_FALSE(QFile::exists(library.pagePath() + QStringLiteral(".tmp")));
     EXPECT_EQ(pagetest::loadedStrokeCount(library.files, library.pageId), row.strokesAfterLoad);
 }
 
@@ -311,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, PageStoreFaults,
     ::testing::Values(StoreFaultRow {"flush of the new file", Fs::Sync, ".qz.tmp", 1},
                       StoreFaultRow {"old file to backup", Fs::Rename, ".qz", 1},
-                      StoreFaultRow {"new file into place", Fs::Rename, ".qz.tmp", 1}),
+                      StoreFaultRow {"new file into place", Fs::Rename, ".qz.tmp", 1},
+                      StoreFaultRow {"new file does not read back", std::nullopt, ".qz.tmp", 1}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST(PageIO, RenameFailureWithoutAWayBackLeavesTheNewFileToTheNextLoad)

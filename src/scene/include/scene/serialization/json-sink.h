@@ -131,6 +131,7 @@ public:
     JsonWriter &putRawString(int index, const QString &text) { return putField(index, text); }
     // Undecoded bytes have no JSON form.
     void putBytes(const std::vector<std::uint8_t> &) { }
+    void putTrailing(const std::vector<std::uint8_t> &, std::uint8_t, std::uint8_t) { }
     // A value of a form of the caller's own.
     JsonWriter &putValue(int index, const QJsonValue &value);
 

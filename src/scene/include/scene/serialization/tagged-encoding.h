@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 namespace serialization {
 
@@ -38,7 +39,8 @@ inline constexpr std::uint16_t listElementTag = subBlockTypeCode;
 
 namespace detail {
 [[noreturn]] void throwTagTypeOutOfRange(std::uint8_t typeCode);
-}
+void warnDroppedTrailingBytes(std::size_t count);
+} // namespace detail
 
 // Throws std::runtime_error for a type code above 15.
 inline std::uint16_t makeTag(std::uint8_t index, std::uint8_t typeCode)
@@ -56,6 +58,20 @@ constexpr std::uint8_t tagIndex(std::uint16_t tag)
 {
     return static_cast<std::uint8_t>(tag >> 4);
 }
+
+// Whether bytes kept after a record's fields may follow the fields a writer put back. A
+// reader takes the next tag for any field it still looks for, and a writer leaves out some
+// fields at their defaults, so kept bytes written behind fewer fields than were read would
+// be taken for one of the left-out fields. Behind the last field written (lastIndex), a
+// reader still looks for the indices up to the record's highest (highestIndex): the kept
+// bytes are safe when their first tag's index (as readers compare it) is none of those, and
+// that tag is complete within them, as readers read a tag on past the end of a record;
+// behind the highest field, anything is.
+//
+//     read:    [1][2][3: default][kept: 3 ...]      kept starts at 3
+//     written: [1][2][kept: 3 ...]                  read back, kept would be field 3: dropped
+bool trailingBytesFollowFields(const std::vector<std::uint8_t> &bytes, std::uint8_t lastIndex,
+                               std::uint8_t highestIndex);
 
 // The JSON keys of a value kind by field index; entry 0 is always "skip".
 using FieldNames = std::span<const char *const>;

@@ -87,6 +87,18 @@ public:
                        static_cast<std::uint32_t>(bytes.size()));
     }
 
+    // Bytes kept behind the fields of a record that leaves some fields out, unless they
+    // would be read back as one of its fields (see trailingBytesFollowFields): those are
+    // dropped with a warning.
+    void putTrailing(const std::vector<std::uint8_t> &bytes, std::uint8_t lastIndex,
+                     std::uint8_t highestIndex)
+    {
+        if (trailingBytesFollowFields(bytes, lastIndex, highestIndex))
+            putBytes(bytes);
+        else
+            detail::warnDroppedTrailingBytes(bytes.size());
+    }
+
     // A character literal would otherwise pass as a bool.
     Writer &putField(std::uint8_t index, const char *value) = delete;
     Writer &putField(std::uint8_t index, bool value)

@@ -84,7 +84,7 @@ struct Codec<crdt::TextItem>
         writer.putField(5, item.deletedLength);
         if (item.deletedLength == 0)
             writer.putField(6, item.value);
-        writer.putBytes(item.trailingBytes.bytes());
+        writer.putTrailing(item.trailingBytes.bytes(), item.deletedLength == 0 ? 6 : 5, 6);
     }
     template<typename R>
     static void read(R &reader, crdt::TextItem &item, std::uint32_t limit)
@@ -140,10 +140,11 @@ struct Codec<crdt::ParagraphFormatting::StyleObject>
     static void write(W &writer, const Style &style)
     {
         writer.putField(1, crdt::styleCode(style));
-        if (!crdt::styleFlag(style))
+        const bool described = !crdt::styleFlag(style);
+        if (described)
             writer.putField(2, style.baseStyle).putField(3, style.styleProperties);
         if (style.trailing)
-            writer.putBytes(*style.trailing);
+            writer.putTrailing(*style.trailing, described ? 3 : 1, 3);
     }
     template<typename R>
     static void read(R &reader, Style &style, std::uint32_t limit)
