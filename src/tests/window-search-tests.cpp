@@ -16,7 +16,7 @@ namespace {
 using namespace windowtest;
 
 // Where things are in the window (window coordinates), as the committed pictures show them.
-const QPoint kSearchButton(841, 62);
+const QPoint kDocumentSearchButton(733, 62);
 const QPoint kSearchField(503, 111);
 const QPoint kPreviousHitButton(661, 111);
 const QPoint kNextHitButton(816, 111);
@@ -141,7 +141,7 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
 
     // The field has the keyboard as soon as the bar opens: the term goes straight in.
     saveForLooking(opened, QStringLiteral("corvantine-search-opened.png"));
-    const QImage open = clickAndSettle(kSearchButton, opened);
+    const QImage open = clickAndSettle(kDocumentSearchButton, opened);
     ASSERT_FALSE(open.isNull());
     saveForLooking(open, QStringLiteral("corvantine-search-bar.png"));
     x.type(QStringLiteral("harbour"));
