@@ -5,7 +5,7 @@
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
 #               [OPTIMISED] [PROPERTIES name value ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
-#   qz_add_fuzz(name SOURCES ... [DEPS ...])
+#   qz_add_fuzz(name MAX_LEN bytes SOURCES ... [DEPS ...])
 
 function(qz_add_library name)
   cmake_parse_arguments(arg "INTERFACE" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
@@ -117,16 +117,28 @@ function(qz_add_benchmark name)
 endfunction()
 
 # A libFuzzer target: fuzz/<name>.cpp with LLVMFuzzerTestOneInput; seeds in fuzz/corpus/<name>.
+# MAX_LEN is the largest input tools/fuzz lets libFuzzer make: the size of real inputs of
+# the target's format, so that the paths only large inputs reach are fuzzed too. With the
+# tests, the seeds (fuzz/corpus/<name>, which keeps every finding once fixed) run once as a
+# CTest test, so that none comes back.
 function(qz_add_fuzz name)
   if(NOT QZ_BUILD_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(arg "" "MAX_LEN" "SOURCES;DEPS" ${ARGN})
+  if(NOT arg_MAX_LEN MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "qz_add_fuzz(${name}): MAX_LEN must give the input size of the format")
+  endif()
   set(exe fuzz_${name})
   add_executable(${exe} ${arg_SOURCES})
   target_link_libraries(${exe} PRIVATE ${arg_DEPS})
   target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz/${exe}.max_len" "${arg_MAX_LEN}\n")
+  set(seeds "${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}")
+  if(QZ_BUILD_TESTS AND IS_DIRECTORY "${seeds}")
+    add_test(NAME fuzz-seeds.${name} COMMAND ${exe} -runs=0 "${seeds}")
+  endif()
 endfunction()
 
 # A library whose sources are every src/*.cpp of its folder and whose tests are every
