@@ -76,15 +76,15 @@ inline QPoint viewMenuItem(ViewItem item)
     return {205, 99 + 40 * static_cast<int>(item)};
 }
 
-// The paper's rectangle on screen (window coordinates) from `top` down: the bounds of the
-// white pixels there, ink and all.
-inline QRect paperOnScreen(const QImage &shown, int top = kPageAreaTop)
+// The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the
+// page area, ink and all.
+inline QRect paperOnScreen(const QImage &shown)
 {
     int left = shown.width();
     int right = -1;
     int upper = shown.height();
     int bottom = -1;
-    for (int y = top; y < shown.height(); ++y) {
+    for (int y = kPageAreaTop; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
             if (shown.pixel(x, y) != qRgb(255, 255, 255))
                 continue;
@@ -115,6 +115,11 @@ struct Band
     int top = 0;
     int bottom = 0;
     bool operator==(const Band &) const = default;
+    // The band's rows across the picture.
+    QRect across(const QImage &image) const
+    {
+        return QRect(0, top, image.width(), bottom - top + 1);
+    }
 };
 
 inline std::string describe(const std::vector<Band> &bands)
@@ -125,11 +130,21 @@ inline std::string describe(const std::vector<Band> &bands)
     return text;
 }
 
-// The bands of rows from `top` down that hold pixels of the search highlights' blue tint.
-inline std::vector<Band> tintedRows(const QImage &image, int top)
+// The search's highlights: a light blue tint over each hit of the page shown, a deeper one
+// over the active hit.
+enum class Tint { Any, Active };
+
+// The bands of rows from `top` down that hold pixels of the tint.
+inline std::vector<Band> tintedRows(const QImage &image, int top, Tint tint = Tint::Any)
 {
-    const auto tinted
-        = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 30 && qRed(pixel) > 60; };
+    const auto tinted = [tint](QRgb pixel) {
+        if (tint == Tint::Active) {
+            // The deeper tint over bare paper: half of #35A7FF.
+            return std::abs(qRed(pixel) - 154) < 16 && std::abs(qGreen(pixel) - 211) < 16
+                && qBlue(pixel) > 240;
+        }
+        return qBlue(pixel) > qRed(pixel) + 30 && qRed(pixel) > 60;
+    };
     std::vector<Band> bands;
     for (int y = top; y < image.height(); ++y) {
         bool any = false;

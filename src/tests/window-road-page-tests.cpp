@@ -15,6 +15,8 @@
 
 #include <QDirIterator>
 
+#include <map>
+
 namespace {
 
 using windowtest::XInput;
@@ -22,6 +24,11 @@ using windowtest::XInput;
 // The library's header and the document's bar (window coordinates), as the committed
 // pictures show them.
 const QPoint kRoadNotebookButton(241, 63);
+const QPoint kRoadSearchButton(733, 63);
+// The search header under the bar: the hit buttons, and the page below it.
+const QPoint kRoadPreviousHitButton(661, 111);
+const QPoint kRoadNextHitButton(816, 111);
+constexpr int kRoadSearchPageTop = 136;
 
 // The entry of the library with this visible name, as the program stored it: its id, or an
 // empty text.
@@ -293,6 +300,106 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
         = windowtest::compareWithReference(whole, QStringLiteral("road-page-reopened.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
 
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// Four pages: the word once on the first, twice on the second, not at all on the third and
+// once on the fourth, each at a height of its own within the first screen of its page.
+QByteArray roadSearchPdf()
+{
+    const QList<QList<std::pair<double, QByteArray>>> lines = {
+        {{700, "The harbour at dawn"}},
+        {{780, "harbour lights"}, {660, "the old harbour walls"}},
+        {{720, "Nothing to find"}},
+        {{600, "a harbour seal"}},
+    };
+    pdftest::PdfBuilder pdf;
+    for (const auto &page : lines) {
+        pdftest::PageSpec spec;
+        for (const auto &[y, text] : page)
+            spec.content += pdftest::textAt(72, y, 28, text);
+        pdf.addPage(spec);
+    }
+    return pdf.build();
+}
+
+TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
+{
+    const QString path = home.writeFile(QStringLiteral("Harbour.pdf"), roadSearchPdf());
+    ASSERT_TRUE(start());
+
+    // The whole path typed over the folder the field shows; Return takes the file at once.
+    x.click(onScreen(windowtest::kImportButton));
+    settled(library);
+    x.click(onScreen(windowtest::kImportPathField));
+    QTest::qWait(200);
+    x.pressChord({XK_Control_L}, XK_a);
+    x.type(path);
+    x.pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !storedEntryId(home.path(), QStringLiteral("Harbour")).isEmpty(); }, 20000))
+        << output();
+    const QImage opened = openNewest(QStringLiteral("Harbour"));
+    ASSERT_FALSE(opened.isNull());
+    // The field has the keyboard as soon as the bar opens; Return looks for the term from
+    // the page shown.
+    x.click(onScreen(kRoadSearchButton));
+    QImage shown = settled(opened);
+    x.type(QStringLiteral("harbour"));
+    x.pressReturn();
+
+    // Each step shows the page of the active hit with that page's hits tinted, over the
+    // page's own words; the fourth page comes after the second, the third having none.
+    const struct
+    {
+        const char *name;
+        // The hit button clicked; none for the search itself.
+        std::optional<QPoint> button;
+        int page;
+        int hitsOnPage;
+        // Which of the page's hits, top to bottom, is the active one.
+        int active;
+    } steps[] = {
+        {"search", {}, 1, 1, 0},
+        {"next", kRoadNextHitButton, 2, 2, 0},
+        {"next", kRoadNextHitButton, 2, 2, 1},
+        {"next", kRoadNextHitButton, 4, 1, 0},
+        {"back", kRoadPreviousHitButton, 2, 2, 1},
+        {"next", kRoadNextHitButton, 4, 1, 0},
+    };
+    std::map<int, std::vector<roadsteps::Band>> pageBands;
+    for (const auto &step : steps) {
+        const std::string where = std::string(step.name) + " to page " + std::to_string(step.page);
+        if (step.button)
+            x.click(onScreen(*step.button));
+        shown = settled(shown);
+        const std::vector<roadsteps::Band> bands = roadsteps::tintedRows(shown, kRoadSearchPageTop);
+        ASSERT_EQ(bands.size(), size_t(step.hitsOnPage))
+            << where << ": " << roadsteps::describe(bands);
+        for (const roadsteps::Band &band : bands)
+            EXPECT_GT(roadsteps::inkIn(shown, band.across(shown)), 100)
+                << where << ": a highlight over blank paper at " << band.top;
+        const std::vector<roadsteps::Band> active
+            = roadsteps::tintedRows(shown, kRoadSearchPageTop, roadsteps::Tint::Active);
+        ASSERT_EQ(active.size(), 1u) << where << ": " << roadsteps::describe(active);
+        EXPECT_EQ(active[0], bands[step.active]) << where;
+        // A page turned to again looks as it did; the words of the other pages are not there.
+        const auto seen = pageBands.find(step.page);
+        if (seen != pageBands.end()) {
+            EXPECT_EQ(roadsteps::describe(seen->second), roadsteps::describe(bands)) << where;
+        }
+        pageBands[step.page] = bands;
+        for (const auto &[page, others] : pageBands) {
+            if (page == step.page)
+                continue;
+            for (const roadsteps::Band &band : others)
+                EXPECT_EQ(roadsteps::inkIn(shown, band.across(shown)), 0)
+                    << where << ": the words of page " << page << " at " << band.top;
+        }
+    }
+    const auto picture
+        = windowtest::compareWithReference(shown, QStringLiteral("road-search-last-hit.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
