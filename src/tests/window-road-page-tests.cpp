@@ -1,0 +1,406 @@
+// A person's roads through the pages of a document, on the program that tools/run started
+// from a fresh home and that was paired with the code it printed; then only the X server's
+// mouse and keyboard. A notebook made in the window takes typed text and strokes at the top
+// and the end of its page and on a page added from the bar, and holds all of it once closed
+// and opened again; a PDF imported by its typed path is searched, each hit turning to its
+// page. The window at each road's end is kept as a committed picture (checked by eye;
+// QZ_UPDATE_REFERENCES=1 rewrites it).
+
+#include "road-steps.h"
+
+#include "pdf-builder.h"
+
+#include "scene/pagefonts.h"
+#include "scene/sceneitem-line.h"
+
+#include <QDirIterator>
+
+#include <map>
+
+namespace {
+
+using windowtest::XInput;
+
+// The library's header and the document's bar (window coordinates), as the committed
+// pictures show them.
+const QPoint kRoadNotebookButton(241, 63);
+const QPoint kRoadSearchButton(733, 63);
+// The search header under the bar: the hit buttons, and the page below it.
+const QPoint kRoadPreviousHitButton(661, 111);
+const QPoint kRoadNextHitButton(816, 111);
+constexpr int kRoadSearchPageTop = 136;
+
+// The entry of the library with this visible name, as the program stored it: its id, or an
+// empty text.
+QString storedEntryId(const QString &home, const QString &visibleName)
+{
+    QDirIterator files(windowtest::libraryRoot(home), {QStringLiteral("*.metadata")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
+        if (metadata.value("visibleName").toString() == visibleName
+            && !metadata.value("deleted").toBool())
+            return QFileInfo(path).completeBaseName();
+    }
+    return {};
+}
+
+// The scene bounds of each stroke of the page file.
+QList<QRectF> storedStrokeBounds(const QString &path)
+{
+    // Strokes beside the text are stored relative to a point of it, placed by laying the text
+    // out: with the page's own fonts, as the program does.
+    static const QStringList fonts = loadTextFonts();
+    QList<QRectF> bounds;
+    Scene scene;
+    if (!PageIO::readSceneFile(path, scene, 0).success)
+        return bounds;
+    for (const auto &node : scene.tree().sortedNodes()) {
+        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
+            if (const SceneLineItem *line = asLineItem(item.get()))
+                bounds.append(line->line.pointsBoundingRect().translated(node->origin()));
+        }
+    }
+    return bounds;
+}
+
+class RoadPage : public ::testing::Test
+{
+protected:
+    bool start()
+    {
+        if (!x.isReady()) {
+            ADD_FAILURE() << "no X test extension";
+            return false;
+        }
+        program = std::make_unique<windowtest::RoadProgram>(home.path());
+        const auto paired = roadsteps::pairWithPrintedCode(*program, x);
+        if (!paired)
+            return false;
+        window = paired->window;
+        library = paired->library;
+        return true;
+    }
+
+    QPoint onScreen(QPoint inWindow) const { return window.position + inWindow; }
+    QString pagePath(const QString &documentId, const QString &pageId) const
+    {
+        return windowtest::libraryRoot(home.path()) + QLatin1Char('/') + documentId
+            + QLatin1Char('/') + pageId + QStringLiteral(".qz");
+    }
+    // Opens the newest document, the first of the library's grid, once its thumbnail is
+    // drawn; the window once its page is up, a null picture when the document did not open.
+    QImage openNewest(const QString &name)
+    {
+        QTest::qWait(1000);
+        library = windowtest::grabWindow(window);
+        x.doubleClick(onScreen(windowtest::kFirstCell));
+        if (!windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine - ") + name)) {
+            ADD_FAILURE() << name.toStdString() << " did not open\n" << output();
+            return {};
+        }
+        // The page takes input a moment after its first tiles.
+        QTest::qWait(1500);
+        return windowtest::grabWindow(window);
+    }
+    // The picture once the window has stopped changing after an input.
+    QImage settled(const QImage &before)
+    {
+        const QImage changed = windowtest::waitForChange(window, before, 0.0005, 10000);
+        return changed.isNull() ? windowtest::grabWindow(window) : changed;
+    }
+    // A stroke with the mouse; the window once it shows the ink.
+    QImage drawStroke(QPoint from, QPoint to, const QImage &before)
+    {
+        x.drag(onScreen(from), onScreen(to));
+        const QImage drawn = settled(before);
+        EXPECT_TRUE(windowtest::inkNear(drawn, (from + to) / 2)) << "no ink where it was drawn";
+        return drawn;
+    }
+    void chooseFromViewMenu(roadsteps::ViewItem item)
+    {
+        x.click(onScreen(roadsteps::kViewMenu));
+        QTest::qWait(500);
+        x.click(onScreen(roadsteps::viewMenuItem(item)));
+        QTest::qWait(300);
+    }
+    std::string output() { return program->output().toStdString(); }
+
+    qztest::TempDir home;
+    // The page reader reads through it.
+    FileSystem fileSystem;
+    XInput x;
+    std::unique_ptr<windowtest::RoadProgram> program;
+    windowtest::ShownWindow window;
+    QImage library;
+};
+
+TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening)
+{
+    ASSERT_TRUE(start());
+
+    // A notebook named in the dialog, the only entry of the fresh library.
+    x.click(onScreen(kRoadNotebookButton));
+    QTest::qWait(700);
+    x.type(QStringLiteral("Road notes"));
+    x.pressReturn();
+    QString id;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(id = storedEntryId(home.path(), QStringLiteral("Road notes"))).isEmpty(); },
+        10000))
+        << output();
+    const QImage opened = openNewest(QStringLiteral("Road notes"));
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_EQ(
+        roadsteps::paperOnScreen(opened),
+        QRect(0, roadsteps::kPageAreaTop, roadsteps::kPageAreaWidth, roadsteps::kPageAreaHeight));
+
+    x.type(QStringLiteral("Hello"));
+    x.pressReturn();
+    x.type(QStringLiteral("second line"));
+    const QImage typed = settled(opened);
+    const QPoint topFrom(400, 560);
+    const QPoint topTo(900, 600);
+    const QImage drawn = drawStroke(topFrom, topTo, typed);
+    // At the page's own size, from its top: the window's middle is the paper's.
+    const auto sceneAtTop = [](QPoint at) {
+        return QPointF(at.x() - roadsteps::kPageAreaWidth / 2, at.y() - roadsteps::kPageAreaTop);
+    };
+
+    // Part of the way with the wheel, the rest with Page Down: the paper's bottom edge then
+    // stands a fifth of a view height below the top of the page area.
+    x.wheel(onScreen(roadsteps::pageAreaCenter()), 5);
+    const QImage wheeled = settled(drawn);
+    EXPECT_FALSE(windowtest::inkNear(wheeled, (topFrom + topTo) / 2));
+    for (int i = 0; i < 3; ++i)
+        x.pressKey(XK_Page_Down);
+    const QImage end = settled(wheeled);
+    const QRect endPaper = roadsteps::paperOnScreen(end);
+    const int bottomEdge = endPaper.bottom() + 1;
+    EXPECT_NEAR(bottomEdge, roadsteps::kPageAreaTop + roadsteps::kPageAreaHeight / 5, 2)
+        << output();
+    EXPECT_EQ(endPaper.left(), 0);
+    const QPoint endFrom(300, bottomEdge - 60);
+    const QPoint endTo(700, bottomEdge - 30);
+    const QImage endDrawn = drawStroke(endFrom, endTo, end);
+    const auto sceneAtEnd = [&](QPoint at) {
+        return QPointF(at.x() - roadsteps::kPageAreaWidth / 2,
+                       roadsteps::kPaperHeight - (bottomEdge - at.y()));
+    };
+
+    // The zoom and the fits, from the View menu and the keys, each read off the paper's width
+    // on screen; the whole page shows when it is fitted to the height.
+    const double heightFit = roadsteps::kPageAreaHeight / roadsteps::kPaperHeight;
+    const struct
+    {
+        const char *name;
+        std::optional<roadsteps::ViewItem> item;
+        // Otherwise the key, with Ctrl held (and Shift, for the plus of a US keyboard).
+        KeySym key;
+        bool shifted;
+        double paperWidth;
+    } zooms[] = {
+        {"fit to height", roadsteps::ViewItem::FitToHeight, 0, false,
+         roadsteps::kPaperWidth * heightFit},
+        {"Ctrl+plus", {}, XK_equal, true, roadsteps::kPaperWidth * heightFit * 1.25},
+        {"zoom out", roadsteps::ViewItem::ZoomOut, 0, false, roadsteps::kPaperWidth * heightFit},
+        {"Ctrl+minus", {}, XK_minus, false, roadsteps::kPaperWidth * heightFit / 1.25},
+        {"zoom in", roadsteps::ViewItem::ZoomIn, 0, false, roadsteps::kPaperWidth * heightFit},
+        {"fit to width", roadsteps::ViewItem::FitToWidth, 0, false, roadsteps::kPageAreaWidth},
+    };
+    QImage zoomed = endDrawn;
+    QImage wholePage;
+    for (const auto &zoom : zooms) {
+        if (zoom.item)
+            chooseFromViewMenu(*zoom.item);
+        else if (zoom.shifted)
+            x.pressChord({XK_Control_L, XK_Shift_L}, zoom.key);
+        else
+            x.pressChord({XK_Control_L}, zoom.key);
+        zoomed = settled(zoomed);
+        const QRect paper = roadsteps::paperOnScreen(zoomed);
+        EXPECT_NEAR(paper.width(), zoom.paperWidth, 2) << zoom.name;
+        EXPECT_NEAR(paper.center().x(), roadsteps::kPageAreaWidth / 2.0, 2) << zoom.name;
+        if (zoom.item == roadsteps::ViewItem::FitToHeight)
+            wholePage = zoomed;
+    }
+
+    // A page added from the bar comes after the one shown and is shown; a stroke on it.
+    const QString root = windowtest::libraryRoot(home.path());
+    x.click(onScreen(windowtest::kAddPageButton));
+    QStringList pages;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (pages = windowtest::pagesOnDisk(root, id)).size() == 2; }, 10000))
+        << pages.join(u' ').toStdString() << "\n"
+        << output();
+    const QImage added = settled(zoomed);
+    const QPoint secondFrom(300, 300);
+    const QPoint secondTo(700, 340);
+    const QImage secondDrawn = drawStroke(secondFrom, secondTo, added);
+
+    // Closed, the pages are stored: the text and both strokes on the first, one on the second.
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    const QString firstPage = pagePath(id, pages[0]);
+    const QString secondPage = pagePath(id, pages[1]);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return windowtest::strokesOnDisk(firstPage) == 2
+                && windowtest::strokesOnDisk(secondPage) == 1;
+        },
+        20000))
+        << windowtest::strokesOnDisk(firstPage) << " " << windowtest::strokesOnDisk(secondPage)
+        << "\n"
+        << output();
+    EXPECT_EQ(windowtest::textOnDisk(firstPage), QStringLiteral("Hello\nsecond line"));
+    const QList<QRectF> strokes = storedStrokeBounds(firstPage);
+    ASSERT_EQ(strokes.size(), 2);
+    const QRectF expected[] = {QRectF(sceneAtTop(topFrom), sceneAtTop(topTo)).normalized(),
+                               QRectF(sceneAtEnd(endFrom), sceneAtEnd(endTo)).normalized()};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(strokes[i].left(), expected[i].left(), 3);
+        EXPECT_NEAR(strokes[i].right(), expected[i].right(), 3);
+        EXPECT_NEAR(strokes[i].top(), expected[i].top(), 3);
+        EXPECT_NEAR(strokes[i].bottom(), expected[i].bottom(), 3);
+    }
+
+    // Opened again: the pages show what was drawn on them.
+    // It opens where it was left, on the second page, as the library's cover says.
+    const QImage reopened = openNewest(QStringLiteral("Road notes"));
+    ASSERT_FALSE(reopened.isNull());
+    const QRect pageArea(0, roadsteps::kPageAreaTop, roadsteps::kPageAreaWidth,
+                         roadsteps::kPageAreaHeight);
+    EXPECT_LT(windowtest::differingShare(reopened.copy(pageArea), secondDrawn.copy(pageArea)),
+              0.001);
+    EXPECT_TRUE(windowtest::inkNear(reopened, (secondFrom + secondTo) / 2));
+
+    // The first page from its top as it was drawn (without the text cursor), and all of it
+    // when fitted to the height.
+    x.click(onScreen(windowtest::kPreviousPageButton));
+    const QImage first = settled(reopened);
+    EXPECT_LT(windowtest::differingShare(first.copy(pageArea), drawn.copy(pageArea)), 0.002);
+    EXPECT_GT(roadsteps::inkIn(first, QRect(60, 320, 170, 110)), 200) << "the text";
+    EXPECT_TRUE(windowtest::inkNear(first, (topFrom + topTo) / 2));
+    chooseFromViewMenu(roadsteps::ViewItem::FitToHeight);
+    const QImage whole = settled(first);
+    EXPECT_LT(windowtest::differingShare(whole.copy(pageArea), wholePage.copy(pageArea)), 0.002);
+    const QRect paper = roadsteps::paperOnScreen(whole);
+    const double scale = paper.width() / roadsteps::kPaperWidth;
+    const auto onPaper = [&](QPointF scene) {
+        return QPoint(qRound(paper.left() + (scene.x() + roadsteps::kPaperWidth / 2) * scale),
+                      qRound(paper.top() + scene.y() * scale));
+    };
+    EXPECT_TRUE(windowtest::inkNear(whole, onPaper(expected[0].center())));
+    EXPECT_TRUE(windowtest::inkNear(whole, onPaper(expected[1].center())));
+    const auto picture
+        = windowtest::compareWithReference(whole, QStringLiteral("road-page-reopened.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// Four pages: the word once on the first, twice on the second, not at all on the third and
+// once on the fourth, each at a height of its own within the first screen of its page.
+QByteArray roadSearchPdf()
+{
+    const QList<QList<std::pair<double, QByteArray>>> lines = {
+        {{700, "The harbour at dawn"}},
+        {{780, "harbour lights"}, {660, "the old harbour walls"}},
+        {{720, "Nothing to find"}},
+        {{600, "a harbour seal"}},
+    };
+    pdftest::PdfBuilder pdf;
+    for (const auto &page : lines) {
+        pdftest::PageSpec spec;
+        for (const auto &[y, text] : page)
+            spec.content += pdftest::textAt(72, y, 28, text);
+        pdf.addPage(spec);
+    }
+    return pdf.build();
+}
+
+TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
+{
+    const QString path = home.writeFile(QStringLiteral("Harbour.pdf"), roadSearchPdf());
+    ASSERT_TRUE(start());
+
+    // The whole path typed over the folder the field shows; Return takes the file at once.
+    x.click(onScreen(windowtest::kImportButton));
+    settled(library);
+    x.click(onScreen(windowtest::kImportPathField));
+    QTest::qWait(200);
+    x.pressChord({XK_Control_L}, XK_a);
+    x.type(path);
+    x.pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !storedEntryId(home.path(), QStringLiteral("Harbour")).isEmpty(); }, 20000))
+        << output();
+    const QImage opened = openNewest(QStringLiteral("Harbour"));
+    ASSERT_FALSE(opened.isNull());
+    // The field has the keyboard as soon as the bar opens; Return looks for the term from
+    // the page shown.
+    x.click(onScreen(kRoadSearchButton));
+    QImage shown = settled(opened);
+    x.type(QStringLiteral("harbour"));
+    x.pressReturn();
+
+    // Each step shows the page of the active hit with that page's hits tinted, over the
+    // page's own words; the fourth page comes after the second, the third having none.
+    const struct
+    {
+        const char *name;
+        // The hit button clicked; none for the search itself.
+        std::optional<QPoint> button;
+        int page;
+        int hitsOnPage;
+        // Which of the page's hits, top to bottom, is the active one.
+        int active;
+    } steps[] = {
+        {"search", {}, 1, 1, 0},
+        {"next", kRoadNextHitButton, 2, 2, 0},
+        {"next", kRoadNextHitButton, 2, 2, 1},
+        {"next", kRoadNextHitButton, 4, 1, 0},
+        {"back", kRoadPreviousHitButton, 2, 2, 1},
+        {"next", kRoadNextHitButton, 4, 1, 0},
+    };
+    std::map<int, std::vector<roadsteps::Band>> pageBands;
+    for (const auto &step : steps) {
+        const std::string where = std::string(step.name) + " to page " + std::to_string(step.page);
+        if (step.button)
+            x.click(onScreen(*step.button));
+        shown = settled(shown);
+        const std::vector<roadsteps::Band> bands = roadsteps::tintedRows(shown, kRoadSearchPageTop);
+        ASSERT_EQ(bands.size(), size_t(step.hitsOnPage))
+            << where << ": " << roadsteps::describe(bands);
+        for (const roadsteps::Band &band : bands)
+            EXPECT_GT(roadsteps::inkIn(shown, band.across(shown)), 100)
+                << where << ": a highlight over blank paper at " << band.top;
+        const std::vector<roadsteps::Band> active
+            = roadsteps::tintedRows(shown, kRoadSearchPageTop, roadsteps::Tint::Active);
+        ASSERT_EQ(active.size(), 1u) << where << ": " << roadsteps::describe(active);
+        EXPECT_EQ(active[0], bands[step.active]) << where;
+        // A page turned to again looks as it did; the words of the other pages are not there.
+        const auto seen = pageBands.find(step.page);
+        if (seen != pageBands.end()) {
+            EXPECT_EQ(roadsteps::describe(seen->second), roadsteps::describe(bands)) << where;
+        }
+        pageBands[step.page] = bands;
+        for (const auto &[page, others] : pageBands) {
+            if (page == step.page)
+                continue;
+            for (const roadsteps::Band &band : others)
+                EXPECT_EQ(roadsteps::inkIn(shown, band.across(shown)), 0)
+                    << where << ": the words of page " << page << " at " << band.top;
+        }
+    }
+    const auto picture
+        = windowtest::compareWithReference(shown, QStringLiteral("road-search-last-hit.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+} // namespace
