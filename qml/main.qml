@@ -112,6 +112,9 @@ ApplicationWindow {
     }
 
     function showDocument(document, page) {
+        // The click that opened it selected it; kept, the library would come back in
+        // selection mode with its actions where the person last saw the folder's.
+        navigator.selection.clear()
         currentEntry = document
         document.markOpened()
         documentView.open(document, page)
@@ -155,6 +158,7 @@ ApplicationWindow {
     }
 
     menuBar: DesktopMenuBar {
+        id: desktopMenuBar
         objectName: "menuBar"
         actions: actionManager
         enabled: !recoverySettings.popupVisible
@@ -169,6 +173,7 @@ ApplicationWindow {
         mainWindow: mainWindow
         activeWindow: mainWindow.activeAppWindow
         actionHandler: mainWindow.actionHandler
+        heldByMenus: desktopMenuBar.holdsKeyboard
         active: !mainWindow.anyDialogBlocksActions
         viewing: documentView.visible && !documentView.pageOverviewVisible
                  && !logoutConfirmation.visible
@@ -186,7 +191,9 @@ ApplicationWindow {
         appStoresNudgeEnabled: appStoresNudge.nudgeEnabled
         entryIds: navigator.collectionModel.entryIds.concat(navigator.entryModel.entryIds)
         isDocuments: navigator.entryModel.filter === LibraryView.Documents
-        isMyFiles: isDocuments && String(navigator.entryModel.currentDirectoryId) === ""
+        // Anywhere in the tree under "My files", not only at its top: a cut from one folder
+        // is pasted into another.
+        isMyFiles: isDocuments && String(navigator.entryModel.rootDirectoryId) === ""
         isTrash: navigator.inTrash
         gridZoom: mainWindow.gridZoomFactor
 
@@ -247,9 +254,8 @@ ApplicationWindow {
 
         objectName: "navigator"
         anchors.fill: parent
-        visible: !loginWizard.visible && !logoutConfirmation.visible && !documentView.visible
-                 && !passwordDialog.visible && !navigator.confirmDeleteVisible
-                 && !aboutDialog.visible && !exportDialog.visible
+        // Modal dialogs dim it rather than hide it; the delete confirmation is part of it.
+        visible: !loginWizard.visible && !documentView.visible
         actions: actionManager
         importer: LibraryModule.DocumentImporter
         documentController: LibraryModule.DocumentController
@@ -514,7 +520,7 @@ ApplicationWindow {
         Label {
             text: qsTr("Logging out removes the library from this computer. Documents that are not synced are lost.")
             wrapMode: Text.WordWrap
-            width: 420 * Values.scale
+            width: 420 * Values.scale * 2
         }
         onAccepted: {
             downgradeDialog.close()

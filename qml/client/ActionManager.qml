@@ -42,6 +42,8 @@ Item {
     property bool sparkleEnabled: false
     property bool canUpdateThroughSparkle: false
     property bool appStoresNudgeEnabled: false
+    // The menu bar or one of its menus has the keyboard; the handler stays the one before.
+    property bool heldByMenus: false
 
     readonly property int selectionSize: selection ? selection.size : 0
     readonly property bool selecting: active && selectionSize > 0 && !viewing
@@ -130,6 +132,8 @@ Item {
     // its parents keeps the actions with the handler before it (`blockFocusForActionHandler`),
     // as a search field over a page does, so that the page's actions stay on the page.
     function handlerAfterFocusMoved(item, previous) {
+        if (heldByMenus)
+            return previous
         for (let parent = item; parent; parent = parent.parent) {
             if (parent.blockFocusForActionHandler === true)
                 return previous
@@ -396,6 +400,14 @@ Item {
     ProxyAction { id: shareAction; objectName: "shareAction"; manager: root; defaultText: qsTr("Share") }
     ProxyAction { id: settingsAction; objectName: "settingsAction"; manager: root; defaultText: qsTr("Settings") }
     ProxyAction { id: scanDocumentAction; objectName: "scanDocumentAction"; manager: root }
+
+    // The platform's redo key is Ctrl+Shift+Z here; Ctrl+Y redoes as well, as it does on
+    // Windows.
+    Shortcut {
+        sequence: "Ctrl+Y"
+        enabled: Qt.platform.os !== "osx" && redoAction.enabled
+        onActivated: redoAction.trigger()
+    }
 
     // The second key of deleting a selection.
     Shortcut {

@@ -17,6 +17,47 @@ MenuBar {
     property string userEmail
     property string accountType
 
+    // Keys that reach the bar or an open menu leave the window's actions with the view that
+    // had the keyboard before, so that "Undo" in "Edit" is the page's undo.
+    property bool blockFocusForActionHandler: true
+    readonly property bool menuOpen: {
+        for (let i = 0; i < menus.length; ++i) {
+            if (menus[i].visible)
+                return true
+        }
+        return false
+    }
+    readonly property bool holdsKeyboard: activeFocus || menuOpen
+    // The item that had the keyboard before the menus took it, and gets it back after them.
+    property Item focusBeforeMenus: null
+
+    function inBar(item) {
+        for (let parent = item; parent; parent = parent.parent) {
+            if (parent === bar)
+                return true
+        }
+        return false
+    }
+    function returnFocus() {
+        const window = bar.Window.window
+        if (menuOpen || !window || !focusBeforeMenus || !focusBeforeMenus.visible)
+            return
+        // An item the menu opened (a dialog's field) keeps the keyboard.
+        const now = window.activeFocusItem
+        if (now && now !== window.contentItem && !inBar(now))
+            return
+        focusBeforeMenus.forceActiveFocus()
+    }
+    onMenuOpenChanged: if (!menuOpen) Qt.callLater(returnFocus)
+    Connections {
+        target: bar.Window.window
+        function onActiveFocusItemChanged() {
+            const item = bar.Window.window.activeFocusItem
+            if (item && !bar.holdsKeyboard && !bar.inBar(item) && item !== bar.Window.window.contentItem)
+                bar.focusBeforeMenus = item
+        }
+    }
+
     component ActionItem: MenuItem {
         visible: action ? action.visible : false
         height: visible ? implicitHeight : 0

@@ -37,6 +37,8 @@ ApplicationWindow {
     property var calls: []
     property real zoom: 1
     property bool styled: false
+    property bool pageCanUndo: false
+    property bool pageCanRedo: false
     property var handler: null
     function record(text) { calls = calls.concat([text]) }
     onActiveFocusItemChanged: handler = manager.handlerAfterFocusMoved(activeFocusItem, handler)
@@ -63,6 +65,7 @@ ApplicationWindow {
         objectName: "manager"
         mainWindow: window
         actionHandler: window.handler
+        heldByMenus: window.menuBar.holdsKeyboard
         selection: selectionStub
         gridZoom: window.zoom
         onMoveToTrash: window.record("moveToTrash")
@@ -101,6 +104,22 @@ ApplicationWindow {
                              onTriggered: () => { window.styled = !window.styled; window.record("title") } }
                 return null
             }
+        }
+    }
+    // A page with its own undo history; it draws nothing, so the pictures of the others stay.
+    Item {
+        objectName: "page"
+        y: 400; width: 320; height: 40
+        function handleAction(action) {
+            if (action === manager.undoAction)
+                return { enabled: window.pageCanUndo, onTriggered: () => window.record("undo") }
+            if (action === manager.redoAction)
+                return { enabled: window.pageCanRedo, onTriggered: () => window.record("redo") }
+            return null
+        }
+        TextInput {
+            objectName: "typing"
+            anchors.fill: parent
         }
     }
 }
@@ -147,6 +166,37 @@ protected:
     {
         QTest::keyClick(window, key, modifiers);
         QTest::qWait(20);
+    }
+
+    // A title of the menu bar or an item of one of its menus, by its text.
+    QQuickItem *menuEntry(const char *text, const char *type) const
+    {
+        auto *menuBar = root->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+        if (!menuBar)
+            return nullptr;
+        for (QQuickItem *item : menuBar->findChildren<QQuickItem *>()) {
+            if (item->property("text").toString() == QLatin1String(text) && item->inherits(type))
+                return item;
+        }
+        return nullptr;
+    }
+    void clickMenuTitle(const char *text)
+    {
+        QQuickItem *title = menuEntry(text, "QQuickMenuBarItem");
+        ASSERT_TRUE(title) << text;
+        QTest::mouseMove(window, QPoint(600, 450));
+        QTest::qWait(50);
+        QTest::mouseMove(window, qztest::centreOf(title));
+        QTest::qWait(50);
+        QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(title));
+        QTest::qWait(300);
+    }
+    void clickMenuItem(const char *text)
+    {
+        QQuickItem *item = menuEntry(text, "QQuickMenuItem");
+        ASSERT_TRUE(item && item->isVisible()) << text;
+        QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(item));
+        QTest::qWait(300);
     }
 
     qztest::QmlWarnings warnings;
@@ -266,6 +316,79 @@ TEST_F(ActionWindow, TheEditMenuShowsTheLibrarysActions)
         window->grabWindow(), QStringLiteral(QZ_SHELL_REFERENCE_DIR "/edit-menu-library.png"),
         2.0));
     press(Qt::Key_Escape);
+}
+
+// With a page's keyboard, the open "Edit" menu offers the page's undo and redo as the page
+// can do them, and its items do them; Ctrl+Y redoes as the platform's redo key does. The open
+// menu is committed beside the tests (edit-menu-page.png, checked by eye).
+TEST_F(ActionWindow, TheEditMenusUndoAndRedoAreThoseOfTheFocusedPage)
+{
+    focus("typing");
+    root->setProperty("pageCanUndo", true);
+    QObject *undo = action("undoAction");
+    QObject *redo = action("redoAction");
+
+    clickMenuTitle("Edit");
+    EXPECT_TRUE(undo->property("enabled").toBool());
+    EXPECT_FALSE(redo->property("enabled").toBool());
+    EXPECT_TRUE(qztest::matchesReference(
+        window->grabWindow(), QStringLiteral(QZ_SHELL_REFERENCE_DIR "/edit-menu-page.png"), 2.0));
+    clickMenuItem("Undo");
+    EXPECT_EQ(calls(), QStringList {"undo"});
+
+    root->setProperty("pageCanRedo", true);
+    clickMenuTitle("Edit");
+    EXPECT_TRUE(redo->property("enabled").toBool());
+    clickMenuItem("Redo");
+    EXPECT_EQ(calls(), QStringList({"undo", "redo"}));
+
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(calls(), QStringList({"undo", "redo", "redo"}));
+    // The library has no history of its own.
+    focus("library");
+    EXPECT_FALSE(redo->property("enabled").toBool());
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(calls(), QStringList({"undo", "redo", "redo"}));
+}
+
+// However a menu is closed, the keyboard goes back to where it was: typed letters reach the
+// field, not the menu bar.
+TEST_F(ActionWindow, AfterAMenuTypedLettersGoToTheFieldThatHadTheKeyboard)
+{
+    auto *typing = root->findChild<QQuickItem *>(QStringLiteral("typing"));
+    ASSERT_TRUE(typing);
+    auto *menuBar = root->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    ASSERT_TRUE(menuBar);
+    enum class Close { Escape, Item, Title };
+    struct Row
+    {
+        const char *name;
+        Close close;
+    };
+    for (const Row &row : {Row {"escape", Close::Escape}, Row {"an item", Close::Item},
+                           Row {"the title again", Close::Title}}) {
+        SCOPED_TRACE(row.name);
+        typing->setProperty("text", QString());
+        focus("typing");
+        clickMenuTitle("Edit");
+        ASSERT_TRUE(menuBar->property("menuOpen").toBool());
+        if (row.close == Close::Escape) {
+            // Off the title: the bar takes a menu closed under the pointer for one it keeps
+            // open, and its next click on that title would close rather than open.
+            QTest::mouseMove(window, QPoint(600, 450));
+            press(Qt::Key_Escape);
+        } else if (row.close == Close::Item)
+            clickMenuItem("Select all");
+        else
+            clickMenuTitle("Edit");
+        QTest::qWait(100);
+        ASSERT_FALSE(menuBar->property("menuOpen").toBool());
+        press(Qt::Key_D);
+        press(Qt::Key_E);
+        EXPECT_FALSE(menuBar->property("menuOpen").toBool());
+        EXPECT_EQ(typing->property("text").toString(), QStringLiteral("de"));
+        EXPECT_TRUE(typing->hasActiveFocus());
+    }
 }
 
 } // namespace

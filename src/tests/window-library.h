@@ -62,12 +62,15 @@ inline void writeJson(const QString &path, const QJsonObject &object)
     file.write(QJsonDocument(object).toJson());
 }
 
-inline void storeDocument(const QString &root, const StoredDocument &document)
+// `parent` is the folder it lies in: empty for "My files", "trash" for the trash.
+inline void storeDocument(const QString &root, const StoredDocument &document,
+                          const QString &parent = QString())
 {
     QDir().mkpath(root + QLatin1Char('/') + document.id);
     writeJson(root + QLatin1Char('/') + document.id + QStringLiteral(".metadata"),
               {{"type", "DocumentType"},
                {"visibleName", document.name},
+               {"parent", parent},
                {"lastModified", QString::number(document.lastModified)}});
     QJsonArray pages {document.pageId};
     while (pages.size() < document.pageCount)
@@ -79,6 +82,28 @@ inline void storeDocument(const QString &root, const StoredDocument &document)
     if (document.lockedByPassword)
         content.insert("lockedByPassword", true);
     writeJson(root + QLatin1Char('/') + document.id + QStringLiteral(".content"), content);
+}
+
+inline void storeFolder(const QString &root, const QString &id, const QString &name)
+{
+    writeJson(root + QLatin1Char('/') + id + QStringLiteral(".metadata"),
+              {{"type", "CollectionType"},
+               {"visibleName", name},
+               {"parent", QString()},
+               {"lastModified", QStringLiteral("1700000000000")}});
+    writeJson(root + QLatin1Char('/') + id + QStringLiteral(".content"), QJsonObject {});
+}
+
+// The "parent" of an entry's metadata file as it is on disk; a null text without the file.
+inline QString parentOnDisk(const QString &root, const QString &id)
+{
+    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".metadata"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value("parent")
+        .toString(QStringLiteral(""));
 }
 
 // Strokes in the page file, or -1 while there is no readable file.

@@ -275,7 +275,11 @@ MouseArea {
         z: 2
         width: parent.width - 2 * NavigatorValues.baseMargin
         x: NavigatorValues.baseMargin
-        y: cell.isFolderTile ? (parent.height - height) / 2 : parent.height - NavigatorValues.navigatorGridBottomItemHeight + NavigatorValues.navigatorContentGridItemMargin
+        // On a document, exactly over the name, so that the page count below stays in view.
+        y: cell.isFolderTile ? (parent.height - height) / 2 : documentTexts.y + documentName.y
+        height: cell.isFolderTile ? implicitHeight : documentName.height
+        topPadding: cell.isFolderTile ? undefined : 0
+        bottomPadding: cell.isFolderTile ? undefined : 0
         font.pixelSize: NavigatorValues.fontSizeLarge
         Keys.onReturnPressed: cell.updateVisibleName(text)
         Keys.onEnterPressed: cell.updateVisibleName(text)
@@ -386,6 +390,7 @@ MouseArea {
 
     // Document cell: the cover and the texts below it.
     Column {
+        id: documentTexts
         visible: !cell.isFolderTile && cell.gridLook
         anchors.fill: parent
         anchors.margins: NavigatorValues.navigatorContentGridItemMargin
@@ -495,6 +500,7 @@ MouseArea {
             }
         }
         Row {
+            id: documentName
             width: parent.width
             spacing: 6
             Label {
@@ -528,6 +534,7 @@ MouseArea {
                 visible: !cell.isSyncing && !cell.isExporting
                 Label {
                     id: subtext
+                    objectName: "entrySubtext"
                     text: cell.entrySubtext(cell.entry)
                     font.pixelSize: NavigatorValues.fontSizeSmall
                     color: "#666666"

@@ -80,7 +80,9 @@ Rectangle {
             Button {
                 id: closeButton
                 objectName: "searchCloseButton"
-                text: "\u2715"
+                text: NavigatorValues.iconClose
+                font.family: NavigatorValues.iconFont
+                font.pixelSize: NavigatorValues.iconSize
                 flat: true
                 onClicked: search.hide()
             }

@@ -28,6 +28,13 @@ QtObject {
     readonly property real fontSizeLarge: 30 * scale
     readonly property real fontSizeTitle: 44 * scale
     readonly property real fontSizeSmall: 22 * scale
+    // The program's icon font (":icomoon_clients.ttf") and the glyphs the buttons draw with it.
+    readonly property string iconFont: "FontAwesome"
+    readonly property real iconSize: 32 * scale
+    readonly property string iconSearch: "\uf002"
+    readonly property string iconStar: "\uf005"
+    readonly property string iconStarOutline: "\uf006"
+    readonly property string iconClose: "\uf00d"
 
     function filterTitle(filter) {
         if (filter === (LibraryView.Pinned | LibraryView.Documents) || filter === LibraryView.Pinned)

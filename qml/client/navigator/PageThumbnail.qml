@@ -31,7 +31,32 @@ Image {
               + (monochrome ? "/mono" : "") + (revision > 0 ? "/" + revision : "")
             : ""
 
-    onDocumentChanged: revision = 0
+    onDocumentChanged: {
+        revision = 0
+        shownBefore.source = ""
+    }
+    onPageChanged: shownBefore.source = ""
+    onStatusChanged: if (status === Image.Ready) shownBefore.showCopyOf(thumbnail)
+
+    // A rewritten thumbnail takes a moment to draw: until it is there, the one before stays
+    // in its place instead of a blank cell. From the image cache, it is there at once.
+    Image {
+        id: shownBefore
+        objectName: "previousThumbnail"
+        anchors.fill: parent
+        asynchronous: true
+        fillMode: thumbnail.fillMode
+        visible: thumbnail.status === Image.Loading && status === Image.Ready
+
+        // The same address at the same size: the picture the cache holds, with no second
+        // request to the provider (which a size of its own following the cell's would make
+        // on every resize).
+        function showCopyOf(image) {
+            source = ""
+            sourceSize = image.sourceSize
+            source = image.source
+        }
+    }
     Connections {
         target: thumbnail.document
         ignoreUnknownSignals: true

@@ -40,7 +40,11 @@ Button {
     Popup {
         id: menu
         objectName: "sortMenu"
+        // Under the button, its right edge on the button's: the button sits at the window's
+        // right edge, and the window keeps the whole drop-down inside.
+        x: button.width - width
         y: button.height
+        margins: 0
         width: 390 * NavigatorValues.scale
         padding: NavigatorValues.baseMargin
         contentItem: Column {

@@ -71,6 +71,19 @@ TEST_F(NavigatorWindow, SortChoiceReordersTheGrid)
               QStringLiteral("Alphabetical (A-Z) \u25be"));
 }
 
+// The sort button sits at the right edge: its drop-down opens leftwards, inside the window.
+TEST_F(NavigatorWindow, TheSortMenuStaysInsideTheWindow)
+{
+    click(find("sortOrderButton"));
+    QQuickItem *choice = waitForShown(QStringLiteral("sortChoice:Alphabetical (A-Z)"));
+    ASSERT_TRUE(choice);
+    settle();
+    const QRectF shown = choice->mapRectToScene(QRectF(0, 0, choice->width(), choice->height()));
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), window->width());
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
 TEST_F(NavigatorWindow, SearchFindsADocumentByName)
 {
     click(find("searchButton"));
@@ -310,6 +323,61 @@ TEST_F(NavigatorWindow, RenamingInPlaceCommitsOnReturnAndRestoresOnEscape)
     EXPECT_EQ(controllerCalls(), QStringList {"setVisibleName [\"" + budget + "\",\"costs\"]"});
 }
 
+// The field takes the name's place only: the page count under it stays in view.
+TEST_F(NavigatorWindow, TheRenameFieldLeavesThePageCountInView)
+{
+    QQuickItem *budget = cell(QStringLiteral("Budget"));
+    ASSERT_TRUE(budget);
+    QQuickItem *subtext = budget->findChild<QQuickItem *>(QStringLiteral("entrySubtext"));
+    ASSERT_TRUE(subtext);
+    click(budget);
+    click(find("renameButton"));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = findQuietly(QStringLiteral("renameField"));
+        return field && field->isVisible() && field->hasActiveFocus();
+    }));
+    const QRectF fieldShown = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const QRectF countShown
+        = subtext->mapRectToScene(QRectF(0, 0, subtext->width(), subtext->height()));
+    EXPECT_TRUE(subtext->isVisible());
+    EXPECT_LE(fieldShown.bottom(), countShown.top())
+        << "field " << fieldShown.top() << "-" << fieldShown.bottom() << ", page count "
+        << countShown.top() << "-" << countShown.bottom();
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
+// A page's new thumbnail takes a moment to draw; until it is there the cell shows the one
+// before (its coloured band), not a blank cover.
+TEST_F(NavigatorWindow, ARewrittenThumbnailKeepsTheOneBeforeUntilItIsDrawn)
+{
+    QQuickItem *budget = cell(QStringLiteral("Budget"));
+    ASSERT_TRUE(budget);
+    auto *thumbnail = budget->findChild<QQuickItem *>(QStringLiteral("coverThumbnail"));
+    ASSERT_TRUE(thumbnail);
+    auto *previous = thumbnail->findChild<QQuickItem *>(QStringLiteral("previousThumbnail"));
+    ASSERT_TRUE(previous);
+    const auto ready = [&] { return thumbnail->property("status").toInt() == 1; };
+    // Shown for a while: the picture that would stand in for it is drawn too.
+    ASSERT_TRUE(waitUntil([&] { return ready() && previous->property("status").toInt() == 1; }));
+    settle();
+    // The middle of the band that the test thumbnails draw at a third of their height.
+    const QPoint band = thumbnail
+                            ->mapToScene(QPointF(thumbnail->width() / 2,
+                                                 thumbnail->height() * (1.0 / 4 + 1.0 / 12)))
+                            .toPoint();
+    const QColor before = window->grabWindow().pixelColor(band);
+    ASSERT_NE(before, QColor(Qt::white));
+
+    QObject *document = thumbnail->property("document").value<QObject *>();
+    ASSERT_TRUE(document);
+    QMetaObject::invokeMethod(document, "thumbnailUpdated", Q_ARG(int, 0));
+    // Still loading: nothing has let the new picture in yet.
+    ASSERT_EQ(thumbnail->property("status").toInt(), 2);
+    EXPECT_EQ(window->grabWindow().pixelColor(band), before);
+    EXPECT_TRUE(waitUntil(ready));
+}
+
 TEST_F(NavigatorWindow, CtrlWheelZoomsTheGridWithinItsColumnLimits)
 {
     const int columns = grid->property("columnCount").toInt();
@@ -381,6 +449,55 @@ TEST_F(NavigatorWindow, TaggingTheSelectionThroughThePopup)
     ASSERT_TRUE(waitUntil([&] { return !controllerCalls().isEmpty(); }));
     EXPECT_EQ(controllerCalls(), QStringList {"setEntryTags [\"" + budget + "\",[\"work\"],[]]"});
     EXPECT_TRUE(selectedIds().isEmpty());
+}
+
+// A name typed into the popup's field becomes a tag of the selection, whether the person
+// ends it with Return, with "Add" or goes straight to "Done"; a name that is already a tag
+// marks that tag instead of making it twice.
+TEST_F(NavigatorWindow, ATagTypedIntoThePopupIsCreated)
+{
+    struct Row
+    {
+        const char *name;
+        const char *typed;
+        // How the name is added before "Done": Return, the "Add" button, or not at all.
+        enum class Then { Return, AddButton, Nothing } then;
+        const char *tags;
+    };
+    for (const Row &row : {
+             Row {"ended with Return", "travel", Row::Then::Return, R"(["travel"])"},
+             Row {"added with the button", "travel", Row::Then::AddButton, R"(["travel"])"},
+             Row {"left in the field", " travel ", Row::Then::Nothing, R"(["travel"])"},
+             Row {"an existing tag", "work", Row::Then::Return, R"(["work"])"},
+         }) {
+        SCOPED_TRACE(row.name);
+        root->setProperty("controllerCalls", QStringList());
+        const QString budget = entryIdOf(QStringLiteral("Budget"));
+        click(cell(QStringLiteral("Budget")));
+        click(find("tagButton"));
+        QQuickItem *field = waitForShown(QStringLiteral("tagPopupNewTag"));
+        ASSERT_TRUE(field);
+        settle();
+        click(field);
+        typeText(row.typed);
+        if (row.then == Row::Then::Return)
+            QTest::keyClick(window, Qt::Key_Return);
+        else if (row.then == Row::Then::AddButton)
+            click(find("tagPopupAdd"));
+        if (row.then != Row::Then::Nothing) {
+            QQuickItem *chip
+                = findQuietly(QStringLiteral("tagChoice:") + QString::fromLatin1(row.typed));
+            ASSERT_TRUE(chip);
+            EXPECT_TRUE(chip->property("checked").toBool());
+            EXPECT_EQ(findAll(QStringLiteral("tagChoice:") + QString::fromLatin1(row.typed)).size(),
+                      1);
+        }
+        click(find("tagPopupDone"));
+        ASSERT_TRUE(waitUntil([&] { return !controllerCalls().isEmpty(); }));
+        EXPECT_EQ(controllerCalls(),
+                  QStringList {"setEntryTags [\"" + budget + "\"," + row.tags + ",[]]"});
+        settle();
+    }
 }
 
 TEST(PageErrorOverlayWindow, TitlesAndTextsFollowThePageStatus)

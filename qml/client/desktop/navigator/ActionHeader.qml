@@ -93,7 +93,9 @@ Item {
         }
         Button {
             objectName: "searchButton"
-            text: "\u2315"
+            text: NavigatorValues.iconSearch
+            font.family: NavigatorValues.iconFont
+            font.pixelSize: NavigatorValues.iconSize
             visible: !actionHeader.tagsViewVisible
             onClicked: actionHeader.searchRequested()
         }
@@ -124,7 +126,10 @@ Item {
         }
         Button {
             objectName: "favoriteButton"
-            text: actionHeader.selection && actionHeader.selection.includesOnlyPinned ? "\u2606" : "\u2605"
+            text: actionHeader.selection && actionHeader.selection.includesOnlyPinned
+                  ? NavigatorValues.iconStarOutline : NavigatorValues.iconStar
+            font.family: NavigatorValues.iconFont
+            font.pixelSize: NavigatorValues.iconSize
             visible: !actionHeader.inTrash
             onClicked: actionHeader.selection.bookmark()
         }

@@ -420,6 +420,8 @@ Item {
         visible: navigator.confirmDeleteVisible
         color: "#80000000"
         focus: visible
+        // Escape reaches it wherever the keyboard was when it was asked.
+        onVisibleChanged: if (visible) forceActiveFocus()
         readonly property bool several: navigatorSelection.size > 1
 
         function close(accepted) {

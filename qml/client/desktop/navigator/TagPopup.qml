@@ -4,7 +4,8 @@ import client.navigator
 
 // The tag chooser of the selection: every tag of the library, marked when every selected
 // entry has it and half-marked when only some do. A click cycles a tag through marked and
-// unmarked (a half-marked one becomes marked first).
+// unmarked (a half-marked one becomes marked first). A name typed into the field becomes a
+// new tag, marked for the whole selection.
 Popup {
     id: popup
 
@@ -46,13 +47,28 @@ Popup {
         modified = true
     }
 
+    // A name that is already a tag marks that tag instead of making a second one.
+    function addTag(name) {
+        const tag = name.trim()
+        if (tag === "")
+            return
+        if (tags.indexOf(tag) < 0)
+            tags = tags.concat([tag])
+        partiallySelectedTags = TagUtils.removedFromList(partiallySelectedTags, tag)
+        if (selectedTags.indexOf(tag) < 0)
+            selectedTags = selectedTags.concat([tag])
+        modified = true
+    }
+
     function show() {
         if (pointTo) {
             parent = pointTo
             x = 0
             y = pointTo.height
         }
+        newTagField.text = ""
         open()
+        newTagField.forceActiveFocus()
     }
 
     contentItem: Column {
@@ -72,10 +88,35 @@ Popup {
                 }
             }
         }
+        Row {
+            spacing: NavigatorValues.baseMargin / 2
+            TextField {
+                id: newTagField
+                objectName: "tagPopupNewTag"
+                width: popup.availableWidth - addTagButton.width - parent.spacing
+                placeholderText: qsTr("New tag")
+                onAccepted: {
+                    popup.addTag(text)
+                    text = ""
+                }
+            }
+            Button {
+                id: addTagButton
+                objectName: "tagPopupAdd"
+                text: qsTr("Add")
+                enabled: newTagField.text.trim() !== ""
+                onClicked: {
+                    popup.addTag(newTagField.text)
+                    newTagField.text = ""
+                }
+            }
+        }
         Button {
             objectName: "tagPopupDone"
             text: qsTr("Done")
             onClicked: {
+                // A name typed but not yet added is what the person meant to add.
+                popup.addTag(newTagField.text)
                 popup.close()
                 if (popup.modified)
                     popup.accepted()

@@ -1,0 +1,217 @@
+// The library in the program's own window, as a person organises it: entries of the trash
+// deleted for good after the confirmation, the trash emptied, a notebook cut from "My files"
+// and pasted into a folder, the library's bar after a document was closed, the icons of the
+// program's icon font, the log-out confirmation, and a stroke undone and redone from the
+// Edit menu and the keyboard. What the program did is read from the library folder on disk;
+// the pictures are committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1
+// rewrites them).
+
+#include <functional>
+
+// Last: it brings Xlib's macros.
+#include "window-library.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Where things are in the window, as the committed pictures show them.
+const QPoint kTrashFilter(30, 315);
+// With no folder row, as in the trash.
+const QPoint kFirstTrashCell(297, 308);
+// The first button of the bar over the grid ("Empty trash" in the trash, "Cancel" with a
+// selection) and the third ("Delete" with a selection in the trash).
+const QPoint kFirstBarButton(240, 63);
+const QPoint kThirdBarButton(457, 63);
+const QPoint kConfirmDeleteButton(591, 499);
+const QPoint kAccountMenu(261, 19);
+const QPoint kEditMenu(127, 19);
+const QPoint kUndoItem(127, 59);
+const QPoint kRedoItem(127, 99);
+const QPoint kLogOutItem(253, 179);
+// The last button of the bar in "My files".
+const QRect kSearchButton(623, 44, 100, 40);
+// Below a row of one folder.
+const QPoint kFolderTile(296, 197);
+const QPoint kFirstCellBelowFolders(297, 400);
+
+class LibraryActionsWindow : public LibraryWindow
+{
+protected:
+    QString root() const { return libraryRoot(home.path()); }
+    bool onDisk(const StoredDocument &document) const
+    {
+        return QFile::exists(root() + QLatin1Char('/') + document.id + QStringLiteral(".metadata"))
+            || QFile::exists(root() + QLatin1Char('/') + document.id + QStringLiteral(".content"))
+            || QDir(root() + QLatin1Char('/') + document.id).exists();
+    }
+    static StoredDocument document(const char *name, qint64 lastModified)
+    {
+        StoredDocument stored;
+        stored.name = QString::fromLatin1(name);
+        stored.lastModified = lastModified;
+        return stored;
+    }
+    // The bar over the grid and the breadcrumbs, below the menu bar.
+    QImage header() const { return windowtest::grabWindow(window).copy(0, 40, 1270, 120); }
+};
+
+// Deleting for good asks over the trash, which stays in view; "Delete" there removes the
+// entry's files, and "Empty trash" asks again and removes the rest.
+TEST_F(LibraryActionsWindow, TheTrashDeletesForGoodAfterTheConfirmation)
+{
+    QDir().mkpath(root());
+    const StoredDocument draft = document("Old draft", 1700000400000);
+    const StoredDocument older = document("Older draft", 1700000300000);
+    storeDocument(root(), draft, QStringLiteral("trash"));
+    storeDocument(root(), older, QStringLiteral("trash"));
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kTrashFilter));
+    QTest::qWait(1500);
+
+    x.click(onScreen(kFirstTrashCell));
+    QTest::qWait(500);
+    x.click(onScreen(kThirdBarButton));
+    QTest::qWait(800);
+    const auto asked = windowtest::compareWithReference(windowtest::grabWindow(window),
+                                                        QStringLiteral("delete-confirmation.png"));
+    EXPECT_LT(asked.share, 0.01) << asked.describe();
+    x.click(onScreen(kConfirmDeleteButton));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !onDisk(draft); }, 10000))
+        << program->output().toStdString();
+    EXPECT_TRUE(onDisk(older));
+
+    QTest::qWait(500);
+    x.click(onScreen(kFirstBarButton));
+    QTest::qWait(800);
+    const QImage emptying = windowtest::grabWindow(window);
+    // The confirmation again, its "Delete" where the grid would be white.
+    EXPECT_NE(emptying.pixel(591, 499), qRgb(255, 255, 255));
+    x.click(onScreen(kConfirmDeleteButton));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !onDisk(older); }, 10000))
+        << program->output().toStdString();
+    for (const StoredDocument *kept : {&notes, &future, &locked})
+        EXPECT_TRUE(onDisk(*kept)) << kept->name.toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// Cut in "My files", pasted inside a folder: the notebook's metadata names the folder.
+TEST_F(LibraryActionsWindow, ANotebookCutInMyFilesIsPastedIntoAFolder)
+{
+    QDir().mkpath(root());
+    const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    storeFolder(root(), folder, QStringLiteral("Archive"));
+    ASSERT_TRUE(signIn());
+
+    x.click(onScreen(kFirstCellBelowFolders));
+    QTest::qWait(300);
+    x.pressChord({XK_Control_L}, XK_x);
+    QTest::qWait(300);
+    x.doubleClick(onScreen(kFolderTile));
+    QTest::qWait(1000);
+    x.pressChord({XK_Control_L}, XK_v);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return parentOnDisk(root(), notes.id) == folder; }, 10000))
+        << "parent on disk: " << parentOnDisk(root(), notes.id).toStdString() << "\n"
+        << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The double click that opened a document selected it; back in the library the bar is the
+// one the person left, not the selection's, whose buttons would lie where "Notebook" and
+// "Folder" were.
+TEST_F(LibraryActionsWindow, AfterADocumentIsClosedTheBarIsNotInSelectionMode)
+{
+    ASSERT_TRUE(signIn());
+    const QImage before = header();
+    const QImage opened = openByDoubleClick(kFirstCell);
+    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    x.click(onScreen(kCloseDocumentButton));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    QTest::qWait(800);
+    EXPECT_LT(windowtest::differingShare(header(), before), 0.001);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The program's own fonts load at the start, and the bar's search button draws the lens of
+// the icon font rather than a stand-in glyph (committed picture of the button, checked by
+// eye).
+TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
+{
+    ASSERT_TRUE(signIn());
+    EXPECT_FALSE(program->output().contains(QStringLiteral("Failed to load font")))
+        << program->output().toStdString();
+    const auto button = windowtest::compareWithReference(
+        windowtest::grabWindow(window).copy(kSearchButton), QStringLiteral("search-button.png"));
+    EXPECT_LT(button.share, 0.01) << button.describe();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The log-out confirmation reads in lines across the dialog, over the dimmed library
+// (committed picture, checked by eye); cancelled, it leaves the library as it was.
+TEST_F(LibraryActionsWindow, TheLogOutConfirmationReadsAcrossTheDialog)
+{
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kAccountMenu));
+    QTest::qWait(600);
+    x.click(onScreen(kLogOutItem));
+    QTest::qWait(800);
+    const auto asked = windowtest::compareWithReference(windowtest::grabWindow(window),
+                                                        QStringLiteral("logout-confirmation.png"));
+    EXPECT_LT(asked.share, 0.01) << asked.describe();
+    x.pressEscape();
+    QTest::qWait(800);
+    EXPECT_LT(windowtest::differingShare(windowtest::grabWindow(window), library), 0.01);
+    EXPECT_TRUE(QDir(root()).exists());
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// A stroke on the page is undone and redone from the Edit menu and with Ctrl+Z and Ctrl+Y
+// after the menu was used; the closed document keeps it.
+TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
+{
+    ASSERT_TRUE(signIn());
+    const QImage opened = openByDoubleClick(kFirstCell);
+    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
+    // The page needs a moment to take input after its first tiles.
+    QTest::qWait(1000);
+    x.drag(onScreen({300, 300}), onScreen({700, 340}));
+    const QPoint onStroke(500, 320);
+    const auto inked = [&](bool expected) {
+        return QTest::qWaitFor(
+            [&] { return inkNear(windowtest::grabWindow(window), onStroke) == expected; }, 10000);
+    };
+    ASSERT_TRUE(inked(true));
+    const auto fromEditMenu = [&](QPoint item) {
+        x.click(onScreen(kEditMenu));
+        QTest::qWait(600);
+        x.click(onScreen(item));
+    };
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        bool ink;
+    } steps[] = {
+        {"Edit > Undo", [&] { fromEditMenu(kUndoItem); }, false},
+        {"Edit > Redo", [&] { fromEditMenu(kRedoItem); }, true},
+        {"Ctrl+Z", [&] { x.pressChord({XK_Control_L}, XK_z); }, false},
+        {"Ctrl+Y", [&] { x.pressChord({XK_Control_L}, XK_y); }, true},
+    };
+    for (const auto &step : steps) {
+        QTest::qWait(500);
+        step.act();
+        EXPECT_TRUE(inked(step.ink)) << step.name;
+    }
+
+    x.click(onScreen(kCloseDocumentButton));
+    EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
+        << "strokes on disk: " << strokesOnDisk(pagePath(notes)) << "\n"
+        << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+} // namespace
