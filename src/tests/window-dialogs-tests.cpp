@@ -6,7 +6,6 @@
 // app-stores nudge shows only under its test switch. Pictures are committed beside the tests
 // (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
-#include <QDirIterator>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSettings>
@@ -37,17 +36,8 @@ protected:
     // The entry of the library with this visible name, as the program stored it.
     QJsonObject storedEntry(const QString &visibleName) const
     {
-        QDirIterator files(libraryRoot(home.path()), {QStringLiteral("*.metadata")}, QDir::Files);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
-            if (metadata.value("visibleName").toString() == visibleName
-                && !metadata.value("deleted").toBool())
-                return metadata;
-        }
-        return {};
+        const QString root = libraryRoot(home.path());
+        return metadataOnDisk(root, storedEntryId(root, visibleName));
     }
     bool waitForEntry(const QString &visibleName, const QString &type)
     {

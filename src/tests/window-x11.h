@@ -60,8 +60,10 @@ public:
     {
         for (const QChar c : text) {
             const bool shifted = c.isUpper();
-            const KeySym symbol = c == QLatin1Char('-')
-                ? XK_minus
+            // Keysym names are words for these, not the characters themselves.
+            const KeySym symbol = c == QLatin1Char('-') ? XK_minus
+                : c == QLatin1Char(' ')
+                ? XK_space
                 : XStringToKeysym(QString(c.toLower()).toLatin1().constData());
             if (shifted)
                 press(XK_Shift_L, true);

@@ -1,0 +1,232 @@
+#pragma once
+
+// The steps a person takes on the program that tools/run started: the printed code typed
+// into the wizard, a notebook made and named with the library's own button, a stroke drawn
+// on its page, the document closed and the program quit from the keyboard. What the program
+// did is read from the library folder of the home it was given.
+
+#include "road-program.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+// Last: they bring Xlib's macros.
+#include "window-library.h"
+#include "window-x11.h"
+
+namespace windowtest {
+
+inline QImage roadReference(const char *name)
+{
+    return QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + QLatin1String(name))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The window once it looks like the picture (within 1% of its pixels); the last look after
+// the given time otherwise.
+inline QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs)
+{
+    QImage shown;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        QTest::qWait(250);
+        shown = grabWindow(window);
+    } while (differingShare(shown, look) >= 0.01 && elapsed.elapsed() < timeoutMs);
+    return shown;
+}
+
+// Types the code into the wizard's field, which has the focus when the wizard shows.
+inline void typeCode(XInput &keyboard, const ShownWindow &window, const QString &code)
+{
+    keyboard.focus(window.id);
+    QTest::qWait(200);
+    keyboard.type(code);
+    keyboard.pressReturn();
+}
+
+// Where things are in the window (window coordinates), as the committed pictures show them.
+inline const QPoint kRoadNotebookButton(241, 63);
+inline const QPoint kRoadFolderButton(349, 63);
+// On a page just opened, well inside it.
+inline const QPoint kRoadStrokeFrom(300, 300);
+inline const QPoint kRoadStrokeTo(700, 340);
+inline const QPoint kRoadOnStroke(500, 320);
+// Inside the message bar at the window's foot, beside its text.
+inline const QPoint kRoadNotificationBar(300, 850);
+
+// One start of the program through tools/run on a home that may outlive it.
+class RoadSession
+{
+public:
+    RoadSession(XInput &x, const QString &home) : m_x(x), m_home(home) { }
+    ~RoadSession()
+    {
+        if (m_program && !m_ended)
+            m_program->terminate();
+    }
+
+    // The window shown; false (with the script's output as the failure) otherwise.
+    bool start()
+    {
+        m_program = std::make_unique<RoadProgram>(m_home);
+        const auto shown = m_program->waitForWindow();
+        if (!shown) {
+            ADD_FAILURE() << "no window\n" << output();
+            return false;
+        }
+        window = *shown;
+        return true;
+    }
+
+    // Pairs with the code the script printed; true once the empty library shows.
+    bool pair()
+    {
+        const QString code = m_program->code();
+        if (code.isEmpty()) {
+            ADD_FAILURE() << "no code printed\n" << output();
+            return false;
+        }
+        const QImage empty = roadReference("main-window.png");
+        typeCode(m_x, window, code);
+        if (differingShare(waitForLook(window, empty, 30000), empty) >= 0.01) {
+            ADD_FAILURE() << "the library did not show\n" << output();
+            return false;
+        }
+        return true;
+    }
+
+    QPoint onScreen(QPoint inWindow) const { return window.position + inWindow; }
+    QString root() const { return libraryRoot(m_home); }
+
+    // The header's "Notebook" button, the name typed over the offered one; the new entry's
+    // id once its metadata is on disk, empty otherwise.
+    QString createNotebook(const QString &name) { return create(kRoadNotebookButton, name); }
+    QString createFolder(const QString &name) { return create(kRoadFolderButton, name); }
+
+    // Opens the entry of a cell with a double click; true once the title names it.
+    bool open(QPoint cell, const QString &name)
+    {
+        m_x.doubleClick(onScreen(cell));
+        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name)) {
+            ADD_FAILURE() << "did not open " << name.toStdString() << "\n" << output();
+            return false;
+        }
+        // The page needs a moment to take input after its first tiles.
+        QTest::qWait(1000);
+        return true;
+    }
+
+    // A stroke across the open page; true once it is drawn.
+    bool drawStroke()
+    {
+        m_x.drag(onScreen(kRoadStrokeFrom), onScreen(kRoadStrokeTo));
+        return showsStroke();
+    }
+    bool showsStroke()
+    {
+        return QTest::qWaitFor([&] { return inkNear(grabWindow(window), kRoadOnStroke); }, 10000);
+    }
+
+    // The document view's close button; true once the library is back.
+    bool closeDocument()
+    {
+        m_x.click(onScreen(kCloseDocumentButton));
+        const bool closed = waitForTitle(m_x, window.id, QStringLiteral("Corvantine"));
+        QTest::qWait(800);
+        return closed;
+    }
+
+    // Ctrl+W in the library closes the window, and the program ends with it.
+    int quit()
+    {
+        m_x.pressChord({XK_Control_L}, XK_w);
+        m_ended = true;
+        return m_program->waitForExit(30000);
+    }
+    int terminate()
+    {
+        m_ended = true;
+        return m_program->terminate();
+    }
+
+    // The message bar at the window's foot goes by itself after a few seconds.
+    bool waitUntilNotificationGone()
+    {
+        return QTest::qWaitFor(
+            [&] { return qGray(grabWindow(window).pixel(kRoadNotificationBar)) > 128; }, 10000);
+    }
+
+    // The window against the committed picture `name`, once it looks like it or after the
+    // given time.
+    ReferenceComparison compareWhenSettled(const QString &name, int timeoutMs = 10000)
+    {
+        const QImage reference(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name);
+        const QImage shown = reference.isNull()
+            ? waitForChange(window, QImage(), 0.0, timeoutMs)
+            : waitForLook(window, reference.convertToFormat(QImage::Format_RGB32), timeoutMs);
+        return compareWithReference(shown, name);
+    }
+
+    RoadProgram &program() { return *m_program; }
+    std::string output() { return m_program->output().toStdString(); }
+
+    ShownWindow window;
+
+private:
+    QString create(QPoint button, const QString &name)
+    {
+        m_x.click(onScreen(button));
+        QTest::qWait(700);
+        // The offered name is selected: typing replaces it.
+        m_x.type(name);
+        m_x.pressReturn();
+        QString id;
+        if (!QTest::qWaitFor(
+                [&] {
+                    id = storedEntryId(root(), name);
+                    return !id.isEmpty();
+                },
+                10000))
+            ADD_FAILURE() << "no entry " << name.toStdString() << " on disk\n" << output();
+        // The grid takes the new cell.
+        QTest::qWait(1000);
+        return id;
+    }
+
+    XInput &m_x;
+    QString m_home;
+    std::unique_ptr<RoadProgram> m_program;
+    bool m_ended = false;
+};
+
+// The page files of a document, as the program stored them.
+inline QStringList pageFiles(const QString &root, const QString &id)
+{
+    QStringList paths;
+    const QDir folder(root + QLatin1Char('/') + id);
+    for (const QString &name : folder.entryList({QStringLiteral("*.qz")}, QDir::Files))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+// Strokes in all the page files of a document together; -1 while one cannot be read.
+inline int documentStrokesOnDisk(const QString &root, const QString &id)
+{
+    int strokes = 0;
+    for (const QString &path : pageFiles(root, id)) {
+        const int onPage = strokesOnDisk(path);
+        if (onPage < 0)
+            return -1;
+        strokes += onPage;
+    }
+    return strokes;
+}
+
+} // namespace windowtest
