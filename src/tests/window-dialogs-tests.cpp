@@ -22,7 +22,6 @@ const QPoint kNotebookButton(241, 63);
 const QPoint kFolderButton(349, 63);
 const QPoint kImportButton(565, 63);
 const QPoint kImportFileRow(443, 408);
-const QPoint kExportButton(530, 653);
 const QPoint kHelpMenu(335, 19);
 const QPoint kAboutItem(380, 60);
 const QPoint kWhatsNewItem(380, 140);

@@ -199,6 +199,13 @@ inline const QPoint kSecondBarButton(349, 63);
 inline const QPoint kThirdBarButton(457, 63);
 // "Delete" of the confirmation to delete for good.
 inline const QPoint kConfirmDeleteButton(591, 499);
+// The export dialog's "Export" button, and its formats from the top: PDF, PNG, SVG, HTML and
+// the document bundle.
+inline const QPoint kExportButton(530, 653);
+inline QPoint exportFormatButton(int row)
+{
+    return {444, 325 + 48 * row};
+}
 // With no folder row, as in the trash.
 inline const QPoint kFirstTrashCell(297, 308);
 // Below a row of one folder.

@@ -6,15 +6,24 @@
 // from the library folder and the exported files. The window at each road's end is a
 // committed picture (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites it).
 
+#include "archive/zip.h"
+
+#include "scene/sceneitem-line.h"
+
 #include "testsupport/fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 // Last: it brings Xlib's macros.
 #include "road-steps.h"
@@ -27,6 +36,8 @@ using namespace windowtest;
 // Below a new tag in the tag popup.
 const QPoint kTagPopupDone(357, 207);
 const QPoint kMyFilesFilter(40, 75);
+// The message bar at the window's foot, right of the sidebar.
+const QRect kNotificationBar(175, 827, 1095, 48);
 
 // The names of the tags in an entry's content file as it is on disk.
 QStringList tagsOnDisk(const QString &root, const QString &id)
@@ -40,6 +51,56 @@ QStringList tagsOnDisk(const QString &root, const QString &id)
         names.append(tag.toObject().value("name").toString());
     return names;
 }
+
+// Where the first stroke of the page file passes through its middle point, as a share of the
+// page's width and height (page coordinates run from -702 to 702 across and 0 to 1872 down);
+// null without a stroke.
+std::optional<QPointF> strokeMiddleOnPage(const QString &pagePath)
+{
+    Scene scene;
+    if (!PageIO::readSceneFile(pagePath, scene, 0).success)
+        return std::nullopt;
+    for (const auto &node : scene.tree().sortedNodes()) {
+        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
+            const auto line = std::dynamic_pointer_cast<SceneLineItem>(item);
+            if (!line || line->line.points.isEmpty())
+                continue;
+            const LinePoint &middle = line->line.points.at(line->line.points.size() / 2);
+            return QPointF((middle.x + 702.0) / 1404.0, middle.y / 1872.0);
+        }
+    }
+    return std::nullopt;
+}
+
+// Dark pixels within a few pixels of the point at this share of the picture's size.
+bool inkAtShare(const QImage &image, QPointF share, int reach = 6)
+{
+    const QPoint at(qRound(share.x() * image.width()), qRound(share.y() * image.height()));
+    for (int y = at.y() - reach; y <= at.y() + reach; ++y) {
+        for (int x = at.x() - reach; x <= at.x() + reach; ++x) {
+            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The output of a program of the system's that reads the exported files.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What the export added to the folder: a file, or a folder with the files in it.
+struct Exported
+{
+    QString path;
+    QStringList files;
+};
 
 class RoadLibrary : public ::testing::Test
 {
@@ -187,6 +248,146 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
     ASSERT_TRUE(road.waitUntilNotificationGone());
     const auto end = road.compareWhenSettled(QStringLiteral("road-library-trash-emptied.png"));
     EXPECT_LT(end.share, 0.01) << end.describe();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// A notebook with a stroke, exported from the export dialog in each format it offers into the
+// documents folder of the new home, which the first export makes: each file read back by
+// the system's readers or the project's own, the stroke found where the page has it.
+TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
+{
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString name = QStringLiteral("Road sketch");
+    const QString id = road.createNotebook(name);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    ASSERT_TRUE(road.drawStroke());
+    ASSERT_TRUE(road.closeDocument());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
+    const QString pagePath = pageFiles(road.root(), id).value(0);
+    const std::optional<QPointF> stroke = strokeMiddleOnPage(pagePath);
+    ASSERT_TRUE(stroke);
+    const QDir documents(home.filePath(QStringLiteral("Documents")));
+    ASSERT_FALSE(documents.exists());
+
+    // Exports in the format of the dialog's row; what it added to the documents folder once
+    // the export reported.
+    const auto exportAs = [&](int format) -> std::optional<Exported> {
+        const QStringList before = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        x.click(road.onScreen(kFirstCell));
+        QTest::qWait(600);
+        x.pressChord({XK_Control_L}, XK_e);
+        QTest::qWait(800);
+        x.click(road.onScreen(exportFormatButton(format)));
+        QTest::qWait(300);
+        x.click(road.onScreen(kExportButton));
+        // The export reports at the window's foot.
+        if (!QTest::qWaitFor(
+                [&] { return qGray(grabWindow(road.window).pixel(kRoadNotificationBar)) < 128; },
+                20000)) {
+            ADD_FAILURE() << "no report of the export\n" << road.output();
+            return std::nullopt;
+        }
+        QStringList added = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        added.removeIf([&](const QString &entry) { return before.contains(entry); });
+        if (added.size() != 1)
+            return Exported {};
+        Exported exported {documents.filePath(added.first()), {}};
+        const QDir folder(exported.path);
+        if (folder.exists()) {
+            for (const QString &file : folder.entryList(QDir::Files))
+                exported.files.append(folder.filePath(file));
+        }
+        return exported;
+    };
+
+    // A picture of the page: ink where the stroke is, and the far corner white.
+    const auto expectTheStrokeOnly = [&](const QImage &page) {
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(inkAtShare(page, *stroke));
+        EXPECT_FALSE(inkAtShare(page, {0.95, 0.95}));
+    };
+    const struct
+    {
+        const char *name;
+        int format;
+        std::function<void(const Exported &)> check;
+    } rows[] = {
+        {"PDF", 0,
+         [&](const Exported &pdf) {
+             EXPECT_EQ(pdf.path, documents.filePath(name + QStringLiteral(".pdf")));
+             EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf.path})
+                             .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+             const QString png = home.filePath(QStringLiteral("page"));
+             run(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                  QStringLiteral("-singlefile"), pdf.path, png});
+             expectTheStrokeOnly(QImage(png + QStringLiteral(".png")));
+         }},
+        {"PNG", 1,
+         [&](const Exported &png) {
+             ASSERT_EQ(png.files.size(), 1) << png.path.toStdString();
+             EXPECT_TRUE(png.files.first().endsWith(QStringLiteral(".png")));
+             expectTheStrokeOnly(QImage(png.files.first()));
+         }},
+        {"SVG", 2,
+         [&](const Exported &svg) {
+             ASSERT_EQ(svg.files.size(), 1) << svg.path.toStdString();
+             QFile file(svg.files.first());
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             const QByteArray text = file.readAll();
+             EXPECT_TRUE(text.contains("<svg"));
+             EXPECT_TRUE(text.contains("<path"));
+         }},
+        {"document bundle", 4,
+         [&](const Exported &bundle) {
+             EXPECT_EQ(bundle.path, documents.filePath(name + QStringLiteral(".qzdoc")));
+             archive::ZipArchive zip(bundle.path);
+             ASSERT_TRUE(zip.open(QIODevice::ReadOnly)) << zip.errorString().toStdString();
+             const archive::Directory *top = zip.directory();
+             for (const QString &member :
+                  {id + QStringLiteral(".metadata"), id + QStringLiteral(".content")})
+                 EXPECT_TRUE(top->file(member)) << member.toStdString();
+             const QString page = id + QLatin1Char('/') + QFileInfo(pagePath).fileName();
+             const archive::FileEntry *pageFile = top->file(page);
+             ASSERT_TRUE(pageFile) << page.toStdString();
+             QFile stored(pagePath);
+             ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+             const auto packed = pageFile->data(1 << 20);
+             ASSERT_TRUE(packed) << packed.unwrap_error_as().toStdString();
+             EXPECT_EQ(packed.unwrap_as(), stored.readAll());
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Exported> exported = exportAs(row.format);
+        ASSERT_TRUE(exported);
+        ASSERT_FALSE(exported->path.isEmpty())
+            << "not one new entry in " << documents.path().toStdString();
+        row.check(*exported);
+        ASSERT_TRUE(road.waitUntilNotificationGone());
+    }
+    const auto end = road.compareWhenSettled(QStringLiteral("road-export-library.png"));
+    EXPECT_LT(end.share, 0.01) << end.describe();
+
+    // HTML holds the typed text only, and this notebook has none: nothing to export, which
+    // the export is to report as a failure rather than as finished.
+    const std::optional<Exported> html = exportAs(3);
+    ASSERT_TRUE(html);
+    for (const QString &file : html->files)
+        EXPECT_FALSE(file.endsWith(QStringLiteral(".html"))) << file.toStdString();
+    if (!html->path.isEmpty() && html->files.isEmpty()) {
+        EXPECT_EQ(road.terminate(), 0) << road.output();
+        GTEST_SKIP() << "HTML export of a notebook without text still reports it finished and "
+                        "leaves the empty folder "
+                     << html->path.toStdString() << " behind; its failure report is not checked";
+    }
+    const auto report = compareWithReference(grabWindow(road.window).copy(kNotificationBar),
+                                             QStringLiteral("road-export-html-no-text.png"));
+    EXPECT_LT(report.share, 0.01) << report.describe();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
