@@ -75,7 +75,11 @@ public:
     // The window shown; false (with the script's output as the failure) otherwise.
     bool start()
     {
-        m_program = std::make_unique<RoadProgram>(m_home);
+        QProcessEnvironment extra;
+        if (qEnvironmentVariableIsSet("QZ_PROGRAM_LOG_RULES"))
+            extra.insert(QStringLiteral("QT_LOGGING_RULES"),
+                         qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));
+        m_program = std::make_unique<RoadProgram>(m_home, extra);
         const auto shown = m_program->waitForWindow();
         if (!shown) {
             ADD_FAILURE() << "no window\n" << output();

@@ -38,6 +38,8 @@ const QPoint kTagPopupDone(357, 207);
 const QPoint kMyFilesFilter(40, 75);
 // The message bar at the window's foot, right of the sidebar.
 const QRect kNotificationBar(175, 827, 1095, 48);
+// The picture of the first cell of "My files", inside its frame.
+const QRect kFirstThumbnail(203, 174, 188, 268);
 
 // The names of the tags in an entry's content file as it is on disk.
 QStringList tagsOnDisk(const QString &root, const QString &id)
@@ -102,6 +104,28 @@ struct Exported
     QStringList files;
 };
 
+// Pixels of the first cell's picture dark enough to be a stroke; a blank page's picture has
+// none. A stroke is too thin a share of the window for a comparison of whole pictures.
+int inkInTheFirstThumbnail(const QImage &window)
+{
+    int ink = 0;
+    for (int y = kFirstThumbnail.top(); y <= kFirstThumbnail.bottom(); ++y) {
+        for (int x = kFirstThumbnail.left(); x <= kFirstThumbnail.right(); ++x)
+            ink += qGray(window.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    return ink;
+}
+
+// Just after the document was closed the first cell's picture shows the stroke that the
+// steps drew, and it keeps it once the document's last work is done.
+void expectTheFirstThumbnailShowsTheStroke(RoadSession &road)
+{
+    const auto inked = [&] { return inkInTheFirstThumbnail(grabWindow(road.window)) > 20; };
+    EXPECT_TRUE(QTest::qWaitFor(inked, 10000));
+    QTest::qWait(5000);
+    EXPECT_TRUE(inked());
+}
+
 class RoadLibrary : public ::testing::Test
 {
 protected:
@@ -130,6 +154,7 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
         }
         ASSERT_TRUE(first.drawStroke()) << first.output();
         ASSERT_TRUE(first.closeDocument()) << first.output();
+        expectTheFirstThumbnailShowsTheStroke(first);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return documentStrokesOnDisk(first.root(), id) == 1; }, 20000))
             << "strokes on disk: " << documentStrokesOnDisk(first.root(), id) << "\n"
@@ -265,6 +290,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     ASSERT_TRUE(road.open(kFirstCell, name));
     ASSERT_TRUE(road.drawStroke());
     ASSERT_TRUE(road.closeDocument());
+    expectTheFirstThumbnailShowsTheStroke(road);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
     const QString pagePath = pageFiles(road.root(), id).value(0);
@@ -370,6 +396,8 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         row.check(*exported);
         ASSERT_TRUE(road.waitUntilNotificationGone());
     }
+    // The exports leave the cell's picture as it was.
+    EXPECT_GT(inkInTheFirstThumbnail(grabWindow(road.window)), 20);
     const auto end = road.compareWhenSettled(QStringLiteral("road-export-library.png"));
     EXPECT_LT(end.share, 0.01) << end.describe();
 
