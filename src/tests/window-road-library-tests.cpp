@@ -149,9 +149,7 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
         ASSERT_TRUE(first.pair());
         id = first.createNotebook(name);
         ASSERT_FALSE(id.isEmpty());
-        if (x.title(first.window.id) != QStringLiteral("Corvantine - ") + name) {
-            ASSERT_TRUE(first.open(kFirstCell, name));
-        }
+        ASSERT_TRUE(first.open(kFirstCell, name));
         ASSERT_TRUE(first.drawStroke()) << first.output();
         ASSERT_TRUE(first.closeDocument()) << first.output();
         expectTheFirstThumbnailShowsTheStroke(first);
