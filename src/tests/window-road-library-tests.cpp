@@ -209,14 +209,22 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
         QTest::qWait(1500);
     };
     // "Delete" in the trash's bar, or "Empty trash" without a selection, then "Delete" of
-    // the confirmation; true once the entry's files are gone.
+    // the confirmation; true once the entry's files are gone, all but the tombstone that
+    // tells sync of the removal.
     const auto deleteForGood = [&](QPoint barButton, const QString &entry) {
         x.click(road.onScreen(barButton));
         QTest::qWait(800);
         x.click(road.onScreen(kConfirmDeleteButton));
-        const bool gone = QTest::qWaitFor([&] { return !entryOnDisk(root, entry); }, 10000);
+        const auto left = [&] {
+            QStringList files = QDir(root).entryList({entry + QLatin1Char('*')},
+                                                     QDir::AllEntries | QDir::NoDotAndDotDot);
+            files.removeAll(entry + QStringLiteral(".tombstone"));
+            return files;
+        };
+        const bool gone = QTest::qWaitFor([&] { return left().isEmpty(); }, 10000);
         if (!gone)
-            ADD_FAILURE() << "still on disk: " << entry.toStdString() << "\n" << road.output();
+            ADD_FAILURE() << "still on disk: " << left().join(u' ').toStdString() << "\n"
+                          << road.output();
         return gone;
     };
 
