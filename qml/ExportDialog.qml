@@ -85,9 +85,13 @@ Dialog {
         }
     }
 
+    // Made first: the export takes a path that is not a folder for the PDF's own file name,
+    // and would write the documents folder of a new home as one PDF file.
     onAccepted: {
-        for (const id of documentIds)
-            PlatformHelpers.exportFile(String(folder), id, exportType)
+        if (PlatformHelpers.ensureFolder(folder)) {
+            for (const id of documentIds)
+                PlatformHelpers.exportFile(String(folder), id, exportType)
+        }
         documentIds = []
     }
     onRejected: documentIds = []

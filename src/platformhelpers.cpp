@@ -5,6 +5,7 @@
 #include "entry/collection.h"
 #include "entry/document.h"
 #include "entry/exporttask.h"
+#include "filesystem/file-system.h"
 #include "library/documentimporter.h"
 #include "library/library.h"
 #include "shared/log.h"
@@ -118,6 +119,16 @@ void PlatformHelpers::exportFile(const QString &filePath, const entry::Id &docum
     }
     connect(task.get(), &ExportTask::message, this, &PlatformHelpers::errorMessage);
     m_exportQueue.enqueue(std::move(task));
+}
+
+bool PlatformHelpers::ensureFolder(const QUrl &folder)
+{
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    if (!folder.isLocalFile() || !FileSystem::instance().mkpath(path)) {
+        Q_EMIT errorMessage(tr("Unable to create '%1'").arg(path));
+        return false;
+    }
+    return true;
 }
 
 qsizetype PlatformHelpers::topLevelWindowCount() const

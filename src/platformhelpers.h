@@ -97,6 +97,10 @@ public:
         exportFile(filePath, documentId, exportType, QString(), true, {});
     }
 
+    // The folder of a file URL, made where it is missing (a new home has no documents folder
+    // yet); false after an errorMessage when it cannot be made.
+    Q_INVOKABLE bool ensureFolder(const QUrl &folder);
+
     Q_INVOKABLE void requestStoragePermission() { }
     Q_INVOKABLE void onCompleted() { }
     Q_INVOKABLE qsizetype topLevelWindowCount() const;

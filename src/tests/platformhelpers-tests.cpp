@@ -12,6 +12,8 @@
 #include "testsupport/qstring-print.h"
 
 #include <QDBusConnectionInterface>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,53 @@ TEST_F(PlatformHelpersLibrary, ExportRefusesWhatItCannotExport)
         EXPECT_EQ(log.messages(QtWarningMsg), row.warnings);
         EXPECT_EQ(workers.created(), 0);
         EXPECT_TRUE(helpers->exportQueue().pendingTasks().empty());
+    }
+}
+
+// The export dialog's folder is made before anything is exported into it; what stands in
+// its way is reported.
+TEST_F(PlatformHelpersLibrary, TheExportFolderIsMadeWhereItIsMissing)
+{
+    makeDir(QStringLiteral("there"));
+    {
+        QFile inTheWay(path(QStringLiteral("a file")));
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    struct Row
+    {
+        const char *name;
+        QUrl folder;
+        bool made;
+        QStringList messages;
+    };
+    const QUrl file = QUrl::fromLocalFile(path(QStringLiteral("a file")));
+    const QUrl remote(QStringLiteral("https://127.0.0.1/out"));
+    const std::vector<Row> rows = {
+        {"missing, with its parent",
+         QUrl::fromLocalFile(path(QStringLiteral("new/Documents"))),
+         true,
+         {}},
+        {"there already", QUrl::fromLocalFile(path(QStringLiteral("there"))), true, {}},
+        {"a file of that name",
+         file,
+         false,
+         {QStringLiteral("Unable to create '%1'").arg(file.toLocalFile())}},
+        {"not a local file",
+         remote,
+         false,
+         {QStringLiteral("Unable to create '%1'").arg(remote.toString())}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy messages(helpers, &PlatformHelpers::errorMessage);
+        EXPECT_EQ(helpers->ensureFolder(row.folder), row.made);
+        QStringList texts;
+        for (const QList<QVariant> &message : messages)
+            texts.append(message.at(0).toString());
+        EXPECT_EQ(texts, row.messages);
+        if (row.made) {
+            EXPECT_TRUE(QFileInfo(row.folder.toLocalFile()).isDir());
+        }
     }
 }
 

@@ -1,163 +1,236 @@
 #pragma once
 
-// The steps a person takes through the program that tools/run started: pairing with the code
-// the script printed, naming and opening documents, the View menu, and reading the window's
-// pictures back (where the paper is, where the search's tint is).
+// The steps a person takes on the program that tools/run started: the printed code typed
+// into the wizard, a notebook made and named with the library's own button, a stroke drawn
+// on its page, the document closed and the program quit from the keyboard. What the program
+// did is read from the library folder of the home it was given.
 
 #include "road-program.h"
 
-// Last: it brings Xlib's macros.
-#include "window-library.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
-namespace roadsteps {
+// Last: they bring Xlib's macros.
+#include "window-library.h"
+#include "window-x11.h"
 
-using windowtest::ShownWindow;
-using windowtest::XInput;
+namespace windowtest {
 
-// The program started from a fresh home and paired with the code it printed: the window and
-// its library, shown once the wizard has gone.
-struct PairedWindow
+inline QImage roadReference(const char *name)
 {
-    ShownWindow window;
-    QImage library;
-};
+    return QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + QLatin1String(name))
+        .convertToFormat(QImage::Format_RGB32);
+}
 
-inline std::optional<PairedWindow> pairWithPrintedCode(windowtest::RoadProgram &program, XInput &x)
+// The window once it looks like the picture (within 1% of its pixels); the last look after
+// the given time otherwise.
+inline QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs)
 {
-    const auto shown = program.waitForWindow();
-    if (!shown) {
-        ADD_FAILURE() << program.output().toStdString();
-        return std::nullopt;
-    }
-    const QString code = program.code();
-    if (code.isEmpty()) {
-        ADD_FAILURE() << "no code printed\n" << program.output().toStdString();
-        return std::nullopt;
-    }
-    // The wizard's field has the keyboard once the first frame is up.
-    QTest::qWait(500);
-    const QImage wizard = windowtest::grabWindow(*shown);
-    x.focus(shown->id);
+    QImage shown;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        QTest::qWait(250);
+        shown = grabWindow(window);
+    } while (differingShare(shown, look) >= 0.01 && elapsed.elapsed() < timeoutMs);
+    return shown;
+}
+
+// Types the code into the wizard's field, which has the focus when the wizard shows.
+inline void typeCode(XInput &keyboard, const ShownWindow &window, const QString &code)
+{
+    keyboard.focus(window.id);
     QTest::qWait(200);
-    x.type(code);
-    x.pressReturn();
-    const QImage library = windowtest::waitForChange(*shown, wizard);
-    if (library.isNull()) {
-        ADD_FAILURE() << "the library did not show\n" << program.output().toStdString();
-        return std::nullopt;
-    }
-    return PairedWindow {*shown, library};
+    keyboard.type(code);
+    keyboard.pressReturn();
 }
 
-// The page area of the document view, in window coordinates: below the menu bar and the
-// document's bar, the whole width of the window.
-constexpr int kPageAreaTop = 88;
-constexpr int kPageAreaBottom = 875;
-constexpr int kPageAreaWidth = 1270;
-constexpr int kPageAreaHeight = kPageAreaBottom - kPageAreaTop;
-// A notebook page in scene units.
-constexpr double kPaperWidth = 1404;
-constexpr double kPaperHeight = 1872;
+// Where things are in the window (window coordinates), as the committed pictures show them.
+inline const QPoint kRoadNotebookButton(241, 63);
+inline const QPoint kRoadFolderButton(349, 63);
+// On a page just opened, well inside it.
+inline const QPoint kRoadStrokeFrom(300, 300);
+inline const QPoint kRoadStrokeTo(700, 340);
+inline const QPoint kRoadOnStroke(500, 320);
+// Inside the message bar at the window's foot, beside its text.
+inline const QPoint kRoadNotificationBar(300, 850);
 
-inline QPoint pageAreaCenter()
+// One start of the program through tools/run on a home that may outlive it.
+class RoadSession
 {
-    return {kPageAreaWidth / 2, kPageAreaTop + kPageAreaHeight / 2};
-}
-
-// The View menu in the menu bar and its zoom and fit items, in their order.
-inline const QPoint kViewMenu(186, 19);
-enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
-inline QPoint viewMenuItem(ViewItem item)
-{
-    return {205, 99 + 40 * static_cast<int>(item)};
-}
-
-// The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the
-// page area, ink and all.
-inline QRect paperOnScreen(const QImage &shown)
-{
-    int left = shown.width();
-    int right = -1;
-    int upper = shown.height();
-    int bottom = -1;
-    for (int y = kPageAreaTop; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) != qRgb(255, 255, 255))
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            upper = std::min(upper, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, upper), QPoint(right, bottom));
-}
-
-// Dark pixels inside a rectangle of the picture.
-inline int inkIn(const QImage &image, const QRect &area)
-{
-    int dark = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    }
-    return dark;
-}
-
-// A band of rows of the window, top to bottom.
-struct Band
-{
-    int top = 0;
-    int bottom = 0;
-    bool operator==(const Band &) const = default;
-    // The band's rows across the picture.
-    QRect across(const QImage &image) const
+public:
+    RoadSession(XInput &x, const QString &home) : m_x(x), m_home(home) { }
+    ~RoadSession()
     {
-        return QRect(0, top, image.width(), bottom - top + 1);
+        if (m_program && !m_ended)
+            m_program->terminate();
     }
+
+    // The window shown; false (with the script's output as the failure) otherwise.
+    bool start()
+    {
+        QProcessEnvironment extra;
+        if (qEnvironmentVariableIsSet("QZ_PROGRAM_LOG_RULES"))
+            extra.insert(QStringLiteral("QT_LOGGING_RULES"),
+                         qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));
+        m_program = std::make_unique<RoadProgram>(m_home, extra);
+        const auto shown = m_program->waitForWindow();
+        if (!shown) {
+            ADD_FAILURE() << "no window\n" << output();
+            return false;
+        }
+        window = *shown;
+        return true;
+    }
+
+    // Pairs with the code the script printed; true once the empty library shows.
+    bool pair()
+    {
+        const QString code = m_program->code();
+        if (code.isEmpty()) {
+            ADD_FAILURE() << "no code printed\n" << output();
+            return false;
+        }
+        const QImage empty = roadReference("main-window.png");
+        typeCode(m_x, window, code);
+        if (differingShare(waitForLook(window, empty, 30000), empty) >= 0.01) {
+            ADD_FAILURE() << "the library did not show\n" << output();
+            return false;
+        }
+        return true;
+    }
+
+    QPoint onScreen(QPoint inWindow) const { return window.position + inWindow; }
+    QString root() const { return libraryRoot(m_home); }
+
+    // The header's "Notebook" button, the name typed over the offered one; the new entry's
+    // id once its metadata is on disk, empty otherwise.
+    QString createNotebook(const QString &name) { return create(kRoadNotebookButton, name); }
+    QString createFolder(const QString &name) { return create(kRoadFolderButton, name); }
+
+    // Opens the entry of a cell with a double click; true once the title names it.
+    bool open(QPoint cell, const QString &name)
+    {
+        m_x.doubleClick(onScreen(cell));
+        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name)) {
+            ADD_FAILURE() << "did not open " << name.toStdString() << "\n" << output();
+            return false;
+        }
+        // The page needs a moment to take input after its first tiles.
+        QTest::qWait(1000);
+        return true;
+    }
+
+    // A stroke across the open page; true once it is drawn.
+    bool drawStroke()
+    {
+        m_x.drag(onScreen(kRoadStrokeFrom), onScreen(kRoadStrokeTo));
+        return showsStroke();
+    }
+    bool showsStroke()
+    {
+        return QTest::qWaitFor([&] { return inkNear(grabWindow(window), kRoadOnStroke); }, 10000);
+    }
+
+    // The document view's close button; true once the library is back.
+    bool closeDocument()
+    {
+        m_x.click(onScreen(kCloseDocumentButton));
+        const bool closed = waitForTitle(m_x, window.id, QStringLiteral("Corvantine"));
+        QTest::qWait(800);
+        return closed;
+    }
+
+    // Ctrl+W in the library closes the window, and the program ends with it.
+    int quit()
+    {
+        m_x.pressChord({XK_Control_L}, XK_w);
+        m_ended = true;
+        return m_program->waitForExit(30000);
+    }
+    int terminate()
+    {
+        m_ended = true;
+        return m_program->terminate();
+    }
+
+    // The message bar at the window's foot goes by itself after a few seconds.
+    bool waitUntilNotificationGone()
+    {
+        return QTest::qWaitFor(
+            [&] { return qGray(grabWindow(window).pixel(kRoadNotificationBar)) > 128; }, 10000);
+    }
+
+    // The window against the committed picture `name`, once it looks like it or after the
+    // given time.
+    ReferenceComparison compareWhenSettled(const QString &name, int timeoutMs = 10000)
+    {
+        const QImage reference(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name);
+        const QImage shown = reference.isNull()
+            ? waitForChange(window, QImage(), 0.0, timeoutMs)
+            : waitForLook(window, reference.convertToFormat(QImage::Format_RGB32), timeoutMs);
+        return compareWithReference(shown, name);
+    }
+
+    RoadProgram &program() { return *m_program; }
+    std::string output() { return m_program->output().toStdString(); }
+
+    ShownWindow window;
+
+private:
+    QString create(QPoint button, const QString &name)
+    {
+        m_x.click(onScreen(button));
+        QTest::qWait(700);
+        // The offered name is selected: typing replaces it.
+        m_x.type(name);
+        m_x.pressReturn();
+        QString id;
+        if (!QTest::qWaitFor(
+                [&] {
+                    id = storedEntryId(root(), name);
+                    return !id.isEmpty();
+                },
+                10000))
+            ADD_FAILURE() << "no entry " << name.toStdString() << " on disk\n" << output();
+        // The grid takes the new cell.
+        QTest::qWait(1000);
+        return id;
+    }
+
+    XInput &m_x;
+    QString m_home;
+    std::unique_ptr<RoadProgram> m_program;
+    bool m_ended = false;
 };
 
-inline std::string describe(const std::vector<Band> &bands)
+// The page files of a document, as the program stored them.
+inline QStringList pageFiles(const QString &root, const QString &id)
 {
-    std::string text;
-    for (const Band &band : bands)
-        text += std::to_string(band.top) + "-" + std::to_string(band.bottom) + " ";
-    return text;
+    QStringList paths;
+    const QDir folder(root + QLatin1Char('/') + id);
+    for (const QString &name : folder.entryList({QStringLiteral("*.qz")}, QDir::Files))
+        paths.append(folder.filePath(name));
+    return paths;
 }
 
-// The search's highlights: a light blue tint over each hit of the page shown, a deeper one
-// over the active hit.
-enum class Tint { Any, Active };
-
-// The bands of rows from `top` down that hold pixels of the tint.
-inline std::vector<Band> tintedRows(const QImage &image, int top, Tint tint = Tint::Any)
+// Strokes in all the page files of a document together; -1 while one cannot be read.
+inline int documentStrokesOnDisk(const QString &root, const QString &id)
 {
-    const auto tinted = [tint](QRgb pixel) {
-        if (tint == Tint::Active) {
-            // The deeper tint over bare paper: half of #35A7FF.
-            return std::abs(qRed(pixel) - 154) < 16 && std::abs(qGreen(pixel) - 211) < 16
-                && qBlue(pixel) > 240;
-        }
-        return qBlue(pixel) > qRed(pixel) + 30 && qRed(pixel) > 60;
-    };
-    std::vector<Band> bands;
-    for (int y = top; y < image.height(); ++y) {
-        bool any = false;
-        for (int x = 0; x < image.width() && !any; ++x)
-            any = tinted(image.pixel(x, y));
-        if (!any)
-            continue;
-        if (!bands.empty() && bands.back().bottom == y - 1)
-            bands.back().bottom = y;
-        else
-            bands.push_back({y, y});
+    int strokes = 0;
+    for (const QString &path : pageFiles(root, id)) {
+        const int onPage = strokesOnDisk(path);
+        if (onPage < 0)
+            return -1;
+        strokes += onPage;
     }
-    return bands;
+    return strokes;
 }
 
-} // namespace roadsteps
+} // namespace windowtest

@@ -23,7 +23,6 @@ using namespace windowtest;
 // Where things are in the window (window coordinates), as the committed pictures show them.
 const QPoint kNotebookButton(241, 63);
 const QPoint kFolderButton(349, 63);
-const QPoint kExportButton(530, 653);
 const QPoint kHtmlFormat(445, 469);
 const QPoint kNotificationBar(300, 850);
 const QPoint kHelpMenu(335, 19);
@@ -39,17 +38,8 @@ protected:
     // The entry of the library with this visible name, as the program stored it.
     QJsonObject storedEntry(const QString &visibleName) const
     {
-        QDirIterator files(libraryRoot(home.path()), {QStringLiteral("*.metadata")}, QDir::Files);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
-            if (metadata.value("visibleName").toString() == visibleName
-                && !metadata.value("deleted").toBool())
-                return metadata;
-        }
-        return {};
+        const QString root = libraryRoot(home.path());
+        return metadataOnDisk(root, storedEntryId(root, visibleName));
     }
     bool waitForEntry(const QString &visibleName, const QString &type)
     {

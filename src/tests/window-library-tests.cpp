@@ -16,14 +16,6 @@ namespace {
 using namespace windowtest;
 
 // Where things are in the window, as the committed pictures show them.
-const QPoint kTrashFilter(30, 315);
-// With no folder row, as in the trash.
-const QPoint kFirstTrashCell(297, 308);
-// The first button of the bar over the grid ("Empty trash" in the trash, "Cancel" with a
-// selection) and the third ("Delete" with a selection in the trash).
-const QPoint kFirstBarButton(240, 63);
-const QPoint kThirdBarButton(457, 63);
-const QPoint kConfirmDeleteButton(591, 499);
 const QPoint kAccountMenu(261, 19);
 const QPoint kEditMenu(127, 19);
 const QPoint kUndoItem(127, 59);
@@ -31,20 +23,12 @@ const QPoint kRedoItem(127, 99);
 const QPoint kLogOutItem(253, 179);
 // The last button of the bar in "My files".
 const QRect kSearchButton(623, 44, 100, 40);
-// Below a row of one folder.
-const QPoint kFolderTile(296, 197);
-const QPoint kFirstCellBelowFolders(297, 400);
 
 class LibraryActionsWindow : public LibraryWindow
 {
 protected:
     QString root() const { return libraryRoot(home.path()); }
-    bool onDisk(const StoredDocument &document) const
-    {
-        return QFile::exists(root() + QLatin1Char('/') + document.id + QStringLiteral(".metadata"))
-            || QFile::exists(root() + QLatin1Char('/') + document.id + QStringLiteral(".content"))
-            || QDir(root() + QLatin1Char('/') + document.id).exists();
-    }
+    bool onDisk(const StoredDocument &document) const { return entryOnDisk(root(), document.id); }
     static StoredDocument document(const char *name, qint64 lastModified)
     {
         StoredDocument stored;

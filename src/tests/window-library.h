@@ -98,16 +98,43 @@ inline void storeFolder(const QString &root, const QString &id, const QString &n
     writeJson(root + QLatin1Char('/') + id + QStringLiteral(".content"), QJsonObject {});
 }
 
-// The "parent" of an entry's metadata file as it is on disk; a null text without the file.
-inline QString parentOnDisk(const QString &root, const QString &id)
+// The metadata of an entry as it is on disk; empty without the file.
+inline QJsonObject metadataOnDisk(const QString &root, const QString &id)
 {
     QFile file(root + QLatin1Char('/') + id + QStringLiteral(".metadata"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QJsonDocument::fromJson(file.readAll())
-        .object()
-        .value("parent")
-        .toString(QStringLiteral(""));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The "parent" of an entry's metadata file as it is on disk; a null text without the file.
+inline QString parentOnDisk(const QString &root, const QString &id)
+{
+    if (!QFile::exists(root + QLatin1Char('/') + id + QStringLiteral(".metadata")))
+        return {};
+    return metadataOnDisk(root, id).value("parent").toString(QStringLiteral(""));
+}
+
+// Any file of the entry: its metadata, its content or its folder.
+inline bool entryOnDisk(const QString &root, const QString &id)
+{
+    return QFile::exists(root + QLatin1Char('/') + id + QStringLiteral(".metadata"))
+        || QFile::exists(root + QLatin1Char('/') + id + QStringLiteral(".content"))
+        || QDir(root + QLatin1Char('/') + id).exists();
+}
+
+// The id of the entry with this visible name that is not marked deleted; empty without one.
+inline QString storedEntryId(const QString &root, const QString &visibleName)
+{
+    const QDir folder(root);
+    for (const QString &name : folder.entryList({QStringLiteral("*.metadata")}, QDir::Files)) {
+        const QString id = name.chopped(int(sizeof(".metadata") - 1));
+        const QJsonObject metadata = metadataOnDisk(root, id);
+        if (metadata.value("visibleName").toString() == visibleName
+            && !metadata.value("deleted").toBool())
+            return id;
+    }
+    return {};
 }
 
 // Strokes in the page file, or -1 while there is no readable file.
@@ -221,6 +248,26 @@ inline const QPoint kImportPathField(690, 249);
 inline const QPoint kImportSecondRow(443, 337);
 inline const QPoint kImportThirdRow(443, 377);
 inline const QPoint kImportDialogImportButton(818, 705);
+inline const QPoint kTrashFilter(30, 315);
+// The buttons of the bar over the grid, from the left: "Empty trash" in the trash, "Cancel",
+// "Tag" (or "Restore" in the trash) and the third ("Delete" in the trash) with a selection.
+inline const QPoint kFirstBarButton(240, 63);
+inline const QPoint kSecondBarButton(349, 63);
+inline const QPoint kThirdBarButton(457, 63);
+// "Delete" of the confirmation to delete for good.
+inline const QPoint kConfirmDeleteButton(591, 499);
+// The export dialog's "Export" button, and its formats from the top: PDF, PNG, SVG, HTML and
+// the document bundle.
+inline const QPoint kExportButton(530, 653);
+inline QPoint exportFormatButton(int row)
+{
+    return {444, 325 + 48 * row};
+}
+// With no folder row, as in the trash.
+inline const QPoint kFirstTrashCell(297, 308);
+// Below a row of one folder.
+inline const QPoint kFolderTile(296, 197);
+inline const QPoint kFirstCellBelowFolders(297, 400);
 
 // The program with a library of three documents, paired with a local cloud by a typed code.
 class LibraryWindow : public ::testing::Test

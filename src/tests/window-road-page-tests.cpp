@@ -6,7 +6,7 @@
 // page. The window at each road's end is kept as a committed picture (checked by eye;
 // QZ_UPDATE_REFERENCES=1 rewrites it).
 
-#include "road-steps.h"
+#include "road-page-steps.h"
 
 #include "pdf-builder.h"
 

@@ -4,15 +4,12 @@
 // window at each road's end is kept as a committed picture (checked by eye;
 // QZ_UPDATE_REFERENCES=1 rewrites it).
 
-#include "road-program.h"
-
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/server.h"
 
 #include "testsupport/fixtures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTest>
@@ -21,43 +18,16 @@
 #include <gtest/gtest.h>
 
 // Last: it brings Xlib's macros.
-#include "window-x11.h"
+#include "road-steps.h"
 
 namespace {
 
 using windowtest::RoadProgram;
 using windowtest::ShownWindow;
+using windowtest::typeCode;
+using windowtest::waitForLook;
 
 constexpr int StartTimeoutMs = 60000;
-
-QImage reference(const char *name)
-{
-    return QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + QLatin1String(name))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// The window once it looks like the picture (within 1% of its pixels); the last look after
-// the given time otherwise.
-QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs)
-{
-    QImage shown;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    do {
-        QTest::qWait(250);
-        shown = windowtest::grabWindow(window);
-    } while (windowtest::differingShare(shown, look) >= 0.01 && elapsed.elapsed() < timeoutMs);
-    return shown;
-}
-
-// Types the code into the wizard's field, which has the focus when the wizard shows.
-void typeCode(windowtest::XInput &keyboard, const ShownWindow &window, const QString &code)
-{
-    keyboard.focus(window.id);
-    QTest::qWait(200);
-    keyboard.type(code);
-    keyboard.pressReturn();
-}
 
 // The field of the wizard, in the window (see login-window.png).
 constexpr QPoint CodeField {578, 499};
@@ -104,8 +74,8 @@ private:
 
 TEST(RoadSignIn, PairsWithThePrintedCodeAndStaysSignedInAfterARestart)
 {
-    const QImage wizard = reference("login-window.png");
-    const QImage library = reference("main-window.png");
+    const QImage wizard = windowtest::roadReference("login-window.png");
+    const QImage library = windowtest::roadReference("main-window.png");
     ASSERT_FALSE(wizard.isNull() || library.isNull());
     windowtest::XInput keyboard;
     ASSERT_TRUE(keyboard.isReady());
@@ -147,7 +117,7 @@ TEST(RoadSignIn, PairsWithThePrintedCodeAndStaysSignedInAfterARestart)
 
 TEST(RoadSignIn, AProgramThatLostItsAccountPairsAgainOnceThePageRemovesIt)
 {
-    const QImage library = reference("main-window.png");
+    const QImage library = windowtest::roadReference("main-window.png");
     ASSERT_FALSE(library.isNull());
     windowtest::XInput keyboard;
     ASSERT_TRUE(keyboard.isReady());
@@ -202,7 +172,7 @@ TEST(RoadSignIn, AProgramThatLostItsAccountPairsAgainOnceThePageRemovesIt)
 // at debug, Qt's own included: no token, no code and no secret of the page.
 TEST(RoadSignIn, NoLogOfAPairingHoldsASecret)
 {
-    const QImage library = reference("main-window.png");
+    const QImage library = windowtest::roadReference("main-window.png");
     windowtest::XInput keyboard;
     ASSERT_TRUE(keyboard.isReady());
     qztest::TempDir home;

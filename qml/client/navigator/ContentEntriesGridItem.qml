@@ -423,9 +423,14 @@ MouseArea {
                     objectName: "coverThumbnail"
                     anchors.fill: parent
                     anchors.margins: cover.border.width
-                    visible: !cell.lockedByPassword && !cell.isFolder
+                    // Not bound to `visible`, which is false while a document hides the
+                    // library: the thumbnail would drop its document then, miss the new
+                    // picture drawn when the document closes and come back with the old one
+                    // from the image cache.
+                    readonly property bool showsPage: !cell.lockedByPassword && !cell.isFolder
+                    visible: showsPage
                     opacity: cell.moving ? 0.5 : 1
-                    document: visible ? cell.entry : null
+                    document: showsPage ? cell.entry : null
                     page: cell.getCoverPage()
                     providerName: cell.helpers ? cell.helpers.thumbnailProvider : "Thumbnail"
                 }

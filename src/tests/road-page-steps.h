@@ -1,0 +1,163 @@
+#pragma once
+
+// The steps a person takes through the program that tools/run started: pairing with the code
+// the script printed, naming and opening documents, the View menu, and reading the window's
+// pictures back (where the paper is, where the search's tint is).
+
+#include "road-program.h"
+
+// Last: it brings Xlib's macros.
+#include "window-library.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roadsteps {
+
+using windowtest::ShownWindow;
+using windowtest::XInput;
+
+// The program started from a fresh home and paired with the code it printed: the window and
+// its library, shown once the wizard has gone.
+struct PairedWindow
+{
+    ShownWindow window;
+    QImage library;
+};
+
+inline std::optional<PairedWindow> pairWithPrintedCode(windowtest::RoadProgram &program, XInput &x)
+{
+    const auto shown = program.waitForWindow();
+    if (!shown) {
+        ADD_FAILURE() << program.output().toStdString();
+        return std::nullopt;
+    }
+    const QString code = program.code();
+    if (code.isEmpty()) {
+        ADD_FAILURE() << "no code printed\n" << program.output().toStdString();
+        return std::nullopt;
+    }
+    // The wizard's field has the keyboard once the first frame is up.
+    QTest::qWait(500);
+    const QImage wizard = windowtest::grabWindow(*shown);
+    x.focus(shown->id);
+    QTest::qWait(200);
+    x.type(code);
+    x.pressReturn();
+    const QImage library = windowtest::waitForChange(*shown, wizard);
+    if (library.isNull()) {
+        ADD_FAILURE() << "the library did not show\n" << program.output().toStdString();
+        return std::nullopt;
+    }
+    return PairedWindow {*shown, library};
+}
+
+// The page area of the document view, in window coordinates: below the menu bar and the
+// document's bar, the whole width of the window.
+constexpr int kPageAreaTop = 88;
+constexpr int kPageAreaBottom = 875;
+constexpr int kPageAreaWidth = 1270;
+constexpr int kPageAreaHeight = kPageAreaBottom - kPageAreaTop;
+// A notebook page in scene units.
+constexpr double kPaperWidth = 1404;
+constexpr double kPaperHeight = 1872;
+
+inline QPoint pageAreaCenter()
+{
+    return {kPageAreaWidth / 2, kPageAreaTop + kPageAreaHeight / 2};
+}
+
+// The View menu in the menu bar and its zoom and fit items, in their order.
+inline const QPoint kViewMenu(186, 19);
+enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
+inline QPoint viewMenuItem(ViewItem item)
+{
+    return {205, 99 + 40 * static_cast<int>(item)};
+}
+
+// The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the
+// page area, ink and all.
+inline QRect paperOnScreen(const QImage &shown)
+{
+    int left = shown.width();
+    int right = -1;
+    int upper = shown.height();
+    int bottom = -1;
+    for (int y = kPageAreaTop; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != qRgb(255, 255, 255))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            upper = std::min(upper, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, upper), QPoint(right, bottom));
+}
+
+// Dark pixels inside a rectangle of the picture.
+inline int inkIn(const QImage &image, const QRect &area)
+{
+    int dark = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
+}
+
+// A band of rows of the window, top to bottom.
+struct Band
+{
+    int top = 0;
+    int bottom = 0;
+    bool operator==(const Band &) const = default;
+    // The band's rows across the picture.
+    QRect across(const QImage &image) const
+    {
+        return QRect(0, top, image.width(), bottom - top + 1);
+    }
+};
+
+inline std::string describe(const std::vector<Band> &bands)
+{
+    std::string text;
+    for (const Band &band : bands)
+        text += std::to_string(band.top) + "-" + std::to_string(band.bottom) + " ";
+    return text;
+}
+
+// The search's highlights: a light blue tint over each hit of the page shown, a deeper one
+// over the active hit.
+enum class Tint { Any, Active };
+
+// The bands of rows from `top` down that hold pixels of the tint.
+inline std::vector<Band> tintedRows(const QImage &image, int top, Tint tint = Tint::Any)
+{
+    const auto tinted = [tint](QRgb pixel) {
+        if (tint == Tint::Active) {
+            // The deeper tint over bare paper: half of #35A7FF.
+            return std::abs(qRed(pixel) - 154) < 16 && std::abs(qGreen(pixel) - 211) < 16
+                && qBlue(pixel) > 240;
+        }
+        return qBlue(pixel) > qRed(pixel) + 30 && qRed(pixel) > 60;
+    };
+    std::vector<Band> bands;
+    for (int y = top; y < image.height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < image.width() && !any; ++x)
+            any = tinted(image.pixel(x, y));
+        if (!any)
+            continue;
+        if (!bands.empty() && bands.back().bottom == y - 1)
+            bands.back().bottom = y;
+        else
+            bands.push_back({y, y});
+    }
+    return bands;
+}
+
+} // namespace roadsteps

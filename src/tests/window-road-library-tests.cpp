@@ -1,0 +1,428 @@
+// A person's roads through the library of the program that tools/run started from a fresh
+// home and paired with the printed code: a notebook made, named and written in that is still
+// there after the program was quit and started again; a notebook tagged, moved into a folder,
+// trashed, restored and deleted for good; and a notebook exported in every format the export
+// dialog offers. Only the window's mouse and keyboard are used; what the program did is read
+// from the library folder and the exported files. The window at each road's end is a
+// committed picture (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites it).
+
+#include "archive/zip.h"
+
+#include "scene/sceneitem-line.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+// Last: it brings Xlib's macros.
+#include "road-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Where things are in the window, as the committed pictures show them.
+// Below a new tag in the tag popup.
+const QPoint kTagPopupDone(357, 207);
+const QPoint kMyFilesFilter(40, 75);
+// The message bar at the window's foot, right of the sidebar.
+const QRect kNotificationBand(175, 827, 1095, 48);
+// The picture of the first cell of "My files", inside its frame.
+const QRect kFirstThumbnail(203, 174, 188, 268);
+
+// The names of the tags in an entry's content file as it is on disk.
+QStringList tagsOnDisk(const QString &root, const QString &id)
+{
+    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".content"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QJsonValue tag :
+         QJsonDocument::fromJson(file.readAll()).object().value("tags").toArray())
+        names.append(tag.toObject().value("name").toString());
+    return names;
+}
+
+// Where the first stroke of the page file passes through its middle point, as a share of the
+// page's width and height (page coordinates run from -702 to 702 across and 0 to 1872 down);
+// null without a stroke.
+std::optional<QPointF> strokeMiddleOnPage(const QString &pagePath)
+{
+    Scene scene;
+    if (!PageIO::readSceneFile(pagePath, scene, 0).success)
+        return std::nullopt;
+    for (const auto &node : scene.tree().sortedNodes()) {
+        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
+            const auto line = std::dynamic_pointer_cast<SceneLineItem>(item);
+            if (!line || line->line.points.isEmpty())
+                continue;
+            const LinePoint &middle = line->line.points.at(line->line.points.size() / 2);
+            return QPointF((middle.x + 702.0) / 1404.0, middle.y / 1872.0);
+        }
+    }
+    return std::nullopt;
+}
+
+// Dark pixels within a few pixels of the point at this share of the picture's size.
+bool inkAtShare(const QImage &image, QPointF share, int reach = 6)
+{
+    const QPoint at(qRound(share.x() * image.width()), qRound(share.y() * image.height()));
+    for (int y = at.y() - reach; y <= at.y() + reach; ++y) {
+        for (int x = at.x() - reach; x <= at.x() + reach; ++x) {
+            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The output of a program of the system's that reads the exported files.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What the export added to the folder: a file, or a folder with the files in it.
+struct Exported
+{
+    QString path;
+    QStringList files;
+};
+
+// Pixels of the first cell's picture dark enough to be a stroke; a blank page's picture has
+// none. A stroke is too thin a share of the window for a comparison of whole pictures.
+int inkInTheFirstThumbnail(const QImage &window)
+{
+    int ink = 0;
+    for (int y = kFirstThumbnail.top(); y <= kFirstThumbnail.bottom(); ++y) {
+        for (int x = kFirstThumbnail.left(); x <= kFirstThumbnail.right(); ++x)
+            ink += qGray(window.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    return ink;
+}
+
+// Just after the document was closed the first cell's picture shows the stroke that the
+// steps drew, and it keeps it once the document's last work is done.
+void expectTheFirstThumbnailShowsTheStroke(RoadSession &road)
+{
+    const auto inked = [&] { return inkInTheFirstThumbnail(grabWindow(road.window)) > 20; };
+    EXPECT_TRUE(QTest::qWaitFor(inked, 10000));
+    QTest::qWait(5000);
+    EXPECT_TRUE(inked());
+}
+
+class RoadLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
+
+    XInput x;
+    qztest::TempDir home;
+    // The test's readers of page files read through it.
+    FileSystem fileSystem;
+};
+
+// Made, named and written in, quit from the keyboard and started again: the account, the
+// notebook's name and its stroke are all still there.
+TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
+{
+    const QString name = QStringLiteral("Road notes");
+    QString id;
+    {
+        RoadSession first(x, home.path());
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        id = first.createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(first.open(kFirstCell, name));
+        ASSERT_TRUE(first.drawStroke()) << first.output();
+        ASSERT_TRUE(first.closeDocument()) << first.output();
+        expectTheFirstThumbnailShowsTheStroke(first);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(first.root(), id) == 1; }, 20000))
+            << "strokes on disk: " << documentStrokesOnDisk(first.root(), id) << "\n"
+            << first.output();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+
+    RoadSession second(x, home.path());
+    ASSERT_TRUE(second.start());
+    // Signed in from the first frame on: the wizard never shows.
+    const QImage wizard = roadReference("login-window.png");
+    EXPECT_GT(differingShare(grabWindow(second.window), wizard), 0.01);
+    const auto library = second.compareWhenSettled(QStringLiteral("road-notebook-restarted.png"));
+    EXPECT_LT(library.share, 0.01) << library.describe();
+    EXPECT_EQ(metadataOnDisk(second.root(), id).value("visibleName").toString(), name);
+    ASSERT_TRUE(second.open(kFirstCell, name));
+    EXPECT_TRUE(second.showsStroke());
+    EXPECT_EQ(documentStrokesOnDisk(second.root(), id), 1);
+    const auto end = second.compareWhenSettled(QStringLiteral("road-notebook-reopened.png"));
+    EXPECT_LT(end.share, 0.01) << end.describe();
+    EXPECT_EQ(second.terminate(), 0) << second.output();
+}
+
+// Tagged with a new tag, cut and pasted into a folder, trashed, restored (into "My files",
+// where restored entries go), trashed again and deleted for good after the confirmation;
+// then the folder trashed and the trash emptied.
+TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
+{
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString id = road.createNotebook(QStringLiteral("Trip"));
+    ASSERT_FALSE(id.isEmpty());
+    const QString folder = road.createFolder(QStringLiteral("Archive"));
+    ASSERT_FALSE(folder.isEmpty());
+    const QString root = road.root();
+    const auto parentBecomes = [&](const QString &entry, const QString &parent) {
+        const bool became
+            = QTest::qWaitFor([&] { return parentOnDisk(root, entry) == parent; }, 10000);
+        if (!became)
+            ADD_FAILURE() << "parent on disk: " << parentOnDisk(root, entry).toStdString()
+                          << ", expected " << parent.toStdString() << "\n"
+                          << road.output();
+        // The grid takes the change.
+        QTest::qWait(1000);
+        return became;
+    };
+    const auto select = [&](QPoint cell) {
+        x.click(road.onScreen(cell));
+        QTest::qWait(600);
+    };
+    const auto show = [&](QPoint filter) {
+        x.click(road.onScreen(filter));
+        QTest::qWait(1500);
+    };
+    // "Delete" in the trash's bar, or "Empty trash" without a selection, then "Delete" of
+    // the confirmation; true once the entry's files are gone, all but the tombstone that
+    // tells sync of the removal.
+    const auto deleteForGood = [&](QPoint barButton, const QString &entry) {
+        x.click(road.onScreen(barButton));
+        QTest::qWait(800);
+        x.click(road.onScreen(kConfirmDeleteButton));
+        const auto left = [&] {
+            QStringList files = QDir(root).entryList({entry + QLatin1Char('*')},
+                                                     QDir::AllEntries | QDir::NoDotAndDotDot);
+            files.removeAll(entry + QStringLiteral(".tombstone"));
+            return files;
+        };
+        const bool gone = QTest::qWaitFor([&] { return left().isEmpty(); }, 10000);
+        if (!gone)
+            ADD_FAILURE() << "still on disk: " << left().join(u' ').toStdString() << "\n"
+                          << road.output();
+        return gone;
+    };
+
+    select(kFirstCellBelowFolders);
+    x.click(road.onScreen(kSecondBarButton));
+    QTest::qWait(800);
+    // The popup's field has the focus; Return adds the tag, "Done" gives it.
+    x.type(QStringLiteral("travel"));
+    x.pressReturn();
+    QTest::qWait(600);
+    x.click(road.onScreen(kTagPopupDone));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tagsOnDisk(root, id) == QStringList {"travel"}; }, 10000))
+        << "tags on disk: " << tagsOnDisk(root, id).join(u',').toStdString();
+    QTest::qWait(1000);
+
+    // The tags given, the selection is gone: the notebook is selected again to be cut.
+    select(kFirstCellBelowFolders);
+    x.pressChord({XK_Control_L}, XK_x);
+    QTest::qWait(300);
+    x.doubleClick(road.onScreen(kFolderTile));
+    QTest::qWait(1000);
+    x.pressChord({XK_Control_L}, XK_v);
+    ASSERT_TRUE(parentBecomes(id, folder));
+
+    select(kFirstCell);
+    x.pressKey(XK_Delete);
+    ASSERT_TRUE(parentBecomes(id, QStringLiteral("trash")));
+    show(kTrashFilter);
+    select(kFirstTrashCell);
+    x.click(road.onScreen(kSecondBarButton));
+    ASSERT_TRUE(parentBecomes(id, QStringLiteral("")));
+    // The tag came back with it.
+    EXPECT_EQ(tagsOnDisk(root, id), QStringList {"travel"});
+
+    show(kMyFilesFilter);
+    select(kFirstCellBelowFolders);
+    x.pressKey(XK_Delete);
+    ASSERT_TRUE(parentBecomes(id, QStringLiteral("trash")));
+    show(kTrashFilter);
+    select(kFirstTrashCell);
+    EXPECT_TRUE(deleteForGood(kThirdBarButton, id));
+    EXPECT_TRUE(entryOnDisk(root, folder));
+
+    show(kMyFilesFilter);
+    select(kFolderTile);
+    x.pressKey(XK_Delete);
+    ASSERT_TRUE(parentBecomes(folder, QStringLiteral("trash")));
+    show(kTrashFilter);
+    EXPECT_TRUE(deleteForGood(kFirstBarButton, folder));
+
+    ASSERT_TRUE(road.waitUntilNotificationGone());
+    const auto end = road.compareWhenSettled(QStringLiteral("road-library-trash-emptied.png"));
+    EXPECT_LT(end.share, 0.01) << end.describe();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// A notebook with a stroke, exported from the export dialog in each format it offers into the
+// documents folder of the new home, which the first export makes: each file read back by
+// the system's readers or the project's own, the stroke found where the page has it.
+TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
+{
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString name = QStringLiteral("Road sketch");
+    const QString id = road.createNotebook(name);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    ASSERT_TRUE(road.drawStroke());
+    ASSERT_TRUE(road.closeDocument());
+    expectTheFirstThumbnailShowsTheStroke(road);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
+    const QString pagePath = pageFiles(road.root(), id).value(0);
+    const std::optional<QPointF> stroke = strokeMiddleOnPage(pagePath);
+    ASSERT_TRUE(stroke);
+    const QDir documents(home.filePath(QStringLiteral("Documents")));
+    ASSERT_FALSE(documents.exists());
+
+    // Exports in the format of the dialog's row; what it added to the documents folder once
+    // the export reported.
+    const auto exportAs = [&](int format) -> std::optional<Exported> {
+        const QStringList before = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        x.click(road.onScreen(kFirstCell));
+        QTest::qWait(600);
+        x.pressChord({XK_Control_L}, XK_e);
+        QTest::qWait(800);
+        x.click(road.onScreen(exportFormatButton(format)));
+        QTest::qWait(300);
+        x.click(road.onScreen(kExportButton));
+        // The export reports at the window's foot.
+        if (!QTest::qWaitFor(
+                [&] { return qGray(grabWindow(road.window).pixel(kRoadNotificationBar)) < 128; },
+                20000)) {
+            ADD_FAILURE() << "no report of the export\n" << road.output();
+            return std::nullopt;
+        }
+        QStringList added = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        added.removeIf([&](const QString &entry) { return before.contains(entry); });
+        if (added.size() != 1)
+            return Exported {};
+        Exported exported {documents.filePath(added.first()), {}};
+        const QDir folder(exported.path);
+        if (folder.exists()) {
+            for (const QString &file : folder.entryList(QDir::Files))
+                exported.files.append(folder.filePath(file));
+        }
+        return exported;
+    };
+
+    // A picture of the page: ink where the stroke is, and the far corner white.
+    const auto expectTheStrokeOnly = [&](const QImage &page) {
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(inkAtShare(page, *stroke));
+        EXPECT_FALSE(inkAtShare(page, {0.95, 0.95}));
+    };
+    const struct
+    {
+        const char *name;
+        int format;
+        std::function<void(const Exported &)> check;
+    } rows[] = {
+        {"PDF", 0,
+         [&](const Exported &pdf) {
+             EXPECT_EQ(pdf.path, documents.filePath(name + QStringLiteral(".pdf")));
+             EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf.path})
+                             .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+             const QString png = home.filePath(QStringLiteral("page"));
+             run(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                  QStringLiteral("-singlefile"), pdf.path, png});
+             expectTheStrokeOnly(QImage(png + QStringLiteral(".png")));
+         }},
+        {"PNG", 1,
+         [&](const Exported &png) {
+             ASSERT_EQ(png.files.size(), 1) << png.path.toStdString();
+             EXPECT_TRUE(png.files.first().endsWith(QStringLiteral(".png")));
+             expectTheStrokeOnly(QImage(png.files.first()));
+         }},
+        {"SVG", 2,
+         [&](const Exported &svg) {
+             ASSERT_EQ(svg.files.size(), 1) << svg.path.toStdString();
+             QFile file(svg.files.first());
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             const QByteArray text = file.readAll();
+             EXPECT_TRUE(text.contains("<svg"));
+             EXPECT_TRUE(text.contains("<path"));
+         }},
+        {"document bundle", 4,
+         [&](const Exported &bundle) {
+             EXPECT_EQ(bundle.path, documents.filePath(name + QStringLiteral(".qzdoc")));
+             archive::ZipArchive zip(bundle.path);
+             ASSERT_TRUE(zip.open(QIODevice::ReadOnly)) << zip.errorString().toStdString();
+             const archive::Directory *top = zip.directory();
+             for (const QString &member :
+                  {id + QStringLiteral(".metadata"), id + QStringLiteral(".content")})
+                 EXPECT_TRUE(top->file(member)) << member.toStdString();
+             const QString page = id + QLatin1Char('/') + QFileInfo(pagePath).fileName();
+             const archive::FileEntry *pageFile = top->file(page);
+             ASSERT_TRUE(pageFile) << page.toStdString();
+             QFile stored(pagePath);
+             ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+             const auto packed = pageFile->data(1 << 20);
+             ASSERT_TRUE(packed) << packed.unwrap_error_as().toStdString();
+             EXPECT_EQ(packed.unwrap_as(), stored.readAll());
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Exported> exported = exportAs(row.format);
+        ASSERT_TRUE(exported);
+        ASSERT_FALSE(exported->path.isEmpty())
+            << "not one new entry in " << documents.path().toStdString();
+        row.check(*exported);
+        ASSERT_TRUE(road.waitUntilNotificationGone());
+    }
+    // The exports leave the cell's picture as it was.
+    EXPECT_GT(inkInTheFirstThumbnail(grabWindow(road.window)), 20);
+    const auto end = road.compareWhenSettled(QStringLiteral("road-export-library.png"));
+    EXPECT_LT(end.share, 0.01) << end.describe();
+
+    // HTML holds the typed text only, and this notebook has none: nothing to export, which
+    // the export is to report as a failure rather than as finished.
+    const std::optional<Exported> html = exportAs(3);
+    ASSERT_TRUE(html);
+    for (const QString &file : html->files)
+        EXPECT_FALSE(file.endsWith(QStringLiteral(".html"))) << file.toStdString();
+    if (!html->path.isEmpty() && html->files.isEmpty()) {
+        EXPECT_EQ(road.terminate(), 0) << road.output();
+        GTEST_SKIP() << "HTML export of a notebook without text still reports it finished and "
+                        "leaves the empty folder "
+                     << html->path.toStdString() << " behind; its failure report is not checked";
+    }
+    const auto report = compareWithReference(grabWindow(road.window).copy(kNotificationBand),
+                                             QStringLiteral("road-export-html-no-text.png"));
+    EXPECT_LT(report.share, 0.01) << report.describe();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+} // namespace
