@@ -150,6 +150,17 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
 
+    // As the system ends a program that is killed or loses its power: no clean-up of any
+    // kind runs. True once it has gone.
+    bool kill()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        if (!m_process.waitForFinished(30000))
+            return false;
+        m_output += QString::fromUtf8(m_process.readAll());
+        return true;
+    }
+
     // Everything the program wrote so far, including what came after the last wait.
     QString output()
     {

@@ -66,7 +66,7 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
         m_pageIdList.ensureSize(m_pageCount);
         setTemplateCount(m_pageCount);
         m_storeContent = true;
-        Q_EMIT requestStoreChangesAndUpload();
+        askForStoreAndUpload();
     }
     if (m_pageMap.hasPages() && worker && mode == LoadMode::Update) {
         LOG_DEBUG(lcEntry, "- update pagemap during load of {}", id());
@@ -115,12 +115,12 @@ void Document::repairPageFiles(LoadMode, const LibraryCache &cache, bool hadLega
     if (moveIndexedLinesToUuid(numbers)) {
         LOG_WARNING(lcEntry, "Finishing moving index lines {} in {}", numbers, id());
         m_pendingChanges.append(0);
-        Q_EMIT requestStoreChangesAndUpload();
+        askForStoreAndUpload();
     }
     if (recoverUnmappedPages(cachedNames)) {
         LOG_INFO(lcEntry, "Recovered unmapped UUID page files in {}", id());
         m_pendingChanges.append(0);
-        Q_EMIT requestStoreChangesAndUpload();
+        askForStoreAndUpload();
     }
 }
 

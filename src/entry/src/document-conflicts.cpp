@@ -60,7 +60,7 @@ void Document::processConflictingPathsAndUpdateState()
                     return;
                 entry->Entry::processConflictingPathsAndUpdateState();
                 if (!entry->hasSyncError())
-                    Q_EMIT entry->requestStoreChangesAndUpload();
+                    entry->askForStoreAndUpload();
             });
         });
         // Nothing waits for these jobs here; without a holder the worker would end before

@@ -12,6 +12,8 @@
 #include "filesystem/file-system.h"
 #include "timer/timer.h"
 
+#include <QMetaMethod>
+
 bool Entry::load()
 {
     return internalLoad(LoadMode::Normal, LibraryCache(), loadMetadataFileFromDisk());
@@ -138,6 +140,21 @@ void Entry::storeChangesAndUpload()
         return;
     }
     requestUploadLater();
+}
+
+void Entry::askForStoreAndUpload()
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Entry::requestStoreChangesAndUpload))) {
+        LOG_DEBUG(lcEntry, "Holding the store request of {} until the entry is wired", id());
+        m_heldStoreRequest = true;
+        return;
+    }
+    Q_EMIT requestStoreChangesAndUpload();
+}
+
+bool Entry::takeHeldStoreRequest()
+{
+    return m_heldStoreRequest.exchange(false);
 }
 
 void Entry::markChanged()

@@ -67,7 +67,7 @@ bool Entry::unlock()
         if (onOwnThread())
             storeChangesAndUpload();
         else
-            Q_EMIT requestStoreChangesAndUpload();
+            askForStoreAndUpload();
         guard.lock();
         if (m_lockCount <= 0) {
             LOG_CRITICAL(lcEntry, "Unbalanced lock / unlock: {}", m_lockCount.load());

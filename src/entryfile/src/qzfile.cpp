@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -45,6 +46,8 @@ bool boundedMove(File &file, qint64 to, qint64 fileSize)
 {
     return to <= fileSize && file.seek(to) && file.pos() == to;
 }
+
+std::atomic<PageDecoder> g_pageDecoder {nullptr};
 
 std::string seekError(qint64 from, qint64 to, qint64 fileSize)
 {
@@ -126,10 +129,10 @@ pestd::expected<void, std::string> v5Integrity(File &file, qint64 fileSize)
     return pestd::make_unexpected(fmt::format("Still data at end {}", file.pos()));
 }
 
-pestd::expected<int, std::string> verifyPageFile(File &file)
+namespace {
+
+pestd::expected<int, std::string> walkPageFile(File &file)
 {
-    if (!file.isOpen())
-        return pestd::make_unexpected(std::string("file is not open"));
     const qint64 fileSize = FileSystem::instance().size(file.fileName());
     auto version = parseVersion(file);
     if (!version)
@@ -148,6 +151,31 @@ pestd::expected<int, std::string> verifyPageFile(File &file)
             return pestd::make_unexpected(std::move(checked).unwrap_error_as());
         return 5;
     }
+    return version;
+}
+
+} // namespace
+
+void setPageDecoder(PageDecoder decoder)
+{
+    g_pageDecoder.store(decoder, std::memory_order_release);
+}
+
+pestd::expected<int, std::string> verifyPageFile(File &file)
+{
+    if (!file.isOpen())
+        return pestd::make_unexpected(std::string("file is not open"));
+    auto version = walkPageFile(file);
+    const PageDecoder decode = g_pageDecoder.load(std::memory_order_acquire);
+    if (!version || !decode)
+        return version;
+    const qint64 walked = file.pos();
+    if (!file.seek(0))
+        return pestd::make_unexpected(std::string("Unable to seek to the start"));
+    if (auto decoded = decode(file); !decoded)
+        return pestd::make_unexpected(std::move(decoded).unwrap_error_as());
+    if (!file.seek(walked))
+        return pestd::make_unexpected(fmt::format("Unable to seek back to {}", walked));
     return version;
 }
 

@@ -208,6 +208,12 @@ public Q_SLOTS:
     void stopUploadRequest();
     // Stores and requests an upload under a lock level of its own.
     void storeChangesAndUpload();
+    // Asks, through requestStoreChangesAndUpload, for a store and an upload on the entry's
+    // own thread. While nothing listens (the library wires an entry only once the loader
+    // has handed it over) the request is held for takeHeldStoreRequest.
+    void askForStoreAndUpload();
+    // True once for a request that was held.
+    bool takeHeldStoreRequest();
 
 Q_SIGNALS:
     void parentIdChanged();
@@ -270,6 +276,7 @@ private:
     entry::Files m_files;
     bool m_loading = false;
     std::atomic<bool> m_changed = false;
+    std::atomic<bool> m_heldStoreRequest = false;
     bool m_markedAsOrphan = false;
     std::unique_ptr<MetadataFile> m_metadata;
     std::weak_ptr<Collection> m_parentCollection;

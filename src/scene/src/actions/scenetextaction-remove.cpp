@@ -123,12 +123,14 @@ void SceneTextRemoveAction::undo(Scene &scene)
         const crdt::IdRange &range = m_removedRanges[static_cast<std::size_t>(i)];
         const std::uint64_t n = removedRangeLength(range);
         const crdt::Id newFirst = m_restoredIds.first + k;
+        // Before the text is back: what follows its characters (a highlight) looks them up
+        // when the text announces them.
+        crdt::recordRemaps(m_item->idRemapTable(), {range}, newFirst);
         if (m_imageRanges.count(i) != 0)
             document.reinsertImage(range.first, newFirst);
         else
             document.reinsertText(m_removedText.mid(static_cast<int>(k), static_cast<int>(n)),
                                   range.first, {newFirst, newFirst + (n - 1)});
-        crdt::recordRemaps(m_item->idRemapTable(), {range}, newFirst);
         LOG_DEBUG(lcSceneAction, "- reinsert at:{}", range.first);
         k += n;
     }

@@ -7,6 +7,7 @@
 #include "scene/scenetreenode.h"
 #include "serialization/item-codec-log.h"
 
+#include "crdt/text-idremap.h"
 #include "crdt/textdocument.h"
 
 #include "shared/log.h"
@@ -41,13 +42,22 @@ void SceneGlyphRangeItem::bindToText(SceneTextItem &textItem)
 bool SceneGlyphRangeItem::resolveVisualPosition(SceneTextItem &textItem, bool force)
 {
     const crdt::TextDocument &document = textItem.crdtDocument();
+    // Undo puts removed characters back under new ids and records which id replaced which:
+    // the range follows its characters there, or it would stay where they were removed.
+    const crdt::IdRemap &remap = textItem.idRemapTable();
+    firstId = crdt::remapId(remap, firstId);
+    if (lastId != endOfTextId)
+        lastId = crdt::remapId(remap, lastId);
     const int n = textItem.length();
     const int first = document.lookupItem(firstId).position;
-    if (first == n)
-        includeLastId = false;
     int last = n;
-    if (lastId != endOfTextId)
-        last = document.lookupItem(lastId).position + (includeLastId ? 1 : 0);
+    if (lastId != endOfTextId) {
+        last = document.lookupItem(lastId).position;
+        // The last character counts only while it is there: removed, the range ends where it
+        // was, and the undo that brings the character back brings the range's end with it.
+        if (includeLastId && last >= 0 && last < n && document.idAt(last) == lastId)
+            ++last;
+    }
     if (first < 0 || last < first) {
         LOG_WARNING(lcSceneItem,
                     "SceneItem type={}, id={} (parentId={{{}: cannot resolve visual position: "

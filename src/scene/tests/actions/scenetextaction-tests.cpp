@@ -3,6 +3,7 @@
 #include "scene/paragraphstyle.h"
 #include "scene/scene.h"
 #include "scene/sceneactionstack.h"
+#include "scene/sceneglyphrange.h"
 #include "scene/scenetextaction.h"
 #include "scene/scenetextitem.h"
 
@@ -316,6 +317,50 @@ TEST_F(TextActionTest, RemovalPastTheEndKeepsWhatWasRemoved)
     EXPECT_EQ(removal->length(), 2);
     stack().undo();
     EXPECT_EQ(plain(), "abc");
+}
+
+// A highlight over text that is removed collapses with it; undo puts the characters back
+// under new ids, and the highlight covers them again, as before the removal.
+TEST_F(TextActionTest, AHighlightOverRemovedTextComesBackWithUndo)
+{
+    const struct
+    {
+        const char *name;
+        int start;
+        int length;
+        int removeAt;
+        int removeLength;
+    } rows[] = {
+        {"the highlighted word", 6, 5, 6, 5},
+        {"the word and more around it", 6, 5, 3, 10},
+        {"the highlighted end of the text", 12, 5, 12, 5},
+        {"all of the text", 6, 5, 0, 17},
+        {"part of the word", 6, 5, 8, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        scene = std::make_unique<Scene>();
+        SetUp();
+        type(0, QStringLiteral("hello brave world"));
+        const QString covered = plain().mid(row.start, row.length);
+        SceneGlyphRangeItem range(row.start, row.length, QString(), QList<QRectF>(),
+                                  ::Line::HighlighterYellow, 0xFF000000u);
+        range.bindToText(text());
+        ASSERT_TRUE(range.resolveVisualPosition(text(), true));
+
+        remove(row.removeAt, row.removeLength);
+        EXPECT_LT(range.length, row.length);
+        stack().undo();
+        EXPECT_EQ(plain(), QStringLiteral("hello brave world"));
+        EXPECT_EQ(range.start, row.start);
+        EXPECT_EQ(range.length, row.length);
+        EXPECT_EQ(range.text, covered);
+        EXPECT_FALSE(range.rects.isEmpty());
+
+        // The highlight's end is its own again: text typed after it stays outside.
+        type(17, QStringLiteral("!"));
+        EXPECT_EQ(range.length, row.length);
+    }
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "worker/documentworker.h"
 #include "worker/page/legacydocument.h"
+#include "worker/page/linesfile.h"
 
 #include "entry/documentworker.h"
 #include "entry/legacylines.h"
+
+#include "entryfile/qzfile.h"
 
 void registerDocumentWorker()
 {
@@ -18,4 +21,6 @@ void registerDocumentWorker()
         document.removeLegacyFiles = true;
         return document.convertLegacyLines();
     });
+    // The sync's check of a page file then passes only pages this program reads.
+    entry::file::setPageDecoder(&decodePageFile);
 }

@@ -4,9 +4,13 @@
 
 #include "entryfile/qzfile.h"
 
+#include "scene/scene.h"
+
 #include "filesystem/file.h"
 
 #include "shared/log.h"
+
+#include <QFileInfo>
 
 SceneFile::ReadResult readSceneFile(SceneFileVersion &version, File &file, Scene &scene)
 {
@@ -32,4 +36,15 @@ SceneFile::ReadResult readSceneFile(SceneFileVersion &version, File &file, Scene
     const SceneFile::FileHandle handle {file.device(), file.fileName()};
     return SceneFile::readFile(handle, &scene, version.version, SceneFile::defaultBlockBufferSize,
                                SceneFile::defaultMaxPayloadLength);
+}
+
+pestd::expected<void, std::string> decodePageFile(File &file)
+{
+    Scene scene;
+    SceneFileVersion version;
+    const SceneFile::ReadResult read = readSceneFile(version, file, scene);
+    if (read.success || read.versionError)
+        return {};
+    return pestd::make_unexpected(fmt::format("The page in {} does not read",
+                                              QFileInfo(file.fileName()).fileName().toStdString()));
 }

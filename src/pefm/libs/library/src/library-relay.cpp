@@ -134,6 +134,9 @@ void Library::connectLateRelays(const std::shared_ptr<Entry> &entry)
     // Queued to the entry: the store runs later, never inside the code that asked for it.
     connect(source, &Entry::requestStoreChangesAndUpload, source, &Entry::storeChangesAndUpload,
             Qt::QueuedConnection);
+    // A load that repaired the entry's files asked for its store before anything listened.
+    if (entry->takeHeldStoreRequest())
+        Q_EMIT source->requestStoreChangesAndUpload();
 }
 
 void Library::onEntryLastModified(const std::weak_ptr<Entry> &weakEntry)

@@ -5,6 +5,7 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -183,6 +184,33 @@ TEST_F(LibraryRelayTest, PendingStoresAreRelayedWithTheId)
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0][0].value<entry::Id>(), id);
     EXPECT_TRUE(pending[0][1].toBool());
+}
+
+// The loader's first load takes a page file that the content does not list into the
+// document, which asks for a store and an upload before the library has wired the entry:
+// both come once it is wired.
+TEST_F(LibraryRelayTest, AStoreAskedForDuringTheFirstLoadIsStoredAndUploaded)
+{
+    const entry::Id id = writeDocument();
+    const QString known = entry::createUuidString();
+    const QString stray = entry::createUuidString();
+    writeFile(id.toString() + QStringLiteral(".content"),
+              QJsonDocument(QJsonObject {{"formatVersion", 1},
+                                         {"fileType", "notebook"},
+                                         {"pages", QJsonArray {known}},
+                                         {"pageCount", 1}})
+                  .toJson());
+    for (const QString &page : {known, stray})
+        writeFile(id.toString() + u'/' + page + QStringLiteral(".qz"), "page");
+
+    auto library = makeLibrary();
+    QSignalSpy uploads(library.get(), &Library::entryUploadRequested);
+    ASSERT_TRUE(library->init());
+    ASSERT_TRUE(librarytest::waitUntil([&] { return library->isReady(); }));
+    ASSERT_TRUE(librarytest::waitUntil([&] { return !uploads.isEmpty(); }));
+    EXPECT_EQ(uploads[0][0].value<entry::Id>(), id);
+    EXPECT_TRUE(qztest::readFile(path(id.toString() + QStringLiteral(".content")))
+                    .contains(stray.toUtf8()));
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 
 #include "scene/scenefile.h"
 
+#include "pestd/expected.h"
+
 #include <QList>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class File;
 class Scene;
@@ -39,6 +42,9 @@ using V5Layers = QList<QList<std::shared_ptr<SceneLineItem>>>;
 
 // file is open for reading at its start.
 SceneFile::ReadResult readSceneFile(SceneFileVersion &version, File &file, Scene &scene);
+// Whether the page of file (open for reading at its start) reads, into a scene of its own;
+// a version this reader does not take passes. The page-file check's decoder.
+pestd::expected<void, std::string> decodePageFile(File &file);
 // file is open for writing and empty; 5 and anything above 6 take the version-5 path.
 LinesWriteResult writeSceneFile(SceneFileVersion &version, File &file, const Scene &scene,
                                 std::int32_t requestedVersion);
