@@ -6,6 +6,10 @@
 
 #include "road-program.h"
 
+#include "scene/pagefonts.h"
+#include "scene/sceneitem-line.h"
+#include "worker/page/pageio.h"
+
 // Last: it brings Xlib's macros.
 #include "window-library.h"
 
@@ -115,6 +119,7 @@ struct Band
     int top = 0;
     int bottom = 0;
     bool operator==(const Band &) const = default;
+    bool overlaps(const Band &other) const { return top <= other.bottom && other.top <= bottom; }
     // The band's rows across the picture.
     QRect across(const QImage &image) const
     {
@@ -158,6 +163,25 @@ inline std::vector<Band> tintedRows(const QImage &image, int top, Tint tint = Ti
             bands.push_back({y, y});
     }
     return bands;
+}
+
+// The scene bounds of each stroke of the page file.
+inline QList<QRectF> storedStrokeBounds(const QString &path)
+{
+    // Strokes beside the text are stored relative to a point of it, placed by laying the text
+    // out: with the page's own fonts, as the program does.
+    static const QStringList fonts = loadTextFonts();
+    QList<QRectF> bounds;
+    Scene scene;
+    if (!PageIO::readSceneFile(path, scene, 0).success)
+        return bounds;
+    for (const auto &node : scene.tree().sortedNodes()) {
+        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
+            if (const SceneLineItem *line = asLineItem(item.get()))
+                bounds.append(line->line.pointsBoundingRect().translated(node->origin()));
+        }
+    }
+    return bounds;
 }
 
 } // namespace roadsteps

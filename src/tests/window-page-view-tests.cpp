@@ -4,7 +4,7 @@
 // view. Where the paper is on screen is read from the picture: white paper on a grey desk.
 
 // Last: it brings Xlib's macros.
-#include "window-library.h"
+#include "road-page-steps.h"
 
 #include "scene/sceneitem-line.h"
 
@@ -40,27 +40,6 @@ bool isPaper(QRgb pixel)
     return pixel == qRgb(255, 255, 255);
 }
 
-// The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the
-// page area, ink and all.
-QRect paperOnScreen(const QImage &shown)
-{
-    int left = shown.width();
-    int right = -1;
-    int top = shown.height();
-    int bottom = -1;
-    for (int y = kPageAreaTop; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (!isPaper(shown.pixel(x, y)))
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 int darkPixels(const QImage &image)
 {
     int dark = 0;
@@ -69,22 +48,6 @@ int darkPixels(const QImage &image)
             dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
     }
     return dark;
-}
-
-// The scene bounds of each stroke of the page file.
-QList<QRectF> strokeBoundsOnDisk(const QString &path)
-{
-    QList<QRectF> bounds;
-    Scene scene;
-    if (!PageIO::readSceneFile(path, scene, 0).success)
-        return bounds;
-    for (const auto &node : scene.tree().sortedNodes()) {
-        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
-            if (const SceneLineItem *line = asLineItem(item.get()))
-                bounds.append(line->line.pointsBoundingRect().translated(node->origin()));
-        }
-    }
-    return bounds;
 }
 
 class PageViewWindow : public LibraryWindow
@@ -154,13 +117,14 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
     ASSERT_TRUE(openNotes());
     // At its start the page is shown at its own size from its top: wider than the window,
     // taller than the page area.
-    EXPECT_EQ(paperOnScreen(opened), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_EQ(roadsteps::paperOnScreen(opened),
+              QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
 
     // At the end of the scroll the paper's bottom edge stands a fifth of a view height below
     // the top of the page area, with the desk under it.
     x.wheel(onScreen(pageCenter()), 30);
     const QImage end = settled(opened);
-    const QRect paper = paperOnScreen(end);
+    const QRect paper = roadsteps::paperOnScreen(end);
     const int edge = kPageAreaTop + kPageAreaHeight / 5;
     EXPECT_NEAR(paper.bottom() + 1, edge, 2) << program->output().toStdString();
     EXPECT_EQ(paper.left(), 0);
@@ -191,13 +155,13 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
     for (int i = 0; i < 3; ++i)
         x.pressKey(XK_Up);
     const QImage stepped = settled(inked);
-    EXPECT_NEAR(paperOnScreen(stepped).bottom() + 1, bottomEdge + 120, 1);
+    EXPECT_NEAR(roadsteps::paperOnScreen(stepped).bottom() + 1, bottomEdge + 120, 1);
 
     // Ctrl and two notches of the wheel towards the person zoom out by two steps: the paper,
     // narrower than the window now, shows its sides and its end against the desk.
     x.wheel(onScreen(QPoint(kPageAreaWidth / 2, bottomEdge + 100)), 2, {XK_Control_L});
     const QImage zoomed = settled(stepped);
-    EXPECT_NEAR(paperOnScreen(zoomed).width(), kPaperWidth / 1.25 / 1.25, 2);
+    EXPECT_NEAR(roadsteps::paperOnScreen(zoomed).width(), kPaperWidth / 1.25 / 1.25, 2);
     const auto picture = compareWithReference(zoomed, QStringLiteral("page-end-zoomed-out.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
 
@@ -205,7 +169,7 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
         << program->output().toStdString();
-    const QList<QRectF> strokes = strokeBoundsOnDisk(pagePath(notes));
+    const QList<QRectF> strokes = roadsteps::storedStrokeBounds(pagePath(notes));
     ASSERT_EQ(strokes.size(), 1);
     const QRectF expected = QRectF(sceneOf(from), sceneOf(to)).normalized();
     EXPECT_NEAR(strokes[0].left(), expected.left(), 3);
@@ -250,7 +214,7 @@ TEST_F(PageViewWindow, TheViewMenuZoomsAndFitsThePageAndOffersWhatWouldChangeThe
             chooseFromViewMenu(*step.item);
             before = settled(before);
         }
-        const QRect paper = paperOnScreen(before);
+        const QRect paper = roadsteps::paperOnScreen(before);
         EXPECT_NEAR(paper.width(), step.paperWidth, 2) << step.name;
         EXPECT_NEAR(paper.center().x(), kPageAreaWidth / 2.0, 2) << step.name;
         EXPECT_EQ(offeredInViewMenu(), step.offered) << step.name;
@@ -267,7 +231,7 @@ TEST_F(PageViewWindow, TheViewMenuZoomsAndFitsThePageAndOffersWhatWouldChangeThe
         x.pressChord({XK_Control_L}, XK_minus);
         before = settled(before);
     }
-    EXPECT_NEAR(paperOnScreen(before).width(), kPaperWidth / 4, 2);
+    EXPECT_NEAR(roadsteps::paperOnScreen(before).width(), kPaperWidth / 4, 2);
     EXPECT_EQ(offeredInViewMenu(), (std::array<bool, 5> {true, false, true, true, true}));
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
@@ -295,13 +259,15 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
     QTest::qWait(1500);
     const QImage top = windowtest::grabWindow(window);
     const QRect topArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight / 3);
-    EXPECT_EQ(paperOnScreen(top), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_EQ(roadsteps::paperOnScreen(top),
+              QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
     EXPECT_GT(darkPixels(top.copy(topArea)), 50);
 
     // At the end the view is still all paper, without the text at the page's top.
     x.wheel(onScreen(pageCenter()), 30);
     const QImage end = settled(top);
-    EXPECT_EQ(paperOnScreen(end), QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
+    EXPECT_EQ(roadsteps::paperOnScreen(end),
+              QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
     EXPECT_EQ(darkPixels(end.copy(topArea)), 0);
     for (int i = 0; i < 4; ++i)
         x.pressKey(XK_Page_Up);
@@ -310,7 +276,7 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
     // The whole A4 page, on the desk.
     chooseFromViewMenu(ViewItem::FitToHeight);
     const QImage fitted = settled(top);
-    const QRect whole = paperOnScreen(fitted);
+    const QRect whole = roadsteps::paperOnScreen(fitted);
     // Within a pixel: the fit's scale need not put the page's edges on whole pixels.
     EXPECT_NEAR(whole.top(), kPageAreaTop, 1);
     EXPECT_NEAR(whole.height(), kPageAreaHeight, 1);

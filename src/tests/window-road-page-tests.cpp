@@ -10,9 +10,6 @@
 
 #include "pdf-builder.h"
 
-#include "scene/pagefonts.h"
-#include "scene/sceneitem-line.h"
-
 #include <QDirIterator>
 
 #include <map>
@@ -46,25 +43,6 @@ QString storedEntryId(const QString &home, const QString &visibleName)
             return QFileInfo(path).completeBaseName();
     }
     return {};
-}
-
-// The scene bounds of each stroke of the page file.
-QList<QRectF> storedStrokeBounds(const QString &path)
-{
-    // Strokes beside the text are stored relative to a point of it, placed by laying the text
-    // out: with the page's own fonts, as the program does.
-    static const QStringList fonts = loadTextFonts();
-    QList<QRectF> bounds;
-    Scene scene;
-    if (!PageIO::readSceneFile(path, scene, 0).success)
-        return bounds;
-    for (const auto &node : scene.tree().sortedNodes()) {
-        for (const SceneItemPtr &item : node->items(SceneItem::Line)) {
-            if (const SceneLineItem *line = asLineItem(item.get()))
-                bounds.append(line->line.pointsBoundingRect().translated(node->origin()));
-        }
-    }
-    return bounds;
 }
 
 class RoadPage : public ::testing::Test
@@ -256,7 +234,7 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
         << "\n"
         << output();
     EXPECT_EQ(windowtest::textOnDisk(firstPage), QStringLiteral("Hello\nsecond line"));
-    const QList<QRectF> strokes = storedStrokeBounds(firstPage);
+    const QList<QRectF> strokes = roadsteps::storedStrokeBounds(firstPage);
     ASSERT_EQ(strokes.size(), 2);
     const QRectF expected[] = {QRectF(sceneAtTop(topFrom), sceneAtTop(topTo)).normalized(),
                                QRectF(sceneAtEnd(endFrom), sceneAtEnd(endTo)).normalized()};

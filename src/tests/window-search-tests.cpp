@@ -9,7 +9,7 @@
 #include <QDirIterator>
 
 // Last: it brings Xlib's macros.
-#include "window-library.h"
+#include "road-page-steps.h"
 
 namespace {
 
@@ -23,55 +23,19 @@ const QPoint kNextHitButton(816, 111);
 // Below the bar and the search header: the page and the desk around it.
 constexpr int kPageTop = 140;
 
-// Rows of the window, top to bottom, that hold something.
-struct Band
-{
-    int top = 0;
-    int bottom = 0;
-    bool overlaps(const Band &other) const { return top <= other.bottom && other.top <= bottom; }
-};
-
-bool tinted(QRgb pixel)
-{
-    return qBlue(pixel) > qRed(pixel) + 30 && qRed(pixel) > 60;
-}
+using roadsteps::Band;
+using roadsteps::describe;
 
 // The bands of rows below the header with pixels of the search highlights' tint.
 std::vector<Band> tintedBands(const QImage &image)
 {
-    std::vector<Band> bands;
-    for (int y = kPageTop; y < image.height(); ++y) {
-        bool any = false;
-        for (int x = 0; x < image.width() && !any; ++x)
-            any = tinted(image.pixel(x, y));
-        if (!any)
-            continue;
-        if (!bands.empty() && bands.back().bottom == y - 1)
-            bands.back().bottom = y;
-        else
-            bands.push_back({y, y});
-    }
-    return bands;
+    return roadsteps::tintedRows(image, kPageTop);
 }
 
 // Dark ink of the page's text anywhere in the rows of the band.
 bool inkIn(const QImage &image, const Band &band)
 {
-    for (int y = band.top; y <= band.bottom; ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 80)
-                return true;
-        }
-    }
-    return false;
-}
-
-std::string describe(const std::vector<Band> &bands)
-{
-    std::string text;
-    for (const Band &band : bands)
-        text += std::to_string(band.top) + "-" + std::to_string(band.bottom) + " ";
-    return text;
+    return roadsteps::inkIn(image, band.across(image)) > 0;
 }
 
 class SearchWindow : public LibraryWindow
