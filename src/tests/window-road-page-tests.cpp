@@ -292,11 +292,11 @@ QByteArray roadSearchPdf()
         {{600, "a harbour seal"}},
     };
     pdftest::PdfBuilder pdf;
-    for (const auto &page : lines) {
-        pdftest::PageSpec spec;
-        for (const auto &[y, text] : page)
-            spec.content += pdftest::textAt(72, y, 28, text);
-        pdf.addPage(spec);
+    for (const auto &pageLines : lines) {
+        pdftest::PageContent page;
+        for (const auto &[y, text] : pageLines)
+            page.content += pdftest::textAt(72, y, 28, text);
+        pdf.addPage(page);
     }
     return pdf.build();
 }

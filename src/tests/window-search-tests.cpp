@@ -46,13 +46,13 @@ protected:
     SearchWindow()
     {
         pdftest::PdfBuilder pdf;
-        pdftest::PageSpec first;
+        pdftest::PageContent first;
         first.content = pdftest::textAt(72, 560, 28, "The harbour at dawn");
         pdf.addPage(first);
-        pdftest::PageSpec second;
+        pdftest::PageContent second;
         second.content = pdftest::textAt(72, 600, 28, "Nothing to find");
         pdf.addPage(second);
-        pdftest::PageSpec third;
+        pdftest::PageContent third;
         third.content = pdftest::textAt(72, 780, 28, "harbour lights")
             + pdftest::textAt(72, 700, 28, "the old harbour walls");
         pdf.addPage(third);

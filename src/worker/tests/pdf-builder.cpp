@@ -128,7 +128,7 @@ int PdfBuilder::addImage(const QImage &image)
                      data);
 }
 
-int PdfBuilder::addPage(const PageSpec &page)
+int PdfBuilder::addPage(const PageContent &page)
 {
     if (m_pagesRoot == 0)
         m_pagesRoot = reserve();

@@ -17,7 +17,7 @@
 
 namespace pdftest {
 
-struct PageSpec
+struct PageContent
 {
     // (left, bottom, width, height) in points.
     QRectF mediaBox {0, 0, 595, 842};
@@ -54,7 +54,7 @@ public:
     int addImage(const QImage &image);
     // Appends a page; returns its object number. Pages refer to their parent, which build()
     // writes.
-    int addPage(const PageSpec &page);
+    int addPage(const PageContent &page);
     int pageObject(int index) const { return m_pages.at(index); }
 
     // A string in the file, written (and encrypted, when asked) by build().

@@ -14,9 +14,9 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
-pdftest::PageSpec pageWith(const QByteArray &content)
+pdftest::PageContent pageWith(const QByteArray &content)
 {
-    pdftest::PageSpec page;
+    pdftest::PageContent page;
     page.content = content;
     return page;
 }
@@ -29,7 +29,7 @@ QByteArray hugeImageDocument()
                                         "/Height 100000 /ColorSpace /DeviceRGB "
                                         "/BitsPerComponent 8 >>",
                                         QByteArray(64, '\x80'));
-    pdftest::PageSpec page = pageWith(pdftest::imageAt("/Im1", QRectF(0, 0, 595, 842)));
+    pdftest::PageContent page = pageWith(pdftest::imageAt("/Im1", QRectF(0, 0, 595, 842)));
     page.xobjects = "/Im1 " + pdftest::ref(image);
     builder.addPage(page);
     return builder.build();
@@ -43,7 +43,7 @@ QByteArray selfDrawingFormDocument()
                 "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "
                 "/XObject << /Fm1 "
                     + pdftest::ref(form) + " >> >> /Length 8 >>\nstream\n/Fm1 Do\nendstream");
-    pdftest::PageSpec page = pageWith("/Fm1 Do\n");
+    pdftest::PageContent page = pageWith("/Fm1 Do\n");
     page.xobjects = "/Fm1 " + pdftest::ref(form);
     builder.addPage(page);
     return builder.build();
@@ -60,7 +60,7 @@ QByteArray lyingPageCountDocument()
 QByteArray hugePageDocument()
 {
     pdftest::PdfBuilder builder;
-    pdftest::PageSpec page = pageWith(pdftest::textAt(72, 700, 12, "vast"));
+    pdftest::PageContent page = pageWith(pdftest::textAt(72, 700, 12, "vast"));
     page.mediaBox = QRectF(0, 0, 1e30, 1e30);
     builder.addPage(page);
     return builder.build();

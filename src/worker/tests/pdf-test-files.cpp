@@ -27,9 +27,9 @@ QByteArray uriAction(const QByteArray &uri)
     return "/A << /S /URI /URI " + PdfBuilder::string(uri) + " >>";
 }
 
-PageSpec textPage(const QByteArray &content, int rotate = 0)
+PageContent textPage(const QByteArray &content, int rotate = 0)
 {
-    PageSpec page;
+    PageContent page;
     page.content = content;
     page.rotate = rotate;
     return page;
@@ -41,7 +41,7 @@ QByteArray pagesOfSizes(const std::vector<QSizeF> &sizes)
 {
     PdfBuilder builder;
     for (const QSizeF &size : sizes) {
-        PageSpec page;
+        PageContent page;
         page.mediaBox = QRectF(0, 0, size.width(), size.height());
         page.content = textAt(10, 10, 10, "page");
         builder.addPage(page);
@@ -62,7 +62,7 @@ QByteArray simpleDocument(int pages, const QString &title, const QString &author
 QByteArray singlePage(const QByteArray &content, const QByteArray &xobjects)
 {
     PdfBuilder builder;
-    PageSpec page = textPage(content);
+    PageContent page = textPage(content);
     page.xobjects = xobjects;
     builder.addPage(page);
     return builder.build();
@@ -95,7 +95,7 @@ QByteArray linkDocument()
     QList<int> annotations;
     for (int i = 0; i < 7; ++i)
         annotations.append(builder.reserve());
-    PageSpec first = textPage(textAt(72, 700, 12, "Links"));
+    PageContent first = textPage(textAt(72, 700, 12, "Links"));
     first.annotations = annotations;
     builder.addPage(first);
     builder.addPage(textPage(textAt(72, 700, 12, "Second")));
@@ -215,7 +215,7 @@ QByteArray scannedPageDocument()
     painter.end();
     PdfBuilder builder;
     const int image = builder.addImage(scan);
-    PageSpec page;
+    PageContent page;
     page.content = imageAt("/Im1", QRectF(0, 0, A4Width, A4Height));
     page.xobjects = "/Im1 " + ref(image);
     builder.addPage(page);
@@ -226,7 +226,7 @@ QByteArray annotationOnlyDocument()
 {
     PdfBuilder builder;
     const int annotation = builder.reserve();
-    PageSpec page;
+    PageContent page;
     page.annotations = {annotation};
     builder.addPage(page);
     const int appearance

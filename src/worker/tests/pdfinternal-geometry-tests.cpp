@@ -89,10 +89,10 @@ TEST_F(PdfGeometry, PageSizeIsTheDisplayedSizeInPagePixels)
 {
     pdftest::PdfBuilder builder;
     builder.addPage({});
-    pdftest::PageSpec turned;
+    pdftest::PageContent turned;
     turned.rotate = 90;
     builder.addPage(turned);
-    pdftest::PageSpec cropped;
+    pdftest::PageContent cropped;
     cropped.cropBox = box(50, 50, 545, 792);
     builder.addPage(cropped);
     const QString path = write("sizes.pdf", builder.build());
@@ -113,7 +113,7 @@ TEST_F(PdfGeometry, PageSizeIsTheDisplayedSizeInPagePixels)
 TEST_F(PdfGeometry, PageTransformReadsTheRotationAndBoxesOfThePage)
 {
     pdftest::PdfBuilder builder;
-    pdftest::PageSpec page;
+    pdftest::PageContent page;
     page.cropBox = box(50, 50, 545, 792);
     page.rotate = -270; // a quarter turn clockwise
     builder.addPage(page);
@@ -135,7 +135,7 @@ TEST_F(PdfGeometry, PageTransformMatchesWhereThePageIsDrawn)
     for (int rotate : {0, 90, 180, 270}) {
         SCOPED_TRACE("rotate " + std::to_string(rotate));
         pdftest::PdfBuilder builder;
-        pdftest::PageSpec page;
+        pdftest::PageContent page;
         page.rotate = rotate;
         page.cropBox = box(20, 30, 500, 800);
         page.content = pdftest::filledRect(QRectF(100, 200, 50, 80), Qt::black);
