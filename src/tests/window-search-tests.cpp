@@ -87,6 +87,22 @@ protected:
         x.click(onScreen(at));
         return waitForChange(window, before, 0.0005, 10000);
     }
+
+    // Clicks and waits until the window shows what `shows` looks for: the hit's label can
+    // settle before the page it turns to is drawn, on a loaded machine.
+    template<typename Shows>
+    QImage clickUntilShown(QPoint at, const QImage &before, Shows shows)
+    {
+        QImage now = clickAndSettle(at, before);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!now.isNull() && !shows(now) && elapsed.elapsed() < 10000) {
+            QTest::qWait(300);
+            now = grabWindow(window);
+        }
+        QTest::qWait(300);
+        return now.isNull() ? now : grabWindow(window);
+    }
 };
 
 TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
@@ -120,7 +136,9 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
 
     // The next hit is on the third page: the view turns to it, and what is tinted is that
     // page's two hits over that page's own words.
-    const QImage thirdPage = clickAndSettle(kNextHitButton, firstHit);
+    const QImage thirdPage = clickUntilShown(kNextHitButton, firstHit, [&](const QImage &shown) {
+        return tintedBands(shown).size() == 2 && !inkIn(shown, firstBands[0]);
+    });
     ASSERT_FALSE(thirdPage.isNull());
     const auto third = compareWithReference(thirdPage, QStringLiteral("search-third-page.png"));
     EXPECT_LT(third.share, 0.01) << third.describe();
@@ -139,7 +157,10 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
     EXPECT_EQ(describe(tintedBands(lastHit)), describe(thirdBands));
     const QImage backOnThird = clickAndSettle(kPreviousHitButton, lastHit);
     ASSERT_FALSE(backOnThird.isNull());
-    const QImage backOnFirst = clickAndSettle(kPreviousHitButton, backOnThird);
+    const QImage backOnFirst
+        = clickUntilShown(kPreviousHitButton, backOnThird, [&](const QImage &shown) {
+              return describe(tintedBands(shown)) == describe(firstBands);
+          });
     ASSERT_FALSE(backOnFirst.isNull());
     EXPECT_EQ(describe(tintedBands(backOnFirst)), describe(firstBands));
     EXPECT_LT(differingShare(backOnFirst, firstHit), 0.002);
