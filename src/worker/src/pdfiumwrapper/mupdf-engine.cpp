@@ -12,11 +12,11 @@
 namespace pdfengine {
 namespace {
 
-// Every block carries its size in front, so that frees and reallocations can keep the total.
-// Sixteen bytes keep the block aligned as malloc aligns it.
+// Every block carries its capacity in front, so that frees and reallocations can keep the
+// total. Sixteen bytes keep the block aligned as malloc aligns it.
 struct alignas(16) BlockHeader
 {
-    std::size_t size;
+    std::size_t capacity;
 };
 static_assert(sizeof(BlockHeader) == 16);
 
@@ -36,7 +36,7 @@ void *engineMalloc(void *, std::size_t size)
     auto *header = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
     if (!header)
         return nullptr;
-    header->size = size;
+    header->capacity = size;
     s_allocated.fetch_add(size, std::memory_order_relaxed);
     return header + 1;
 }
@@ -46,25 +46,44 @@ void engineFree(void *, void *block)
     if (!block)
         return;
     BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
-    s_allocated.fetch_sub(header->size, std::memory_order_relaxed);
+    s_allocated.fetch_sub(header->capacity, std::memory_order_relaxed);
     std::free(header);
 }
 
+void *resizeBlock(BlockHeader *header, std::size_t capacity)
+{
+    const std::size_t old = header->capacity;
+    if (!mayAllocate(capacity, old))
+        return nullptr;
+    auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + capacity));
+    if (!moved)
+        return nullptr;
+    moved->capacity = capacity;
+    s_allocated.fetch_add(capacity, std::memory_order_relaxed);
+    s_allocated.fetch_sub(old, std::memory_order_relaxed);
+    return moved + 1;
+}
+
+// The engine grows some arrays by a fixed number of items at a time (the glyphs of a text
+// run among them), which makes a long run cost time quadratic in its length wherever
+// realloc copies: a growing block therefore gets half as much again as room, and a later
+// growth within that room keeps the block where it is.
 void *engineRealloc(void *user, void *block, std::size_t size)
 {
     if (!block)
         return engineMalloc(user, size);
     BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
-    const std::size_t old = header->size;
-    if (!mayAllocate(size, old))
-        return nullptr;
-    auto *grown = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + size));
-    if (!grown)
-        return nullptr;
-    grown->size = size;
-    s_allocated.fetch_add(size, std::memory_order_relaxed);
-    s_allocated.fetch_sub(old, std::memory_order_relaxed);
-    return grown + 1;
+    const std::size_t capacity = header->capacity;
+    if (size <= capacity && size >= capacity / 2)
+        return block;
+    if (size > capacity) {
+        const std::size_t roomy = capacity + capacity / 2;
+        if (roomy > size && roomy <= MaxSingleAllocation) {
+            if (void *grown = resizeBlock(header, roomy))
+                return grown;
+        }
+    }
+    return resizeBlock(header, size);
 }
 
 // The engine's errors name what it could not read (an object, a stream, a font) and help

@@ -1,0 +1,61 @@
+#include "pdfiumwrapper/mupdf-engine.h"
+#include "pdfiumwrapper/pdfiumwrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+// The engine's allocator: what it keeps of the process's memory, and how it serves the engine's
+// habit of growing arrays a few items at a time.
+
+TEST(MupdfEngine, ABlockGrownStepByStepMovesRarelyAndIsCountedUntilFreed)
+{
+    const auto held = PdfiumWrapper::instance().lock();
+    fz_context *ctx = pdfengine::context();
+    const std::size_t before = pdfengine::allocatedBytes();
+
+    // The steps of a text run's glyph list, which grows 36 items of 40 bytes at a time: before
+    // the blocks kept room to grow into, each step copied the whole list, and a page with one
+    // run of 100,000 glyphs took most of a minute in the sanitizer build.
+    constexpr std::size_t step = 36 * 40;
+    constexpr int steps = 3000;
+    void *block = nullptr;
+    // Each size the engine keeps is one reallocation that reached the system's allocator.
+    std::set<std::size_t> kept;
+    bool ok = true;
+    for (int i = 1; i <= steps && ok; ++i) {
+        ok = pdfengine::guarded([&](fz_context *c) { block = fz_realloc(c, block, step * i); });
+        kept.insert(pdfengine::allocatedBytes() - before);
+        // The engine can use every byte it asked for.
+        static_cast<unsigned char *>(block)[step * i - 1] = 1;
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_LT(kept.size(), 40u);
+    EXPECT_GE(pdfengine::allocatedBytes() - before, step * steps);
+    EXPECT_LE(pdfengine::allocatedBytes() - before, step * steps * 3 / 2);
+
+    // Shrinking to a small part gives the room back.
+    ASSERT_TRUE(pdfengine::guarded([&](fz_context *c) { block = fz_realloc(c, block, 64); }));
+    EXPECT_EQ(pdfengine::allocatedBytes() - before, 64u);
+
+    fz_free(ctx, block);
+    EXPECT_EQ(pdfengine::allocatedBytes(), before);
+}
+
+TEST(MupdfEngine, GrowthBeyondTheLimitsIsAnEngineError)
+{
+    const auto held = PdfiumWrapper::instance().lock();
+    const std::size_t before = pdfengine::allocatedBytes();
+    void *block = nullptr;
+    ASSERT_TRUE(pdfengine::guarded([&](fz_context *c) { block = fz_malloc(c, 1 << 20); }));
+    // Room to grow is never taken beyond what one allocation may be.
+    const bool grown = pdfengine::guarded(
+        [&](fz_context *c) { block = fz_realloc(c, block, pdfengine::MaxSingleAllocation); });
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(pdfengine::allocatedBytes() - before, pdfengine::MaxSingleAllocation);
+    const bool beyond = pdfengine::guarded(
+        [&](fz_context *c) { block = fz_realloc(c, block, pdfengine::MaxSingleAllocation + 1); });
+    EXPECT_FALSE(beyond);
+    fz_free(pdfengine::context(), block);
+    EXPECT_EQ(pdfengine::allocatedBytes(), before);
+}
