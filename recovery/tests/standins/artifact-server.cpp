@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,8 @@ int main(int argc, char **argv)
         std::fputs("usage: qz_artifact_server ROOT CERTDIR\n", stderr);
         return 2;
     }
+    // A client that goes away mid-answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     const fs::path root = argv[1];
     const fs::path certs = argv[2];
     fs::create_directories(certs);
