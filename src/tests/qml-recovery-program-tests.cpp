@@ -8,7 +8,7 @@
 
 #include "recovery/devicerecovery.h"
 
-#include "qml-window-support.h"
+#include "qml-recovery-page.h"
 
 #include "testsupport/fixtures.h"
 #include "testsupport/qml-window.h"
@@ -45,7 +45,7 @@ QByteArray usbList(int vendor, int product)
         + ",\"product\":" + QByteArray::number(product) + "}]";
 }
 
-class RecoveryProgramWindow : public testing::Test
+class RecoveryProgramWindow : public testing::Test, protected shelltest::RecoveryPage
 {
 protected:
     void SetUp() override
@@ -122,49 +122,6 @@ protected:
             + QString::fromUtf8(server.readLine().trimmed().mid(5));
     }
 
-    void show()
-    {
-        root = shelltest::showWindow(engine, R"(
-import QtQuick
-import ark.tokens as ArkTokens
-import client.settings
-
-Window {
-    width: 720; height: 560; visible: true; color: ArkTokens.Style.idle.bg.primary
-    RecoverySettings {
-        anchors.fill: parent
-        anchors.margins: 24
-        supportUrl: "https://support.invalid/"
-        factoryResetUrl: "https://support.invalid/reset"
-    }
-}
-)",
-                                     QStringLiteral("recovery-program-test.qml"));
-        window = qobject_cast<QQuickWindow *>(root.get());
-        ASSERT_TRUE(window);
-        popup = root->findChild<QObject *>(QStringLiteral("recoveryPopup"));
-        ASSERT_TRUE(popup);
-    }
-
-    QQuickItem *item(const char *name) const
-    {
-        for (QQuickItem *found : root->findChildren<QQuickItem *>(QString::fromLatin1(name))) {
-            if (found->isVisible())
-                return found;
-        }
-        return nullptr;
-    }
-    void click(const char *name)
-    {
-        QQuickItem *target = item(name);
-        ASSERT_TRUE(target) << name;
-        QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(target));
-    }
-    QString title() const
-    {
-        QQuickItem *shown = item("recoveryTitle");
-        return shown ? shown->property("text").toString() : QString();
-    }
     bool waitForTitle(const char *text, int milliseconds)
     {
         return QTest::qWaitFor([&] { return title() == QLatin1String(text); }, milliseconds);
@@ -190,10 +147,6 @@ Window {
     QProcess server;
     QString url;
     std::vector<const char *> names;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-    QQuickWindow *window = nullptr;
-    QObject *popup = nullptr;
 };
 
 TEST_F(RecoveryProgramWindow, AFactoryResetToTheRestart)
@@ -220,7 +173,7 @@ TEST_F(RecoveryProgramWindow, AFactoryResetToTheRestart)
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
     EXPECT_EQ(calls.readAll().count('\n'), 6);
     click("recoveryDoneButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popupVisible(); }, 5000));
 }
 
 TEST_F(RecoveryProgramWindow, AFailedFlashingStepSaysSo)

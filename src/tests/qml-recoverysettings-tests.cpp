@@ -9,7 +9,7 @@
 
 #include "recovery/devicerecovery.h"
 
-#include "qml-window-support.h"
+#include "qml-recovery-page.h"
 
 #include "testsupport/fixtures.h"
 #include "testsupport/qml-window.h"
@@ -53,7 +53,7 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
     return QTest::qWaitFor(condition, milliseconds);
 }
 
-class RecoveryWindow : public testing::Test
+class RecoveryWindow : public testing::Test, protected shelltest::RecoveryPage
 {
 protected:
     void SetUp() override
@@ -87,59 +87,9 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void show()
-    {
-        root = shelltest::showWindow(engine, R"(
-import QtQuick
-import ark.tokens as ArkTokens
-import client.settings
-
-Window {
-    width: 720; height: 560; visible: true; color: ArkTokens.Style.idle.bg.primary
-    RecoverySettings {
-        objectName: "page"
-        anchors.fill: parent
-        anchors.margins: 24
-        supportUrl: "https://support.invalid/"
-        factoryResetUrl: "https://support.invalid/reset"
-    }
-}
-)",
-                                     QStringLiteral("recovery-window-test.qml"));
-        window = qobject_cast<QQuickWindow *>(root.get());
-        ASSERT_TRUE(window);
-        popup = root->findChild<QObject *>(QStringLiteral("recoveryPopup"));
-        ASSERT_TRUE(popup);
-    }
-
-    QQuickItem *item(const char *name) const
-    {
-        for (QQuickItem *found : root->findChildren<QQuickItem *>(QString::fromLatin1(name))) {
-            if (found->isVisible())
-                return found;
-        }
-        return nullptr;
-    }
-    void click(const char *name)
-    {
-        QQuickItem *target = item(name);
-        ASSERT_TRUE(target) << name;
-        QTest::mouseClick(window, Qt::LeftButton, {}, qztest::centreOf(target));
-    }
-    QString title() const
-    {
-        QQuickItem *shown = item("recoveryTitle");
-        return shown ? shown->property("text").toString() : QString();
-    }
-    bool popupVisible() const { return popup->property("visible").toBool(); }
-
     qztest::QmlWarnings warnings;
     qztest::TempDir dir;
     QString release;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-    QQuickWindow *window = nullptr;
-    QObject *popup = nullptr;
 };
 
 TEST_F(RecoveryWindow, AFactoryResetFromStartToEnd)
