@@ -43,6 +43,14 @@ std::vector<Counted> countedRecords(const ProgramRun &result, const std::string 
     return counted;
 }
 
+// A process that has ended but was not yet reaped by whoever adopted it counts as ended.
+bool processRuns(int pid)
+{
+    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 using Recovery = ProgramTest;
 
 TEST_F(Recovery, EachFamilyToTheRestart)
@@ -233,17 +241,35 @@ TEST_F(Recovery, ADeviceThatNeverComesBack)
     EXPECT_TRUE(tail.ends_with(".\n"));
 }
 
-TEST_F(Recovery, AStalledFlashingProgramIsStoppedAndFails)
+TEST_F(Recovery, AWatchWithoutAnExitFailsAndStopsTheProgram)
 {
-    bus.set({{1, 4, {1, 10}, kNxpVendorId, 0x014E}});
-    afterReset({{1, 4, {1, 10}, 0x04B3, 0x4010}});
-    uuuExitCodes("2 stall\n");
-    const auto start = std::chrono::steady_clock::now();
-    const ProgramRun result = run({"--delay", "1", "restore"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Error: Flash(IO(Os { code: 110"), std::string::npos) << result.err;
-    EXPECT_EQ(uuuCalls().size(), 2u);
+    struct Row
+    {
+        const char *name;
+        const char *behaviour;
+        const char *error;
+    };
+    const std::vector<Row> rows = {
+        {"stalled", "stall", "Error: Flash(IO(Os { code: 110"},
+        {"output that is not text", "badtext", "Error: Flash(IO(Os { code: 22"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(home / "uuu");
+        fs::create_directories(home / "uuu");
+        bus.set({{1, 4, {1, 10}, kNxpVendorId, 0x014E}});
+        afterReset({{1, 4, {1, 10}, 0x04B3, 0x4010}});
+        uuuExitCodes(std::string("2 ") + row.behaviour + "\n");
+        const ProgramRun result = run({"--delay", "1", "restore"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.starts_with(row.error)) << result.err;
+        // No further step started, and the program that was left running has been ended.
+        EXPECT_EQ(uuuCalls().size(), 2u);
+        EXPECT_FALSE(processRuns(std::stoi(readText(home / "uuu" / "pid"))));
+        // The first step's timing line, and none for the step that was stopped.
+        EXPECT_NE(result.out.find("[uuu -m 1:1a SDPS: boot"), std::string::npos);
+        EXPECT_EQ(result.out.find("[uuu -m 1:1a -b"), std::string::npos);
+    }
 }
 
 TEST_F(Recovery, TheArtifactServiceFails)

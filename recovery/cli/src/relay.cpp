@@ -209,6 +209,7 @@ Outcome<std::int32_t, UuuError> runAndRelay(const std::filesystem::path &program
         // write the tablet beside the next step's: stop it and wait for it.
         std::error_code ignored;
         child.terminate(ignored);
+        child.wait(ignored);
         if (!watchError)
             watchError = std::make_error_code(std::errc::io_error);
         return fail(UuuError {UuuError::Kind::IO, {}, 0, watchError});
