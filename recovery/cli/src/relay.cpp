@@ -9,6 +9,7 @@
 #include <boost/asio.hpp>
 #include <boost/process.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -207,8 +208,11 @@ Outcome<std::int32_t, UuuError> runAndRelay(const std::filesystem::path &program
     if (!exitCode) {
         // Without an exit code the step cannot be judged, and a program left running could
         // write the tablet beside the next step's: stop it and wait for it.
+        // Killed by its id: terminate() first asks whether the child still runs, which a
+        // child reaped on the side can answer wrongly. wait() then reaps it, retrying when
+        // the child's own SIGCHLD interrupts it.
+        ::kill(child.id(), SIGKILL);
         std::error_code ignored;
-        child.terminate(ignored);
         child.wait(ignored);
         if (!watchError)
             watchError = std::make_error_code(std::errc::io_error);
