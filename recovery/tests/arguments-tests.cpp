@@ -77,6 +77,8 @@ TEST(CommandLine, ArgvTable)
         {{"restore", "reset"}, 2},
         {{"--help"}, 0},
         {{"help"}, 0},
+        {{"help", "artifacts"}, 0},
+        {{"help", "flash"}, 2},
         {{"--version"}, 0},
     };
     for (const ArgvRow &row : rows) {
@@ -141,6 +143,12 @@ TEST(CommandLine, HelpVersionAndMarkdown)
           "restore", "reset", "artifacts"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     EXPECT_EQ(help.find("cli-markdown"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    (void)parseArguments({"/x/qz_recover", "help", "artifacts"});
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("Delete everything in the Artifacts Directory"),
+        std::string::npos);
 
     testing::internal::CaptureStdout();
     (void)parseArguments({"/x/qz_recover", "--version"});

@@ -95,6 +95,25 @@ std::unique_ptr<Definition> define(const std::string &programName)
     return definition;
 }
 
+// The words after a "help" subcommand, when the command line names it.
+std::optional<std::vector<std::string>> helpTopics(const std::vector<std::string> &argv)
+{
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string &word = argv[i];
+        if (word == "--uuu" || word == "--usbpath" || word == "--delay") {
+            ++i;
+            continue;
+        }
+        if (word.starts_with("-"))
+            continue;
+        if (word != "help")
+            return std::nullopt;
+        return std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        argv.end());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string_view commandName(Commands command)
@@ -143,6 +162,23 @@ std::variant<Arguments, ParseExit> parseArguments(std::vector<std::string> argv)
         std::cerr << app.help();
         return ParseExit {2};
     }
+    if (const auto topics = helpTopics(argv)) {
+        // The words after "help" name the subcommand whose help to show.
+        const CLI::App *topic = &app;
+        std::string usage = programName;
+        for (const std::string &name : *topics) {
+            const auto subs = topic->get_subcommands(
+                [&](const CLI::App *sub) { return sub->get_name() == name; });
+            if (subs.empty()) {
+                std::cerr << "error: unrecognized subcommand '" << name << "'\n";
+                return ParseExit {2};
+            }
+            topic = subs.front();
+            usage += " " + name;
+        }
+        std::cout << topic->get_formatter()->make_help(topic, usage, CLI::AppFormatMode::Normal);
+        return ParseExit {0};
+    }
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(argv.rbegin(), argv.rend() - 1);
     try {
@@ -150,10 +186,6 @@ std::variant<Arguments, ParseExit> parseArguments(std::vector<std::string> argv)
     } catch (const CLI::ParseError &error) {
         const int status = app.exit(error, std::cout, std::cerr);
         return ParseExit {status == 0 ? 0 : 2};
-    }
-    if (definition->help->parsed()) {
-        std::cout << app.help();
-        return ParseExit {0};
     }
     Arguments arguments = definition->arguments;
     arguments.verbosity = static_cast<std::uint8_t>(std::min(definition->verbosity, 255));
