@@ -393,3 +393,47 @@ TEST_F(Recovery, NoDeviceOrSeveral)
 
 } // namespace
 } // namespace qzrecover
+
+namespace qzrecover {
+namespace {
+
+TEST_F(Recovery, ChoosingTheFlashingProgram)
+{
+    bus.set({{1, 4, {1, 10}, kMakerVendorId, 0x0150}});
+    afterReset({{1, 4, {1, 10}, 0x04B3, 0x4010}});
+    // A named program that does not exist: the service's is downloaded and run instead.
+    const ProgramRun missing
+        = run({"--uuu", (home / "nowhere").string(), "--delay", "1", "restore"});
+    EXPECT_EQ(missing.status, 0) << missing.err;
+    EXPECT_TRUE(fs::exists(artifactsDirectory() / "uuu"));
+    // A folder passes as the program, and cannot be started.
+    bus.set({{1, 4, {1, 10}, kMakerVendorId, 0x0150}});
+    const ProgramRun folder = run({"--uuu", home.path().string(), "--delay", "1", "restore"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(folder.err.starts_with("Error: Flash(IO(Os { code: 13")) << folder.err;
+}
+
+TEST_F(Recovery, NoFlashingProgramToDownload)
+{
+    bus.set({{1, 4, {1, 10}, kMakerVendorId, 0x0150}});
+    fs::remove(home / "served/host/0.1.0/x86_64-unknown-linux-gnu-public/bin/uuu");
+    const std::vector<std::pair<const char *, const char *>> rows
+        = {{"restore", "INFO"}, {"reset", "ERROR"}};
+    for (const auto &[command, level] : rows) {
+        SCOPED_TRACE(command);
+        const ProgramRun result = run({"--trace-json", command});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Error: Download(Message(\"HTTP status 404\"))\n");
+        EXPECT_NE(
+            result.out.find(
+                std::string("\"level\":\"") + level
+                + R"(","fields":{"message":"No uuu in path error Dowload module error"},"target":"recovery_cli::recovery"})"),
+            std::string::npos)
+            << result.out;
+        // The scripts are made ready all the same.
+        EXPECT_TRUE(fs::exists(artifactsDirectory() / "uuu-scripts" / "flash-qzB.uuu"));
+    }
+}
+
+} // namespace
+} // namespace qzrecover
