@@ -239,6 +239,10 @@ TEST_F(Recovery, ADeviceThatNeverComesBack)
         ++waiting;
     EXPECT_EQ(waiting, 10u);
     EXPECT_TRUE(tail.ends_with(".\n"));
+    // Without -v the flashing program's standard output is not relayed; its standard error is.
+    EXPECT_EQ(result.out.find("uuu.stdout: "), std::string::npos);
+    EXPECT_NE(result.out.find("\nuuu.stderr: a note on standard error\nuuu.stderr: \n"),
+              std::string::npos);
 }
 
 TEST_F(Recovery, AWatchWithoutAnExitFailsAndStopsTheProgram)
