@@ -93,6 +93,12 @@ void Gate::watch(QSslSocket *socket)
     connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
 }
 
+bool Gate::isUpload(const RequestHead &head)
+{
+    return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
+        || (head.method == "POST" && head.path == "/gentree/v1/PutFile");
+}
+
 bool Gate::keepsAlive(const QTcpSocket *socket)
 {
     return socket->property(KeepAliveProperty).toBool();
@@ -158,7 +164,9 @@ void Gate::inspect(QSslSocket *socket)
         Q_EMIT upgradeAccepted(socket);
         return;
     }
-    const auto body = bodyLength(head.unwrap_as(), m_limits.maxBodyBytes);
+    const auto body
+        = bodyLength(head.unwrap_as(),
+                     isUpload(head.unwrap_as()) ? m_limits.maxUploadBytes : m_limits.maxBodyBytes);
     if (!body) {
         refuse(socket, body.unwrap_error_as(), Linger::Yes);
         return;
