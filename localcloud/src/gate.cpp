@@ -95,8 +95,10 @@ void Gate::watch(QSslSocket *socket)
 
 bool Gate::isUpload(const RequestHead &head)
 {
+    // An entry session lists every file of a document, which can be thousands.
     return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
-        || (head.method == "POST" && head.path == "/gentree/v1/PutFile");
+        || (head.method == "POST"
+            && (head.path == "/gentree/v1/PutFile" || head.path == "/gentree/v1/EntrySession"));
 }
 
 bool Gate::keepsAlive(const QTcpSocket *socket)

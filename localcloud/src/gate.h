@@ -57,7 +57,8 @@ public:
     // Whether the connection of a request that the HTTP server reads stays open after its
     // answer.
     static bool keepsAlive(const QTcpSocket *socket);
-    // A blob upload of the sync calls, whose body may be larger than other requests'.
+    // A blob upload of the sync calls (or an entry session's list of them), whose body may be
+    // larger than other requests'.
     static bool isUpload(const RequestHead &head);
     // A connection whose answer went out and that stays open: the next request comes here.
     void takeBack(QTcpSocket *socket);

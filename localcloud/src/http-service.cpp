@@ -2,6 +2,7 @@
 
 #include "fault-switch.h"
 #include "gate.h"
+#include "gentree-service.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
 #include "owner-page.h"
@@ -291,7 +292,9 @@ std::optional<Reply> HttpService::syncCall(const QHttpServerRequest &request, QB
         if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault))
             return replaced;
     }
-    std::optional<Reply> reply = m_sync.sync.handle(request, path, identity.unwrap_as());
+    std::optional<Reply> reply = path.startsWith("/gentree/")
+        ? m_sync.gentree.handle(request, path, identity.unwrap_as())
+        : m_sync.sync.handle(request, path, identity.unwrap_as());
     if (!reply)
         return problemReply(404, "not-found", "Not found");
     LOG_DEBUG(lcLocalCloudSync, "{} -> {}", QString::fromLatin1(path), reply->status);

@@ -19,6 +19,7 @@ namespace localcloud {
 
 class FaultSwitch;
 class Gate;
+class GentreeService;
 class NotificationHub;
 class SyncService;
 class SyncStore;
@@ -27,6 +28,7 @@ class SyncStore;
 struct SyncParts
 {
     SyncService &sync;
+    GentreeService &gentree;
     SyncStore &store;
     FaultSwitch &faults;
 };

@@ -5,6 +5,8 @@
 #include "control-socket.h"
 #include "fault-switch.h"
 #include "gate.h"
+#include "gentree-service.h"
+#include "gentree-store.h"
 #include "http-service.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
@@ -63,6 +65,8 @@ struct Instance::Parts
     std::unique_ptr<SyncStore> syncStore;
     std::unique_ptr<BlobFiles> blobs;
     std::unique_ptr<SyncService> sync;
+    std::unique_ptr<GentreeStore> gentreeStore;
+    std::unique_ptr<GentreeService> gentree;
     FaultSwitch faults;
     std::unique_ptr<HttpService> http;
     std::unique_ptr<ControlSocket> control;
@@ -83,6 +87,7 @@ Instance::~Instance()
     // connections under them; then the listener and the rest of its sockets.
     m_parts->hub.reset();
     m_parts->http.reset();
+    m_parts->gentree.reset();
     m_parts->sync.reset();
     m_parts->control.reset();
 }
@@ -137,6 +142,8 @@ pestd::expected<void, QString> Instance::start()
     parts.blobs = std::make_unique<BlobFiles>(parts.fileSystem, dir.filePath("blobs"));
     parts.sync
         = std::make_unique<SyncService>(*parts.syncStore, *parts.blobs, *parts.hub, m_options.sync);
+    parts.gentreeStore = std::make_unique<GentreeStore>(parts.syncStore->database());
+    parts.gentree = std::make_unique<GentreeService>(*parts.gentreeStore, *parts.sync);
 
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificateChain({tls->server, tls->authority});
@@ -160,7 +167,8 @@ pestd::expected<void, QString> Instance::start()
     parts.hub->setOwnOrigin(
         QStringLiteral("https://127.0.0.1:%1").arg(gate->serverPort()).toLatin1());
     parts.http = std::make_unique<HttpService>(
-        *parts.cloud, *parts.hub, SyncParts {*parts.sync, *parts.syncStore, parts.faults},
+        *parts.cloud, *parts.hub,
+        SyncParts {*parts.sync, *parts.gentree, *parts.syncStore, parts.faults},
         QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()), parts.pageSecret);
     parts.gate = gate.release();
     parts.http->bindGate(parts.gate);

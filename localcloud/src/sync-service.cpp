@@ -54,14 +54,6 @@ std::optional<qint64> rangeStart(const QByteArray &range)
     return digits.toLongLong();
 }
 
-std::optional<QJsonObject> objectBody(const QHttpServerRequest &request)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(request.body());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 // A JSON object body whose member of that name is a list of at most `most` items.
 pestd::expected<QJsonObject, Reply> objectWithList(const QHttpServerRequest &request,
                                                    const char *name, int most)
@@ -78,18 +70,26 @@ pestd::expected<QJsonObject, Reply> objectWithList(const QHttpServerRequest &req
     return std::move(*body);
 }
 
-// A whole JSON number of at least 0 that fits 64 bits; the integer member of a root update.
-std::optional<qint64> generationMember(const QJsonValue &value)
+} // namespace
+
+std::optional<qint64> nonNegativeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
+    // Doubles hold every whole number up to 2^53 exactly; generations and sizes stay far below.
     if (number < 0 || number > 9.0e15 || number != double(qint64(number)))
         return std::nullopt;
     return qint64(number);
 }
 
-} // namespace
+std::optional<QJsonObject> objectBody(const QHttpServerRequest &request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(request.body());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
 
 QByteArray requestField(const QHttpServerRequest &request, QByteArrayView name)
 {
@@ -169,7 +169,7 @@ Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity
     const QByteArray hash = body->value("hash").toString().toLatin1();
     if (!isBlobName(hash))
         return badRequest("request/invalid-field", "'hash' must be 64 lower-case hex digits");
-    const std::optional<qint64> generation = generationMember(body->value("generation"));
+    const std::optional<qint64> generation = nonNegativeNumber(body->value("generation"));
     if (!generation)
         return badRequest("request/invalid-field", "'generation' must be a whole number >= 0");
     const QJsonValue broadcast = body->value("broadcast");

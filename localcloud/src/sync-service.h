@@ -9,6 +9,7 @@
 #include "problem.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 
 #include <optional>
 
@@ -32,6 +33,10 @@ struct SyncSettings
     int schemaVersion = 3;
 };
 
+// A JSON number that is a whole number from 0 to 2^53, the form of generations and sizes.
+std::optional<qint64> nonNegativeNumber(const QJsonValue &value);
+// The request's body when it is a JSON object.
+std::optional<QJsonObject> objectBody(const QHttpServerRequest &request);
 // The value of the request's first field of that name, any case; null when it has none.
 QByteArray requestField(const QHttpServerRequest &request, QByteArrayView name);
 
