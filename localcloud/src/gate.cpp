@@ -114,6 +114,8 @@ void Gate::takeBack(QTcpSocket *tcpSocket)
         return;
     }
     restartDeadline(socket, m_limits.deadline);
+    // An upload before may have lifted the bound.
+    socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
     watch(socket);
     // Not from inside the HTTP server's handling of the request before.
     QTimer::singleShot(0, socket, [this, socket] {
@@ -192,6 +194,10 @@ void Gate::inspect(QSslSocket *socket)
                Linger::No);
         return;
     }
+    // The HTTP server reads a body of any length whole; a read buffer smaller than the body
+    // stalls an encrypted socket once it is full. The length was checked against the limit.
+    if (isUpload(head.unwrap_as()))
+        socket->setReadBufferSize(0);
     handOver(socket, head.unwrap_as());
 }
 

@@ -4,6 +4,8 @@
 
 #include "pairing.h"
 
+#include "transport.h"
+
 #include "http/client.h"
 #include "http/cloud-error-codes.h"
 #include "http/curl-backend.h"
@@ -29,18 +31,6 @@ namespace {
 
 using namespace lctest;
 using http::RequestMethod;
-
-enum class Transport { Qt, Curl };
-
-void PrintTo(Transport transport, std::ostream *out)
-{
-    *out << (transport == Transport::Qt ? "Qt" : "libcurl");
-}
-
-std::string transportName(const ::testing::TestParamInfo<Transport> &info)
-{
-    return info.param == Transport::Qt ? "Qt" : "Curl";
-}
 
 // What the reply callback saw.
 struct LayerAnswer
@@ -83,11 +73,7 @@ protected:
                           QStringLiteral("127.0.0.1:%1").arg(server.port()));
         settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
         settings.sync();
-        std::unique_ptr<http::Backend> backend;
-        if (GetParam() == Transport::Qt)
-            backend = std::make_unique<http::qt::Backend>(http::CacheUsage::NoDiskCache);
-        else
-            backend = std::make_unique<http::curl::Backend>(http::CacheUsage::NoDiskCache);
+        std::unique_ptr<http::Backend> backend = makeBackend(GetParam());
         manager = std::make_unique<http::Manager>(nullptr, std::move(backend));
         client = manager->createClient(QZ_HTTP_CALLER);
         https = std::make_unique<HttpsClient>(server.url(), server.sslConfiguration());
