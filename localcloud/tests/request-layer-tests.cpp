@@ -32,18 +32,6 @@ namespace {
 using namespace lctest;
 using http::RequestMethod;
 
-// What the reply callback saw.
-struct LayerAnswer
-{
-    bool arrived = false;
-    std::optional<int> status;
-    std::optional<http::Error> error;
-    QByteArray contentType;
-    QByteArray tokenTtlHint;
-    QByteArray body;
-    std::optional<http::CloudError> problem;
-};
-
 struct LayerRow
 {
     const char *name;
@@ -66,13 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        // Requests that name no host go where the program's own cloud requests go.
-        QSettings settings;
-        settings.setValue("ServiceEnvironment", "Localhost");
-        settings.setValue("Network/LocalhostAddress",
-                          QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
-        settings.sync();
+        pointRequestsAt(server);
         std::unique_ptr<http::Backend> backend = makeBackend(GetParam());
         manager = std::make_unique<http::Manager>(nullptr, std::move(backend));
         client = manager->createClient(QZ_HTTP_CALLER);
@@ -84,10 +66,7 @@ protected:
         client.reset();
         manager.reset();
         QCoreApplication::processEvents();
-        QSettings settings;
-        for (const char *key :
-             {"ServiceEnvironment", "Network/LocalhostAddress", "Network/CaBundle"})
-            settings.remove(key);
+        forgetRequestTarget();
         EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
     }
 
@@ -102,15 +81,8 @@ protected:
             request.setPayload(row.body);
         }
         auto answer = std::make_shared<LayerAnswer>();
-        client->send(std::move(request), [answer](const http::Reply &reply) {
-            answer->arrived = true;
-            answer->status = reply.statusCode();
-            answer->error = reply.error();
-            answer->contentType = reply.header(http::Header::contentType);
-            answer->tokenTtlHint = reply.header(http::Header::qzTokenTtlHint);
-            answer->problem = reply.errorBody();
-            answer->body = reply.readAll();
-        });
+        client->send(std::move(request),
+                     [answer](const http::Reply &reply) { *answer = LayerAnswer::of(reply); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer->arrived; }, 20000)) << row.name;
         return *answer;
     }

@@ -28,17 +28,6 @@ using namespace lctest;
 using http::Header;
 using http::RequestMethod;
 
-struct Answer
-{
-    bool arrived = false;
-    std::optional<int> status;
-    std::optional<http::Error> error;
-    QByteArray body;
-    QByteArray checksum;
-    QByteArray acceptRanges;
-    std::string problem;
-};
-
 class LocalCloudSyncRequestLayer : public SyncFixture,
                                    public ::testing::WithParamInterface<Transport>
 {
@@ -49,12 +38,7 @@ protected:
         if (HasFatalFailure())
             return;
         // Production addressing would send every request to "localcloud.<gateway domain>".
-        QSettings settings;
-        settings.setValue("ServiceEnvironment", "Localhost");
-        settings.setValue("Network/LocalhostAddress",
-                          QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
-        settings.sync();
+        pointRequestsAt(server);
         auto provider = std::make_unique<httptest::FakeAuthProvider>();
         provider->setToken(device.userToken);
         provider->gateway = QStringLiteral("localcloud");
@@ -68,15 +52,12 @@ protected:
         layer.reset();
         manager.reset();
         QCoreApplication::processEvents();
-        QSettings settings;
-        for (const char *key :
-             {"ServiceEnvironment", "Network/LocalhostAddress", "Network/CaBundle"})
-            settings.remove(key);
+        forgetRequestTarget();
     }
 
-    Answer exchange(RequestMethod method, const std::string &path, const QByteArray &body = {},
-                    std::vector<std::pair<Header, std::string>> headers = {},
-                    http::Retry retry = http::Retry::Default, const QUrlQuery &query = {})
+    LayerAnswer exchange(RequestMethod method, const std::string &path, const QByteArray &body = {},
+                         std::vector<std::pair<Header, std::string>> headers = {},
+                         http::Retry retry = http::Retry::Default, const QUrlQuery &query = {})
     {
         http::Request request = layer->createRequest(method, path, http::AuthMode::Token);
         request.setRetry(retry);
@@ -88,22 +69,14 @@ protected:
             request.setHeader(header, value);
         if (!body.isNull())
             request.setPayload(body);
-        auto answer = std::make_shared<Answer>();
-        layer->send(std::move(request), [answer](const http::Reply &reply) {
-            answer->arrived = true;
-            answer->status = reply.statusCode();
-            answer->error = reply.error();
-            answer->checksum = reply.header(Header::xGoogHash);
-            answer->acceptRanges = reply.header(Header::acceptRanges);
-            if (reply.errorBody())
-                answer->problem = http::cloudErrorId(*reply.errorBody());
-            answer->body = reply.readAll();
-        });
+        auto answer = std::make_shared<LayerAnswer>();
+        layer->send(std::move(request),
+                    [answer](const http::Reply &reply) { *answer = LayerAnswer::of(reply); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer->arrived; }, 30000)) << path;
         return *answer;
     }
 
-    Answer upload(const QByteArray &name, const QByteArray &data, const QByteArray &checksum)
+    LayerAnswer upload(const QByteArray &name, const QByteArray &data, const QByteArray &checksum)
     {
         return exchange(RequestMethod::Put, "/sync/v3/files/" + name.toStdString(), data,
                         {{Header::contentType, "application/octet-stream"},
@@ -111,7 +84,7 @@ protected:
                          {Header::xGoogHash, checksum.toStdString()}});
     }
 
-    static bool matches(const Answer &answer, const QByteArray &whole)
+    static bool matches(const LayerAnswer &answer, const QByteArray &whole)
     {
         return localcloud::crc32cFromGoogHash(answer.checksum) == localcloud::crc32c::value(whole);
     }
@@ -122,23 +95,23 @@ protected:
 
 TEST_P(LocalCloudSyncRequestLayer, syncCallsAnswerWhatTheJobsRead)
 {
-    const Answer none
+    const LayerAnswer none
         = exchange(RequestMethod::Get, "/sync/v4/root", {}, {{Header::qzFileName, "roothash"}});
     EXPECT_EQ(none.status, 404);
-    EXPECT_EQ(none.problem, "sync/root-not-found");
+    EXPECT_EQ(none.problemId(), "sync/root-not-found");
 
     QByteArray data;
     for (int index = 0; index < 5000; ++index)
         data += char(index * 31);
     const QByteArray name = blobName(data);
     // A damaged upload is refused in the form the jobs send again; sent again, it is stored.
-    const Answer refused = upload(name, data, localcloud::googHashOf("something else"));
+    const LayerAnswer refused = upload(name, data, localcloud::googHashOf("something else"));
     EXPECT_EQ(refused.status, 400);
     EXPECT_TRUE(refused.body.contains(R"("message":"invalid checksum")"))
         << refused.body.toStdString();
     EXPECT_EQ(upload(name, data, localcloud::googHashOf(data)).status, 200);
 
-    const Answer whole = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString());
+    const LayerAnswer whole = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString());
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(whole.body, data);
     EXPECT_TRUE(matches(whole, data));
@@ -151,12 +124,12 @@ TEST_P(LocalCloudSyncRequestLayer, syncCallsAnswerWhatTheJobsRead)
                   .status,
               200);
     // Without the layer's own retries, which would fetch the whole blob again.
-    const Answer cut = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString(), {}, {},
-                                http::Retry::None);
+    const LayerAnswer cut = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString(), {},
+                                     {}, http::Retry::None);
     EXPECT_TRUE(cut.error.has_value());
     EXPECT_NE(cut.body, data);
-    const Answer rest = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString(), {},
-                                 {{Header::range, "bytes=1500-"}});
+    const LayerAnswer rest = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString(),
+                                      {}, {{Header::range, "bytes=1500-"}});
     EXPECT_EQ(rest.status, 206);
     EXPECT_EQ(data.left(1500) + rest.body, data);
     EXPECT_TRUE(matches(rest, data));
@@ -173,16 +146,16 @@ TEST_P(LocalCloudSyncRequestLayer, syncCallsAnswerWhatTheJobsRead)
                          {Header::qzFileName, "roothash"},
                          {Header::xGoogHash, localcloud::googHashOf(hash).toStdString()}});
     };
-    const Answer first = rootUpdate(0);
+    const LayerAnswer first = rootUpdate(0);
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(json({200, first.body, {}, {}, {}}).value("generation").toInteger(), 1);
     EXPECT_EQ(rootUpdate(0).status, 412);
 
-    const Answer root = exchange(RequestMethod::Get, "/sync/v4/root");
+    const LayerAnswer root = exchange(RequestMethod::Get, "/sync/v4/root");
     EXPECT_EQ(root.status, 200);
     EXPECT_TRUE(matches(root, root.body));
-    const Answer entries = exchange(RequestMethod::Get, "/gentree/v1/GetEntries", {}, {},
-                                    http::Retry::Default, QUrlQuery("generation=0"));
+    const LayerAnswer entries = exchange(RequestMethod::Get, "/gentree/v1/GetEntries", {}, {},
+                                         http::Retry::Default, QUrlQuery("generation=0"));
     EXPECT_EQ(entries.status, 200);
     EXPECT_TRUE(entries.body.contains("\"payload\"")) << entries.body.toStdString();
 }
