@@ -3,6 +3,7 @@
 // deadline with every blob back as it went up, and it reports the service's memory.
 
 #include "checksums.h"
+#include "load-run.h"
 
 #include "localcloud/testing/pairing.h"
 
@@ -190,19 +191,7 @@ TEST(LocalCloudSyncLoad, blobsAndRootUpdatesFromConcurrentClients)
         clients.push_back(
             std::make_unique<SyncLoadClient>(server, index, device.userToken, errors));
     }
-    const std::optional<qint64> before = server.residentKiB();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (const auto &client : clients)
-        client->start();
-    const bool finished = QTest::qWaitFor(
-        [&] {
-            return std::all_of(clients.begin(), clients.end(),
-                               [](const auto &client) { return client->done(); });
-        },
-        SyncDeadlineMs);
-    const qint64 seconds = elapsed.elapsed() / 1000;
-    const std::optional<qint64> after = server.residentKiB();
+    const lctest::LoadRun run = lctest::runLoad(server, clients, SyncDeadlineMs);
     qint64 bytes = 0;
     int conflicts = 0;
     for (const auto &client : clients) {
@@ -213,13 +202,10 @@ TEST(LocalCloudSyncLoad, blobsAndRootUpdatesFromConcurrentClients)
     std::cout << "sync load: " << SyncClients * BlobsPerClient << " blobs ("
               << bytes / (1024 * 1024) << " MiB up and down) and "
               << SyncClients * RootUpdatesPerClient << " root updates (" << conflicts
-              << " lost races) from " << SyncClients << " clients in " << seconds
-              << " s; service memory " << before.value_or(-1) << " KiB before, "
-              << after.value_or(-1) << " KiB after" << std::endl;
-    ::testing::Test::RecordProperty("residentKiBBefore", int(before.value_or(-1)));
-    ::testing::Test::RecordProperty("residentKiBAfter", int(after.value_or(-1)));
-
-    EXPECT_TRUE(finished) << "not done within " << SyncDeadlineMs / 1000 << " s";
+              << " lost races) from " << SyncClients << " clients in " << run.seconds
+              << " s; service memory " << run.residentKiBBefore.value_or(-1) << " KiB before, "
+              << run.residentKiBAfter.value_or(-1) << " KiB after" << std::endl;
+    EXPECT_TRUE(run.finished) << "not done within " << SyncDeadlineMs / 1000 << " s";
     for (size_t index = 0; index < std::min<size_t>(errors.size(), 5); ++index)
         ADD_FAILURE() << errors[index].toStdString();
     EXPECT_TRUE(errors.empty()) << errors.size() << " errors";
