@@ -388,7 +388,10 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
     responder.writeHeader("Cache-Control", "no-store");
     for (const auto &[name, value] : reply.headers)
         responder.writeHeader(name, value);
-    const bool keepAlive = m_gate && Gate::keepsAlive(socket);
+    // The HTTP server keeps a connection's last request, body and all, until the next one
+    // comes: a connection that carried a blob closes, so that idle connections hold no blobs.
+    const bool keepAlive = m_gate && Gate::keepsAlive(socket)
+        && request.body().size() <= MaxKeptBodyBytes;
     if (!keepAlive)
         responder.writeHeader("Connection", "close");
     responder.writeBody(reply.body);

@@ -38,6 +38,8 @@ class HttpService : public QAbstractHttpServer
 public:
     // Members of a request body longer than this are refused.
     static constexpr qsizetype MaxFieldLength = 256;
+    // Requests with larger bodies end their connection.
+    static constexpr qsizetype MaxKeptBodyBytes = 64 * 1024;
 
     // The host is what discovery names for the service's own endpoints ("127.0.0.1:5000"); the
     // page secret opens the owner's page.
