@@ -5,6 +5,7 @@
 #include "curl-fixture.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -165,6 +166,29 @@ TEST_F(LocalCloudSyncCurl, gentreeSessionOnTheWire)
         {url("/gentree/v1/GetFile?fileHash=" + QString::fromLatin1(localcloud::sha256Hex(data)))});
     EXPECT_EQ(body(download), data);
     EXPECT_EQ(field(download, "x-goog-hash"), localcloud::googHashOf(data));
+
+    const CurlRun entries = call({url("/gentree/v1/GetEntries?generation=0")});
+    const QJsonArray listed = QJsonDocument::fromJson(body(entries))
+                                  .object()["payload"]
+                                  .toObject()["entries"]
+                                  .toArray();
+    ASSERT_EQ(listed.size(), 1) << entries.out.toStdString();
+    EXPECT_EQ(listed[0]["uuid"].toString(), entry);
+    EXPECT_EQ(listed[0]["generation"].toInt(), 1);
+    const CurlRun files = call({url("/gentree/v1/GetFiles?generation=0&entryUuid=" + entry)});
+    const QJsonArray withFiles
+        = QJsonDocument::fromJson(body(files)).object()["payload"].toObject()["entries"].toArray();
+    EXPECT_EQ(withFiles.at(0)["files"][0]["path"].toString(), entry + ".content")
+        << files.out.toStdString();
+    const CurlRun deleted = call(
+        {"--data-binary", file(R"({"preEntryGeneration": 1, "uuid": ")" + entry.toUtf8() + "\"}"),
+         "-H", "content-type: application/json", url("/gentree/v1/DeleteEntry")});
+    EXPECT_TRUE(deleted.out.startsWith("HTTP/1.1 200 ")) << deleted.out.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(body(call({url("/gentree/v1/GetEntries?generation=0")})))
+                    .object()["payload"]
+                    .toObject()["entries"]
+                    .toArray()
+                    .isEmpty());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "localcloud/testing/faults.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QSettings>
 #include <QTest>
 
@@ -154,6 +155,35 @@ TEST_P(LocalCloudSyncRequestLayer, syncCallsAnswerWhatTheJobsRead)
     const LayerAnswer root = exchange(RequestMethod::Get, "/sync/v4/root");
     EXPECT_EQ(root.status, 200);
     EXPECT_TRUE(matches(root, root.body));
+    // The root's schema was never uploaded.
+    const LayerAnswer missing = exchange(RequestMethod::Get, "/sync/v3/missing");
+    EXPECT_EQ(missing.status, 200);
+    EXPECT_TRUE(matches(missing, missing.body));
+    EXPECT_TRUE(missing.body.contains(hash)) << missing.body.toStdString();
+    const LayerAnswer checked = exchange(RequestMethod::Post, "/sync/v3/check-files",
+                                         R"({"filename": "root", "files": [")" + name + "\", \""
+                                             + hash + R"("], "reason": "Archive"})",
+                                         {{Header::contentType, "application/json"}});
+    EXPECT_EQ(checked.status, 200);
+    EXPECT_TRUE(matches(checked, checked.body));
+    EXPECT_EQ(json({200, checked.body, {}, {}, {}}).value("missingFiles").toArray(),
+              QJsonArray {QString::fromLatin1(hash)});
+    const LayerAnswer report = exchange(RequestMethod::Post, "/sync/reports/v1",
+                                        R"({"messages": [], "result": "Success"})",
+                                        {{Header::contentType, "application/json"}});
+    EXPECT_EQ(report.status, 200);
+
+    // A wrong checksum reaches the job, which then fetches the blob again.
+    ASSERT_EQ(localcloud::testing::setFault(*client, device.userToken,
+                                            {{"kind", "checksum"}, {"path", "/sync/v3/files/"}})
+                  .status,
+              200);
+    const LayerAnswer damaged
+        = exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString());
+    EXPECT_EQ(damaged.body, data);
+    EXPECT_FALSE(matches(damaged, data));
+    EXPECT_TRUE(
+        matches(exchange(RequestMethod::Get, "/sync/v3/files/" + name.toStdString()), data));
     const LayerAnswer entries = exchange(RequestMethod::Get, "/gentree/v1/GetEntries", {}, {},
                                          http::Retry::Default, QUrlQuery("generation=0"));
     EXPECT_EQ(entries.status, 200);
