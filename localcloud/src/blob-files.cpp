@@ -8,6 +8,7 @@
 #include "pestd/assert.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace localcloud {
 
@@ -26,8 +27,16 @@ QString BlobFiles::folder(const QString &accountId, QByteArrayView name) const
 bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByteArray &data)
 {
     const QString dir = folder(accountId, name);
+    const bool fresh = !m_fileSystem.isDir(dir);
     if (!m_fileSystem.mkpath(dir)) {
         LOG_WARNING(lcLocalCloudStore, "cannot make the blob folder {}", dir);
+        return false;
+    }
+    // A blob in a folder whose own entry is not on disk yet would be lost with the folder.
+    if (fresh
+        && (!m_fileSystem.sync(dir, FileSystem::SyncScope::FolderEntry)
+            || !m_fileSystem.sync(QFileInfo(dir).path(), FileSystem::SyncScope::FolderEntry))) {
+        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", dir);
         return false;
     }
     // The temporary file lies beside the target, so that the move stays on one file system;
