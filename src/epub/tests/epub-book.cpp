@@ -2,9 +2,11 @@
 
 #include "archive/zip.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace epubtest {
 
@@ -73,6 +75,17 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
                       "version=\"2005-1\"><navMap>"
                           + navPoints + "</navMap></ncx>");
     return book;
+}
+
+QByteArray pngBytes(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 bool Book::writeZip(const QString &path) const

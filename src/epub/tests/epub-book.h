@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 
 namespace epubtest {
@@ -28,5 +29,7 @@ QByteArray xhtml(const QByteArray &body, const QByteArray &head = {});
 QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const QByteArray &spine,
                    const QByteArray &guide = {});
 QByteArray containerXml(const QList<QByteArray> &rootfiles);
+// A PNG picture of one colour.
+QByteArray pngBytes(QSize size);
 
 } // namespace epubtest

@@ -24,17 +24,6 @@ Book bookWithPackage(const QByteArray &opf,
     return book;
 }
 
-QByteArray png(QSize size = {4, 3})
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct OpenCase
 {
     const char *name;
@@ -163,7 +152,7 @@ TEST_F(EpubContainerTest, GuideAndCover)
         "<reference type=\"x-odd\" title=\"Odd\" href=\"o.xhtml\"/>"
         "<reference type=\"text\" href=\"t.xhtml\"/>");
     Book book = bookWithPackage(opf);
-    book.files.insert(QStringLiteral("OEBPS/c.png"), png());
+    book.files.insert(QStringLiteral("OEBPS/c.png"), pngBytes({4, 3}));
     for (const QString &path : {zip(book), folder(book)}) {
         EPubContainer container;
         ASSERT_TRUE(container.open(path));
