@@ -1,0 +1,100 @@
+// An EPUB book as a person meets it: a book that pandoc wrote is imported through the import
+// dialog, joins the library under its title with its cover, opens on its first page and turns
+// to the next. Pictures are committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1
+// rewrites them).
+
+#include <QProcess>
+
+// Last: it brings Xlib's macros.
+#include "road-page-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+// The document bar's button to the next page.
+const QPoint kNextPageButton(1212, 63);
+
+const char kMarkdown[] = "---\ntitle: The Harbour Book\nauthor: Ann Author\nlang: en\n---\n\n";
+
+class EpubWindow : public LibraryWindow
+{
+protected:
+    // Two chapters of several pages each, with a cover picture.
+    QString writeBook()
+    {
+        QByteArray markdown = kMarkdown;
+        for (int chapter = 1; chapter <= 2; ++chapter) {
+            markdown += "# Chapter " + QByteArray::number(chapter) + "\n\n";
+            for (int paragraph = 0; paragraph < 40; ++paragraph)
+                markdown += "The harbour lights burn over the water in paragraph "
+                    + QByteArray::number(paragraph) + " of chapter "
+                    + QByteArray::number(chapter) + ", while the boats come home.\n\n";
+        }
+        QFile source(home.path() + QStringLiteral("/book.md"));
+        if (!source.open(QIODevice::WriteOnly) || source.write(markdown) != markdown.size())
+            return {};
+        source.close();
+        QImage cover(300, 400, QImage::Format_RGB32);
+        cover.fill(QColor(40, 90, 160));
+        if (!cover.save(home.path() + QStringLiteral("/cover.png")))
+            return {};
+        const QString book = home.path() + QStringLiteral("/Harbour.epub");
+        QProcess pandoc;
+        pandoc.setWorkingDirectory(home.path());
+        pandoc.start(QStringLiteral("pandoc"), {"book.md", "-o", book, "--toc",
+                                                "--epub-cover-image=cover.png"});
+        if (!pandoc.waitForFinished(60000) || pandoc.exitCode() != 0)
+            return {};
+        return book;
+    }
+
+    bool waitForBook()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QString root = libraryRoot(home.path());
+                return metadataOnDisk(root, storedEntryId(root, QStringLiteral("The Harbour Book")))
+                           .value("type")
+                           .toString()
+                    == QLatin1String("DocumentType");
+            },
+            30000);
+    }
+};
+
+TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
+{
+    const QString book = writeBook();
+    ASSERT_FALSE(book.isEmpty()) << "pandoc did not write the book";
+    ASSERT_TRUE(signIn());
+    x.click(onScreen(kImportButton));
+    ASSERT_FALSE(waitForChange(window, library).isNull());
+    typeIntoPathField(book);
+    ASSERT_TRUE(waitForBook()) << program->output().toStdString();
+    // The cover comes with the thumbnails, in the background.
+    QTest::qWait(3000);
+    library = grabWindow(window);
+    const auto cover = compareWithReference(library, QStringLiteral("epub-library.png"));
+    EXPECT_LT(cover.share, 0.01) << cover.describe();
+
+    x.doubleClick(onScreen(kFirstCell));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - The Harbour Book")));
+    QImage first = waitForChange(window, library);
+    ASSERT_FALSE(first.isNull());
+    QTest::qWait(2000);
+    first = grabWindow(window);
+    const auto opened = compareWithReference(first, QStringLiteral("epub-first-page.png"));
+    EXPECT_LT(opened.share, 0.01) << opened.describe();
+
+    x.click(onScreen(kNextPageButton));
+    QImage next = waitForChange(window, first, 0.01, 10000);
+    ASSERT_FALSE(next.isNull()) << "the page did not turn";
+    QTest::qWait(1500);
+    next = grabWindow(window);
+    const auto turned = compareWithReference(next, QStringLiteral("epub-next-page.png"));
+    EXPECT_LT(turned.share, 0.01) << turned.describe();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+} // namespace
