@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -214,4 +216,42 @@ void EPubContext::renderAllPages(QPainter *painter, int page)
     loadFragment(fragment);
     printPage(painter, page - m_fragments.at(fragment).firstPage, m_loadedFragment.entry,
               m_loadedFragment.document.get());
+}
+
+QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
+{
+    QList<QList<QRectF>> hits;
+    const int fragment = fragmentForPage(page);
+    if (fragment < 0 || text.isEmpty())
+        return hits;
+    loadFragment(fragment);
+    QTextDocument *document = m_loadedFragment.document.get();
+    if (!document)
+        return hits;
+    const double height = document->pageSize().height();
+    const double top = (page - m_fragments.at(fragment).firstPage) * height;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextCursor found = document->find(text); !found.isNull();
+         found = document->find(text, found)) {
+        QList<QRectF> rects;
+        const QTextBlock block = document->findBlock(found.selectionStart());
+        const QTextLayout *lines = block.layout();
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const int start = found.selectionStart() - block.position();
+        const int end = found.selectionEnd() - block.position();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int from = std::max(start, line.textStart());
+            const int to = std::min(end, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const double left = line.cursorToX(from);
+            const double right = line.cursorToX(to);
+            rects.append(QRectF(origin.x() + std::min(left, right), origin.y() + line.y() - top,
+                                std::abs(right - left), line.height()));
+        }
+        if (!rects.isEmpty() && rects.constFirst().top() >= 0 && rects.constFirst().top() < height)
+            hits.append(rects);
+    }
+    return hits;
 }

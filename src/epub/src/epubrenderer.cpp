@@ -159,6 +159,22 @@ RenderResult EPubRenderer::renderToImage(int page, QSize imageSize, const QPoint
     return RenderResult(m_context->renderPage(page, imageSize, offset, scaledPageSize));
 }
 
+DocumentRenderer::SearchResult EPubRenderer::search(int page, const QString &text)
+{
+    SearchResult result;
+    result.nextPage = page + 1 < pageCount() ? page + 1 : -1;
+    if (!m_context || page < 0 || page >= pageCount())
+        return result;
+    for (const QList<QRectF> &rects : m_context->findOnPage(page, text)) {
+        PageSearchResult hit;
+        hit.page = page;
+        for (const QRectF &rect : rects)
+            hit.metrics.append(PageSearchResultMetrics {rect, rect.bottom()});
+        result.results.append(hit);
+    }
+    return result;
+}
+
 QList<DocumentChapter> EPubRenderer::chapters()
 {
     QList<DocumentChapter> chapters;

@@ -73,6 +73,19 @@ TEST_F(EpubRendererTest, ShowsABookAndReusesItsIndexOnlyForTheSameLayout)
     EXPECT_EQ(chapters.at(1).name, "Chapter 2");
     EXPECT_GT(chapters.at(1).page, 0);
     EXPECT_TRUE(first.renderToImage(0, {351, 468}, {}, {351, 468}).hasImage());
+    // "paragraph 7" is on the first page, "paragraph 59" on the last page of the first
+    // chapter; every hit lies on its page.
+    const auto hits = first.search(0, QStringLiteral("Paragraph 7"));
+    ASSERT_EQ(hits.results.size(), 1);
+    EXPECT_EQ(hits.nextPage, 1);
+    const QRectF hit = hits.results.at(0).metrics.at(0).boundingRect;
+    EXPECT_GT(hit.width(), 50);
+    EXPECT_TRUE(QRectF(0, 0, 1404, 1872).contains(hit));
+    EXPECT_TRUE(first.search(0, QStringLiteral("paragraph 59")).results.isEmpty());
+    int found = 0;
+    for (int page = 0; page < first.pageCount(); ++page)
+        found += int(first.search(page, QStringLiteral("paragraph 59")).results.size());
+    EXPECT_EQ(found, 1);
     EXPECT_FALSE(first.initialize());
     qztest::CategoryLogCapture bounds("qz.document.epub");
     EXPECT_FALSE(first.renderToImage(first.pageCount(), {1, 1}, {}, {1, 1}).hasImage());

@@ -14,6 +14,7 @@
 #include <QMarginsF>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -144,6 +145,9 @@ public:
     static int findAnchorPosition(QTextDocument *document, const QString &anchor);
     // The fragment that holds a page of the book, -1 when none does.
     int fragmentForPage(int page) const;
+    // The rectangles (in page pixels) of each occurrence of text on a page, one per line it
+    // covers, case-insensitive, in reading order.
+    QList<QList<QRectF>> findOnPage(int page, const QString &text);
 
     // The PDF output: opened for a path, finished and closed for an empty one. Closing
     // reports whether every byte reached the file.

@@ -26,6 +26,9 @@ public:
     bool initialize() override;
     RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
                                const QSizeF &scaledPageSize) override;
+    // The words of the laid-out page: the book is shown from its fragments, with no PDF to
+    // search.
+    SearchResult search(int page, const QString &text) override;
     QList<DocumentChapter> chapters() override;
     void print(QPainter *painter, int page) override;
     QSizeF pageSize(int page) override;
