@@ -1,8 +1,9 @@
 // An EPUB book as a person meets it: a book that pandoc wrote is imported through the import
-// dialog, joins the library under its title with its cover, opens on its first page and turns
-// to the next. Pictures are committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1
-// rewrites them).
+// dialog, joins the library under its title with its cover, opens on its first page, turns
+// to the next and keeps a stroke drawn on it. Pictures are committed beside the tests (checked by
+// eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
+#include <QDirIterator>
 #include <QProcess>
 
 // Last: it brings Xlib's macros.
@@ -28,8 +29,8 @@ protected:
             markdown += "# Chapter " + QByteArray::number(chapter) + "\n\n";
             for (int paragraph = 0; paragraph < 40; ++paragraph)
                 markdown += "The harbour lights burn over the water in paragraph "
-                    + QByteArray::number(paragraph) + " of chapter "
-                    + QByteArray::number(chapter) + ", while the boats come home.\n\n";
+                    + QByteArray::number(paragraph) + " of chapter " + QByteArray::number(chapter)
+                    + ", while the boats come home.\n\n";
         }
         QFile source(home.path() + QStringLiteral("/book.md"));
         if (!source.open(QIODevice::WriteOnly) || source.write(markdown) != markdown.size())
@@ -42,8 +43,8 @@ protected:
         const QString book = home.path() + QStringLiteral("/Harbour.epub");
         QProcess pandoc;
         pandoc.setWorkingDirectory(home.path());
-        pandoc.start(QStringLiteral("pandoc"), {"book.md", "-o", book, "--toc",
-                                                "--epub-cover-image=cover.png"});
+        pandoc.start(QStringLiteral("pandoc"),
+                     {"book.md", "-o", book, "--toc", "--epub-cover-image=cover.png"});
         if (!pandoc.waitForFinished(60000) || pandoc.exitCode() != 0)
             return {};
         return book;
@@ -94,7 +95,21 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
     next = grabWindow(window);
     const auto turned = compareWithReference(next, QStringLiteral("epub-next-page.png"));
     EXPECT_LT(turned.share, 0.01) << turned.describe();
+
+    // A stroke on the book's page is stored with the document.
+    x.drag(onScreen({500, 500}), onScreen({760, 560}));
+    QTest::qWait(1500);
+    const auto stroke = compareWithReference(grabWindow(window), QStringLiteral("epub-stroke.png"));
+    EXPECT_LT(stroke.share, 0.01) << stroke.describe();
+    QTest::qWait(1500);
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+    const QString root = libraryRoot(home.path());
+    const QString id = storedEntryId(root, QStringLiteral("The Harbour Book"));
+    int strokes = 0;
+    QDirIterator pages(root + QLatin1Char('/') + id, {QStringLiteral("*.qz")}, QDir::Files);
+    while (pages.hasNext())
+        strokes += int(roadsteps::storedStrokeBounds(pages.next()).size());
+    EXPECT_EQ(strokes, 1);
 }
 
 } // namespace

@@ -66,6 +66,10 @@ TEST_P(PandocBookTest, IsReadLaidOutAndGivesItsCover)
     EXPECT_TRUE(names.contains("First chapter")) << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains("Second chapter")) << names.join(", ").toStdString();
     EXPECT_GE(renderer.pageCount(), 3);
+    int hits = 0;
+    for (int page = 0; page < renderer.pageCount(); ++page)
+        hits += int(renderer.search(page, QStringLiteral("over the water")).results.size());
+    EXPECT_EQ(hits, 1);
     ASSERT_EQ(renderer.context()->fonts().size(), 1);
     EXPECT_EQ(renderer.context()->fonts().at(0).family, "\"Liberation Mono\"");
     EXPECT_TRUE(
