@@ -1,7 +1,7 @@
 // An EPUB book as a person meets it: a book that pandoc wrote is imported through the import
 // dialog, joins the library under its title with its cover, opens on its first page, turns
-// to the next and keeps a stroke drawn on it. Pictures are committed beside the tests (checked by
-// eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+// to the next, finds a word of it by search and keeps a stroke drawn on it. Pictures are committed
+// beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
 #include <QProcess>
@@ -13,8 +13,11 @@ namespace {
 
 using namespace windowtest;
 
-// The document bar's button to the next page.
+// The document bar's button to the next page, and its search button.
 const QPoint kNextPageButton(1212, 63);
+const QPoint kBookSearchButton(733, 62);
+// Below the bar and the search header: the page and the desk around it.
+constexpr int kBookPageTop = 140;
 
 const char kMarkdown[] = "---\ntitle: The Harbour Book\nauthor: Ann Author\nlang: en\n---\n\n";
 
@@ -95,6 +98,27 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
     next = grabWindow(window);
     const auto turned = compareWithReference(next, QStringLiteral("epub-next-page.png"));
     EXPECT_LT(turned.share, 0.01) << turned.describe();
+
+    // A word of the book's title: the search tints it on the title page shown.
+    x.click(onScreen(kBookSearchButton));
+    const QImage bar = waitForChange(window, next, 0.0005, 10000);
+    ASSERT_FALSE(bar.isNull());
+    x.type(QStringLiteral("harbour"));
+    x.pressReturn();
+    QImage hit;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            hit = grabWindow(window);
+            return roadsteps::tintedRows(hit, kBookPageTop).size() == 1;
+        },
+        10000))
+        << roadsteps::describe(roadsteps::tintedRows(hit, kBookPageTop));
+    QTest::qWait(500);
+    hit = grabWindow(window);
+    const auto found = compareWithReference(hit, QStringLiteral("epub-search.png"));
+    EXPECT_LT(found.share, 0.01) << found.describe();
+    x.click(onScreen(kBookSearchButton));
+    QTest::qWait(1000);
 
     // A stroke on the book's page is stored with the document.
     x.drag(onScreen({500, 500}), onScreen({760, 560}));
