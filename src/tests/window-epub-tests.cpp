@@ -1,10 +1,12 @@
 // An EPUB book as a person meets it: a book that pandoc wrote is imported through the import
 // dialog, joins the library under its title with its cover, opens on its first page, turns
-// to the next, finds a word of it by search and keeps a stroke drawn on it. Pictures are committed
+// to the next, finds a word of it by search, keeps a stroke drawn on it and is exported as a
+// PDF of its pages with the stroke. Pictures are committed
 // beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 
 // Last: it brings Xlib's macros.
 #include "road-page-steps.h"
@@ -16,6 +18,7 @@ using namespace windowtest;
 // The document bar's button to the next page, and its search button.
 const QPoint kNextPageButton(1212, 63);
 const QPoint kBookSearchButton(733, 62);
+const QPoint kCloseButton(58, 63);
 // Below the bar and the search header: the page and the desk around it.
 constexpr int kBookPageTop = 140;
 
@@ -120,12 +123,46 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
     x.click(onScreen(kBookSearchButton));
     QTest::qWait(1000);
 
-    // A stroke on the book's page is stored with the document.
+    // A stroke on the book's page is stored with the document, and exported with it.
     x.drag(onScreen({500, 500}), onScreen({760, 560}));
     QTest::qWait(1500);
     const auto stroke = compareWithReference(grabWindow(window), QStringLiteral("epub-stroke.png"));
     EXPECT_LT(stroke.share, 0.01) << stroke.describe();
     QTest::qWait(1500);
+    x.click(onScreen(kCloseButton));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    QTest::qWait(1500);
+    x.click(onScreen(kFirstCell));
+    QTest::qWait(600);
+    x.pressChord({XK_Control_L}, XK_e);
+    QTest::qWait(800);
+    x.click(onScreen(exportFormatButton(0)));
+    QTest::qWait(300);
+    x.click(onScreen(kExportButton));
+    const QString exported = home.filePath(QStringLiteral("Documents/The Harbour Book.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(exported).size() > 0; }, 30000))
+        << program->output().toStdString();
+    QTest::qWait(2000);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {exported});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))));
+    // The title page, with its text and the stroke across it.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", exported, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Ann Author"));
+    QProcess picture;
+    picture.start(QStringLiteral("pdftoppm"),
+                  {"-png", "-r", "40", "-f", "2", "-l", "2", "-singlefile", exported,
+                   home.filePath(QStringLiteral("exported"))});
+    ASSERT_TRUE(picture.waitForFinished(30000));
+    const QImage page(home.filePath(QStringLiteral("exported.png")));
+    ASSERT_FALSE(page.isNull());
+    const auto exportedPage = compareWithReference(page.convertToFormat(QImage::Format_RGB32),
+                                                   QStringLiteral("epub-exported-page.png"));
+    EXPECT_LT(exportedPage.share, 0.01) << exportedPage.describe();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
     const QString root = libraryRoot(home.path());
     const QString id = storedEntryId(root, QStringLiteral("The Harbour Book"));
