@@ -36,7 +36,9 @@ EPubContext::extractAndStoreCoverArtwork(const QString &epubPath, const QString 
         const QImage image = context.container()->getImage(context.container()->coverItemId());
         if (image.isNull())
             return pestd::unexpected(fmt::format("got null cover image for {}", epubPath));
-        if (!fs.isDir(folder) && !fs.mkpath(folder))
+        // One level only: the entry's own folder must be there already.
+        if (!fs.isDir(folder)
+            && (!fs.isDir(FileSystem::directoryPath(folder)) || !fs.mkpath(folder)))
             return pestd::unexpected(
                 fmt::format("failed creating thumbnail directory: {}", folder));
         const QString temporary = thumbnailPath + QStringLiteral(".tmp");

@@ -85,6 +85,11 @@ TEST_P(PandocBookTest, IsReadLaidOutAndGivesItsCover)
     }
     ASSERT_TRUE(cover.has_value());
     EXPECT_EQ(QImage(thumbnail).size(), QSize(60, 80));
+    // The thumbnail folder is made one level deep only.
+    const auto deep = EPubContext::extractAndStoreCoverArtwork(book, path("a/b/cover.png"), {});
+    ASSERT_FALSE(deep.has_value());
+    EXPECT_EQ(deep.unwrap_error_as(),
+              "failed creating thumbnail directory: " + path("a/b").toStdString());
     // An existing thumbnail is kept, even for a book that is gone.
     EXPECT_TRUE(EPubContext::extractAndStoreCoverArtwork(path("gone.epub"), thumbnail, [] {
                     return false;
