@@ -1,6 +1,17 @@
 #include "epub/epubproperties.h"
 
 #include "epub/epublanguage.h"
+#include "epubsettings-log.h"
+
+#include "worker/documentworker.h"
+#include "worker/sceneprovider.h"
+
+#include "filesystem/file-system.h"
+#include "scene/scene.h"
+#include "shared/log.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include "entry/document.h"
 #include "entry/qmldocumentwrapper.h"
@@ -128,6 +139,68 @@ void EpubProperties::setTextAlignment(Qt::Alignment alignment) const
 void EpubProperties::reset() const
 {
     send(m_settings ? m_settings->defaultLayout() : entry::file::EpubLayout());
+}
+
+void EpubProperties::requestAnnotationState()
+{
+    const quint64 request = ++m_annotationRequestCount;
+    if (!m_document) {
+        Q_EMIT annotationStateChanged(false);
+        return;
+    }
+    const DocumentWorkerPointer pointer
+        = m_document->acquireDocumentWorker(Document::WorkerAcquireBehavior::ExistingOnly);
+    auto *worker = dynamic_cast<DocumentWorker *>(pointer.get());
+    if (!worker || !worker->isRunning()) {
+        Q_EMIT annotationStateChanged(true);
+        return;
+    }
+    QStringList pageIds;
+    FileSystem &fs = FileSystem::instance();
+    for (int index = 0; index < m_document->count(); ++index) {
+        const QString pageId = m_document->pageIdAt(index);
+        if (fs.exists(m_document->pageLinesPath(pageId)))
+            pageIds.append(pageId);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (pageIds.isEmpty()) {
+        LOG_DEBUG(lcEpubAnnotations, "hasAnnotations: false in 0 ms");
+        if (m_annotationRequestCount == request)
+            Q_EMIT annotationStateChanged(false);
+        return;
+    }
+    // Deleted on its own thread whichever thread lets it go last.
+    std::shared_ptr<AnnotationStateRelay> relay(
+        new AnnotationStateRelay, [](AnnotationStateRelay *object) {
+            if (object->thread() == QThread::currentThread())
+                delete object;
+            else
+                object->deleteLater();
+        });
+    connect(
+        relay.get(), &AnnotationStateRelay::annotationStateChanged, this,
+        [this, request](bool hasAnnotations) {
+            if (m_annotationRequestCount == request)
+                Q_EMIT annotationStateChanged(hasAnnotations);
+        },
+        Qt::QueuedConnection);
+    (void)worker->requestThreadMultipleSceneCallback(
+        [relay, pageIds, timer](SceneProvider *provider) {
+            bool found = false;
+            for (const QString &pageId : pageIds) {
+                LockedPage locked = provider->lockedPage(pageId);
+                if (!locked)
+                    continue;
+                found = locked->scene().hasContent();
+                locked.unlock();
+                if (found)
+                    break;
+            }
+            LOG_DEBUG(lcEpubAnnotations, "hasAnnotations: {} in {} ms", found ? "true" : "false",
+                      timer.nsecsElapsed() / 1000000);
+            Q_EMIT relay->annotationStateChanged(found);
+        });
 }
 
 } // namespace pefm::libs::epub

@@ -32,6 +32,12 @@ TEST(EpubProperties, FallBackToTheSettingsAndThenToTheBuiltInLayout)
     EXPECT_EQ(settingsChanged.count(), 1);
     EXPECT_EQ(layoutChanged.count(), 1);
     EXPECT_EQ(properties.margins(), 20);
+
+    // Without a document there is nothing to annotate: the answer comes before the return.
+    QSignalSpy answered(&properties, &EpubProperties::annotationStateChanged);
+    properties.requestAnnotationState();
+    ASSERT_EQ(answered.count(), 1);
+    EXPECT_FALSE(answered.at(0).at(0).toBool());
 }
 
 } // namespace

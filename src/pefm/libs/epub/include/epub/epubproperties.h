@@ -18,6 +18,15 @@
 
 class Document;
 
+// Carries the answer of one annotation-state request from the document's worker thread.
+class AnnotationStateRelay : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void annotationStateChanged(bool hasAnnotations);
+};
+
 namespace pefm::libs::epub {
 
 class EpubProperties : public QObject
@@ -62,12 +71,16 @@ public:
     Q_INVOKABLE void resetFont() const;
     Q_INVOKABLE void setTextAlignment(Qt::Alignment alignment) const;
     Q_INVOKABLE void reset() const;
+    // Whether any page carries user content, answered by annotationStateChanged (on this
+    // thread, at once when there is nothing to examine); only the newest request is answered.
+    Q_INVOKABLE void requestAnnotationState();
 
     // The layout the read-only properties show: the document's, else the settings' default.
     entry::file::EpubLayout currentLayout() const;
 
 Q_SIGNALS:
     void documentChanged();
+    void annotationStateChanged(bool hasAnnotations);
     void documentControllerChanged();
     void settingsChanged();
     void layoutPropertiesChanged();
@@ -79,6 +92,7 @@ private:
     void changeLayout(Change change) const;
     void send(const entry::file::EpubLayout &layout) const;
 
+    quint64 m_annotationRequestCount = 0;
     QPointer<pefm::libs::library::DocumentController> m_controller;
     QPointer<EpubSettings> m_settings;
     QmlDocumentWrapper *m_wrapper = nullptr;
