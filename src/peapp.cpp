@@ -5,6 +5,7 @@
 #include "templateinfolookup.h"
 
 #include "entry/documentcopyhelper.h"
+#include "epub/epubrenderer.h"
 #include "filesystem/file-system.h"
 #include "http/client.h"
 #include "http/manager.h"
@@ -267,6 +268,8 @@ void PeApp::initializeMembers()
         = m_settings->rawValue(QStringLiteral("Experimental"), QStringLiteral("AnnotatePdfs"))
               .toBool();
     rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
+    rendererRegistry.add(QStringLiteral("epub"), [] { return std::make_unique<EPubRenderer>(); });
+    epubCoverExtractor = &EPubContext::extractAndStoreCoverArtwork;
     registerDocumentExporters(annotatePdfs);
     loadFonts();
 }
@@ -321,6 +324,7 @@ void PeApp::markAsDestroying()
     // The makers are dropped while no document worker may start another export or render.
     rendererRegistry.clear();
     exporterRegistry.clear();
+    epubCoverExtractor = nullptr;
 }
 
 void PeApp::deleteEngine()

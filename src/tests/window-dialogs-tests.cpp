@@ -58,17 +58,6 @@ protected:
         QPainter painter(&pdf);
         painter.drawText(QPointF(200, 400), QFileInfo(path).baseName());
     }
-    // Replaces what the field holds with the path and takes it with Return.
-    void typeIntoPathField(const QString &path)
-    {
-        x.click(onScreen(kImportPathField));
-        QTest::qWait(200);
-        press({XK_Control_L}, XK_a);
-        x.type(path);
-        x.pressReturn();
-        QTest::qWait(700);
-    }
-
     void press(std::initializer_list<KeySym> modifiers, KeySym key)
     {
         x.pressChord(modifiers, key);

@@ -334,6 +334,19 @@ protected:
             + document.pageId + QStringLiteral(".qz");
     }
 
+    // Replaces what the import dialog's path field holds with the path and takes it with
+    // Return.
+    void typeIntoPathField(const QString &path)
+    {
+        x.click(onScreen(kImportPathField));
+        QTest::qWait(200);
+        x.pressChord({XK_Control_L}, XK_a);
+        QTest::qWait(700);
+        x.type(path);
+        x.pressReturn();
+        QTest::qWait(700);
+    }
+
     // Opens the document of a cell of the grid and waits until its page is on screen.
     QImage openByDoubleClick(QPoint cell)
     {

@@ -6,6 +6,7 @@
 
 Factory<DocumentRenderer> rendererRegistry;
 Factory<DocumentExporter> exporterRegistry;
+EpubCoverExtractor epubCoverExtractor;
 
 namespace factorydetail {
 

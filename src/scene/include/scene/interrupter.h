@@ -24,6 +24,8 @@ public:
     // True when the flag was set before. Re-arms the flag for reuse.
     bool clearInterruption();
     bool isInterrupted() const { return m_interrupted.load(); }
+    // For work that polls the flag without knowing its owner.
+    const std::atomic<bool> &flag() const { return m_interrupted; }
 
     const QString &name() const { return m_name; }
 

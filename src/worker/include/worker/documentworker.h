@@ -133,6 +133,8 @@ public:
     bool loadFailed() const { return m_loadFailed.load(); }
     void setPassword(const QString &password) override;
     QString password() const;
+    // The text layout an EPUB is to be laid out with, as last set.
+    entry::file::EpubLayout currentEpubLayout() const;
     QString visibleName() const;
 
     // IDocumentWorker.

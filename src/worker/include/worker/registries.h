@@ -7,5 +7,19 @@
 #include "worker/documentrenderer.h"
 #include "worker/factory.h"
 
+#include "pestd/expected.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
 extern Factory<DocumentRenderer> rendererRegistry;
 extern Factory<DocumentExporter> exporterRegistry;
+
+// Stores the cover picture of an EPUB (its path) as the thumbnail at the second path, unless
+// one is there; the third argument says whether there is room. The application sets it; the
+// thumbnail of an EPUB's first page is drawn the ordinary way without it or when it fails.
+using EpubCoverExtractor = std::function<pestd::expected<QString, std::string>(
+    const QString &, const QString &, const std::function<bool()> &)>;
+extern EpubCoverExtractor epubCoverExtractor;

@@ -2,6 +2,7 @@
 // thumbnails and export.
 
 #include "worker/documentworker.h"
+#include "worker/registries.h"
 
 #include "worker/documentrenderer.h"
 
@@ -102,6 +103,16 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
     if (m_settings.hasSpaceForThumbnails && !m_settings.hasSpaceForThumbnails()) {
         LOG_WARNING(lcDocWorker, "Not enough space to store thumbnails, page={}", index);
         return;
+    }
+    if (index == 0 && m_fileType == QLatin1String("epub") && epubCoverExtractor) {
+        const auto cover
+            = epubCoverExtractor(m_files.externalDocumentPath(QStringLiteral("epub")),
+                                 m_files.coverThumbnailPath(), m_settings.hasSpaceForThumbnails);
+        if (cover) {
+            Q_EMIT thumbnailUpdated(index);
+            return;
+        }
+        LOG_WARNING(lcDocWorker, "failed extracting cover: {}", cover.unwrap_error_as());
     }
     QSize target = m_settings.thumbnailSize;
     if (landscape)

@@ -337,6 +337,12 @@ void DocumentWorker::doReleaseCache(Page &page, int index, const QString &pageId
         m_pageMap.releaseLoadedPage(pageId);
 }
 
+entry::file::EpubLayout DocumentWorker::currentEpubLayout() const
+{
+    std::lock_guard lock(m_layoutMutex);
+    return m_currentLayout;
+}
+
 quint64 DocumentWorker::setEpubLayout(const entry::file::EpubLayout &layout)
 {
     bool sameAsCommitted = false;

@@ -64,7 +64,10 @@ void PdfExporter::exportPage(Page *page, int index)
     if (note) {
         sceneOnPage = scene.pageRect(pageLayout == 1);
         const QSizeF size = sceneOnPage.size() / 227.0;
-        if (!createNotePageInTarget(scene, sceneOnPage, size, docPage, index)) {
+        const int pageInSource = docPage >= 0 && docPage < m_drawnSourcePages.size()
+            ? m_drawnSourcePages.at(docPage)
+            : docPage;
+        if (!createNotePageInTarget(scene, sceneOnPage, size, pageInSource, index)) {
             fail("Failed to create notepage in PDF", docPage);
             return;
         }

@@ -53,8 +53,15 @@ bool PdfExporter::beginExport()
     const QString sourcePath = files.externalDocumentPath(QStringLiteral("pdf"));
     targetDocument.reset();
     basedOnSource = false;
-    const bool assembled
-        = basedOnFileTypes.contains(fileType) ? assembleFromSource(sourcePath) : assembleNotebook();
+    // A book shown straight from its laid-out pages has no printed PDF: its pages are drawn
+    // anew through its renderer, as note pages are.
+    const bool fromSource = basedOnFileTypes.contains(fileType)
+        && (fileType == QLatin1String("pdf") || FileSystem::instance().exists(sourcePath));
+    // Drawn anew, the book's pages are note pages over the renderer's page of the same place.
+    m_drawnSourcePages.clear();
+    if (!fromSource)
+        std::swap(m_drawnSourcePages, pdfPageMap);
+    const bool assembled = fromSource ? assembleFromSource(sourcePath) : assembleNotebook();
     if (!assembled) {
         targetDocument.reset();
         return false;

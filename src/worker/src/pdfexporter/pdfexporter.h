@@ -104,6 +104,9 @@ private:
     bool m_failed = false;
     // Target pages that are placeholders until exportPage replaces them.
     QSet<int> m_placeholders;
+    // The source pages that note pages draw through the renderer when the source has no PDF
+    // to copy pages from (a book shown from its laid-out pages): by document page.
+    QList<int> m_drawnSourcePages;
 
     // The page being exported.
     int m_currentPage = -1;

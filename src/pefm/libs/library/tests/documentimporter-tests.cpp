@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                          return static_cast<ImportRefusalTest &>(test).sourceFor("a.txt", "text");
                      },
                      "No renderer available to import document of type: txt"},
-        // Until books have a renderer, an EPUB fails like any type without one.
+        // The library's tests register no renderer for books: an EPUB fails like any type
+        // without one (the program registers the EPUB renderer).
         RefusalCase {"epubWithoutItsRenderer",
                      [](DocumentImporterTest &test) {
                          return static_cast<ImportRefusalTest &>(test).sourceFor(

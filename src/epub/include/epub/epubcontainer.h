@@ -1,0 +1,151 @@
+#pragma once
+
+// One EPUB book, zipped or unpacked into a folder: its "mimetype", the package document that
+// "META-INF/container.xml" names (metadata, manifest, spine, guide), its files by their path
+// from the book's root, the images of its manifest items and its table of contents (from the
+// NCX or the navigation document). Every path the book names is resolved inside the book's
+// root, and a folder book reads no linked file: a hostile book reads nothing outside itself.
+
+#include <QByteArray>
+#include <QHash>
+#include <QIODevice>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class File;
+class QDomDocument;
+class QDomElement;
+class QDomNode;
+
+namespace archive {
+class ZipArchive;
+}
+
+class EPubContainer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Item
+    {
+        // From the book's root, percent-decoded and cleaned.
+        QString path;
+        QByteArray mediaType;
+    };
+
+    struct GuideReference
+    {
+        QString href;
+        QString title;
+    };
+
+    enum StandardPage {
+        CoverPage = 0,
+        TitlePage,
+        TableOfContents,
+        Index,
+        Glossary,
+        Acknowledgements,
+        Bibliography,
+        Colophon,
+        CopyrightPage,
+        Dedication,
+        Epigraph,
+        Foreword,
+        ListOfIllustrations,
+        ListOfTables,
+        Notes,
+        Preface,
+        Text,
+        Other,
+    };
+    Q_ENUM(StandardPage)
+
+    struct TocEntry
+    {
+        QString title;
+        // A cleaned path from the book's root, with the link's "#fragment" as written.
+        QString target;
+        int order = 0;
+        int level = 0;
+    };
+    using TableOfContentsMap = QMap<int, TocEntry>;
+
+    // How deep a table of contents is read; deeper entries are left out.
+    static constexpr int MaxTocDepth = 20;
+    // What one file of the book may hold before it is refused: package documents, fragments,
+    // style sheets, fonts and pictures all stay far below.
+    static constexpr qint64 MaxFileBytes = qint64(64) << 20;
+    // The most pixels a picture of the book is decoded with (a 16k x 16k poster).
+    static constexpr qint64 MaxImagePixels = qint64(16384) * 16384;
+
+    EPubContainer();
+    ~EPubContainer() override;
+
+    bool open(const QString &path);
+    // Open for reading; null when the file is absent, outside the book or unreadable.
+    std::shared_ptr<QIODevice> getFile(const QString &path) const;
+    // The whole file, bounded by MaxFileBytes; empty when it cannot be read.
+    QByteArray readFile(const QString &path) const;
+    QImage getImage(const QString &id) const;
+    TableOfContentsMap takeTableOfContents();
+    QString standardPage(StandardPage page) const;
+
+    const QStringList &spine() const { return m_spine; }
+    const QHash<QString, Item> &items() const { return m_items; }
+    const QStringList &stylesheets() const { return m_stylesheets; }
+    const QString &coverItemId() const { return m_coverItemId; }
+    const QString &navItemId() const { return m_navItemId; }
+    const QHash<QString, QString> &metadata() const { return m_metadata; }
+    const QStringList &creators() const { return m_creators; }
+    const QSet<QString> &orphanDocuments() const { return m_orphanDocuments; }
+    const QHash<QString, GuideReference> &otherPages() const { return m_otherPages; }
+    const QString &bookPath() const { return m_bookPath; }
+
+    static StandardPage standardPageForType(const QString &type);
+
+private:
+    std::shared_ptr<QIODevice> getArchiveFile(const QString &path) const;
+    std::shared_ptr<QIODevice> getFolderFile(const QString &path) const;
+    // A file of the book parsed as XML (parse errors are not reported); nothing when absent.
+    std::optional<QDomDocument> readXml(const QString &path, bool namespaces) const;
+    bool checkMimetype();
+    bool parseContainer();
+    bool parsePackage(const QString &path);
+    void parseMetadataNode(const QDomNode &node);
+    void parseManifestItem(const QDomElement &element, const QString &basePath);
+    void parseSpineItem(const QDomElement &element);
+    void parseGuideItem(const QDomElement &element);
+
+    bool parseTableOfContents();
+    bool parseNcx(const QString &path);
+    void parseNavPoint(QDomElement navPoint, int &count, int depth, const QString &directory);
+    bool parseNavDocument(const QString &path);
+    void parseNavElement(const QDomElement &nav, const QString &directory);
+    void parseNavList(const QDomElement &list, int &count, int depth, const QString &directory);
+    void insertTocEntry(const QString &title, const QString &link, int order, int level,
+                        const QString &directory);
+
+    std::shared_ptr<File> m_archiveFile;
+    std::unique_ptr<archive::ZipArchive> m_archive;
+    QHash<QString, QString> m_metadata;
+    QHash<QString, Item> m_items;
+    QStringList m_spine;
+    QSet<QString> m_orphanDocuments;
+    QStringList m_stylesheets;
+    QHash<StandardPage, GuideReference> m_standardPages;
+    QHash<QString, GuideReference> m_otherPages;
+    TableOfContentsMap m_tableOfContents;
+    QString m_navItemId;
+    QString m_coverItemId;
+    QStringList m_creators;
+    QString m_bookPath;
+};

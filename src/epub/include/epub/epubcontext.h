@@ -1,0 +1,192 @@
+#pragma once
+
+// One open book of the EPUB engine: its container, the text layout it is laid out with, its
+// processed style sheets and fonts, the fragment index (the laid-out spine fragments and the
+// table of contents with pages), the one fragment document loaded for display and, while the
+// book is printed, the PDF output. It lives on its document's worker thread; the abort flag is
+// the only value another thread writes.
+
+#include "pestd/expected.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMarginsF>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class EPubContainer;
+class EPubFragmentDocument;
+class File;
+class QPainter;
+class QPdfWriter;
+class QTextDocument;
+
+namespace epubcss {
+struct ElementInfo;
+struct ElementStyle;
+using ElementStyleCache = QHash<qint64, QHash<QString, std::optional<ElementStyle>>>;
+} // namespace epubcss
+
+class EPubContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QSizeF pageSize {-1, -1};
+        QMarginsF minimumMargins;
+        double builtinFontScale = 1.25;
+    };
+
+    struct Layout
+    {
+        double textScale = 1.0;
+        double margins = 125.0;
+        double lineHeight = 100.0;
+        int textAlignment = 8;
+        QString fontName;
+
+        // Exact: an index made with another layout is not reused. A null and an empty font
+        // name are alike.
+        friend bool operator==(const Layout &, const Layout &) = default;
+    };
+
+    struct FragmentEntry
+    {
+        QString path;
+        int firstBlock = 0;
+        int blockCount = 0;
+        int firstPage = 0;
+        int pageCount = 0;
+        friend bool operator==(const FragmentEntry &, const FragmentEntry &) = default;
+    };
+
+    struct TocEntry
+    {
+        QString title;
+        QString target;
+        int page = 0;
+        int level = 0;
+        friend bool operator==(const TocEntry &, const TocEntry &) = default;
+    };
+
+    struct FontEntry
+    {
+        QString alias;
+        QString path;
+        QString family;
+    };
+
+    static constexpr QSizeF DefaultPageSize {1404, 1872};
+    // Text of scale 1.0 is this many pixels per em.
+    static constexpr double PixelsPerEm = 38.0;
+    static constexpr int DotsPerInch = 227;
+
+    EPubContext();
+    explicit EPubContext(const Options &options);
+    ~EPubContext() override;
+
+    bool openContainer(const QString &path);
+    EPubContainer *container() const { return m_container.get(); }
+
+    void setLayout(const Layout &layout) { m_layout = layout; }
+    Layout layout() const { return m_layout; }
+    QSizeF pageSize() const { return m_pageSize; }
+    QMarginsF minimumMargins() const { return m_minimumMargins; }
+    double builtinFontScale() const { return m_builtinFontScale; }
+    bool paginate = false;
+    const std::atomic_bool *abortFlag = nullptr;
+    bool aborted() const { return abortFlag && abortFlag->load(); }
+
+    // Style sheets and fonts.
+    void loadStyleSheets();
+    QString loadCss(const QUrl &url);
+    bool loadFont(FontEntry font);
+    epubcss::ElementStyle elementStyle(const QList<epubcss::ElementInfo> &stack);
+    bool isBlockElement(const epubcss::ElementInfo &element);
+    const QHash<QUrl, QByteArray> &styleSheetData() const { return m_styleSheetData; }
+    const QStringList &styleSheets() const { return m_styleSheets; }
+    const QList<FontEntry> &fonts() const { return m_fonts; }
+
+    // The fragment index file.
+    bool writeIndex(const QString &path);
+    bool loadIndex(const QString &path);
+
+    // Laying out and drawing.
+    void rebuildIndex();
+    int pageCount() const;
+    QList<TocEntry> tableOfContents() const { return m_toc; }
+    const QList<FragmentEntry> &fragments() const { return m_fragments; }
+    void loadFragment(int index);
+    void unloadFragment();
+    QImage render(int fragment, int page, QSize imageSize, const QPointF &offset,
+                  const QSizeF &scaledPageSize);
+    QImage renderPage(int page, QSize imageSize, const QPointF &offset,
+                      const QSizeF &scaledPageSize);
+    void printPage(QPainter *painter, int page, const FragmentEntry &entry,
+                   QTextDocument *document);
+    // Draws the book's page once, from the fragment that holds it.
+    void renderAllPages(QPainter *painter, int page);
+    static int findAnchorPosition(QTextDocument *document, const QString &anchor);
+    // The fragment that holds a page of the book, -1 when none does.
+    int fragmentForPage(int page) const;
+    // The rectangles (in page pixels) of each occurrence of text on a page, one per line it
+    // covers, case-insensitive, in reading order.
+    QList<QList<QRectF>> findOnPage(int page, const QString &text);
+
+    // The PDF output: opened for a path, finished and closed for an empty one. Closing
+    // reports whether every byte reached the file.
+    bool setPdfOutput(const QString &path);
+
+    // Stores the cover picture of a book as a PNG thumbnail unless one is there.
+    static pestd::expected<QString, std::string>
+    extractAndStoreCoverArtwork(const QString &epubPath, const QString &thumbnailPath,
+                                const std::function<bool()> &hasEnoughSpace);
+
+Q_SIGNALS:
+    void loadedResource(int type, QUrl url, QVariant resource);
+    void rebuildProgress(double progress);
+
+private:
+    struct LoadedFragment
+    {
+        int index = -1;
+        std::unique_ptr<EPubFragmentDocument> document;
+        FragmentEntry entry;
+    };
+
+    std::unique_ptr<EPubFragmentDocument> createFragment(const QString &path);
+    bool finishPdf();
+
+    std::unique_ptr<EPubContainer> m_container;
+    Layout m_layout;
+    std::shared_ptr<File> m_pdfFile;
+    std::unique_ptr<QPdfWriter> m_pdfWriter;
+    // Pages printed into the open output: every page but the first begins with newPage().
+    int m_printedPages = 0;
+    QList<FragmentEntry> m_fragments;
+    QHash<QUrl, QByteArray> m_styleSheetData;
+    std::unique_ptr<epubcss::ElementStyleCache> m_styleCache;
+    QStringList m_styleSheets;
+    QList<FontEntry> m_fonts;
+    QList<TocEntry> m_toc;
+    LoadedFragment m_loadedFragment;
+    QSizeF m_pageSize;
+    QMarginsF m_minimumMargins;
+    double m_builtinFontScale = 1.25;
+};

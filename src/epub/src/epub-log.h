@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDocumentEpub)
+Q_DECLARE_LOGGING_CATEGORY(lcEpubContext)
+Q_DECLARE_LOGGING_CATEGORY(lcEpubContainer)
+Q_DECLARE_LOGGING_CATEGORY(lcEpubFragment)
+Q_DECLARE_LOGGING_CATEGORY(lcEpubCss)

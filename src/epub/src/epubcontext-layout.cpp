@@ -1,0 +1,257 @@
+// Laying the book out fragment by fragment into pages, the table of contents resolved to
+// pages, and the drawing of pages for the screen and the printer.
+
+#include "epub/epubcontext.h"
+
+#include "epub-log.h"
+#include "epub/epubcontainer.h"
+#include "epubfragmentdocument.h"
+
+#include "shared/log.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <cmath>
+
+void EPubContext::rebuildIndex()
+{
+    m_fragments.clear();
+    m_toc.clear();
+    loadStyleSheets();
+    const QStringList spine = m_container->spine();
+    const qsizetype n = spine.size();
+    const EPubContainer::TableOfContentsMap toc = m_container->takeTableOfContents();
+    std::unique_ptr<QPainter> painter;
+    if (m_pdfWriter)
+        painter = std::make_unique<QPainter>(m_pdfWriter.get());
+    int firstBlock = 0;
+    int firstPage = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        Q_EMIT rebuildProgress(double(i) / double(n));
+        if (aborted())
+            break;
+        const QString path = m_container->items().value(spine.at(i)).path;
+        std::unique_ptr<EPubFragmentDocument> document = createFragment(path);
+        connect(document.get(), &EPubFragmentDocument::loadedResource, this,
+                &EPubContext::loadedResource);
+        const std::shared_ptr<QIODevice> file = m_container->getFile(path);
+        if (!file) {
+            LOG_WARNING(lcEpubContext, "Missing file {} referenced in TOC", path);
+            continue;
+        }
+        if (!document->load(file.get()))
+            continue;
+        const int blockCount = document->blockCount();
+        const int pageCount = paginate ? document->pageCount() : 0;
+        for (const EPubContainer::TocEntry &entry : toc) {
+            const QUrl url(entry.target, QUrl::TolerantMode);
+            if (url.path(QUrl::FullyDecoded) != path)
+                continue;
+            int page = firstPage;
+            if (url.hasFragment()) {
+                const int position
+                    = findAnchorPosition(document.get(), url.fragment(QUrl::PrettyDecoded));
+                if (position >= 0) {
+                    const QRectF rect = document->documentLayout()->blockBoundingRect(
+                        document->findBlock(position));
+                    page = firstPage + int(std::floor(rect.top() / document->pageSize().height()));
+                } else if (!m_toc.isEmpty()) {
+                    page = m_toc.constLast().page;
+                }
+            }
+            m_toc.append(TocEntry {entry.title, entry.target, page, entry.level});
+        }
+        const FragmentEntry fragment {path, firstBlock, blockCount, firstPage, pageCount};
+        m_fragments.append(fragment);
+        if (painter) {
+            // Every page but the book's first begins a page of its own: the writer starts with
+            // one, and a newPage() after the last would leave an empty page at the end.
+            for (int p = 0; p < pageCount; ++p) {
+                if (m_printedPages > 0)
+                    m_pdfWriter->newPage();
+                printPage(painter.get(), p, fragment, document.get());
+                ++m_printedPages;
+            }
+        }
+        firstBlock += blockCount;
+        firstPage += pageCount;
+    }
+    painter.reset();
+}
+
+int EPubContext::pageCount() const
+{
+    if (m_fragments.isEmpty())
+        return 0;
+    const FragmentEntry &last = m_fragments.constLast();
+    return last.firstPage + last.pageCount;
+}
+
+int EPubContext::findAnchorPosition(QTextDocument *document, const QString &anchor)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextCharFormat blockFormat = block.charFormat();
+        if (blockFormat.isAnchor() && blockFormat.anchorNames().contains(anchor))
+            return block.position();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor() && format.anchorNames().contains(anchor))
+                return it.fragment().position();
+        }
+    }
+    return -1;
+}
+
+void EPubContext::loadFragment(int index)
+{
+    if (index < 0 || index >= m_fragments.size()) {
+        LOG_WARNING(lcEpubContext, "loadFragment: invalid index={} specified, {} available", index,
+                    m_fragments.size());
+        return;
+    }
+    if (m_loadedFragment.index == index)
+        return;
+    if (m_loadedFragment.index >= 0)
+        unloadFragment();
+    QElapsedTimer timer;
+    timer.start();
+    const FragmentEntry entry = m_fragments.at(index);
+    m_loadedFragment.index = index;
+    m_loadedFragment.document = createFragment(entry.path);
+    const std::shared_ptr<QIODevice> file = m_container->getFile(entry.path);
+    (void)m_loadedFragment.document->load(file.get());
+    m_loadedFragment.entry = entry;
+    LOG_DEBUG(lcEpubContext, "loaded fragment '{}' in {:.3f}ms", entry.path,
+              timer.nsecsElapsed() / 1e6);
+}
+
+void EPubContext::unloadFragment()
+{
+    if (!m_loadedFragment.document)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const QString path = m_loadedFragment.entry.path;
+    m_loadedFragment = {};
+    LOG_DEBUG(lcEpubContext, "unloaded fragment '{}' in {:.3f}ms", path,
+              timer.nsecsElapsed() / 1e6);
+}
+
+QImage EPubContext::render(int fragment, int page, QSize imageSize, const QPointF &offset,
+                           const QSizeF &scaledPageSize)
+{
+    if (m_fragments.isEmpty())
+        return {};
+    if (fragment < 0 || fragment >= m_fragments.size()) {
+        LOG_WARNING(lcEpubContext, "Invalid fragment index={}, range is 0-{}", fragment,
+                    m_fragments.size() - 1);
+        return {};
+    }
+    QElapsedTimer timer;
+    timer.start();
+    loadFragment(fragment);
+    if (!m_loadedFragment.document)
+        return {};
+    QImage image = renderFragmentPage(m_loadedFragment.document.get(), page, imageSize, offset,
+                                      scaledPageSize);
+    LOG_DEBUG(lcEpubContext, "Rendered page in {:.3f}ms", timer.nsecsElapsed() / 1e6);
+    return image;
+}
+
+int EPubContext::fragmentForPage(int page) const
+{
+    for (qsizetype i = 0; i < m_fragments.size(); ++i) {
+        const FragmentEntry &entry = m_fragments.at(i);
+        if (entry.firstPage <= page && page < entry.firstPage + entry.pageCount)
+            return int(i);
+    }
+    return -1;
+}
+
+QImage EPubContext::renderPage(int page, QSize imageSize, const QPointF &offset,
+                               const QSizeF &scaledPageSize)
+{
+    const int fragment = fragmentForPage(page);
+    if (fragment < 0) {
+        LOG_WARNING(lcEpubContext, "Invalid page={}", page);
+        return {};
+    }
+    return render(fragment, page - m_fragments.at(fragment).firstPage, imageSize, offset,
+                  scaledPageSize);
+}
+
+void EPubContext::printPage(QPainter *painter, int page, const FragmentEntry &entry,
+                            QTextDocument *document)
+{
+    if (!document) {
+        LOG_WARNING(lcEpubContext, "Failed to load fragment while loading, {}", entry.path);
+        return;
+    }
+    LOG_DEBUG(lcEpubContext, " - printing page {} in {}", page + entry.firstPage, entry.path);
+    const QSizeF size = document->pageSize();
+    const QRect rect(0, int(size.height() * page), int(size.width()), int(size.height()));
+    painter->save();
+    painter->translate(0, -rect.y());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.cursorPosition = -1;
+    context.palette = printPalette();
+    context.clip = rect;
+    document->documentLayout()->draw(painter, context);
+    painter->restore();
+}
+
+void EPubContext::renderAllPages(QPainter *painter, int page)
+{
+    // The page of the book, from the one fragment that holds it: drawing the same
+    // fragment-relative page of every fragment would lay them over one another.
+    const int fragment = fragmentForPage(page);
+    if (fragment < 0 || aborted())
+        return;
+    loadFragment(fragment);
+    printPage(painter, page - m_fragments.at(fragment).firstPage, m_loadedFragment.entry,
+              m_loadedFragment.document.get());
+}
+
+QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
+{
+    QList<QList<QRectF>> hits;
+    const int fragment = fragmentForPage(page);
+    if (fragment < 0 || text.isEmpty())
+        return hits;
+    loadFragment(fragment);
+    QTextDocument *document = m_loadedFragment.document.get();
+    if (!document)
+        return hits;
+    const double height = document->pageSize().height();
+    const double top = (page - m_fragments.at(fragment).firstPage) * height;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextCursor found = document->find(text); !found.isNull();
+         found = document->find(text, found)) {
+        QList<QRectF> rects;
+        const QTextBlock block = document->findBlock(found.selectionStart());
+        const QTextLayout *lines = block.layout();
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const int start = found.selectionStart() - block.position();
+        const int end = found.selectionEnd() - block.position();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int from = std::max(start, line.textStart());
+            const int to = std::min(end, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const double left = line.cursorToX(from);
+            const double right = line.cursorToX(to);
+            rects.append(QRectF(origin.x() + std::min(left, right), origin.y() + line.y() - top,
+                                std::abs(right - left), line.height()));
+        }
+        if (!rects.isEmpty() && rects.constFirst().top() >= 0 && rects.constFirst().top() < height)
+            hits.append(rects);
+    }
+    return hits;
+}

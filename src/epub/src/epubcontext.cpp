@@ -1,0 +1,172 @@
+// The context's construction, the book it opens and its style sheets and fonts.
+
+#include "epub/epubcontext.h"
+
+#include "epub-log.h"
+#include "epub/epubcontainer.h"
+#include "epub/epubpath.h"
+#include "epubcss.h"
+#include "epubfragmentdocument.h"
+
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
+#include "shared/log.h"
+
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QPdfWriter>
+
+EPubContext::EPubContext() : EPubContext(Options()) { }
+
+EPubContext::EPubContext(const Options &options)
+    : m_styleCache(std::make_unique<epubcss::ElementStyleCache>()),
+      m_pageSize(options.pageSize.isValid() ? options.pageSize : DefaultPageSize),
+      m_minimumMargins(options.minimumMargins),
+      m_builtinFontScale(options.builtinFontScale > 0 ? options.builtinFontScale : 1.0)
+{ }
+
+EPubContext::~EPubContext()
+{
+    m_loadedFragment = {};
+}
+
+bool EPubContext::openContainer(const QString &path)
+{
+    m_container = std::make_unique<EPubContainer>();
+    return m_container->open(path);
+}
+
+std::unique_ptr<EPubFragmentDocument> EPubContext::createFragment(const QString &path)
+{
+    auto document = std::make_unique<EPubFragmentDocument>(path, this);
+    document->setPageSize(m_pageSize);
+    document->layout = m_layout;
+    return document;
+}
+
+void EPubContext::loadStyleSheets()
+{
+    m_styleSheetData.clear();
+    m_styleSheets.clear();
+    m_fonts.clear();
+    QList<std::pair<QUrl, QString>> sheets;
+    for (const QString &path : m_container->stylesheets()) {
+        const QUrl url(path, QUrl::TolerantMode);
+        sheets.append({url, loadCss(url)});
+    }
+    if (!m_fonts.isEmpty()) {
+        QList<epubcss::FontAlias> aliases;
+        for (const FontEntry &font : std::as_const(m_fonts))
+            aliases.append({font.alias, font.path, font.family});
+        int replaced = 0;
+        for (auto &sheet : sheets)
+            replaced += epubcss::replaceFontFamilies(aliases, sheet.second);
+        LOG_DEBUG(lcEpubContext, "{} fonts loaded, replaced {} occurences in {} css",
+                  m_fonts.size(), replaced, sheets.size());
+    }
+    for (const auto &sheet : std::as_const(sheets)) {
+        m_styleSheetData.insert(sheet.first, sheet.second.toUtf8());
+        m_styleSheets.append(sheet.second);
+    }
+}
+
+QString EPubContext::loadCss(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    const std::shared_ptr<QIODevice> device = m_container->getFile(path);
+    if (!device) {
+        LOG_WARNING(lcEpubContext, "Unable to get device for {}", url.toString());
+        return {};
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray data = device->read(EPubContainer::MaxFileBytes);
+    QString css = QString::fromLocal8Bit(data);
+    const QString directory = FileSystem::directoryPath(path);
+    const QString base = directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
+    const QList<epubcss::FontAlias> faces = epubcss::parseFontFaces(css);
+    int loaded = 0;
+    for (const epubcss::FontAlias &face : faces) {
+        const std::optional<QString> fontPath = epub::resolveBookPath(base, face.src);
+        if (!fontPath) {
+            LOG_WARNING(lcEpubContext, "Refusing font {} outside the book", face.alias);
+            continue;
+        }
+        if (loadFont(FontEntry {face.alias, *fontPath, QString()}))
+            ++loaded;
+    }
+    LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), url.toString());
+    const double pixelsPerEm = m_layout.textScale * PixelsPerEm;
+    const int lineHeights = epubcss::convertLineHeight(css);
+    const int ems = epubcss::convertEmToPx(css, pixelsPerEm);
+    const int fontSizes = epubcss::convertFontSizePercent(css, pixelsPerEm);
+    const int cms = epubcss::convertCmToPx(css, DotsPerInch / 2.54);
+    const int pts = epubcss::convertPtToPx(css, DotsPerInch);
+    epubcss::removeInitialBackground(css);
+    const int justify = epubcss::replaceJustify(css);
+    LOG_DEBUG(lcEpubContext,
+              "loaded CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
+              "justify={}",
+              timer.nsecsElapsed() / 1e6, lineHeights, ems, cms, fontSizes, pts, justify);
+    Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
+    return css;
+}
+
+bool EPubContext::loadFont(FontEntry font)
+{
+    LOG_DEBUG(lcEpubContext, "Loading font {} at: {}", font.alias, font.path);
+    const std::shared_ptr<QIODevice> device = m_container->getFile(font.path);
+    if (!device) {
+        LOG_WARNING(lcEpubContext, "Failed to open {} at: {}", font.alias, font.path);
+        return false;
+    }
+    const QByteArray data = device->read(EPubContainer::MaxFileBytes);
+    if (data.isEmpty()) {
+        LOG_WARNING(lcEpubContext, "Could not read any data from {}", font.path);
+        return false;
+    }
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id < 0) {
+        LOG_WARNING(lcEpubContext, "Failed to add {} {} in font database", font.alias, font.path);
+        return false;
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        LOG_WARNING(lcEpubContext, "No font families found for {} {} id: {}", font.alias, font.path,
+                    id);
+        return false;
+    }
+    QString family = families.constFirst();
+    if (family.isEmpty()) {
+        LOG_WARNING(lcEpubContext, "Empty font family found for {} {} id: {}", font.alias,
+                    font.path, id);
+        return false;
+    }
+    if (family.contains(QLatin1Char(' ')) && !family.startsWith(QLatin1Char('"')))
+        family = QLatin1Char('"') + family + QLatin1Char('"');
+    font.family = family;
+    m_fonts.append(font);
+    LOG_DEBUG(lcEpubContext, " - successfully added as {}", family);
+    return true;
+}
+
+epubcss::ElementStyle EPubContext::elementStyle(const QList<epubcss::ElementInfo> &stack)
+{
+    epubcss::ElementStyle result;
+    for (qsizetype i = 0; i < m_styleSheets.size(); ++i)
+        result.accumulate(
+            epubcss::parseDataAccumulated(stack, i, m_styleSheets.at(i), *m_styleCache));
+    return result;
+}
+
+bool EPubContext::isBlockElement(const epubcss::ElementInfo &element)
+{
+    std::optional<bool> block;
+    for (qsizetype i = 0; i < m_styleSheets.size(); ++i) {
+        const epubcss::ElementStyle style
+            = epubcss::parseData(element, i, m_styleSheets.at(i), *m_styleCache);
+        if (style.isBlock)
+            block = style.isBlock;
+    }
+    return block.value_or(false);
+}

@@ -1,0 +1,133 @@
+// The rewriting rules of a book's style sheets for Qt's rich-text engine at the page's
+// resolution.
+
+#include "epubcss.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace epubcss {
+
+namespace {
+
+constexpr auto kRewriteMultiline = QRegularExpression::MultilineOption;
+
+// A pixel count from a sheet's number: an absurdly long number saturates instead of
+// overflowing the conversion.
+int pixelCount(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+// The loop the length rules share: group 1 is the number, unitLength(match) the unit that
+// follows it, both replaced by the pixel count and "px".
+int convertLengths(QString &css, const QRegularExpression &pattern,
+                   const std::function<int(double)> &pixels,
+                   const std::function<qsizetype(const QRegularExpressionMatch &)> &unitLength)
+{
+    int count = 0;
+    QRegularExpressionMatch match = pattern.match(css);
+    while (match.hasMatch()) {
+        const QString number = QString::number(pixels(match.captured(1).toDouble()));
+        const qsizetype start = match.capturedStart(1);
+        const qsizetype unit = unitLength(match);
+        css.replace(start, match.capturedLength(1), number);
+        css.replace(start + number.size(), unit, QStringLiteral("px"));
+        ++count;
+        match = pattern.match(css, start + number.size() + 2);
+    }
+    return count;
+}
+
+} // namespace
+
+int convertLineHeight(QString &css)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("line-height\\s*:\\s*(\\d+\\.?\\d*)(?:em)?%?"), kRewriteMultiline);
+    int count = 0;
+    QRegularExpressionMatch match = pattern.match(css);
+    while (match.hasMatch()) {
+        if (match.captured(0).endsWith(QLatin1Char('%'))) {
+            match = pattern.match(css, match.capturedEnd(0));
+            continue;
+        }
+        double x = match.captured(1).toDouble();
+        if (std::abs(x) <= 1e-12)
+            x = 1.0;
+        const QString text = QString::number(pixelCount(x * 100)) + QLatin1Char('%');
+        const qsizetype start = match.capturedStart(1);
+        css.replace(start, match.capturedLength(1), text);
+        ++count;
+        match = pattern.match(css, start + text.size());
+    }
+    return count;
+}
+
+int convertEmToPx(QString &css, double pixelsPerEm)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:\\:|\\s|\\-)(\\d*\\.?\\d+)(em|rem)(?:;|\\s)"), kRewriteMultiline);
+    return convertLengths(
+        css, pattern, [&](double value) { return pixelCount(value * pixelsPerEm); },
+        [](const QRegularExpressionMatch &match) { return match.capturedLength(2); });
+}
+
+int convertFontSizePercent(QString &css, double pixelsPerEm)
+{
+    static const QRegularExpression pattern(QStringLiteral("font-size:\\s*(\\d+)(%)(?:;|\\s)"),
+                                            kRewriteMultiline);
+    return convertLengths(
+        css, pattern, [&](double value) { return pixelCount(value / 100 * pixelsPerEm); },
+        [](const QRegularExpressionMatch &) { return qsizetype(1); });
+}
+
+int convertCmToPx(QString &css, double pixelsPerCm)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:\\:|\\s|\\-)(\\d*\\.?\\d+)(cm)(?:;|\\s)"), kRewriteMultiline);
+    return convertLengths(
+        css, pattern, [&](double value) { return pixelCount(std::ceil(value * pixelsPerCm)); },
+        [](const QRegularExpressionMatch &) { return qsizetype(2); });
+}
+
+int convertPtToPx(QString &css, int dotsPerInch)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:\\:|\\s|\\-)(\\d*\\.?\\d+)(pt)(?:;|\\s)"), kRewriteMultiline);
+    return convertLengths(
+        css, pattern,
+        [&](double value) { return pixelCount(std::ceil(dotsPerInch / 72.0 * value)); },
+        [](const QRegularExpressionMatch &) { return qsizetype(2); });
+}
+
+void removeInitialBackground(QString &css)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(background(?:-color)?\\s*:\\s*initial\\s*;?)"), kRewriteMultiline);
+    css.remove(pattern);
+}
+
+int replaceJustify(QString &css)
+{
+    static const QRegularExpression pattern(QStringLiteral("text-align:\\s*(justify)"),
+                                            kRewriteMultiline);
+    int count = 0;
+    QRegularExpressionMatch match = pattern.match(css);
+    while (match.hasMatch()) {
+        const qsizetype start = match.capturedStart(1);
+        css.replace(start, match.capturedLength(1), QStringLiteral("left"));
+        ++count;
+        match = pattern.match(css, start + 4);
+    }
+    return count;
+}
+
+} // namespace epubcss

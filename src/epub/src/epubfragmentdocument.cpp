@@ -1,0 +1,268 @@
+// The load pass of a fragment, its default format, the reader's layout applied to its
+// paragraphs, and the drawing of its pages.
+
+#include "epubfragmentdocument.h"
+
+#include "epub-log.h"
+#include "epub/epubcontainer.h"
+#include "epub/epublanguage.h"
+
+#include "shared/log.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <vector>
+
+namespace {
+
+struct TableState
+{
+    bool inRow = false;
+    bool inCell = false;
+};
+
+epubcss::ElementInfo elementInfo(const QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    return {reader.name().toString(), attributes.value(QLatin1String("class")).toString(),
+            attributes.value(QLatin1String("style")).toString()};
+}
+
+} // namespace
+
+EPubFragmentDocument::EPubFragmentDocument(const QString &path, EPubContext *context)
+    : m_path(path), m_context(context)
+{
+    setBaseUrl(QUrl(path));
+}
+
+EPubFragmentDocument::~EPubFragmentDocument() = default;
+
+QString EPubFragmentDocument::language() const
+{
+    if (!m_context || !m_context->container())
+        return {};
+    return m_context->container()->metadata().value(QStringLiteral("language"));
+}
+
+QMarginsF EPubFragmentDocument::effectiveMargins() const
+{
+    const QMarginsF page = m_context ? m_context->minimumMargins() : QMarginsF();
+    return QMarginsF(std::max(page.left(), layout.margins), std::max(page.top(), layout.margins),
+                     std::max(page.right(), layout.margins),
+                     std::max(page.bottom(), layout.margins));
+}
+
+QSize EPubFragmentDocument::availableSize() const
+{
+    const QMarginsF margins = effectiveMargins();
+    const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
+    return QSize(int(page.width() - (margins.right() + margins.left())),
+                 int(page.height() - (margins.bottom() + margins.top() + 15)));
+}
+
+void EPubFragmentDocument::applyDefaultFormat()
+{
+    QFont font;
+    font.setPixelSize(std::max(1, int(layout.textScale * EPubContext::PixelsPerEm)));
+    font.setFamily(layout.fontName.isEmpty() ? QStringLiteral("EB Garamond") : layout.fontName);
+    font.setWeight(QFont::Normal);
+    setDefaultFont(font);
+    const double lineHeight = layout.lineHeight > 0 ? layout.lineHeight / 100 : 1.0;
+    setDefaultStyleSheet(QStringLiteral("p { line-height: %1 } h1, h2, h3 { margin-top: 2em; "
+                                        "margin-bottom: 1em } code {font-family: 'Noto Sans Mono'}")
+                             .arg(QString::number(lineHeight, 'g', 6)));
+    const QMarginsF margins = effectiveMargins();
+    QTextFrameFormat format = rootFrame()->frameFormat();
+    format.setLeftMargin(margins.left());
+    format.setRightMargin(margins.right());
+    format.setTopMargin(margins.top());
+    format.setBottomMargin(margins.bottom());
+    rootFrame()->setFrameFormat(format);
+    setDocumentMargin(0);
+}
+
+bool EPubFragmentDocument::load(QIODevice *device)
+{
+    if (!device)
+        return false;
+    const QByteArray input = device->read(EPubContainer::MaxFileBytes);
+    QByteArray output;
+    QBuffer outputBuffer(&output);
+    if (!outputBuffer.open(QIODevice::ReadWrite)) {
+        LOG_WARNING(lcEpubFragment, "Failed to open buffer: {}", outputBuffer.errorString());
+        return false;
+    }
+    QXmlStreamWriter writer(&outputBuffer);
+    QXmlStreamReader reader(input);
+    reader.setNamespaceProcessing(false);
+    applyDefaultFormat();
+    std::vector<TableState> tables;
+    while (!reader.atEnd()) {
+        if (reader.hasError())
+            break;
+        if (m_context && m_context->aborted())
+            return false;
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            LOG_WARNING(lcEpubFragment, "XmlStreamReader: Invalid {}", reader.errorString());
+            break;
+        case QXmlStreamReader::StartElement: {
+            const epubcss::ElementInfo info = elementInfo(reader);
+            m_elementStack.append(info);
+            const QStringView name = reader.name();
+            if (name == QLatin1String("img")) {
+                if (!rewriteImage(reader, writer))
+                    writer.writeCurrentToken(reader);
+            } else if (name == QLatin1String("svg")) {
+                if (replaceInlineSvg(reader, writer))
+                    m_elementStack.removeLast();
+                else
+                    writer.writeCurrentToken(reader);
+            } else if (name == QLatin1String("span") && m_context
+                       && m_context->isBlockElement(info)) {
+                writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("div"));
+                writer.writeAttributes(reader.attributes());
+            } else if (name == QLatin1String("table")) {
+                tables.push_back({});
+                writer.writeCurrentToken(reader);
+            } else if (name == QLatin1String("tr") || name == QLatin1String("td")) {
+                const bool row = name == QLatin1String("tr");
+                TableState *table = tables.empty() ? nullptr : &tables.back();
+                const bool fits = table
+                    && (row ? !table->inRow && !table->inCell : table->inRow && !table->inCell);
+                if (fits) {
+                    (row ? table->inRow : table->inCell) = true;
+                    writer.writeCurrentToken(reader);
+                } else {
+                    reader.skipCurrentElement();
+                    m_elementStack.removeLast();
+                }
+            } else {
+                writer.writeCurrentToken(reader);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const QStringView name = reader.name();
+            if (!tables.empty()) {
+                if (name == QLatin1String("table"))
+                    tables.pop_back();
+                else if (name == QLatin1String("tr"))
+                    tables.back().inRow = false;
+                else if (name == QLatin1String("td"))
+                    tables.back().inCell = false;
+            }
+            writer.writeCurrentToken(reader);
+            if (!m_elementStack.isEmpty())
+                m_elementStack.removeLast();
+            break;
+        }
+        case QXmlStreamReader::NoToken:
+            break;
+        default:
+            writer.writeCurrentToken(reader);
+            break;
+        }
+    }
+    if (!reader.atEnd() && reader.hasError()) {
+        LOG_WARNING(lcEpubFragment, "Parsing EPub failed {}", reader.errorString());
+        return false;
+    }
+    setHtml(QString::fromUtf8(output));
+    applyDefaultFormat();
+    applyBlockFormats(this, layout, language());
+    return true;
+}
+
+void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
+                       const QString &language)
+{
+    const QStringList families {layout.fontName};
+    const int direction = isRightToLeftLanguage(language) ? Qt::RightToLeft : Qt::LeftToRight;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        cursor.setPosition(block.position());
+        QTextBlockFormat format = block.blockFormat();
+        if (format.intProperty(QTextFormat::LayoutDirection) != direction) {
+            format.setLayoutDirection(Qt::LayoutDirection(direction));
+            cursor.setBlockFormat(format);
+        }
+        const int alignment = int(format.alignment());
+        if ((alignment == Qt::AlignLeft || alignment == Qt::AlignJustify)
+            && alignment != layout.textAlignment) {
+            format.setAlignment(Qt::Alignment(layout.textAlignment));
+            cursor.setBlockFormat(format);
+        }
+        if (layout.fontName.isEmpty())
+            continue;
+        struct Range
+        {
+            int position;
+            int length;
+            QTextCharFormat format;
+        };
+        QList<Range> ranges;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat charFormat = fragment.charFormat();
+            charFormat.setProperty(QTextFormat::FontFamilies, families);
+            ranges.append({fragment.position(), fragment.length(), charFormat});
+        }
+        QTextCursor range(document);
+        for (const Range &r : ranges) {
+            range.setPosition(r.position);
+            range.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+            range.setCharFormat(r.format);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+QPalette printPalette()
+{
+    QPalette palette = QGuiApplication::palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Light, QPalette::Text, QPalette::Base})
+            palette.setBrush(group, role, QBrush(Qt::black));
+    }
+    return palette;
+}
+
+QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
+                          const QSizeF &scaledPageSize)
+{
+    QImage image(imageSize, QImage::Format_RGB16);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    const QSizeF size
+        = document->pageSize().isValid() ? document->pageSize() : EPubContext::DefaultPageSize;
+    const QRectF band(0, page * size.height(), size.width(), size.height());
+    const double scale = scaledPageSize.height() / size.height();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-offset);
+    painter.scale(scale, scale);
+    painter.translate(-band.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.cursorPosition = -1;
+    context.clip = band;
+    context.palette = printPalette();
+    document->documentLayout()->draw(&painter, context);
+    painter.end();
+    return image;
+}

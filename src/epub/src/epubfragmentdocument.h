@@ -1,0 +1,74 @@
+#pragma once
+
+// One XHTML fragment of a book as a laid-out rich-text document: the XHTML is rewritten in
+// one streaming pass for Qt's rich-text engine (pictures fitted to the page, inline SVG made
+// pictures, misplaced table rows and cells dropped, spans that the style sheets show as
+// blocks made blocks), then the reader's layout is applied. Pages are bands of the page
+// height.
+
+#include "epub/epubcontext.h"
+
+#include "epubcss.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPalette>
+#include <QTextDocument>
+
+class QIODevice;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+class EPubFragmentDocument : public QTextDocument
+{
+    Q_OBJECT
+
+public:
+    // Bounds of what a fragment may make us decode or draw: a data URL's text, an inline
+    // SVG's source, and the pixels of its raster.
+    static constexpr qint64 MaxDataUrlBytes = qint64(16) << 20;
+    static constexpr qint64 MaxSvgBytes = qint64(8) << 20;
+    static constexpr qint64 MaxSvgPixels = qint64(4096) * 4096;
+
+    EPubFragmentDocument(const QString &path, EPubContext *context);
+    ~EPubFragmentDocument() override;
+
+    bool load(QIODevice *device);
+    virtual QString language() const;
+    void applyDefaultFormat();
+    QImage renderSvg(const QString &key);
+    // The text area of a page: the page less the effective margins (and 15 pixels of height).
+    QSize availableSize() const;
+    QMarginsF effectiveMargins() const;
+
+    EPubContext::Layout layout;
+
+Q_SIGNALS:
+    void loadedResource(int type, QUrl url, QVariant resource);
+
+protected:
+    QVariant loadResource(int type, const QUrl &url) override;
+
+private:
+    bool rewriteImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    bool replaceInlineSvg(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    bool convertSvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+
+    QString m_path;
+    EPubContext *m_context;
+    int m_svgCounter = 0;
+    QHash<QString, QByteArray> m_svgCache;
+    QHash<QString, QImage> m_svgImageCache;
+    QList<epubcss::ElementInfo> m_elementStack;
+};
+
+void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
+                       const QString &language);
+QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
+                          const QSizeF &scaledPageSize);
+QPalette printPalette();
+// The bytes of a base64 data URL; empty for another encoding, or one longer than the bound.
+QByteArray decodeDataUrl(const QUrl &url);
+// The media type a picture's bytes are of, from their content ("image/png", "image/jpeg").
+QByteArray pictureMediaType(const QByteArray &data);

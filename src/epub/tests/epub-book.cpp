@@ -1,0 +1,116 @@
+#include "epub-book.h"
+
+#include "archive/zip.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+namespace epubtest {
+
+QByteArray xhtml(const QByteArray &body, const QByteArray &head)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+        + head + "</head><body>" + body + "</body></html>\n";
+}
+
+QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const QByteArray &spine,
+                   const QByteArray &guide)
+{
+    return "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+           "version=\"3.0\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:opf=\"http://www.idpf.org/2007/opf\">"
+        + metadata + "</metadata><manifest>" + manifest + "</manifest>" + spine
+        + (guide.isEmpty() ? QByteArray() : "<guide>" + guide + "</guide>") + "</package>\n";
+}
+
+QByteArray containerXml(const QList<QByteArray> &rootfiles)
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+                      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>";
+    for (const QByteArray &path : rootfiles)
+        text += "<rootfile full-path=\"" + path
+            + "\" media-type=\"application/oebps-package+xml\"/>";
+    return text + "</rootfiles></container>\n";
+}
+
+Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
+                  const QByteArray &language)
+{
+    Book book;
+    book.files.insert(QStringLiteral("mimetype"), "application/epub+zip");
+    book.files.insert(QStringLiteral("META-INF/container.xml"),
+                      containerXml({"OEBPS/content.opf"}));
+    QByteArray manifest
+        = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    QByteArray spine = "<spine toc=\"ncx\">";
+    QByteArray navPoints;
+    if (!css.isEmpty()) {
+        manifest += "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>";
+        book.files.insert(QStringLiteral("OEBPS/style.css"), css);
+    }
+    const QByteArray link = css.isEmpty()
+        ? QByteArray()
+        : "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>";
+    for (int i = 0; i < bodies.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        manifest += "<item id=\"c" + n + "\" href=\"ch" + n
+            + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"c" + n + "\"/>";
+        navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>Chapter "
+            + n + "</text></navLabel><content src=\"ch" + n + ".xhtml\"/></navPoint>";
+        book.files.insert(QStringLiteral("OEBPS/ch%1.xhtml").arg(i + 1), xhtml(bodies.at(i), link));
+    }
+    spine += "</spine>";
+    book.files.insert(QStringLiteral("OEBPS/content.opf"),
+                      package("<dc:title>A Test Book</dc:title><dc:creator>Ann Author</dc:creator>"
+                              "<dc:language>"
+                                  + language + "</dc:language>",
+                              manifest, spine));
+    book.files.insert(QStringLiteral("OEBPS/toc.ncx"),
+                      "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+                      "version=\"2005-1\"><navMap>"
+                          + navPoints + "</navMap></ncx>");
+    return book;
+}
+
+QByteArray pngBytes(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool Book::writeZip(const QString &path) const
+{
+    archive::ZipArchive zip(path);
+    if (!zip.open(QIODevice::WriteOnly))
+        return false;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!zip.writeFile(it.key(), it.value()))
+            return false;
+    }
+    return zip.close();
+}
+
+bool Book::writeFolder(const QString &path) const
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString full = path + QLatin1Char('/') + it.key();
+        if (!QDir().mkpath(QFileInfo(full).path()))
+            return false;
+        QFile file(full);
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace epubtest

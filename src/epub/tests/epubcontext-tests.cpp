@@ -1,0 +1,265 @@
+#include "epub-test-support.h"
+
+#include "epub/epubcontainer.h"
+#include "epub/epubcontext.h"
+#include "failing-file-system.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+using namespace epubtest;
+
+namespace {
+
+QByteArray paragraphs(int count, const QByteArray &word = "text")
+{
+    QByteArray body;
+    for (int i = 0; i < count; ++i)
+        body += "<p>" + word + " " + QByteArray::number(i) + "</p>";
+    return body;
+}
+
+int pdfPages(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(file.readAll()).count(page));
+}
+
+class EpubContextTest : public EpubTest
+{
+protected:
+    EPubContext::Options smallPages() const
+    {
+        EPubContext::Options options;
+        options.pageSize = QSizeF(600, 400);
+        return options;
+    }
+    // Three chapters of some pages each, the second with an anchor in its middle.
+    Book threeChapters() const
+    {
+        Book book = Book::simple({paragraphs(12),
+                                  paragraphs(6) + "<p id=\"mid\">middle</p>" + paragraphs(6),
+                                  paragraphs(20)});
+        book.files[QStringLiteral("OEBPS/toc.ncx")]
+            = "<ncx><navMap><navPoint playOrder=\"1\"><navLabel><text>One</text></navLabel>"
+              "<content src=\"ch1.xhtml\"/></navPoint><navPoint playOrder=\"2\"><navLabel><text>"
+              "Mid</text></navLabel><content src=\"ch2.xhtml#mid\"/></navPoint><navPoint "
+              "playOrder=\"3\"><navLabel><text>Lost</text></navLabel><content "
+              "src=\"ch2.xhtml#nowhere\"/></navPoint><navPoint playOrder=\"4\"><navLabel><text>"
+              "Three</text></navLabel><content src=\"../OEBPS/ch3.xhtml\"/></navPoint></navMap>"
+              "</ncx>";
+        return book;
+    }
+};
+
+TEST_F(EpubContextTest, OptionsAndDefaults)
+{
+    struct Row
+    {
+        QSizeF size;
+        double scale;
+        QSizeF pageSize;
+        double builtinScale;
+    };
+    const std::vector<Row> rows {
+        {{-1, -1}, 0, {1404, 1872}, 1.0},
+        {{-5, 100}, -2, {1404, 1872}, 1.0},
+        {{0, 0}, std::nan(""), {0, 0}, 1.0},
+        {{600, 800}, 1.25, {600, 800}, 1.25},
+    };
+    for (const Row &row : rows) {
+        EPubContext context({row.size, {}, row.scale});
+        EXPECT_EQ(context.pageSize(), row.pageSize) << row.size.width();
+        EXPECT_EQ(context.builtinFontScale(), row.builtinScale) << row.scale;
+    }
+    EPubContext context;
+    EXPECT_EQ(context.layout(), EPubContext::Layout());
+    EXPECT_FALSE(context.paginate);
+    EXPECT_EQ(context.pageCount(), 0);
+    EXPECT_FALSE(context.openContainer(path("neither")));
+    EXPECT_NE(context.container(), nullptr);
+}
+
+TEST_F(EpubContextTest, LaysOutFragmentsAndResolvesTheTableOfContents)
+{
+    EPubContext context(smallPages());
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(zip(threeChapters())));
+    QList<double> progress;
+    QObject::connect(&context, &EPubContext::rebuildProgress,
+                     [&](double value) { progress.append(value); });
+    context.rebuildIndex();
+    EXPECT_EQ(progress, QList<double>({0.0, 1.0 / 3, 2.0 / 3}));
+    const QList<EPubContext::FragmentEntry> fragments = context.fragments();
+    ASSERT_EQ(fragments.size(), 3);
+    int page = 0;
+    int block = 0;
+    for (const EPubContext::FragmentEntry &entry : fragments) {
+        EXPECT_GT(entry.pageCount, 1) << entry.path.toStdString();
+        EXPECT_EQ(entry.firstPage, page);
+        EXPECT_EQ(entry.firstBlock, block);
+        page += entry.pageCount;
+        block += entry.blockCount;
+    }
+    EXPECT_EQ(context.pageCount(), page);
+    const QList<EPubContext::TocEntry> toc = context.tableOfContents();
+    ASSERT_EQ(toc.size(), 4);
+    EXPECT_EQ(toc.at(0).page, 0);
+    EXPECT_GT(toc.at(1).page, fragments.at(1).firstPage);
+    EXPECT_LT(toc.at(1).page, fragments.at(2).firstPage);
+    EXPECT_EQ(toc.at(2).page, toc.at(1).page);
+    EXPECT_EQ(toc.at(3).target, "OEBPS/ch3.xhtml");
+    EXPECT_EQ(toc.at(3).page, fragments.at(2).firstPage);
+
+    const QImage first = context.renderPage(0, {300, 200}, {}, {300, 200});
+    ASSERT_EQ(first.size(), QSize(300, 200));
+    EXPECT_EQ(first.format(), QImage::Format_RGB16);
+    qztest::CategoryLogCapture log("qz.epub.context");
+    EXPECT_TRUE(context.renderPage(page, {300, 200}, {}, {300, 200}).isNull());
+    EXPECT_TRUE(logged(log, "Invalid page="));
+}
+
+TEST_F(EpubContextTest, AbortBeforeTheFirstFragmentLaysOutNothing)
+{
+    EPubContext context(smallPages());
+    context.paginate = true;
+    std::atomic_bool abort {true};
+    context.abortFlag = &abort;
+    ASSERT_TRUE(context.openContainer(zip(threeChapters())));
+    int progress = 0;
+    QObject::connect(&context, &EPubContext::rebuildProgress, [&] { ++progress; });
+    context.rebuildIndex();
+    EXPECT_EQ(progress, 1);
+    EXPECT_TRUE(context.fragments().isEmpty());
+}
+
+TEST_F(EpubContextTest, PrintsExactlyTheBooksPages)
+{
+    EPubContext context(smallPages());
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(zip(threeChapters())));
+    const QString pdf = path("book.pdf");
+    ASSERT_TRUE(context.setPdfOutput(pdf));
+    context.rebuildIndex();
+    ASSERT_TRUE(context.setPdfOutput(QString()));
+    EXPECT_TRUE(context.setPdfOutput(QString()));
+    EXPECT_GT(context.pageCount(), 3);
+    EXPECT_EQ(pdfPages(pdf), context.pageCount());
+
+    qztest::CategoryLogCapture log("qz.epub.context");
+    EXPECT_FALSE(context.setPdfOutput(path("missing/folder/book.pdf")));
+    EXPECT_TRUE(logged(log, "Failed to open file for writing:"));
+}
+
+TEST_F(EpubContextTest, AFailedWriteOfThePdfIsReported)
+{
+    fstest::FailingFileSystem failing;
+    failing.setFileFaults({.flushFails = true}, QStringLiteral(".pdf"));
+    EPubContext context(smallPages());
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(zip(threeChapters())));
+    ASSERT_TRUE(context.setPdfOutput(path("book.pdf")));
+    context.rebuildIndex();
+    qztest::CategoryLogCapture log("qz.epub.context");
+    EXPECT_FALSE(context.setPdfOutput(QString()));
+    EXPECT_TRUE(logged(log, "Failed to write the PDF"));
+}
+
+TEST_F(EpubContextTest, PrintingAPageDrawsItOnce)
+{
+    EPubContext context(smallPages());
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(
+        zip(Book::simple({paragraphs(30, "first"), paragraphs(30, "second")}))));
+    context.rebuildIndex();
+    const EPubContext::FragmentEntry second = context.fragments().at(1);
+    // Page 1 of the book is the first fragment's second page; the second fragment's own page
+    // 1 must not be drawn over it.
+    const auto draw = [&](int page) {
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        context.renderAllPages(&painter, page);
+        painter.end();
+        return image;
+    };
+    const QImage printed = draw(1);
+    const QImage shown
+        = context.renderPage(1, {600, 400}, {}, {600, 400}).convertToFormat(QImage::Format_RGB32);
+    int different = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 600; ++x)
+            different += qGray(printed.pixel(x, y)) / 128 != qGray(shown.pixel(x, y)) / 128;
+    }
+    EXPECT_LT(different, 600 * 400 / 200);
+    EXPECT_NE(draw(second.firstPage + 1), printed);
+}
+
+TEST_F(EpubContextTest, IndexFileRoundTripAndChecks)
+{
+    const QString book = zip(threeChapters());
+    EPubContext context(smallPages());
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(book));
+    context.setLayout({1.5, 50.0, 120.0, 1, QString()});
+    context.rebuildIndex();
+    const QString index = path("book.epubindex");
+    ASSERT_TRUE(context.writeIndex(index));
+    ASSERT_TRUE(context.writeIndex(path("again.epubindex")));
+    QFile a(index), b(path("again.epubindex"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    EXPECT_EQ(bytes, b.readAll());
+    // A null font name is written as the count 0xffffffff and nothing else.
+    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("00000001ffffffff")));
+
+    EPubContext reloaded(smallPages());
+    ASSERT_TRUE(reloaded.loadIndex(index));
+    EXPECT_EQ(reloaded.layout(), context.layout());
+    EXPECT_EQ(reloaded.fragments(), context.fragments());
+    EXPECT_EQ(reloaded.tableOfContents(), context.tableOfContents());
+    EXPECT_EQ(reloaded.pageCount(), context.pageCount());
+
+    struct Damage
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *warning;
+    };
+    QByteArray version3 = bytes;
+    version3[4 + 26 + 3] = 3;
+    QByteArray inconsistent = bytes;
+    // The last fragment's first page, moved by one.
+    inconsistent[inconsistent.size() - 5] = char(inconsistent.at(inconsistent.size() - 5) + 1);
+    const std::vector<Damage> damages {
+        {"empty", {}, "Invalid epub index file"},
+        {"other kind", "%PDF-1.4", "Invalid epub index file"},
+        {"version", version3, "Invalid version=3"},
+        {"cut in the fragments", bytes.left(bytes.size() - 30), "(in fragments)"},
+        {"inconsistent", inconsistent, "Inconsistent fragments"},
+    };
+    for (const Damage &row : damages) {
+        QFile file(path("damaged.epubindex"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.bytes);
+        file.close();
+        qztest::CategoryLogCapture log("qz.epub.context");
+        EPubContext damaged(smallPages());
+        EXPECT_FALSE(damaged.loadIndex(path("damaged.epubindex"))) << row.name;
+        EXPECT_TRUE(logged(log, QString::fromLatin1(row.warning))) << row.name;
+        EXPECT_TRUE(damaged.fragments().isEmpty()) << row.name;
+    }
+    EPubContext otherSize({QSizeF(600, 401), {}, 1.25});
+    EXPECT_FALSE(otherSize.loadIndex(index));
+    EPubContext missing;
+    qztest::CategoryLogCapture log("qz.epub.context");
+    EXPECT_FALSE(missing.loadIndex(path("none.epubindex")));
+    EXPECT_TRUE(log.messages().empty());
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "epub-test-support.h"
+
+#include "epub/epubcontainer.h"
+#include "epub/epubcontext.h"
+#include "epub/epublanguage.h"
+#include "epubfragmentdocument.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextFrame>
+
+using namespace epubtest;
+
+namespace {
+
+class EpubFragmentTest : public EpubTest
+{
+protected:
+    // A context over a book with one chapter, its style sheet and a 600 x 400 picture.
+    void open(const QByteArray &body, const QByteArray &css = {}, const QByteArray &language = "en")
+    {
+        Book book = Book::simple({body}, css, language);
+        book.files.insert(QStringLiteral("OEBPS/pic.png"), pngBytes({600, 400}));
+        m_context = std::make_unique<EPubContext>();
+        ASSERT_TRUE(m_context->openContainer(zip(book, QStringLiteral("b%1.epub").arg(++m_count))));
+        m_context->loadStyleSheets();
+    }
+
+    std::unique_ptr<EPubFragmentDocument> load(const QByteArray &body)
+    {
+        auto document = std::make_unique<EPubFragmentDocument>(QStringLiteral("OEBPS/ch1.xhtml"),
+                                                               m_context.get());
+        document->setPageSize(m_context->pageSize());
+        QByteArray bytes = xhtml(body);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(document->load(&buffer));
+        return document;
+    }
+
+    std::unique_ptr<EPubContext> m_context;
+    int m_count = 0;
+};
+
+struct ImageCase
+{
+    const char *name;
+    QByteArray css;
+    QByteArray img;
+    QSizeF expected;
+};
+
+TEST_F(EpubFragmentTest, ImagesAreSizedForThePage)
+{
+    // A 1404 x 1872 page with margins of 125 leaves a text area of 1154 x 1607.
+    const std::vector<ImageCase> cases {
+        {"attributes",
+         {},
+         "<img src=\"pic.png\" width=\"300\" height=\"200\"/>",
+         {945.833, 630.556}},
+        {"too wide", {}, "<img src=\"pic.png\" width=\"600\" height=\"400\"/>", {1154, 769.333}},
+        {"height from the picture", {}, "<img src=\"pic.png\" width=\"300\"/>", {945.833, 630.556}},
+        {"half width", "img { width: 50% }", "<img src=\"pic.png\"/>", {577, 384.667}},
+        {"margins",
+         "img { margin-left: 100px; margin-right: 100px }",
+         "<img src=\"pic.png\" width=\"600\" height=\"400\"/>",
+         {954, 636}},
+    };
+    for (const ImageCase &row : cases) {
+        open("<p>x</p>", row.css);
+        const auto document = load(row.img);
+        QSizeF size;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                    size = QSizeF(image.width(), image.height());
+                }
+            }
+        }
+        EXPECT_NEAR(size.width(), row.expected.width(), 0.01) << row.name;
+        EXPECT_NEAR(size.height(), row.expected.height(), 0.01) << row.name;
+    }
+}
+
+TEST_F(EpubFragmentTest, InlineSvgBecomesABoundedPicture)
+{
+    open("<p>x</p>");
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 100 50\">"
+                           "<image xlink:href=\"pic.png\" width=\"10\" height=\"10\"/></svg>";
+    const auto document = load("<p>a</p>" + svg + "<p>after</p>" + svg);
+    EXPECT_TRUE(document->toPlainText().contains("after"));
+    const QImage raster = document->renderSvg(QStringLiteral("1"));
+    EXPECT_EQ(raster.size(), QSize(1154, 577));
+    EXPECT_FALSE(document->renderSvg(QStringLiteral("2")).isNull());
+    EXPECT_TRUE(document->renderSvg(QStringLiteral("3")).isNull());
+    // The picture inside the drawing keeps its own media type.
+    EXPECT_EQ(pictureMediaType(pngBytes({2, 2})), "image/png");
+
+    // A page far beyond the tablet's would make a raster of that size: it is bounded.
+    EPubContext::Options huge;
+    huge.pageSize = QSizeF(100000, 100000);
+    m_context = std::make_unique<EPubContext>(huge);
+    ASSERT_TRUE(
+        m_context->openContainer(zip(Book::simple({"<p>x</p>"}), QStringLiteral("huge.epub"))));
+    const auto big = load("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"/>");
+    const QImage bounded = big->renderSvg(QStringLiteral("1"));
+    EXPECT_LE(qint64(bounded.width()) * bounded.height(), EPubFragmentDocument::MaxSvgPixels);
+}
+
+TEST_F(EpubFragmentTest, DataUrls)
+{
+    const QByteArray png = pngBytes({3, 3});
+    struct Row
+    {
+        const char *name;
+        QString url;
+        QByteArray expected;
+    };
+    const std::vector<Row> rows {
+        {"base64", "data:image/png;base64," + QString::fromLatin1(png.toBase64()), png},
+        {"no semicolon", "data:,Hello", {}},
+        {"parameter before the encoding", "data:text/plain;charset=utf-8;base64,SGk=", {}},
+        {"too long",
+         "data:image/png;base64,"
+             + QString(EPubFragmentDocument::MaxDataUrlBytes, QLatin1Char('A')),
+         {}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(decodeDataUrl(QUrl(row.url)), row.expected) << row.name;
+}
+
+TEST_F(EpubFragmentTest, TablesSpansAndAlignment)
+{
+    open("<p>x</p>", ".blocky { display: block }");
+    const auto document
+        = load("<tr><td>lost row</td></tr><table><td>lost cell</td><tr><td>kept</td><td>too"
+               "</td><tr><td>inner row</td></tr></tr></table><p>a <span class=\"blocky\">block"
+               "</span> <span>inline</span></p><p style=\"text-align: center\">centred</p>");
+    const QString text = document->toPlainText();
+    EXPECT_FALSE(text.contains("lost"));
+    EXPECT_FALSE(text.contains("inner row"));
+    EXPECT_TRUE(text.contains("kept"));
+    EXPECT_TRUE(text.contains("too")) << text.toStdString();
+    EXPECT_TRUE(text.contains("a \nblock")) << text.toStdString();
+    EXPECT_TRUE(text.contains("inline"));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.text() == QLatin1String("centred"))
+            EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        else if (block.text().startsWith(QLatin1String("a ")))
+            EXPECT_EQ(int(block.blockFormat().alignment()), int(Qt::AlignJustify));
+    }
+    EXPECT_EQ(document->rootFrame()->frameFormat().leftMargin(), 125);
+}
+
+TEST_F(EpubFragmentTest, RightToLeftLanguages)
+{
+    struct Row
+    {
+        QString language;
+        bool rightToLeft;
+    };
+    const std::vector<Row> rows {{"ar", true}, {" AR-eg ", true}, {"fa_IR", true}, {"he-IL", true},
+                                 {"iw", true}, {"syr", true},     {"en", false},   {"arn", false},
+                                 {"", false},  {"-ar", false}};
+    for (const Row &row : rows)
+        EXPECT_EQ(isRightToLeftLanguage(row.language), row.rightToLeft)
+            << row.language.toStdString();
+    open("<p>x</p>", {}, "he-IL");
+    const auto document = load("<p>שלום</p>");
+    EXPECT_EQ(document->begin().blockFormat().layoutDirection(), Qt::RightToLeft);
+}
+
+} // namespace

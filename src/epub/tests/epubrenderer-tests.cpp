@@ -1,0 +1,136 @@
+#include "epub-test-support.h"
+
+#include "epub/epubrenderer.h"
+
+#include <QFile>
+#include <QPainter>
+
+using namespace epubtest;
+
+namespace {
+
+class EpubRendererTest : public EpubTest
+{
+protected:
+    QByteArray chapter(int paragraphs) const
+    {
+        QByteArray body;
+        for (int i = 0; i < paragraphs; ++i)
+            body += "<p>paragraph " + QByteArray::number(i) + "</p>";
+        return body;
+    }
+};
+
+TEST_F(EpubRendererTest, IndexPathsFollowTheExplicitSource)
+{
+    struct Row
+    {
+        QString source;
+        QString index;
+    };
+    const std::vector<Row> rows {
+        {"/books/novel.epub", "/books/novel.epubindex"},
+        {"/books/novel", "/books/novelepubindex"},
+        {"/books.d/novel", "/books.d/novelepubindex"},
+    };
+    for (const Row &row : rows) {
+        EPubRenderer renderer;
+        renderer.setSourcePath(row.source);
+        EXPECT_EQ(renderer.indexPath(), row.index) << row.source.toStdString();
+    }
+}
+
+TEST_F(EpubRendererTest, BeforeInitialize)
+{
+    EPubRenderer renderer;
+    qztest::CategoryLogCapture log("qz.document.epub");
+    EXPECT_FALSE(renderer.renderToImage(0, {10, 10}, {}, {10, 10}).hasImage());
+    EXPECT_TRUE(logged(log, "Not initialized"));
+    EXPECT_TRUE(renderer.chapters().isEmpty());
+    EXPECT_EQ(renderer.pageSize(0), QSizeF(1404, 1872));
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    renderer.print(&painter, 0);
+    EXPECT_TRUE(logged(log, "Trying to print without having set a document"));
+    renderer.setSourcePath(path("absent.epub"));
+    EXPECT_FALSE(renderer.initialize());
+    EXPECT_TRUE(logged(log, "does not exist..."));
+}
+
+TEST_F(EpubRendererTest, ShowsABookAndReusesItsIndexOnlyForTheSameLayout)
+{
+    const QString book = zip(Book::simple({chapter(60), chapter(40)}));
+    EPubRenderer first;
+    first.setSourcePath(book);
+    ASSERT_TRUE(first.initialize());
+    EXPECT_GT(first.pageCount(), 2);
+    EXPECT_EQ(first.metadata().value("title").toString(), "A Test Book");
+    EXPECT_EQ(first.metadata().value("authors").toStringList(), QStringList({"Ann Author"}));
+    EXPECT_EQ(first.metadata().value("language").toString(), "en");
+    EXPECT_FALSE(first.metadata().contains("publisher"));
+    const QList<DocumentChapter> chapters = first.chapters();
+    ASSERT_EQ(chapters.size(), 2);
+    EXPECT_EQ(chapters.at(1).name, "Chapter 2");
+    EXPECT_GT(chapters.at(1).page, 0);
+    EXPECT_TRUE(first.renderToImage(0, {351, 468}, {}, {351, 468}).hasImage());
+    // "paragraph 7" is on the first page, "paragraph 59" on the last page of the first
+    // chapter; every hit lies on its page.
+    const auto hits = first.search(0, QStringLiteral("Paragraph 7"));
+    ASSERT_EQ(hits.results.size(), 1);
+    EXPECT_EQ(hits.nextPage, 1);
+    const QRectF hit = hits.results.at(0).metrics.at(0).boundingRect;
+    EXPECT_GT(hit.width(), 50);
+    EXPECT_TRUE(QRectF(0, 0, 1404, 1872).contains(hit));
+    EXPECT_TRUE(first.search(0, QStringLiteral("paragraph 59")).results.isEmpty());
+    int found = 0;
+    for (int page = 0; page < first.pageCount(); ++page)
+        found += int(first.search(page, QStringLiteral("paragraph 59")).results.size());
+    EXPECT_EQ(found, 1);
+    EXPECT_FALSE(first.initialize());
+    qztest::CategoryLogCapture bounds("qz.document.epub");
+    EXPECT_FALSE(first.renderToImage(first.pageCount(), {1, 1}, {}, {1, 1}).hasImage());
+    EXPECT_FALSE(first.renderToImage(-1, {1, 1}, {}, {1, 1}).hasImage());
+    EXPECT_TRUE(logged(bounds, "Out of bounds page number"));
+    EXPECT_TRUE(logged(bounds, "Negative page number"));
+
+    struct Row
+    {
+        const char *name;
+        double lineHeight;
+        bool reused;
+    };
+    for (const Row &row :
+         {Row {"same layout", 100.0, true}, Row {"not exactly", 100.0000001, false}}) {
+        qztest::CategoryLogCapture log("qz.document.epub", true);
+        EPubRenderer again;
+        again.setSourcePath(book);
+        EPubContext::Layout layout;
+        layout.lineHeight = row.lineHeight;
+        again.setLayout(layout);
+        ASSERT_TRUE(again.initialize()) << row.name;
+        EXPECT_EQ(logged(log, " -> reusing index!"), row.reused) << row.name;
+    }
+}
+
+TEST_F(EpubRendererTest, PrintsTheBookIntoAPdfAndCommitsItsLayout)
+{
+    const QString book = zip(Book::simple({chapter(60)}));
+    EPubRenderer shown;
+    shown.setSourcePath(book);
+    ASSERT_TRUE(shown.initialize());
+    EPubRenderer printer;
+    printer.setSourcePath(book);
+    printer.setPdfPath(path("book.pdf"));
+    QList<entry::file::EpubLayout> committed;
+    QObject::connect(&printer, &EPubRenderer::commitEpubLayout,
+                     [&](const entry::file::EpubLayout &layout) { committed.append(layout); });
+    qztest::CategoryLogCapture log("qz.document.epub", true);
+    ASSERT_TRUE(printer.initialize());
+    EXPECT_TRUE(logged(log, " -> should generate PDF, must rebuild index"));
+    ASSERT_EQ(committed.size(), 1);
+    EXPECT_EQ(committed.at(0).margins, 125.0);
+    EXPECT_EQ(printer.pageCount(), shown.pageCount());
+    EXPECT_TRUE(QFile::exists(path("book.pdf")));
+}
+
+} // namespace
