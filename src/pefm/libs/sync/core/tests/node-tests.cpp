@@ -1,6 +1,7 @@
 #include "entry-node.h"
 #include "node.h"
 #include "root-node.h"
+#include "sync-test-support.h"
 
 #include "testsupport/category-log.h"
 
@@ -20,10 +21,7 @@ using qzsync::NodeHash;
 using qzsync::RootNode;
 using qzsync::SchemaVersion;
 
-QByteArray digest(char fill)
-{
-    return QByteArray(32, fill);
-}
+using synctest::digest;
 
 TEST(SyncNodeMarkers, Texts)
 {
