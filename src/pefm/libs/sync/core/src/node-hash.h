@@ -5,6 +5,7 @@
 
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
+#include "sync-enum.h"
 
 #include <QByteArray>
 
@@ -17,13 +18,13 @@
 namespace qzsync {
 
 #define QZ_SYNC_LOCATION_LIST(X) X(Previous, 0) X(Local, 1) X(Server, 2) X(Final, 3)
-enum class Location : std::int32_t { QZ_SYNC_LOCATION_LIST(QZ_ENUMERATOR) };
+enum class Location : std::int32_t { QZ_SYNC_LOCATION_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(Location, QZ_SYNC_LOCATION_LIST)
 
 // 3: a parent's hash is the hash over its children's hashes; 4: the hash of its schema text.
 #define QZ_SYNC_SCHEMA_VERSION_LIST(X)                                                             \
     X(obsoleteSchemaV1, 1) X(obsoleteSchemaV2, 2) X(hashOfHashesV3, 3) X(hashOfSchemaV4, 4)
-enum class SchemaVersion : std::int32_t { QZ_SYNC_SCHEMA_VERSION_LIST(QZ_ENUMERATOR) };
+enum class SchemaVersion : std::int32_t { QZ_SYNC_SCHEMA_VERSION_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(SchemaVersion, QZ_SYNC_SCHEMA_VERSION_LIST)
 
 class NodeHash

@@ -5,13 +5,14 @@
 
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
+#include "sync-enum.h"
 
 #include <cstdint>
 
 namespace qzsync {
 
 #define QZ_SYNC_PROTOCOL_FLAG_LIST(X) X(None, 0) X(Limited, 1) X(Full, 2)
-enum class ProtocolFlag : std::uint32_t { QZ_SYNC_PROTOCOL_FLAG_LIST(QZ_ENUMERATOR) };
+enum class ProtocolFlag : std::uint32_t { QZ_SYNC_PROTOCOL_FLAG_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(ProtocolFlag, QZ_SYNC_PROTOCOL_FLAG_LIST)
 
 } // namespace qzsync

@@ -6,6 +6,7 @@
 
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
+#include "sync-enum.h"
 
 #include <QMetaType>
 
@@ -18,7 +19,7 @@
 namespace qzsync {
 
 #define QZ_SYNC_MODE_LIST(X) X(Sync1_5, 0) X(GenTree, 1)
-enum class SyncMode : std::int32_t { QZ_SYNC_MODE_LIST(QZ_ENUMERATOR) };
+enum class SyncMode : std::int32_t { QZ_SYNC_MODE_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(SyncMode, QZ_SYNC_MODE_LIST)
 
 namespace sync1_5 {

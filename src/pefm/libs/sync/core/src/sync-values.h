@@ -7,6 +7,7 @@
 
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
+#include "sync-enum.h"
 
 #include <QMetaType>
 
@@ -31,14 +32,14 @@ namespace qzsync {
     X(AuthenticationError, 8)                                                                      \
     X(NetworkError, 9)                                                                             \
     X(DiskFull, 10)
-enum class Status : std::int32_t { QZ_SYNC_STATUS_LIST(QZ_ENUMERATOR) };
+enum class Status : std::int32_t { QZ_SYNC_STATUS_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(Status, QZ_SYNC_STATUS_LIST)
 
 // End the sync and drop every pending request.
 bool isStopStatus(Status status);
 
 #define QZ_SYNC_DISK_STATE_LIST(X) X(Normal, 0) X(Full, 1) X(Blocked, 2)
-enum class DiskState : std::int32_t { QZ_SYNC_DISK_STATE_LIST(QZ_ENUMERATOR) };
+enum class DiskState : std::int32_t { QZ_SYNC_DISK_STATE_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(DiskState, QZ_SYNC_DISK_STATE_LIST)
 
 inline constexpr qint64 kDiskBlockedBytes = 64ll * 1024 * 1024;
@@ -46,7 +47,9 @@ inline constexpr qint64 kDiskFullBytes = 384ll * 1024 * 1024;
 DiskState diskStateFor(qint64 availableBytes);
 
 #define QZ_SYNC_DELETED_IMMUTABLE_LIST(X) X(None, 0) X(FailEntry, 1) X(Rollback, 2) X(ReDownload, 3)
-enum class DeletedImmutableAction : std::int32_t { QZ_SYNC_DELETED_IMMUTABLE_LIST(QZ_ENUMERATOR) };
+enum class DeletedImmutableAction : std::int32_t {
+    QZ_SYNC_DELETED_IMMUTABLE_LIST(QZ_SYNC_ENUMERATOR)
+};
 QZ_ENUM_NAMES(DeletedImmutableAction, QZ_SYNC_DELETED_IMMUTABLE_LIST)
 
 struct Settings

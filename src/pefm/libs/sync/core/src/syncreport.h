@@ -10,6 +10,7 @@
 #include "entryfile/path.h"
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
+#include "sync-enum.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,7 +53,7 @@ public:
     X(SchemaMissing, 17)                                                                           \
     X(SchemaMismatchCount, 18)                                                                     \
     X(SchemaMismatchSize, 19)
-    enum class ErrorType : std::int32_t { QZ_SYNC_REPORT_ERROR_LIST(QZ_ENUMERATOR) };
+    enum class ErrorType : std::int32_t { QZ_SYNC_REPORT_ERROR_LIST(QZ_SYNC_ENUMERATOR) };
     QZ_ENUM_NAMES_IN_CLASS(ErrorType, QZ_SYNC_REPORT_ERROR_LIST)
 
 #define QZ_SYNC_REPORT_INFO_LIST(X)                                                                \
@@ -65,7 +66,7 @@ public:
     X(StaleResourceMarker, 6)                                                                      \
     X(SchemaReupload, 7)                                                                           \
     X(UndeleteRemovalWithoutTombstone, 8)
-    enum class InfoType : std::int32_t { QZ_SYNC_REPORT_INFO_LIST(QZ_ENUMERATOR) };
+    enum class InfoType : std::int32_t { QZ_SYNC_REPORT_INFO_LIST(QZ_SYNC_ENUMERATOR) };
     QZ_ENUM_NAMES_IN_CLASS(InfoType, QZ_SYNC_REPORT_INFO_LIST)
 
     using Type = std::variant<ErrorType, InfoType>;
