@@ -44,4 +44,12 @@ inline http::Reply makeReply(std::optional<int> status, http::ReplyHeaders heade
     return reply;
 }
 
+// A reply whose body broke off after the head arrived, as the request layer reports it.
+inline http::Reply makeBrokenReply(http::ReplyHeaders headers)
+{
+    http::Reply reply = makeReply(200, std::move(headers));
+    reply.setNetworkError(http::Error::ResponseReceiptError);
+    return reply;
+}
+
 } // namespace synctest
