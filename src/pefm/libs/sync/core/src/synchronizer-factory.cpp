@@ -1,0 +1,42 @@
+// Which action carries out each step of each protocol.
+
+#include "synchronizer.h"
+
+#include "state-action/simple-actions.h"
+
+#include "pestd/assert.h"
+
+namespace qzsync {
+
+std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *context, State state)
+{
+    StateActionArgs args = actionArgs();
+    args.context = context;
+    if (state.mode() == SyncMode::Sync1_5) {
+        switch (state.sync1_5()) {
+        case sync1_5::State::Ready:
+            return std::make_unique<ReadyAction>(args);
+        case sync1_5::State::LoadPreviousTree:
+            return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::Finished:
+            return std::make_unique<FinishedAction>(args);
+        default:
+            break;
+        }
+    } else {
+        switch (state.gentree()) {
+        case gentree::State::Ready:
+            return std::make_unique<gentree::ReadyAction>(args);
+        case gentree::State::LoadPreviousTree:
+            return std::make_unique<gentree::LoadPreviousTreeAction>(args, userId());
+        case gentree::State::Finished:
+            return std::make_unique<gentree::FinishedAction>(args);
+        default:
+            break;
+        }
+    }
+    PESTD_ASSERT(false, "no action for {} of {}", state, state.mode());
+    return nullptr;
+}
+
+} // namespace qzsync
