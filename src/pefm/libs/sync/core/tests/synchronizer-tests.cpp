@@ -80,7 +80,7 @@ public:
     std::string userId() const override { return "auth0|me"; }
 };
 
-entry::Id docId(int n)
+entry::Id engineDoc(int n)
 {
     return entry::Id(fmt::format("00000000-0000-4000-8000-{:012}", n + 100));
 }
@@ -238,7 +238,7 @@ TEST_F(SynchronizerTest, PendingWholeLibraryStaysWhole)
     ScriptedSynchronizer &sync = engine();
     std::vector<bool> minimal;
     ExecuteRequest one;
-    one.toSync.insert(docId(1));
+    one.toSync.insert(engineDoc(1));
     sync.scripts[sync1_5::State::BuildServerTree] = [&](ScriptedStep &step) {
         minimal.push_back(!step.context().request().toSync.empty());
         if (minimal.size() == 1) {
@@ -264,10 +264,10 @@ TEST_F(SynchronizerTest, LockLimitStartsAnotherBatch)
         ++batches;
         RootNode &root = step.context().tree().root;
         for (int i = 0; i < 2; ++i)
-            root.getOrCreateEntry(docId(i));
+            root.getOrCreateEntry(engineDoc(i));
         if (batches == 1) {
-            EXPECT_TRUE(step.locker().tryLockChecked(docId(0)));
-            EXPECT_FALSE(step.locker().tryLockChecked(docId(1)));
+            EXPECT_TRUE(step.locker().tryLockChecked(engineDoc(0)));
+            EXPECT_FALSE(step.locker().tryLockChecked(engineDoc(1)));
         }
         step.finishAndContinue();
     };
@@ -298,10 +298,10 @@ TEST_F(SynchronizerTest, SettingsAndArchiveRequests)
     // Archive and unarchive of one entry cancel out; under the limited flag archive requests
     // are dropped with one documentFinished naming the metadata file.
     ExecuteRequest archive;
-    archive.toArchive.insert(docId(1));
-    archive.toArchive.insert(docId(2));
+    archive.toArchive.insert(engineDoc(1));
+    archive.toArchive.insert(engineDoc(2));
     ExecuteRequest unarchive;
-    unarchive.toUnarchive.insert(docId(1));
+    unarchive.toUnarchive.insert(engineDoc(1));
     sync.setProtocolFlag(uint(ProtocolFlag::Limited));
     QSignalSpy finished(&sync, &Synchronizer::documentFinished);
     qRegisterMetaType<entry::file::Paths>();
@@ -318,9 +318,9 @@ TEST_F(SynchronizerTest, SettingsAndArchiveRequests)
     waitForResult();
     EXPECT_EQ(sync.settings().maxJobCount(), 16);
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_EQ(finished[0][0].value<entry::Id>(), docId(2));
+    EXPECT_EQ(finished[0][0].value<entry::Id>(), engineDoc(2));
     const auto paths = finished[0][1].value<entry::file::Paths>();
-    EXPECT_EQ(paths, entry::file::Paths {docId(2) + u".metadata"});
+    EXPECT_EQ(paths, entry::file::Paths {engineDoc(2) + u".metadata"});
 }
 
 } // namespace
