@@ -4,6 +4,7 @@
 #include "hash.h"
 #include "root-node.h"
 #include "sync-helpers.h"
+#include "tree-support.h"
 
 #include "testsupport/category-log.h"
 
@@ -15,18 +16,10 @@ using qzsync::Location;
 using qzsync::SchemaError;
 using qzsync::SchemaVersion;
 
-const QByteArray docId = "3f6c2a1e-8b4d-4c2a-9e1f-5a7b8c9d0e1f";
-const QByteArray otherId = "7a0e9b3c-1d2f-4e5a-8b6c-0d1e2f3a4b5c";
-
-QByteArray hashOf(const char *seed)
-{
-    return qzsync::hashData(seed).toByteArray();
-}
-
-QByteArray hexOf(const char *seed)
-{
-    return hashOf(seed).toHex();
-}
+using synctest::docId;
+using synctest::hashOf;
+using synctest::hexOf;
+using synctest::otherId;
 
 qzsync::EntryNode documentWithThreeFiles()
 {
