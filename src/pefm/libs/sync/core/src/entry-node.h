@@ -7,6 +7,7 @@
 #include "protocol-flag.h"
 
 #include "entryfile/entry-id.h"
+#include "pestd/expected.h"
 
 #include <QByteArray>
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace qzsync {
+
+enum class SchemaError : std::int32_t;
 
 class EntryNode : public Node
 {
@@ -36,6 +39,13 @@ public:
     // File nodes with a hash at the location; for Final, an entry whose file nodes are not
     // in the tree reports what the root schema announced while its Final is the server's.
     quint32 childCount(Location location) const;
+
+    // The document schema of the hashes at the location, in version 4 when the node's
+    // effective version of the requested one is 4.
+    QByteArray createSchema(Location location, SchemaVersion requested) const;
+    // Fills the Server slots of the files the downloaded schema lists; on success the root
+    // schema's child count has served its purpose.
+    pestd::expected<void, SchemaError> buildServerChildrenFromSchema(const QByteArray &schema);
 
     const std::optional<quint64> &schemaChildCount() const { return m_schemaChildCount; }
     void setSchemaChildCount(quint64 count) { m_schemaChildCount = count; }

@@ -38,6 +38,13 @@ public:
     // Entry nodes with a hash at the location.
     quint32 childCount(Location location) const;
 
+    QByteArray createSchema(Location location, SchemaVersion requested) const;
+    pestd::expected<void, SchemaError> buildServerChildrenFromSchema(const QByteArray &schema);
+
+    // Whether the root's Final state must go to the server; a difference in the hash
+    // version alone is not a change.
+    bool hasChangesToSync(SchemaVersion requested) const;
+
     // The root itself, any entry or any file is dirty.
     bool isDirty() const;
 
