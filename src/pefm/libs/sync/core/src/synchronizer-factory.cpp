@@ -2,6 +2,7 @@
 
 #include "synchronizer.h"
 
+#include "state-action/save-previous-tree-action.h"
 #include "state-action/simple-actions.h"
 
 #include "pestd/assert.h"
@@ -18,6 +19,9 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ReadyAction>(args);
         case sync1_5::State::LoadPreviousTree:
             return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::SavePreviousTree:
+            return std::make_unique<SavePreviousTreeAction>(
+                args, userId(), loadedMetadata().generation, *batchStartTime());
         case sync1_5::State::Finished:
             return std::make_unique<FinishedAction>(args);
         default:
@@ -29,6 +33,9 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<gentree::ReadyAction>(args);
         case gentree::State::LoadPreviousTree:
             return std::make_unique<gentree::LoadPreviousTreeAction>(args, userId());
+        case gentree::State::SavePreviousTree:
+            return std::make_unique<gentree::SavePreviousTreeAction>(
+                args, userId(), loadedMetadata().generation, *batchStartTime());
         case gentree::State::Finished:
             return std::make_unique<gentree::FinishedAction>(args);
         default:
