@@ -3,6 +3,7 @@
 #include "entry-node.h"
 #include "hash-helper.h"
 #include "root-node.h"
+#include "sync-helpers.h"
 #include "sync-log.h"
 
 #include "entryfile/entry-files.h"
@@ -50,11 +51,6 @@ private:
     qint64 &m_accumulator;
     QElapsedTimer m_timer;
 };
-
-bool hasUsablePrevious(const Node &node)
-{
-    return !node.hash(Location::Previous).isEmpty() && !node.isMarked(Marker::IgnorePreviousHash);
-}
 
 bool hasStaleResources(const QString &documentFolder)
 {
@@ -233,7 +229,7 @@ void LocalTreeBuilder::beginEntry()
                     m_entryNode->path(),
                     FileSystem::instance().exists(m_config.basePath + id.toString()
                                                   + QStringLiteral(".tombstone")),
-                    hasUsablePrevious(*m_entryNode),
+                    hasUsablePreviousHash(*m_entryNode),
                     !m_entryNode->hash(Location::Server).isEmpty());
         callback_release(id, entry::file::Path(m_entryNode->path()),
                          QStringLiteral("no files in entry"));
@@ -344,7 +340,7 @@ void LocalTreeBuilder::processCurrentChild()
     if (m_entryNode->isMarked(Marker::ForceSchemaUpload)) {
         LOG_INFO(lcSyncTree, "Entry {} is marked ForceSchemaUpload, file {} will be rehashed", id,
                  childPath);
-    } else if (hasUsablePrevious(*m_child)) {
+    } else if (hasUsablePreviousHash(*m_child)) {
         LOG_DEBUG(
             lcSyncTree,
             "reuse hash comparison for {}: previous sync {}, file modified: {}, node modified: {}",
