@@ -179,6 +179,11 @@ bool createDirtyMarker(const QString &root, const entry::Id &id)
     return FileSystem::instance().writeFile(files.dirtyPath(), QByteArray());
 }
 
+bool hasUsablePreviousHash(const Node &node)
+{
+    return !node.hash(Location::Previous).isEmpty() && !node.isMarked(Marker::IgnorePreviousHash);
+}
+
 bool isSafeEntryId(QByteArrayView id)
 {
     return !id.isEmpty() && id != "." && id != ".." && !id.contains('/') && !id.contains('\\')

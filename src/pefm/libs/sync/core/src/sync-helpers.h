@@ -29,6 +29,7 @@ class Request;
 namespace qzsync {
 
 class EntryNode;
+class Node;
 
 struct ByteArrayHash
 {
@@ -61,6 +62,8 @@ pestd::expected<NonUuidEntryRename, std::string> uuidForNonUuidEntry(const Entry
 pestd::expected<void, std::string> unsafeDirMove(FileSystem &fileSystem, const QString &from,
                                                  const QString &to);
 bool createDirtyMarker(const QString &root, const entry::Id &id);
+// The Previous hash takes part in decisions: it is there and not to be ignored.
+bool hasUsablePreviousHash(const Node &node);
 
 // An entry id from the cloud that can stand as one file-name component of the library
 // folder: not empty, not "." or "..", no separator, drive prefix or NUL.
