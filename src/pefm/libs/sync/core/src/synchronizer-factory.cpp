@@ -2,6 +2,9 @@
 
 #include "synchronizer.h"
 
+#include "state-action/check-downloads-action.h"
+#include "state-action/gentree/resolve-tree-action.h"
+#include "state-action/resolve-tree-action.h"
 #include "state-action/save-previous-tree-action.h"
 #include "state-action/simple-actions.h"
 
@@ -19,6 +22,10 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ReadyAction>(args);
         case sync1_5::State::LoadPreviousTree:
             return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::ResolveTree:
+            return std::make_unique<ResolveTreeAction>(args);
+        case sync1_5::State::CheckDownloads:
+            return std::make_unique<CheckDownloadsAction>(args);
         case sync1_5::State::SavePreviousTree:
             return std::make_unique<SavePreviousTreeAction>(
                 args, userId(), loadedMetadata().generation, *batchStartTime());
@@ -33,6 +40,10 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<gentree::ReadyAction>(args);
         case gentree::State::LoadPreviousTree:
             return std::make_unique<gentree::LoadPreviousTreeAction>(args, userId());
+        case gentree::State::ResolveTree:
+            return std::make_unique<gentree::ResolveTreeAction>(args);
+        case gentree::State::CheckDownloads:
+            return std::make_unique<gentree::CheckDownloadsAction>(args);
         case gentree::State::SavePreviousTree:
             return std::make_unique<gentree::SavePreviousTreeAction>(
                 args, userId(), loadedMetadata().generation, *batchStartTime());
