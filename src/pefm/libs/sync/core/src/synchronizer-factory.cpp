@@ -2,6 +2,7 @@
 
 #include "synchronizer.h"
 
+#include "state-action/build-local-tree-action.h"
 #include "state-action/check-downloads-action.h"
 #include "state-action/gentree/resolve-tree-action.h"
 #include "state-action/resolve-tree-action.h"
@@ -22,6 +23,8 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ReadyAction>(args);
         case sync1_5::State::LoadPreviousTree:
             return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::BuildLocalTree:
+            return std::make_unique<BuildLocalTreeAction>(args);
         case sync1_5::State::ResolveTree:
             return std::make_unique<ResolveTreeAction>(args);
         case sync1_5::State::CheckDownloads:
@@ -40,6 +43,8 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<gentree::ReadyAction>(args);
         case gentree::State::LoadPreviousTree:
             return std::make_unique<gentree::LoadPreviousTreeAction>(args, userId());
+        case gentree::State::BuildLocalTree:
+            return std::make_unique<gentree::BuildLocalTreeAction>(args);
         case gentree::State::ResolveTree:
             return std::make_unique<gentree::ResolveTreeAction>(args);
         case gentree::State::CheckDownloads:
