@@ -2,7 +2,10 @@
 
 #include "synchronizer.h"
 
+#include "state-action/network-action.h"
+
 #include "state-action/build-local-tree-action.h"
+#include "state-action/build-server-tree-action.h"
 #include "state-action/check-downloads-action.h"
 #include "state-action/gentree/resolve-tree-action.h"
 #include "state-action/resolve-tree-action.h"
@@ -23,6 +26,9 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ReadyAction>(args);
         case sync1_5::State::LoadPreviousTree:
             return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::BuildServerTree:
+            return std::make_unique<BuildServerTreeAction>(args, networkPair(), jobContext(),
+                                                           *minimalSync());
         case sync1_5::State::BuildLocalTree:
             return std::make_unique<BuildLocalTreeAction>(args);
         case sync1_5::State::ResolveTree:
