@@ -93,6 +93,14 @@ void Gate::watch(QSslSocket *socket)
     connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
 }
 
+bool Gate::isUpload(const RequestHead &head)
+{
+    // An entry session lists every file of a document, which can be thousands.
+    return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
+        || (head.method == "POST"
+            && (head.path == "/gentree/v1/PutFile" || head.path == "/gentree/v1/EntrySession"));
+}
+
 bool Gate::keepsAlive(const QTcpSocket *socket)
 {
     return socket->property(KeepAliveProperty).toBool();
@@ -106,6 +114,8 @@ void Gate::takeBack(QTcpSocket *tcpSocket)
         return;
     }
     restartDeadline(socket, m_limits.deadline);
+    // An upload before may have lifted the bound.
+    socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
     watch(socket);
     // Not from inside the HTTP server's handling of the request before.
     QTimer::singleShot(0, socket, [this, socket] {
@@ -158,7 +168,9 @@ void Gate::inspect(QSslSocket *socket)
         Q_EMIT upgradeAccepted(socket);
         return;
     }
-    const auto body = bodyLength(head.unwrap_as(), m_limits.maxBodyBytes);
+    const auto body
+        = bodyLength(head.unwrap_as(),
+                     isUpload(head.unwrap_as()) ? m_limits.maxUploadBytes : m_limits.maxBodyBytes);
     if (!body) {
         refuse(socket, body.unwrap_error_as(), Linger::Yes);
         return;
@@ -182,6 +194,10 @@ void Gate::inspect(QSslSocket *socket)
                Linger::No);
         return;
     }
+    // The HTTP server reads a body of any length whole; a read buffer smaller than the body
+    // stalls an encrypted socket once it is full. The length was checked against the limit.
+    if (isUpload(head.unwrap_as()))
+        socket->setReadBufferSize(0);
     handOver(socket, head.unwrap_as());
 }
 

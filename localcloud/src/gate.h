@@ -35,6 +35,8 @@ public:
     {
         qsizetype maxHeadBytes = 16 * 1024;
         qint64 maxBodyBytes = 64 * 1024;
+        // Of the requests that carry a blob (isUpload).
+        qint64 maxUploadBytes = 64 * 1024 * 1024;
         // For each step: the handshake and the head, the body and its answer, the wait for
         // the next request. Slower connections are dropped.
         std::chrono::milliseconds deadline {30000};
@@ -55,6 +57,9 @@ public:
     // Whether the connection of a request that the HTTP server reads stays open after its
     // answer.
     static bool keepsAlive(const QTcpSocket *socket);
+    // A blob upload of the sync calls (or an entry session's list of them), whose body may be
+    // larger than other requests'.
+    static bool isUpload(const RequestHead &head);
     // A connection whose answer went out and that stays open: the next request comes here.
     void takeBack(QTcpSocket *socket);
 

@@ -1,16 +1,23 @@
 #include "http-service.h"
 
+#include "fault-switch.h"
 #include "gate.h"
+#include "gentree-service.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
 #include "owner-page.h"
 #include "request-head.h"
+#include "sync-service.h"
+#include "sync-store.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -105,11 +112,12 @@ bool isEventName(const QString &name)
 
 } // namespace
 
-HttpService::HttpService(Cloud &cloud, NotificationHub &hub, QString host, QByteArray pageSecret,
-                         QObject *parent)
+HttpService::HttpService(Cloud &cloud, NotificationHub &hub, SyncParts sync, QString host,
+                         QByteArray pageSecret, QObject *parent)
     : QAbstractHttpServer(parent),
       m_cloud(cloud),
       m_hub(hub),
+      m_sync(sync),
       m_host(std::move(host)),
       m_pageSecret(std::move(pageSecret))
 { }
@@ -143,8 +151,12 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
         Route {NotificationHub::Path, Method::Get, "GET",
                &HttpService::notificationsWithoutUpgrade},
         Route {"/localcloud/v1/events", Method::Post, "POST", &HttpService::sendEvent},
+        Route {"/localcloud/v1/faults", Method::Post, "POST", &HttpService::setFault},
+        Route {"/localcloud/v1/reports", Method::Get, "GET", &HttpService::listReports},
     };
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
+    if (std::optional<Reply> reply = syncCall(request, path))
+        return *reply;
     const Route *match = nullptr;
     for (const Route &route : routes) {
         if (path == QByteArrayView(route.path.data(), qsizetype(route.path.size()))) {
@@ -257,14 +269,80 @@ Reply HttpService::notificationsWithoutUpgrade(const QHttpServerRequest &)
     return reply;
 }
 
-Reply HttpService::sendEvent(const QHttpServerRequest &request)
+pestd::expected<UserIdentity, Reply> HttpService::signedIn(const QHttpServerRequest &request) const
 {
     const auto bearer = requestBearer(request);
     if (!bearer)
-        return bearer.unwrap_error_as();
-    const auto identity = m_cloud.authenticateUser(bearer.unwrap_as());
+        return pestd::unexpected(bearer.unwrap_error_as());
+    auto identity = m_cloud.authenticateUser(bearer.unwrap_as());
     if (!identity)
-        return refusal(identity.unwrap_error_as());
+        return pestd::unexpected(refusal(identity.unwrap_error_as()));
+    return std::move(identity).unwrap_as();
+}
+
+std::optional<Reply> HttpService::syncCall(const QHttpServerRequest &request, QByteArrayView path)
+{
+    if (!path.startsWith("/sync/") && !path.startsWith("/gentree/"))
+        return std::nullopt;
+    const auto identity = signedIn(request);
+    if (!identity)
+        return identity.unwrap_error_as();
+    const std::optional<Fault> fault = m_sync.faults.take(identity->accountId, path);
+    if (fault) {
+        if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault))
+            return replaced;
+    }
+    std::optional<Reply> reply = path.startsWith("/gentree/")
+        ? m_sync.gentree.handle(request, path, identity.unwrap_as())
+        : m_sync.sync.handle(request, path, identity.unwrap_as());
+    if (!reply)
+        return problemReply(404, "not-found", "Not found");
+    LOG_DEBUG(lcLocalCloudSync, "{} -> {}", QString::fromLatin1(path), reply->status);
+    // Clients renew their token when this falls below their margin.
+    reply->headers.emplace_back(
+        "qz-token-ttl-hint",
+        QByteArray::number(std::max<qint64>(0, m_cloud.now().secsTo(identity->expiresAt))));
+    return fault ? FaultSwitch::changed(*fault, std::move(*reply)) : std::move(reply);
+}
+
+Reply HttpService::setFault(const QHttpServerRequest &request)
+{
+    const auto identity = signedIn(request);
+    if (!identity)
+        return identity.unwrap_error_as();
+    const auto body = jsonObjectBody(request);
+    if (!body)
+        return body.unwrap_error_as();
+    auto fault = FaultSwitch::parse(body.unwrap_as());
+    if (!fault)
+        return fault.unwrap_error_as();
+    if (!fault->has_value()) {
+        m_sync.faults.clear(identity->accountId);
+        return jsonReply(QJsonObject {});
+    }
+    if (!m_sync.faults.add(identity->accountId, std::move(*fault.unwrap_as())))
+        return problemReply(409, "faults/too-many", "Conflict",
+                            "clear the account's faults before setting more");
+    return jsonReply(QJsonObject {});
+}
+
+Reply HttpService::listReports(const QHttpServerRequest &request)
+{
+    const auto identity = signedIn(request);
+    if (!identity)
+        return identity.unwrap_error_as();
+    QJsonArray reports;
+    for (const StoredReport &report : m_sync.store.reports(identity->accountId))
+        reports.append(QJsonObject {{"deviceID", report.deviceId},
+                                    {"report", QJsonDocument::fromJson(report.body).object()}});
+    return jsonReply(QJsonObject {{"reports", reports}});
+}
+
+Reply HttpService::sendEvent(const QHttpServerRequest &request)
+{
+    const auto identity = signedIn(request);
+    if (!identity)
+        return identity.unwrap_error_as();
     const auto body = jsonObjectBody(request);
     if (!body)
         return body.unwrap_error_as();
@@ -286,6 +364,21 @@ Reply HttpService::sendEvent(const QHttpServerRequest &request)
 
 void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
 {
+    if (reply.cutAfter >= 0 || reply.delay.count() > 0) {
+        // Faults go out as raw bytes on a connection that closes after them: the responder
+        // answers only at once and only whole.
+        QByteArray wire = serializeReply(reply);
+        if (reply.cutAfter >= 0)
+            wire.chop(reply.body.size() - reply.cutAfter);
+        QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
+        QTimer::singleShot(reply.delay, socket, [socket = QPointer<QTcpSocket>(socket), wire] {
+            if (!socket)
+                return;
+            socket->write(wire);
+            socket->disconnectFromHost();
+        });
+        return;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     if (!reply.contentType.isEmpty())

@@ -10,13 +10,28 @@
 #include <QAbstractHttpServer>
 #include <QString>
 
+#include <optional>
+
 class QHttpServerRequest;
 class QTcpSocket;
 
 namespace localcloud {
 
+class FaultSwitch;
 class Gate;
+class GentreeService;
 class NotificationHub;
+class SyncService;
+class SyncStore;
+
+// What the sync calls need of the service; the HTTP service does not own them.
+struct SyncParts
+{
+    SyncService &sync;
+    GentreeService &gentree;
+    SyncStore &store;
+    FaultSwitch &faults;
+};
 
 class HttpService : public QAbstractHttpServer
 {
@@ -26,8 +41,8 @@ public:
 
     // The host is what discovery names for the service's own endpoints ("127.0.0.1:5000"); the
     // page secret opens the owner's page.
-    HttpService(Cloud &cloud, NotificationHub &hub, QString host, QByteArray pageSecret,
-                QObject *parent = nullptr);
+    HttpService(Cloud &cloud, NotificationHub &hub, SyncParts sync, QString host,
+                QByteArray pageSecret, QObject *parent = nullptr);
 
     // Listens to the gate's connections; the service owns the gate from here on.
     void bindGate(Gate *gate);
@@ -46,11 +61,17 @@ private:
     Reply deleteDevice(const QHttpServerRequest &request);
     Reply notificationsWithoutUpgrade(const QHttpServerRequest &request);
     Reply sendEvent(const QHttpServerRequest &request);
+    Reply setFault(const QHttpServerRequest &request);
+    Reply listReports(const QHttpServerRequest &request);
+    // The sync calls, after their token and any fault that the account's tests set.
+    std::optional<Reply> syncCall(const QHttpServerRequest &request, QByteArrayView path);
+    pestd::expected<UserIdentity, Reply> signedIn(const QHttpServerRequest &request) const;
     Reply refusal(Failure failure) const;
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
 
     Cloud &m_cloud;
     NotificationHub &m_hub;
+    SyncParts m_sync;
     QString m_host;
     QByteArray m_pageSecret;
     Gate *m_gate = nullptr;

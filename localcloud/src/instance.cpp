@@ -1,13 +1,19 @@
 #include "instance.h"
 
+#include "blob-files.h"
 #include "cloud.h"
 #include "control-socket.h"
+#include "fault-switch.h"
 #include "gate.h"
+#include "gentree-service.h"
+#include "gentree-store.h"
 #include "http-service.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
 #include "secret-files.h"
 #include "store.h"
+#include "sync-service.h"
+#include "sync-store.h"
 #include "termination.h"
 #include "tls-material.h"
 
@@ -56,6 +62,12 @@ struct Instance::Parts
     std::unique_ptr<Store> store;
     std::unique_ptr<Cloud> cloud;
     std::unique_ptr<NotificationHub> hub;
+    std::unique_ptr<SyncStore> syncStore;
+    std::unique_ptr<BlobFiles> blobs;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<GentreeStore> gentreeStore;
+    std::unique_ptr<GentreeService> gentree;
+    FaultSwitch faults;
     std::unique_ptr<HttpService> http;
     std::unique_ptr<ControlSocket> control;
     // Owned by the HTTP service once bound.
@@ -75,6 +87,8 @@ Instance::~Instance()
     // connections under them; then the listener and the rest of its sockets.
     m_parts->hub.reset();
     m_parts->http.reset();
+    m_parts->gentree.reset();
+    m_parts->sync.reset();
     m_parts->control.reset();
 }
 
@@ -122,6 +136,14 @@ pestd::expected<void, QString> Instance::start()
     if (!parts.cloud->prepare())
         return pestd::unexpected(QStringLiteral("cannot write the state in %1").arg(folder));
     parts.hub = std::make_unique<NotificationHub>(*parts.cloud);
+    parts.syncStore = std::make_unique<SyncStore>();
+    if (auto opened = parts.syncStore->open(dir.filePath("sync.sqlite")); !opened)
+        return pestd::unexpected(opened.unwrap_error_as());
+    parts.blobs = std::make_unique<BlobFiles>(parts.fileSystem, dir.filePath("blobs"));
+    parts.sync
+        = std::make_unique<SyncService>(*parts.syncStore, *parts.blobs, *parts.hub, m_options.sync);
+    parts.gentreeStore = std::make_unique<GentreeStore>(parts.syncStore->database());
+    parts.gentree = std::make_unique<GentreeService>(*parts.gentreeStore, *parts.sync);
 
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificateChain({tls->server, tls->authority});
@@ -132,10 +154,10 @@ pestd::expected<void, QString> Instance::start()
     // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
     configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
     NotificationHub *hub = parts.hub.get();
-    auto gate
-        = std::make_unique<Gate>(configuration, Gate::Limits {}, [hub](const RequestHead &head) {
-              return hub->checkUpgrade(head);
-          });
+    Gate::Limits limits;
+    limits.maxUploadBytes = m_options.sync.maxBlobBytes;
+    auto gate = std::make_unique<Gate>(
+        configuration, limits, [hub](const RequestHead &head) { return hub->checkUpgrade(head); });
     QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
     if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {
         return pestd::unexpected(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
@@ -145,8 +167,9 @@ pestd::expected<void, QString> Instance::start()
     parts.hub->setOwnOrigin(
         QStringLiteral("https://127.0.0.1:%1").arg(gate->serverPort()).toLatin1());
     parts.http = std::make_unique<HttpService>(
-        *parts.cloud, *parts.hub, QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()),
-        parts.pageSecret);
+        *parts.cloud, *parts.hub,
+        SyncParts {*parts.sync, *parts.gentree, *parts.syncStore, parts.faults},
+        QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()), parts.pageSecret);
     parts.gate = gate.release();
     parts.http->bindGate(parts.gate);
 

@@ -8,6 +8,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLocalCloud)
 Q_DECLARE_LOGGING_CATEGORY(lcLocalCloudGate)
 Q_DECLARE_LOGGING_CATEGORY(lcLocalCloudStore)
 Q_DECLARE_LOGGING_CATEGORY(lcLocalCloudNotifications)
+Q_DECLARE_LOGGING_CATEGORY(lcLocalCloudSync)
 
 namespace localcloud {
 

@@ -92,6 +92,19 @@ void NotificationHub::remove(QWebSocket *socket)
 int NotificationHub::publish(const QString &accountId, const QString &sourceDeviceId,
                              const QString &event, const QString &requestId)
 {
+    return send(accountId, {}, sourceDeviceId, event, requestId);
+}
+
+int NotificationHub::publishExcept(const QString &accountId, const QString &deviceRecordId,
+                                   const QString &sourceDeviceId, const QString &event)
+{
+    return send(accountId, deviceRecordId, sourceDeviceId, event, {});
+}
+
+int NotificationHub::send(const QString &accountId, const QString &skippedDeviceRecordId,
+                          const QString &sourceDeviceId, const QString &event,
+                          const QString &requestId)
+{
     QJsonObject attributes {{"event", event}, {"sourceDeviceID", sourceDeviceId}};
     if (!requestId.isEmpty())
         attributes.insert("ID", requestId);
@@ -103,7 +116,9 @@ int NotificationHub::publish(const QString &accountId, const QString &sourceDevi
     const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
     int sent = 0;
     for (const Client &client : m_clients) {
-        if (client.identity.accountId == accountId) {
+        if (client.identity.accountId == accountId
+            && (skippedDeviceRecordId.isEmpty()
+                || client.identity.deviceRecordId != skippedDeviceRecordId)) {
             client.socket->sendTextMessage(text);
             ++sent;
         }

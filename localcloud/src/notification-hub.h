@@ -45,6 +45,10 @@ public:
     // Sends the event to the account's sockets; the number of sockets it went to.
     int publish(const QString &accountId, const QString &sourceDeviceId, const QString &event,
                 const QString &requestId);
+    // The same for the sockets of the account's other pairings: the event tells what the
+    // pairing that caused it did, and that one knows already.
+    int publishExcept(const QString &accountId, const QString &deviceRecordId,
+                      const QString &sourceDeviceId, const QString &event);
     // The sockets of a removed pairing end with it.
     void closeDevice(const QString &deviceRecordId);
     void closeAll();
@@ -57,6 +61,8 @@ private:
         UserIdentity identity;
     };
 
+    int send(const QString &accountId, const QString &skippedDeviceRecordId,
+             const QString &sourceDeviceId, const QString &event, const QString &requestId);
     void onNewConnection();
     void remove(QWebSocket *socket);
 

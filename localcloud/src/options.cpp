@@ -10,6 +10,7 @@ namespace {
 
 constexpr qint64 MaxLifetime = 10LL * 365 * 24 * 3600;
 constexpr auto CodeCommand = "code";
+constexpr qint64 MaxBlobSize = qint64(1) << 30;
 
 bool isDnsLabel(const QString &name)
 {
@@ -49,8 +50,8 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
     Options options;
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("The local cloud service: discovery, pairing, tokens and push "
-                       "notifications over HTTPS on 127.0.0.1.\n"
+        QStringLiteral("The local cloud service: discovery, pairing, tokens, push "
+                       "notifications and sync over HTTPS on 127.0.0.1.\n"
                        "'localcloud code --data DIR' prints a fresh one-time code of the "
                        "service that runs on DIR."));
     const QCommandLineOption help(QStringList {"h", "help"}, QStringLiteral("Show this help."));
@@ -87,8 +88,16 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
                        "(default: \"%1\").")
             .arg(options.cloud.gateway),
         "name");
-    parser.addOptions(
-        {help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes, gateway});
+    const QCommandLineOption refuseReports(
+        "refuse-reports",
+        QStringLiteral("Answer sync reports with 410, which turns reporting off in clients."));
+    const QCommandLineOption maxBlobSize(
+        "max-blob-size",
+        QStringLiteral("The largest blob upload in bytes; larger ones get 413 (default: %1).")
+            .arg(options.sync.maxBlobBytes),
+        "bytes");
+    parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
+                       gateway, refuseReports, maxBlobSize});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -140,6 +149,15 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
             return fail(QStringLiteral("--gateway takes one DNS label (letters, digits and "
                                        "hyphens, at most 63) or nothing"));
         options.cloud.gateway = parser.value(gateway);
+    }
+    options.sync.refuseReports = parser.isSet(refuseReports);
+    if (parser.isSet(maxBlobSize)) {
+        // Blobs are held in memory while they are checked.
+        const auto value = number(parser.value(maxBlobSize), 1, MaxBlobSize);
+        if (!value)
+            return fail(QStringLiteral("--max-blob-size takes a number of bytes from 1 to %1")
+                            .arg(MaxBlobSize));
+        options.sync.maxBlobBytes = *value;
     }
     return options;
 }

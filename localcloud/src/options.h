@@ -3,6 +3,7 @@
 // The command line of the service.
 
 #include "cloud.h"
+#include "sync-service.h"
 
 #include "pestd/expected.h"
 
@@ -23,6 +24,7 @@ struct Options
     QString dataFolder;
     quint16 port = 5000;
     CloudSettings cloud;
+    SyncSettings sync;
 };
 
 // The folder that --data names when it is not given.

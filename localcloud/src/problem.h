@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <chrono>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ struct Reply
     QByteArray body;
     // Besides the content type and length, which the writers add.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // Faults on purpose (see fault-switch.h): the body bytes sent before the connection is
+    // closed (-1 for the whole body), and a wait before the answer goes out.
+    qint64 cutAfter = -1;
+    std::chrono::milliseconds delay {0};
 };
 
 Reply problemReply(int status, std::string_view id, std::string_view title,

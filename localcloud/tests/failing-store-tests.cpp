@@ -3,7 +3,7 @@
 #include "cloud.h"
 #include "store.h"
 
-#include "filesystem/file-system.h"
+#include "failing-replace.h"
 
 #include "testsupport/fixtures.h"
 
@@ -13,16 +13,7 @@ namespace {
 
 using namespace localcloud;
 
-// Fails every move of a temporary file over its target while `failing` is set.
-class FailingReplace : public FileSystem
-{
-public:
-    bool replace(const QString &from, const QString &to) override
-    {
-        return !failing && FileSystem::replace(from, to);
-    }
-    bool failing = false;
-};
+using lctest::FailingReplace;
 
 QDateTime fixedNow()
 {

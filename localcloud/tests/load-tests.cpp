@@ -2,6 +2,8 @@
 // 127.0.0.1. No timing is asserted: the run must end within its deadline with no error, and
 // it reports the service's memory before and after.
 
+#include "load-run.h"
+
 #include "localcloud/testing/server.h"
 
 #include <gtest/gtest.h>
@@ -144,33 +146,18 @@ TEST(LocalCloudLoad, pairingsAndRefreshesFromConcurrentClients)
 {
     Server server;
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    const std::optional<qint64> before = server.residentKiB();
-
     std::vector<QString> errors;
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int index = 0; index < Clients; ++index)
         clients.push_back(std::make_unique<LoadClient>(server, index, errors));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (const auto &client : clients)
-        client->start();
-    const bool finished = QTest::qWaitFor(
-        [&] {
-            return std::all_of(clients.begin(), clients.end(),
-                               [](const auto &client) { return client->done(); });
-        },
-        DeadlineMs);
-    const qint64 seconds = elapsed.elapsed() / 1000;
-    const std::optional<qint64> after = server.residentKiB();
+    const lctest::LoadRun run = lctest::runLoad(server, clients, DeadlineMs);
 
     std::cout << "load: " << Clients * PairingsPerClient << " pairings and "
               << Clients * RefreshesPerClient << " refreshes from " << Clients << " clients in "
-              << seconds << " s; service memory " << before.value_or(-1) << " KiB before, "
-              << after.value_or(-1) << " KiB after" << std::endl;
-    ::testing::Test::RecordProperty("residentKiBBefore", int(before.value_or(-1)));
-    ::testing::Test::RecordProperty("residentKiBAfter", int(after.value_or(-1)));
+              << run.seconds << " s; service memory " << run.residentKiBBefore.value_or(-1)
+              << " KiB before, " << run.residentKiBAfter.value_or(-1) << " KiB after" << std::endl;
 
-    EXPECT_TRUE(finished) << "not done within " << DeadlineMs / 1000 << " s";
+    EXPECT_TRUE(run.finished) << "not done within " << DeadlineMs / 1000 << " s";
     for (size_t index = 0; index < std::min<size_t>(errors.size(), 5); ++index)
         ADD_FAILURE() << errors[index].toStdString();
     EXPECT_TRUE(errors.empty()) << errors.size() << " errors";

@@ -4,6 +4,8 @@
 
 #include "pairing.h"
 
+#include "transport.h"
+
 #include "http/client.h"
 #include "http/cloud-error-codes.h"
 #include "http/curl-backend.h"
@@ -30,30 +32,6 @@ namespace {
 using namespace lctest;
 using http::RequestMethod;
 
-enum class Transport { Qt, Curl };
-
-void PrintTo(Transport transport, std::ostream *out)
-{
-    *out << (transport == Transport::Qt ? "Qt" : "libcurl");
-}
-
-std::string transportName(const ::testing::TestParamInfo<Transport> &info)
-{
-    return info.param == Transport::Qt ? "Qt" : "Curl";
-}
-
-// What the reply callback saw.
-struct LayerAnswer
-{
-    bool arrived = false;
-    std::optional<int> status;
-    std::optional<http::Error> error;
-    QByteArray contentType;
-    QByteArray tokenTtlHint;
-    QByteArray body;
-    std::optional<http::CloudError> problem;
-};
-
 struct LayerRow
 {
     const char *name;
@@ -76,18 +54,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        // Requests that name no host go where the program's own cloud requests go.
-        QSettings settings;
-        settings.setValue("ServiceEnvironment", "Localhost");
-        settings.setValue("Network/LocalhostAddress",
-                          QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
-        settings.sync();
-        std::unique_ptr<http::Backend> backend;
-        if (GetParam() == Transport::Qt)
-            backend = std::make_unique<http::qt::Backend>(http::CacheUsage::NoDiskCache);
-        else
-            backend = std::make_unique<http::curl::Backend>(http::CacheUsage::NoDiskCache);
+        pointRequestsAt(server);
+        std::unique_ptr<http::Backend> backend = makeBackend(GetParam());
         manager = std::make_unique<http::Manager>(nullptr, std::move(backend));
         client = manager->createClient(QZ_HTTP_CALLER);
         https = std::make_unique<HttpsClient>(server.url(), server.sslConfiguration());
@@ -98,10 +66,7 @@ protected:
         client.reset();
         manager.reset();
         QCoreApplication::processEvents();
-        QSettings settings;
-        for (const char *key :
-             {"ServiceEnvironment", "Network/LocalhostAddress", "Network/CaBundle"})
-            settings.remove(key);
+        forgetRequestTarget();
         EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
     }
 
@@ -116,15 +81,8 @@ protected:
             request.setPayload(row.body);
         }
         auto answer = std::make_shared<LayerAnswer>();
-        client->send(std::move(request), [answer](const http::Reply &reply) {
-            answer->arrived = true;
-            answer->status = reply.statusCode();
-            answer->error = reply.error();
-            answer->contentType = reply.header(http::Header::contentType);
-            answer->tokenTtlHint = reply.header(http::Header::qzTokenTtlHint);
-            answer->problem = reply.errorBody();
-            answer->body = reply.readAll();
-        });
+        client->send(std::move(request),
+                     [answer](const http::Reply &reply) { *answer = LayerAnswer::of(reply); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer->arrived; }, 20000)) << row.name;
         return *answer;
     }

@@ -149,6 +149,17 @@ bool Server::stop()
     return true;
 }
 
+void Server::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(StopTimeoutMs);
+    log();
+    m_exitCode = -1;
+    m_process.reset();
+}
+
 bool Server::isRunning() const
 {
     return m_process && m_process->state() != QProcess::NotRunning;

@@ -110,7 +110,8 @@ void Notifications::setHasError(bool hasError)
 
 QString Notifications::vasselinToGateWay(const QString &name)
 {
-    return http::gatewayHost(name).value_or(QString());
+    const std::optional<http::CloudAddress> address = http::gatewayAddress(name);
+    return address ? address->host : QString();
 }
 
 void Notifications::closeSocket()
@@ -183,10 +184,13 @@ void Notifications::tryConnect()
         m_authProvider->refreshAuthToken();
         return;
     }
-    openNotificationSocket(vasselinToGateWay(name), token.unwrap_as().value);
+    // The stand-in on this machine listens on a port of its own.
+    const std::optional<http::CloudAddress> address = http::gatewayAddress(name);
+    const int port = address && address->port >= 0 ? address->port : m_config.port;
+    openNotificationSocket(vasselinToGateWay(name), port, token.unwrap_as().value);
 }
 
-bool Notifications::openNotificationSocket(const QString &host, const QByteArray &token)
+bool Notifications::openNotificationSocket(const QString &host, int port, const QByteArray &token)
 {
     LOG_DEBUG(lcNotifications, "opening connection to {}", host);
     if (!m_manager->networkAvailable()) {
@@ -204,7 +208,7 @@ bool Notifications::openNotificationSocket(const QString &host, const QByteArray
     QUrl url;
     url.setScheme(m_config.scheme);
     url.setHost(host);
-    url.setPort(m_config.port);
+    url.setPort(port);
     url.setPath(QStringLiteral("/notifications/ws/json/1"));
     LOG_DEBUG(lcNotifications, "Opening notification service URL: {}", url.toString());
     QNetworkRequest request(url);

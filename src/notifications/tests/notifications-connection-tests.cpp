@@ -3,6 +3,7 @@
 
 #include "testsupport/category-log.h"
 
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,37 @@ TEST_F(NotificationsTest, connectsAndTurnsOtherDevicesEventsIntoSignals)
     EXPECT_EQ(
         journal.entries,
         (std::vector<std::string> {"resetPasscodeRequested(r-7)", "updateNotificationReceived()"}));
+}
+
+// Production addressing would send the socket to "localcloud.<gateway domain>:443"; in the
+// Localhost environment it goes to the stand-in's address, and a root update of another
+// device reaches it as a sync request.
+TEST_F(NotificationsTest, localhostEnvironmentReachesTheServiceWithAGatewayName)
+{
+    QSettings().setValue("ServiceEnvironment", "Localhost");
+    QSettings().setValue("Network/LocalhostAddress",
+                         QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
+    config.port = 443;
+    TestNotifications &notifications = makeNotifications();
+    notifications.local = false;
+    EventJournal journal(notifications);
+    const bool connected = waitConnected();
+    QSettings().remove("ServiceEnvironment");
+    QSettings().remove("Network/LocalhostAddress");
+    ASSERT_TRUE(connected);
+
+    const localcloud::testing::PairedDevice tablet
+        = localcloud::testing::pairDevice(cloud, *https, "tablet-1");
+    ASSERT_FALSE(tablet.userToken.isEmpty());
+    const QByteArray hash(64, 'a');
+    // The CRC-32C of the hash text, which a root update carries.
+    const char hashCrc[] = "crc32c=N67uMw==";
+    const localcloud::testing::Response updated = https->send(
+        "PUT", "/sync/v3/root", R"({"broadcast": true, "generation": 0, "hash": ")" + hash + "\"}",
+        {{"authorization", "Bearer " + tablet.userToken}, {"x-goog-hash", hashCrc}});
+    ASSERT_EQ(updated.status, 200) << updated.body.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal.entries.empty(); }, 10000));
+    EXPECT_EQ(journal.entries, (std::vector<std::string> {"updateNotificationReceived()"}));
 }
 
 TEST_F(NotificationsTest, anAccountWithoutGatewayNeverConnectsAndRenewsItsTokenOnce)

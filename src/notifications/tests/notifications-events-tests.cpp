@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 namespace {
 
 using notificationstest::EventJournal;
@@ -157,20 +159,33 @@ TEST(NotificationsGatewayTest, onlyOneDnsLabelBecomesAGatewayHost)
     const struct
     {
         const char *name;
+        // The service environment.
+        const char *environment;
         const char *host;
     } rows[] = {
-        {"acme-01", "acme-01.gateway.corvantine.no"},
-        {"", ""},
-        {"a.b", ""},
-        {"evil.example/", ""},
-        {"x@y", ""},
-        {"host:443", ""},
-        {"space d", ""},
+        {"acme-01", "", "acme-01.gateway.corvantine.no"},
+        {"acme-01", "Prod", "acme-01.gateway.corvantine.no"},
+        {"", "", ""},
+        {"a.b", "", ""},
+        {"evil.example/", "", ""},
+        {"x@y", "", ""},
+        {"host:443", "", ""},
+        {"space d", "", ""},
+        // The stand-in on this machine, as the settings name it, for every name.
+        {"acme-01", "Localhost", "127.0.0.1"},
+        {"a.b", "Localhost", ""},
+        {"", "Localhost", ""},
     };
     http::Manager manager(http::CacheUsage::NoDiskCache);
     Notifications notifications({}, &manager, std::make_unique<httptest::FakeAuthProvider>());
-    for (const auto &row : rows)
-        EXPECT_EQ(notifications.vasselinToGateWay(row.name), row.host) << row.name;
+    QSettings().setValue("Network/LocalhostAddress", "127.0.0.1:5123");
+    for (const auto &row : rows) {
+        QSettings().setValue("ServiceEnvironment", row.environment);
+        EXPECT_EQ(notifications.vasselinToGateWay(row.name), row.host)
+            << row.name << " in " << row.environment;
+    }
+    QSettings().remove("ServiceEnvironment");
+    QSettings().remove("Network/LocalhostAddress");
 }
 
 } // namespace

@@ -57,8 +57,9 @@ public:
     bool notificationsConnecting() const;
     bool hasError() const { return m_hasError; }
 
-    // The gateway's host for the account's gateway name; empty for a name that is not one DNS
-    // label, which then never receives the token.
+    // The gateway's host for the account's gateway name (the stand-in's host in the Localhost
+    // service environment); empty for a name that is not one DNS label, which then never
+    // receives the token.
     virtual QString vasselinToGateWay(const QString &name);
 
     // Whether a socket error text tells of a token the service refused (case-sensitive).
@@ -84,7 +85,7 @@ public Q_SLOTS:
 
 protected:
     void tryConnect();
-    bool openNotificationSocket(const QString &host, const QByteArray &token);
+    bool openNotificationSocket(const QString &host, int port, const QByteArray &token);
     void onStateChanged(QAbstractSocket::SocketState state);
     void onNotificationSocketError(QAbstractSocket::SocketError error);
     void onNotificationReceived(const QString &text);

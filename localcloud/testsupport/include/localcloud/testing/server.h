@@ -53,6 +53,8 @@ public:
     bool start(const ServerOptions &options = {});
     // SIGTERM, then waits for the exit; true when the service ended with exit code 0.
     bool stop();
+    // SIGKILL, as a crash ends it: nothing of the service runs after it.
+    void kill();
     // Stops and starts again with the same data folder and the same port.
     bool restart();
     bool isRunning() const;

@@ -35,10 +35,10 @@ std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name) 
     if (!name.isEmpty()) {
         // The name comes from the user token; anything but one label could point the bearer
         // token at a host outside the gateway domain ("evil.example/", "a.b", "x@y").
-        const std::optional<QString> host = gatewayHost(name);
-        if (!host)
+        const std::optional<CloudAddress> address = gatewayAddress(name);
+        if (!address)
             return std::nullopt;
-        return GatewayAddress {*host};
+        return GatewayAddress {address->host, address->port};
     }
     LOG_CRITICAL(detail::lcHttpManager, "No vasselin, falling back to internal domain");
     switch (readServiceEnvironment()) {
@@ -54,13 +54,8 @@ std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name) 
         break;
     }
     // The cloud stand-in on this machine, at the address the settings name for it.
-    const QString local = pefm::libs::settings::localhostServiceAddress();
-    const qsizetype colon = local.lastIndexOf(QLatin1Char(':'));
-    bool isPort = false;
-    const int port = colon < 0 ? -1 : local.mid(colon + 1).toInt(&isPort);
-    if (!isPort)
-        return GatewayAddress {local};
-    return GatewayAddress {local.left(colon), port};
+    const CloudAddress local = localServiceAddress();
+    return GatewayAddress {local.host, local.port};
 }
 
 } // namespace http

@@ -83,21 +83,34 @@ TEST_F(ManagerTest, addressesARequestWithoutHostToTheGatewayOrTheInternalHost)
         const char *name;
         const char *gateway;
         const char *environment;
+        // The setting of the gateway domain; none when empty.
+        const char *domain;
         const char *url;
     };
     const Row rows[] = {
-        {"gateway", "acme-01", "", "https://acme-01.gateway.corvantine.no/sync"},
-        {"production", "", "", "https://internal.cloud.corvantine.no/sync"},
-        {"staging", "", "Staging", "https://internal.cloud.staging.corvantine.no/sync"},
-        {"hardware development", "", "hwdev", "https://internal.cloud.dev.corvantine.no/sync"},
-        {"qa", "", "QA", "https://internal.cloud.qa.corvantine.no/sync"},
-        {"this machine", "", "Localhost", "https://127.0.0.1:5000/sync"},
+        {"gateway", "acme-01", "", "", "https://acme-01.gateway.corvantine.no/sync"},
+        {"gateway in staging", "acme-01", "Staging", "",
+         "https://acme-01.gateway.corvantine.no/sync"},
+        {"gateway of another domain", "acme-01", "", "gw.example.test",
+         "https://acme-01.gw.example.test/sync"},
+        // The stand-in serves every gateway name at its own address.
+        {"gateway on this machine", "acme-01", "Localhost", "gw.example.test",
+         "https://127.0.0.1:5000/sync"},
+        {"production", "", "", "", "https://internal.cloud.corvantine.no/sync"},
+        {"staging", "", "Staging", "", "https://internal.cloud.staging.corvantine.no/sync"},
+        {"hardware development", "", "hwdev", "", "https://internal.cloud.dev.corvantine.no/sync"},
+        {"qa", "", "QA", "", "https://internal.cloud.qa.corvantine.no/sync"},
+        {"this machine", "", "Localhost", "", "https://127.0.0.1:5000/sync"},
     };
     QCoreApplication::setOrganizationName("corvantine-tests");
     QCoreApplication::setApplicationName("http-tests");
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QSettings().setValue("ServiceEnvironment", row.environment);
+        if (*row.domain)
+            QSettings().setValue("Network/GatewayDomain", row.domain);
+        else
+            QSettings().remove("Network/GatewayDomain");
         provider->gateway = row.gateway;
         send(client->createRequest(http::RequestMethod::Get, "sync", http::AuthMode::None));
         EXPECT_EQ(backend->sent.back().url().toString(), row.url);

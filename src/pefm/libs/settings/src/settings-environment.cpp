@@ -26,6 +26,14 @@ QString localhostServiceAddress()
         .toString();
 }
 
+QString gatewayDomain()
+{
+    const QSettings store;
+    const QString domain
+        = store.value(QLatin1StringView("Network/GatewayDomain")).toString().trimmed();
+    return domain.isEmpty() ? QStringLiteral("gateway.corvantine.no") : domain;
+}
+
 QString readCaBundlePath()
 {
     const QSettings store;

@@ -327,6 +327,9 @@ namespace pefm::libs::settings {
 // request layer addresses the same one. The setting "Network/LocalhostAddress", by default
 // "127.0.0.1:5000". Usable on any thread.
 QString localhostServiceAddress();
+// The domain under which an account's gateway name becomes a host ("<name>.<domain>"): the
+// setting "Network/GatewayDomain", by default the cloud's own. Usable on any thread.
+QString gatewayDomain();
 // Where the sleep-screen image lies (the default of Settings::SleepScreenPath).
 QString defaultSleepScreenPath();
 // The PEM file of certificate authorities that both HTTP transports trust instead of the

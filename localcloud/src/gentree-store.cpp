@@ -1,0 +1,302 @@
+#include "gentree-store.h"
+
+#include "localcloud-log.h"
+
+#include "pestd/scope_guard.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <array>
+
+namespace localcloud {
+
+namespace {
+
+QSqlQuery prepared(const QSqlDatabase &database, const char *statement,
+                   std::initializer_list<QVariant> values)
+{
+    QSqlQuery query(database);
+    query.prepare(QLatin1String(statement));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query;
+}
+
+bool run(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    LOG_WARNING(lcLocalCloudStore, "gentree statement failed: {}", query.lastError().text());
+    return false;
+}
+
+QByteArray operationsJson(const std::vector<GentreeOperation> &operations)
+{
+    QJsonArray list;
+    for (const GentreeOperation &operation : operations)
+        list.append(QJsonObject {{"op", int(operation.kind)},
+                                 {"path", operation.path},
+                                 {"hash", QString::fromLatin1(operation.hash)},
+                                 {"sizeBytes", operation.size}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+std::vector<GentreeOperation> operationsFromJson(const QByteArray &json)
+{
+    std::vector<GentreeOperation> operations;
+    for (const QJsonValue &value : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject object = value.toObject();
+        operations.push_back(
+            {GentreeOperation::Kind(object.value("op").toInt()), object.value("path").toString(),
+             object.value("hash").toString().toLatin1(), object.value("sizeBytes").toInteger()});
+    }
+    return operations;
+}
+
+} // namespace
+
+QByteArray rollingSum(const std::vector<QByteArray> &hexHashes)
+{
+    std::array<quint64, 4> lanes {};
+    for (const QByteArray &hex : hexHashes) {
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        if (bytes.size() != 32)
+            continue;
+        for (size_t lane = 0; lane < lanes.size(); ++lane) {
+            quint64 value = 0;
+            for (int index = 0; index < 8; ++index)
+                value = (value << 8) | quint8(bytes[int(lane) * 8 + index]);
+            lanes[lane] += value;
+        }
+    }
+    QByteArray sum;
+    for (const quint64 lane : lanes) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            sum += char(quint8(lane >> shift));
+    }
+    return sum.toHex();
+}
+
+GentreeStore::GentreeStore(QSqlDatabase database) : m_database(std::move(database)) { }
+
+std::pair<qint64, QByteArray> GentreeStore::library(const QString &accountId)
+{
+    QSqlQuery generation = prepared(
+        m_database, "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
+    const qint64 current
+        = run(generation) && generation.next() ? generation.value(0).toLongLong() : 0;
+    std::vector<QByteArray> hashes;
+    for (const GentreeEntry &entry : entries(accountId, 0))
+        hashes.push_back(entry.hash);
+    return {current, rollingSum(hashes)};
+}
+
+std::vector<GentreeEntry> GentreeStore::entries(const QString &accountId, qint64 after)
+{
+    QSqlQuery query = prepared(m_database,
+                               "SELECT uuid, generation, hash, size, deleted FROM gentree_entries "
+                               "WHERE account = ? AND generation > ? ORDER BY uuid",
+                               {accountId, after});
+    std::vector<GentreeEntry> found;
+    if (!run(query))
+        return found;
+    while (query.next()) {
+        GentreeEntry entry {query.value(0).toString(), query.value(1).toLongLong(),
+                            query.value(2).toString().toLatin1(), query.value(3).toLongLong(),
+                            query.value(4).toBool()};
+        if (!entry.deleted || after > 0)
+            found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+std::optional<GentreeEntry> GentreeStore::entry(const QString &accountId, const QString &uuid)
+{
+    QSqlQuery query = prepared(m_database,
+                               "SELECT generation, hash, size, deleted FROM gentree_entries "
+                               "WHERE account = ? AND uuid = ?",
+                               {accountId, uuid});
+    if (!run(query) || !query.next())
+        return std::nullopt;
+    return GentreeEntry {uuid, query.value(0).toLongLong(), query.value(1).toString().toLatin1(),
+                         query.value(2).toLongLong(), query.value(3).toBool()};
+}
+
+std::vector<GentreeFile> GentreeStore::files(const QString &accountId, const QString &uuid)
+{
+    QSqlQuery query = prepared(m_database,
+                               "SELECT path, generation, hash, size FROM gentree_files "
+                               "WHERE account = ? AND uuid = ? ORDER BY path",
+                               {accountId, uuid});
+    std::vector<GentreeFile> found;
+    if (!run(query))
+        return found;
+    while (query.next())
+        found.push_back({query.value(0).toString(), query.value(1).toLongLong(),
+                         query.value(2).toString().toLatin1(), query.value(3).toLongLong()});
+    return found;
+}
+
+bool GentreeStore::addSession(const QString &accountId, const GentreeSession &session)
+{
+    QSqlQuery query = prepared(
+        m_database,
+        "INSERT INTO gentree_sessions (id, account, uuid, pre_generation, post_hash, ops, "
+        "received, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {QString::fromLatin1(session.id), accountId, session.uuid, session.preGeneration,
+         QString::fromLatin1(session.postHash), operationsJson(session.operations),
+         QJsonDocument(QJsonArray::fromStringList(session.received)).toJson(),
+         session.created.toMSecsSinceEpoch()});
+    return run(query);
+}
+
+std::optional<GentreeSession> GentreeStore::session(const QString &accountId, const QByteArray &id)
+{
+    QSqlQuery query = prepared(m_database,
+                               "SELECT uuid, pre_generation, post_hash, ops, received, created "
+                               "FROM gentree_sessions WHERE id = ? AND account = ?",
+                               {QString::fromLatin1(id), accountId});
+    if (!run(query) || !query.next())
+        return std::nullopt;
+    GentreeSession session;
+    session.id = id;
+    session.uuid = query.value(0).toString();
+    session.preGeneration = query.value(1).toLongLong();
+    session.postHash = query.value(2).toString().toLatin1();
+    session.operations = operationsFromJson(query.value(3).toByteArray());
+    for (const QJsonValue &path : QJsonDocument::fromJson(query.value(4).toByteArray()).array())
+        session.received.append(path.toString());
+    session.created = QDateTime::fromMSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC);
+    return session;
+}
+
+bool GentreeStore::markReceived(const QByteArray &id, const QStringList &received)
+{
+    QSqlQuery query = prepared(
+        m_database, "UPDATE gentree_sessions SET received = ? WHERE id = ?",
+        {QJsonDocument(QJsonArray::fromStringList(received)).toJson(), QString::fromLatin1(id)});
+    return run(query);
+}
+
+void GentreeStore::dropSessionsBefore(const QDateTime &time)
+{
+    QSqlQuery query = prepared(m_database, "DELETE FROM gentree_sessions WHERE created < ?",
+                               {time.toMSecsSinceEpoch()});
+    run(query);
+}
+
+std::optional<qint64> GentreeStore::raiseGeneration(const QString &accountId)
+{
+    QSqlQuery query = prepared(m_database,
+                               "INSERT INTO gentree_library (account, generation) VALUES (?, 1) "
+                               "ON CONFLICT (account) DO UPDATE SET generation = generation + 1",
+                               {accountId});
+    if (!run(query))
+        return std::nullopt;
+    QSqlQuery read = prepared(
+        m_database, "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
+    if (!run(read) || !read.next())
+        return std::nullopt;
+    return read.value(0).toLongLong();
+}
+
+std::optional<qint64> GentreeStore::currentEntryGeneration(const QString &accountId,
+                                                           const QString &uuid)
+{
+    QSqlQuery query = prepared(m_database,
+                               "SELECT generation FROM gentree_entries "
+                               "WHERE account = ? AND uuid = ?",
+                               {accountId, uuid});
+    if (!run(query))
+        return std::nullopt;
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountId,
+                                                         const GentreeSession &session)
+{
+    if (!m_database.transaction())
+        return pestd::unexpected(TreeFailure::StorageFailed);
+    bool committed = false;
+    pestd::scope_guard rollBack([&] {
+        if (!committed)
+            m_database.rollback();
+    });
+    const auto fail = [](TreeFailure failure) { return pestd::unexpected(failure); };
+    QSqlQuery drop = prepared(m_database, "DELETE FROM gentree_sessions WHERE id = ?",
+                              {QString::fromLatin1(session.id)});
+    const std::optional<qint64> current = currentEntryGeneration(accountId, session.uuid);
+    if (!current || !run(drop))
+        return fail(TreeFailure::StorageFailed);
+    if (*current != session.preGeneration) {
+        // The session goes in any case: it was opened on a state that is gone.
+        committed = m_database.commit();
+        return fail(TreeFailure::Stale);
+    }
+    const std::optional<qint64> generation = raiseGeneration(accountId);
+    if (!generation)
+        return fail(TreeFailure::StorageFailed);
+    for (const GentreeOperation &operation : session.operations) {
+        QSqlQuery change = operation.kind == GentreeOperation::Delete
+            ? prepared(m_database,
+                       "DELETE FROM gentree_files WHERE account = ? AND uuid = ? AND path = ?",
+                       {accountId, session.uuid, operation.path})
+            : prepared(m_database,
+                       "INSERT OR REPLACE INTO gentree_files (account, uuid, path, generation, "
+                       "hash, size) VALUES (?, ?, ?, ?, ?, ?)",
+                       {accountId, session.uuid, operation.path, *generation,
+                        QString::fromLatin1(operation.hash), operation.size});
+        if (!run(change))
+            return fail(TreeFailure::StorageFailed);
+    }
+    qint64 size = 0;
+    for (const GentreeFile &file : files(accountId, session.uuid))
+        size += file.size;
+    QSqlQuery stored = prepared(
+        m_database,
+        "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
+        "generation, hash, size, deleted) VALUES (?, ?, ?, ?, ?, 0)",
+        {accountId, session.uuid, *generation, QString::fromLatin1(session.postHash), size});
+    if (!run(stored) || !m_database.commit())
+        return fail(TreeFailure::StorageFailed);
+    committed = true;
+    return *generation;
+}
+
+pestd::expected<qint64, TreeFailure>
+GentreeStore::deleteEntry(const QString &accountId, const QString &uuid, qint64 preGeneration)
+{
+    if (!m_database.transaction())
+        return pestd::unexpected(TreeFailure::StorageFailed);
+    bool committed = false;
+    pestd::scope_guard rollBack([&] {
+        if (!committed)
+            m_database.rollback();
+    });
+    const std::optional<qint64> current = currentEntryGeneration(accountId, uuid);
+    if (!current)
+        return pestd::unexpected(TreeFailure::StorageFailed);
+    if (*current != preGeneration)
+        return pestd::unexpected(TreeFailure::Stale);
+    const std::optional<qint64> generation = raiseGeneration(accountId);
+    if (!generation)
+        return pestd::unexpected(TreeFailure::StorageFailed);
+    QSqlQuery files = prepared(
+        m_database, "DELETE FROM gentree_files WHERE account = ? AND uuid = ?", {accountId, uuid});
+    // The entry stays as a tombstone, so that listings of changes tell of its removal.
+    QSqlQuery tombstone = prepared(m_database,
+                                   "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
+                                   "generation, hash, size, deleted) VALUES (?, ?, ?, '', 0, 1)",
+                                   {accountId, uuid, *generation});
+    if (!run(files) || !run(tombstone) || !m_database.commit())
+        return pestd::unexpected(TreeFailure::StorageFailed);
+    committed = true;
+    return *generation;
+}
+
+} // namespace localcloud

@@ -1,0 +1,331 @@
+#include "sync-service.h"
+
+#include "blob-files.h"
+#include "checksums.h"
+#include "doc-schema.h"
+#include "localcloud-log.h"
+#include "notification-hub.h"
+#include "sync-store.h"
+
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace localcloud {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+constexpr QByteArrayView FilesPrefix = "/sync/v3/files/";
+// Schemas that the walk for missing names reads, at most: a library of that many documents
+// is far beyond what a test makes.
+constexpr int MaxWalkedSchemas = 100000;
+
+Reply withChecksum(Reply reply)
+{
+    reply.headers.emplace_back("x-goog-hash", googHashOf(reply.body));
+    return reply;
+}
+
+Reply methodNotAllowed(const char *allowed)
+{
+    Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
+    reply.headers.emplace_back("Allow", allowed);
+    return reply;
+}
+
+Reply badRequest(std::string_view id, std::string_view detail)
+{
+    return problemReply(400, id, "Bad request", detail);
+}
+
+// A "bytes=N-" range; none for any other form, which is answered with the whole blob.
+std::optional<qint64> rangeStart(const QByteArray &range)
+{
+    if (!range.startsWith("bytes=") || !range.endsWith('-'))
+        return std::nullopt;
+    const QByteArray digits = range.mid(6, range.size() - 7);
+    if (digits.isEmpty() || digits.size() > 18
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return digits.toLongLong();
+}
+
+// A JSON object body whose member of that name is a list of at most `most` items.
+pestd::expected<QJsonObject, Reply> objectWithList(const QHttpServerRequest &request,
+                                                   const char *name, int most)
+{
+    std::optional<QJsonObject> body = objectBody(request);
+    if (!body)
+        return pestd::unexpected(
+            badRequest("request/malformed-json", "the body must be a JSON object"));
+    const QJsonValue list = body->value(QLatin1String(name));
+    if (!list.isArray() || list.toArray().size() > most)
+        return pestd::unexpected(badRequest("request/invalid-field",
+                                            "'" + std::string(name) + "' must be a list of at most "
+                                                + std::to_string(most) + " items"));
+    return std::move(*body);
+}
+
+} // namespace
+
+std::optional<qint64> nonNegativeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    // Doubles hold every whole number up to 2^53 exactly; generations and sizes stay far below.
+    if (number < 0 || number > 9.0e15 || number != double(qint64(number)))
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<QJsonObject> objectBody(const QHttpServerRequest &request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(request.body());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QByteArray requestField(const QHttpServerRequest &request, QByteArrayView name)
+{
+    for (const auto &[field, value] : request.headers()) {
+        if (QByteArrayView(field).compare(name, Qt::CaseInsensitive) == 0)
+            return value.isNull() ? QByteArray("") : value;
+    }
+    return {};
+}
+
+Reply checksumRefusal()
+{
+    // Clients search the body for this exact member, with no blank after the colon, and
+    // send the upload again.
+    QJsonObject body {
+        {"type",
+         QString::fromLatin1(errorTypeBase.data(), qsizetype(errorTypeBase.size()))
+             + QStringLiteral("/sync/invalid-checksum")},
+        {"title", "Bad request"},
+        {"status", 400},
+        {"message", "invalid checksum"},
+    };
+    return {
+        400, "application/problem+json", QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
+}
+
+SyncService::SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hub,
+                         SyncSettings settings)
+    : m_store(store), m_blobs(blobs), m_hub(hub), m_settings(settings)
+{ }
+
+std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByteArrayView path,
+                                         const UserIdentity &identity)
+{
+    const Method method = request.method();
+    if (path == "/sync/v4/root")
+        return method == Method::Get ? getRoot(identity) : methodNotAllowed("GET");
+    if (path == "/sync/v3/root")
+        return method == Method::Put ? putRoot(request, identity) : methodNotAllowed("PUT");
+    if (path == "/sync/v3/missing")
+        return method == Method::Get ? missing(identity) : methodNotAllowed("GET");
+    if (path == "/sync/v3/check-files")
+        return method == Method::Post ? checkFiles(request, identity) : methodNotAllowed("POST");
+    if (path == "/sync/reports/v1")
+        return method == Method::Post ? report(request, identity) : methodNotAllowed("POST");
+    if (path.startsWith(FilesPrefix)) {
+        const QByteArrayView name = path.sliced(FilesPrefix.size());
+        if (!isBlobName(name))
+            return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
+        if (method == Method::Get)
+            return blobReply(request, identity.accountId, name);
+        if (method == Method::Put)
+            return putFile(request, identity, name);
+        return methodNotAllowed("GET, PUT");
+    }
+    return std::nullopt;
+}
+
+Reply SyncService::getRoot(const UserIdentity &identity)
+{
+    const std::optional<SyncRoot> root = m_store.root(identity.accountId);
+    if (!root)
+        return problemReply(404, "sync/root-not-found", "Not found", "the account has no root");
+    return withChecksum(jsonReply(QJsonObject {
+        {"generation", root->generation},
+        {"hash", QString::fromLatin1(root->hash)},
+        {"hasMissingHashes", !missingNames(identity.accountId).isEmpty()},
+        {"schemaVersion", m_settings.schemaVersion},
+    }));
+}
+
+Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity &identity)
+{
+    const std::optional<QJsonObject> body = objectBody(request);
+    if (!body)
+        return badRequest("request/malformed-json", "the body must be a JSON object");
+    const QByteArray hash = body->value("hash").toString().toLatin1();
+    if (!isBlobName(hash))
+        return badRequest("request/invalid-field", "'hash' must be 64 lower-case hex digits");
+    const std::optional<qint64> generation = nonNegativeNumber(body->value("generation"));
+    if (!generation)
+        return badRequest("request/invalid-field", "'generation' must be a whole number >= 0");
+    const QJsonValue broadcast = body->value("broadcast");
+    if (!broadcast.isUndefined() && !broadcast.isBool())
+        return badRequest("request/invalid-field", "'broadcast' must be true or false");
+    // The checksum covers the hash text, not the body.
+    if (crc32cFromGoogHash(requestField(request, "x-goog-hash")) != crc32c::value(hash))
+        return checksumRefusal();
+
+    const auto swapped = m_store.swapRoot(identity.accountId, *generation, hash);
+    if (!swapped) {
+        if (swapped.unwrap_error_as() == SwapFailure::Stale)
+            return problemReply(412, "sync/generation-mismatch", "Precondition failed",
+                                "the root changed since it was read");
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the root could not be saved");
+    }
+    LOG_DEBUG(lcLocalCloudSync, "account {} has root generation {}", identity.accountId,
+              swapped.unwrap_as());
+    if (broadcast.toBool())
+        m_hub.publishExcept(identity.accountId, identity.deviceRecordId, identity.deviceId,
+                            QStringLiteral("SyncComplete"));
+    return jsonReply(QJsonObject {{"generation", swapped.unwrap_as()}});
+}
+
+Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &accountId,
+                             QByteArrayView name)
+{
+    const std::optional<QByteArray> data = m_blobs.read(accountId, name, m_settings.maxBlobBytes);
+    if (!data)
+        return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
+    // Of the whole object in every answer, a part's included: clients check the whole file
+    // they put together.
+    Reply reply {200, "application/octet-stream", *data, {}};
+    reply.headers.emplace_back("x-goog-hash", googHashOf(*data));
+    reply.headers.emplace_back("accept-ranges", "bytes");
+    const QByteArray range = requestField(request, "range");
+    if (range.isNull())
+        return reply;
+    const std::optional<qint64> start = rangeStart(range);
+    if (!start)
+        return reply;
+    const QByteArray size = QByteArray::number(data->size());
+    if (*start >= data->size()) {
+        Reply refused = problemReply(416, "sync/range-not-satisfiable", "Range not satisfiable");
+        refused.headers.emplace_back("content-range", "bytes */" + size);
+        return refused;
+    }
+    reply.status = 206;
+    reply.body = data->mid(*start);
+    reply.headers.emplace_back("content-range",
+                               "bytes " + QByteArray::number(*start) + '-'
+                                   + QByteArray::number(data->size() - 1) + '/' + size);
+    return reply;
+}
+
+std::optional<Reply> SyncService::storeBlob(const QHttpServerRequest &request,
+                                            const QString &accountId, QByteArrayView name,
+                                            bool nameIsContentHash)
+{
+    const QByteArray body = request.body();
+    if (body.size() > m_settings.maxBlobBytes)
+        return problemReply(413, "request/body-too-large", "Payload too large");
+    if (crc32cFromGoogHash(requestField(request, "x-goog-hash")) != crc32c::value(body))
+        return checksumRefusal();
+    if (nameIsContentHash && sha256Hex(body) != name)
+        return badRequest("sync/hash-mismatch", "the body's SHA-256 is not the blob's name");
+    const QByteArray key = name.toByteArray();
+    // A file blob of that name holds these bytes already; a schema's name is not the hash of
+    // its text, so a schema is written again.
+    const bool stored = nameIsContentHash && m_blobs.exists(accountId, name);
+    if ((!stored && !m_blobs.write(accountId, name, body))
+        || !m_store.addBlob(accountId, key, body.size()))
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the blob could not be saved");
+    return std::nullopt;
+}
+
+Reply SyncService::putFile(const QHttpServerRequest &request, const UserIdentity &identity,
+                           QByteArrayView name)
+{
+    // The file name is the client's own text: it only tells a schema from a file here.
+    const bool schema = requestField(request, "qz-filename").endsWith(".docSchema");
+    if (std::optional<Reply> refusal = storeBlob(request, identity.accountId, name, !schema))
+        return *refusal;
+    return jsonReply(QJsonObject {});
+}
+
+QList<QByteArray> SyncService::missingNames(const QString &accountId)
+{
+    QList<QByteArray> missing;
+    const std::optional<SyncRoot> root = m_store.root(accountId);
+    if (!root)
+        return missing;
+    QSet<QByteArray> seen;
+    const auto check = [&](const QByteArray &name) {
+        if (name == EmptyContentHash || seen.contains(name))
+            return false;
+        seen.insert(name);
+        if (m_store.hasBlob(accountId, name))
+            return true;
+        missing.append(name);
+        return false;
+    };
+    if (!check(root->hash))
+        return missing;
+    const auto schema = [&](const QByteArray &name) {
+        return m_blobs.read(accountId, name, m_settings.maxBlobBytes).value_or(QByteArray());
+    };
+    int walked = 0;
+    for (const QByteArray &entry : schemaChildNames(schema(root->hash))) {
+        if (!check(entry) || ++walked > MaxWalkedSchemas)
+            continue;
+        for (const QByteArray &file : schemaChildNames(schema(entry)))
+            check(file);
+    }
+    return missing;
+}
+
+Reply SyncService::missing(const UserIdentity &identity)
+{
+    QJsonArray hashes;
+    for (const QByteArray &name : missingNames(identity.accountId))
+        hashes.append(QString::fromLatin1(name));
+    return withChecksum(jsonReply(QJsonObject {{"hashes", hashes}}));
+}
+
+Reply SyncService::checkFiles(const QHttpServerRequest &request, const UserIdentity &identity)
+{
+    const auto body = objectWithList(request, "files", m_settings.maxCheckedFiles);
+    if (!body)
+        return body.unwrap_error_as();
+    QJsonArray missingFiles;
+    for (const QJsonValue &file : body->value("files").toArray()) {
+        const QByteArray name = file.toString().toLatin1();
+        if (!file.isString() || !isBlobName(name))
+            return badRequest("request/invalid-field",
+                              "'files' holds names of 64 lower-case hex digits");
+        if (!m_store.hasBlob(identity.accountId, name))
+            missingFiles.append(file);
+    }
+    return withChecksum(jsonReply(QJsonObject {{"missingFiles", missingFiles}}));
+}
+
+Reply SyncService::report(const QHttpServerRequest &request, const UserIdentity &identity)
+{
+    if (m_settings.refuseReports)
+        return problemReply(410, "sync/reports-gone", "Gone", "sync reports are not taken");
+    const auto body = objectWithList(request, "messages", m_settings.maxReportMessages);
+    if (!body)
+        return body.unwrap_error_as();
+    if (!m_store.addReport(identity.accountId, identity.deviceId,
+                           QJsonDocument(body.unwrap_as()).toJson(QJsonDocument::Compact)))
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the report could not be saved");
+    return jsonReply(QJsonObject {});
+}
+
+} // namespace localcloud

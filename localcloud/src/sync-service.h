@@ -1,0 +1,83 @@
+#pragma once
+
+// The "sync1_5" calls: the account's root (read, and replaced by compare-and-swap of its
+// generation), its blobs and document schemas by name, what of them is missing, and the
+// clients' sync reports. A root update that asks for it tells the account's other devices
+// that a sync finished.
+
+#include "cloud.h"
+#include "problem.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include <optional>
+
+class QHttpServerRequest;
+
+namespace localcloud {
+
+class BlobFiles;
+class NotificationHub;
+class SyncStore;
+
+struct SyncSettings
+{
+    // The largest blob or schema that is stored and served; the gate refuses larger bodies.
+    qint64 maxBlobBytes = 64 * 1024 * 1024;
+    // Names that one check-files request may ask about.
+    int maxCheckedFiles = 500;
+    int maxReportMessages = 100;
+    // Reports are refused with 410, which turns reporting off in the client.
+    bool refuseReports = false;
+    int schemaVersion = 3;
+};
+
+// A JSON number that is a whole number from 0 to 2^53, the form of generations and sizes.
+std::optional<qint64> nonNegativeNumber(const QJsonValue &value);
+// The request's body when it is a JSON object.
+std::optional<QJsonObject> objectBody(const QHttpServerRequest &request);
+// The value of the request's first field of that name, any case; null when it has none.
+QByteArray requestField(const QHttpServerRequest &request, QByteArrayView name);
+
+// The refusal that clients read as a damaged upload and send again.
+Reply checksumRefusal();
+
+class SyncService
+{
+public:
+    SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hub, SyncSettings settings);
+
+    // None when the path is none of the sync calls.
+    std::optional<Reply> handle(const QHttpServerRequest &request, QByteArrayView path,
+                                const UserIdentity &identity);
+
+    // A blob's body for a GET, with its checksum, and only the part that a "bytes=N-" range
+    // asks for; shared with the generation tree's file download.
+    Reply blobReply(const QHttpServerRequest &request, const QString &accountId,
+                    QByteArrayView name);
+    // Checks an upload's checksum, and the name when it must be the body's SHA-256, and
+    // stores it; a refusal otherwise.
+    std::optional<Reply> storeBlob(const QHttpServerRequest &request, const QString &accountId,
+                                   QByteArrayView name, bool nameIsContentHash);
+
+    const SyncSettings &settings() const { return m_settings; }
+
+private:
+    Reply getRoot(const UserIdentity &identity);
+    Reply putRoot(const QHttpServerRequest &request, const UserIdentity &identity);
+    Reply putFile(const QHttpServerRequest &request, const UserIdentity &identity,
+                  QByteArrayView name);
+    Reply missing(const UserIdentity &identity);
+    Reply checkFiles(const QHttpServerRequest &request, const UserIdentity &identity);
+    Reply report(const QHttpServerRequest &request, const UserIdentity &identity);
+    // The names that the account's root references, through its schemas, and that it lacks.
+    QList<QByteArray> missingNames(const QString &accountId);
+
+    SyncStore &m_store;
+    BlobFiles &m_blobs;
+    NotificationHub &m_hub;
+    SyncSettings m_settings;
+};
+
+} // namespace localcloud

@@ -1,0 +1,163 @@
+#include "sync-store.h"
+
+#include "localcloud-log.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace localcloud {
+
+namespace {
+
+constexpr const char *Schema[] = {
+    "CREATE TABLE IF NOT EXISTS roots (account TEXT PRIMARY KEY, hash TEXT NOT NULL, "
+    "generation INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS blobs (account TEXT NOT NULL, name TEXT NOT NULL, "
+    "size INTEGER NOT NULL, PRIMARY KEY (account, name))",
+    "CREATE TABLE IF NOT EXISTS reports (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "account TEXT NOT NULL, device TEXT NOT NULL, body BLOB NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS gentree_library (account TEXT PRIMARY KEY, "
+    "generation INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS gentree_entries (account TEXT NOT NULL, uuid TEXT NOT NULL, "
+    "generation INTEGER NOT NULL, hash TEXT NOT NULL, size INTEGER NOT NULL, "
+    "deleted INTEGER NOT NULL, PRIMARY KEY (account, uuid))",
+    "CREATE TABLE IF NOT EXISTS gentree_files (account TEXT NOT NULL, uuid TEXT NOT NULL, "
+    "path TEXT NOT NULL, generation INTEGER NOT NULL, hash TEXT NOT NULL, "
+    "size INTEGER NOT NULL, PRIMARY KEY (account, uuid, path))",
+    "CREATE TABLE IF NOT EXISTS gentree_sessions (id TEXT PRIMARY KEY, account TEXT NOT NULL, "
+    "uuid TEXT NOT NULL, pre_generation INTEGER NOT NULL, post_hash TEXT NOT NULL, "
+    "ops BLOB NOT NULL, received BLOB NOT NULL, created INTEGER NOT NULL)",
+};
+
+} // namespace
+
+SyncStore::SyncStore() : m_connection(QUuid::createUuid().toString(QUuid::WithoutBraces)) { }
+
+SyncStore::~SyncStore()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+pestd::expected<void, QString> SyncStore::open(const QString &path)
+{
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_database.setDatabaseName(path);
+    if (!m_database.open())
+        return pestd::unexpected(
+            QStringLiteral("cannot open %1: %2").arg(path, m_database.lastError().text()));
+    QSqlQuery query(m_database);
+    // Write-ahead logging with full syncs: a commit that returned is on disk, and a reader
+    // never waits for a writer.
+    for (const char *statement :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+        if (!query.exec(QLatin1String(statement)))
+            return pestd::unexpected(
+                QStringLiteral("cannot set up %1: %2").arg(path, query.lastError().text()));
+    }
+    for (const char *statement : Schema) {
+        if (!query.exec(QLatin1String(statement)))
+            return pestd::unexpected(QStringLiteral("cannot make the tables of %1: %2")
+                                         .arg(path, query.lastError().text()));
+    }
+    return {};
+}
+
+std::optional<SyncRoot> SyncStore::root(const QString &accountId)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT hash, generation FROM roots WHERE account = ?"));
+    query.addBindValue(accountId);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return SyncRoot {query.value(0).toString().toLatin1(), query.value(1).toLongLong()};
+}
+
+pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountId, qint64 expected,
+                                                         const QByteArray &hash)
+{
+    if (!m_database.transaction())
+        return pestd::unexpected(SwapFailure::StorageFailed);
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT generation FROM roots WHERE account = ?"));
+    query.addBindValue(accountId);
+    if (!query.exec()) {
+        m_database.rollback();
+        return pestd::unexpected(SwapFailure::StorageFailed);
+    }
+    const qint64 current = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    if (current != expected) {
+        m_database.rollback();
+        return pestd::unexpected(SwapFailure::Stale);
+    }
+    const qint64 next = current + 1;
+    query.prepare(QStringLiteral("INSERT INTO roots (account, hash, generation) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (account) DO UPDATE SET hash = excluded.hash, "
+                                 "generation = excluded.generation"));
+    query.addBindValue(accountId);
+    query.addBindValue(QString::fromLatin1(hash));
+    query.addBindValue(next);
+    if (!query.exec() || !m_database.commit()) {
+        LOG_WARNING(lcLocalCloudStore, "root not stored: {}", query.lastError().text());
+        m_database.rollback();
+        return pestd::unexpected(SwapFailure::StorageFailed);
+    }
+    return next;
+}
+
+bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64 size)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO blobs (account, name, size) "
+                                 "VALUES (?, ?, ?)"));
+    query.addBindValue(accountId);
+    query.addBindValue(QString::fromLatin1(name));
+    query.addBindValue(size);
+    if (!query.exec()) {
+        LOG_WARNING(lcLocalCloudStore, "blob not indexed: {}", query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool SyncStore::hasBlob(const QString &accountId, const QByteArray &name)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT 1 FROM blobs WHERE account = ? AND name = ?"));
+    query.addBindValue(accountId);
+    query.addBindValue(QString::fromLatin1(name));
+    return query.exec() && query.next();
+}
+
+bool SyncStore::addReport(const QString &accountId, const QString &deviceId, const QByteArray &body)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("INSERT INTO reports (account, device, body) VALUES (?, ?, ?)"));
+    query.addBindValue(accountId);
+    query.addBindValue(deviceId);
+    query.addBindValue(body);
+    if (!query.exec()) {
+        LOG_WARNING(lcLocalCloudStore, "report not stored: {}", query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+std::vector<StoredReport> SyncStore::reports(const QString &accountId)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT device, body FROM reports WHERE account = ? ORDER BY id"));
+    query.addBindValue(accountId);
+    std::vector<StoredReport> found;
+    if (!query.exec())
+        return found;
+    while (query.next())
+        found.push_back({query.value(0).toString(), query.value(1).toByteArray()});
+    return found;
+}
+
+} // namespace localcloud

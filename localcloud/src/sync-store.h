@@ -1,0 +1,69 @@
+#pragma once
+
+// What the sync calls keep, in one SQLite database of the data folder ("sync.sqlite"): each
+// account's root (its hash and generation), the index of its stored blobs, the sync reports
+// and the entries, files and sessions of the generation tree. Every change is one transaction;
+// a change that reports success is on disk.
+
+#include "pestd/expected.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace localcloud {
+
+struct SyncRoot
+{
+    QByteArray hash;
+    qint64 generation = 0;
+};
+
+enum class SwapFailure {
+    // The generation sent is not the account's current one.
+    Stale,
+    StorageFailed,
+};
+
+struct StoredReport
+{
+    QString deviceId;
+    QByteArray body;
+};
+
+class SyncStore
+{
+public:
+    SyncStore();
+    ~SyncStore();
+
+    SyncStore(const SyncStore &) = delete;
+    SyncStore &operator=(const SyncStore &) = delete;
+
+    pestd::expected<void, QString> open(const QString &path);
+
+    // None for an account that never stored a root.
+    std::optional<SyncRoot> root(const QString &accountId);
+    // Stores the hash when `expected` is the current generation (0 for an account without a
+    // root) and returns the next generation; the read and the write are one transaction.
+    pestd::expected<qint64, SwapFailure> swapRoot(const QString &accountId, qint64 expected,
+                                                  const QByteArray &hash);
+
+    bool addBlob(const QString &accountId, const QByteArray &name, qint64 size);
+    bool hasBlob(const QString &accountId, const QByteArray &name);
+
+    bool addReport(const QString &accountId, const QString &deviceId, const QByteArray &body);
+    // Oldest first.
+    std::vector<StoredReport> reports(const QString &accountId);
+
+    QSqlDatabase &database() { return m_database; }
+
+private:
+    QString m_connection;
+    QSqlDatabase m_database;
+};
+
+} // namespace localcloud

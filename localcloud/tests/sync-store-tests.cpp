@@ -1,0 +1,135 @@
+// The sync store and the blob files on their own: accounts see only their own roots and
+// blobs, and a blob whose write fails is not there afterwards.
+
+#include "blob-files.h"
+#include "checksums.h"
+#include "sync-store.h"
+
+#include "failing-replace.h"
+
+#include "testsupport/fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace localcloud;
+
+using lctest::FailingReplace;
+
+const QString Alice = QStringLiteral("local|alice");
+const QString Bob = QStringLiteral("local|bob");
+
+TEST(LocalCloudSyncStore, accountsSeeOnlyTheirOwnRootsBlobsAndReports)
+{
+    qztest::TempDir dir;
+    SyncStore store;
+    ASSERT_TRUE(store.open(dir.filePath("sync.sqlite")).has_value());
+    FileSystem fileSystem;
+    BlobFiles blobs(fileSystem, dir.filePath("blobs"));
+    const QByteArray data = "alice's page";
+    const QByteArray name = sha256Hex(data);
+
+    ASSERT_TRUE(store.swapRoot(Alice, 0, name).has_value());
+    ASSERT_TRUE(blobs.write(Alice, name, data));
+    ASSERT_TRUE(store.addBlob(Alice, name, data.size()));
+    ASSERT_TRUE(store.addReport(Alice, "desktop-1", "{}"));
+
+    EXPECT_FALSE(store.root(Bob).has_value());
+    EXPECT_FALSE(store.hasBlob(Bob, name));
+    EXPECT_FALSE(blobs.exists(Bob, name));
+    EXPECT_FALSE(blobs.read(Bob, name, 1000).has_value());
+    EXPECT_TRUE(store.reports(Bob).empty());
+    // Bob's first root starts at his own generation 0, whatever Alice's is.
+    EXPECT_EQ(store.swapRoot(Bob, 0, name).unwrap_as(), 1);
+    EXPECT_EQ(store.swapRoot(Alice, 1, name).unwrap_as(), 2);
+    EXPECT_EQ(blobs.read(Alice, name, 1000).value_or(QByteArray()), data);
+    // Larger than allowed is refused, not cut.
+    EXPECT_FALSE(blobs.read(Alice, name, data.size() - 1).has_value());
+}
+
+TEST(LocalCloudSyncStore, swapTakesOnlyTheCurrentGenerationAndSurvivesReopening)
+{
+    qztest::TempDir dir;
+    const QByteArray first = sha256Hex("first"), second = sha256Hex("second");
+    {
+        SyncStore store;
+        ASSERT_TRUE(store.open(dir.filePath("sync.sqlite")).has_value());
+        const struct
+        {
+            const char *name;
+            qint64 expected;
+            QByteArray hash;
+            std::optional<qint64> generation;
+        } rows[] = {
+            {"ahead of a new account", 1, first, std::nullopt},
+            {"new account", 0, first, 1},
+            {"again from 0", 0, second, std::nullopt},
+            {"from the current", 1, second, 2},
+            {"behind", 1, first, std::nullopt},
+            {"ahead", 5, first, std::nullopt},
+        };
+        for (const auto &row : rows) {
+            const auto swapped = store.swapRoot(Alice, row.expected, row.hash);
+            EXPECT_EQ(swapped.has_value(), row.generation.has_value()) << row.name;
+            if (swapped && row.generation) {
+                EXPECT_EQ(swapped.unwrap_as(), *row.generation) << row.name;
+            }
+            if (!swapped) {
+                EXPECT_EQ(swapped.unwrap_error_as(), SwapFailure::Stale) << row.name;
+            }
+        }
+    }
+    SyncStore reopened;
+    ASSERT_TRUE(reopened.open(dir.filePath("sync.sqlite")).has_value());
+    const std::optional<SyncRoot> root = reopened.root(Alice);
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(root->hash, second);
+    EXPECT_EQ(root->generation, 2);
+}
+
+TEST(LocalCloudSyncStore, blobWhoseWriteFailsIsNotThere)
+{
+    qztest::TempDir dir;
+    FailingReplace fileSystem;
+    BlobFiles blobs(fileSystem, dir.filePath("blobs"));
+    const QByteArray data = "never whole";
+    fileSystem.failing = true;
+    EXPECT_FALSE(blobs.write(Alice, sha256Hex(data), data));
+    EXPECT_FALSE(blobs.exists(Alice, sha256Hex(data)));
+    fileSystem.failing = false;
+    EXPECT_TRUE(blobs.write(Alice, sha256Hex(data), data));
+    EXPECT_EQ(blobs.read(Alice, sha256Hex(data), 100).value_or(QByteArray()), data);
+}
+
+TEST(LocalCloudChecksums, crc32cAndItsFieldAreThoseThatClientsCompute)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        quint32 crc;
+        QByteArray field;
+    } rows[] = {
+        {"nothing", "", 0, "crc32c=AAAAAA=="},
+        // The check value of CRC-32C.
+        {"123456789", "123456789", 0xe3069283, "crc32c=4waSgw=="},
+        {"32 zeros", QByteArray(32, '\0'), 0x8a9136aa, "crc32c=ipE2qg=="},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(crc32c::value(row.data), row.crc) << row.name;
+        EXPECT_EQ(googHashOf(row.data), row.field) << row.name;
+        EXPECT_EQ(crc32cFromGoogHash(row.field), row.crc) << row.name;
+        // Continuing over a split gives the same.
+        const qsizetype half = row.data.size() / 2;
+        EXPECT_EQ(crc32c::extend(crc32c::value(row.data.left(half)), row.data.mid(half)), row.crc)
+            << row.name;
+    }
+    EXPECT_EQ(crc32cFromGoogHash("md5=AAAAAAAAAAAAAAAAAAAAAA==, CRC32C=4waSgw=="), 0xe3069283);
+    EXPECT_EQ(crc32cFromGoogHash("crc32c=AAAAAA==,crc32c=4waSgw=="), 0xe3069283);
+    EXPECT_FALSE(crc32cFromGoogHash("crc32c=AAAA").has_value());
+    EXPECT_FALSE(crc32cFromGoogHash("crc32c=!!!!!!==").has_value());
+    EXPECT_FALSE(crc32cFromGoogHash("").has_value());
+}
+
+} // namespace
