@@ -1,5 +1,6 @@
 #include "state-action/build-local-tree-action.h"
 
+#include "node-tree-dump.h"
 #include "sync-log.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,7 @@ void BuildLocalTreeAction::buildChunkOfLocalTree()
                   ms(m_builder->fsIterationTime), ms(m_builder->fileHashingTime),
                   ms(m_builder->dirHashingTime), ms(m_builder->lockingTime));
         m_builder.reset();
+        printNodeTree(TreeState::Local, m_context->tree().root);
         finishAndContinue();
         return;
     }

@@ -3,6 +3,7 @@
 #include "hash-helper.h"
 #include "hash.h"
 #include "job/download-schema-job.h"
+#include "node-tree-dump.h"
 #include "optional-format.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
@@ -324,6 +325,7 @@ void BuildServerTreeAction::buildFinished()
                      formatOptional(server.version()), entry->children().size(),
                      entry->hash(Location::Local).size(), toReadable(entry->markers()),
                      toHex(entry->markers()));
+        LOG_CRITICAL(lcSynchronizer, "failing entry tree:\n{}", dumpEntry(*entry));
         rollbackEntry(root, *entry);
         entry->mark(Marker::ForceSync);
     }
