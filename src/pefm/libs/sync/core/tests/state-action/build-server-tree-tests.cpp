@@ -144,6 +144,58 @@ TEST_F(BuildServerTreeTest, DownloadedRootSchemaKeepsThePreviousTree)
     }
 }
 
+// A path from the cloud that would leave its document never becomes a node: the document is
+// rolled back and the refusal reported.
+TEST_F(BuildServerTreeTest, CloudPathsThatLeaveTheirDocumentAreRefused)
+{
+    // Each row its own document, so the report's rate limit sees new keys.
+    const struct
+    {
+        const char *name;
+        int doc;
+        QByteArray path;
+    } rows[] = {
+        {"parent", 10, serverDoc(10).data() + "/../../etc"},
+        {"absolute", 12, "/etc/passwd"},
+        {"backslash", 14, serverDoc(14).data() + "\\x.qz"},
+        {"other entry", 16, serverDoc(17).data() + "/p.qz"},
+    };
+    for (const auto &row : rows) {
+        const entry::Id doc = serverDoc(row.doc);
+        m_context.m_tree = StateTree();
+        m_report.sendReports({});
+        EntryNode source(doc);
+        source.getOrCreateChild(row.path).hash(Location::Server) = NodeHash(digest('x'), 1, 1);
+        const QByteArray entrySchema
+            = createSchema(source, Location::Server, SchemaVersion::hashOfHashesV3);
+
+        RootNode listing;
+        listing.getOrCreateEntry(doc).hash(Location::Server)
+            = NodeHash(hashData(entrySchema).toByteArray(), 1, 1);
+        const QByteArray rootSchema
+            = createSchema(listing, Location::Server, SchemaVersion::hashOfHashesV3);
+        RootNode &root = m_context.m_tree.root;
+        root.hash(Location::Server) = NodeHash(hashData(rootSchema).toByteArray(), 0, 0);
+
+        step().execute();
+        auto rootJobs = queuedJobs();
+        ASSERT_EQ(rootJobs.size(), 1u) << row.name;
+        answer(*rootJobs[0], rootSchema);
+        auto entryJobs = queuedJobs();
+        ASSERT_EQ(entryJobs.size(), 1u) << row.name;
+        answer(*entryJobs[0], entrySchema);
+        QCoreApplication::processEvents();
+
+        const EntryNode *entry = root.findEntry(doc);
+        ASSERT_NE(entry, nullptr) << row.name;
+        EXPECT_TRUE(entry->isMarked(Marker::Rollback)) << row.name;
+        EXPECT_EQ(entry->findChild(row.path), nullptr) << row.name;
+        ASSERT_FALSE(m_report.messages().empty()) << row.name;
+        EXPECT_EQ(m_report.messages()[0].type, SyncReport::Type(SyncReport::ErrorType::SchemaError))
+            << row.name;
+    }
+}
+
 TEST_F(BuildServerTreeTest, RootSchemaFailures)
 {
     RootNode &root = m_context.m_tree.root;
