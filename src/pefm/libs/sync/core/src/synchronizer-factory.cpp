@@ -11,6 +11,7 @@
 #include "state-action/resolve-tree-action.h"
 #include "state-action/save-previous-tree-action.h"
 #include "state-action/simple-actions.h"
+#include "state-action/transfers-and-removal.h"
 #include "state-action/update-server-root-actions.h"
 
 #include "pestd/assert.h"
@@ -36,6 +37,9 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ResolveTreeAction>(args);
         case sync1_5::State::CheckDownloads:
             return std::make_unique<CheckDownloadsAction>(args);
+        case sync1_5::State::TransfersAndRemoval:
+            return std::make_unique<TransfersAndRemovalAction>(args, networkPair(), jobContext(),
+                                                               *batchStartTime(), pendingRequest());
         case sync1_5::State::UpdateServerRootSchema:
             return std::make_unique<UpdateServerRootSchemaAction>(args, networkPair(),
                                                                   jobContext());
