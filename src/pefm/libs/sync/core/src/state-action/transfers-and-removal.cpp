@@ -1,5 +1,6 @@
 #include "state-action/transfers-and-removal.h"
 
+#include "cloudarchive.h"
 #include "entry-node.h"
 #include "hash-helper.h"
 #include "job/download-blob-job.h"
@@ -563,7 +564,11 @@ void TransfersAndRemovalAction::finishTransferredEntry(EntryNode &entry,
     const entry::Id id = entry.id();
     LOG_DEBUG(lcSynchronizer, "finish transferred entry: {} {}", id, updatedPaths.size());
     ExecuteRequest &request = m_context->request();
-    if (request.toArchive.erase(id) > 0) {
+    if (request.toUnarchive.erase(id) > 0) {
+        removeArchiveMarkers(entry::Files(m_basePath, id), entry);
+        updatedPaths.push_back(id + u".metadata");
+        LOG_WARNING(lcSynchronizer, "re-downloaded: {}", id);
+    } else if (request.toArchive.erase(id) > 0) {
         m_context->archivedEntries()[id] = std::move(updatedPaths);
         return;
     }
