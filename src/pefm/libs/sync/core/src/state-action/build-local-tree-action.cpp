@@ -125,6 +125,7 @@ void BuildLocalTreeAction::builderFinishedWithLockedEntry(EntryNode &entry)
     for (const auto &child : entry.children())
         refresh(*child);
 
+    handleArchiving(entry);
     if (auto checked = checkFileIntegrity(entry); !checked) {
         setNodeFailure(entry::file::Path(entry.path()), checked.unwrap_error_as());
         return;

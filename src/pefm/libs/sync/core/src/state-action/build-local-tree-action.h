@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace entry {
+class Files;
+}
+
 namespace qzsync {
 
 class BuildLocalTreeAction : public StateAction
@@ -35,6 +39,10 @@ private:
     createLocalTreeBuilder();
     void buildChunkOfLocalTree();
     void builderFinishedWithLockedEntry(EntryNode &entry);
+
+    // Archiving.
+    void handleArchiving(EntryNode &entry);
+    bool handleMismatchInArchiving(EntryNode &entry, const entry::Files &files);
 
     // Local tree checks.
     void bumpSchemaVersionOnRequest();

@@ -1,5 +1,6 @@
 #include "state-action/save-previous-tree-action.h"
 
+#include "cloudarchive.h"
 #include "common.h"
 #include "hash-helper.h"
 #include "node-tree-dump.h"
@@ -32,7 +33,14 @@ void SavePreviousTreeAction::finishArchiving()
 {
     RootNode &root = m_context->tree().root;
     for (const auto &[id, paths] : std::exchange(m_context->archivedEntries(), {})) {
-        (void)QZSYNC_GET_ENTRY(root, id);
+        EntryNode &entry = QZSYNC_GET_ENTRY(root, id);
+        const std::optional<ArchiveError> error
+            = qzsync::finishArchiving(entry::Files(m_basePath, id), entry);
+        if (!error)
+            LOG_INFO(lcSynchronizer, "finished archiving: {}", entry.path());
+        else
+            LOG_WARNING(lcSynchronizer, "failed archiving: {} with result:{}", entry.path(),
+                        *error);
         m_lockedEntries.unlock(id);
         Q_EMIT archiveStateChanged(id, paths);
     }

@@ -156,4 +156,30 @@ TEST_F(BuildLocalTreeTest, SchemaMigrationAtCloudRequest)
     }
 }
 
+TEST_F(BuildLocalTreeTest, ArchiveRequestsOfAHashedDocument)
+{
+    // Both asked: unarchiving wins and the archive request stays for later.
+    addDocument(0);
+    m_context.m_request.toArchive.insert(localDoc(0));
+    m_context.m_request.toUnarchive.insert(localDoc(0));
+    ASSERT_EQ(run(), true);
+    EXPECT_TRUE(m_context.m_request.toArchive.contains(localDoc(0)));
+
+    // A token on disk that the tree does not know: the state is repaired, both requests go.
+    m_locker.unlockAll();
+    m_context.m_tree = StateTree();
+    m_context.m_tree.metadata.version = 8;
+    addDocument(1);
+    m_dir.writeFile(localDoc(1).toString() + ".cloudarchive", "");
+    m_context.m_request.toArchive = {localDoc(1)};
+    m_context.m_request.toUnarchive = {localDoc(1)};
+    qztest::CategoryLogCapture log("qz.synchronizer");
+    ASSERT_EQ(run(), true);
+    EXPECT_FALSE(m_context.m_request.toArchive.contains(localDoc(1))
+                 && m_context.m_request.toUnarchive.contains(localDoc(1)));
+    EXPECT_FALSE(log.messages(QtWarningMsg)
+                     .filter("mismatch with node marking and token on disk")
+                     .isEmpty());
+}
+
 } // namespace
