@@ -8,6 +8,10 @@ namespace qzsync {
 
 void finalizeUnchangedTree(RootNode &root)
 {
+    LOG_DEBUG(lcSynchronizer,
+              "Root local hash matches server hash (hash={}). Library is unchanged. "
+              "Finishing sync early.",
+              root.hash(Location::Local));
     root.hash(Location::Final) = root.hash(Location::Local);
     for (const auto &entry : root.entries()) {
         entry->hash(Location::Final) = entry->hash(Location::Local);
@@ -38,10 +42,6 @@ void ResolveTreeAction::execute()
         && (settings.schemaVersion != SchemaVersion::hashOfHashesV3 || childrenMatch)
         && !schemaUpload) {
         finalizeUnchangedTree(root);
-        LOG_DEBUG(lcSynchronizer,
-                  "Root local hash matches server hash (hash={}). Library is unchanged. "
-                  "Finishing sync early.",
-                  root.hash(Location::Local));
         finishEarly();
         return;
     }

@@ -1,11 +1,10 @@
 #include "checksum-helpers.h"
-#include "fake-sync-context.h"
 #include "hash-helper.h"
 #include "job/download-schema-job.h"
-#include "job/job-fixture.h"
 #include "reply-support.h"
 #include "schema-helpers.h"
 #include "state-action/build-server-tree-action.h"
+#include "state-action/network-step-fixture.h"
 #include "sync-test-support.h"
 
 #include "filesystem/file-system.h"
@@ -27,30 +26,19 @@ entry::Id serverDoc(int n)
     return entry::Id(fmt::format("00000000-0000-4000-8000-{:012}", n + 700));
 }
 
-class BuildServerTreeTest : public synctest::ClientFixture
+class BuildServerTreeTest : public synctest::NetworkStepFixture
 {
 protected:
-    void SetUp() override
-    {
-        synctest::ClientFixture::SetUp();
-        qRegisterMetaType<qzsync::Status>();
-        // Jobs stay queued: the test answers them itself.
-        m_worker = std::make_unique<NetworkWorker>(client.get(), 0);
-        m_locker = std::make_unique<EntryLocker>();
-    }
     void TearDown() override
     {
         m_step.reset();
-        m_locker.reset();
-        m_worker.reset();
-        synctest::ClientFixture::TearDown();
+        synctest::NetworkStepFixture::TearDown();
     }
 
     BuildServerTreeAction &step(bool minimal = false)
     {
-        m_step = std::make_unique<BuildServerTreeAction>(
-            StateActionArgs {&m_context, m_dir.path() + "/", nullptr, *m_locker, m_report},
-            NetworkPair {*client, *m_worker}, JobContext {"s", 1, 0}, minimal);
+        m_step = std::make_unique<BuildServerTreeAction>(stepArgs(), network(),
+                                                         JobContext {"s", 1, 0}, minimal);
         m_succeeded = std::make_unique<QSignalSpy>(m_step.get(), &StateAction::actionSucceeded);
         m_failed = std::make_unique<QSignalSpy>(m_step.get(), &StateAction::syncFailed);
         return *m_step;
@@ -71,12 +59,6 @@ protected:
         job.onRequestFinished(synctest::makeReply(200, headers, schema));
     }
 
-    FileSystem m_fs;
-    qztest::TempDir m_dir;
-    synctest::FakeSyncContext m_context;
-    SyncReport m_report {nullptr, SyncReport::engineConfig()};
-    std::unique_ptr<NetworkWorker> m_worker;
-    std::unique_ptr<EntryLocker> m_locker;
     std::unique_ptr<BuildServerTreeAction> m_step;
     std::unique_ptr<QSignalSpy> m_succeeded;
     std::unique_ptr<QSignalSpy> m_failed;

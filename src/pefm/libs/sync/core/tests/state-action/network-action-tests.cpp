@@ -1,6 +1,5 @@
-#include "fake-sync-context.h"
-#include "job/job-fixture.h"
 #include "state-action/network-action.h"
+#include "state-action/network-step-fixture.h"
 #include "sync-test-support.h"
 
 #include "entryfile/entry-files.h"
@@ -31,38 +30,22 @@ protected:
     void onAbort() override { ++aborts; }
 };
 
-class NetworkActionTest : public synctest::ClientFixture
+class NetworkActionTest : public synctest::NetworkStepFixture
 {
 protected:
+    NetworkActionTest() : synctest::NetworkStepFixture(2) { }
+
     void SetUp() override
     {
-        synctest::ClientFixture::SetUp();
-        qRegisterMetaType<qzsync::Status>();
+        synctest::NetworkStepFixture::SetUp();
         m_context.m_tree.root.getOrCreateEntry(kNetDoc);
-        m_worker = std::make_unique<NetworkWorker>(client.get(), 2);
-        m_locker = std::make_unique<EntryLocker>(EntryLocker::Config {
-            m_dir.path() + "/", 8, &m_context.m_tree, false, &m_context.m_request});
-    }
-    void TearDown() override
-    {
-        m_locker.reset();
-        m_worker.reset();
-        synctest::ClientFixture::TearDown();
     }
 
     std::unique_ptr<NetworkStepProbe> makeStep()
     {
-        return std::make_unique<NetworkStepProbe>(
-            StateActionArgs {&m_context, m_dir.path() + "/", nullptr, *m_locker, m_report},
-            NetworkPair {*client, *m_worker}, JobContext {"sync", 3, 99});
+        return std::make_unique<NetworkStepProbe>(stepArgs(), network(),
+                                                  JobContext {"sync", 3, 99});
     }
-
-    FileSystem m_fs;
-    qztest::TempDir m_dir;
-    synctest::FakeSyncContext m_context;
-    SyncReport m_report {nullptr, SyncReport::engineConfig()};
-    std::unique_ptr<NetworkWorker> m_worker;
-    std::unique_ptr<EntryLocker> m_locker;
 };
 
 TEST_F(NetworkActionTest, FailurePolicy)

@@ -1,7 +1,6 @@
-#include "fake-sync-context.h"
 #include "hash-helper.h"
-#include "job/job-fixture.h"
 #include "job/upload-schema-job.h"
+#include "state-action/network-step-fixture.h"
 #include "state-action/update-server-root-actions.h"
 #include "sync-test-support.h"
 
@@ -23,15 +22,12 @@ entry::Id rootDoc(int n)
     return entry::Id(fmt::format("00000000-0000-4000-8000-{:012}", n + 900));
 }
 
-class UpdateServerRootTest : public synctest::ClientFixture
+class UpdateServerRootTest : public synctest::NetworkStepFixture
 {
 protected:
     void SetUp() override
     {
-        synctest::ClientFixture::SetUp();
-        qRegisterMetaType<qzsync::Status>();
-        m_worker = std::make_unique<NetworkWorker>(client.get(), 0);
-        m_locker = std::make_unique<EntryLocker>();
+        synctest::NetworkStepFixture::SetUp();
         RootNode &root = m_context.m_tree.root;
         for (int i = 0; i < 2; ++i) {
             EntryNode &entry = root.getOrCreateEntry(rootDoc(i));
@@ -42,26 +38,12 @@ protected:
                                                      SchemaVersion::hashOfHashesV3)
                                           .first;
     }
-    void TearDown() override
-    {
-        m_locker.reset();
-        m_worker.reset();
-        synctest::ClientFixture::TearDown();
-    }
 
     std::unique_ptr<UpdateServerRootSchemaAction> makeStep()
     {
-        return std::make_unique<UpdateServerRootSchemaAction>(
-            StateActionArgs {&m_context, m_dir.path() + "/", nullptr, *m_locker, m_report},
-            NetworkPair {*client, *m_worker}, JobContext {"s", 1, 0});
+        return std::make_unique<UpdateServerRootSchemaAction>(stepArgs(), network(),
+                                                              JobContext {"s", 1, 0});
     }
-
-    FileSystem m_fs;
-    qztest::TempDir m_dir;
-    synctest::FakeSyncContext m_context;
-    SyncReport m_report {nullptr, SyncReport::engineConfig()};
-    std::unique_ptr<NetworkWorker> m_worker;
-    std::unique_ptr<EntryLocker> m_locker;
 };
 
 TEST_F(UpdateServerRootTest, NothingChangedUploadsNothing)

@@ -15,10 +15,6 @@ void ResolveTreeAction::execute()
     if (root.hash(Location::Local) == root.hash(Location::Server) && !m_context->hasMissingHashes()
         && childrenHashesMatch(root)) {
         finalizeUnchangedTree(root);
-        LOG_DEBUG(lcSynchronizer,
-                  "Root local hash matches server hash (hash={}). Library is unchanged. "
-                  "Finishing sync early.",
-                  root.hash(Location::Local));
         finishEarly();
         return;
     }
