@@ -60,6 +60,7 @@ public:
     void updateDocumentCount(qint32 count, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }
     const ProgressStats &stats() const { return m_stats; }
+    const TransferProgress &batchTotals() const { return m_batch; }
 
 public Q_SLOTS:
     void onJobScheduled(const entry::file::Path &relativePath, const QByteArray &hash,
