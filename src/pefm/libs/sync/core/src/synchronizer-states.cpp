@@ -282,8 +282,11 @@ void Synchronizer::activityDebug()
              m_rateLimitedUntil.has_value(), m_request.isLogout, !m_request.toSync.empty(),
              !m_request.toArchive.empty(), !m_request.toUnarchive.empty());
     if (isRunning(state())) {
-        LOG_INFO(lcSynchronizer, "{} batches={}, deleted={}", prefix,
-                 m_documentProgress ? m_documentProgress->batchCount() : -1, m_deletedPaths.size());
+        const bool progress = m_documentProgress != nullptr;
+        LOG_INFO(lcSynchronizer, "{} batches={}, reported x-fer={}/total={} (byte(s)), deleted={}",
+                 prefix, progress ? m_documentProgress->batchCount() : -1,
+                 progress ? m_documentProgress->batchTotals().transferred : -1,
+                 progress ? m_documentProgress->batchTotals().total : -1, m_deletedPaths.size());
     }
     LOG_INFO(lcSynchronizer,
              "{} previous: generation={}, lastSync={}, .tree ver={}, user={}, {} "
