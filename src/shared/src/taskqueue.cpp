@@ -35,6 +35,18 @@ void TaskQueue::cleanupTask(std::shared_ptr<Task> task)
     startPending();
 }
 
+void TaskQueue::clearPending()
+{
+    while (!m_pending.empty()) {
+        Pending first = std::move(m_pending.front());
+        m_pending.pop_front();
+        LOG_DEBUG(lcTaskTracker, "cleaning {}({})", first.task->name(), fmt::ptr(first.task.get()));
+        first.task->disconnect();
+        disconnect(first.onFailed);
+        disconnect(first.onFinished);
+    }
+}
+
 void TaskQueue::enqueue(std::shared_ptr<Task> task)
 {
     PESTD_ASSERT(task != nullptr, "null task");

@@ -130,4 +130,25 @@ TEST(TaskQueue, CleanupAllEmptiesTheQueueAndStartsNothing)
     EXPECT_EQ(pendingB->executed, 0);
 }
 
+TEST(TaskQueue, ClearPendingDropsOnlyTheQueuedTasks)
+{
+    TaskQueue queue;
+    const auto running = ProbeTask::make();
+    const auto pending = ProbeTask::make();
+    queue.enqueue(running);
+    queue.enqueue(pending);
+    int pendingSignals = 0;
+    QObject::connect(pending.get(), &Task::finished, [&pendingSignals] { ++pendingSignals; });
+
+    queue.clearPending();
+    EXPECT_TRUE(queue.pendingTasks().empty());
+    EXPECT_TRUE(queue.isRunningTasks());
+    // Its subscriptions went with it, and the end of the running task starts nothing.
+    pending->finish();
+    EXPECT_EQ(pendingSignals, 0);
+    running->finish();
+    EXPECT_EQ(pending->executed, 0);
+    EXPECT_FALSE(queue.isRunningTasks());
+}
+
 } // namespace

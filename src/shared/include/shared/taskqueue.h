@@ -27,6 +27,9 @@ public:
     // Queues a task and starts what the limit allows.
     virtual void enqueue(std::shared_ptr<Task> task);
 
+    // Drops every queued task, detached from all its subscriptions; running tasks go on.
+    void clearPending();
+
     // Starts queued tasks while fewer than maxConcurrent run.
     void startPending();
 

@@ -1,0 +1,87 @@
+#pragma once
+
+// Byte counts of a sync's transfers turned into progress: a fraction per document and a
+// summary of the whole sync (batches, documents, rate limiting, phase). One object per sync,
+// shared by its batches, on the Sync Thread.
+
+#include "entryfile/entry-id.h"
+#include "entryfile/path.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QObject>
+
+#include <unordered_map>
+
+namespace qzsync {
+
+enum class ProgressType : std::int32_t {
+    Upload = 0,
+    Download = 1,
+};
+
+struct ProgressStats
+{
+    qint32 batchCount = 1;
+    qint32 batchIndex = 0;
+    double progress = 0.0;
+    qint32 documentCount = 0;
+    qint32 documentsFinished = 0;
+    bool rateLimited = false;
+    qint32 phase = 0;
+
+    friend bool operator==(const ProgressStats &, const ProgressStats &) = default;
+};
+
+struct TransferProgress
+{
+    qint64 transferred = 0;
+    qint64 total = 0;
+    double reported = 0.0;
+
+    // 0 without a total, else transferred / total clamped to 0 to 1.
+    double fraction() const;
+    // At the first change, at completion and in steps of at least 5 %, never twice alike.
+    bool shouldReport() const;
+};
+
+class DocumentProgress : public QObject
+{
+    Q_OBJECT
+
+public:
+    DocumentProgress() = default;
+
+    void setPhase(qint32 phase);
+    // Zeroes the batch totals; the per-document records live for the whole sync.
+    void setBatch(qint32 index);
+    void setRateLimited(bool limited);
+    // Neither count ever decreases during a sync.
+    void updateDocumentCount(qint32 count, qint32 maxLockCount);
+    qint32 batchCount() const { return m_stats.batchCount; }
+    const ProgressStats &stats() const { return m_stats; }
+    const TransferProgress &batchTotals() const { return m_batch; }
+
+public Q_SLOTS:
+    void onJobScheduled(const entry::file::Path &relativePath, const QByteArray &hash,
+                        qint64 bytesTotal);
+    // serverPath is the hash given when the transfer was scheduled.
+    void onProgress(const entry::file::Path &relativePath, const QByteArray &serverPath,
+                    qint64 bytesTransferred, qint64 bytesTotal, qzsync::ProgressType progressType);
+    void onDocumentTransfersFinished(const entry::Id &entryId);
+
+Q_SIGNALS:
+    void documentProgress(const entry::Id &id, double progress, qzsync::ProgressType direction);
+    void syncProgressChanged(const qzsync::ProgressStats &stats);
+
+private:
+    std::unordered_map<entry::Id, TransferProgress> m_documents;
+    std::unordered_map<QByteArray, TransferProgress> m_transfers;
+    TransferProgress m_batch;
+    ProgressStats m_stats;
+};
+
+} // namespace qzsync
+
+Q_DECLARE_METATYPE(qzsync::ProgressType)
+Q_DECLARE_METATYPE(qzsync::ProgressStats)

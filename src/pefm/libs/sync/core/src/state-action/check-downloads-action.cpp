@@ -1,0 +1,90 @@
+#include "state-action/check-downloads-action.h"
+
+#include "resolve-tree-helper.h"
+#include "sync-log.h"
+
+#include "pestd/assert.h"
+
+namespace qzsync {
+
+void CheckDownloadsAction::execute()
+{
+    if (m_documentProgress)
+        m_documentProgress->setPhase(4);
+    RootNode &root = m_context->tree().root;
+    const std::vector<DownloadEstimate> list = collectDownloadEstimates(root);
+    if (list.empty()) {
+        LOG_DEBUG(lcSynchronizer, "No modified entries in {}", state());
+        finishAndContinue();
+        return;
+    }
+    const std::optional<qint64> space = m_context->availableDiskSpace();
+    const bool hasBudget = space.has_value();
+    const qint64 available = space.value_or(0);
+    qint64 diskBudget = available - kDiskReserve;
+    qint64 cacheBudget = available - kCacheReserve;
+    bool exceeded = false;
+    LOG_DEBUG(lcSynchronizer,
+              "Check disk space, budget available:{} disk budget:{} cache budget:{}", hasBudget,
+              diskBudget, cacheBudget);
+
+    if (hasBudget && !root.isDirty()) {
+        const DownloadEstimate &first = list.front();
+        if ((first.cacheBytes > 0 && first.cacheBytes > cacheBudget)
+            || (first.diskBytes > 0 && first.diskBytes > diskBudget)) {
+            LOG_INFO(lcSynchronizer, "First entry exceeds budget {}|{}, entry:{}|{}", diskBudget,
+                     cacheBudget, first.cacheBytes, first.diskBytes);
+            failSync(Status::DiskFull, {});
+            return;
+        }
+    }
+    for (const DownloadEstimate &candidate : list) {
+        EntryNode &entry = *candidate.entry;
+        LOG_DEBUG(lcSynchronizer, "Check entry:{} new download:{} disk:{} cache:{}", entry.path(),
+                  candidate.hasLocal, candidate.diskBytes, candidate.cacheBytes);
+        if (!exceeded && hasBudget) {
+            if (candidate.cacheBytes > 0 && candidate.cacheBytes > cacheBudget) {
+                LOG_INFO(lcSynchronizer, "Not enough cache budget available: {} < {}",
+                         candidate.cacheBytes, cacheBudget);
+                exceeded = true;
+            } else if (candidate.diskBytes > 0 && candidate.diskBytes > diskBudget) {
+                LOG_INFO(lcSynchronizer, "Not enough disk budget available: {} < {}",
+                         candidate.diskBytes, diskBudget);
+                exceeded = true;
+            }
+        }
+        if (shouldRollback(exceeded, entry, candidate.hasLocal)) {
+            LOG_DEBUG(lcSynchronizer, " - deferring download of {} logout={} used budget={}",
+                      entry.path(), m_context->request().isLogout, exceeded);
+            rollbackEntry(root, entry);
+            continue;
+        }
+        diskBudget -= candidate.diskBytes;
+        cacheBudget -= candidate.cacheBytes;
+    }
+    finishAndContinue();
+}
+
+bool CheckDownloadsAction::shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal)
+{
+    if (exceeded)
+        return true;
+    const auto &serverVersion = entry.hash(Location::Server).version();
+    if (m_context->isDiskFull() && serverVersion
+        && *serverVersion < SchemaVersion::hashOfHashesV3) {
+        LOG_WARNING(lcSynchronizer, "Old schema detected when disk is full:{:n}", *serverVersion);
+        return true;
+    }
+    if (hasLocal)
+        return false;
+    const bool download = entry.isMarked(Marker::ForDownload);
+    PESTD_ASSERT(download || !m_lockedEntries.isLocked(entry.id()), "{}:{}", entry.id(),
+                 toReadable(entry.markers()));
+    if (m_context->request().isLogout)
+        return true;
+    if (!download)
+        return false;
+    return !m_lockedEntries.tryLockChecked(entry.id());
+}
+
+} // namespace qzsync

@@ -1,0 +1,60 @@
+#include "state-action/resolve-tree-action.h"
+
+#include "node-tree-dump.h"
+#include "resolve-tree-helper.h"
+#include "sync-log.h"
+
+namespace qzsync {
+
+void finalizeUnchangedTree(RootNode &root)
+{
+    LOG_DEBUG(lcSynchronizer,
+              "Root local hash matches server hash (hash={}). Library is unchanged. "
+              "Finishing sync early.",
+              root.hash(Location::Local));
+    root.hash(Location::Final) = root.hash(Location::Local);
+    for (const auto &entry : root.entries()) {
+        entry->hash(Location::Final) = entry->hash(Location::Local);
+        for (const auto &child : entry->children())
+            child->hash(Location::Final) = child->hash(Location::Local);
+    }
+}
+
+bool childrenHashesMatch(const RootNode &root)
+{
+    return std::all_of(root.entries().begin(), root.entries().end(), [](const auto &entry) {
+        return entry->hash(Location::Local) == entry->hash(Location::Server);
+    });
+}
+
+void ResolveTreeAction::execute()
+{
+    if (m_documentProgress)
+        m_documentProgress->setPhase(3);
+    RootNode &root = m_context->tree().root;
+    const bool childrenMatch = childrenHashesMatch(root);
+    const bool schemaUpload
+        = std::any_of(root.entries().begin(), root.entries().end(),
+                      [](const auto &entry) { return entry->isMarked(Marker::ForceSchemaUpload); });
+    const Settings settings = m_context->settings();
+    const bool missing = m_context->hasMissingHashes();
+    if (root.hash(Location::Local) == root.hash(Location::Server) && !missing
+        && (settings.schemaVersion != SchemaVersion::hashOfHashesV3 || childrenMatch)
+        && !schemaUpload) {
+        finalizeUnchangedTree(root);
+        finishEarly();
+        return;
+    }
+    LOG_INFO(lcSynchronizer,
+             "sync resolution: root hash (local={} server={}); hasMissingHashes={}; schema "
+             "ver={}; children hashes match={}; children require schema upload={}",
+             root.hash(Location::Local), root.hash(Location::Server), missing,
+             settings.schemaVersion, childrenMatch, schemaUpload);
+    ResolveTreeHelper helper(m_basePath, SyncMode::Sync1_5,
+                             [this](SyncReport::Msg msg) { logReport(std::move(msg)); });
+    helper.resolveTree(root);
+    printNodeTree(TreeState::Final, root);
+    finishAndContinue();
+}
+
+} // namespace qzsync

@@ -1,0 +1,616 @@
+#include "state-action/transfers-and-removal.h"
+
+#include "cloudarchive.h"
+#include "entry-node.h"
+#include "hash-helper.h"
+#include "job/download-blob-job.h"
+#include "job/upload-blob-job.h"
+#include "job/upload-schema-job.h"
+#include "root-node.h"
+#include "schema-helpers.h"
+#include "state-action/local-removal.h"
+#include "sync-helpers.h"
+#include "sync-log.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
+#include "entryfile/metadatafile.h"
+#include "filesystem/file-locker.h"
+#include "filesystem/file-system.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace qzsync {
+namespace {
+
+constexpr Markers kAnyTransfer = 0x800F;
+constexpr Markers kBuildsSet = 0x800B;
+constexpr Markers kTriesSchemaUpload = 0x8009;
+constexpr Markers kNeedsLock = 7;
+
+} // namespace
+
+TransfersAndRemovalAction::TransfersAndRemovalAction(const StateActionArgs &args,
+                                                     NetworkPair network, JobContext jobContext,
+                                                     qint64 batchStartTime,
+                                                     const ExecuteRequest *pendingRequest)
+    : NetworkAction(args, network, std::move(jobContext)),
+      m_batchStartTime(batchStartTime),
+      m_pendingRequest(pendingRequest)
+{ }
+
+TransfersAndRemovalAction::~TransfersAndRemovalAction()
+{
+    if (!m_transferJobs.isEmpty())
+        LOG_DEBUG(lcSynchronizer, "Destroyed TransfersAndRemovalAction with {} active transfer(s)",
+                  m_transferJobs.size());
+}
+
+State TransfersAndRemovalAction::state() const
+{
+    return sync1_5::State::TransfersAndRemoval;
+}
+
+RootNode &TransfersAndRemovalAction::root()
+{
+    return m_context->tree().root;
+}
+
+void TransfersAndRemovalAction::succeedOnce()
+{
+    if (isDone()) {
+        LOG_WARNING(lcSynchronizer, "[{}] ignoring a second outcome (success)", state());
+        return;
+    }
+    finishAndContinue();
+}
+
+void TransfersAndRemovalAction::failOnce(Status status, const std::string &message)
+{
+    if (isDone()) {
+        LOG_WARNING(lcSynchronizer, "[{}] ignoring a second outcome (failure {}: {})", state(),
+                    status, message);
+        return;
+    }
+    failSync(status, message);
+}
+
+void TransfersAndRemovalAction::recomputeFinal(EntryNode &entry)
+{
+    entry.hash(Location::Final) = computeParentHash(entry, Location::Final, SyncMode::Sync1_5,
+                                                    m_context->settings().schemaVersion);
+}
+
+void TransfersAndRemovalAction::execute()
+{
+    if (m_documentProgress)
+        m_documentProgress->setPhase(4);
+    LOG_DEBUG(lcSynchronizer, " - starting transfers");
+    PESTD_ASSERT(m_transferJobs.isEmpty(), "m_transferJobs.isEmpty()");
+    PESTD_ASSERT(m_networkWorker.pendingTasks().empty(), "m_networkWorker.queuedTaskCount() == 0");
+    PESTD_ASSERT(!m_networkWorker.hasActiveJobs(), "!m_networkWorker.hasActiveJobs()");
+    updateDocumentCount();
+    std::vector<EntryNode *> entries;
+    for (const auto &entry : root().entries())
+        entries.push_back(entry.get());
+    std::sort(entries.begin(), entries.end(), [](const EntryNode *a, const EntryNode *b) {
+        return a->childCount(Location::Server) < b->childCount(Location::Server);
+    });
+    for (EntryNode *entry : entries) {
+        const bool inactive = entry->isInactive(m_context->protocolFlag());
+        if (entry->isMarked(Marker::Rehash) && entry->hash(Location::Final).isEmpty())
+            recomputeFinal(*entry);
+        if (entry->isMarked(Marker::Rollback)) {
+            LOG_DEBUG(lcSynchronizer, " - skipping entry {}: marked rollback={} inactive={}",
+                      entry->path(), true, inactive);
+            continue;
+        }
+        if (inactive && !entry->hash(Location::Final).isEmpty()) {
+            LOG_DEBUG(lcSynchronizer, "Allowing download of inactive document:{} {}", entry->path(),
+                      toReadable(entry->markers()));
+            const auto takeServer = [](Node &node) {
+                node.unmark(Marker::ForUpload | Marker::ForServerRemove);
+                node.hash(Location::Final) = node.hash(Location::Server);
+            };
+            takeServer(*entry);
+            for (const auto &child : entry->children())
+                takeServer(*child);
+            entry->mark(Marker::Rehash);
+        }
+        if (!entry->isMarkedAny(kAnyTransfer)) {
+            LOG_DEBUG(lcSynchronizer,
+                      " - skipping entry {} without up/download markers: {} (prev={}, local={}, "
+                      "server={}, final={})",
+                      entry->path(), toReadable(entry->markers()), entry->hash(Location::Previous),
+                      entry->hash(Location::Local), entry->hash(Location::Server),
+                      entry->hash(Location::Final));
+            continue;
+        }
+        const entry::Id id = entry->id();
+        if (!m_lockedEntries.isLocked(id) && entry->isMarkedAny(kNeedsLock)) {
+            LOG_WARNING(lcSynchronizer,
+                        "Document not locked:{} but exists in local with markers:{}", entry->path(),
+                        toReadable(entry->markers()));
+            logReport({SyncReport::ErrorType::ShouldBeLocked, entry::file::Path(entry->path()),
+                       QString::fromStdString(toReadable(entry->markers())), nowMs()});
+            rollbackEntry(root(), *entry);
+            continue;
+        }
+        const bool removed
+            = removeLocalFiles(m_basePath, *entry,
+                               [this](const entry::file::Path &path) { Q_EMIT pathDeleted(path); });
+        if (!removed) {
+            // What stays on disk must not be taken as gone: the next batch sees it again.
+            rollbackEntry(root(), *entry);
+            continue;
+        }
+        addTransfersForEntry(*entry);
+        if (m_lockedEntries.isLocked(id) && !m_transferJobs.contains(id))
+            finishTransferredEntry(*entry, {});
+    }
+    maybeAllTransfersFinished();
+}
+
+void TransfersAndRemovalAction::updateDocumentCount()
+{
+    int count = 0;
+    for (const auto &entry : root().entries()) {
+        if (entry->isMarked(Marker::Rollback) && entry->isInactive(m_context->protocolFlag()))
+            continue;
+        if (entry->isMarkedAny(Marker::ForUpload | Marker::ForDownload)) {
+            ++count;
+            continue;
+        }
+        const NodeHash &server = entry->hash(Location::Server);
+        const NodeHash &previous = entry->hash(Location::Previous);
+        if (server != previous || server.isEmpty())
+            ++count;
+    }
+    if (m_documentProgress)
+        m_documentProgress->updateDocumentCount(count, m_context->settings().maxLockCount());
+}
+
+void TransfersAndRemovalAction::addTransfersForEntry(EntryNode &entry)
+{
+    if (entry.isMarked(Marker::Rehash))
+        recomputeFinal(entry);
+    if (entry.hash(Location::Final).isEmpty())
+        checkAndSendMissingTombstoneReport(m_syncReport, entry, m_basePath);
+    if (!entry.isMarkedAny(kBuildsSet))
+        return;
+    auto transfers = std::make_shared<TransfersForEntry>(entry.id());
+    if (m_documentProgress)
+        connect(transfers.get(), &TransfersForEntry::documentTransfersFinished, m_documentProgress,
+                &DocumentProgress::onDocumentTransfersFinished);
+    PESTD_ASSERT(!entry.isMarked(Marker::Rollback), "!entryNode.isMarked(Marker::Rollback)");
+    if (entry.isMarkedAny(kTriesSchemaUpload))
+        addUploadOrServerRemoveToTransfer(entry, transfers);
+    if (entry.isMarked(Marker::ForDownload))
+        addDownloadToTransfer(entry, transfers);
+    if (transfers->hasJobs())
+        m_transferJobs.insert(entry.id(), transfers);
+}
+
+bool TransfersAndRemovalAction::metadataFileIsDocument(const QString &path) const
+{
+    const QByteArray bytes = FileSystem::instance().readFile(path, 0xA00000);
+    if (bytes.isEmpty())
+        return false;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        LOG_WARNING(lcSynchronizer, "Parse error in metadata {} with error {}", path,
+                    error.errorString());
+        return false;
+    }
+    return MetadataFile(document.object()).type() == MetadataFile::DocumentType;
+}
+
+void TransfersAndRemovalAction::addUploadOrServerRemoveToTransfer(EntryNode &entry,
+                                                                  const Transfers &transfers)
+{
+    if (entry.hash(Location::Final).isEmpty())
+        return;
+    const auto schemaJob = createUploadSchemaJob(entry, transfers);
+    if (entry.isMarked(Marker::MissingUpstream)) {
+        schemaJob->setRecoveredMissingHash(true);
+        if (!entry.isMarked(Marker::Archived)) {
+            entry.mark(Marker::ForUpload);
+            for (const auto &child : entry.children())
+                child->mark(Marker::ForUpload);
+        }
+    }
+    std::string parentHash;
+    const entry::Files files(m_basePath, entry.id());
+    if (m_context->protocolFlag() == ProtocolFlag::Limited && !entry.hasMissingUpstream()
+        && metadataFileIsDocument(files.metadataPath()))
+        parentHash = entry.hash(Location::Final).toHex().toStdString();
+    QSet<QByteArray> inFlight;
+    for (const auto &child : entry.children()) {
+        if (!child->isMarked(Marker::ForUpload))
+            continue;
+        const NodeHash &final = child->hash(Location::Final);
+        if (final.isEmpty()) {
+            LOG_WARNING(lcSynchronizer, "Skipping upload of {} since final hash is empty",
+                        child->path());
+            continue;
+        }
+        if (inFlight.contains(final.bytes())) {
+            LOG_DEBUG(lcSynchronizer, "upload of hash {} for file {} already in flight",
+                      final.toHex(), child->path());
+            continue;
+        }
+        inFlight.insert(final.bytes());
+        PESTD_ASSERT(!child->path().isEmpty(), "!file.path().isEmpty()");
+        const entry::file::Path path(child->path());
+        auto upload = m_networkWorker.makeJob<UploadBlobJob>(
+            m_jobContext, final.toHex(), path, final.size(),
+            entry::file::absolutePath(m_basePath, path), parentHash);
+        upload->setRecoveredEmptyHash(child->isMarked(Marker::RecoveredEmptyHash));
+        upload->setRecoveredMissingHash(child->isMarked(Marker::MissingUpstream));
+        schemaJob->addChildJob(upload);
+    }
+    if (m_documentProgress)
+        m_documentProgress->onJobScheduled(entry::file::Path(entry.path()), schemaJob->hash(),
+                                           schemaJob->bytesTotal());
+    if (schemaJob->hasChildJobs()) {
+        EntryNode *node = &entry;
+        const std::weak_ptr<UploadSchemaJob> weakJob = schemaJob;
+        connect(schemaJob.get(), &UploadSchemaJob::readyToRun, this, [this, node, weakJob] {
+            PESTD_ASSERT(!node->isInactive(m_context->protocolFlag()),
+                         "!entryNode.isInactive(m_sync.protocolFlag())");
+            if (auto job = weakJob.lock())
+                m_networkWorker.enqueue(job);
+        });
+        schemaJob->enqueueChildJobs(m_networkWorker);
+    } else {
+        m_networkWorker.enqueue(schemaJob);
+    }
+    transfers->setUploadJobWithChildren(schemaJob);
+}
+
+std::shared_ptr<UploadSchemaJob>
+TransfersAndRemovalAction::createUploadSchemaJob(EntryNode &entry, const Transfers &transfers)
+{
+    const QByteArray schema
+        = createSchema(entry, Location::Final, m_context->settings().schemaVersion);
+    auto job = m_networkWorker.makeJob<UploadSchemaJob>(
+        m_jobContext, entry.hash(Location::Final).toHex(), entry.id(), schema);
+    const std::weak_ptr<TransfersForEntry> weak = transfers;
+    connect(
+        job.get(), &NetworkJob::jobFailed, this,
+        [this, weak](const NetworkJob::Failure &failure) { onUploadSchemaFailed(failure, weak); });
+    EntryNode *node = &entry;
+    connect(job.get(), &Task::finished, this, [this, weak, node] {
+        node->mark(Marker::SchemaUploaded);
+        if (auto set = weak.lock())
+            onUploadSchemaFinished(set);
+    });
+    if (entry.isMarked(Marker::ForceSchemaUpload)) {
+        root().mark(Marker::ForUpload | Marker::Rehash);
+        entry.unmark(Marker::ForceSchemaUpload, true);
+    }
+    return job;
+}
+
+void TransfersAndRemovalAction::addDownloadToTransfer(EntryNode &entry, const Transfers &transfers)
+{
+    if (entry.hash(Location::Final).isEmpty())
+        return;
+    for (const auto &child : entry.children()) {
+        if (!child->isMarked(Marker::ForDownload))
+            continue;
+        const entry::file::Path path(child->path());
+        const entry::file::Path target
+            = child->isMarked(Marker::Conflict) ? path + u".remote" : path;
+        const QString tempPath = QStringLiteral("%1%2-%3").arg(
+            downloadCachePath(m_basePath), target.toString(),
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+        const NodeHash &final = child->hash(Location::Final);
+        auto job = m_networkWorker.makeJob<DownloadBlobJob>(
+            m_jobContext, final.toHex(), path, static_cast<std::uint64_t>(final.size()), tempPath);
+        job->setRecoveredEmptyHash(child->isMarked(Marker::RecoveredEmptyHash));
+        connect(job.get(), &NetworkJob::jobFailed, this,
+                [this, transfers](const NetworkJob::Failure &failure) {
+                    onDownloadBlobFailed(transfers, failure);
+                });
+        Node *node = child.get();
+        connect(job.get(), &Task::finished, this, [this, transfers, node, path, target, tempPath] {
+            node->hash(Location::Final)
+                .setStamp(FileSystem::instance().lastModified(tempPath).toMSecsSinceEpoch());
+            onDownloadBlobFinished(transfers, {path, target, tempPath});
+        });
+        connect(job.get(), &NetworkJob::blobFailedIntegrityCheck, this,
+                [this](NetworkJob::ErrorCode code, const entry::file::Path &failed,
+                       const QString &message) {
+                    logReport(
+                        {SyncReport::ErrorType::DownloadVerificationFailure, failed,
+                         QString::fromStdString(fmt::format("error:{} msg:{}", code, message)),
+                         nowMs()});
+                });
+        connect(job.get(), &DownloadBlobJob::rangeRequestAttempted, this,
+                [this, path](const DownloadBlobJob::RangeRequestAttempt &attempt) {
+                    logReport({SyncReport::InfoType::RangeRequestAttempted, path,
+                               QString::fromStdString(attempt.toString()), nowMs()});
+                });
+        m_networkWorker.enqueue(job);
+        transfers->addDownload(job);
+    }
+}
+
+void TransfersAndRemovalAction::onUploadSchemaFinished(const Transfers &transfers)
+{
+    LOG_DEBUG(lcSynchronizer, " - upload schema completed: {}", transfers->entryId());
+    transfers->clearUploadJob();
+    maybeTransfersFinished(transfers);
+}
+
+void TransfersAndRemovalAction::onUploadSchemaFailed(
+    const NetworkJob::Failure &failure, const std::weak_ptr<TransfersForEntry> &transfers)
+{
+    if (!isDone())
+        onNetworkJobFailed(failure);
+    if (auto set = transfers.lock())
+        set->clearUploadJob();
+}
+
+void TransfersAndRemovalAction::onDownloadBlobFinished(const Transfers &transfers,
+                                                       TransfersForEntry::FinishedDownload download)
+{
+    LOG_DEBUG(lcSynchronizer, " - download completed: {} {}", download.target,
+              transfers->isAborted() ? " - aborted!" : "");
+    transfers->addFinishedDownload(std::move(download));
+    maybeTransfersFinished(transfers);
+}
+
+void TransfersAndRemovalAction::onDownloadBlobFailed(const Transfers &transfers,
+                                                     const NetworkJob::Failure &failure)
+{
+    LOG_DEBUG(lcSynchronizer, " - onDownloadBlobFailed: {}", failure.toString());
+    if (!registerFileForReupload(transfers, failure)) {
+        if (!isDone())
+            onNetworkJobFailed(failure);
+        return;
+    }
+    LOG_WARNING(lcSynchronizer, "Failure {} triggers forced re-upload for EntryNode {}",
+                failure.toString(), transfers->entryId());
+    maybeTransfersFinished(transfers);
+}
+
+bool TransfersAndRemovalAction::registerFileForReupload(const Transfers &transfers,
+                                                        const NetworkJob::Failure &failure)
+{
+    const bool lost
+        = (failure.code == NetworkJob::ErrorCode::DownloadError && failure.domainError == 404)
+        || failure.code == NetworkJob::ErrorCode::HashMismatchError;
+    if (!lost)
+        return false;
+    EntryNode *entry = root().findEntry(transfers->entryId());
+    if (!entry) {
+        LOG_WARNING(lcSynchronizer, "Entry {} disappeared with ongoing transfers",
+                    transfers->entryId());
+        return false;
+    }
+    Node *child = entry->findChild(failure.path.toByteArrayView());
+    if (!child) {
+        LOG_WARNING(lcSynchronizer, "File {} for entry {} is not present locally", failure.path,
+                    transfers->entryId());
+        return false;
+    }
+    if (child->hash(Location::Local).isEmpty()) {
+        LOG_WARNING(lcSynchronizer,
+                    "No suitable local equivalent for file {} exists (localHash is empty)",
+                    failure.path);
+        return false;
+    }
+    const bool exists
+        = FileSystem::instance().exists(entry::file::absolutePath(m_basePath, failure.path));
+    if (child->hash(Location::Previous).isEmpty() || !exists) {
+        LOG_WARNING(lcSynchronizer,
+                    "No suitable local equivalent for file {} exists (prevHash={}, exists={})",
+                    failure.path, child->hash(Location::Previous), exists);
+        return false;
+    }
+    if (!transfers->scheduleReupload(*child))
+        return false;
+    LOG_INFO(lcSynchronizer,
+             "File {} queued from download to force upload. Resuming transfers for {}",
+             failure.path, transfers->entryId());
+    return true;
+}
+
+bool TransfersAndRemovalAction::maybeReuploadBlobs(const Transfers &transfers)
+{
+    PESTD_ASSERT(transfers->isFinished(), "transfers->isFinished()");
+    if (transfers->reuploads().isEmpty())
+        return false;
+    EntryNode *entry = root().findEntry(transfers->entryId());
+    if (!entry)
+        return false;
+    for (const QByteArray &path : transfers->reuploads()) {
+        Node *child = entry->findChild(path);
+        if (!child)
+            return false;
+        child->hash(Location::Final) = child->hash(Location::Local);
+        child->unmark(Marker::ForDownload);
+        child->mark(Marker::ForUpload);
+        LOG_INFO(lcSynchronizer,
+                 "Converting file (path={}) download to upload: final={}, markers={} (server={})",
+                 path, child->hash(Location::Final), toReadable(child->markers()),
+                 child->hash(Location::Server));
+    }
+    entry->mark(Marker::ForUpload);
+    recomputeFinal(*entry);
+    root().mark(Marker::ForUpload | Marker::Rehash);
+    addUploadOrServerRemoveToTransfer(*entry, transfers);
+    transfers->clearReuploads();
+    return true;
+}
+
+bool TransfersAndRemovalAction::schemaAdjustmentNecessary(const Transfers &transfers)
+{
+    EntryNode &entry = root().getEntry(
+        transfers->entryId(),
+        pestd::source_location {__FILE__, "schemaAdjustmentNecessary", __LINE__, 0});
+    if (!entry.isMarked(Marker::ForceSchemaUpload))
+        return false;
+    LOG_INFO(lcSynchronizer, "Forcing doc schema re-upload for {}", entry.id());
+    const NodeHash before = entry.hash(Location::Final);
+    recomputeFinal(entry);
+    LOG_INFO(lcSynchronizer, "Entry {}: schema hash changed from {} to {}", entry.id(), before,
+             entry.hash(Location::Final));
+    auto job = createUploadSchemaJob(entry, transfers);
+    m_networkWorker.enqueue(job);
+    transfers->setUploadJobWithChildren(job);
+    return true;
+}
+
+void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfers)
+{
+    if (transfers->isAborted() || !transfers->isFinished())
+        return;
+    if (maybeReuploadBlobs(transfers)) {
+        LOG_INFO(lcSynchronizer, "Some downloads were converted to uploads for {}",
+                 transfers->entryId());
+        return;
+    }
+    if (schemaAdjustmentNecessary(transfers))
+        return;
+    LOG_DEBUG(lcSynchronizer, " - transfers completed: {}", transfers->entryId());
+    PESTD_ASSERT(m_transferJobs.contains(transfers->entryId()),
+                 "m_transferJobs.contains(transfers->entryId())");
+    EntryNode *entry = root().findEntry(transfers->entryId());
+    PESTD_ASSERT(entry, "entryNode");
+    entry->unmark(Marker::ForceSchemaUpload, true);
+
+    FileLocker lock(entry::file::libraryEnumerationLockPath());
+    if (!lock.lock()) {
+        LOG_WARNING(lcSynchronizer, "Unable to get library enumeration lock. Failing sync");
+        failOnce(Status::DiskError, tr("Unable to read library").toStdString());
+        return;
+    }
+    entry::file::Paths updated;
+    QSet<QString> directories;
+    bool moveFailed = false;
+    for (const auto &download : transfers->finishedDownloads()) {
+        updated.push_back(download.target);
+        if (download.path != download.target)
+            updated.push_back(download.path);
+        const QString target = entry::file::absolutePath(m_basePath, download.target);
+        if (moveDownloadToTarget(download, target, directories)) {
+            if (!FileSystem::instance().sync(target))
+                logReport(
+                    {SyncReport::ErrorType::UnableToSyncFs, download.target, QString(), nowMs()});
+        } else {
+            logReport(
+                {SyncReport::ErrorType::UnableToMoveInPlace, download.target, QString(), nowMs()});
+            moveFailed = true;
+        }
+    }
+    if (moveFailed) {
+        // The files already moved stay; rolling the document back releases it and keeps its
+        // server hashes as its final ones, so the next batch compares it afresh and fetches
+        // what did not arrive.
+        m_transferJobs.remove(transfers->entryId());
+        rollbackEntry(root(), *entry);
+        failOnce(Status::DiskError, "Unable to store downloaded file");
+        return;
+    }
+    bool syncFailed = false;
+    for (const QString &directory : std::as_const(directories)) {
+        if (FileSystem::instance().sync(directory))
+            continue;
+        LOG_CRITICAL(lcSynchronizer, "Failed syncing file system path {}", directory);
+        logReport({SyncReport::ErrorType::UnableToSyncFs, entry::file::Path(),
+                   directory.mid(m_basePath.size()), nowMs()});
+        syncFailed = true;
+    }
+    if (syncFailed) {
+        failOnce(Status::DiskError, "Failed syncing file system");
+        return;
+    }
+    if (transfers->hasFinishedDownloads()) {
+        entry->setMissingFinalStamps(m_batchStartTime);
+        (void)createDirtyMarker(m_basePath, entry->id());
+    }
+    m_transferJobs.remove(transfers->entryId());
+    finishTransferredEntry(*entry, std::move(updated));
+    maybeAllTransfersFinished();
+}
+
+bool TransfersAndRemovalAction::moveDownloadToTarget(
+    const TransfersForEntry::FinishedDownload &download, const QString &target,
+    QSet<QString> &directories)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString directory = QFileInfo(target).absolutePath();
+    fileSystem.mkpath(directory);
+    if (directory != m_basePath)
+        directories.insert(directory);
+    if (fileSystem.replace(download.tempPath, target))
+        return true;
+    LOG_WARNING(lcSynchronizer, "Failed moving download in place; {} to {}", download.tempPath,
+                target);
+    return false;
+}
+
+void TransfersAndRemovalAction::finishTransferredEntry(EntryNode &entry,
+                                                       entry::file::Paths updatedPaths)
+{
+    const entry::Id id = entry.id();
+    LOG_DEBUG(lcSynchronizer, "finish transferred entry: {} {}", id, updatedPaths.size());
+    ExecuteRequest &request = m_context->request();
+    if (request.toUnarchive.erase(id) > 0) {
+        removeArchiveMarkers(entry::Files(m_basePath, id), entry);
+        updatedPaths.push_back(id + u".metadata");
+        LOG_WARNING(lcSynchronizer, "re-downloaded: {}", id);
+    } else if (request.toArchive.erase(id) > 0) {
+        m_context->archivedEntries()[id] = std::move(updatedPaths);
+        return;
+    }
+    m_lockedEntries.unlock(id);
+    if (m_pendingRequest && m_pendingRequest->toArchive.contains(id)) {
+        LOG_INFO(lcSynchronizer,
+                 "Skipping document finished since we have pending archive request:{}", id);
+        return;
+    }
+    Q_EMIT documentFinished(id, updatedPaths, {});
+}
+
+void TransfersAndRemovalAction::maybeAllTransfersFinished()
+{
+    if (!m_transferJobs.isEmpty())
+        return;
+    LOG_DEBUG(lcSynchronizer, " - all transfers completed!");
+    succeedOnce();
+}
+
+bool TransfersAndRemovalAction::abortTransfers(const entry::Id &id)
+{
+    const auto found = m_transferJobs.find(id);
+    if (found == m_transferJobs.end())
+        return false;
+    LOG_WARNING(lcSynchronizer, " -> transfers are running for {}, need to kill them...", id);
+    const Transfers transfers = found.value();
+    m_transferJobs.erase(found);
+    transfers->abort();
+    return true;
+}
+
+void TransfersAndRemovalAction::abortEntry(EntryNode &entry)
+{
+    if (abortTransfers(entry.id()))
+        maybeAllTransfersFinished();
+}
+
+void TransfersAndRemovalAction::onAbort()
+{
+    for (const auto &transfers : std::as_const(m_transferJobs))
+        transfers->abort();
+}
+
+} // namespace qzsync

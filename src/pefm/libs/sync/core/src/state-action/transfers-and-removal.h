@@ -1,0 +1,76 @@
+#pragma once
+
+// The sync1_5 transfers step: per document, the local removals, then one transfer set with a
+// schema upload that waits for the document's blob uploads and one download per file; when a
+// set is done its downloads are moved into place under the library enumeration lock, flushed,
+// and the document is announced. The step ends once no set is left.
+
+#include "state-action/network-action.h"
+#include "transfersforentry.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace qzsync {
+
+class EntryNode;
+class Node;
+
+class TransfersAndRemovalAction : public NetworkAction
+{
+    Q_OBJECT
+public:
+    TransfersAndRemovalAction(const StateActionArgs &args, NetworkPair network,
+                              JobContext jobContext, qint64 batchStartTime,
+                              const ExecuteRequest *pendingRequest);
+    ~TransfersAndRemovalAction() override;
+
+    State state() const override;
+    void execute() override;
+    void addTransfersForEntry(EntryNode &entry);
+    bool abortTransfers(const entry::Id &id);
+    const QHash<entry::Id, std::shared_ptr<TransfersForEntry>> &transferJobs() const
+    {
+        return m_transferJobs;
+    }
+
+protected:
+    void abortEntry(EntryNode &entry) override;
+    void onAbort() override;
+
+private:
+    using Transfers = std::shared_ptr<TransfersForEntry>;
+
+    void updateDocumentCount();
+    void addUploadOrServerRemoveToTransfer(EntryNode &entry, const Transfers &transfers);
+    std::shared_ptr<class UploadSchemaJob> createUploadSchemaJob(EntryNode &entry,
+                                                                 const Transfers &transfers);
+    void addDownloadToTransfer(EntryNode &entry, const Transfers &transfers);
+    void onUploadSchemaFinished(const Transfers &transfers);
+    void onUploadSchemaFailed(const NetworkJob::Failure &failure,
+                              const std::weak_ptr<TransfersForEntry> &transfers);
+    void onDownloadBlobFinished(const Transfers &transfers,
+                                TransfersForEntry::FinishedDownload download);
+    void onDownloadBlobFailed(const Transfers &transfers, const NetworkJob::Failure &failure);
+    bool registerFileForReupload(const Transfers &transfers, const NetworkJob::Failure &failure);
+    bool maybeReuploadBlobs(const Transfers &transfers);
+    bool schemaAdjustmentNecessary(const Transfers &transfers);
+    void maybeTransfersFinished(const Transfers &transfers);
+    bool moveDownloadToTarget(const TransfersForEntry::FinishedDownload &download,
+                              const QString &target, QSet<QString> &directories);
+    void finishTransferredEntry(EntryNode &entry, entry::file::Paths updatedPaths);
+    void maybeAllTransfersFinished();
+    void recomputeFinal(EntryNode &entry);
+    bool metadataFileIsDocument(const QString &path) const;
+    // A step reports one outcome: a late success or failure is logged and dropped.
+    void succeedOnce();
+    void failOnce(Status status, const std::string &message);
+    RootNode &root();
+
+    qint64 m_batchStartTime;
+    const ExecuteRequest *m_pendingRequest;
+    QHash<entry::Id, Transfers> m_transferJobs;
+};
+
+} // namespace qzsync

@@ -1,0 +1,150 @@
+// The sync1_5 transfers step against the local cloud: a document's upload and download in
+// one batch, and a batch whose download cannot be moved into place.
+
+#include "state-action/transfers-and-removal.h"
+
+#include "entry-node.h"
+#include "fake-sync-context.h"
+#include "hash-helper.h"
+#include "job/cloud-job-fixture.h"
+#include "job/download-schema-job.h"
+#include "root-node.h"
+#include "schema-helpers.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace transferstest {
+
+using namespace qzsync;
+
+const entry::Id kDoc("3a7c2a1e-8b4d-4c2a-9e1f-5a7b8c9d0e1f");
+const QString kDocText = kDoc.toString();
+
+class TransfersTest : public synctest::CloudJobFixture
+{
+protected:
+    void SetUp() override
+    {
+        synctest::CloudJobFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        qRegisterMetaType<qzsync::Status>();
+        locker = std::make_unique<EntryLocker>(
+            EntryLocker::Config {root(), 8, &syncContext.m_tree, false, &syncContext.m_request});
+    }
+    void TearDown() override
+    {
+        action.reset();
+        locker.reset();
+        synctest::CloudJobFixture::TearDown();
+    }
+
+    QString root() const { return dir.path() + "/"; }
+
+    // A document with one changed file to upload and one file to download from the cloud.
+    EntryNode &prepareDocument(const QByteArray &local, const QByteArray &remote)
+    {
+        const QString remoteName = kDocText + ".pdf";
+        upload(remote, "staging.pdf");
+        dir.writeFile(kDocText + ".content", local);
+        auto &entry = syncContext.m_tree.root.getOrCreateEntry(kDoc);
+        auto &content = entry.getOrCreateChild(kDoc.toByteArray() + ".content");
+        content.hash(Location::Local) = NodeHash(hashData(local).toByteArray(), local.size(), 1);
+        content.hash(Location::Final) = content.hash(Location::Local);
+        content.mark(Marker::ForUpload);
+        auto &pdf = entry.getOrCreateChild(remoteName.toUtf8());
+        pdf.hash(Location::Server) = NodeHash(hashData(remote).toByteArray(), remote.size(), 1);
+        pdf.hash(Location::Final) = pdf.hash(Location::Server);
+        pdf.mark(Marker::ForDownload);
+        entry.mark(Marker::ForUpload | Marker::ForDownload | Marker::Rehash);
+        EXPECT_TRUE(locker->tryLock(kDoc));
+        return entry;
+    }
+
+    void run()
+    {
+        action = std::make_unique<TransfersAndRemovalAction>(
+            StateActionArgs {&syncContext, root(), nullptr, *locker, report},
+            NetworkPair {*client, *worker}, JobContext {"sync", 1, 0}, 1234, nullptr);
+        succeeded = std::make_unique<QSignalSpy>(action.get(), &StateAction::actionSucceeded);
+        failed = std::make_unique<QSignalSpy>(action.get(), &StateAction::syncFailed);
+        finished = std::make_unique<QSignalSpy>(action.get(), &StateAction::documentFinished);
+        action->execute();
+        QElapsedTimer clock;
+        clock.start();
+        while (succeeded->isEmpty() && failed->isEmpty() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+    synctest::FakeSyncContext syncContext;
+    std::unique_ptr<EntryLocker> locker;
+    SyncReport report {nullptr, SyncReport::engineConfig()};
+    std::unique_ptr<TransfersAndRemovalAction> action;
+    std::unique_ptr<QSignalSpy> succeeded;
+    std::unique_ptr<QSignalSpy> failed;
+    std::unique_ptr<QSignalSpy> finished;
+};
+
+TEST_F(TransfersTest, aDocumentUploadsItsFilesThenItsSchemaAndTakesItsDownloads)
+{
+    const QByteArray remote(200 * 1024, 'r');
+    EntryNode &entry = prepareDocument("local content", remote);
+    run();
+    ASSERT_EQ(succeeded->count(), 1)
+        << (failed->isEmpty() ? "" : failed->at(0).at(1).value<std::string>());
+    EXPECT_EQ(qztest::readFile(dir.filePath(kDocText + ".pdf")), remote);
+    EXPECT_TRUE(QFile::exists(dir.filePath(kDocText + ".dirty")));
+    ASSERT_EQ(finished->count(), 1);
+    const auto updated = finished->at(0).at(1).value<entry::file::Paths>();
+    EXPECT_EQ(updated, entry::file::Paths {entry::file::Path(kDoc.toByteArray() + ".pdf")});
+    EXPECT_FALSE(locker->isLocked(kDoc));
+    EXPECT_TRUE(entry.isMarked(Marker::SchemaUploaded));
+
+    // The cloud holds the schema under the document's final hash.
+    auto schemaJob
+        = worker->makeJob<DownloadSchemaJob>(context(), entry.hash(Location::Final).toHex(), kDoc);
+    QSignalSpy downloaded(schemaJob.get(), &DownloadSchemaJob::downloaded);
+    synctest::JobProbe probe(*schemaJob);
+    worker->enqueue(schemaJob);
+    waitFor(probe);
+    ASSERT_EQ(downloaded.count(), 1);
+    EXPECT_EQ(downloaded.at(0).at(0).toByteArray(),
+              createSchema(entry, Location::Final, syncContext.m_settings.schemaVersion));
+}
+
+TEST_F(TransfersTest, aDownloadThatCannotBeMovedFailsTheStepOnceAndReleasesTheDocument)
+{
+    prepareDocument("local content", QByteArray(5000, 'r'));
+    fileSystem.fail(fstest::FailingFileSystem::Operation::Replace);
+    run();
+    ASSERT_EQ(failed->count(), 1);
+    EXPECT_EQ(failed->at(0).at(0).value<Status>(), Status::DiskError);
+    EXPECT_TRUE(succeeded->isEmpty());
+    EXPECT_TRUE(finished->isEmpty());
+    // Rolled back: the next batch finds the document released and compares it afresh.
+    const EntryNode *entry = syncContext.m_tree.root.findEntry(kDoc);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isMarked(Marker::Rollback));
+    EXPECT_FALSE(locker->isLocked(kDoc));
+    EXPECT_TRUE(action->transferJobs().isEmpty());
+    // A late rollback of the failed step reports no second outcome.
+    EntryNode &again = syncContext.m_tree.root.getEntry(kDoc, PESTD_HERE);
+    action->rollbackEntry(syncContext.m_tree.root, again);
+    EXPECT_TRUE(succeeded->isEmpty());
+    EXPECT_EQ(failed->count(), 1);
+}
+
+TEST_F(TransfersTest, aBatchWithoutTransfersSucceedsAtOnce)
+{
+    auto &entry = syncContext.m_tree.root.getOrCreateEntry(kDoc);
+    entry.hash(Location::Final) = NodeHash(hashData("x").toByteArray(), 1, 1);
+    ASSERT_TRUE(locker->tryLock(kDoc));
+    run();
+    EXPECT_EQ(succeeded->count(), 1);
+    EXPECT_TRUE(finished->isEmpty());
+}
+
+} // namespace transferstest
