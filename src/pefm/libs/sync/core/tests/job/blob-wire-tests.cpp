@@ -7,6 +7,10 @@
 #include "job/upload-blob-job.h"
 #include "job/upload-schema-job.h"
 
+#include "entry-node.h"
+#include "schema-helpers.h"
+#include "sync-helpers.h"
+
 #include "hash.h"
 #include "job/job-fixture.h"
 #include "network-worker.h"
@@ -142,6 +146,37 @@ TEST_F(BlobWireTest, aRateLimitedReplyIsReportedByTheWorker)
     for (const auto &arguments : limited)
         sawLimit = sawLimit || arguments.at(0).toBool();
     EXPECT_TRUE(sawLimit);
+}
+
+TEST_F(BlobWireTest, aHostileSchemaFromTheCloudNamesNoPathOutsideItsDocument)
+{
+    const QByteArray id = "5c7c2a1e-8b4d-4c2a-9e1f-5a7b8c9d0e1f";
+    const QByteArray hash = QByteArray::fromStdString(qzsync::hashData("x").toString());
+    const QByteArray hostile = "3\n" + hash + ":0:" + id + ".content:0:1\n" + hash + ":0:" + id
+        + "/../../outside.txt:0:1\n";
+    const QByteArray name = QByteArray::fromStdString(qzsync::hashData(hostile).toString());
+    auto uploadJob = worker->makeJob<qzsync::UploadSchemaJob>(
+        context(), name, entry::Id(QByteArrayView(id)), hostile);
+    JobProbe uploaded(*uploadJob);
+    worker->enqueue(uploadJob);
+    waitFor(uploaded);
+    ASSERT_EQ(uploaded.finished, 1);
+
+    auto schemaJob = worker->makeJob<qzsync::DownloadSchemaJob>(context(), name,
+                                                                entry::Id(QByteArrayView(id)));
+    QSignalSpy downloaded(schemaJob.get(), &qzsync::DownloadSchemaJob::downloaded);
+    JobProbe probe(*schemaJob);
+    worker->enqueue(schemaJob);
+    waitFor(probe);
+    ASSERT_EQ(downloaded.count(), 1);
+    qzsync::EntryNode entry {entry::Id(QByteArrayView(id))};
+    const auto built
+        = qzsync::buildServerChildrenFromSchema(entry, downloaded.at(0).at(0).toByteArray());
+    ASSERT_FALSE(built.has_value());
+    EXPECT_EQ(built.unwrap_error_as(), qzsync::SchemaError::ValueMismatch);
+    for (const auto &child : entry.children())
+        EXPECT_TRUE(qzsync::isSafeEntryFilePath(child->path(), entry.id()))
+            << child->path().toStdString();
 }
 
 } // namespace
