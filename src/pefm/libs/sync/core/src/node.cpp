@@ -12,7 +12,8 @@ namespace qzsync {
 
 Node::Node(QByteArray path) : m_path(std::move(path))
 {
-    Q_ASSERT(!m_path.isEmpty());
+    // Fatal in every build: nodes are keyed by their path.
+    PESTD_ASSERT(!m_path.isEmpty(), "!m_path.isEmpty()");
     m_localHash.setVersion(SchemaVersion::hashOfHashesV3);
 }
 

@@ -315,8 +315,8 @@ pestd::expected<void, std::string> saveBody(const RootNode &root, QDataStream &s
 
 pestd::expected<void, std::string> save(const QString &path, const StateTree &tree)
 {
-    Q_ASSERT(tree.metadata.generation > 0);
-    Q_ASSERT(tree.metadata.lastSyncTimestamp > 0);
+    PESTD_ASSERT(tree.metadata.generation > 0, "tree.metadata.generation > 0");
+    PESTD_ASSERT(tree.metadata.lastSyncTimestamp > 0, "tree.metadata.lastSyncTimestamp > 0");
     PESTD_ASSERT(tree.metadata.version == kTreeVersion);
     if (tree.metadata.userId.isEmpty())
         return pestd::make_unexpected(std::string("Refusing to create .tree without user id"));

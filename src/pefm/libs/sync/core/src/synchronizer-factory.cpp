@@ -2,11 +2,17 @@
 
 #include "synchronizer.h"
 
+#include "state-action/network-action.h"
+
+#include "state-action/build-local-tree-action.h"
+#include "state-action/build-server-tree-action.h"
 #include "state-action/check-downloads-action.h"
 #include "state-action/gentree/resolve-tree-action.h"
 #include "state-action/resolve-tree-action.h"
 #include "state-action/save-previous-tree-action.h"
 #include "state-action/simple-actions.h"
+#include "state-action/transfers-and-removal.h"
+#include "state-action/update-server-root-actions.h"
 
 #include "pestd/assert.h"
 
@@ -22,10 +28,21 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ReadyAction>(args);
         case sync1_5::State::LoadPreviousTree:
             return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::BuildServerTree:
+            return std::make_unique<BuildServerTreeAction>(args, networkPair(), jobContext(),
+                                                           *minimalSync());
+        case sync1_5::State::BuildLocalTree:
+            return std::make_unique<BuildLocalTreeAction>(args);
         case sync1_5::State::ResolveTree:
             return std::make_unique<ResolveTreeAction>(args);
         case sync1_5::State::CheckDownloads:
             return std::make_unique<CheckDownloadsAction>(args);
+        case sync1_5::State::TransfersAndRemoval:
+            return std::make_unique<TransfersAndRemovalAction>(args, networkPair(), jobContext(),
+                                                               *batchStartTime(), pendingRequest());
+        case sync1_5::State::UpdateServerRootSchema:
+            return std::make_unique<UpdateServerRootSchemaAction>(args, networkPair(),
+                                                                  jobContext());
         case sync1_5::State::SavePreviousTree:
             return std::make_unique<SavePreviousTreeAction>(
                 args, userId(), loadedMetadata().generation, *batchStartTime());
@@ -40,6 +57,8 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<gentree::ReadyAction>(args);
         case gentree::State::LoadPreviousTree:
             return std::make_unique<gentree::LoadPreviousTreeAction>(args, userId());
+        case gentree::State::BuildLocalTree:
+            return std::make_unique<gentree::BuildLocalTreeAction>(args);
         case gentree::State::ResolveTree:
             return std::make_unique<gentree::ResolveTreeAction>(args);
         case gentree::State::CheckDownloads:

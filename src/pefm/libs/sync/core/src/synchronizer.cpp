@@ -33,12 +33,6 @@ QString nowIsoText()
 
 } // namespace
 
-bool dumpNodeTreeEnabled()
-{
-    static const bool enabled = qEnvironmentVariableIsSet("DUMP_NODE_TREE");
-    return enabled;
-}
-
 Synchronizer::Synchronizer(http::Client &client, const pefm::libs::user::IUserId &userId,
                            SyncMode mode)
     : m_client(client),

@@ -163,7 +163,4 @@ private:
     friend class StateActionData;
 };
 
-// The DUMP_NODE_TREE switch, read once when the program starts.
-bool dumpNodeTreeEnabled();
-
 } // namespace qzsync

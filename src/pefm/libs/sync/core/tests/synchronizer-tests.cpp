@@ -323,4 +323,24 @@ TEST_F(SynchronizerTest, SettingsAndArchiveRequests)
     EXPECT_EQ(paths, entry::file::Paths {engineDoc(2) + u".metadata"});
 }
 
+// On a full disk a batch only archives, which frees space; the rest stays pending.
+TEST_F(SynchronizerTest, FullDiskBatchOnlyArchives)
+{
+    ScriptedSynchronizer &sync = engine();
+    sync.setAvailableDiskSpace(300ll * 1024 * 1024);
+    ExecuteRequest seen;
+    sync.scripts[sync1_5::State::BuildServerTree] = [&seen](ScriptedStep &step) {
+        seen = step.context().request();
+        step.finishAndContinue();
+    };
+    ExecuteRequest request;
+    request.toArchive.insert(engineDoc(1));
+    request.toSync.insert(engineDoc(2));
+    sync.execute(m_dir.path(), request);
+    waitForResult();
+    EXPECT_EQ(seen.toArchive, ExecuteRequest::IdSet {engineDoc(1)});
+    EXPECT_EQ(seen.toSync, ExecuteRequest::IdSet {engineDoc(1)});
+    EXPECT_EQ(statuses.back(), Status::Success);
+}
+
 } // namespace

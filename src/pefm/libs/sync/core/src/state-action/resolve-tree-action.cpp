@@ -1,5 +1,6 @@
 #include "state-action/resolve-tree-action.h"
 
+#include "node-tree-dump.h"
 #include "resolve-tree-helper.h"
 #include "sync-log.h"
 
@@ -52,6 +53,7 @@ void ResolveTreeAction::execute()
     ResolveTreeHelper helper(m_basePath, SyncMode::Sync1_5,
                              [this](SyncReport::Msg msg) { logReport(std::move(msg)); });
     helper.resolveTree(root);
+    printNodeTree(TreeState::Final, root);
     finishAndContinue();
 }
 

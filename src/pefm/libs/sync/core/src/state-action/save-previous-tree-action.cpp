@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "hash-helper.h"
+#include "node-tree-dump.h"
 #include "sync-log.h"
 
 #include "entryfile/helper-functions.h"
@@ -22,6 +23,7 @@ void SavePreviousTreeAction::execute()
 {
     finishArchiving();
     removeTombstones(m_basePath, m_context->tree().root);
+    printNodeTree(TreeState::Saved, m_context->tree().root);
     saveTree();
     finishAndContinue();
 }

@@ -1,5 +1,6 @@
 #include "state-action/gentree/resolve-tree-action.h"
 
+#include "node-tree-dump.h"
 #include "resolve-tree-helper.h"
 #include "state-action/resolve-tree-action.h"
 #include "sync-log.h"
@@ -24,6 +25,7 @@ void ResolveTreeAction::execute()
     ResolveTreeHelper helper(m_basePath, SyncMode::GenTree,
                              [this](SyncReport::Msg msg) { logReport(std::move(msg)); });
     helper.resolveTree(root);
+    printNodeTree(TreeState::Final, root);
     finishAndContinue();
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// Fills the Server side of the tree from the cloud's document schemas: the root schema
+// named by the root hash, then the schema of every document that changed on the server.
+// Unchanged documents take their previous hashes; a new account's library, or one forced
+// by SYNC_FORCE_UPLOAD, is prepared for a first upload without any request.
+
+#include "state-action/network-action.h"
+
+#include <set>
+
+namespace qzsync {
+
+enum class SchemaError : std::int32_t;
+
+class BuildServerTreeAction : public NetworkAction
+{
+    Q_OBJECT
+
+public:
+    BuildServerTreeAction(const StateActionArgs &args, NetworkPair network, JobContext jobContext,
+                          bool minimalSync);
+    State state() const override { return sync1_5::State::BuildServerTree; }
+    void execute() override;
+    void activityDebug() override;
+
+    // The SHA-256 of empty input: a schema of that hash is never asked for.
+    static const QByteArray &emptyContentHash();
+
+private:
+    void buildRoot();
+    void setupJob(Node &node, bool isRoot);
+    void onServerSchemaDownloaded(Node &node, bool isRoot,
+                                  const pestd::expected<void, SchemaError> &result);
+    void buildEntry(EntryNode &entry);
+    void onEntrySchemaFailed(EntryNode &entry, const NetworkJob::Failure &failure);
+    void onEntrySchemaMissing(EntryNode &entry, const NetworkJob::Failure &failure);
+    void onRootSchemaFailed(const NetworkJob::Failure &failure);
+    void schemaDone(const Node &node);
+    void buildFinished();
+    void report(SyncReport::Type type, const QByteArray &path, const QString &detail);
+
+    std::set<QByteArray> m_pendingSchemas;
+    bool m_minimalSync;
+};
+
+bool forceUploadRequested();
+
+} // namespace qzsync
