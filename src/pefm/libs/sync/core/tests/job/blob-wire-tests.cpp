@@ -43,12 +43,8 @@ TEST_F(BlobWireTest, aBlobGoesUpAndComesBackWithItsChecksum)
     upload(contents, "doc.pdf");
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.finished, 1) << (probe.failures.empty()
-                                         ? ""
-                                         : probe.failures[0].toString().toStdString());
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     EXPECT_EQ(qztest::readFile(destination), contents);
 }
 
@@ -60,12 +56,8 @@ TEST_F(BlobWireTest, aDownloadCutAfterHalfItsBytesResumesIntoAnIdenticalFile)
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
     QSignalSpy attempts(job.get(), &qzsync::DownloadBlobJob::rangeRequestAttempted);
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.finished, 1) << (probe.failures.empty()
-                                         ? ""
-                                         : probe.failures[0].toString().toStdString());
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     EXPECT_EQ(qztest::readFile(destination), contents);
     EXPECT_EQ(job->rangeStart(), static_cast<std::uint64_t>(contents.size() / 2));
     ASSERT_EQ(attempts.count(), 1);
@@ -81,26 +73,20 @@ TEST_F(BlobWireTest, contentThatIsNotItsNameIsRemoved)
         = QByteArray::fromStdString(qzsync::hashData("some other text").toString());
     auto uploadJob
         = worker->makeJob<qzsync::UploadSchemaJob>(context(), name, entry::Id("doc"), schema);
-    JobProbe uploaded(*uploadJob);
-    worker->enqueue(uploadJob);
-    waitFor(uploaded);
-    ASSERT_EQ(uploaded.finished, 1)
-        << (uploaded.failures.empty() ? "" : uploaded.failures[0].toString().toStdString());
+    const auto uploaded = runJob(uploadJob);
+    ASSERT_EQ(uploaded->finished, 1)
+        << (uploaded->failures.empty() ? "" : uploaded->failures[0].toString().toStdString());
 
     auto job = download(name, schema.size());
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.failures.size(), 1u);
-    EXPECT_EQ(probe.failures[0].code, ErrorCode::HashMismatchError);
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->failures.size(), 1u);
+    EXPECT_EQ(probe->failures[0].code, ErrorCode::HashMismatchError);
     EXPECT_FALSE(QFile::exists(destination));
 
     // The schema itself comes back whole through its own job.
     auto schemaJob = worker->makeJob<qzsync::DownloadSchemaJob>(context(), name, entry::Id("doc"));
     QSignalSpy downloaded(schemaJob.get(), &qzsync::DownloadSchemaJob::downloaded);
-    JobProbe schemaProbe(*schemaJob);
-    worker->enqueue(schemaJob);
-    waitFor(schemaProbe);
+    const auto schemaProbe = runJob(schemaJob);
     ASSERT_EQ(downloaded.count(), 1);
     EXPECT_EQ(downloaded.at(0).at(0).toByteArray(), schema);
 }
@@ -113,22 +99,16 @@ TEST_F(BlobWireTest, aWrongChecksumIsRetriedAndAMissingBlobIsNotFound)
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
     QSignalSpy integrity(job.get(), &qzsync::NetworkJob::blobFailedIntegrityCheck);
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.finished, 1) << (probe.failures.empty()
-                                         ? ""
-                                         : probe.failures[0].toString().toStdString());
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     EXPECT_EQ(integrity.count(), 1);
     EXPECT_EQ(qztest::readFile(destination), contents);
 
     auto missing = download(QByteArray(64, 'a'), 10);
-    JobProbe missingProbe(*missing);
-    worker->enqueue(missing);
-    waitFor(missingProbe);
-    ASSERT_EQ(missingProbe.failures.size(), 1u);
-    EXPECT_EQ(missingProbe.failures[0].code, ErrorCode::DownloadError);
-    EXPECT_EQ(missingProbe.failures[0].domainError, 404);
+    const auto missingProbe = runJob(missing);
+    ASSERT_EQ(missingProbe->failures.size(), 1u);
+    EXPECT_EQ(missingProbe->failures[0].code, ErrorCode::DownloadError);
+    EXPECT_EQ(missingProbe->failures[0].domainError, 404);
 }
 
 TEST_F(BlobWireTest, aRateLimitedReplyIsReportedByTheWorker)
@@ -139,9 +119,7 @@ TEST_F(BlobWireTest, aRateLimitedReplyIsReportedByTheWorker)
     QSignalSpy limited(worker.get(), &qzsync::NetworkWorker::rateLimited);
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
+    const auto probe = runJob(job);
     bool sawLimit = false;
     for (const auto &arguments : limited)
         sawLimit = sawLimit || arguments.at(0).toBool();
@@ -157,17 +135,13 @@ TEST_F(BlobWireTest, aHostileSchemaFromTheCloudNamesNoPathOutsideItsDocument)
     const QByteArray name = QByteArray::fromStdString(qzsync::hashData(hostile).toString());
     auto uploadJob = worker->makeJob<qzsync::UploadSchemaJob>(
         context(), name, entry::Id(QByteArrayView(id)), hostile);
-    JobProbe uploaded(*uploadJob);
-    worker->enqueue(uploadJob);
-    waitFor(uploaded);
-    ASSERT_EQ(uploaded.finished, 1);
+    const auto uploaded = runJob(uploadJob);
+    ASSERT_EQ(uploaded->finished, 1);
 
     auto schemaJob = worker->makeJob<qzsync::DownloadSchemaJob>(context(), name,
                                                                 entry::Id(QByteArrayView(id)));
     QSignalSpy downloaded(schemaJob.get(), &qzsync::DownloadSchemaJob::downloaded);
-    JobProbe probe(*schemaJob);
-    worker->enqueue(schemaJob);
-    waitFor(probe);
+    const auto probe = runJob(schemaJob);
     ASSERT_EQ(downloaded.count(), 1);
     qzsync::EntryNode entry {entry::Id(QByteArrayView(id))};
     const auto built

@@ -107,9 +107,7 @@ TEST_F(TransfersTest, aDocumentUploadsItsFilesThenItsSchemaAndTakesItsDownloads)
     auto schemaJob
         = worker->makeJob<DownloadSchemaJob>(context(), entry.hash(Location::Final).toHex(), kDoc);
     QSignalSpy downloaded(schemaJob.get(), &DownloadSchemaJob::downloaded);
-    synctest::JobProbe probe(*schemaJob);
-    worker->enqueue(schemaJob);
-    waitFor(probe);
+    const auto probe = runJob(schemaJob);
     ASSERT_EQ(downloaded.count(), 1);
     EXPECT_EQ(downloaded.at(0).at(0).toByteArray(),
               createSchema(entry, Location::Final, syncContext.m_settings.schemaVersion));
