@@ -7,6 +7,10 @@
 #include "job/upload-blob-job.h"
 #include "job/upload-schema-job.h"
 
+#include "entry-node.h"
+#include "schema-helpers.h"
+#include "sync-helpers.h"
+
 #include "hash.h"
 #include "job/job-fixture.h"
 #include "network-worker.h"
@@ -39,12 +43,8 @@ TEST_F(BlobWireTest, aBlobGoesUpAndComesBackWithItsChecksum)
     upload(contents, "doc.pdf");
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.finished, 1) << (probe.failures.empty()
-                                         ? ""
-                                         : probe.failures[0].toString().toStdString());
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     EXPECT_EQ(qztest::readFile(destination), contents);
 }
 
@@ -56,12 +56,8 @@ TEST_F(BlobWireTest, aDownloadCutAfterHalfItsBytesResumesIntoAnIdenticalFile)
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
     QSignalSpy attempts(job.get(), &qzsync::DownloadBlobJob::rangeRequestAttempted);
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.finished, 1) << (probe.failures.empty()
-                                         ? ""
-                                         : probe.failures[0].toString().toStdString());
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     EXPECT_EQ(qztest::readFile(destination), contents);
     EXPECT_EQ(job->rangeStart(), static_cast<std::uint64_t>(contents.size() / 2));
     ASSERT_EQ(attempts.count(), 1);
@@ -77,26 +73,20 @@ TEST_F(BlobWireTest, contentThatIsNotItsNameIsRemoved)
         = QByteArray::fromStdString(qzsync::hashData("some other text").toString());
     auto uploadJob
         = worker->makeJob<qzsync::UploadSchemaJob>(context(), name, entry::Id("doc"), schema);
-    JobProbe uploaded(*uploadJob);
-    worker->enqueue(uploadJob);
-    waitFor(uploaded);
-    ASSERT_EQ(uploaded.finished, 1)
-        << (uploaded.failures.empty() ? "" : uploaded.failures[0].toString().toStdString());
+    const auto uploaded = runJob(uploadJob);
+    ASSERT_EQ(uploaded->finished, 1)
+        << (uploaded->failures.empty() ? "" : uploaded->failures[0].toString().toStdString());
 
     auto job = download(name, schema.size());
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.failures.size(), 1u);
-    EXPECT_EQ(probe.failures[0].code, ErrorCode::HashMismatchError);
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->failures.size(), 1u);
+    EXPECT_EQ(probe->failures[0].code, ErrorCode::HashMismatchError);
     EXPECT_FALSE(QFile::exists(destination));
 
     // The schema itself comes back whole through its own job.
     auto schemaJob = worker->makeJob<qzsync::DownloadSchemaJob>(context(), name, entry::Id("doc"));
     QSignalSpy downloaded(schemaJob.get(), &qzsync::DownloadSchemaJob::downloaded);
-    JobProbe schemaProbe(*schemaJob);
-    worker->enqueue(schemaJob);
-    waitFor(schemaProbe);
+    const auto schemaProbe = runJob(schemaJob);
     ASSERT_EQ(downloaded.count(), 1);
     EXPECT_EQ(downloaded.at(0).at(0).toByteArray(), schema);
 }
@@ -109,22 +99,16 @@ TEST_F(BlobWireTest, aWrongChecksumIsRetriedAndAMissingBlobIsNotFound)
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
     QSignalSpy integrity(job.get(), &qzsync::NetworkJob::blobFailedIntegrityCheck);
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
-    ASSERT_EQ(probe.finished, 1) << (probe.failures.empty()
-                                         ? ""
-                                         : probe.failures[0].toString().toStdString());
+    const auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     EXPECT_EQ(integrity.count(), 1);
     EXPECT_EQ(qztest::readFile(destination), contents);
 
     auto missing = download(QByteArray(64, 'a'), 10);
-    JobProbe missingProbe(*missing);
-    worker->enqueue(missing);
-    waitFor(missingProbe);
-    ASSERT_EQ(missingProbe.failures.size(), 1u);
-    EXPECT_EQ(missingProbe.failures[0].code, ErrorCode::DownloadError);
-    EXPECT_EQ(missingProbe.failures[0].domainError, 404);
+    const auto missingProbe = runJob(missing);
+    ASSERT_EQ(missingProbe->failures.size(), 1u);
+    EXPECT_EQ(missingProbe->failures[0].code, ErrorCode::DownloadError);
+    EXPECT_EQ(missingProbe->failures[0].domainError, 404);
 }
 
 TEST_F(BlobWireTest, aRateLimitedReplyIsReportedByTheWorker)
@@ -135,13 +119,38 @@ TEST_F(BlobWireTest, aRateLimitedReplyIsReportedByTheWorker)
     QSignalSpy limited(worker.get(), &qzsync::NetworkWorker::rateLimited);
     auto job = download(QByteArray::fromStdString(qzsync::hashData(contents).toString()),
                         contents.size());
-    JobProbe probe(*job);
-    worker->enqueue(job);
-    waitFor(probe);
+    const auto probe = runJob(job);
     bool sawLimit = false;
     for (const auto &arguments : limited)
         sawLimit = sawLimit || arguments.at(0).toBool();
     EXPECT_TRUE(sawLimit);
+}
+
+TEST_F(BlobWireTest, aHostileSchemaFromTheCloudNamesNoPathOutsideItsDocument)
+{
+    const QByteArray id = "5c7c2a1e-8b4d-4c2a-9e1f-5a7b8c9d0e1f";
+    const QByteArray hash = QByteArray::fromStdString(qzsync::hashData("x").toString());
+    const QByteArray hostile = "3\n" + hash + ":0:" + id + ".content:0:1\n" + hash + ":0:" + id
+        + "/../../outside.txt:0:1\n";
+    const QByteArray name = QByteArray::fromStdString(qzsync::hashData(hostile).toString());
+    auto uploadJob = worker->makeJob<qzsync::UploadSchemaJob>(
+        context(), name, entry::Id(QByteArrayView(id)), hostile);
+    const auto uploaded = runJob(uploadJob);
+    ASSERT_EQ(uploaded->finished, 1);
+
+    auto schemaJob = worker->makeJob<qzsync::DownloadSchemaJob>(context(), name,
+                                                                entry::Id(QByteArrayView(id)));
+    QSignalSpy downloaded(schemaJob.get(), &qzsync::DownloadSchemaJob::downloaded);
+    const auto probe = runJob(schemaJob);
+    ASSERT_EQ(downloaded.count(), 1);
+    qzsync::EntryNode entry {entry::Id(QByteArrayView(id))};
+    const auto built
+        = qzsync::buildServerChildrenFromSchema(entry, downloaded.at(0).at(0).toByteArray());
+    ASSERT_FALSE(built.has_value());
+    EXPECT_EQ(built.unwrap_error_as(), qzsync::SchemaError::ValueMismatch);
+    for (const auto &child : entry.children())
+        EXPECT_TRUE(qzsync::isSafeEntryFilePath(child->path(), entry.id()))
+            << child->path().toStdString();
 }
 
 } // namespace

@@ -64,17 +64,28 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
+    // Runs the job through the worker until it ended: what it told its listeners.
+    std::unique_ptr<JobProbe> runJob(const std::shared_ptr<qzsync::NetworkJob> &job)
+    {
+        auto probe = std::make_unique<JobProbe>(*job);
+        worker->enqueue(job);
+        waitFor(*probe);
+        return probe;
+    }
+
+    static std::string failureText(const JobProbe &probe)
+    {
+        return probe.failures.empty() ? std::string() : probe.failures[0].toString().toStdString();
+    }
+
     void upload(const QByteArray &contents, const QString &name)
     {
         const QString local = dir.writeFile(name, contents);
         auto job = worker->makeJob<qzsync::UploadBlobJob>(
             context(), qzsync::hashData(contents), entry::file::Path(name.toUtf8()),
             contents.size(), local, std::optional<qzsync::Hash>());
-        JobProbe probe(*job);
-        worker->enqueue(job);
-        waitFor(probe);
-        ASSERT_EQ(probe.finished, 1)
-            << (probe.failures.empty() ? "" : probe.failures[0].toString().toStdString());
+        const auto probe = runJob(job);
+        ASSERT_EQ(probe->finished, 1) << failureText(*probe);
     }
 
     std::shared_ptr<qzsync::DownloadBlobJob> download(const QByteArray &hexHash, qint64 size)

@@ -107,9 +107,7 @@ TEST_F(TransfersTest, aDocumentUploadsItsFilesThenItsSchemaAndTakesItsDownloads)
     auto schemaJob
         = worker->makeJob<DownloadSchemaJob>(context(), entry.hash(Location::Final).toHex(), kDoc);
     QSignalSpy downloaded(schemaJob.get(), &DownloadSchemaJob::downloaded);
-    synctest::JobProbe probe(*schemaJob);
-    worker->enqueue(schemaJob);
-    waitFor(probe);
+    const auto probe = runJob(schemaJob);
     ASSERT_EQ(downloaded.count(), 1);
     EXPECT_EQ(downloaded.at(0).at(0).toByteArray(),
               createSchema(entry, Location::Final, syncContext.m_settings.schemaVersion));
@@ -145,6 +143,55 @@ TEST_F(TransfersTest, aBatchWithoutTransfersSucceedsAtOnce)
     run();
     EXPECT_EQ(succeeded->count(), 1);
     EXPECT_TRUE(finished->isEmpty());
+}
+
+TEST_F(TransfersTest, aFileTheCloudLostIsUploadedFromItsLocalCopy)
+{
+    // The server's hash names a blob the cloud does not have; the library holds the file.
+    const QByteArray local = "kept locally";
+    dir.writeFile(kDocText + ".metadata", local);
+    auto &entry = syncContext.m_tree.root.getOrCreateEntry(kDoc);
+    auto &file = entry.getOrCreateChild(kDoc.toByteArray() + ".metadata");
+    file.hash(Location::Local) = NodeHash(hashData(local).toByteArray(), local.size(), 1);
+    file.hash(Location::Previous) = file.hash(Location::Local);
+    file.hash(Location::Server) = NodeHash(hashData("lost by the cloud").toByteArray(), 17, 1);
+    file.hash(Location::Final) = file.hash(Location::Server);
+    file.mark(Marker::ForDownload);
+    entry.mark(Marker::ForDownload | Marker::Rehash);
+    ASSERT_TRUE(locker->tryLock(kDoc));
+    run();
+    ASSERT_EQ(succeeded->count(), 1)
+        << (failed->isEmpty() ? "" : failed->at(0).at(1).value<std::string>());
+    EXPECT_TRUE(file.isMarked(Marker::ForUpload));
+    EXPECT_FALSE(file.isMarked(Marker::ForDownload));
+    EXPECT_EQ(file.hash(Location::Final), file.hash(Location::Local));
+    EXPECT_TRUE(entry.isMarked(Marker::SchemaUploaded));
+    EXPECT_TRUE(syncContext.m_tree.root.isMarked(Marker::ForUpload));
+    EXPECT_EQ(qztest::readFile(dir.filePath(kDocText + ".metadata")), local);
+    ASSERT_EQ(finished->count(), 1);
+}
+
+TEST_F(TransfersTest, aConflictingFileIsStoredBesideTheLocalOne)
+{
+    const QByteArray remote = "the server's version";
+    upload(remote, "staging.content");
+    dir.writeFile(kDocText + ".content", "the local version");
+    auto &entry = syncContext.m_tree.root.getOrCreateEntry(kDoc);
+    auto &file = entry.getOrCreateChild(kDoc.toByteArray() + ".content");
+    file.hash(Location::Server) = NodeHash(hashData(remote).toByteArray(), remote.size(), 1);
+    file.hash(Location::Final) = file.hash(Location::Server);
+    file.mark(Marker::ForDownload | Marker::Conflict);
+    entry.mark(Marker::ForDownload | Marker::Conflict | Marker::Rehash);
+    ASSERT_TRUE(locker->tryLock(kDoc));
+    run();
+    ASSERT_EQ(succeeded->count(), 1)
+        << (failed->isEmpty() ? "" : failed->at(0).at(1).value<std::string>());
+    EXPECT_EQ(qztest::readFile(dir.filePath(kDocText + ".content.remote")), remote);
+    EXPECT_EQ(qztest::readFile(dir.filePath(kDocText + ".content")), "the local version");
+    ASSERT_EQ(finished->count(), 1);
+    EXPECT_EQ(finished->at(0).at(1).value<entry::file::Paths>(),
+              (entry::file::Paths {entry::file::Path(kDoc.toByteArray() + ".content.remote"),
+                                   entry::file::Path(kDoc.toByteArray() + ".content")}));
 }
 
 } // namespace transferstest
