@@ -29,10 +29,13 @@ StateAction::~StateAction() = default;
 
 void StateAction::finishStateAction(SyncCompleted completed)
 {
+    // A step's jobs can end in either order (a late reply after an abort, a rollback after the
+    // last transfer), so a second outcome is logged and dropped: the engine has already moved
+    // on with the first, and ending the process for it would lose the library's sync state.
     if (m_failed) {
         LOG_CRITICAL(lcSynchronizer, "[{}] reported succeeded (completed={}) after having failed",
                      state(), completed);
-        PESTD_ASSERT(false);
+        return;
     }
     if (m_succeeded)
         return;
@@ -47,7 +50,7 @@ void StateAction::failSync(Status result, const std::string &message)
         LOG_CRITICAL(lcSynchronizer,
                      "[{}] reported failed (result={}, msg={}) after having succeeded", state(),
                      result, message);
-        PESTD_ASSERT(false);
+        return;
     }
     if (m_failed)
         return;

@@ -86,7 +86,10 @@ TEST_F(StateActionTest, EndsOnce)
     ASSERT_EQ(succeeded.size(), 1);
     EXPECT_EQ(succeeded[0][0].value<StateAction::SyncCompleted>(), StateAction::SyncCompleted::No);
     EXPECT_TRUE(step.isDone());
-    EXPECT_DEATH(step.failSync(Status::GenericError, "x"), "after having succeeded");
+    // The other outcome after the first is dropped, and the process lives on.
+    step.failSync(Status::GenericError, "x");
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(succeeded.size(), 1);
 
     StepProbe failing(args(), sync1_5::State::ResolveTree);
     QSignalSpy failures(&failing, &StateAction::syncFailed);
@@ -94,7 +97,10 @@ TEST_F(StateActionTest, EndsOnce)
     failing.failSync(Status::DiskFull, "b");
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0][0].value<Status>(), Status::NetworkError);
-    EXPECT_DEATH(failing.finishEarly(), "after having failed");
+    QSignalSpy lateSuccess(&failing, &StateAction::actionSucceeded);
+    failing.finishEarly();
+    EXPECT_TRUE(lateSuccess.isEmpty());
+    EXPECT_EQ(failures.size(), 1);
     EXPECT_EQ(fmt::format("{}", StateAction::SyncCompleted::Yes), "SyncCompleted::Yes");
 }
 
