@@ -50,6 +50,19 @@ int darkPixels(const QImage &image)
     return dark;
 }
 
+// The box around the dark pixels of an area of the picture; empty without any.
+QRect darkBox(const QImage &image, const QRect &area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 class PageViewWindow : public LibraryWindow
 {
 protected:
@@ -271,7 +284,15 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
     EXPECT_EQ(darkPixels(end.copy(topArea)), 0);
     for (int i = 0; i < 4; ++i)
         x.pressKey(XK_Page_Up);
-    EXPECT_LT(differingShare(settled(end), top), 0.001);
+    // Back where it began, within the fraction of a pixel by which the steps may land apart
+    // (that much moves the antialiasing of every glyph edge, not the text).
+    const QImage back = settled(end);
+    const QRect textAtTop = darkBox(top, topArea);
+    const QRect textBack = darkBox(back, topArea);
+    ASSERT_FALSE(textAtTop.isEmpty());
+    EXPECT_LE((textBack.topLeft() - textAtTop.topLeft()).manhattanLength(), 1);
+    EXPECT_LE((textBack.bottomRight() - textAtTop.bottomRight()).manhattanLength(), 1);
+    EXPECT_LT(differingShare(back, top), 0.005);
 
     // The whole A4 page, on the desk.
     chooseFromViewMenu(ViewItem::FitToHeight);
