@@ -182,3 +182,26 @@ TEST_F(RootHashStepTest, aBatchWithNothingToAskEndsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A failed question never fails the batch: the job counts as answered.
+TEST_F(RootHashStepTest, aFailedMissingHashesRequestLetsTheBatchGoOn)
+{
+    m_context.missingHashes = true;
+    auto step = makeStep<RequestMissingHashesAction>(false);
+    QSignalSpy succeeded(step.get(), &StateAction::actionSucceeded);
+    QSignalSpy failed(step.get(), &StateAction::syncFailed);
+    step->execute();
+    ASSERT_EQ(m_worker->pendingTasks().size(), 1u);
+    auto job = std::dynamic_pointer_cast<NetworkJob>(m_worker->pendingTasks().front());
+    ASSERT_TRUE(job);
+    Q_EMIT job->jobFailed(NetworkJob::Failure {entry::file::Path("."),
+                                               NetworkJob::ErrorCode::RequestNetworkError, 500,
+                                               QString(), job->jobId()});
+    m_worker->clearPending();
+    EXPECT_EQ(succeeded.size(), 1);
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+} // namespace
