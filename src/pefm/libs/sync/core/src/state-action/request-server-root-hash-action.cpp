@@ -1,5 +1,6 @@
 #include "state-action/request-server-root-hash-action.h"
 
+#include "hash.h"
 #include "sync-log.h"
 
 #include "http/client.h"
@@ -28,9 +29,19 @@ void RequestServerRootHashAction::onServerRootHashAvailable(
     PESTD_ASSERT(QThread::currentThread() == thread(), "QThread::currentThread() == thread()");
     LOG_DEBUG(lcSynchronizer, " - server hash available: {}", spec.toString());
     if (spec.generation > 0 && !spec.hash.isEmpty()) {
+        // The root names the schema every later step reads: text that is no SHA-256 hash
+        // names nothing, and decoding it anyway would put a hash of another length in the tree.
+        const auto decoded = Hash::fromHex(QLatin1StringView(spec.hash));
+        if (!decoded) {
+            LOG_WARNING(lcSynchronizer, "Root hash of the cloud is unusable: {}",
+                        decoded.unwrap_error_as());
+            onNetworkJobFailed({entry::file::Path("."), NetworkJob::ErrorCode::RootHashError, 0,
+                                tr("Corrupt root hash"), 0});
+            return;
+        }
         StateTree &tree = m_context->tree();
         tree.metadata.generation = spec.generation;
-        tree.root.hash(Location::Server) = NodeHash(QByteArray::fromHex(spec.hash), 0, 0);
+        tree.root.hash(Location::Server) = NodeHash(decoded.unwrap_as().toByteArray(), 0, 0);
     }
     m_context->setHasMissingHashes(spec.hasMissingHashes);
     if (spec.disableHTTP2)

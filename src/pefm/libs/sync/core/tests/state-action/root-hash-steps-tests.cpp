@@ -186,6 +186,25 @@ TEST_F(RootHashStepTest, aBatchWithNothingToAskEndsAtOnce)
 namespace {
 
 // A failed question never fails the batch: the job counts as answered.
+TEST_F(RootHashStepTest, aRootHashThatIsNoSha256FailsTheBatch)
+{
+    for (const QByteArray &hash : {QByteArray("abcd"), QByteArray(64, 'g'), QByteArray(66, 'a')}) {
+        m_context.m_tree = StateTree();
+        m_worker->setMaxConcurrent(0);
+        auto step = makeStep<RequestServerRootHashAction>();
+        QSignalSpy failed(step.get(), &StateAction::syncFailed);
+        step->execute();
+        step->onServerRootHashAvailable(Spec {5, hash});
+        m_worker->clearPending();
+        ASSERT_EQ(failed.size(), 1) << hash.data();
+        EXPECT_EQ(failed[0][0].value<Status>(), Status::CommunicationError);
+        EXPECT_EQ(failed[0][1].value<std::string>(),
+                  "Unable to retrieve root hash info: Corrupt root hash");
+        EXPECT_TRUE(m_context.m_tree.root.hash(Location::Server).isEmpty()) << hash.data();
+        EXPECT_EQ(m_context.m_tree.metadata.generation, 0);
+    }
+}
+
 TEST_F(RootHashStepTest, aFailedMissingHashesRequestLetsTheBatchGoOn)
 {
     m_context.missingHashes = true;
