@@ -18,6 +18,17 @@ namespace {
 using namespace qzsync;
 using Spec = DownloadRootHashJob::RootHashSpec;
 
+Spec rootSpec(qint64 generation, const QByteArray &hash, bool missing = false,
+              std::optional<std::int32_t> schema = {})
+{
+    Spec spec;
+    spec.generation = generation;
+    spec.hash = hash;
+    spec.hasMissingHashes = missing;
+    spec.schemaVersion = schema;
+    return spec;
+}
+
 entry::Id stepDoc(int n)
 {
     return entry::Id(fmt::format("00000000-0000-4000-8000-{:012}", n + 700));
@@ -50,10 +61,11 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
     const auto h2 = http::HttpVersion::AllowHttp2;
     const std::vector<Row> rows {
         {"new account", Spec {}, false, {}, d, 0, h2},
-        {"a root", Spec {5, hash, true}, true, {}, d, 0, h2},
-        {"a hash without generation", Spec {0, hash, true}, false, {}, d, 0, h2},
-        {"schema upgrade", Spec {5, hash, false, 4}, true, SchemaVersion::hashOfSchemaV4, d, 0, h2},
-        {"schema downgrade", Spec {5, hash, false, 1}, true, {}, d, 0, h2},
+        {"a root", rootSpec(5, hash, true), true, {}, d, 0, h2},
+        {"a hash without generation", rootSpec(0, hash, true), false, {}, d, 0, h2},
+        {"schema upgrade", rootSpec(5, hash, false, 4), true, SchemaVersion::hashOfSchemaV4, d, 0,
+         h2},
+        {"schema downgrade", rootSpec(5, hash, false, 1), true, {}, d, 0, h2},
         {"directives",
          Spec {5, hash, false, {}, true, 64, DeletedImmutableAction::ReDownload},
          true,
@@ -194,7 +206,7 @@ TEST_F(RootHashStepTest, aRootHashThatIsNoSha256FailsTheBatch)
         auto step = makeStep<RequestServerRootHashAction>();
         QSignalSpy failed(step.get(), &StateAction::syncFailed);
         step->execute();
-        step->onServerRootHashAvailable(Spec {5, hash});
+        step->onServerRootHashAvailable(rootSpec(5, hash));
         m_worker->clearPending();
         ASSERT_EQ(failed.size(), 1) << hash.data();
         EXPECT_EQ(failed[0][0].value<Status>(), Status::CommunicationError);
