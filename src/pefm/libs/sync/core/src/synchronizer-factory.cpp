@@ -3,6 +3,8 @@
 #include "synchronizer.h"
 
 #include "state-action/network-action.h"
+#include "state-action/request-missing-hashes-action.h"
+#include "state-action/request-server-root-hash-action.h"
 
 #include "state-action/build-local-tree-action.h"
 #include "state-action/build-server-tree-action.h"
@@ -28,9 +30,14 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<ReadyAction>(args);
         case sync1_5::State::LoadPreviousTree:
             return std::make_unique<LoadPreviousTreeAction>(args, userId());
+        case sync1_5::State::RequestServerRootHash:
+            return std::make_unique<RequestServerRootHashAction>(args, networkPair(), jobContext());
         case sync1_5::State::BuildServerTree:
             return std::make_unique<BuildServerTreeAction>(args, networkPair(), jobContext(),
                                                            *minimalSync());
+        case sync1_5::State::RequestMissingHashes:
+            return std::make_unique<RequestMissingHashesAction>(args, networkPair(), jobContext(),
+                                                                *minimalSync());
         case sync1_5::State::BuildLocalTree:
             return std::make_unique<BuildLocalTreeAction>(args);
         case sync1_5::State::ResolveTree:
@@ -43,6 +50,8 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
         case sync1_5::State::UpdateServerRootSchema:
             return std::make_unique<UpdateServerRootSchemaAction>(args, networkPair(),
                                                                   jobContext());
+        case sync1_5::State::UpdateServerRootHash:
+            return std::make_unique<UpdateServerRootHashAction>(args, networkPair(), jobContext());
         case sync1_5::State::SavePreviousTree:
             return std::make_unique<SavePreviousTreeAction>(
                 args, userId(), loadedMetadata().generation, *batchStartTime());

@@ -31,4 +31,17 @@ private:
     void recalculateRootHash(RootNode &root, SchemaVersion version);
 };
 
+class UpdateServerRootHashAction : public NetworkAction
+{
+    Q_OBJECT
+
+public:
+    using NetworkAction::NetworkAction;
+    State state() const override { return sync1_5::State::UpdateServerRootHash; }
+    void execute() override;
+
+public Q_SLOTS:
+    void onUploadHashFailed(const qzsync::NetworkJob::Failure &failure);
+};
+
 } // namespace qzsync

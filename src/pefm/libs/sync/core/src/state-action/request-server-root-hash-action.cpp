@@ -1,0 +1,108 @@
+#include "state-action/request-server-root-hash-action.h"
+
+#include "hash.h"
+#include "sync-log.h"
+
+#include "http/client.h"
+
+#include "pestd/assert.h"
+
+#include <QThread>
+
+namespace qzsync {
+
+void RequestServerRootHashAction::execute()
+{
+    if (m_documentProgress)
+        m_documentProgress->setPhase(2);
+    auto job = m_networkWorker.makeJob<DownloadRootHashJob>(jobContext());
+    connect(job.get(), &DownloadRootHashJob::rootHashDownloaded, this,
+            &RequestServerRootHashAction::onServerRootHashAvailable);
+    connect(job.get(), &NetworkJob::jobFailed, this,
+            &RequestServerRootHashAction::onDownloadHashFailed);
+    m_networkWorker.enqueue(job);
+}
+
+void RequestServerRootHashAction::onServerRootHashAvailable(
+    const DownloadRootHashJob::RootHashSpec &spec)
+{
+    PESTD_ASSERT(QThread::currentThread() == thread(), "QThread::currentThread() == thread()");
+    LOG_DEBUG(lcSynchronizer, " - server hash available: {}", spec.toString());
+    if (spec.generation > 0 && !spec.hash.isEmpty()) {
+        // The root names the schema every later step reads: text that is no SHA-256 hash
+        // names nothing, and decoding it anyway would put a hash of another length in the tree.
+        const auto decoded = Hash::fromHex(QLatin1StringView(spec.hash));
+        if (!decoded) {
+            LOG_WARNING(lcSynchronizer, "Root hash of the cloud is unusable: {}",
+                        decoded.unwrap_error_as());
+            onNetworkJobFailed({entry::file::Path("."), NetworkJob::ErrorCode::RootHashError, 0,
+                                tr("Corrupt root hash"), 0});
+            return;
+        }
+        StateTree &tree = m_context->tree();
+        tree.metadata.generation = spec.generation;
+        tree.root.hash(Location::Server) = NodeHash(decoded.unwrap_as().toByteArray(), 0, 0);
+    }
+    m_context->setHasMissingHashes(spec.hasMissingHashes);
+    if (spec.disableHTTP2)
+        applyHttpVersion(*spec.disableHTTP2);
+    if (spec.maxNetworkJobs) {
+        LOG_INFO(lcSynchronizer, "Cloud requested max number of network jobs:{}",
+                 *spec.maxNetworkJobs);
+        m_networkWorker.setMaxConcurrent(*spec.maxNetworkJobs);
+    }
+    applySettings(spec);
+    finishAndContinue();
+}
+
+void RequestServerRootHashAction::applyHttpVersion(bool disable)
+{
+    const http::HttpVersion before = m_client.httpVersion();
+    if (disable)
+        LOG_INFO(lcSynchronizer, "Sever requested to disable HTTP/2");
+    else
+        LOG_INFO(lcSynchronizer, "Sever requested to allow HTTP/2");
+    const http::HttpVersion wanted
+        = disable ? http::HttpVersion::Http2Disabled : http::HttpVersion::AllowHttp2;
+    m_client.setHttpVersion(wanted);
+    if (wanted == before)
+        return;
+    LOG_INFO(lcSynchronizer, "HTTP client has changed HTTP version, clearing connection cache");
+    const auto reason = http::ClearConnectionCacheReason::HttpVersionChange;
+    LOG_DEBUG(lcSynchronizer, "Clearing connection cache ({})", reason);
+    m_client.clearConnectionCache(reason);
+}
+
+void RequestServerRootHashAction::applySettings(const DownloadRootHashJob::RootHashSpec &spec)
+{
+    Settings settings = m_context->settings();
+    if (spec.schemaVersion) {
+        const auto current = static_cast<std::int32_t>(settings.schemaVersion);
+        const std::int32_t requested = *spec.schemaVersion;
+        if (requested < current) {
+            LOG_DEBUG(lcSynchronizer,
+                      "Cloud signalled schema version DOWNgrade ({} -> {}). Ignored", current,
+                      requested);
+        } else if (requested > current) {
+            LOG_INFO(lcSynchronizer, "Cloud signalled schema version change: {} -> {}", current,
+                     requested);
+            settings.cloudRequestedVersion = static_cast<SchemaVersion>(requested);
+        }
+    }
+    if (spec.deletedImmutableAction
+        && *spec.deletedImmutableAction != settings.deletedImmutableAction) {
+        LOG_INFO(lcSynchronizer, "cloud signalled deletedImmutableAction change: {} -> {}",
+                 settings.deletedImmutableAction, *spec.deletedImmutableAction);
+        settings.deletedImmutableAction = *spec.deletedImmutableAction;
+    }
+    if (!(settings == m_context->settings()))
+        m_context->setSettings(settings);
+}
+
+void RequestServerRootHashAction::onDownloadHashFailed(const NetworkJob::Failure &failure)
+{
+    LOG_DEBUG(lcSynchronizer, " - onDownloadHashFailed: {}", failure.toString());
+    onNetworkJobFailed(failure);
+}
+
+} // namespace qzsync

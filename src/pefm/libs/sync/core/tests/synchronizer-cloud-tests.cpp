@@ -1,0 +1,236 @@
+// Whole sync1_5 batches of the engine against the local cloud: two libraries of one account,
+// each with its own device and request client.
+
+#include "checksum-helpers.h"
+#include "job/cloud-job-fixture.h"
+#include "synchronizer.h"
+
+#include "http/client.h"
+#include "http/manager.h"
+
+#include "fakes/fake-auth-provider.h"
+#include "testsupport/fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace cloudsynctest {
+
+using namespace qzsync;
+
+class UserIdStub : public pefm::libs::user::IUserId
+{
+public:
+    std::string userId() const override { return "auth0|owner"; }
+};
+
+// One library folder synced by its own engine, as one device of the account.
+struct Device
+{
+    Device(localcloud::testing::PairedDevice paired, const UserIdStub &user) : paired(paired)
+    {
+        manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
+        auto provider = std::make_unique<httptest::FakeAuthProvider>();
+        provider->setToken(paired.userToken);
+        manager->setAuthProvider(std::move(provider));
+        client = manager->createClient(QZ_HTTP_CALLER);
+        engine = std::make_unique<Synchronizer>(*client, user, SyncMode::Sync1_5);
+        engine->setProtocolFlag(uint(ProtocolFlag::Full));
+        QObject::connect(engine.get(), &Synchronizer::syncStatusChanged,
+                         [this](Status status, const QString &detail) {
+                             statuses.push_back(status);
+                             details.push_back(detail);
+                         });
+        QObject::connect(engine.get(), &Synchronizer::stateTransition,
+                         [this](State, State to) { transitions.push_back(to); });
+    }
+    ~Device()
+    {
+        engine.reset();
+        client.reset();
+        manager.reset();
+    }
+
+    // Runs one sync of the whole library until the engine reports its result.
+    Status sync()
+    {
+        statuses.clear();
+        details.clear();
+        transitions.clear();
+        engine->execute(library.path(), ExecuteRequest {});
+        QElapsedTimer clock;
+        clock.start();
+        while ((statuses.empty() || statuses.back() == Status::Syncing || !engine->isReady())
+               && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents();
+        return statuses.empty() ? Status::Syncing : statuses.back();
+    }
+
+    int count(State state) const
+    {
+        return static_cast<int>(std::count(transitions.begin(), transitions.end(), state));
+    }
+
+    localcloud::testing::PairedDevice paired;
+    qztest::TempDir library;
+    std::unique_ptr<http::Manager> manager;
+    std::unique_ptr<http::Client> client;
+    std::unique_ptr<Synchronizer> engine;
+    std::vector<Status> statuses;
+    std::vector<QString> details;
+    std::vector<State> transitions;
+};
+
+// The synced files of a library, relative path to contents; the engine's own files left out.
+std::map<QString, QByteArray> libraryFiles(const QString &root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = base.relativeFilePath(path);
+        if (relative.startsWith(u'.') || relative.endsWith(u".dirty"))
+            continue;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        files[relative] = file.readAll();
+    }
+    return files;
+}
+
+std::string describe(const Device &device)
+{
+    std::string text;
+    for (std::size_t i = 0; i < device.statuses.size(); ++i)
+        text += fmt::format("{} {:?}; ", device.statuses[i], device.details[i].toStdString());
+    return text;
+}
+
+class SyncCloudTest : public synctest::CloudJobFixture
+{
+protected:
+    void SetUp() override
+    {
+        synctest::CloudJobFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        qRegisterMetaType<qzsync::Status>();
+        qRegisterMetaType<qzsync::State>();
+        first = std::make_unique<Device>(device, user);
+    }
+    void TearDown() override
+    {
+        second.reset();
+        first.reset();
+        synctest::CloudJobFixture::TearDown();
+    }
+
+    Device &addSecondDevice()
+    {
+        const auto paired = localcloud::testing::pairDevice(
+            cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        EXPECT_FALSE(paired.userToken.isEmpty());
+        second = std::make_unique<Device>(paired, user);
+        return *second;
+    }
+
+    // A notebook with its describing files and a few page files.
+    static void writeDocument(qztest::TempDir &library, int n, int pages)
+    {
+        const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
+        library.writeFile(
+            id + ".metadata",
+            QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8());
+        library.writeFile(id + ".content", R"({"fileType":"notebook"})");
+        for (int p = 0; p < pages; ++p) {
+            QByteArray page(3000 + 700 * p, Qt::Uninitialized);
+            for (int i = 0; i < page.size(); ++i)
+                page[i] = static_cast<char>((i * (n + 3) + p) & 0xff);
+            library.writeFile(id + QStringLiteral("/page-%1.qz").arg(p), page);
+        }
+    }
+
+    UserIdStub user;
+    std::unique_ptr<Device> first;
+    std::unique_ptr<Device> second;
+};
+
+TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, n + 1);
+    const auto written = libraryFiles(first->library.path());
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 1);
+    EXPECT_EQ(first->count(sync1_5::State::Finished), 1);
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+    // Nothing new came from the second library: the root stays as the first one left it.
+    EXPECT_EQ(other.count(sync1_5::State::UpdateServerRootHash), 0);
+
+    // A sync in which nothing changed ends at the resolution and publishes nothing.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(sync1_5::State::TransfersAndRemoval), 0);
+    EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 0);
+    EXPECT_EQ(libraryFiles(first->library.path()), written);
+}
+
+TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
+{
+    writeDocument(first->library, 1, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // Another writer moves the root's generation on after the batch read it and before it
+    // publishes: the cloud refuses the batch's root with 412, and the next batch reads the
+    // newer generation and publishes on top of it.
+    bool moved = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (moved || to != State(sync1_5::State::UpdateServerRootHash))
+            return;
+        moved = true;
+        const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
+        const auto current = https->get("/sync/v4/root", bearer);
+        ASSERT_EQ(current.status, 200);
+        const QJsonObject root = QJsonDocument::fromJson(current.body).object();
+        const QByteArray hash = root.value("hash").toString().toLatin1();
+        auto headers = bearer;
+        headers.append(
+            std::pair<QByteArray, QByteArray>("x-goog-hash", "crc32c=" + generateXGoogHash(hash)));
+        headers.append(std::pair<QByteArray, QByteArray>("content-type", "application/json"));
+        const auto put = https->send(
+            "PUT", "/sync/v3/root",
+            QJsonDocument(QJsonObject {{"hash", QString::fromLatin1(hash)},
+                                       {"generation", root.value("generation").toInteger()},
+                                       {"broadcast", false}})
+                .toJson(),
+            headers);
+        ASSERT_EQ(put.status, 200) << put.body.toStdString();
+    });
+    writeDocument(first->library, 2, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 2);
+    EXPECT_EQ(first->count(sync1_5::State::SavePreviousTree), 1);
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+} // namespace cloudsynctest
