@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
 #include <QUuid>
 
 #include <cstdint>
@@ -110,3 +111,6 @@ pestd::expected<SessionResponse, std::string> toSessionResponse(const QByteArray
 QByteArray replyExcerpt(const QByteArray &body, bool sanitize, qsizetype maxBytes);
 
 } // namespace qzsync::gentree
+
+Q_DECLARE_METATYPE(qzsync::gentree::Library)
+Q_DECLARE_METATYPE(qzsync::gentree::Entry)
