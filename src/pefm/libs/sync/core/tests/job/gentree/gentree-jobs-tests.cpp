@@ -1,7 +1,9 @@
-// The gentree listings against the local cloud on 127.0.0.1: an entry made through the
-// service's own calls comes back through both jobs; a reply naming the wrong entries fails.
+// The gentree jobs against the local cloud on 127.0.0.1: an entry made in a session comes
+// back through both listings and goes again; a reply naming the wrong entries fails.
 
+#include "job/gentree/delete-entry-job.h"
 #include "job/gentree/get-files-job.h"
+#include "job/gentree/put-file-job.h"
 
 #include "job/cloud-job-fixture.h"
 
@@ -22,6 +24,7 @@ using ErrorCode = qzsync::NetworkJob::ErrorCode;
 namespace gt = qzsync::gentree;
 
 const QString kEntry = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const QString kPath = kEntry + ".content";
 
 class ListingJobsTest : public synctest::CloudJobFixture
 {
@@ -33,36 +36,44 @@ protected:
         return result;
     }
 
-    // One entry with one file, made through the service's own calls.
-    void makeEntry(const QByteArray &contents)
+    // A session creating one file of the entry, opened through the service's own call.
+    QByteArray openSession(const QByteArray &contents)
     {
-        const QString path = kEntry + ".content";
         const QString hash = QString::fromStdString(qzsync::hashData(contents).toString());
         const QJsonObject session {
             {"ops",
              QJsonArray {QJsonObject {
-                 {"hash", hash}, {"op", 0}, {"path", path}, {"sizeBytes", contents.size()}}}},
+                 {"hash", hash}, {"op", 0}, {"path", kPath}, {"sizeBytes", contents.size()}}}},
             {"postEntryHash", hash},
             {"preEntryGeneration", 0},
             {"uuid", kEntry}};
         const auto opened = https->send("POST", "/gentree/v1/EntrySession",
                                         QJsonDocument(session).toJson(), headers(kEntry));
-        ASSERT_EQ(opened.status, 200) << opened.body.toStdString();
-        const QByteArray id = QJsonDocument::fromJson(opened.body)["payload"]["session"]["id"]
-                                  .toString()
-                                  .toLatin1();
-        QUrlQuery query;
-        query.addQueryItem("sessionId", QString::fromLatin1(id));
-        query.addQueryItem("filePath", path);
-        auto putHeaders = headers(path);
-        putHeaders.append(
-            std::pair<QByteArray, QByteArray>("content-type", "application/octet-stream"));
-        putHeaders.append(std::pair<QByteArray, QByteArray>(
-            "x-goog-hash", "crc32c=" + qzsync::generateXGoogHash(contents)));
-        const auto put
-            = https->send("POST", "/gentree/v1/PutFile?" + query.toString(QUrl::FullyEncoded),
-                          contents, putHeaders);
-        ASSERT_EQ(put.status, 200) << put.body.toStdString();
+        EXPECT_EQ(opened.status, 200) << opened.body.toStdString();
+        return QJsonDocument::fromJson(opened.body)["payload"]["session"]["id"]
+            .toString()
+            .toLatin1();
+    }
+
+    std::shared_ptr<gt::PutFileJob> putFile(const QByteArray &contents, const QByteArray &session)
+    {
+        const QString local = dir.writeFile("upload", contents);
+        auto job = worker->makeJob<gt::PutFileJob>(
+            context(), QByteArray::fromStdString(qzsync::hashData(contents).toString()),
+            entry::file::Path(kPath.toUtf8()), contents.size(), local, std::string());
+        job->setSessionId(session);
+        return job;
+    }
+
+    // One entry with one file; the generation of the library after it.
+    std::int64_t makeEntry(const QByteArray &contents)
+    {
+        auto job = putFile(contents, openSession(contents));
+        QSignalSpy complete(job.get(), &gt::PutFileJob::sessionComplete);
+        const auto probe = runJob(job);
+        EXPECT_EQ(probe->finished, 1) << failureText(*probe);
+        EXPECT_EQ(complete.count(), 1);
+        return complete.isEmpty() ? -1 : complete.at(0).at(0).value<std::int64_t>();
     }
 };
 
@@ -77,7 +88,8 @@ TEST_F(ListingJobsTest, anEntryComesBackThroughBothListings)
     EXPECT_TRUE(none.at(0).at(1).value<std::vector<gt::Entry>>().empty());
 
     const QByteArray contents = "some content";
-    makeEntry(contents);
+    const std::int64_t generation = makeEntry(contents);
+    EXPECT_GT(generation, 0);
 
     std::vector<gt::Entry> entries;
     gt::Library library;
@@ -104,6 +116,64 @@ TEST_F(ListingJobsTest, anEntryComesBackThroughBothListings)
     EXPECT_EQ(entry.files[0].path, (kEntry + ".content").toUtf8());
     EXPECT_EQ(entry.files[0].sizeBytes, contents.size());
     EXPECT_EQ(entry.files[0].hash, qzsync::hashData(contents));
+}
+
+TEST_F(ListingJobsTest, anEntryIsDeletedAtItsGenerationOnly)
+{
+    const std::int64_t generation = makeEntry("content");
+    auto stale = worker->makeJob<gt::DeleteEntryJob>(context(), entry::Id(kEntry), 0);
+    EXPECT_EQ(stale->toString(),
+              "DeleteEntry(uuid:" + kEntry.toStdString() + ", currentGeneration:0)");
+    auto probe = runJob(stale);
+    ASSERT_EQ(probe->failures.size(), 1u);
+    EXPECT_EQ(probe->failures[0].code, ErrorCode::RootHashGenerationMismatch);
+
+    // The entry's own generation is the library's after its one session.
+    auto job = worker->makeJob<gt::DeleteEntryJob>(context(), entry::Id(kEntry), generation);
+    QSignalSpy deleted(job.get(), &gt::DeleteEntryJob::entryDeleted);
+    probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
+    ASSERT_EQ(deleted.count(), 1);
+}
+
+TEST_F(ListingJobsTest, anUploadWaitsForItsSessionAndFailsWithoutItsFile)
+{
+    // A session of two files stays pending after the first.
+    const QByteArray first = "first", second = "second";
+    const QString secondPath = kEntry + "/page.rm";
+    const QJsonObject session {
+        {"ops",
+         QJsonArray {
+             QJsonObject {{"hash", QString::fromStdString(qzsync::hashData(first).toString())},
+                          {"op", 0},
+                          {"path", kPath},
+                          {"sizeBytes", first.size()}},
+             QJsonObject {{"hash", QString::fromStdString(qzsync::hashData(second).toString())},
+                          {"op", 0},
+                          {"path", secondPath},
+                          {"sizeBytes", second.size()}}}},
+        {"postEntryHash", QString(64, 'b')},
+        {"preEntryGeneration", 0},
+        {"uuid", kEntry}};
+    const auto opened = https->send("POST", "/gentree/v1/EntrySession",
+                                    QJsonDocument(session).toJson(), headers(kEntry));
+    ASSERT_EQ(opened.status, 200) << opened.body.toStdString();
+    const QByteArray id
+        = QJsonDocument::fromJson(opened.body)["payload"]["session"]["id"].toString().toLatin1();
+    auto job = putFile(first, id);
+    QSignalSpy complete(job.get(), &gt::PutFileJob::sessionComplete);
+    auto probe = runJob(job);
+    ASSERT_EQ(probe->finished, 1) << failureText(*probe);
+    EXPECT_EQ(complete.count(), 0);
+
+    auto missing = worker->makeJob<gt::PutFileJob>(
+        context(), QByteArray::fromStdString(qzsync::hashData(second).toString()),
+        entry::file::Path(secondPath.toUtf8()), second.size(), dir.filePath("absent"),
+        std::string());
+    missing->setSessionId(id);
+    probe = runJob(missing);
+    ASSERT_EQ(probe->failures.size(), 1u);
+    EXPECT_EQ(probe->failures[0].code, ErrorCode::CannotOpenFileError);
 }
 
 TEST_F(ListingJobsTest, aListingOfAnUnknownEntryFailsAsNotFound)
