@@ -4,12 +4,14 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,8 +133,16 @@ void BM_EbookConvert(benchmark::State &state)
         return;
     }
     const QString pdf = book().dir.filePath(QStringLiteral("calibre.pdf"));
+    // calibre prints through a web engine that needs a display of some kind, and whose
+    // sandbox refuses to start as root (as CI runs): the book is the benchmark's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (::geteuid() == 0)
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                           QStringLiteral("--no-sandbox"));
     for (auto _ : state) {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(convert, {book().epub, pdf});
         if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
             || process.exitCode() != 0 || !QFile::exists(pdf)) {
