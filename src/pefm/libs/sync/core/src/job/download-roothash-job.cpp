@@ -63,45 +63,45 @@ DownloadRootHashJob::DownloadRootHashJob(http::Client *client, RequestContext co
 DownloadRootHashJob::~DownloadRootHashJob() = default;
 
 pestd::expected<DownloadRootHashJob::RootHashSpec, QJsonParseError>
-DownloadRootHashJob::parseSpec(const QByteArray &body)
+DownloadRootHashJob::parseRootReply(const QByteArray &body)
 {
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (document.isNull())
         return pestd::make_unexpected(error);
     const QJsonObject object = document.object();
-    RootHashSpec spec;
-    spec.generation = object.value(u"generation").toInteger(0);
-    spec.hash = object.value(u"hash").toString().toUtf8();
-    spec.hasMissingHashes = object.value(u"hasMissingHashes").toBool(false);
+    RootHashSpec root;
+    root.generation = object.value(u"generation").toInteger(0);
+    root.hash = object.value(u"hash").toString().toUtf8();
+    root.hasMissingHashes = object.value(u"hasMissingHashes").toBool(false);
 
     const auto schema = integerValue(object.value(u"schemaVersion"));
     if (schema && *schema >= 1 && *schema <= 4) {
-        spec.schemaVersion = static_cast<std::int32_t>(*schema);
+        root.schemaVersion = static_cast<std::int32_t>(*schema);
         LOG_DEBUG(lcSynchronizer, "Cloud requested schema version change: {}",
-                  formatOptional(spec.schemaVersion));
+                  formatOptional(root.schemaVersion));
     } else {
         LOG_INFO(lcSynchronizer, "Unsupported schema version value specified. Ignoring");
     }
     if (object.contains(u"disableHTTP2")) {
-        spec.disableHTTP2 = object.value(u"disableHTTP2").toBool(false);
-        LOG_DEBUG(lcSynchronizer, "Cloud requested HTTP/2 disabled: {}", *spec.disableHTTP2);
+        root.disableHTTP2 = object.value(u"disableHTTP2").toBool(false);
+        LOG_DEBUG(lcSynchronizer, "Cloud requested HTTP/2 disabled: {}", *root.disableHTTP2);
     }
     if (const auto jobs = integerValue(object.value(u"maxNetworkJobs")); jobs && *jobs > 0) {
         LOG_DEBUG(lcSynchronizer, "Cloud requested max network jobs: {}", *jobs);
-        spec.maxNetworkJobs
+        root.maxNetworkJobs
             = static_cast<std::int32_t>(std::min<std::int64_t>(*jobs, kMaxNetworkJobs));
     }
     if (object.contains(u"deletedImmutableAction")) {
         const QString text = object.value(u"deletedImmutableAction").toString();
-        spec.deletedImmutableAction = deletedImmutableActionFromName(text);
-        if (spec.deletedImmutableAction)
+        root.deletedImmutableAction = deletedImmutableActionFromName(text);
+        if (root.deletedImmutableAction)
             LOG_DEBUG(lcSynchronizer, "Cloud requested deletedImmutableAction: {}", text);
         else
             LOG_WARNING(lcSynchronizer, "Unable to parse DeletedImmutableAction from JSON: {}",
                         text);
     }
-    return spec;
+    return root;
 }
 
 pestd::expected<http::Request, NetworkJob::Failure>
@@ -122,17 +122,17 @@ void DownloadRootHashJob::requestSucceeded(const http::Reply &reply)
         fail(ErrorCode::RootHashError, 206, tr("Corrupt root hash"));
         return;
     }
-    const auto spec = parseSpec(body);
-    if (!spec) {
-        const QJsonParseError &error = spec.unwrap_error_as();
+    const auto root = parseRootReply(body);
+    if (!root) {
+        const QJsonParseError &error = root.unwrap_error_as();
         LOG_WARNING(lcSynchronizer, "json parse error in download root hash: {}",
                     error.errorString());
         LOG_DEBUG(lcSynchronizer, " - json from server: '{}'", body);
         fail(ErrorCode::RequestNetworkError, error.error, error.errorString());
         return;
     }
-    LOG_DEBUG(lcSynchronizer, "got root reply {}", spec->toString());
-    Q_EMIT rootHashDownloaded(spec.unwrap_as());
+    LOG_DEBUG(lcSynchronizer, "got root reply {}", root->toString());
+    Q_EMIT rootHashDownloaded(root.unwrap_as());
     finish();
 }
 

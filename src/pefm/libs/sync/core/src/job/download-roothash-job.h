@@ -41,11 +41,11 @@ public:
     entry::file::Path path() const override { return entry::file::Path("."); }
     std::string endpoint() const override { return "/sync/v4/root"; }
 
-    // The reply body read into a spec; a null document is the parser's error.
-    static pestd::expected<RootHashSpec, QJsonParseError> parseSpec(const QByteArray &body);
+    // The reply body read into a root; a null document is the parser's error.
+    static pestd::expected<RootHashSpec, QJsonParseError> parseRootReply(const QByteArray &body);
 
 Q_SIGNALS:
-    void rootHashDownloaded(qzsync::DownloadRootHashJob::RootHashSpec spec);
+    void rootHashDownloaded(qzsync::DownloadRootHashJob::RootHashSpec root);
 
 protected:
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;

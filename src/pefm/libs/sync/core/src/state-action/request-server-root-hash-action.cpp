@@ -24,14 +24,14 @@ void RequestServerRootHashAction::execute()
 }
 
 void RequestServerRootHashAction::onServerRootHashAvailable(
-    const DownloadRootHashJob::RootHashSpec &spec)
+    const DownloadRootHashJob::RootHashSpec &root)
 {
     PESTD_ASSERT(QThread::currentThread() == thread(), "QThread::currentThread() == thread()");
-    LOG_DEBUG(lcSynchronizer, " - server hash available: {}", spec.toString());
-    if (spec.generation > 0 && !spec.hash.isEmpty()) {
+    LOG_DEBUG(lcSynchronizer, " - server hash available: {}", root.toString());
+    if (root.generation > 0 && !root.hash.isEmpty()) {
         // The root names the schema every later step reads: text that is no SHA-256 hash
         // names nothing, and decoding it anyway would put a hash of another length in the tree.
-        const auto decoded = Hash::fromHex(QLatin1StringView(spec.hash));
+        const auto decoded = Hash::fromHex(QLatin1StringView(root.hash));
         if (!decoded) {
             LOG_WARNING(lcSynchronizer, "Root hash of the cloud is unusable: {}",
                         decoded.unwrap_error_as());
@@ -40,18 +40,18 @@ void RequestServerRootHashAction::onServerRootHashAvailable(
             return;
         }
         StateTree &tree = m_context->tree();
-        tree.metadata.generation = spec.generation;
+        tree.metadata.generation = root.generation;
         tree.root.hash(Location::Server) = NodeHash(decoded.unwrap_as().toByteArray(), 0, 0);
     }
-    m_context->setHasMissingHashes(spec.hasMissingHashes);
-    if (spec.disableHTTP2)
-        applyHttpVersion(*spec.disableHTTP2);
-    if (spec.maxNetworkJobs) {
+    m_context->setHasMissingHashes(root.hasMissingHashes);
+    if (root.disableHTTP2)
+        applyHttpVersion(*root.disableHTTP2);
+    if (root.maxNetworkJobs) {
         LOG_INFO(lcSynchronizer, "Cloud requested max number of network jobs:{}",
-                 *spec.maxNetworkJobs);
-        m_networkWorker.setMaxConcurrent(*spec.maxNetworkJobs);
+                 *root.maxNetworkJobs);
+        m_networkWorker.setMaxConcurrent(*root.maxNetworkJobs);
     }
-    applySettings(spec);
+    applySettings(root);
     finishAndContinue();
 }
 
@@ -73,12 +73,12 @@ void RequestServerRootHashAction::applyHttpVersion(bool disable)
     m_client.clearConnectionCache(reason);
 }
 
-void RequestServerRootHashAction::applySettings(const DownloadRootHashJob::RootHashSpec &spec)
+void RequestServerRootHashAction::applySettings(const DownloadRootHashJob::RootHashSpec &root)
 {
     Settings settings = m_context->settings();
-    if (spec.schemaVersion) {
+    if (root.schemaVersion) {
         const auto current = static_cast<std::int32_t>(settings.schemaVersion);
-        const std::int32_t requested = *spec.schemaVersion;
+        const std::int32_t requested = *root.schemaVersion;
         if (requested < current) {
             LOG_DEBUG(lcSynchronizer,
                       "Cloud signalled schema version DOWNgrade ({} -> {}). Ignored", current,
@@ -89,11 +89,11 @@ void RequestServerRootHashAction::applySettings(const DownloadRootHashJob::RootH
             settings.cloudRequestedVersion = static_cast<SchemaVersion>(requested);
         }
     }
-    if (spec.deletedImmutableAction
-        && *spec.deletedImmutableAction != settings.deletedImmutableAction) {
+    if (root.deletedImmutableAction
+        && *root.deletedImmutableAction != settings.deletedImmutableAction) {
         LOG_INFO(lcSynchronizer, "cloud signalled deletedImmutableAction change: {} -> {}",
-                 settings.deletedImmutableAction, *spec.deletedImmutableAction);
-        settings.deletedImmutableAction = *spec.deletedImmutableAction;
+                 settings.deletedImmutableAction, *root.deletedImmutableAction);
+        settings.deletedImmutableAction = *root.deletedImmutableAction;
     }
     if (!(settings == m_context->settings()))
         m_context->setSettings(settings);

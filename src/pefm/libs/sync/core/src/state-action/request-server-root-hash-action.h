@@ -19,12 +19,12 @@ public:
     void execute() override;
 
 public Q_SLOTS:
-    void onServerRootHashAvailable(const qzsync::DownloadRootHashJob::RootHashSpec &spec);
+    void onServerRootHashAvailable(const qzsync::DownloadRootHashJob::RootHashSpec &root);
 
 private:
     void onDownloadHashFailed(const NetworkJob::Failure &failure);
     void applyHttpVersion(bool disable);
-    void applySettings(const DownloadRootHashJob::RootHashSpec &spec);
+    void applySettings(const DownloadRootHashJob::RootHashSpec &root);
 };
 
 } // namespace qzsync

@@ -25,45 +25,45 @@ TEST(RootHashSpecTest, repliesKeepOnlyUsableDirectives)
         QByteArray body;
         Spec expected;
     };
-    const auto spec = [](auto change) {
+    const auto root = [](auto change) {
         Spec s;
         change(s);
         return s;
     };
     const std::vector<Row> rows {
         {"plain", R"({"generation": 12, "hash": "ab", "hasMissingHashes": true})",
-         spec([](Spec &s) {
+         root([](Spec &s) {
              s.generation = 12;
              s.hash = "ab";
              s.hasMissingHashes = true;
          })},
         {"array body", "[1, 2]", Spec {}},
         {"jobs above the cap", R"({"maxNetworkJobs": 100})",
-         spec([](Spec &s) { s.maxNetworkJobs = 64; })},
+         root([](Spec &s) { s.maxNetworkJobs = 64; })},
         {"jobs at the cap", R"({"maxNetworkJobs": 64})",
-         spec([](Spec &s) { s.maxNetworkJobs = 64; })},
+         root([](Spec &s) { s.maxNetworkJobs = 64; })},
         {"no jobs", R"({"maxNetworkJobs": 0})", Spec {}},
         {"negative jobs", R"({"maxNetworkJobs": -5})", Spec {}},
         {"fractional jobs", R"({"maxNetworkJobs": 2.5})", Spec {}},
-        {"schema 4", R"({"schemaVersion": 4})", spec([](Spec &s) { s.schemaVersion = 4; })},
+        {"schema 4", R"({"schemaVersion": 4})", root([](Spec &s) { s.schemaVersion = 4; })},
         {"schema 5", R"({"schemaVersion": 5})", Spec {}},
         {"schema 0", R"({"schemaVersion": 0})", Spec {}},
         {"schema as text", R"({"schemaVersion": "4"})", Spec {}},
-        {"http2 off", R"({"disableHTTP2": true})", spec([](Spec &s) { s.disableHTTP2 = true; })},
+        {"http2 off", R"({"disableHTTP2": true})", root([](Spec &s) { s.disableHTTP2 = true; })},
         {"http2 not a bool", R"({"disableHTTP2": "yes"})",
-         spec([](Spec &s) { s.disableHTTP2 = false; })},
+         root([](Spec &s) { s.disableHTTP2 = false; })},
         {"action in lower case", R"({"deletedImmutableAction": "redownload"})",
-         spec([](Spec &s) { s.deletedImmutableAction = DeletedImmutableAction::ReDownload; })},
+         root([](Spec &s) { s.deletedImmutableAction = DeletedImmutableAction::ReDownload; })},
         {"action with a hyphen", R"({"deletedImmutableAction": "Re-Download"})", Spec {}},
         {"action not a text", R"({"deletedImmutableAction": 3})", Spec {}},
     };
     for (const Row &row : rows) {
-        const auto parsed = DownloadRootHashJob::parseSpec(row.body);
+        const auto parsed = DownloadRootHashJob::parseRootReply(row.body);
         ASSERT_TRUE(parsed) << row.name;
         EXPECT_EQ(parsed.unwrap_as(), row.expected)
             << row.name << ": " << parsed.unwrap_as().toString() << " for " << row.body.data();
     }
-    EXPECT_FALSE(DownloadRootHashJob::parseSpec("{not json"));
+    EXPECT_FALSE(DownloadRootHashJob::parseRootReply("{not json"));
 }
 
 TEST(CheckMissingFilesJobTest, aJobHoldsAtMostFiveHundredDistinctFiles)
@@ -91,11 +91,11 @@ protected:
     std::optional<Spec> downloadRoot(std::unique_ptr<synctest::JobProbe> &probe)
     {
         auto job = worker->makeJob<DownloadRootHashJob>(context());
-        std::optional<Spec> spec;
+        std::optional<Spec> root;
         QObject::connect(job.get(), &DownloadRootHashJob::rootHashDownloaded,
-                         [&](const Spec &got) { spec = got; });
+                         [&](const Spec &got) { root = got; });
         probe = runJob(job);
-        return spec;
+        return root;
     }
 
     // The new generation, or none when the job failed (see the probe).

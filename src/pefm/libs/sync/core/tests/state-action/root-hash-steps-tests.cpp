@@ -21,12 +21,12 @@ using Spec = DownloadRootHashJob::RootHashSpec;
 Spec rootSpec(qint64 generation, const QByteArray &hash, bool missing = false,
               std::optional<std::int32_t> schema = {})
 {
-    Spec spec;
-    spec.generation = generation;
-    spec.hash = hash;
-    spec.hasMissingHashes = missing;
-    spec.schemaVersion = schema;
-    return spec;
+    Spec root;
+    root.generation = generation;
+    root.hash = hash;
+    root.hasMissingHashes = missing;
+    root.schemaVersion = schema;
+    return root;
 }
 
 entry::Id stepDoc(int n)
@@ -49,7 +49,7 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
     struct Row
     {
         const char *name;
-        Spec spec;
+        Spec root;
         bool treeTaken;
         std::optional<SchemaVersion> requested;
         DeletedImmutableAction action;
@@ -78,7 +78,7 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
         m_context.m_tree = StateTree();
         m_context.m_tree.metadata.generation = 3;
         m_context.m_settings = Settings();
-        m_context.missingHashes = !row.spec.hasMissingHashes;
+        m_context.missingHashes = !row.root.hasMissingHashes;
         // 0 keeps the job queued: the test answers it.
         m_worker->setMaxConcurrent(0);
         client->setHttpVersion(http::HttpVersion::AllowHttp2);
@@ -86,14 +86,14 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
         QSignalSpy succeeded(step.get(), &StateAction::actionSucceeded);
         step->execute();
         ASSERT_EQ(m_worker->pendingTasks().size(), 1u) << row.name;
-        step->onServerRootHashAvailable(row.spec);
+        step->onServerRootHashAvailable(row.root);
         m_worker->clearPending();
         EXPECT_EQ(succeeded.size(), 1) << row.name;
         const auto &tree = m_context.m_tree;
-        EXPECT_EQ(tree.metadata.generation, row.treeTaken ? row.spec.generation : 3) << row.name;
+        EXPECT_EQ(tree.metadata.generation, row.treeTaken ? row.root.generation : 3) << row.name;
         EXPECT_EQ(tree.root.hash(Location::Server).toHex(), row.treeTaken ? hash : QByteArray())
             << row.name;
-        EXPECT_EQ(m_context.missingHashes, row.spec.hasMissingHashes) << row.name;
+        EXPECT_EQ(m_context.missingHashes, row.root.hasMissingHashes) << row.name;
         EXPECT_EQ(m_context.m_settings.cloudRequestedVersion, row.requested) << row.name;
         EXPECT_EQ(m_context.m_settings.deletedImmutableAction, row.action) << row.name;
         EXPECT_EQ(m_worker->maxConcurrent(), row.jobs) << row.name;
