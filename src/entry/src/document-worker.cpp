@@ -157,17 +157,21 @@ void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)
         return;
     m_retainedWorker = std::move(worker);
     IDocumentWorker *retained = m_retainedWorker.get();
+    const quint64 retain = ++m_retainCount;
     // The worker cannot finish its queue before the link to aboutToSleep exists.
     auto gate = std::make_shared<std::mutex>();
     gate->lock();
     retained->requestThreadCallback([gate] { std::lock_guard pass(*gate); });
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection
-        = connect(retained, &IDocumentWorker::aboutToSleep, this, [this, retained, connection] {
-              QObject::disconnect(*connection);
-              if (m_retainedWorker.get() == retained)
-                  m_retainedWorker.reset();
-          });
+        = connect(retained, &IDocumentWorker::aboutToSleep, this,
+                  [this, retained, retain, connection] {
+                      QObject::disconnect(*connection);
+                      // An earlier retain's sleep may arrive after the same worker was
+                      // retained again for jobs queued since: those must still run.
+                      if (retain == m_retainCount && m_retainedWorker.get() == retained)
+                          m_retainedWorker.reset();
+                  });
     gate->unlock();
 }
 

@@ -5,11 +5,14 @@
 
 #include "testsupport/category-log.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -135,6 +138,38 @@ TEST_F(DocumentWorkerLink, RetainedUntilTheQueueRunsEmpty)
     document->retainWorkerUntilCompleted(std::move(worker));
     QCoreApplication::processEvents();
     EXPECT_FALSE(watched.isNull());
+    fake->release();
+    EXPECT_TRUE(entrytest::waitUntil([&] { return watched.isNull(); }));
+    EXPECT_TRUE(ran);
+}
+
+// A share of a document just shared: the first share's end of queue reaches the document
+// only after the worker was taken again and given a new job.
+TEST_F(DocumentWorkerLink, RetainedAgainBeforeTheFirstSleepArrivesStaysForTheNewJobs)
+{
+    const auto document = makeDocument();
+    DocumentWorkerPointer worker = document->acquireDocumentWorker(Behavior::CreateIfNeeded);
+    FakeDocumentWorker *fake = workers.last();
+    const QPointer<FakeDocumentWorker> watched = fake;
+    std::atomic<int> sleeps = 0;
+    QObject::connect(fake, &IDocumentWorker::aboutToSleep, fake, [&] { ++sleeps; },
+                     Qt::DirectConnection);
+    document->retainWorkerUntilCompleted(std::move(worker));
+    // Asleep on its thread, while the GUI thread has not yet heard of it.
+    const QDeadlineTimer deadline(5000);
+    while (sleeps == 0 && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(sleeps, 0);
+
+    worker = document->acquireDocumentWorker(Behavior::ExistingOnly);
+    ASSERT_EQ(worker.get(), fake);
+    fake->hold();
+    std::atomic<bool> ran = false;
+    worker->requestThreadCallback([&] { ran = true; });
+    document->retainWorkerUntilCompleted(std::move(worker));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(watched.isNull()) << "let go with a job still queued";
     fake->release();
     EXPECT_TRUE(entrytest::waitUntil([&] { return watched.isNull(); }));
     EXPECT_TRUE(ran);

@@ -369,6 +369,8 @@ private:
     std::mutex m_workerMutex;
     std::weak_ptr<IDocumentWorker> m_worker;
     DocumentWorkerPointer m_retainedWorker;
+    // Counts the retains: only the latest one's end of queue may let the worker go.
+    quint64 m_retainCount = 0;
     QMetaObject::Connection m_initialLoadConnection;
 
     std::mutex m_pageMutex;
