@@ -370,6 +370,29 @@ TEST_P(SyncCloudModeTest, aDownloadThatCouldNotBeMovedIsRecoveredWholeByTheNextB
         0);
 }
 
+TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
+{
+    writeDocument(first->library, 1, 1);
+    writeDocument(first->library, 2, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000002");
+    first->library.writeFile(id + ".tombstone", "");
+    for (const QString &name : {id + ".metadata", id + ".content"})
+        ASSERT_TRUE(QFile::remove(first->library.filePath(name)));
+    ASSERT_TRUE(QDir(first->library.filePath(id)).removeRecursively());
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(other.library.path());
+    EXPECT_EQ(files, libraryFiles(first->library.path()));
+    EXPECT_TRUE(std::none_of(files.begin(), files.end(),
+                             [&id](const auto &file) { return file.first.startsWith(id); }));
+    EXPECT_FALSE(files.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncCloudModeTest,
                          ::testing::Values(SyncMode::Sync1_5, SyncMode::GenTree),
                          [](const ::testing::TestParamInfo<SyncMode> &info) {
