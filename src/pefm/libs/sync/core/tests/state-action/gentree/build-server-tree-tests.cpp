@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace gentreeservertest {
 
 using namespace qzsync;
 namespace gt = qzsync::gentree;
@@ -209,4 +209,4 @@ TEST_F(GentreeServerTreeTest, anInactiveEntrySitsTheBatchOutAndTheOthersGoOn)
     EXPECT_TRUE(inactive.isMarked(Marker::Rollback));
 }
 
-} // namespace
+} // namespace gentreeservertest
