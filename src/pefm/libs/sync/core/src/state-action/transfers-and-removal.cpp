@@ -364,10 +364,11 @@ void TransfersAndRemovalAction::onUploadJobFailed(const NetworkJob::Failure &fai
     if (!set)
         return;
     set->clearUploadJob();
-    // A document that the batch does not hold locked is not rolled back by its failure, and
-    // its set, which will never complete, would keep the step waiting: roll it back here.
+    // A document whose failure did not roll it back (one the batch does not hold, or one
+    // whose failure ended the whole step) keeps a set that will never complete and would keep
+    // the step waiting: it is rolled back here, so that it stays as the cloud has it.
     const auto registered = m_transferJobs.constFind(set->entryId());
-    if (isDone() || registered == m_transferJobs.cend() || registered.value() != set)
+    if (registered == m_transferJobs.cend() || registered.value() != set)
         return;
     if (EntryNode *entry = root().findEntry(set->entryId()))
         rollbackEntry(root(), *entry);
@@ -618,7 +619,8 @@ bool TransfersAndRemovalAction::abortTransfers(const entry::Id &id)
 
 void TransfersAndRemovalAction::abortEntry(EntryNode &entry)
 {
-    if (abortTransfers(entry.id()))
+    // After the step's failure nothing is left to finish.
+    if (abortTransfers(entry.id()) && !isDone())
         maybeAllTransfersFinished();
 }
 
