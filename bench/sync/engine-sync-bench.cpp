@@ -13,6 +13,7 @@
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
+#include "token-provider.h"
 #include "user/iauthprovider.h"
 #include "user/iuserid.h"
 
@@ -34,20 +35,7 @@ namespace {
 
 using namespace qzsync;
 
-class TokenProvider : public pefm::libs::user::IAuthProvider
-{
-public:
-    explicit TokenProvider(QByteArray token) : m_token(std::move(token)) { }
-    pefm::libs::user::AuthTokenResult authToken() override
-    {
-        return pefm::libs::user::AuthToken {m_token};
-    }
-    QString vasselin() override { return {}; }
-    void refreshAuthToken() override { }
-
-private:
-    QByteArray m_token;
-};
+using syncbench::TokenProvider;
 
 class Owner : public pefm::libs::user::IUserId
 {

@@ -7,8 +7,8 @@
 #include "entry-node.h"
 #include "fake-sync-context.h"
 #include "hash-helper.h"
-#include "job/cloud-job-fixture.h"
 #include "root-node.h"
+#include "state-action/transfers-step-fixture.h"
 
 #include <QSignalSpy>
 
@@ -21,27 +21,10 @@ using namespace qzsync;
 const entry::Id kDoc("3a7c2a1e-8b4d-4c2a-9e1f-5a7b8c9d0e1f");
 const QString kDocText = kDoc.toString();
 
-class GentreeTransfersTest : public synctest::CloudJobFixture
+class GentreeTransfersTest
+    : public synctest::TransfersStepFixture<gentree::TransfersAndRemovalAction>
 {
 protected:
-    void SetUp() override
-    {
-        synctest::CloudJobFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        qRegisterMetaType<qzsync::Status>();
-        locker = std::make_unique<EntryLocker>(
-            EntryLocker::Config {root(), 8, &syncContext.m_tree, false, &syncContext.m_request});
-    }
-    void TearDown() override
-    {
-        action.reset();
-        locker.reset();
-        synctest::CloudJobFixture::TearDown();
-    }
-
-    QString root() const { return dir.path() + "/"; }
-
     // A file of the document to upload; missing on disk when its contents are empty.
     Node &uploadFile(EntryNode &entry, const QString &suffix, const QByteArray &contents)
     {
@@ -54,38 +37,6 @@ protected:
         file.mark(Marker::ForUpload);
         return file;
     }
-
-    void run()
-    {
-        action = std::make_unique<gentree::TransfersAndRemovalAction>(
-            StateActionArgs {&syncContext, root(), nullptr, *locker, report},
-            NetworkPair {*client, *worker}, JobContext {"sync", 1, 0}, 1234, nullptr);
-        succeeded = std::make_unique<QSignalSpy>(action.get(), &StateAction::actionSucceeded);
-        failed = std::make_unique<QSignalSpy>(action.get(), &StateAction::syncFailed);
-        finished = std::make_unique<QSignalSpy>(action.get(), &StateAction::documentFinished);
-        resync = std::make_unique<QSignalSpy>(action.get(), &StateAction::requestSync);
-        action->execute();
-        QElapsedTimer clock;
-        clock.start();
-        while (succeeded->isEmpty() && failed->isEmpty() && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        // A second outcome would come through the queue.
-        QCoreApplication::processEvents();
-    }
-
-    std::string failure() const
-    {
-        return failed->isEmpty() ? "" : failed->at(0).at(1).value<std::string>();
-    }
-
-    synctest::FakeSyncContext syncContext;
-    std::unique_ptr<EntryLocker> locker;
-    SyncReport report {nullptr, SyncReport::engineConfig()};
-    std::unique_ptr<gentree::TransfersAndRemovalAction> action;
-    std::unique_ptr<QSignalSpy> succeeded;
-    std::unique_ptr<QSignalSpy> failed;
-    std::unique_ptr<QSignalSpy> finished;
-    std::unique_ptr<QSignalSpy> resync;
 };
 
 TEST_F(GentreeTransfersTest, aNewDocumentIsSyncedAtTheGenerationItsSessionCompletedWith)
