@@ -73,28 +73,35 @@ struct Account
     bool ended = false;
 };
 
-struct Setup
+// One local cloud, which holds one account: every device paired with it shares its library.
+struct Cloud
 {
-    Setup()
+    bool start()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
         // The service logs every sync request it answers: the requests a sync sends.
         qputenv("QT_LOGGING_RULES", "qz.localcloud.sync.debug=true");
-        if (!server.start()) {
-            error = server.errorString();
-            return;
-        }
+        const bool started = server.start();
         qunsetenv("QT_LOGGING_RULES");
+        if (!started) {
+            error = server.errorString();
+            return false;
+        }
+        https = std::make_unique<localcloud::testing::HttpsClient>(server.url(),
+                                                                   server.sslConfiguration());
+        return true;
+    }
+
+    // The request layers made from now on talk to this cloud.
+    void pointAt() const
+    {
         QSettings settings;
         settings.setValue("ServiceEnvironment", "Localhost");
         settings.setValue("Network/LocalhostAddress",
                           QStringLiteral("127.0.0.1:%1").arg(server.port()));
         settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
-        https = std::make_unique<localcloud::testing::HttpsClient>(server.url(),
-                                                                   server.sslConfiguration());
     }
 
-    std::unique_ptr<Account> account()
+    std::unique_ptr<Account> account(const pefm::libs::user::IUserId &owner)
     {
         auto result = std::make_unique<Account>();
         result->token = localcloud::testing::pairDevice(
@@ -114,6 +121,36 @@ struct Setup
         return result;
     }
 
+    // The sync requests the service answered since the last call.
+    int requestsSince()
+    {
+        const QByteArray log = server.log();
+        // Lines of the category that are not a request's.
+        const int other = static_cast<int>(log.count("at library generation"));
+        const int total = static_cast<int>(log.count("qz.localcloud.sync")) - other;
+        const int since = total - m_seen;
+        m_seen = total;
+        return since;
+    }
+
+    localcloud::testing::Server server;
+    std::unique_ptr<localcloud::testing::HttpsClient> https;
+    QString error;
+
+private:
+    int m_seen = 0;
+};
+
+struct Setup
+{
+    Setup()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+        if (!cloud.start())
+            error = cloud.error;
+        cloud.pointAt();
+    }
+
     static Status sync(Account &account, const QString &library)
     {
         account.ended = false;
@@ -123,30 +160,11 @@ struct Setup
         return account.status;
     }
 
-    // The sync requests the service answered since the last call.
-    int requestsSince()
-    {
-        const QByteArray log = server.log();
-        const int total = static_cast<int>(log.count("qz.localcloud.sync")) - m_entryLines(log);
-        const int since = total - m_seen;
-        m_seen = total;
-        return since;
-    }
-
     FileSystem fileSystem;
     QTemporaryDir dir;
-    localcloud::testing::Server server;
-    std::unique_ptr<localcloud::testing::HttpsClient> https;
     Owner owner;
+    Cloud cloud;
     QString error;
-
-private:
-    // Lines of the category that are not a request's.
-    static int m_entryLines(const QByteArray &log)
-    {
-        return static_cast<int>(log.count("at library generation"));
-    }
-    int m_seen = 0;
 };
 
 Setup &setup()
@@ -163,7 +181,7 @@ Account *unchangedAccount()
 {
     Setup &s = setup();
     static std::unique_ptr<Account> account = [&s] {
-        auto created = s.account();
+        auto created = s.cloud.account(s.owner);
         const QString library = s.dir.filePath("unchanged");
         for (int n = 1; n <= kUnchangedDocuments; ++n)
             writeDocument(library, n);
@@ -190,12 +208,12 @@ void syncUnchangedLibrary(benchmark::State &state)
         return;
     }
     const QString library = s.dir.filePath("unchanged");
-    s.requestsSince();
+    s.cloud.requestsSince();
     int requests = 0;
     for (auto _ : state) {
         if (Setup::sync(*account, library) != Status::Success)
             state.SkipWithError("sync failed");
-        requests += s.requestsSince();
+        requests += s.cloud.requestsSince();
     }
     g_unchangedRequests = std::max<int>(1, requests / static_cast<int>(state.iterations()));
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
@@ -218,7 +236,7 @@ void cloudUnchangedRequests(benchmark::State &state)
     const auto bearer = localcloud::testing::HttpsClient::bearer(account->token);
     for (auto _ : state) {
         for (int i = 0; i < g_unchangedRequests; ++i) {
-            if (s.https->get("/sync/v4/root", bearer).status != 200)
+            if (s.cloud.https->get("/sync/v4/root", bearer).status != 200)
                 state.SkipWithError("no root");
         }
     }
@@ -253,14 +271,22 @@ void firstUploadOf500Documents(benchmark::State &state)
         for (int n = 1; n <= kUploadedDocuments; ++n)
             writeDocument(library, n);
         bytes += folderBytes(library);
-        auto account = s.account();
-        s.requestsSince();
+        // A new account each time: a cloud of its own.
+        auto cloud = std::make_unique<Cloud>();
+        if (!cloud->start()) {
+            state.SkipWithError(cloud->error.toStdString().c_str());
+            break;
+        }
+        cloud->pointAt();
+        auto account = cloud->account(s.owner);
+        cloud->requestsSince();
         state.ResumeTiming();
         if (Setup::sync(*account, library) != Status::Success)
             state.SkipWithError("upload failed");
         state.PauseTiming();
-        requests += s.requestsSince();
+        requests += cloud->requestsSince();
         account.reset();
+        cloud.reset();
         state.ResumeTiming();
     }
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
@@ -297,8 +323,15 @@ void cloudUploadOf500Documents(benchmark::State &state)
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto account = s.account();
-        const auto bearer = localcloud::testing::HttpsClient::bearer(account->token);
+        auto cloud = std::make_unique<Cloud>();
+        if (!cloud->start()) {
+            state.SkipWithError(cloud->error.toStdString().c_str());
+            break;
+        }
+        const QByteArray token = localcloud::testing::pairDevice(cloud->server, *cloud->https,
+                                                                 QStringLiteral("replay"))
+                                     .userToken;
+        const auto bearer = localcloud::testing::HttpsClient::bearer(token);
         state.ResumeTiming();
         for (const QByteArray &contents : files) {
             auto headers = bearer;
@@ -307,10 +340,13 @@ void cloudUploadOf500Documents(benchmark::State &state)
             headers.append(std::pair<QByteArray, QByteArray>("qz-filename", "file"));
             const QString path = QStringLiteral("/sync/v3/files/")
                 + QString::fromStdString(hashData(contents).toString());
-            if (s.https->send("PUT", path, contents, headers).status != 200)
+            if (cloud->https->send("PUT", path, contents, headers).status != 200)
                 state.SkipWithError("upload refused");
             bytes += contents.size();
         }
+        state.PauseTiming();
+        cloud.reset();
+        state.ResumeTiming();
     }
     state.counters["requests"] = benchmark::Counter(static_cast<double>(files.size()));
     state.SetBytesProcessed(bytes);
