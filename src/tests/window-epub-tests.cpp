@@ -1,10 +1,10 @@
 // An EPUB book as a person meets it: a book that pandoc wrote is imported through the import
 // dialog, joins the library under its title with its cover, opens on its first page, turns
 // to the next, finds a word of it by search, keeps a stroke drawn on it and is exported as a
-// PDF of its pages with the stroke; a book with a font of its own is read from a chapter chosen
-// in its table of contents, at a larger text size that keeps the reader's place in the
-// chapter, and searched to its last page. Pictures are committed beside the tests (checked by
-// eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+// PDF of its pages with the stroke; a book with a font of its own, written as EPUB 3 and as
+// EPUB 2, is read from a chapter chosen in its table of contents, at a larger text size that
+// keeps the reader's place in the chapter, and searched to its last page. Pictures are
+// committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -42,9 +42,10 @@ const char kMarkdown[] = "---\ntitle: The Harbour Book\nauthor: Ann Author\nlang
 class EpubWindow : public LibraryWindow
 {
 protected:
-    // Two chapters of several pages each, with a cover picture; a book with `font` also
-    // carries a font of its own for its paragraphs, and a picture in its last chapter.
-    QString writeBook(bool font = false)
+    // Two chapters of several pages each, with a cover picture, as EPUB 3 or the `format`
+    // pandoc names; a book with `font` also carries a font of its own for its paragraphs, and
+    // a picture in its last chapter.
+    QString writeBook(bool font = false, const char *format = "epub3")
     {
         QByteArray markdown = kMarkdown;
         for (int chapter = 1; chapter <= 2; ++chapter) {
@@ -64,14 +65,20 @@ protected:
         cover.fill(QColor(40, 90, 160));
         if (!cover.save(home.path() + QStringLiteral("/cover.png")))
             return {};
-        QStringList arguments {"book.md", "-o", home.path() + QStringLiteral("/Harbour.epub"),
-                               "--toc", "--epub-cover-image=cover.png"};
+        QStringList arguments {"book.md",
+                               "-o",
+                               home.path() + QStringLiteral("/Harbour.epub"),
+                               "--toc",
+                               "--epub-cover-image=cover.png",
+                               "-t",
+                               format};
         if (font) {
             QImage picture(200, 120, QImage::Format_RGB32);
             picture.fill(QColor(200, 60, 40));
             QFile css(home.path() + QStringLiteral("/book.css"));
             if (!picture.save(home.path() + QStringLiteral("/picture.png"))
-                || !css.open(QIODevice::WriteOnly) || css.write(kBookCss) != qstrlen(kBookCss))
+                || !css.open(QIODevice::WriteOnly)
+                || css.write(kBookCss) != qint64(qstrlen(kBookCss)))
                 return {};
             css.close();
             arguments << "--css=book.css" << QStringLiteral("--epub-embed-font=%1").arg(kFont);
@@ -85,9 +92,9 @@ protected:
     }
 
     // Signs in, imports the book through the import dialog and waits until it is stored.
-    bool importBook(bool font = false)
+    bool importBook(bool font = false, const char *format = "epub3")
     {
-        const QString book = writeBook(font);
+        const QString book = writeBook(font, format);
         if (book.isEmpty()) {
             ADD_FAILURE() << "pandoc did not write the book";
             return false;
@@ -246,9 +253,20 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
 // chapter, and a word of its last page found by search. The book is shown from the layout
 // its import made; the last page's word is found only where the pages are laid out with the
 // book's own style sheets and font, as they were when the layout was made.
-TEST_F(EpubWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsLastPage)
+class EpubVersionWindow : public EpubWindow, public ::testing::WithParamInterface<const char *>
 {
-    ASSERT_TRUE(importBook(true));
+protected:
+    // The pictures of an EPUB 3 book are "epub-<name>", those of an EPUB 2 book "epub2-<name>".
+    static QString picture(const char *name)
+    {
+        return QLatin1String(GetParam() == std::string("epub3") ? "epub-" : "epub2-")
+            + QLatin1String(name);
+    }
+};
+
+TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsLastPage)
+{
+    ASSERT_TRUE(importBook(true, GetParam()));
     QTest::qWait(3000);
     library = grabWindow(window);
     x.doubleClick(onScreen(kFirstCell));
@@ -256,26 +274,23 @@ TEST_F(EpubWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsLastPage
     QTest::qWait(3000);
     const QImage opened = grabWindow(window);
 
-    const QImage contents
-        = clickAndCompare(kContentsButton, opened, QStringLiteral("epub-contents.png"));
+    const QImage contents = clickAndCompare(kContentsButton, opened, picture("contents.png"));
     ASSERT_FALSE(contents.isNull()) << "no table of contents";
-    const QImage chapter
-        = clickAndCompare(kSecondChapterRow, contents, QStringLiteral("epub-chapter.png"));
+    const QImage chapter = clickAndCompare(kSecondChapterRow, contents, picture("chapter.png"));
     ASSERT_FALSE(chapter.isNull()) << "the chapter did not show";
 
     // Two pages into the chapter, then a larger text: the book has more pages, and the view
-    // shows the place two pages into the chapter's new pages would have.
+    // shows the same share of the chapter in the chapter's new pages.
     x.click(onScreen(kNextPageButton));
     QTest::qWait(800);
-    const QImage inChapter
-        = clickAndCompare(kNextPageButton, chapter, QStringLiteral("epub-in-chapter.png"));
+    const QImage inChapter = clickAndCompare(kNextPageButton, chapter, picture("in-chapter.png"));
     ASSERT_FALSE(inChapter.isNull()) << "the page did not turn";
-    const QImage larger = clickAndCompare(kLargerTextButton, inChapter,
-                                          QStringLiteral("epub-larger-text.png"), 30000, 3000);
+    const QImage larger
+        = clickAndCompare(kLargerTextButton, inChapter, picture("larger-text.png"), 30000, 3000);
     ASSERT_FALSE(larger.isNull()) << "the text did not grow";
 
-    ASSERT_TRUE(searchAndCompare(larger, QStringLiteral("last words"),
-                                 QStringLiteral("epub-last-page-search.png")));
+    ASSERT_TRUE(
+        searchAndCompare(larger, QStringLiteral("last words"), picture("last-page-search.png")));
 
     // The larger text is the document's own layout now.
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
@@ -286,5 +301,8 @@ TEST_F(EpubWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsLastPage
     EXPECT_EQ(QJsonDocument::fromJson(content.readAll()).object().value("textScale").toDouble(),
               1.25);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, EpubVersionWindow, ::testing::Values("epub3", "epub2"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace
