@@ -16,6 +16,7 @@
 #include "entry/qmlcollectionwrapper.h"
 #include "entry/qmldocumentwrapper.h"
 #include "entry/qmlentrywrapper.h"
+#include "handwritingconversion/recognitionjob.h"
 #include "library/documentselection.h"
 #include "library/libraryview-registration.h"
 #include "linkprovider/linkprovider-qt6.h"
@@ -149,6 +150,7 @@ void PeApp::registerQmlTypes()
     registerUncreatable<SceneParticipant>();
     registerUncreatable<SceneRenderContext>();
     registerUncreatable<scene::ParagraphStyle>();
+    registerUncreatable<RecognitionJob>();
 
     entry::Id::qmlRegister();
     // The views name pages as "<documentId>/<page>"; the library finds their files.
@@ -172,6 +174,7 @@ void PeApp::registerQmlSingletons()
     qmlRegisterSingletonInstance(kUri, 1, 0, "Clipboard", clipboard().get());
     qmlRegisterSingletonInstance(kUri, 1, 0, "HandwritingLanguageModel",
                                  m_handwritingLanguageModel.get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "Recognizer", m_recognizer.get());
 }
 
 void PeApp::loadFonts()

@@ -370,11 +370,11 @@ Reply HttpService::sendEvent(const QHttpServerRequest &request)
 
 void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
 {
-    if (reply.cutAfter >= 0 || reply.delay.count() > 0) {
+    if (reply.cutAfter >= 0 || reply.delay.count() > 0 || reply.drop) {
         // Faults go out as raw bytes on a connection that closes after them: the responder
         // answers only at once and only whole.
-        QByteArray wire = serializeReply(reply);
-        if (reply.cutAfter >= 0)
+        QByteArray wire = reply.drop ? QByteArray() : serializeReply(reply);
+        if (reply.cutAfter >= 0 && !reply.drop)
             wire.chop(reply.body.size() - reply.cutAfter);
         QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
         QTimer::singleShot(reply.delay, socket, [socket = QPointer<QTcpSocket>(socket), wire] {

@@ -123,6 +123,7 @@ TEST_F(PlatformAppTest, StartsAndStopsTheServicesInOrder)
         "DocumentController",
         "DocumentImporter",
         "Templates",
+        "Recognizer",
         "SyncInterface",
         "HandwritingLanguageModel",
         "Clipboard",
