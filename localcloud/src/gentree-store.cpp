@@ -2,8 +2,6 @@
 
 #include "sql-query.h"
 
-#include "pestd/scope_guard.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,13 +197,9 @@ std::optional<qint64> GentreeStore::currentEntryGeneration(const QString &accoun
 pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountId,
                                                          const GentreeSession &session)
 {
-    if (!m_database.transaction())
+    Transaction transaction(m_database);
+    if (!transaction.isOpen())
         return pestd::unexpected(TreeFailure::StorageFailed);
-    bool committed = false;
-    pestd::scope_guard rollBack([&] {
-        if (!committed)
-            m_database.rollback();
-    });
     const auto fail = [](TreeFailure failure) { return pestd::unexpected(failure); };
     QSqlQuery drop = prepared(m_database, "DELETE FROM gentree_sessions WHERE id = ?",
                               {QString::fromLatin1(session.id)});
@@ -214,7 +208,7 @@ pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountI
         return fail(TreeFailure::StorageFailed);
     if (*current != session.preGeneration) {
         // The session goes in any case: it was opened on a state that is gone.
-        committed = m_database.commit();
+        transaction.commit();
         return fail(TreeFailure::Stale);
     }
     const std::optional<qint64> generation = raiseGeneration(accountId);
@@ -241,22 +235,17 @@ pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountI
         "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
         "generation, hash, size, deleted) VALUES (?, ?, ?, ?, ?, 0)",
         {accountId, session.uuid, *generation, QString::fromLatin1(session.postHash), size});
-    if (!run(stored, Gentree) || !m_database.commit())
+    if (!run(stored, Gentree) || !transaction.commit())
         return fail(TreeFailure::StorageFailed);
-    committed = true;
     return *generation;
 }
 
 pestd::expected<qint64, TreeFailure>
 GentreeStore::deleteEntry(const QString &accountId, const QString &uuid, qint64 preGeneration)
 {
-    if (!m_database.transaction())
+    Transaction transaction(m_database);
+    if (!transaction.isOpen())
         return pestd::unexpected(TreeFailure::StorageFailed);
-    bool committed = false;
-    pestd::scope_guard rollBack([&] {
-        if (!committed)
-            m_database.rollback();
-    });
     const std::optional<qint64> current = currentEntryGeneration(accountId, uuid);
     if (!current)
         return pestd::unexpected(TreeFailure::StorageFailed);
@@ -272,9 +261,8 @@ GentreeStore::deleteEntry(const QString &accountId, const QString &uuid, qint64 
                                    "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
                                    "generation, hash, size, deleted) VALUES (?, ?, ?, '', 0, 1)",
                                    {accountId, uuid, *generation});
-    if (!run(files, Gentree) || !run(tombstone, Gentree) || !m_database.commit())
+    if (!run(files, Gentree) || !run(tombstone, Gentree) || !transaction.commit())
         return pestd::unexpected(TreeFailure::StorageFailed);
-    committed = true;
     return *generation;
 }
 

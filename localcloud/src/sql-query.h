@@ -31,4 +31,34 @@ auto rows(QSqlQuery &query, const char *what, Read read)
     return found;
 }
 
+// A transaction that is rolled back unless it was committed.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase &database)
+        : m_database(database), m_open(database.transaction())
+    { }
+    ~Transaction()
+    {
+        if (m_open)
+            m_database.rollback();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // False when it could not begin.
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open || !m_database.commit())
+            return false;
+        m_open = false;
+        return true;
+    }
+
+private:
+    QSqlDatabase &m_database;
+    bool m_open;
+};
+
 } // namespace localcloud

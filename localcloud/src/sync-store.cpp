@@ -78,30 +78,25 @@ std::optional<SyncRoot> SyncStore::root(const QString &accountId)
 pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountId, qint64 expected,
                                                          const QByteArray &hash)
 {
-    if (!m_database.transaction())
+    Transaction transaction(m_database);
+    if (!transaction.isOpen())
         return pestd::unexpected(SwapFailure::StorageFailed);
     QSqlQuery read
         = prepared(m_database, "SELECT generation FROM roots WHERE account = ?", {accountId});
-    if (!run(read, "root not read")) {
-        m_database.rollback();
+    if (!run(read, "root not read"))
         return pestd::unexpected(SwapFailure::StorageFailed);
-    }
     const qint64 current = read.next() ? read.value(0).toLongLong() : 0;
     read.finish();
-    if (current != expected) {
-        m_database.rollback();
+    if (current != expected)
         return pestd::unexpected(SwapFailure::Stale);
-    }
     const qint64 next = current + 1;
     QSqlQuery write = prepared(m_database,
                                "INSERT INTO roots (account, hash, generation) VALUES (?, ?, ?) "
                                "ON CONFLICT (account) DO UPDATE SET hash = excluded.hash, "
                                "generation = excluded.generation",
                                {accountId, QString::fromLatin1(hash), next});
-    if (!run(write, "root not stored") || !m_database.commit()) {
-        m_database.rollback();
+    if (!run(write, "root not stored") || !transaction.commit())
         return pestd::unexpected(SwapFailure::StorageFailed);
-    }
     return next;
 }
 
