@@ -267,6 +267,6 @@ int RecognitionJob::finishedPages() const
 
 int RecognitionJob::newPage() const
 {
-    Q_ASSERT(!m_pages.isEmpty());
+    // A selection job has no pages; QML may read the property of either kind of job.
     return m_pages.isEmpty() ? 0 : *std::max_element(m_pages.begin(), m_pages.end()) + 1;
 }
