@@ -57,6 +57,13 @@ protected:
         font = std::move(*loaded);
     }
 
+    void TearDown() override
+    {
+        // Still serving after everything it was sent, and clean at its end.
+        EXPECT_EQ(client->get("/discovery/v1/endpoints").status, 200);
+        EXPECT_TRUE(server.stop()) << server.log().toStdString();
+    }
+
     Response convert(const QByteArray &body, bool signedIn = true)
     {
         return client->post("/convert/v1/handwriting", body,
