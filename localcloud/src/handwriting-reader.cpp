@@ -22,8 +22,9 @@ namespace {
 // of pixels tall, as Tesseract reads best.
 constexpr double kTenthsPerPixel = 10;
 constexpr int kMarginPixels = 24;
-// Pictures larger than this either way are drawn smaller.
-constexpr int kLargestSide = 8000;
+// Pictures larger than this either way are drawn smaller, which keeps Tesseract's time well
+// inside what clients wait: a range of a page is at most about 1404 × 2500 units.
+constexpr int kLargestSide = 4000;
 constexpr double kPenPixels = 3;
 constexpr double kMillimetresPerTenth = 25.4 / 2280;
 

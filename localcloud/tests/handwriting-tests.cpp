@@ -2,6 +2,7 @@
 // the words they spell, in the reply form clients read (Text elements, spaces and line ends
 // as words, boxes in millimetres); bodies it cannot read are refused before anything is drawn.
 
+#include "handwriting-reader.h"
 #include "handwriting-request.h"
 #include "hershey.h"
 #include "pairing.h"
@@ -215,6 +216,39 @@ TEST(HandwritingRequestReader, BoundsStrokeAndPointCounts)
             EXPECT_EQ(read->strokes.size(), size_t(row.strokes));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HandwritingPicture, IsDrawnAtThePagesResolutionAndNoLargerThanTheReaderTakesQuickly)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<QList<QPoint>> strokes;
+        QSize most;
+        double tenthsPerPixel;
+    } rows[] = {
+        {"a line of a page, one pixel a unit",
+         {{QPoint(1000, 2000), QPoint(5000, 2600)}},
+         QSize(400 + 49, 60 + 49),
+         10},
+        {"strokes a hundred pages apart",
+         {{QPoint(0, 0)}, {QPoint(1000, 1872000)}},
+         QSize(4000 + 49, 4000 + 49),
+         1872000.0 / 4000},
+    };
+    for (const auto &row : rows) {
+        localcloud::HandwritingRequest request;
+        request.strokes = row.strokes;
+        const localcloud::StrokePicture picture = localcloud::drawStrokes(request);
+        EXPECT_LE(picture.image.width(), row.most.width()) << row.name;
+        EXPECT_LE(picture.image.height(), row.most.height()) << row.name;
+        EXPECT_NEAR(picture.tenthsPerPixel, row.tenthsPerPixel, 1e-6) << row.name;
+    }
+    EXPECT_TRUE(localcloud::drawStrokes({}).image.isNull());
 }
 
 } // namespace
