@@ -122,6 +122,62 @@ FocusScope {
 
     property var actions: null
 
+    // Handwriting conversion: the page shown, or the pages picked in the overview, become
+    // typed text on a new page after the last of them.
+    readonly property var conversion: Recognizer.recognitionJob
+    readonly property bool converting: !!conversion
+        && conversion.status === RecognitionJob.Status.Processing
+    // The job whose text went to a page already: a job's text lands once.
+    property var placedConversion: null
+    function convertPagesToText() {
+        if (!document)
+            return
+        const pages = pageOverviewVisible && pageSelection.pages.length > 0
+            ? pageSelection.pages : [pageNumber]
+        Recognizer.startRecognitionJob(document.id, pages, Settings.handwritingConversionLanguage)
+    }
+    // The selected strokes become clipboard text; the strokes leave the page.
+    function convertSelectionToText() {
+        const controller = sceneView.controller
+        if (!controller)
+            return
+        const layer = controller.currentLayer
+        Recognizer.startSelectionToolJob(controller.cloneSelectedItems(layer, 1.0),
+                                         Settings.handwritingConversionLanguage)
+        controller.deleteSelectedItems(layer)
+    }
+    function placeConvertedText(job) {
+        if (!job || job !== conversion || placedConversion === job || !document)
+            return
+        placedConversion = job
+        const documentId = String(document.id)
+        const target = job.newPage
+        LibraryModule.DocumentController.addPageWithTemplateAndPaperSizeFromPage(
+            documentId, target, "", pageNumber, () => {
+                if (Recognizer.recognitionJob !== job)
+                    return
+                job.applyFormattedTextToDocument()
+                if (document && String(document.id) === documentId)
+                    pageToShow = target
+                showAddedPage()
+            })
+    }
+    Connections {
+        target: view.conversion
+        function onFinished() {
+            if (view.conversion.status === RecognitionJob.Status.Done)
+                view.placeConvertedText(view.conversion)
+        }
+    }
+    Connections {
+        target: Recognizer.selectionToolJob
+        function onFinished() {
+            const job = Recognizer.selectionToolJob
+            if (job.status === RecognitionJob.Status.Done)
+                Clipboard.text = job.formattedTextToClipboardText()
+        }
+    }
+
     PageSelection {
         id: pageSelection
         library: LibraryModule.Library
@@ -139,6 +195,13 @@ FocusScope {
         case actions.redoAction:
             return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
                      onTriggered: () => sceneView.controller.redo() }
+        case actions.convertPageToTextAction:
+            return { enabled: editable && !!document && !converting,
+                     onTriggered: view.convertPagesToText }
+        case actions.convertSelectionToTextAction:
+            return { enabled: editable && !!sceneView.controller
+                              && sceneView.controller.selectionContainsStroke,
+                     onTriggered: view.convertSelectionToText }
         }
         return pageNavigationAction(action)
     }
@@ -465,6 +528,15 @@ FocusScope {
             highlightColor: "#4034A7FF"
             activeResultColor: "#8035A7FF"
             highlightMode: PageSearchResultOverlayItem.ColorHighlights
+        }
+
+        ConversionBar {
+            objectName: "conversionBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            job: view.conversion
+            onDismissed: Recognizer.abortRecognitionJob()
         }
 
         PageErrorOverlay {

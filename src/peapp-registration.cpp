@@ -19,6 +19,7 @@
 #include "entry/qmlentrywrapper.h"
 #include "epub/chapterpositiontracker.h"
 #include "epub/epubproperties.h"
+#include "handwritingconversion/recognitionjob.h"
 #include "library/documentselection.h"
 #include "library/libraryview-registration.h"
 #include "linkprovider/linkprovider-qt6.h"
@@ -157,6 +158,7 @@ void PeApp::registerQmlTypes()
     registerUncreatable<SceneParticipant>();
     registerUncreatable<SceneRenderContext>();
     registerUncreatable<scene::ParagraphStyle>();
+    registerUncreatable<RecognitionJob>();
 
     entry::Id::qmlRegister();
     // The views name pages as "<documentId>/<page>"; the library finds their files.
@@ -180,6 +182,7 @@ void PeApp::registerQmlSingletons()
     qmlRegisterSingletonInstance(kUri, 1, 0, "Clipboard", clipboard().get());
     qmlRegisterSingletonInstance(kUri, 1, 0, "HandwritingLanguageModel",
                                  m_handwritingLanguageModel.get());
+    qmlRegisterSingletonInstance(kUri, 1, 0, "Recognizer", m_recognizer.get());
 }
 
 void PeApp::loadFonts()

@@ -8,6 +8,7 @@
 #include "epub/epubrenderer.h"
 #include "filesystem/file-system.h"
 #include "http/client.h"
+#include "handwritingconversion/recognizer.h"
 #include "http/manager.h"
 #include "library/customtemplate.h"
 #include "library/document-controller.h"
@@ -84,6 +85,7 @@ PeApp::~PeApp()
     // can be followed in the log.
     m_fontDirectory.reset();
     deleteEngine();
+    release(m_recognizer, "Recognizer");
     release(m_documentSelection, "DocumentSelection");
     release(m_documentController, "DocumentController");
     release(m_libraryController, "LibraryController");
@@ -150,6 +152,10 @@ void PeApp::createMembers()
     createOnce(m_fileSystem, "FileSystem");
     createOnce(m_workerSettings, "DocumentWorkerSettings");
     createLibrary();
+    if (!m_recognizer) {
+        LOG_INFO(lcPeApp, "Creating {}", "Recognizer");
+        m_recognizer = std::make_unique<Recognizer>(m_library.get(), m_httpManager.get());
+    }
     if (m_syncInterface.isEmpty()) {
         LOG_INFO(lcPeApp, "Creating {}", "SyncInterface");
         m_syncInterface = DependencyWrapper<pefm::libs::logout::LogoutSyncSource>(

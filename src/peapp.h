@@ -24,6 +24,7 @@ class Notifications;
 class Settings;
 class TextColumn;
 class HandwritingLanguageModel;
+class Recognizer;
 struct DocumentWorkerSettings;
 
 namespace http {
@@ -112,6 +113,7 @@ public:
     }
     DependencyWrapper<Notifications> &notifications() { return m_notifications; }
     DependencyWrapper<TextColumn> &textColumn() { return m_textColumn; }
+    Recognizer *recognizer() const { return m_recognizer.get(); }
 
 protected Q_SLOTS:
     void onSyncProtocolChanged();
@@ -168,6 +170,8 @@ private:
     DependencyWrapper<pefm::libs::library::LibraryController> m_libraryController;
     DependencyWrapper<pefm::libs::library::DocumentController> m_documentController;
     DependencyWrapper<pefm::libs::library::DocumentSelection> m_documentSelection;
+    // Handwriting conversion: after the library and the request manager, before neither.
+    std::unique_ptr<Recognizer> m_recognizer;
     bool m_started = false;
     bool m_destroying = false;
     std::unique_ptr<QQmlApplicationEngine> m_ownedEngine;

@@ -47,9 +47,11 @@ pestd::expected<std::optional<Fault>, Reply> FaultSwitch::parse(const QJsonObjec
         fault.kind = Fault::Kind::RateLimit;
     else if (kind == QLatin1String("delay"))
         fault.kind = Fault::Kind::Delay;
+    else if (kind == QLatin1String("drop"))
+        fault.kind = Fault::Kind::Drop;
     else
         return pestd::unexpected(
-            invalidFault("'kind' must be cut, checksum, status, ratelimit, delay or clear"));
+            invalidFault("'kind' must be cut, checksum, status, ratelimit, delay, drop or clear"));
     const QString path = body.value("path").toString();
     if (!path.startsWith(u'/') || path.size() > 256)
         return pestd::unexpected(invalidFault("'path' must be a path of at most 256 characters"));
@@ -131,6 +133,9 @@ Reply FaultSwitch::changed(const Fault &fault, Reply reply)
         break;
     case Fault::Kind::Delay:
         reply.delay = fault.delay;
+        break;
+    case Fault::Kind::Drop:
+        reply.drop = true;
         break;
     case Fault::Kind::Status:
     case Fault::Kind::RateLimit:

@@ -21,7 +21,7 @@ namespace localcloud {
 
 struct Fault
 {
-    enum class Kind { Cut, Checksum, Status, RateLimit, Delay };
+    enum class Kind { Cut, Checksum, Status, RateLimit, Delay, Drop };
     Kind kind = Kind::Status;
     // Requests whose path starts with it take the fault.
     QByteArray pathPrefix;

@@ -101,6 +101,11 @@ bool Gate::isUpload(const RequestHead &head)
             && (head.path == "/gentree/v1/PutFile" || head.path == "/gentree/v1/EntrySession"));
 }
 
+bool Gate::isConversion(const RequestHead &head)
+{
+    return head.method == "POST" && head.path == "/convert/v1/handwriting";
+}
+
 bool Gate::keepsAlive(const QTcpSocket *socket)
 {
     return socket->property(KeepAliveProperty).toBool();
@@ -168,9 +173,10 @@ void Gate::inspect(QSslSocket *socket)
         Q_EMIT upgradeAccepted(socket);
         return;
     }
-    const auto body
-        = bodyLength(head.unwrap_as(),
-                     isUpload(head.unwrap_as()) ? m_limits.maxUploadBytes : m_limits.maxBodyBytes);
+    const auto body = bodyLength(head.unwrap_as(),
+                                 isUpload(head.unwrap_as())           ? m_limits.maxUploadBytes
+                                     : isConversion(head.unwrap_as()) ? m_limits.maxStrokeBytes
+                                                                      : m_limits.maxBodyBytes);
     if (!body) {
         refuse(socket, body.unwrap_error_as(), Linger::Yes);
         return;
@@ -196,7 +202,7 @@ void Gate::inspect(QSslSocket *socket)
     }
     // The HTTP server reads a body of any length whole; a read buffer smaller than the body
     // stalls an encrypted socket once it is full. The length was checked against the limit.
-    if (isUpload(head.unwrap_as()))
+    if (isUpload(head.unwrap_as()) || isConversion(head.unwrap_as()))
         socket->setReadBufferSize(0);
     handOver(socket, head.unwrap_as());
 }

@@ -37,6 +37,8 @@ public:
         qint64 maxBodyBytes = 64 * 1024;
         // Of the requests that carry a blob (isUpload).
         qint64 maxUploadBytes = 64 * 1024 * 1024;
+        // Of a handwriting conversion's strokes.
+        qint64 maxStrokeBytes = 8 * 1024 * 1024;
         // For each step: the handshake and the head, the body and its answer, the wait for
         // the next request. Slower connections are dropped.
         std::chrono::milliseconds deadline {30000};
@@ -60,6 +62,7 @@ public:
     // A blob upload of the sync calls (or an entry session's list of them), whose body may be
     // larger than other requests'.
     static bool isUpload(const RequestHead &head);
+    static bool isConversion(const RequestHead &head);
     // A connection whose answer went out and that stays open: the next request comes here.
     void takeBack(QTcpSocket *socket);
 

@@ -3,6 +3,7 @@
 #include "fault-switch.h"
 #include "gate.h"
 #include "gentree-service.h"
+#include "handwriting-reader.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
 #include "owner-page.h"
@@ -10,6 +11,7 @@
 #include "sync-service.h"
 #include "sync-store.h"
 
+#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -119,8 +121,11 @@ HttpService::HttpService(Cloud &cloud, NotificationHub &hub, SyncParts sync, QSt
       m_hub(hub),
       m_sync(sync),
       m_host(std::move(host)),
-      m_pageSecret(std::move(pageSecret))
+      m_pageSecret(std::move(pageSecret)),
+      m_handwriting(std::make_unique<HandwritingReader>())
 { }
+
+HttpService::~HttpService() = default;
 
 void HttpService::bindGate(Gate *gate)
 {
@@ -153,6 +158,7 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
         Route {"/localcloud/v1/events", Method::Post, "POST", &HttpService::sendEvent},
         Route {"/localcloud/v1/faults", Method::Post, "POST", &HttpService::setFault},
         Route {"/localcloud/v1/reports", Method::Get, "GET", &HttpService::listReports},
+        Route {"/convert/v1/handwriting", Method::Post, "POST", &HttpService::convertHandwriting},
     };
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
     if (std::optional<Reply> reply = syncCall(request, path))
@@ -364,11 +370,11 @@ Reply HttpService::sendEvent(const QHttpServerRequest &request)
 
 void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
 {
-    if (reply.cutAfter >= 0 || reply.delay.count() > 0) {
+    if (reply.cutAfter >= 0 || reply.delay.count() > 0 || reply.drop) {
         // Faults go out as raw bytes on a connection that closes after them: the responder
         // answers only at once and only whole.
-        QByteArray wire = serializeReply(reply);
-        if (reply.cutAfter >= 0)
+        QByteArray wire = reply.drop ? QByteArray() : serializeReply(reply);
+        if (reply.cutAfter >= 0 && !reply.drop)
             wire.chop(reply.body.size() - reply.cutAfter);
         QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
         QTimer::singleShot(reply.delay, socket, [socket = QPointer<QTcpSocket>(socket), wire] {
@@ -390,8 +396,8 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
         responder.writeHeader(name, value);
     // The HTTP server keeps a connection's last request, body and all, until the next one
     // comes: a connection that carried a blob closes, so that idle connections hold no blobs.
-    const bool keepAlive = m_gate && Gate::keepsAlive(socket)
-        && request.body().size() <= MaxKeptBodyBytes;
+    const bool keepAlive
+        = m_gate && Gate::keepsAlive(socket) && request.body().size() <= MaxKeptBodyBytes;
     if (!keepAlive)
         responder.writeHeader("Connection", "close");
     responder.writeBody(reply.body);
@@ -402,6 +408,37 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
     // The server would read the next request itself; the gate looks at it first.
     QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
     m_gate->takeBack(socket);
+}
+
+Reply HttpService::convertHandwriting(const QHttpServerRequest &request)
+{
+    const auto identity = signedIn(request);
+    if (!identity)
+        return identity.unwrap_error_as();
+    // The tests of clients make the service fail here as on the sync calls.
+    const std::optional<Fault> fault
+        = m_sync.faults.take(identity->accountId, "/convert/v1/handwriting");
+    if (fault) {
+        if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault))
+            return *replaced;
+    }
+    const auto strokes = readHandwritingRequest(request.body());
+    if (!strokes) {
+        // Not 400: clients read that status as a refused token.
+        return problemReply(422, "convert/invalid-strokes", "Unprocessable request",
+                            strokes.unwrap_error_as());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto document = m_handwriting->read(strokes.unwrap_as());
+    if (!document)
+        return problemReply(503, "convert/unavailable", "Service unavailable",
+                            document.unwrap_error_as());
+    LOG_INFO(lcLocalCloud, "handwriting: {} strokes read in {} ms", strokes->strokes.size(),
+             timer.elapsed());
+    Reply reply = jsonReply(document.unwrap_as());
+    reply.contentType = "application/vnd.myscript.jiix";
+    return fault ? FaultSwitch::changed(*fault, std::move(reply)) : reply;
 }
 
 } // namespace localcloud

@@ -10,6 +10,7 @@
 #include <QAbstractHttpServer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QHttpServerRequest;
@@ -20,6 +21,7 @@ namespace localcloud {
 class FaultSwitch;
 class Gate;
 class GentreeService;
+class HandwritingReader;
 class NotificationHub;
 class SyncService;
 class SyncStore;
@@ -45,6 +47,7 @@ public:
     // page secret opens the owner's page.
     HttpService(Cloud &cloud, NotificationHub &hub, SyncParts sync, QString host,
                 QByteArray pageSecret, QObject *parent = nullptr);
+    ~HttpService() override;
 
     // Listens to the gate's connections; the service owns the gate from here on.
     void bindGate(Gate *gate);
@@ -65,6 +68,8 @@ private:
     Reply sendEvent(const QHttpServerRequest &request);
     Reply setFault(const QHttpServerRequest &request);
     Reply listReports(const QHttpServerRequest &request);
+    // Handwriting conversion: the strokes read into a JIIX document.
+    Reply convertHandwriting(const QHttpServerRequest &request);
     // The sync calls, after their token and any fault that the account's tests set.
     std::optional<Reply> syncCall(const QHttpServerRequest &request, QByteArrayView path);
     pestd::expected<UserIdentity, Reply> signedIn(const QHttpServerRequest &request) const;
@@ -77,6 +82,7 @@ private:
     QString m_host;
     QByteArray m_pageSecret;
     Gate *m_gate = nullptr;
+    std::unique_ptr<HandwritingReader> m_handwriting;
 };
 
 } // namespace localcloud

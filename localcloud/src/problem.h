@@ -27,6 +27,8 @@ struct Reply
     // Faults on purpose (see fault-switch.h): the body bytes sent before the connection is
     // closed (-1 for the whole body), and a wait before the answer goes out.
     qint64 cutAfter = -1;
+    // The connection closes without a byte of the answer.
+    bool drop = false;
     std::chrono::milliseconds delay {0};
 };
 

@@ -94,6 +94,7 @@ MenuBar {
         ActionItem { action: bar.actions.copyAction }
         ActionItem { action: bar.actions.pasteAction }
         EnabledOnlyItem { action: bar.actions.pasteWithoutFormattingAction }
+        EnabledOnlyItem { action: bar.actions.convertPageToTextAction }
         EnabledOnlyItem { action: bar.actions.convertSelectionToTextAction }
         EnabledOnlyItem { action: bar.actions.deleteSelectionAction }
         MenuSeparator {}

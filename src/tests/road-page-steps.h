@@ -13,6 +13,8 @@
 // Last: it brings Xlib's macros.
 #include "window-library.h"
 
+#include <QDirIterator>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,27 @@ namespace roadsteps {
 
 using windowtest::ShownWindow;
 using windowtest::XInput;
+
+// The library header's button that makes a notebook (window coordinates).
+inline const QPoint kNotebookButton(241, 63);
+
+// The entry of the library with this visible name, as the program stored it: its id, or an
+// empty text.
+inline QString storedEntryId(const QString &home, const QString &visibleName)
+{
+    QDirIterator files(windowtest::libraryRoot(home), {QStringLiteral("*.metadata")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
+        if (metadata.value("visibleName").toString() == visibleName
+            && !metadata.value("deleted").toBool())
+            return QFileInfo(path).completeBaseName();
+    }
+    return {};
+}
 
 // The program started from a fresh home and paired with the code it printed: the window and
 // its library, shown once the wizard has gone.

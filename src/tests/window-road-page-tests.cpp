@@ -20,30 +20,11 @@ using windowtest::XInput;
 
 // The library's header and the document's bar (window coordinates), as the committed
 // pictures show them.
-const QPoint kRoadNotebookButton(241, 63);
 const QPoint kRoadSearchButton(733, 63);
 // The search header under the bar: the hit buttons, and the page below it.
 const QPoint kRoadPreviousHitButton(661, 111);
 const QPoint kRoadNextHitButton(816, 111);
 constexpr int kRoadSearchPageTop = 136;
-
-// The entry of the library with this visible name, as the program stored it: its id, or an
-// empty text.
-QString storedEntryId(const QString &home, const QString &visibleName)
-{
-    QDirIterator files(windowtest::libraryRoot(home), {QStringLiteral("*.metadata")}, QDir::Files);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
-        if (metadata.value("visibleName").toString() == visibleName
-            && !metadata.value("deleted").toBool())
-            return QFileInfo(path).completeBaseName();
-    }
-    return {};
-}
 
 class RoadPage : public ::testing::Test
 {
@@ -121,13 +102,16 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
     ASSERT_TRUE(start());
 
     // A notebook named in the dialog, the only entry of the fresh library.
-    x.click(onScreen(kRoadNotebookButton));
+    x.click(onScreen(roadsteps::kNotebookButton));
     QTest::qWait(700);
     x.type(QStringLiteral("Road notes"));
     x.pressReturn();
     QString id;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !(id = storedEntryId(home.path(), QStringLiteral("Road notes"))).isEmpty(); },
+        [&] {
+            return !(id = roadsteps::storedEntryId(home.path(), QStringLiteral("Road notes")))
+                        .isEmpty();
+        },
         10000))
         << output();
     const QImage opened = openNewest(QStringLiteral("Road notes"));
@@ -315,7 +299,8 @@ TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
     x.type(path);
     x.pressReturn();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !storedEntryId(home.path(), QStringLiteral("Harbour")).isEmpty(); }, 20000))
+        [&] { return !roadsteps::storedEntryId(home.path(), QStringLiteral("Harbour")).isEmpty(); },
+        20000))
         << output();
     const QImage opened = openNewest(QStringLiteral("Harbour"));
     ASSERT_FALSE(opened.isNull());

@@ -160,6 +160,19 @@ public:
         button(1, false);
     }
 
+    // A stroke through the points (screen coordinates) with the button held, as a pen
+    // writes it.
+    void stroke(const QList<QPoint> &points)
+    {
+        if (points.isEmpty())
+            return;
+        moveTo(points.constFirst());
+        button(1, true);
+        for (qsizetype i = 1; i < points.size(); ++i)
+            moveTo(points.at(i));
+        button(1, false);
+    }
+
     // The mapped top-level windows with their titles and places on the screen.
     QList<XWindowInfo> topLevelWindows()
     {

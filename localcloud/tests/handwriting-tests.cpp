@@ -1,0 +1,254 @@
+// The handwriting conversion service: strokes written with a single-stroke font come back as
+// the words they spell, in the reply form clients read (Text elements, spaces and line ends
+// as words, boxes in millimetres); bodies it cannot read are refused before anything is drawn.
+
+#include "handwriting-reader.h"
+#include "handwriting-request.h"
+#include "hershey.h"
+#include "pairing.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+using namespace lctest;
+
+// A request body as clients send it: tenths of a page unit, one stroke group.
+QJsonObject bodyOf(const std::vector<hershey::Stroke> &strokes, const QString &language = "en_US")
+{
+    QJsonArray sent;
+    for (const hershey::Stroke &stroke : strokes) {
+        QJsonArray xs;
+        QJsonArray ys;
+        for (const QPointF &point : stroke) {
+            xs.append(int(point.x() * 10));
+            ys.append(int(point.y() * 10));
+        }
+        sent.append(QJsonObject {{"x", xs}, {"y", ys}});
+    }
+    return QJsonObject {
+        {"xDPI", 2280},
+        {"yDPI", 2280},
+        {"width", 14040},
+        {"height", 18720},
+        {"contentType", "Raw Content"},
+        {"configuration", QJsonObject {{"lang", language}}},
+        {"strokeGroups", QJsonArray {QJsonObject {{"strokes", sent}}}},
+    };
+}
+
+class HandwritingService : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        client = std::make_unique<HttpsClient>(server.url(), server.sslConfiguration());
+        device = pairDevice(server, *client, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ASSERT_FALSE(device.userToken.isEmpty());
+        auto loaded = hershey::Font::load();
+        ASSERT_TRUE(loaded) << "hershey-fonts-data is missing";
+        font = std::move(*loaded);
+    }
+
+    void TearDown() override
+    {
+        // Still serving after everything it was sent, and clean at its end.
+        EXPECT_EQ(client->get("/discovery/v1/endpoints").status, 200);
+        EXPECT_TRUE(server.stop()) << server.log().toStdString();
+    }
+
+    Response convert(const QByteArray &body, bool signedIn = true)
+    {
+        return client->post("/convert/v1/handwriting", body,
+                            signedIn ? HttpsClient::bearer(device.userToken)
+                                     : HttpsClient::Headers {});
+    }
+
+    Server server;
+    std::unique_ptr<HttpsClient> client;
+    PairedDevice device;
+    hershey::Font font;
+};
+
+TEST_F(HandwritingService, TwoWrittenLinesComeBackAsTheirWordsWithBoxesInMillimetres)
+{
+    std::vector<hershey::Stroke> strokes = font.write("hello world", {200, 400}, 3.0);
+    const std::vector<hershey::Stroke> second = font.write("quiet river", {200, 560}, 3.0);
+    strokes.insert(strokes.end(), second.begin(), second.end());
+    const Response reply = convert(QJsonDocument(bodyOf(strokes)).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+
+    // Lines as clients split them: at a "\n" word and at the end of each Text element.
+    const QJsonArray elements = QJsonDocument::fromJson(reply.body).object()["elements"].toArray();
+    QStringList lines;
+    QJsonObject firstWord;
+    for (const QJsonValue &element : elements) {
+        EXPECT_EQ(element["type"].toString(), "Text");
+        QString line;
+        for (const QJsonValue &word : element["words"].toArray()) {
+            if (firstWord.isEmpty())
+                firstWord = word.toObject();
+            if (word["label"].toString() == "\n") {
+                EXPECT_EQ(word["reflow-label"].toString(), " ");
+                lines.append(line);
+                line.clear();
+            } else {
+                line += word["label"].toString();
+            }
+        }
+        lines.append(line);
+    }
+    EXPECT_EQ(lines, QStringList({"hello world", "quiet river"})) << reply.body.toStdString();
+    // The first word stands where it was written: 200 units from the left, its letters about
+    // 3 × 12 units tall above the baseline at 400 (0.111404 mm a unit).
+    const QJsonObject box = firstWord["bounding-box"].toObject();
+    EXPECT_NEAR(box["x"].toDouble() / 0.111404, 200, 12);
+    EXPECT_NEAR((box["y"].toDouble() + box["height"].toDouble()) / 0.111404, 400, 12);
+    EXPECT_NEAR(box["height"].toDouble() / 0.111404, 3 * 21, 20);
+}
+
+TEST_F(HandwritingService, NoStrokesGiveNoElements)
+{
+    const Response reply = convert(QJsonDocument(bodyOf({})).toJson());
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(reply.body).object()["elements"].toArray().size(), 0);
+}
+
+TEST_F(HandwritingService, UnreadableBodiesAndMissingTokensAreRefused)
+{
+    const QJsonObject good = bodyOf(font.write("ab", {100, 100}, 3.0));
+    const auto with = [&good](const char *key, const QJsonValue &value) {
+        QJsonObject body = good;
+        body[key] = value;
+        return QJsonDocument(body).toJson();
+    };
+    QJsonObject uneven = good;
+    {
+        QJsonArray groups = uneven["strokeGroups"].toArray();
+        QJsonObject group = groups[0].toObject();
+        QJsonArray strokes = group["strokes"].toArray();
+        QJsonObject stroke = strokes[0].toObject();
+        QJsonArray xs = stroke["x"].toArray();
+        xs.append(1);
+        stroke["x"] = xs;
+        strokes[0] = stroke;
+        group["strokes"] = strokes;
+        groups[0] = group;
+        uneven["strokeGroups"] = groups;
+    }
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        bool signedIn;
+        int status;
+    } rows[] = {
+        {"no token", QJsonDocument(good).toJson(), false, 401},
+        {"not JSON", "strokes", true, 422},
+        {"a path for a language", with("configuration", QJsonObject {{"lang", "../../etc/x"}}),
+         true, 422},
+        {"a long language", with("configuration", QJsonObject {{"lang", QString(64, 'e')}}), true,
+         422},
+        {"two stroke groups", with("strokeGroups", QJsonArray {QJsonObject {}, QJsonObject {}}),
+         true, 422},
+        {"x and y of different lengths", QJsonDocument(uneven).toJson(), true, 422},
+        {"a coordinate far off the page",
+         with("strokeGroups",
+              QJsonArray {QJsonObject {{"strokes",
+                                        QJsonArray {QJsonObject {{"x", QJsonArray {1, 2}},
+                                                                 {"y", QJsonArray {1, 1e12}}}}}}}),
+         true, 422},
+        {"a fractional coordinate",
+         with("strokeGroups",
+              QJsonArray {QJsonObject {{"strokes",
+                                        QJsonArray {QJsonObject {{"x", QJsonArray {1, 2}},
+                                                                 {"y", QJsonArray {1, 1.5}}}}}}}),
+         true, 422},
+    };
+    for (const auto &row : rows) {
+        const Response reply = convert(row.body, row.signedIn);
+        EXPECT_EQ(reply.status, row.status) << row.name << ": " << reply.body.toStdString();
+    }
+    // A body larger than the service reads does not even reach it.
+    EXPECT_NE(convert(QByteArray(9 * 1024 * 1024, ' ')).status, 200);
+    EXPECT_EQ(convert(QJsonDocument(good).toJson()).status, 200);
+}
+
+TEST(HandwritingRequestReader, BoundsStrokeAndPointCounts)
+{
+    const auto body = [](int strokes, int points) {
+        QJsonArray list;
+        for (int s = 0; s < strokes; ++s) {
+            QJsonArray xs;
+            for (int p = 0; p < points; ++p)
+                xs.append(p);
+            list.append(QJsonObject {{"x", xs}, {"y", xs}});
+        }
+        return QJsonDocument(
+                   QJsonObject {{"xDPI", 2280},
+                                {"yDPI", 2280},
+                                {"configuration", QJsonObject {{"lang", "en_US"}}},
+                                {"strokeGroups", QJsonArray {QJsonObject {{"strokes", list}}}}})
+            .toJson();
+    };
+    localcloud::HandwritingLimits limits;
+    limits.maxStrokes = 4;
+    limits.maxPointsPerStroke = 10;
+    limits.maxPoints = 25;
+    const struct
+    {
+        int strokes;
+        int points;
+        bool read;
+    } rows[] = {{4, 6, true}, {5, 1, false}, {1, 11, false}, {3, 9, false}, {2, 10, true}};
+    for (const auto &row : rows) {
+        const auto read = localcloud::readHandwritingRequest(body(row.strokes, row.points), limits);
+        EXPECT_EQ(read.has_value(), row.read) << row.strokes << " strokes of " << row.points;
+        if (read) {
+            EXPECT_EQ(read->strokes.size(), size_t(row.strokes));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HandwritingPicture, IsDrawnAtThePagesResolutionAndNoLargerThanTheReaderTakesQuickly)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<QList<QPoint>> strokes;
+        QSize most;
+        double tenthsPerPixel;
+    } rows[] = {
+        {"a line of a page, one pixel a unit",
+         {{QPoint(1000, 2000), QPoint(5000, 2600)}},
+         QSize(400 + 49, 60 + 49),
+         10},
+        {"strokes a hundred pages apart",
+         {{QPoint(0, 0)}, {QPoint(1000, 1872000)}},
+         QSize(4000 + 49, 4000 + 49),
+         1872000.0 / 4000},
+    };
+    for (const auto &row : rows) {
+        localcloud::HandwritingRequest request;
+        request.strokes = row.strokes;
+        const localcloud::StrokePicture picture = localcloud::drawStrokes(request);
+        EXPECT_LE(picture.image.width(), row.most.width()) << row.name;
+        EXPECT_LE(picture.image.height(), row.most.height()) << row.name;
+        EXPECT_NEAR(picture.tenthsPerPixel, row.tenthsPerPixel, 1e-6) << row.name;
+    }
+    EXPECT_TRUE(localcloud::drawStrokes({}).image.isNull());
+}
+
+} // namespace

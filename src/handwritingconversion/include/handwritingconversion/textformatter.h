@@ -1,0 +1,66 @@
+#pragma once
+
+// Turns recognised lines into typed blocks: paragraphs, bullet items, checkbox items and
+// headings. The reading order is repaired first (fragments of one visual line are joined,
+// the lines of a column are ordered top to bottom), then the lines are grouped in one walk.
+// Keeps no state between uses; any thread.
+
+#include "handwritingconversion/recognizedtext.h"
+
+#include "scene/paragraphstyle.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TextFormatter
+{
+public:
+    class IStyle
+    {
+    public:
+        virtual ~IStyle() = default;
+        virtual QString text() const = 0;
+        virtual scene::ParagraphStyle paragraphStyle() const = 0;
+        // Whether a block of this style may start with the line.
+        virtual bool matches(const RecognizedLine &line) const = 0;
+        // Whether the line belongs to this block rather than ending it.
+        virtual bool continues(const RecognizedLine &line) const = 0;
+        void appendLine(const RecognizedLine &line) { m_lines.append(line); }
+        const QList<RecognizedLine> &lines() const { return m_lines; }
+
+    protected:
+        QList<RecognizedLine> m_lines;
+    };
+    class Paragraph;
+    class Bullet;
+    class Checkbox;
+    class Heading;
+
+    explicit TextFormatter(QList<RecognizedLine> lines);
+    ~TextFormatter();
+    TextFormatter(const TextFormatter &) = delete;
+    TextFormatter &operator=(const TextFormatter &) = delete;
+
+    const std::vector<std::unique_ptr<IStyle>> &styles() const { return m_styles; }
+    double meanHeight() const { return m_meanHeight; }
+    double heightDeviation() const { return m_heightDeviation; }
+
+    // The measures the blocks decide by.
+    static float averageHeight(const RecognizedLine &line);
+    static QString lineText(const RecognizedLine &line);
+    static bool isBulletLine(const RecognizedLine &line);
+    static bool isCheckboxLine(const RecognizedLine &line);
+
+private:
+    void computeStatistics(const QList<RecognizedLine> &lines);
+    static void joinFragments(QList<RecognizedLine> &lines, double tolerance);
+    static void orderColumns(QList<RecognizedLine> &lines, double tolerance);
+    void group(const QList<RecognizedLine> &lines);
+
+    std::vector<std::unique_ptr<IStyle>> m_styles;
+    double m_meanHeight = 0;
+    double m_heightDeviation = 0;
+};

@@ -1,0 +1,352 @@
+#include "handwritingconversion/textformatter.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Both are matched from several threads at once, never changed after they are built.
+const QRegularExpression &bulletPattern()
+{
+    static const QRegularExpression pattern(
+        QString::fromUtf8("^(\\*\\s|•\\s|°\\s|◦\\s|→\\s|-\\s)"));
+    return pattern;
+}
+
+const QRegularExpression &checkboxPattern()
+{
+    static const QRegularExpression pattern(
+        QString::fromUtf8("^(0\\s|o\\s|O\\s|✓\\s|☐\\s|☑\\s|☒\\s)"));
+    return pattern;
+}
+
+QRectF firstBox(const RecognizedLine &line)
+{
+    return line.constFirst().boundingBox;
+}
+
+// The box that a line ends with: the last word's, unless that one is empty (a space word
+// has none), then the word's before it, whatever that is.
+std::optional<QRectF> lastBox(const RecognizedLine &line)
+{
+    const QRectF last = line.constLast().boundingBox;
+    if (!last.isEmpty())
+        return last;
+    if (line.size() == 1)
+        return std::nullopt;
+    return line.at(line.size() - 2).boundingBox;
+}
+
+RecognizedWord spaceWord()
+{
+    return RecognizedWord {QRectF(), QStringLiteral(" "), false};
+}
+
+bool endsWithSpace(const RecognizedLine &line)
+{
+    return line.constLast().label == QLatin1String(" ");
+}
+
+QString withoutLeadingMatch(QString text, const QRegularExpression &pattern)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (match.hasMatch())
+        text.remove(0, match.capturedLength());
+    return text;
+}
+
+bool isParagraphBreak(const QList<RecognizedLine> &block, const RecognizedLine &line)
+{
+    if (block.isEmpty())
+        return false;
+    double mean = 0;
+    for (const RecognizedLine &previous : block)
+        mean += TextFormatter::averageHeight(previous);
+    mean /= block.size();
+    double gaps = 0;
+    int pairs = 0;
+    for (const RecognizedWord &below : line) {
+        if (below.boundingBox.isEmpty())
+            continue;
+        for (const RecognizedWord &above : block.constLast()) {
+            if (above.boundingBox.isEmpty())
+                continue;
+            const QRectF &w = below.boundingBox;
+            const QRectF &v = above.boundingBox;
+            if (w.left() <= v.right() + mean && w.right() >= v.left() - mean) {
+                gaps += w.top() - v.bottom();
+                ++pairs;
+            }
+        }
+    }
+    return pairs > 0 && gaps / pairs > mean;
+}
+
+bool isIndented(const QList<RecognizedLine> &block, const RecognizedLine &line)
+{
+    if (block.isEmpty())
+        return false;
+    double width = 0;
+    QRectF firstWords;
+    for (const RecognizedLine &previous : block) {
+        QRectF united;
+        for (const RecognizedWord &word : previous)
+            united |= word.boundingBox;
+        width += united.width();
+        firstWords |= firstBox(previous);
+    }
+    width /= block.size();
+    return (firstBox(line).left() - firstWords.left()) / width > 0.12;
+}
+
+QString blockText(const QList<RecognizedLine> &lines)
+{
+    QString text;
+    for (const RecognizedLine &line : lines)
+        text += TextFormatter::lineText(line);
+    return text + QLatin1Char('\n');
+}
+
+} // namespace
+
+class TextFormatter::Paragraph : public TextFormatter::IStyle
+{
+public:
+    QString text() const override { return blockText(m_lines); }
+    scene::ParagraphStyle paragraphStyle() const override
+    {
+        return scene::ParagraphStyle(scene::ParagraphStyle::Type::Paragraph);
+    }
+    bool matches(const RecognizedLine &) const override { return true; }
+    bool continues(const RecognizedLine &line) const override
+    {
+        return !(isParagraphBreak(m_lines, line) || isIndented(m_lines, line) || isBulletLine(line)
+                 || isCheckboxLine(line));
+    }
+};
+
+namespace {
+
+// A bullet or checkbox item: starts at a line with its marker, which its text drops, and ends
+// at a break, an indentation or the next list line of either kind.
+class ListItem : public TextFormatter::IStyle
+{
+public:
+    ListItem(const QRegularExpression &pattern, scene::ParagraphStyle::Type type)
+        : m_pattern(pattern), m_type(type)
+    { }
+
+    QString text() const override { return withoutLeadingMatch(blockText(m_lines), m_pattern); }
+    scene::ParagraphStyle paragraphStyle() const override { return scene::ParagraphStyle(m_type); }
+    bool matches(const RecognizedLine &line) const override
+    {
+        return m_pattern.match(TextFormatter::lineText(line)).hasMatch();
+    }
+    bool continues(const RecognizedLine &line) const override
+    {
+        return !(isParagraphBreak(m_lines, line) || isIndented(m_lines, line)
+                 || TextFormatter::isBulletLine(line) || TextFormatter::isCheckboxLine(line));
+    }
+
+private:
+    const QRegularExpression &m_pattern;
+    scene::ParagraphStyle::Type m_type;
+};
+
+} // namespace
+
+class TextFormatter::Bullet : public ListItem
+{
+public:
+    Bullet() : ListItem(bulletPattern(), scene::ParagraphStyle::Type::Bulletpoint) { }
+};
+
+class TextFormatter::Checkbox : public ListItem
+{
+public:
+    Checkbox() : ListItem(checkboxPattern(), scene::ParagraphStyle::Type::CheckboxUnchecked) { }
+};
+
+class TextFormatter::Heading : public TextFormatter::IStyle
+{
+public:
+    explicit Heading(const TextFormatter *formatter) : m_formatter(formatter) { }
+
+    QString text() const override
+    {
+        return withoutLeadingMatch(blockText(m_lines), bulletPattern());
+    }
+    scene::ParagraphStyle paragraphStyle() const override
+    {
+        return scene::ParagraphStyle(scene::ParagraphStyle::Type::Subheading);
+    }
+    bool matches(const RecognizedLine &line) const override
+    {
+        return averageHeight(line)
+            > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation();
+    }
+    // A list line ends a heading only when it is heading-sized itself: a normal-sized line
+    // with a marker right under a heading joins it.
+    bool continues(const RecognizedLine &line) const override
+    {
+        return !(isParagraphBreak(m_lines, line) || isIndented(m_lines, line)
+                 || ((isBulletLine(line) || isCheckboxLine(line)) && matches(line)));
+    }
+
+private:
+    const TextFormatter *m_formatter;
+};
+
+TextFormatter::TextFormatter(QList<RecognizedLine> lines)
+{
+    computeStatistics(lines);
+    if (lines.size() >= 2) {
+        joinFragments(lines, m_meanHeight);
+        orderColumns(lines, m_meanHeight);
+    }
+    group(lines);
+}
+
+TextFormatter::~TextFormatter() = default;
+
+float TextFormatter::averageHeight(const RecognizedLine &line)
+{
+    float sum = 0;
+    for (const RecognizedWord &word : line)
+        sum += float(word.boundingBox.height());
+    return sum / float(line.size());
+}
+
+QString TextFormatter::lineText(const RecognizedLine &line)
+{
+    QString text;
+    for (const RecognizedWord &word : line)
+        text += word.label;
+    return text;
+}
+
+bool TextFormatter::isBulletLine(const RecognizedLine &line)
+{
+    return bulletPattern().match(lineText(line)).hasMatch();
+}
+
+bool TextFormatter::isCheckboxLine(const RecognizedLine &line)
+{
+    return checkboxPattern().match(lineText(line)).hasMatch();
+}
+
+void TextFormatter::computeStatistics(const QList<RecognizedLine> &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const float count = float(lines.size());
+    float mean = 0;
+    for (const RecognizedLine &line : lines)
+        mean += averageHeight(line) / count;
+    float squares = 0;
+    for (const RecognizedLine &line : lines) {
+        const float difference = averageHeight(line) - mean;
+        squares += difference * difference / count;
+    }
+    m_meanHeight = mean;
+    m_heightDeviation = std::sqrt(squares);
+}
+
+void TextFormatter::joinFragments(QList<RecognizedLine> &lines, double tolerance)
+{
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        const QRectF start = firstBox(lines.at(i));
+        // A line further down the list whose end stands just left of this line's start.
+        qsizetype left = -1;
+        double leftGap = 0;
+        for (qsizetype k = i + 1; k < lines.size(); ++k) {
+            const std::optional<QRectF> end = lastBox(lines.at(k));
+            if (!end)
+                continue;
+            const double gap = start.left() - end->right();
+            if (gap >= 0 && gap < tolerance && start.top() < end->bottom()
+                && start.bottom() > end->top() && (left < 0 || gap < leftGap)) {
+                left = k;
+                leftGap = gap;
+            }
+        }
+        if (left >= 0) {
+            RecognizedLine joined = lines.takeAt(left);
+            if (!endsWithSpace(joined))
+                joined.append(spaceWord());
+            joined.append(lines.at(i));
+            lines[i] = std::move(joined);
+            continue;
+        }
+        const std::optional<QRectF> end = lastBox(lines.at(i));
+        qsizetype right = -1;
+        double rightGap = 0;
+        if (end) {
+            for (qsizetype k = i + 1; k < lines.size(); ++k) {
+                const QRectF next = firstBox(lines.at(k));
+                const double gap = next.left() - end->right();
+                if (gap >= 0 && gap < tolerance && end->top() < next.bottom()
+                    && end->bottom() > next.top() && (right < 0 || gap < rightGap)) {
+                    right = k;
+                    rightGap = gap;
+                }
+            }
+        }
+        if (right >= 0) {
+            const RecognizedLine fragment = lines.takeAt(right);
+            if (!endsWithSpace(lines.at(i)))
+                lines[i].append(spaceWord());
+            lines[i].append(fragment);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void TextFormatter::orderColumns(QList<RecognizedLine> &lines, double tolerance)
+{
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        qsizetype j = i + 1;
+        if (const std::optional<QRectF> end = lastBox(lines.at(i))) {
+            while (j < lines.size() && firstBox(lines.at(j)).left() <= end->right() + tolerance)
+                ++j;
+            std::stable_sort(lines.begin() + i, lines.begin() + j,
+                             [](const RecognizedLine &a, const RecognizedLine &b) {
+                                 return firstBox(a).top() < firstBox(b).top();
+                             });
+        }
+        i = j;
+    }
+}
+
+void TextFormatter::group(const QList<RecognizedLine> &lines)
+{
+    std::unique_ptr<IStyle> current;
+    for (const RecognizedLine &line : lines) {
+        if (current && current->continues(line)) {
+            current->appendLine(line);
+            continue;
+        }
+        if (current)
+            m_styles.push_back(std::move(current));
+        std::unique_ptr<IStyle> candidates[]
+            = {std::make_unique<Bullet>(), std::make_unique<Checkbox>(),
+               std::make_unique<Heading>(this)};
+        for (std::unique_ptr<IStyle> &candidate : candidates) {
+            if (candidate->matches(line)) {
+                current = std::move(candidate);
+                break;
+            }
+        }
+        if (!current)
+            current = std::make_unique<Paragraph>();
+        current->appendLine(line);
+    }
+    if (current)
+        m_styles.push_back(std::move(current));
+}

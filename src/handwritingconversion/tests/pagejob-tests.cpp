@@ -1,0 +1,195 @@
+// Page jobs on a library document with its real worker, against the local cloud: each chosen
+// page is read and converted once, the text lands on the page after the last of them, and a
+// job deleted while its pages are read is never reached again.
+
+#include "cloud-job-fixture.h"
+
+#include "handwritingconversion/recognizer.h"
+
+#include "libraryview-test-support.h"
+
+#include "entry/documentworker.h"
+#include "scene/scene.h"
+#include "scene/sceneactionstack.h"
+#include "scene/scenetextitem.h"
+#include "worker/documentworker.h"
+#include "worker/workerregistration.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+using Status = RecognitionJob::Status;
+
+class PageJob : public hwctest::CloudJobFixture
+{
+protected:
+    void SetUp() override
+    {
+        hwctest::CloudJobFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        registerDocumentWorker();
+        document = library.addDocument({.name = QStringLiteral("Notes"), .pageCount = kPages});
+        QStringList ids;
+        for (int index = 0; index < kPages; ++index)
+            ids.append(entry::Id::createUuid().toString());
+        document->setPageAndTemplateLists(ids, QStringList(kPages, QString()), {});
+        document->ensurePageMap();
+        worker = std::dynamic_pointer_cast<DocumentWorker>(
+            document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded));
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(entrytest::waitUntil([&] { return worker->pageCount() == kPages; }));
+        // Edits need an author, which the program's worker gives its pages.
+        std::atomic_int ready = 0;
+        for (int page = 0; page < kPages; ++page) {
+            worker->requestThreadSceneCallback(worker->pageIdAt(page), [&](Scene *scene) {
+                scene->setAuthor(QUuid::createUuid(), false, false);
+                ++ready;
+                return false;
+            });
+        }
+        ASSERT_TRUE(entrytest::waitUntil([&] { return ready.load() == kPages; }));
+    }
+    void TearDown() override
+    {
+        worker.reset();
+        setDocumentWorkerFactory({});
+    }
+
+    // Writes the words on the page with the pen, on the worker, and waits for it.
+    void writeOn(int page, const QString &text)
+    {
+        std::atomic_bool done = false;
+        const auto items = written(text, {-500, 300});
+        worker->requestThreadSceneCallback(worker->pageIdAt(page), [&](Scene *scene) {
+            scene->ensureLayer();
+            for (const auto &item : items)
+                scene->addLine(scene->layerIdAt(0), asLineItem(item.get())->line);
+            done = true;
+            return true;
+        });
+        ASSERT_TRUE(entrytest::waitUntil([&] { return done.load(); }));
+    }
+    // The text of the page's root text, read on the worker.
+    QString textOf(int page)
+    {
+        std::atomic_bool done = false;
+        QString text;
+        bool undoable = true;
+        worker->requestThreadSceneCallback(worker->pageIdAt(page), [&](Scene *scene) {
+            if (scene->rootText())
+                text = scene->rootText()->textAt(0, scene->rootText()->length());
+            undoable = scene->actionStack()->undoAvailable();
+            done = true;
+            return false;
+        });
+        EXPECT_TRUE(entrytest::waitUntil([&] { return done.load(); }));
+        EXPECT_FALSE(undoable) << "the conversion can be undone step by step";
+        return text;
+    }
+
+    std::unique_ptr<RecognitionJob> pageJob(
+        const QList<int> &pages, std::function<void()> beforePage = [] {})
+    {
+        return std::make_unique<RecognitionJob>(document, pages, QStringLiteral("en_US"),
+                                                manager->createClient(QZ_HTTP_CALLER),
+                                                std::move(beforePage));
+    }
+
+    static constexpr int kPages = 4;
+    struct Library : libraryviewtest::LibraryViewTest
+    {
+        void TestBody() override { }
+        using LibraryViewTest::addDocument;
+        using LibraryViewTest::library;
+    } library;
+    std::shared_ptr<Document> document;
+    std::shared_ptr<DocumentWorker> worker;
+};
+
+TEST_F(PageJob, ConvertsEachChosenPageOnceOntoThePageAfterTheLast)
+{
+    writeOn(0, QStringLiteral("first page"));
+    writeOn(2, QStringLiteral("third page"));
+    // Page 2 twice: read and converted once.
+    const auto job = pageJob({2, 0, 2});
+    EXPECT_EQ(job->newPage(), 3);
+    ASSERT_TRUE(waitForEnd(*job));
+    ASSERT_EQ(job->status(), Status::Done) << int(job->error());
+    EXPECT_EQ(job->finishedPages(), 2);
+    EXPECT_EQ(job->plainText().toLower(), "first pagethird page");
+    // The interface adds the page at newPage first; here it is the last one already.
+    ASSERT_TRUE(job->applyFormattedText(worker.get()));
+    EXPECT_EQ(textOf(3).toLower(), "first page\nthird page\n");
+}
+
+TEST_F(PageJob, NoPageAtNewPageIsRefusedWithoutWriting)
+{
+    writeOn(3, QStringLiteral("last"));
+    const auto job = pageJob({3});
+    ASSERT_TRUE(waitForEnd(*job));
+    ASSERT_EQ(job->status(), Status::Done);
+    EXPECT_FALSE(job->applyFormattedText(worker.get()));
+    EXPECT_EQ(worker->pageCount(), kPages);
+}
+
+TEST_F(PageJob, AJobDeletedWhileItsPagesAreReadIsNotReached)
+{
+    writeOn(0, QStringLiteral("gone"));
+    std::atomic_bool reading = false;
+    std::atomic_bool release = false;
+    auto job = pageJob({0, 1}, [&] {
+        reading = true;
+        while (!release.load())
+            QThread::msleep(5);
+    });
+    ASSERT_TRUE(entrytest::waitUntil([&] { return reading.load(); }));
+    job.reset();
+    release = true;
+    // The worker finishes its reading; what it found goes nowhere.
+    std::atomic_bool after = false;
+    worker->requestThreadCallback([&] { after = true; });
+    ASSERT_TRUE(entrytest::waitUntil([&] { return after.load(); }));
+    QTest::qWait(100);
+}
+
+TEST_F(PageJob, TheRecognizerReplacesAndAbortsItsJobs)
+{
+    Recognizer recognizer(library.library.get(), manager.get());
+    QSignalSpy changed(&recognizer, &Recognizer::recognitionJobChanged);
+    EXPECT_TRUE(recognizer.slumberInhibit().canSlumber());
+    // An id of no document changes nothing.
+    recognizer.startRecognitionJob(entry::Id(), {0}, "en_US");
+    EXPECT_EQ(changed.size(), 0);
+
+    recognizer.startRecognitionJob(document->id(), {0}, "en_US");
+    ASSERT_EQ(changed.size(), 1);
+    RecognitionJob *first = recognizer.recognitionJob();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(recognizer.slumberInhibit().canSlumber());
+    QPointer<RecognitionJob> firstGuard(first);
+    recognizer.startRecognitionJob(document->id(), {1}, "en_US");
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(firstGuard.isNull());
+    EXPECT_NE(recognizer.recognitionJob(), nullptr);
+
+    // A selection job beside it; an empty one ends at once.
+    recognizer.startSelectionToolJob({}, "en_US");
+    ASSERT_TRUE(recognizer.selectionToolJob());
+    EXPECT_EQ(recognizer.selectionToolJob()->error(), RecognitionJob::ConvertError::NoTasks);
+
+    recognizer.abortRecognitionJob();
+    EXPECT_EQ(changed.size(), 3);
+    EXPECT_EQ(recognizer.recognitionJob(), nullptr);
+    EXPECT_TRUE(recognizer.selectionToolJob());
+    recognizer.abortRecognitionJob();
+    EXPECT_EQ(changed.size(), 3);
+    EXPECT_TRUE(recognizer.slumberInhibit().canSlumber());
+}
+
+} // namespace

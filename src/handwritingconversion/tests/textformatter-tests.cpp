@@ -1,0 +1,164 @@
+// The formatter's grouping of recognised lines into paragraphs, bullet items, checkbox items
+// and headings, and its repair of the reading order.
+
+#include "handwritingconversion/textformatter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Type = scene::ParagraphStyle::Type;
+
+RecognizedWord word(const QString &label, double x, double y, double width = 40, double height = 10)
+{
+    return RecognizedWord {QRectF(x, y, width, height), label, false};
+}
+
+RecognizedWord space()
+{
+    return RecognizedWord {QRectF(), QStringLiteral(" "), false};
+}
+
+// A line of words 40 wide with a space word between them, from x at the top y.
+RecognizedLine line(const QStringList &labels, double x, double y, double height = 10)
+{
+    RecognizedLine words;
+    for (const QString &label : labels) {
+        if (!words.isEmpty())
+            words.append(space());
+        words.append(word(label, x, y, 40, height));
+        x += 50;
+    }
+    return words;
+}
+
+// Styles compare by what they give the paragraph: a subheading's type() reads back as the
+// second subheading's, whose look it shares.
+struct Block
+{
+    Block(Type type, QString text) : style(type), text(std::move(text)) { }
+    Block(scene::ParagraphStyle style, QString text)
+        : style(std::move(style)), text(std::move(text))
+    { }
+    scene::ParagraphStyle style;
+    QString text;
+    bool operator==(const Block &) const = default;
+};
+
+std::vector<Block> blocksOf(QList<RecognizedLine> lines)
+{
+    const TextFormatter formatter(std::move(lines));
+    std::vector<Block> blocks;
+    for (const auto &style : formatter.styles())
+        blocks.emplace_back(style->paragraphStyle(), style->text());
+    return blocks;
+}
+
+std::string describe(const std::vector<Block> &blocks)
+{
+    std::string text;
+    for (const Block &block : blocks)
+        text += std::to_string(int(block.style.type())) + ":" + block.text.toStdString() + "|";
+    return text;
+}
+
+TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
+{
+    const QString bullet = QString::fromUtf8("•");
+    const QString ballot = QString::fromUtf8("☐");
+    const struct
+    {
+        const char *name;
+        QList<RecognizedLine> lines;
+        std::vector<Block> blocks;
+    } rows[] = {
+        {"no lines", {}, {}},
+        {"one line", {line({"alpha", "beta"}, 0, 0)}, {{Type::Paragraph, "alpha beta\n"}}},
+        {"close lines make one paragraph",
+         {line({"alpha"}, 0, 0), line({"beta"}, 0, 14)},
+         {{Type::Paragraph, "alphabeta\n"}}},
+        {"a gap taller than the lines breaks the paragraph",
+         {line({"alpha"}, 0, 0), line({"beta"}, 0, 40)},
+         {{Type::Paragraph, "alpha\n"}, {Type::Paragraph, "beta\n"}}},
+        {"a bullet item takes the following plain line",
+         {line({bullet, "buy", "milk"}, 0, 0), line({"today"}, 0, 14)},
+         {{Type::Bulletpoint, "buy milktoday\n"}}},
+        {"a bullet item ends at the next bullet",
+         {line({"*", "one"}, 0, 0), line({"-", "two"}, 0, 14)},
+         {{Type::Bulletpoint, "one\n"}, {Type::Bulletpoint, "two\n"}}},
+        {"a ballot box starts a checkbox item",
+         {line({ballot, "call"}, 0, 0)},
+         {{Type::CheckboxUnchecked, "call\n"}}},
+        {"a small o starts a checkbox item",
+         {line({"o", "call"}, 0, 0)},
+         {{Type::CheckboxUnchecked, "call\n"}}},
+        {"a hyphen followed by a letter is no marker",
+         {RecognizedLine {word("-word", 0, 0)}},
+         {{Type::Paragraph, "-word\n"}}},
+        {"a line indented by more than an eighth of the width starts a block",
+         {line({"alpha", "beta", "gamma"}, 0, 0), line({"delta"}, 30, 14)},
+         {{Type::Paragraph, "alpha beta gamma\n"}, {Type::Paragraph, "delta\n"}}},
+        {"a slight indentation joins the block",
+         {line({"alpha", "beta", "gamma"}, 0, 0), line({"delta"}, 10, 14)},
+         {{Type::Paragraph, "alpha beta gammadelta\n"}}},
+    };
+    for (const auto &row : rows) {
+        const std::vector<Block> blocks = blocksOf(row.lines);
+        EXPECT_EQ(blocks, row.blocks) << row.name << ": " << describe(blocks);
+    }
+}
+
+TEST(TextFormatter, ATallLineStartsAHeadingOnlyWhereABlockStarts)
+{
+    // One line 50 tall and nine 10 tall: mean 14, deviation 12, threshold 36.8.
+    const auto lines = [](RecognizedLine first, RecognizedLine second) {
+        QList<RecognizedLine> all {first, second};
+        for (int i = 0; i < 8; ++i)
+            all.append(RecognizedLine {word(QStringLiteral("w%1").arg(i), 0, 200 + 40 * i)});
+        return all;
+    };
+    const RecognizedLine title {word("Title", 0, 0, 200, 50)};
+    {
+        const TextFormatter formatter(lines(title, RecognizedLine {word("body", 0, 120)}));
+        EXPECT_DOUBLE_EQ(formatter.meanHeight(), 14);
+        EXPECT_NEAR(formatter.heightDeviation(), 12, 1e-5);
+        ASSERT_FALSE(formatter.styles().empty());
+        EXPECT_EQ(formatter.styles().front()->paragraphStyle(),
+                  scene::ParagraphStyle(Type::Subheading));
+        EXPECT_EQ(formatter.styles().front()->text(), "Title\n");
+    }
+    // The same line right under a paragraph line joins that paragraph.
+    const std::vector<Block> blocks = blocksOf(lines(
+        RecognizedLine {word("first", 0, 0)}, RecognizedLine {word("Title", 0, 12, 200, 50)}));
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front(), (Block {Type::Paragraph, "firstTitle\n"})) << describe(blocks);
+}
+
+TEST(TextFormatter, RepairsTheReadingOrder)
+{
+    const struct
+    {
+        const char *name;
+        QList<RecognizedLine> lines;
+        std::vector<Block> blocks;
+    } rows[] = {
+        {"fragments of one visual line are joined with one space",
+         {RecognizedLine {word("left", 0, 0)}, RecognizedLine {word("right", 45, 0)}},
+         {{Type::Paragraph, "left right\n"}}},
+        {"a fragment that ends with a space word gets no second one",
+         {RecognizedLine {word("right", 45, 0)}, RecognizedLine {word("left", 0, 0), space()}},
+         {{Type::Paragraph, "left right\n"}}},
+        {"the lines of a column come top to bottom",
+         {RecognizedLine {word("second", 0, 14)}, RecognizedLine {word("first", 0, 0)}},
+         {{Type::Paragraph, "firstsecond\n"}}},
+        {"a second column is never ordered into the first",
+         {RecognizedLine {word("one", 0, 100)}, RecognizedLine {word("two", 300, 0)}},
+         {{Type::Paragraph, "one\n"}, {Type::Paragraph, "two\n"}}},
+    };
+    for (const auto &row : rows) {
+        const std::vector<Block> blocks = blocksOf(row.lines);
+        EXPECT_EQ(blocks, row.blocks) << row.name << ": " << describe(blocks);
+    }
+}
+
+} // namespace
