@@ -17,6 +17,8 @@ class QTcpSocket;
 
 namespace localcloud {
 
+class RoomService;
+
 class FaultSwitch;
 class Gate;
 class GentreeService;
@@ -48,6 +50,8 @@ public:
 
     // Listens to the gate's connections; the service owns the gate from here on.
     void bindGate(Gate *gate);
+    // The screen-share rooms, which outlive the service.
+    void setRooms(RoomService *rooms) { m_rooms = rooms; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -77,6 +81,7 @@ private:
     QString m_host;
     QByteArray m_pageSecret;
     Gate *m_gate = nullptr;
+    RoomService *m_rooms = nullptr;
 };
 
 } // namespace localcloud
