@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace tablet {
 namespace {
 
@@ -104,6 +106,17 @@ QByteArray pingMessage()
 QByteArray shutdownMessage()
 {
     return typed(101);
+}
+
+QImage defaultPictureForTests(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB16);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y,
+                           qRgb((x * 255) / std::max(1, width - 1),
+                                (y * 255) / std::max(1, height - 1), ((x + y) * 16) & 0xff));
+    return image;
 }
 
 bool isClientHandshake(const QByteArray &bytes)

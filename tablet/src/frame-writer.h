@@ -25,6 +25,9 @@ QByteArray rotationFlagMessage(std::int8_t flag);
 QByteArray pingMessage();
 QByteArray shutdownMessage();
 
+// A small picture of plain colours in distinct places, for tests of what arrives.
+QImage defaultPictureForTests(int width, int height);
+
 // The 12 bytes the desktop writes when the channel opens.
 bool isClientHandshake(const QByteArray &bytes);
 

@@ -4,6 +4,9 @@
 // which the facade reaches it, the view of the account and the makers of the room broker and
 // the WebRTC manager.
 
+#include <http/manager.h>
+#include <user/iauthprovider.h>
+
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -14,13 +17,7 @@
 
 class Notifications;
 
-namespace http {
-class Client;
-class Manager;
-} // namespace http
-
 namespace pefm::libs::user {
-class IAuthProvider;
 class UserInfo;
 } // namespace pefm::libs::user
 
