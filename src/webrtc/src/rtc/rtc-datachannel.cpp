@@ -64,9 +64,11 @@ void onStringSignal(GstWebRTCDataChannel *, const gchar *text, gpointer data)
 
 } // namespace
 
-DataChannel::DataChannel(void *gstChannel, void *webrtcbin)
+DataChannel::DataChannel(void *gstChannel, void *webrtcbin,
+                         std::function<std::size_t()> maxMessageSize)
     : m_channel(gst_object_ref(gstChannel)),
       m_webrtcbin(gst_object_ref(webrtcbin)),
+      m_maxMessageSize(std::move(maxMessageSize)),
       m_hub(std::make_shared<CallbackHub>())
 {
     auto *channel = channelOf(m_channel);
@@ -126,15 +128,9 @@ bool DataChannel::isClosed() const
 
 std::size_t DataChannel::maxMessageSize() const
 {
-    GObject *transport = nullptr;
-    g_object_get(m_webrtcbin, "sctp-transport", &transport, nullptr);
-    if (!transport)
-        return 0;
-    guint64 size = 0;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(transport), "max-message-size"))
-        g_object_get(transport, "max-message-size", &size, nullptr);
-    g_object_unref(transport);
-    return std::size_t(size);
+    // webrtcbin's own answer takes its connection lock, which its threads may hold while they
+    // wait for a handler of ours: the descriptions say the same without a lock.
+    return m_maxMessageSize ? m_maxMessageSize() : 0;
 }
 
 bool DataChannel::send(const std::byte *data, std::size_t size)

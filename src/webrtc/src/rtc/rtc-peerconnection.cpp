@@ -4,6 +4,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace rtc {
 namespace {
@@ -91,12 +92,39 @@ void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
         hub.localCandidate(Candidate(candidate, std::to_string(mline)));
 }
 
+// The largest message the remote side takes, from its description ("a=max-message-size:N");
+// a description without the attribute means 64 KiB, and 0 means no limit of its own.
+std::function<std::size_t()> maxMessageSizeOf(const HubRef &ref)
+{
+    return [weak = std::weak_ptr<CallbackHub>(ref)]() -> std::size_t {
+        const HubRef hub = weak.lock();
+        if (!hub)
+            return 0;
+        std::lock_guard lock(hub->mutex);
+        if (!hub->remote)
+            return 0;
+        const std::string sdp = *hub->remote;
+        static constexpr std::string_view attribute = "a=max-message-size:";
+        const auto at = sdp.find(attribute);
+        if (at == std::string::npos)
+            return 65536;
+        std::size_t size = 0;
+        for (auto i = at + attribute.size(); i < sdp.size() && sdp[i] >= '0' && sdp[i] <= '9';
+             ++i) {
+            if (size > std::size_t(1) << 40)
+                break;
+            size = size * 10 + std::size_t(sdp[i] - '0');
+        }
+        return size;
+    };
+}
+
 void onDataChannelSignal(GstElement *webrtcbin, GObject *channel, gpointer data)
 {
-    CallbackHub &hub = hubOf(data);
-    std::lock_guard lock(hub.mutex);
-    if (!hub.closed && hub.dataChannel)
-        hub.dataChannel(std::make_shared<DataChannel>(channel, webrtcbin));
+    const HubRef &ref = *static_cast<HubRef *>(data);
+    std::lock_guard lock(ref->mutex);
+    if (!ref->closed && ref->dataChannel)
+        ref->dataChannel(std::make_shared<DataChannel>(channel, webrtcbin, maxMessageSizeOf(ref)));
 }
 
 void onConnectionState(GstElement *webrtcbin, GParamSpec *, gpointer data)
@@ -253,7 +281,8 @@ std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string
                           &channel);
     if (!channel)
         throw std::logic_error("webrtcbin made no data channel");
-    auto wrapped = std::make_shared<DataChannel>(channel, m_hub->webrtcbin);
+    auto wrapped
+        = std::make_shared<DataChannel>(channel, m_hub->webrtcbin, maxMessageSizeOf(m_hub));
     g_object_unref(channel);
     {
         std::lock_guard lock(m_hub->mutex);

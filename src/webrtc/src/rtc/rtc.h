@@ -78,7 +78,8 @@ class DataChannel
 {
 public:
     // Wraps one of webrtcbin's data channels; takes a reference of its own to both objects.
-    DataChannel(void *gstChannel, void *webrtcbin);
+    // `maxMessageSize` answers from the session's descriptions, without asking webrtcbin.
+    DataChannel(void *gstChannel, void *webrtcbin, std::function<std::size_t()> maxMessageSize);
     virtual ~DataChannel();
     DataChannel(const DataChannel &) = delete;
     DataChannel &operator=(const DataChannel &) = delete;
@@ -104,6 +105,7 @@ protected:
 private:
     void *m_channel = nullptr;
     void *m_webrtcbin = nullptr;
+    std::function<std::size_t()> m_maxMessageSize;
     std::shared_ptr<CallbackHub> m_hub;
 };
 
