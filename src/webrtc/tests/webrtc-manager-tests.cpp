@@ -21,6 +21,11 @@ TEST(WebRtcManager, anOfferedChannelOpensOnBothSidesAndCarriesBytes)
     ManagerPair pair;
     QSignalSpy answererOpened(pair.answerer.get(), &WebRtc::Manager::channelOpened);
     QSignalSpy offererOpened(pair.offerer.get(), &WebRtc::Manager::channelOpened);
+    QList<QJsonObject> sent;
+    for (auto *manager : {pair.offerer.get(), pair.answerer.get()}) {
+        QObject::connect(manager, &WebRtc::Manager::signalingData, &pair.context,
+                         [&sent](const QString &, const QJsonObject &json) { sent.append(json); });
+    }
     pair.offerer->sendOffer(QStringLiteral("desktop"), QStringLiteral("screenshare"));
 
     WebRtc::Channel *desktop = waitForChannel(answererOpened);
@@ -28,6 +33,23 @@ TEST(WebRtcManager, anOfferedChannelOpensOnBothSidesAndCarriesBytes)
     EXPECT_EQ(desktop->label(), QStringLiteral("screenshare"));
     WebRtc::Channel *tablet = waitForChannel(offererOpened);
     ASSERT_NE(tablet, nullptr);
+
+    // What goes to the other side: descriptions with their SDP, candidates with their mid.
+    QStringList types;
+    for (const QJsonObject &json : std::as_const(sent)) {
+        const QString type = json.value("type").toString();
+        types.append(type);
+        const QStringList keys = json.keys();
+        if (type == u"candidate") {
+            EXPECT_EQ(keys, (QStringList {"candidate", "mid", "type"}));
+            EXPECT_TRUE(json.value("candidate").toString().startsWith("candidate:"));
+        } else {
+            EXPECT_EQ(keys, (QStringList {"description", "type"})) << type.toStdString();
+            EXPECT_TRUE(json.value("description").toString().startsWith("v=0"));
+        }
+    }
+    EXPECT_TRUE(types.contains("offer") && types.contains("answer") && types.contains("candidate"))
+        << types.join(',').toStdString();
 
     QSignalSpy tabletData(tablet, &WebRtc::Channel::data);
     EXPECT_TRUE(desktop->write(QByteArray("Corvantine\x00\x02", 12)));
