@@ -134,8 +134,12 @@ void PlatformApp::createMembers()
         dependencies.notifications = notifications().get();
         m_screenShare = std::make_unique<screenshare::ClientFacade>(std::move(dependencies));
         m_sleepInhibitor = std::make_unique<DisplaySleepInhibitor>();
+        // The facade reports every state, also unchanged ones: the inhibitor hears changes.
         connect(m_screenShare.get(), &screenshare::ClientFacade::activeChanged, this, [this] {
-            m_sleepInhibitor->setInhibited(m_screenShare->active(),
+            if (m_screenShare->active() == m_sleepInhibited)
+                return;
+            m_sleepInhibited = m_screenShare->active();
+            m_sleepInhibitor->setInhibited(m_sleepInhibited,
                                            QStringLiteral("ScreenShare client active"));
         });
         connect(userInfo()->featureToggles(), &pefm::libs::user::FeatureToggles::featureChanged,

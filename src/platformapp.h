@@ -81,6 +81,7 @@ private:
     // Goes before the account and the notifications that its thread reads.
     std::unique_ptr<screenshare::ClientFacade> m_screenShare;
     std::unique_ptr<DisplaySleepInhibitor> m_sleepInhibitor;
+    bool m_sleepInhibited = false;
     QString m_version;
     QString m_buildNumber;
     QString m_fileScheme = QStringLiteral("file");

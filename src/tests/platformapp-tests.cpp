@@ -130,6 +130,7 @@ TEST_F(PlatformAppTest, StartsAndStopsTheServicesInOrder)
         "LinkProvider",
         "LinkProviderWrapper",
         "Notifications",
+        "ScreenShareClient",
         "TextColumn",
         "LanguageSettings",
         "Updater",
