@@ -233,6 +233,12 @@ ApplicationWindow {
         onSelectEntries: ids => navigator.selection.replace(ids)
         onMoveToTrash: navigator.selection.trashSelected()
         onCloseMainWindow: mainWindow.close()
+        onJoinScreenShare: ScreenShareClient.joinActiveRoom()
+        screenShareOn: ScreenShareClient.active
+    }
+
+    ScreenShareSessions {
+        id: screenShareSessions
     }
 
     // The library selection as the window's actions judge it.

@@ -9,6 +9,7 @@
 #include "library/library.h"
 #include "library/librarycontroller.h"
 #include "logout/logouthandler.h"
+#include "screenshare/clientfacade.h"
 #include "shared/log.h"
 
 #include <QDir>
@@ -30,7 +31,9 @@ void PlatformApp::logout()
 {
     library()->interruptAllDocuments();
     libraryController()->cleanupAll();
-    // A running screen share stops here once the program has one.
+    // A running screen share ends with the account it belongs to.
+    if (m_screenShare)
+        m_screenShare->stop();
     library()->clear();
     // The sync interface stops its sync as the handler logs it out; its files go only after
     // that, or a sync still running would write the library back, or into the folder while

@@ -1,6 +1,7 @@
 #include "platformapp.h"
 
 #include "clientid.h"
+#include "displaysleepinhibitor.h"
 #include "log-categories.h"
 #include "platformhelpers.h"
 #include "sharenative.h"
@@ -23,6 +24,8 @@
 #include "recovery/devicerecovery.h"
 #include "scene/editlock.h"
 #include "sceneview/smallviewtypes.h"
+#include "screenshare/clientfacade.h"
+#include "screenshare/painter.h"
 #include "settings/settings.h"
 #include "shared/log.h"
 #include "user/featuretoggles.h"
@@ -118,6 +121,30 @@ void PlatformApp::createMembers()
             config, httpManager().get(),
             createAuthProvider(authentication().get(), userInfo().get())));
     }
+    if (!m_screenShare) {
+        LOG_INFO(lcPeApp, "Creating {}", "ScreenShareClient");
+        screenshare::WorkerDependencies dependencies;
+        dependencies.clientId = clientId();
+        dependencies.authProvider = createAuthProvider(authentication().get(), userInfo().get());
+        dependencies.httpManager = screenshare::createScreenShareManager(
+            *httpManager().get(), dependencies.authProvider.get());
+        dependencies.userInfoAuthProvider
+            = createAuthProvider(authentication().get(), userInfo().get());
+        dependencies.userInfo = userInfo().get();
+        dependencies.notifications = notifications().get();
+        m_screenShare = std::make_unique<screenshare::ClientFacade>(std::move(dependencies));
+        m_sleepInhibitor = std::make_unique<DisplaySleepInhibitor>();
+        // The facade reports every state, also unchanged ones: the inhibitor hears changes.
+        connect(m_screenShare.get(), &screenshare::ClientFacade::activeChanged, this, [this] {
+            if (m_screenShare->active() == m_sleepInhibited)
+                return;
+            m_sleepInhibited = m_screenShare->active();
+            m_sleepInhibitor->setInhibited(m_sleepInhibited,
+                                           QStringLiteral("ScreenShare client active"));
+        });
+        connect(userInfo()->featureToggles(), &pefm::libs::user::FeatureToggles::featureChanged,
+                m_screenShare.get(), &screenshare::ClientFacade::scopesChanged);
+    }
     if (textColumn().isEmpty()) {
         LOG_INFO(lcPeApp, "Creating {}", "TextColumn");
         textColumn() = DependencyWrapper<TextColumn>(std::make_unique<TextColumn>(
@@ -201,6 +228,7 @@ void PlatformApp::registerQmlTypes()
 {
     PeApp::registerQmlTypes();
     qmlRegisterType<ShareNative>("com.corvantine", 1, 0, "ShareNative");
+    qmlRegisterType<screenshare::Painter>("com.corvantine", 1, 0, "ScreenSharePainter");
     qmlRegisterType<pefm::libs::recovery::DeviceRecovery>("pefm.libs.recovery", 1, 0,
                                                           "DeviceRecovery");
 }
@@ -210,6 +238,7 @@ void PlatformApp::registerQmlSingletons()
     PeApp::registerQmlSingletons();
     const char *uri = "com.corvantine";
     qmlRegisterSingletonInstance(uri, 1, 0, "PlatformApp", this);
+    qmlRegisterSingletonInstance(uri, 1, 0, "ScreenShareClient", m_screenShare.get());
     qmlRegisterSingletonInstance(uri, 1, 0, "PlatformHelpers", PlatformHelpers::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "LinkProvider", m_linkProviderWrapper.get());
     qmlRegisterSingletonInstance(uri, 1, 0, "LanguageSettings", m_languageSettings.get());

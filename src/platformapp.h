@@ -12,6 +12,10 @@
 #include <memory>
 
 class AbstractSparkle;
+class DisplaySleepInhibitor;
+namespace screenshare {
+class ClientFacade;
+}
 class LinkProvider;
 class LinkProviderWrapper;
 
@@ -74,6 +78,10 @@ private:
     std::unique_ptr<LinkProviderWrapper> m_linkProviderWrapper;
     // Stays null while QZ_BLOCK_UPDATES is set.
     std::unique_ptr<AbstractSparkle> m_updater;
+    // Goes before the account and the notifications that its thread reads.
+    std::unique_ptr<screenshare::ClientFacade> m_screenShare;
+    std::unique_ptr<DisplaySleepInhibitor> m_sleepInhibitor;
+    bool m_sleepInhibited = false;
     QString m_version;
     QString m_buildNumber;
     QString m_fileScheme = QStringLiteral("file");

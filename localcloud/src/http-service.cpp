@@ -8,6 +8,7 @@
 #include "notification-hub.h"
 #include "owner-page.h"
 #include "request-head.h"
+#include "room-service.h"
 #include "sync-service.h"
 #include "sync-store.h"
 
@@ -163,6 +164,13 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
     if (std::optional<Reply> reply = syncCall(request, path))
         return *reply;
+    if (m_rooms && path.startsWith("/screenshare/")) {
+        const auto identity = signedIn(request);
+        if (!identity)
+            return identity.unwrap_error_as();
+        std::optional<Reply> reply = m_rooms->handle(request, path, identity.unwrap_as());
+        return reply ? std::move(*reply) : problemReply(404, "not-found", "Not found");
+    }
     const Route *match = nullptr;
     for (const Route &route : routes) {
         if (path == QByteArrayView(route.path.data(), qsizetype(route.path.size()))) {

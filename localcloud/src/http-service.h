@@ -18,6 +18,8 @@ class QTcpSocket;
 
 namespace localcloud {
 
+class RoomService;
+
 class FaultSwitch;
 class Gate;
 class GentreeService;
@@ -51,6 +53,8 @@ public:
 
     // Listens to the gate's connections; the service owns the gate from here on.
     void bindGate(Gate *gate);
+    // The screen-share rooms, which outlive the service.
+    void setRooms(RoomService *rooms) { m_rooms = rooms; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -83,6 +87,7 @@ private:
     QByteArray m_pageSecret;
     Gate *m_gate = nullptr;
     std::unique_ptr<HandwritingReader> m_handwriting;
+    RoomService *m_rooms = nullptr;
 };
 
 } // namespace localcloud

@@ -10,6 +10,7 @@
 #include "http-service.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
+#include "room-service.h"
 #include "secret-files.h"
 #include "store.h"
 #include "sync-service.h"
@@ -68,6 +69,7 @@ struct Instance::Parts
     std::unique_ptr<GentreeStore> gentreeStore;
     std::unique_ptr<GentreeService> gentree;
     FaultSwitch faults;
+    std::unique_ptr<RoomService> rooms;
     std::unique_ptr<HttpService> http;
     std::unique_ptr<ControlSocket> control;
     // Owned by the HTTP service once bound.
@@ -170,6 +172,8 @@ pestd::expected<void, QString> Instance::start()
         *parts.cloud, *parts.hub,
         SyncParts {*parts.sync, *parts.gentree, *parts.syncStore, parts.faults},
         QStringLiteral("127.0.0.1:%1").arg(gate->serverPort()), parts.pageSecret);
+    parts.rooms = std::make_unique<RoomService>(*parts.cloud, *parts.hub);
+    parts.http->setRooms(parts.rooms.get());
     parts.gate = gate.release();
     parts.http->bindGate(parts.gate);
 

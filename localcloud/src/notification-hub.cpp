@@ -127,6 +127,29 @@ int NotificationHub::send(const QString &accountId, const QString &skippedDevice
     return sent;
 }
 
+int NotificationHub::publishRoomEvent(const QString &accountId, const std::set<QString> &deviceIds,
+                                      const QString &sourceDeviceId, QJsonObject attributes,
+                                      const QString &data)
+{
+    attributes.insert("sourceDeviceID", sourceDeviceId);
+    const QJsonObject message {
+        {"message",
+         QJsonObject {{"attributes", attributes},
+                      {"data", data},
+                      {"messageId", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                      {"publishTime", m_cloud.now().toUTC().toString(Qt::ISODateWithMs)}}}};
+    const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    int sent = 0;
+    for (const Client &client : m_clients) {
+        if (client.identity.accountId == accountId
+            && (deviceIds.empty() || deviceIds.contains(client.identity.deviceId))) {
+            client.socket->sendTextMessage(text);
+            ++sent;
+        }
+    }
+    return sent;
+}
+
 void NotificationHub::closeDevice(const QString &deviceRecordId)
 {
     for (const Client &client : m_clients) {

@@ -9,11 +9,13 @@
 #include "problem.h"
 #include "request-head.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QWebSocketServer>
 
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +51,12 @@ public:
     // pairing that caused it did, and that one knows already.
     int publishExcept(const QString &accountId, const QString &deviceRecordId,
                       const QString &sourceDeviceId, const QString &event);
+    // A screen-share room's event: to the account's sockets of the given devices (all of the
+    // account's when none are given), with the attributes given besides the event's source and
+    // with `data` as the message's data. The number of sockets it went to.
+    int publishRoomEvent(const QString &accountId, const std::set<QString> &deviceIds,
+                         const QString &sourceDeviceId, QJsonObject attributes,
+                         const QString &data);
     // The sockets of a removed pairing end with it.
     void closeDevice(const QString &deviceRecordId);
     void closeAll();

@@ -131,6 +131,7 @@ TEST_F(PlatformAppTest, StartsAndStopsTheServicesInOrder)
         "LinkProvider",
         "LinkProviderWrapper",
         "Notifications",
+        "ScreenShareClient",
         "TextColumn",
         "LanguageSettings",
         "Updater",

@@ -1,0 +1,71 @@
+#pragma once
+
+// The screen-share rooms of each account, under "/screenshare/v1": the sharing device creates
+// a room and keeps it alive, other devices of the account join the active one, and messages
+// between members go out as push events ("ScreenshareMessage", the payload as base64url JSON
+// in "data", the sender as "sourceDeviceID"). A member is known by the device id it paired
+// with, taken from its token: nobody can post as another. Rooms live in memory only; a room
+// without a keep-alive for RoomLifetime is gone.
+
+#include "cloud.h"
+#include "problem.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+
+class QHttpServerRequest;
+
+namespace localcloud {
+
+class NotificationHub;
+
+class RoomService
+{
+public:
+    static constexpr std::chrono::seconds RoomLifetime {90};
+    static constexpr int MaxRoomsPerAccount = 4;
+    static constexpr int MaxMembers = 8;
+    // Descriptions and candidates are a few kilobytes; nothing else travels here.
+    static constexpr qsizetype MaxPayloadBytes = 64 * 1024;
+
+    RoomService(Cloud &cloud, NotificationHub &hub);
+
+    // None when the path is none of the room calls.
+    std::optional<Reply> handle(const QHttpServerRequest &request, QByteArrayView path,
+                                const UserIdentity &identity);
+
+private:
+    struct Room
+    {
+        QString accountId;
+        QString creator;
+        std::set<QString> members;
+        QDateTime created;
+        QDateTime expires;
+    };
+
+    Reply createRoom(const UserIdentity &identity);
+    Reply joinActive(const UserIdentity &identity);
+    Reply roomCall(const QHttpServerRequest &request, const QString &roomId, const QString &call,
+                   const UserIdentity &identity);
+    Reply message(const QHttpServerRequest &request, Room &room, const QString &roomId, bool direct,
+                  const UserIdentity &identity);
+    QJsonObject roomReply(const QString &roomId) const;
+    void dropExpired();
+
+    Cloud &m_cloud;
+    NotificationHub &m_hub;
+    std::map<QString, Room> m_rooms;
+};
+
+// A room id or client id as the rooms use them: 1 to 64 letters, digits, '-' and '_'.
+bool isRoomToken(const QString &text);
+
+} // namespace localcloud

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import common 1.0
+import com.corvantine 1.0
+import client.desktop 1.0
+
+// What the window shows of screen share: the tablet's request, the shared screen in a window
+// of its own while a session runs, and the end of it.
+Item {
+    id: root
+
+    // A request is asked only while no session runs.
+    Connections {
+        target: ScreenShareClient
+        function onServerAvailableChanged() {
+            if (!ScreenShareClient.active)
+                requestDialog.open()
+        }
+        function onActiveChanged() {
+            if (ScreenShareClient.active && !root.window)
+                root.window = windowComponent.createObject(null)
+        }
+        function onDisconnected() {
+            if (root.window) {
+                root.window.destroy()
+                root.window = null
+            }
+            endedDialog.open()
+        }
+        function onRoomNotFound() { notFoundDialog.open() }
+    }
+
+    property var window: null
+
+    Dialog {
+        id: requestDialog
+
+        objectName: "screenShareRequestDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Screen Share")
+        Label {
+            text: qsTr("Your tablet wants to share its screen with this computer.")
+            wrapMode: Text.WordWrap
+            width: 420 * Values.scale * 2
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "screenShareAcceptButton"
+                text: qsTr("Accept")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "screenShareRejectButton"
+                text: qsTr("Reject")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: ScreenShareClient.acceptConnection()
+        onRejected: ScreenShareClient.declineConnection()
+    }
+
+    Dialog {
+        id: endedDialog
+
+        objectName: "screenShareEndedDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Screen Share is no longer active")
+        standardButtons: Dialog.Ok
+    }
+
+    Dialog {
+        id: notFoundDialog
+
+        objectName: "screenShareNotFoundDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("No active Screen Share sessions found")
+        standardButtons: Dialog.Ok
+    }
+
+    Component {
+        id: windowComponent
+
+        ApplicationWindow {
+            id: shareWindow
+
+            objectName: "screenShareWindow"
+            width: 702
+            height: 936
+            visible: true
+            title: qsTr("Screen Share")
+            onClosing: {
+                ScreenShareClient.stop()
+                root.window = null
+                shareWindow.destroy()
+            }
+
+            ScreenShare {
+                anchors.fill: parent
+            }
+        }
+    }
+}

@@ -1,0 +1,135 @@
+#include "client-fixture.h"
+
+#include "testsupport/category-log.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using screensharetest::ClientFixture;
+using State = screenshare::Client::ClientState;
+
+TEST_F(ClientFixture, aSignedInAccountGetsABrokerAndEveryChangeANewOne)
+{
+    ASSERT_EQ(brokers.size(), 1u);
+    EXPECT_EQ(broker().looks, 1);
+    Q_EMIT provider->userInfoChanged();
+    ASSERT_EQ(brokers.size(), 2u);
+    authProvider->result = pestd::unexpected(pefm::libs::user::AuthTokenError {});
+    authProvider->announce();
+    EXPECT_EQ(brokers.size(), 2u);
+}
+
+TEST_F(ClientFixture, onlyTheLastRequestsAnswerActsAndOnlyOnce)
+{
+    QSignalSpy available(client.get(), &screenshare::Client::serverAvailableChanged);
+    QSignalSpy stopped(client.get(), &screenshare::Client::stopped);
+    Q_EMIT broker().roomJoined("room-1", {});
+    Q_EMIT broker().roomJoined("room-2", {});
+    EXPECT_EQ(available.size(), 2);
+    EXPECT_TRUE(broker().offerRequests.empty());
+    Q_EMIT client->connectionAccepted();
+    Q_EMIT client->connectionAccepted();
+    EXPECT_EQ(broker().offerRequests, std::vector<QString> {"room-2"});
+    EXPECT_EQ(client->state(), State::Initialized);
+
+    Q_EMIT broker().roomJoined("room-3", {});
+    Q_EMIT client->connectionDeclined();
+    EXPECT_EQ(client->state(), State::Stopped);
+    EXPECT_EQ(stopped.size(), 0);
+    EXPECT_EQ(broker().offerRequests.size(), 1u);
+}
+
+TEST_F(ClientFixture, negotiationEndsTenSecondsAfterItsLastProgress)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    Q_EMIT broker().roomJoined("room-1", {});
+    Q_EMIT client->connectionAccepted();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    client->handleNegotiationTimerEvent(before.addMSecs(9999));
+    EXPECT_EQ(client->state(), State::Initialized);
+    client->handleNegotiationTimerEvent(after.addMSecs(10000));
+    EXPECT_EQ(client->state(), State::Stopped);
+}
+
+TEST_F(ClientFixture, aSessionRunsOnTheChannelUntilTheTabletGoes)
+{
+    QSignalSpy connected(client.get(), &screenshare::Client::connected);
+    QSignalSpy updated(client.get(), &screenshare::Client::framebufferUpdated);
+    QSignalSpy cursor(client.get(), &screenshare::Client::cursorUpdated);
+    QSignalSpy rotation(client.get(), &screenshare::Client::rotationChanged);
+    const QDateTime beforeOpen = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(openSession());
+    ASSERT_TRUE(waitState(State::Active));
+    const QDateTime afterOpen = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(connected.size(), 1);
+
+    // The client's handshake, then the picture: one and a half messages in the first
+    // delivery, the rest in the next.
+    QSignalSpy handshake(tabletChannel, &WebRtc::Channel::data);
+    ASSERT_TRUE(handshake.wait(10000));
+    EXPECT_EQ(handshake.at(0).at(1).toByteArray(), QByteArray("Corvantine\x00\x02", 12));
+    const QImage picture = tablet::defaultPictureForTests(64, 48);
+    const QByteArray cursorBytes = tablet::cursorMessage(10, 20);
+    tabletChannel->write(tablet::handshakeMessage(2, 64, 48) + tablet::rotationMessage(90)
+                         + tablet::updateMessage(picture, {picture.rect()}) + cursorBytes.left(2));
+    ASSERT_TRUE(updated.wait(10000));
+    EXPECT_EQ(client->framebuffer(), picture);
+    EXPECT_EQ(rotation.size(), 1);
+    EXPECT_EQ(cursor.size(), 0);
+    tabletChannel->write(cursorBytes.mid(2));
+    ASSERT_TRUE(cursor.wait(10000));
+    EXPECT_EQ(cursor.at(0).at(0).toPoint(), QPoint(10, 20));
+
+    // Pings: 19 999 ms keep the session, 20 000 ms end it.
+    client->handlePingTimerEvent(beforeOpen.addMSecs(19999));
+    EXPECT_EQ(client->state(), State::Active);
+    qztest::CategoryLogCapture log("qz.screenshare.client", true);
+    client->handlePingTimerEvent(afterOpen.addMSecs(20000));
+    EXPECT_EQ(client->state(), State::Stopped);
+    EXPECT_TRUE(
+        log.messages(QtDebugMsg).filter("Ping timeout (code: DisconnectReason::PingTimeout").size()
+        == 1)
+        << log.messages(QtDebugMsg).join('\n').toStdString();
+}
+
+TEST_F(ClientFixture, theTabletsMessagesEndTheSessionWithTheirReasons)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *record;
+    };
+    const std::vector<Row> rows {
+        {"shutdown", tablet::shutdownMessage(),
+         "Server is shutting down (code: DisconnectReason::ServerShutdown"},
+        {"unknown type", QByteArray(1, char(7)),
+         "Encountered an error (code: DisconnectReason::ProtocolError"},
+        {"size beyond our limit", tablet::handshakeMessage(2, 60000, 60000),
+         "Encountered an error (code: DisconnectReason::ProtocolError"},
+    };
+    for (const Row &row : rows) {
+        freshTablet();
+        ASSERT_TRUE(openSession()) << row.name;
+        ASSERT_TRUE(waitState(State::Active)) << row.name;
+        qztest::CategoryLogCapture log("qz.screenshare.client", true);
+        tabletChannel->write(row.bytes);
+        ASSERT_TRUE(waitState(State::Stopped)) << row.name;
+        EXPECT_EQ(log.messages(QtDebugMsg).filter(row.record).size(), 1) << row.name;
+        // The session's channel goes, and with it the desktop's peer of the tablet.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->manager()->peerCount() == 0; }, 20000))
+            << row.name;
+    }
+}
+
+TEST_F(ClientFixture, aChannelWithAnotherLabelIsNotTheSessions)
+{
+    QSignalSpy connected(client.get(), &screenshare::Client::connected);
+    ASSERT_TRUE(openSession(QStringLiteral("Screenshare")));
+    QTest::qWait(500);
+    EXPECT_EQ(connected.size(), 0);
+    EXPECT_EQ(client->state(), State::Initialized);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "rtc-hub.h"
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace rtc {
+namespace {
+
+std::mutex loggerMutex;
+LogCallback loggerCallback;
+
+LogLevel levelOf(GstDebugLevel level)
+{
+    switch (level) {
+    case GST_LEVEL_ERROR:
+        return LogLevel::Error;
+    case GST_LEVEL_WARNING:
+    case GST_LEVEL_FIXME:
+        return LogLevel::Warning;
+    case GST_LEVEL_INFO:
+        return LogLevel::Info;
+    case GST_LEVEL_DEBUG:
+        return LogLevel::Debug;
+    default:
+        return LogLevel::Verbose;
+    }
+}
+
+GstDebugLevel gstLevelOf(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::None:
+        return GST_LEVEL_NONE;
+    case LogLevel::Fatal:
+    case LogLevel::Error:
+        return GST_LEVEL_ERROR;
+    case LogLevel::Warning:
+        return GST_LEVEL_WARNING;
+    case LogLevel::Info:
+        return GST_LEVEL_INFO;
+    case LogLevel::Debug:
+        return GST_LEVEL_DEBUG;
+    case LogLevel::Verbose:
+        return GST_LEVEL_LOG;
+    }
+    return GST_LEVEL_WARNING;
+}
+
+void logToCallback(GstDebugCategory *category, GstDebugLevel level, const gchar *, const gchar *,
+                   gint, GObject *, GstDebugMessage *message, gpointer)
+{
+    if (level > gst_debug_category_get_threshold(category))
+        return;
+    std::lock_guard lock(loggerMutex);
+    if (loggerCallback)
+        loggerCallback(levelOf(level),
+                       std::string(gst_debug_category_get_name(category)) + ": "
+                           + gst_debug_message_get(message));
+}
+
+} // namespace
+
+void ensureGstreamer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+void InitLogger(LogLevel level, LogCallback callback)
+{
+    ensureGstreamer();
+    static std::atomic<bool> installed = false;
+    {
+        std::lock_guard lock(loggerMutex);
+        loggerCallback = std::move(callback);
+    }
+    if (!installed.exchange(true)) {
+        gst_debug_remove_log_function(gst_debug_log_default);
+        gst_debug_add_log_function(logToCallback, nullptr, nullptr);
+    }
+    // GST_DEBUG, when a person sets it, says what they want to see.
+    if (!g_getenv("GST_DEBUG"))
+        gst_debug_set_default_threshold(gstLevelOf(level));
+}
+
+IceServer::IceServer(const std::string &url) : url(url) { }
+
+Description::Description(std::string sdp, Type type) : m_sdp(std::move(sdp)), m_type(type) { }
+
+std::string Description::typeString() const
+{
+    switch (m_type) {
+    case Type::Offer:
+        return "offer";
+    case Type::Answer:
+        return "answer";
+    case Type::Unspec:
+        break;
+    }
+    return "unspec";
+}
+
+Candidate::Candidate(std::string candidate, std::string mid)
+    : m_candidate(std::move(candidate)), m_mid(std::move(mid))
+{ }
+
+Candidate::Type Candidate::type() const
+{
+    const auto at = m_candidate.find(" typ ");
+    if (at == std::string::npos)
+        return Type::Unknown;
+    const std::string rest = m_candidate.substr(at + 5);
+    const std::string word = rest.substr(0, rest.find(' '));
+    if (word == "host")
+        return Type::Host;
+    if (word == "srflx")
+        return Type::ServerReflexive;
+    if (word == "prflx")
+        return Type::PeerReflexive;
+    if (word == "relay")
+        return Type::Relayed;
+    return Type::Unknown;
+}
+
+} // namespace rtc

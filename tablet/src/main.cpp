@@ -1,0 +1,86 @@
+// qz_tablet: the tablet's stand-in for screen share.
+//   qz_tablet --cloud https://127.0.0.1:PORT --ca FILE --code CODE [--device-id ID]
+//             [--picture FILE.png] [--ping-interval MS]
+// Status lines go to standard output; control commands come one a line on standard input
+// ("change", "rotate 90", "cursor 100 200", "stop-pings", "shutdown", "close", "quit").
+
+#include "standin.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption cloud("cloud", "The local cloud's address.", "url");
+    const QCommandLineOption ca("ca", "The local cloud's certificate authority.", "file");
+    const QCommandLineOption code("code", "A one-time code of the account.", "code");
+    const QCommandLineOption deviceId("device-id", "The tablet's device id.", "id",
+                                      "tablet-standin");
+    const QCommandLineOption picture("picture", "The picture to share.", "file");
+    const QCommandLineOption pings("ping-interval", "Milliseconds between pings.", "ms", "5000");
+    parser.addOptions({cloud, ca, code, deviceId, picture, pings});
+    parser.process(app);
+    if (!parser.isSet(cloud) || !parser.isSet(code)) {
+        std::fputs("qz_tablet: --cloud and --code are required\n", stderr);
+        return 2;
+    }
+
+    tablet::StandInOptions options;
+    options.cloud = QUrl(parser.value(cloud));
+    options.code = parser.value(code);
+    options.deviceId = parser.value(deviceId);
+    options.pingIntervalMs = parser.value(pings).toInt();
+    options.ssl = QSslConfiguration::defaultConfiguration();
+    if (parser.isSet(ca)) {
+        auto authorities = options.ssl.caCertificates();
+        authorities += QSslCertificate::fromPath(parser.value(ca));
+        options.ssl.setCaCertificates(authorities);
+    }
+    if (parser.isSet(picture) && !options.picture.load(parser.value(picture))) {
+        std::fputs("qz_tablet: cannot read the picture\n", stderr);
+        return 2;
+    }
+
+    tablet::StandIn standIn(options);
+    QObject::connect(&standIn, &tablet::StandIn::status, [](const QString &line) {
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[512];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (got <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, got);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            if (line == u"quit") {
+                QCoreApplication::quit();
+                return;
+            }
+            if (!standIn.command(line))
+                std::printf("unknown command\n");
+            std::fflush(stdout);
+        }
+    });
+    standIn.start();
+    return app.exec();
+}

@@ -1,0 +1,249 @@
+#include "standin.h"
+
+#include "frame-writer.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+
+namespace tablet {
+
+namespace {
+
+QJsonObject eventData(const QJsonObject &message)
+{
+    const QByteArray data = message.value("data").toString().toLatin1();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(data, QByteArray::Base64UrlEncoding))
+        .object();
+}
+
+} // namespace
+
+QImage defaultPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB16);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int unit = std::max(1, width / 12);
+    painter.fillRect(unit, unit, unit * 4, unit * 3, QColor(0x20, 0x40, 0xc0));
+    painter.fillRect(unit * 6, unit * 2, unit * 5, unit * 2, QColor(0xe0, 0x30, 0x30));
+    painter.setBrush(QColor(0x20, 0xa0, 0x40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(width / 2, height / 2), unit * 3, unit * 3);
+    painter.setPen(QPen(Qt::black, std::max(1, unit / 6)));
+    for (int i = 0; i < 5; ++i)
+        painter.drawLine(unit, height - unit * (2 + i), width - unit, height - unit * (2 + i));
+    // A corner mark shows which way up the picture stands.
+    painter.fillRect(width - unit * 2, height - unit * 2, unit, unit, Qt::black);
+    return picture;
+}
+
+StandIn::StandIn(StandInOptions options, QObject *parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_picture(m_options.picture.isNull()
+                    ? defaultPicture(1404, 1872)
+                    : m_options.picture.convertToFormat(QImage::Format_RGB16)),
+      m_manager(WebRtc::makeDefaultManagerFactory()->create())
+{
+    m_manager->setLocalAddresses({QStringLiteral("127.0.0.1")});
+    m_socket.setSslConfiguration(m_options.ssl);
+    connect(&m_socket, &QWebSocket::textMessageReceived, this, &StandIn::onPush);
+    connect(&m_socket, &QWebSocket::connected, this, &StandIn::createRoom);
+    connect(m_manager.get(), &WebRtc::Manager::signalingData, this, &StandIn::sendSignalling);
+    connect(m_manager.get(), &WebRtc::Manager::channelOpened, this, &StandIn::onChannelOpened);
+    m_pings.setInterval(m_options.pingIntervalMs);
+    connect(&m_pings, &QTimer::timeout, this, [this] { send(pingMessage()); });
+    m_keepAlive.setInterval(30000);
+    connect(&m_keepAlive, &QTimer::timeout, this, [this] {
+        post("/screenshare/v1/rooms/" + m_roomId + "/keepalive", "{}", m_userToken, {});
+    });
+}
+
+StandIn::~StandIn()
+{
+    m_manager.reset();
+}
+
+void StandIn::start()
+{
+    pair();
+}
+
+void StandIn::post(const QString &path, const QByteArray &body, const QByteArray &token,
+                   std::function<void(int, QByteArray)> done)
+{
+    QUrl url = m_options.cloud;
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setSslConfiguration(m_options.ssl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token);
+    QNetworkReply *reply = m_network.post(request, body);
+    connect(reply, &QNetworkReply::finished, this, [reply, done] {
+        reply->deleteLater();
+        if (done)
+            done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                 reply->readAll());
+    });
+}
+
+void StandIn::pair()
+{
+    const QByteArray body = QJsonDocument(QJsonObject {{"code", m_options.code},
+                                                       {"deviceDesc", "tablet-standin"},
+                                                       {"deviceID", m_options.deviceId},
+                                                       {"secret", ""}})
+                                .toJson();
+    post("/token/json/2/device/new", body, {}, [this](int status, const QByteArray &deviceToken) {
+        if (status != 200) {
+            Q_EMIT this->status(QStringLiteral("failed pairing %1").arg(status));
+            return;
+        }
+        post("/token/json/2/user/new", {}, deviceToken, [this](int status, const QByteArray &user) {
+            if (status != 200) {
+                Q_EMIT this->status(QStringLiteral("failed user token %1").arg(status));
+                return;
+            }
+            m_userToken = user;
+            Q_EMIT this->status(QStringLiteral("paired"));
+            openSocket();
+        });
+    });
+}
+
+void StandIn::openSocket()
+{
+    QUrl url = m_options.cloud;
+    url.setScheme(QStringLiteral("wss"));
+    url.setPath(QStringLiteral("/notifications/ws/json/1"));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + m_userToken);
+    m_socket.open(request);
+}
+
+void StandIn::createRoom()
+{
+    post("/screenshare/v1/rooms", "{}", m_userToken, [this](int status, const QByteArray &body) {
+        m_roomId = QJsonDocument::fromJson(body).object().value("roomId").toString();
+        if (status != 200 || m_roomId.isEmpty()) {
+            Q_EMIT this->status(QStringLiteral("failed room %1").arg(status));
+            return;
+        }
+        m_keepAlive.start();
+        Q_EMIT this->status(QStringLiteral("room ") + m_roomId);
+    });
+}
+
+void StandIn::onPush(const QString &text)
+{
+    const QJsonObject message
+        = QJsonDocument::fromJson(text.toUtf8()).object().value("message").toObject();
+    const QJsonObject attributes = message.value("attributes").toObject();
+    if (attributes.value("event").toString() != u"ScreenshareMessage")
+        return;
+    const QString sender = attributes.value("sourceDeviceID").toString();
+    const QJsonObject data = eventData(message);
+    const QString type = data.value("type").toString();
+    if (type == u"request-offer") {
+        Q_EMIT status(QStringLiteral("offer requested"));
+        m_manager->sendOffer(sender, QStringLiteral("screenshare"));
+    } else if (type == u"webtrc") {
+        m_manager->onSignalingMessage(sender, data.value("payload").toObject());
+    }
+}
+
+void StandIn::sendSignalling(const QString &target, const QJsonObject &message)
+{
+    const QJsonObject body {{"payload", QJsonObject {{"type", "webtrc"}, {"payload", message}}},
+                            {"targetClientId", target}};
+    post("/screenshare/v1/rooms/" + m_roomId + "/messages/direct", QJsonDocument(body).toJson(),
+         m_userToken, {});
+}
+
+void StandIn::onChannelOpened(WebRtc::Channel *channel)
+{
+    m_channel = channel;
+    m_received.clear();
+    connect(channel, &WebRtc::Channel::data, this,
+            [this](WebRtc::Channel *, const QByteArray &bytes) { onChannelData(bytes); });
+    connect(channel, &WebRtc::Channel::disconnected, this, [this] {
+        m_channel = nullptr;
+        m_streaming = false;
+        m_pings.stop();
+        Q_EMIT status(QStringLiteral("channel closed"));
+    });
+    Q_EMIT status(QStringLiteral("channel open"));
+}
+
+void StandIn::onChannelData(const QByteArray &bytes)
+{
+    if (m_streaming)
+        return;
+    m_received += bytes;
+    if (m_received.size() < 12)
+        return;
+    if (!isClientHandshake(m_received.left(12))) {
+        Q_EMIT status(QStringLiteral("failed handshake"));
+        return;
+    }
+    m_streaming = true;
+    send(handshakeMessage(2, m_picture.width(), m_picture.height()));
+    send(rotationMessage(0));
+    send(updateMessage(m_picture, {m_picture.rect()}));
+    send(pingMessage());
+    m_pings.start();
+    Q_EMIT status(QStringLiteral("streaming"));
+}
+
+void StandIn::send(const QByteArray &bytes)
+{
+    if (m_channel && !m_channel->write(bytes))
+        Q_EMIT status(QStringLiteral("failed write"));
+}
+
+void StandIn::changePicture()
+{
+    ++m_changes;
+    const int unit = std::max(1, m_picture.width() / 12);
+    const QRect rect(unit, unit * 6, unit * 4, unit * 2);
+    QPainter painter(&m_picture);
+    painter.fillRect(rect, m_changes % 2 ? QColor(0xf0, 0xb0, 0x00) : QColor(0x80, 0x00, 0x80));
+    painter.end();
+    send(updateMessage(m_picture, {rect}));
+    Q_EMIT status(QStringLiteral("sent %1 %2 %3 %4")
+                      .arg(rect.x())
+                      .arg(rect.y())
+                      .arg(rect.width())
+                      .arg(rect.height()));
+}
+
+bool StandIn::command(const QString &line)
+{
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return true;
+    const QString &verb = words.first();
+    if (verb == u"change") {
+        changePicture();
+    } else if (verb == u"rotate" && words.size() == 2) {
+        send(rotationMessage(words.at(1).toInt()));
+    } else if (verb == u"cursor" && words.size() == 3) {
+        send(cursorMessage(words.at(1).toInt(), words.at(2).toInt()));
+    } else if (verb == u"stop-pings") {
+        m_pings.stop();
+    } else if (verb == u"shutdown") {
+        send(shutdownMessage());
+    } else if (verb == u"close") {
+        if (m_channel)
+            m_manager->disconnect(m_channel);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace tablet
