@@ -6,6 +6,7 @@
 #include "shared/log.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -31,14 +32,18 @@ struct PdfiumThreadSlotRelease
 
 PdfiumWrapper &PdfiumWrapper::instance()
 {
-    static PdfiumWrapper *wrapper = nullptr;
+    // Every engine operation of every thread comes through here: once made, the wrapper is
+    // found without the creation mutex, which would otherwise be one more lock they all take.
+    static std::atomic<PdfiumWrapper *> wrapper {nullptr};
+    if (PdfiumWrapper *made = wrapper.load(std::memory_order_acquire))
+        return *made;
     std::lock_guard creation(s_creationMutex);
-    if (!wrapper) {
+    if (!wrapper.load(std::memory_order_relaxed)) {
         // Destroyed with the other static objects at exit.
         static PdfiumWrapper theWrapper;
-        wrapper = &theWrapper;
+        wrapper.store(&theWrapper, std::memory_order_release);
     }
-    return *wrapper;
+    return *wrapper.load(std::memory_order_relaxed);
 }
 
 PdfiumWrapper::PdfiumWrapper()
