@@ -1,13 +1,10 @@
 #include "gentree-store.h"
 
-#include "localcloud-log.h"
-
-#include "pestd/scope_guard.h"
+#include "sql-query.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -17,23 +14,8 @@ namespace localcloud {
 
 namespace {
 
-QSqlQuery prepared(const QSqlDatabase &database, const char *statement,
-                   std::initializer_list<QVariant> values)
-{
-    QSqlQuery query(database);
-    query.prepare(QLatin1String(statement));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query;
-}
-
-bool run(QSqlQuery &query)
-{
-    if (query.exec())
-        return true;
-    LOG_WARNING(lcLocalCloudStore, "gentree statement failed: {}", query.lastError().text());
-    return false;
-}
+// Every failure of these statements reads the same in the log.
+constexpr const char *Gentree = "gentree statement failed";
 
 QByteArray operationsJson(const std::vector<GentreeOperation> &operations)
 {
@@ -89,7 +71,7 @@ std::pair<qint64, QByteArray> GentreeStore::library(const QString &accountId)
     QSqlQuery generation = prepared(
         m_database, "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
     const qint64 current
-        = run(generation) && generation.next() ? generation.value(0).toLongLong() : 0;
+        = run(generation, Gentree) && generation.next() ? generation.value(0).toLongLong() : 0;
     std::vector<QByteArray> hashes;
     for (const GentreeEntry &entry : entries(accountId, 0))
         hashes.push_back(entry.hash);
@@ -102,16 +84,14 @@ std::vector<GentreeEntry> GentreeStore::entries(const QString &accountId, qint64
                                "SELECT uuid, generation, hash, size, deleted FROM gentree_entries "
                                "WHERE account = ? AND generation > ? ORDER BY uuid",
                                {accountId, after});
-    std::vector<GentreeEntry> found;
-    if (!run(query))
-        return found;
-    while (query.next()) {
-        GentreeEntry entry {query.value(0).toString(), query.value(1).toLongLong(),
-                            query.value(2).toString().toLatin1(), query.value(3).toLongLong(),
-                            query.value(4).toBool()};
-        if (!entry.deleted || after > 0)
-            found.push_back(std::move(entry));
-    }
+    std::vector<GentreeEntry> found = rows(query, Gentree, [](const QSqlQuery &row) {
+        return GentreeEntry {row.value(0).toString(), row.value(1).toLongLong(),
+                             row.value(2).toString().toLatin1(), row.value(3).toLongLong(),
+                             row.value(4).toBool()};
+    });
+    // A listing since a generation names the deletions too; the whole library does not.
+    if (after == 0)
+        std::erase_if(found, [](const GentreeEntry &entry) { return entry.deleted; });
     return found;
 }
 
@@ -121,7 +101,7 @@ std::optional<GentreeEntry> GentreeStore::entry(const QString &accountId, const 
                                "SELECT generation, hash, size, deleted FROM gentree_entries "
                                "WHERE account = ? AND uuid = ?",
                                {accountId, uuid});
-    if (!run(query) || !query.next())
+    if (!run(query, Gentree) || !query.next())
         return std::nullopt;
     return GentreeEntry {uuid, query.value(0).toLongLong(), query.value(1).toString().toLatin1(),
                          query.value(2).toLongLong(), query.value(3).toBool()};
@@ -133,13 +113,10 @@ std::vector<GentreeFile> GentreeStore::files(const QString &accountId, const QSt
                                "SELECT path, generation, hash, size FROM gentree_files "
                                "WHERE account = ? AND uuid = ? ORDER BY path",
                                {accountId, uuid});
-    std::vector<GentreeFile> found;
-    if (!run(query))
-        return found;
-    while (query.next())
-        found.push_back({query.value(0).toString(), query.value(1).toLongLong(),
-                         query.value(2).toString().toLatin1(), query.value(3).toLongLong()});
-    return found;
+    return rows(query, Gentree, [](const QSqlQuery &row) {
+        return GentreeFile {row.value(0).toString(), row.value(1).toLongLong(),
+                            row.value(2).toString().toLatin1(), row.value(3).toLongLong()};
+    });
 }
 
 bool GentreeStore::addSession(const QString &accountId, const GentreeSession &session)
@@ -152,7 +129,7 @@ bool GentreeStore::addSession(const QString &accountId, const GentreeSession &se
          QString::fromLatin1(session.postHash), operationsJson(session.operations),
          QJsonDocument(QJsonArray::fromStringList(session.received)).toJson(),
          session.created.toMSecsSinceEpoch()});
-    return run(query);
+    return run(query, Gentree);
 }
 
 std::optional<GentreeSession> GentreeStore::session(const QString &accountId, const QByteArray &id)
@@ -161,7 +138,7 @@ std::optional<GentreeSession> GentreeStore::session(const QString &accountId, co
                                "SELECT uuid, pre_generation, post_hash, ops, received, created "
                                "FROM gentree_sessions WHERE id = ? AND account = ?",
                                {QString::fromLatin1(id), accountId});
-    if (!run(query) || !query.next())
+    if (!run(query, Gentree) || !query.next())
         return std::nullopt;
     GentreeSession session;
     session.id = id;
@@ -180,14 +157,14 @@ bool GentreeStore::markReceived(const QByteArray &id, const QStringList &receive
     QSqlQuery query = prepared(
         m_database, "UPDATE gentree_sessions SET received = ? WHERE id = ?",
         {QJsonDocument(QJsonArray::fromStringList(received)).toJson(), QString::fromLatin1(id)});
-    return run(query);
+    return run(query, Gentree);
 }
 
 void GentreeStore::dropSessionsBefore(const QDateTime &time)
 {
     QSqlQuery query = prepared(m_database, "DELETE FROM gentree_sessions WHERE created < ?",
                                {time.toMSecsSinceEpoch()});
-    run(query);
+    run(query, Gentree);
 }
 
 std::optional<qint64> GentreeStore::raiseGeneration(const QString &accountId)
@@ -196,11 +173,11 @@ std::optional<qint64> GentreeStore::raiseGeneration(const QString &accountId)
                                "INSERT INTO gentree_library (account, generation) VALUES (?, 1) "
                                "ON CONFLICT (account) DO UPDATE SET generation = generation + 1",
                                {accountId});
-    if (!run(query))
+    if (!run(query, Gentree))
         return std::nullopt;
     QSqlQuery read = prepared(
         m_database, "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
-    if (!run(read) || !read.next())
+    if (!run(read, Gentree) || !read.next())
         return std::nullopt;
     return read.value(0).toLongLong();
 }
@@ -212,7 +189,7 @@ std::optional<qint64> GentreeStore::currentEntryGeneration(const QString &accoun
                                "SELECT generation FROM gentree_entries "
                                "WHERE account = ? AND uuid = ?",
                                {accountId, uuid});
-    if (!run(query))
+    if (!run(query, Gentree))
         return std::nullopt;
     return query.next() ? query.value(0).toLongLong() : 0;
 }
@@ -220,22 +197,18 @@ std::optional<qint64> GentreeStore::currentEntryGeneration(const QString &accoun
 pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountId,
                                                          const GentreeSession &session)
 {
-    if (!m_database.transaction())
+    Transaction transaction(m_database);
+    if (!transaction.isOpen())
         return pestd::unexpected(TreeFailure::StorageFailed);
-    bool committed = false;
-    pestd::scope_guard rollBack([&] {
-        if (!committed)
-            m_database.rollback();
-    });
     const auto fail = [](TreeFailure failure) { return pestd::unexpected(failure); };
     QSqlQuery drop = prepared(m_database, "DELETE FROM gentree_sessions WHERE id = ?",
                               {QString::fromLatin1(session.id)});
     const std::optional<qint64> current = currentEntryGeneration(accountId, session.uuid);
-    if (!current || !run(drop))
+    if (!current || !run(drop, Gentree))
         return fail(TreeFailure::StorageFailed);
     if (*current != session.preGeneration) {
         // The session goes in any case: it was opened on a state that is gone.
-        committed = m_database.commit();
+        transaction.commit();
         return fail(TreeFailure::Stale);
     }
     const std::optional<qint64> generation = raiseGeneration(accountId);
@@ -251,7 +224,7 @@ pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountI
                        "hash, size) VALUES (?, ?, ?, ?, ?, ?)",
                        {accountId, session.uuid, operation.path, *generation,
                         QString::fromLatin1(operation.hash), operation.size});
-        if (!run(change))
+        if (!run(change, Gentree))
             return fail(TreeFailure::StorageFailed);
     }
     qint64 size = 0;
@@ -262,22 +235,17 @@ pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountI
         "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
         "generation, hash, size, deleted) VALUES (?, ?, ?, ?, ?, 0)",
         {accountId, session.uuid, *generation, QString::fromLatin1(session.postHash), size});
-    if (!run(stored) || !m_database.commit())
+    if (!run(stored, Gentree) || !transaction.commit())
         return fail(TreeFailure::StorageFailed);
-    committed = true;
     return *generation;
 }
 
 pestd::expected<qint64, TreeFailure>
 GentreeStore::deleteEntry(const QString &accountId, const QString &uuid, qint64 preGeneration)
 {
-    if (!m_database.transaction())
+    Transaction transaction(m_database);
+    if (!transaction.isOpen())
         return pestd::unexpected(TreeFailure::StorageFailed);
-    bool committed = false;
-    pestd::scope_guard rollBack([&] {
-        if (!committed)
-            m_database.rollback();
-    });
     const std::optional<qint64> current = currentEntryGeneration(accountId, uuid);
     if (!current)
         return pestd::unexpected(TreeFailure::StorageFailed);
@@ -293,9 +261,8 @@ GentreeStore::deleteEntry(const QString &accountId, const QString &uuid, qint64 
                                    "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
                                    "generation, hash, size, deleted) VALUES (?, ?, ?, '', 0, 1)",
                                    {accountId, uuid, *generation});
-    if (!run(files) || !run(tombstone) || !m_database.commit())
+    if (!run(files, Gentree) || !run(tombstone, Gentree) || !transaction.commit())
         return pestd::unexpected(TreeFailure::StorageFailed);
-    committed = true;
     return *generation;
 }
 

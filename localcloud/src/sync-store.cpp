@@ -1,6 +1,6 @@
 #include "sync-store.h"
 
-#include "localcloud-log.h"
+#include "sql-query.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,10 +68,9 @@ pestd::expected<void, QString> SyncStore::open(const QString &path)
 
 std::optional<SyncRoot> SyncStore::root(const QString &accountId)
 {
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("SELECT hash, generation FROM roots WHERE account = ?"));
-    query.addBindValue(accountId);
-    if (!query.exec() || !query.next())
+    QSqlQuery query
+        = prepared(m_database, "SELECT hash, generation FROM roots WHERE account = ?", {accountId});
+    if (!run(query, "root not read") || !query.next())
         return std::nullopt;
     return SyncRoot {query.value(0).toString().toLatin1(), query.value(1).toLongLong()};
 }
@@ -79,85 +78,58 @@ std::optional<SyncRoot> SyncStore::root(const QString &accountId)
 pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountId, qint64 expected,
                                                          const QByteArray &hash)
 {
-    if (!m_database.transaction())
+    Transaction transaction(m_database);
+    if (!transaction.isOpen())
         return pestd::unexpected(SwapFailure::StorageFailed);
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("SELECT generation FROM roots WHERE account = ?"));
-    query.addBindValue(accountId);
-    if (!query.exec()) {
-        m_database.rollback();
+    QSqlQuery read
+        = prepared(m_database, "SELECT generation FROM roots WHERE account = ?", {accountId});
+    if (!run(read, "root not read"))
         return pestd::unexpected(SwapFailure::StorageFailed);
-    }
-    const qint64 current = query.next() ? query.value(0).toLongLong() : 0;
-    query.finish();
-    if (current != expected) {
-        m_database.rollback();
+    const qint64 current = read.next() ? read.value(0).toLongLong() : 0;
+    read.finish();
+    if (current != expected)
         return pestd::unexpected(SwapFailure::Stale);
-    }
     const qint64 next = current + 1;
-    query.prepare(QStringLiteral("INSERT INTO roots (account, hash, generation) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (account) DO UPDATE SET hash = excluded.hash, "
-                                 "generation = excluded.generation"));
-    query.addBindValue(accountId);
-    query.addBindValue(QString::fromLatin1(hash));
-    query.addBindValue(next);
-    if (!query.exec() || !m_database.commit()) {
-        LOG_WARNING(lcLocalCloudStore, "root not stored: {}", query.lastError().text());
-        m_database.rollback();
+    QSqlQuery write = prepared(m_database,
+                               "INSERT INTO roots (account, hash, generation) VALUES (?, ?, ?) "
+                               "ON CONFLICT (account) DO UPDATE SET hash = excluded.hash, "
+                               "generation = excluded.generation",
+                               {accountId, QString::fromLatin1(hash), next});
+    if (!run(write, "root not stored") || !transaction.commit())
         return pestd::unexpected(SwapFailure::StorageFailed);
-    }
     return next;
 }
 
 bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64 size)
 {
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO blobs (account, name, size) "
-                                 "VALUES (?, ?, ?)"));
-    query.addBindValue(accountId);
-    query.addBindValue(QString::fromLatin1(name));
-    query.addBindValue(size);
-    if (!query.exec()) {
-        LOG_WARNING(lcLocalCloudStore, "blob not indexed: {}", query.lastError().text());
-        return false;
-    }
-    return true;
+    QSqlQuery query = prepared(
+        m_database, "INSERT OR REPLACE INTO blobs (account, name, size) VALUES (?, ?, ?)",
+        {accountId, QString::fromLatin1(name), size});
+    return run(query, "blob not indexed");
 }
 
 bool SyncStore::hasBlob(const QString &accountId, const QByteArray &name)
 {
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("SELECT 1 FROM blobs WHERE account = ? AND name = ?"));
-    query.addBindValue(accountId);
-    query.addBindValue(QString::fromLatin1(name));
-    return query.exec() && query.next();
+    QSqlQuery query = prepared(m_database, "SELECT 1 FROM blobs WHERE account = ? AND name = ?",
+                               {accountId, QString::fromLatin1(name)});
+    return run(query, "blob not looked up") && query.next();
 }
 
 bool SyncStore::addReport(const QString &accountId, const QString &deviceId, const QByteArray &body)
 {
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("INSERT INTO reports (account, device, body) VALUES (?, ?, ?)"));
-    query.addBindValue(accountId);
-    query.addBindValue(deviceId);
-    query.addBindValue(body);
-    if (!query.exec()) {
-        LOG_WARNING(lcLocalCloudStore, "report not stored: {}", query.lastError().text());
-        return false;
-    }
-    return true;
+    QSqlQuery query
+        = prepared(m_database, "INSERT INTO reports (account, device, body) VALUES (?, ?, ?)",
+                   {accountId, deviceId, body});
+    return run(query, "report not stored");
 }
 
 std::vector<StoredReport> SyncStore::reports(const QString &accountId)
 {
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("SELECT device, body FROM reports WHERE account = ? ORDER BY id"));
-    query.addBindValue(accountId);
-    std::vector<StoredReport> found;
-    if (!query.exec())
-        return found;
-    while (query.next())
-        found.push_back({query.value(0).toString(), query.value(1).toByteArray()});
-    return found;
+    QSqlQuery query = prepared(
+        m_database, "SELECT device, body FROM reports WHERE account = ? ORDER BY id", {accountId});
+    return rows(query, "reports not read", [](const QSqlQuery &row) {
+        return StoredReport {row.value(0).toString(), row.value(1).toByteArray()};
+    });
 }
 
 } // namespace localcloud
