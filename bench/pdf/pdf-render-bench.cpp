@@ -1,8 +1,10 @@
 // Pages per second of PDF rendering at the tablet's 227 dpi: the program's PDF renderer on
-// one thread, the same from four workers at once (the PDF wrapper's one mutex makes them take
-// turns; with a document each, each turn reopens a document the others evicted), and MuPDF's
-// command-line renderer drawing the same file at the same resolution with the same
-// antialiasing into a discarded RGBA pixmap.
+// one thread, the same from four workers at once (each thread keeps its own document in the
+// wrapper's cache and renders through its own engine context), and MuPDF's command-line
+// renderer drawing the same file at the same resolution with the same antialiasing into a
+// discarded RGBA pixmap, as one process and as four at once. The "times_one" counters give
+// each four-fold run's throughput over its one-fold run's: run on four cores
+// (taskset -c with four of them), they show how far each side uses them.
 
 #include "worker/pdfrenderer.h"
 
@@ -133,13 +135,18 @@ bool renderPage(PdfRenderer &renderer, int page, bool check)
         && image.pixel(image.width() / 3, image.height() / 4) != 0xFFFFFFFFu;
 }
 
+// The one-fold rates, measured first (benchmarks run in the order they are registered).
+double s_oneThreadRate = 0;
+double s_oneProcessRate = 0;
+
 // Every page of the document, again and again, with the pages per second as the counter.
-void renderPages(benchmark::State &state, const QString &path)
+// Returns this thread's pages per second, 0 on a failure.
+double renderPages(benchmark::State &state, const QString &path)
 {
     const std::unique_ptr<PdfRenderer> renderer = openRenderer(path);
     if (!renderer || !renderPage(*renderer, 0, true)) {
         state.SkipWithError("the benchmark document did not render");
-        return;
+        return 0;
     }
     std::int64_t pages = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -147,19 +154,21 @@ void renderPages(benchmark::State &state, const QString &path)
         for (int page = 0; page < PageCount; ++page)
             if (!renderPage(*renderer, page, false)) {
                 state.SkipWithError("a page did not render");
-                return;
+                return 0;
             }
         pages += PageCount;
     }
     // Each thread's pages over its own wall time, summed over the threads: the run's
     // throughput. (The library's own rate of a threaded run divides by every thread's time.)
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    state.counters["pages_per_second"] = benchmark::Counter(double(pages) / seconds.count());
+    const double rate = double(pages) / seconds.count();
+    state.counters["pages_per_second"] = benchmark::Counter(rate);
+    return rate;
 }
 
 void BM_PdfRenderOneThread(benchmark::State &state)
 {
-    renderPages(state, files().paths[0]);
+    s_oneThreadRate = renderPages(state, files().paths[0]);
 }
 BENCHMARK(BM_PdfRenderOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -169,7 +178,10 @@ BENCHMARK(BM_PdfRenderOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PdfRenderFourWorkers(benchmark::State &state)
 {
     const std::size_t file = state.range(0) == 0 ? 0 : std::size_t(state.thread_index());
-    renderPages(state, files().paths[file]);
+    const double rate = renderPages(state, files().paths[file]);
+    // Summed over the threads like the rate itself.
+    if (s_oneThreadRate > 0)
+        state.counters["times_one"] = benchmark::Counter(rate / s_oneThreadRate);
 }
 BENCHMARK(BM_PdfRenderFourWorkers)
     ->Arg(0)
@@ -178,33 +190,58 @@ BENCHMARK(BM_PdfRenderFourWorkers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+QStringList mutoolArguments(const QString &path)
+{
+    return {QStringLiteral("draw"), QStringLiteral("-q"),   QStringLiteral("-r"),
+            QString::number(Dpi),   QStringLiteral("-A"),   QStringLiteral("8"),
+            QStringLiteral("-c"),   QStringLiteral("rgba"), path};
+}
+
 // MuPDF's own renderer over the same file, resolution and antialiasing, into RGBA pixmaps
-// it throws away; its process start is part of each run.
-void BM_MutoolDraw(benchmark::State &state)
+// it throws away, as `processes` processes at once, each on a copy of its own; their start
+// is part of each run. Returns the pages per second, 0 on a failure.
+double drawWithMutool(benchmark::State &state, int processes)
 {
     const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
     if (mutool.isEmpty()) {
         state.SkipWithError("mutool is missing (tools/bench installs mupdf-tools)");
-        return;
+        return 0;
     }
-    const QStringList arguments
-        = {QStringLiteral("draw"), QStringLiteral("-q"),   QStringLiteral("-r"),
-           QString::number(Dpi),   QStringLiteral("-A"),   QStringLiteral("8"),
-           QStringLiteral("-c"),   QStringLiteral("rgba"), files().paths[0]};
     std::int64_t pages = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        QProcess process;
-        process.start(mutool, arguments);
-        if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            state.SkipWithError("mutool draw failed");
-            return;
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < processes; ++i) {
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->start(mutool, mutoolArguments(files().paths[std::size_t(i)]));
         }
-        pages += PageCount;
+        for (const std::unique_ptr<QProcess> &process : running) {
+            if (!process->waitForFinished(600000) || process->exitStatus() != QProcess::NormalExit
+                || process->exitCode() != 0) {
+                state.SkipWithError("mutool draw failed");
+                return 0;
+            }
+        }
+        pages += std::int64_t(PageCount) * processes;
     }
-    state.counters["pages_per_second"]
-        = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const double rate = double(pages) / seconds.count();
+    state.counters["pages_per_second"] = benchmark::Counter(rate);
+    return rate;
+}
+
+void BM_MutoolDraw(benchmark::State &state)
+{
+    s_oneProcessRate = drawWithMutool(state, 1);
 }
 BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MutoolDrawFourProcesses(benchmark::State &state)
+{
+    const double rate = drawWithMutool(state, Workers);
+    if (s_oneProcessRate > 0)
+        state.counters["times_one"] = benchmark::Counter(rate / s_oneProcessRate);
+}
+BENCHMARK(BM_MutoolDrawFourProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "worker/page/page.h"
 
 #include "pdfiumwrapper/pdfiumdocument.h"
-#include "pdfiumwrapper/pdfiumwrapper.h"
 
 #include "scene/scene.h"
 #include "scene/scenetemplaterenderer.h"
@@ -132,7 +131,6 @@ bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage
         return false;
     }
 
-    const auto held = PdfiumWrapper::instance().lock();
     std::unique_ptr<PdfiumFileDocument> made = PdfiumFileDocument::open(tempPath);
     if (!made || !made->load(nullptr)) {
         LOG_WARNING(lcExportPdf, "Loading the newly created document failed!");
@@ -158,7 +156,6 @@ bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage
 
 bool PdfExporter::placePage(Page *, int index, Scene &scene, bool note, const QRectF &sceneOnPage)
 {
-    const auto held = PdfiumWrapper::instance().lock();
     PdfInternal::DocumentHandle target = targetDocument->document;
     bool ok = false;
     PdfInternal::PageBoxes boxes = PdfInternal::pageBoxesAt(target, index, &ok);
@@ -212,7 +209,6 @@ bool PdfExporter::placePage(Page *, int index, Scene &scene, bool note, const QR
 
 bool PdfExporter::addPageContent(int index)
 {
-    const auto held = PdfiumWrapper::instance().lock();
     PdfInternal::DocumentHandle target = targetDocument->document;
     if (!PdfInternal::addDrawing(target, index, m_drawing))
         return false;

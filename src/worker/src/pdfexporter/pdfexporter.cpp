@@ -3,7 +3,6 @@
 #include "worker-log.h"
 
 #include "pdfiumwrapper/pdfiumdocument.h"
-#include "pdfiumwrapper/pdfiumwrapper.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
@@ -49,7 +48,6 @@ bool PdfExporter::beginExport()
     }
     m_failed = false;
     m_placeholders.clear();
-    const auto held = PdfiumWrapper::instance().lock();
     const QString sourcePath = files.externalDocumentPath(QStringLiteral("pdf"));
     targetDocument.reset();
     basedOnSource = false;
@@ -194,7 +192,6 @@ void PdfExporter::removePlaceholders()
 
 void PdfExporter::endExport()
 {
-    const auto held = PdfiumWrapper::instance().lock();
     if (!targetDocument)
         return;
     if (m_failed) {
@@ -227,7 +224,6 @@ void PdfExporter::endExport()
 void PdfExporter::cancelExport()
 {
     LOG_DEBUG(lcExportPdf, "export cancelled: {}", documentName);
-    const auto held = PdfiumWrapper::instance().lock();
     dropTarget();
 }
 

@@ -6,8 +6,10 @@
 // page is then drawn on top as vector paths from the vectorizer, for which this class is the
 // sink, or, on source pages with annotatePdfs, as stamp and highlight annotations.
 //
-// Engine work holds the PDF wrapper's mutex one step at a time; the vectorizer runs between
-// the steps without it, as the target document is this exporter's alone. The file at the
+// The engine documents an export opens (its source, the target, each note page) are its own,
+// opened through the wrapper's document classes but not its cache, and used by the one
+// thread that runs the export's steps: they need no lock of the wrapper, and exports of
+// different documents run at once with each other and with rendering. The file at the
 // output path is replaced only by a complete export: the PDF is written beside it first.
 
 #include "pdfexporter/pdfexportgeometry.h"

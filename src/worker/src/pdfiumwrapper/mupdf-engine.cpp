@@ -5,9 +5,11 @@
 #include "pestd/assert.h"
 #include "shared/log.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace pdfengine {
 namespace {
@@ -22,22 +24,36 @@ static_assert(sizeof(BlockHeader) == 16);
 
 std::atomic<std::size_t> s_allocated {0};
 
-bool mayAllocate(std::size_t size, std::size_t released)
+// Several threads allocate at once (each through its own context), so the room is taken
+// with one compare-and-swap: two of them cannot both pass the limit on the same bytes.
+// released: what a reallocation gives back once it succeeds, counted as free meanwhile.
+bool reserve(std::size_t size, std::size_t released)
 {
     if (size > MaxSingleAllocation)
         return false;
-    return s_allocated.load(std::memory_order_relaxed) - released + size <= MaxTotalAllocation;
+    std::size_t now = s_allocated.load(std::memory_order_relaxed);
+    do {
+        if (now - released + size > MaxTotalAllocation)
+            return false;
+    } while (!s_allocated.compare_exchange_weak(now, now + size, std::memory_order_relaxed));
+    return true;
+}
+
+void unreserve(std::size_t size)
+{
+    s_allocated.fetch_sub(size, std::memory_order_relaxed);
 }
 
 void *engineMalloc(void *, std::size_t size)
 {
-    if (!mayAllocate(size, 0))
+    if (!reserve(size, 0))
         return nullptr;
     auto *header = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
-    if (!header)
+    if (!header) {
+        unreserve(size);
         return nullptr;
+    }
     header->capacity = size;
-    s_allocated.fetch_add(size, std::memory_order_relaxed);
     return header + 1;
 }
 
@@ -46,21 +62,22 @@ void engineFree(void *, void *block)
     if (!block)
         return;
     BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
-    s_allocated.fetch_sub(header->capacity, std::memory_order_relaxed);
+    unreserve(header->capacity);
     std::free(header);
 }
 
 void *resizeBlock(BlockHeader *header, std::size_t capacity)
 {
     const std::size_t old = header->capacity;
-    if (!mayAllocate(capacity, old))
+    if (!reserve(capacity, old))
         return nullptr;
     auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + capacity));
-    if (!moved)
+    if (!moved) {
+        unreserve(capacity);
         return nullptr;
+    }
     moved->capacity = capacity;
-    s_allocated.fetch_add(capacity, std::memory_order_relaxed);
-    s_allocated.fetch_sub(old, std::memory_order_relaxed);
+    unreserve(old);
     return moved + 1;
 }
 
@@ -99,23 +116,78 @@ void engineError(void *, const char *message) noexcept
 
 void engineWarning(void *, const char *) noexcept { }
 
-fz_context *makeContext()
+// The engine's own shared state (its allocator's bookkeeping, the font library, the glyph
+// cache) is guarded by these, through the callbacks it calls around each use; everything else
+// it keeps per context or per document. Never taken by our code, so only the engine's rule
+// for their order applies (never lock n while holding any lock up to n).
+std::array<std::mutex, FZ_LOCK_MAX> s_engineLocks;
+
+void lockEngine(void *, int lock)
 {
-    static const fz_alloc_context allocator = {nullptr, engineMalloc, engineRealloc, engineFree};
-    fz_context *ctx = fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT);
-    PESTD_ASSERT(ctx);
+    s_engineLocks[std::size_t(lock)].lock();
+}
+
+void unlockEngine(void *, int lock)
+{
+    s_engineLocks[std::size_t(lock)].unlock();
+}
+
+void setCallbacks(fz_context *ctx)
+{
     fz_set_error_callback(ctx, engineError, nullptr);
     fz_set_warning_callback(ctx, engineWarning, nullptr);
-    return ctx;
 }
+
+// The context every thread's own is cloned from; it shares its store, fonts and allocator
+// with them. It lives as long as the process and is itself never used for work.
+fz_context *baseContext()
+{
+    static fz_context *const base = [] {
+        static const fz_alloc_context allocator
+            = {nullptr, engineMalloc, engineRealloc, engineFree};
+        static const fz_locks_context locks = {nullptr, lockEngine, unlockEngine};
+        fz_context *made = fz_new_context(&allocator, &locks, FZ_STORE_DEFAULT);
+        PESTD_ASSERT(made);
+        setCallbacks(made);
+        return made;
+    }();
+    return base;
+}
+
+// A thread's context: made on its first engine call, dropped when the thread ends. Plain
+// thread-local values (no destructor of their own) stay readable while the thread's other
+// thread-local objects are destroyed, so engine calls made then (a cache dropping its
+// document at the thread's end, static objects destroyed on the main thread at exit) see
+// that the context is gone and take a new one, which is left to the end of the process.
+thread_local fz_context *t_context = nullptr;
+thread_local bool t_contextDropped = false;
+
+struct ThreadContextRelease
+{
+    ~ThreadContextRelease()
+    {
+        fz_drop_context(t_context);
+        t_context = nullptr;
+        t_contextDropped = true;
+    }
+};
 
 } // namespace
 
 fz_context *context()
 {
-    // The context lives as long as the process, like the wrapper that serialises its use.
-    static fz_context *const ctx = makeContext();
-    return ctx;
+    if (fz_context *own = t_context)
+        return own;
+    fz_context *made = fz_clone_context(baseContext());
+    PESTD_ASSERT(made);
+    setCallbacks(made);
+    t_context = made;
+    if (!t_contextDropped) {
+        // Constructed here, after t_context is set, on this thread's first call only.
+        static thread_local ThreadContextRelease release;
+        (void)release;
+    }
+    return made;
 }
 
 std::size_t allocatedBytes()

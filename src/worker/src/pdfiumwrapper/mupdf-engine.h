@@ -19,7 +19,9 @@
 
 namespace pdfengine {
 
-// The process's one engine context, made with the wrapper. Only under the wrapper's mutex.
+// The calling thread's own engine context, cloned from the process's one; the engine guards
+// what the clones share itself. A document or page handle is still used by one thread at a
+// time: the wrapper's cache and each exporter see to that for the handles they own.
 fz_context *context();
 
 // True when body ran to its end; false when the engine raised an error inside it.

@@ -2,8 +2,9 @@
 
 // Building PDF files with the engine: page assembly (blank pages, pages taken from another
 // document, deletions, boxes), drawings added over a page as one form, stamp and highlight
-// annotations whose appearances are made here, and saving. Every call runs under
-// PdfiumWrapper's mutex; a failure is a false result, and what was changed before it stays.
+// annotations whose appearances are made here, and saving. A document is worked on by one
+// thread at a time (its owner's); a failure is a false result, and what was changed before
+// it stays.
 //
 // Drawings are content-stream operators in the page's default user space (PDF points,
 // y up). Inside them "/G<n> gs" selects graphics state n and "/I<n> Do" draws image n of

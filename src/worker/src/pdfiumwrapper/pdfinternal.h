@@ -2,8 +2,9 @@
 
 // The PDF engine: free functions on a document and a page handle of the wrapper's cache,
 // giving their results as Qt values or through callbacks called synchronously on the
-// calling thread. Every call runs under PdfiumWrapper's mutex, and the callbacks run inside
-// it, so they must not call back into the wrapper.
+// calling thread. Every call runs while the calling thread alone holds the handles (inside
+// PdfiumWrapper's withDocument or withPage, whose lock the callbacks run under), so they
+// must not call back into the wrapper.
 //
 // Shared rules:
 // - Handles are borrowed; what a function opens itself it closes before it returns.

@@ -1,7 +1,9 @@
 #pragma once
 
-// PDF documents opened through the engine. Their engine calls, the destructor's included,
-// need PdfiumWrapper's mutex held; making the objects does not.
+// PDF documents opened through the engine. One object is used (loaded, worked on, destroyed)
+// by one thread at a time: the wrapper's cache slot or the exporter that owns it sees to
+// that. Different objects may be used on different threads at once, each thread through its
+// own engine context.
 
 #include "pdfiumwrapper/pdfium-handles.h"
 

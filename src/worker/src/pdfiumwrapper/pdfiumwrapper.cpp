@@ -5,6 +5,9 @@
 
 #include "shared/log.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 std::mutex s_creationMutex;
@@ -16,21 +19,35 @@ const void *printable(const void *pointer)
 
 } // namespace
 
+// Made on a thread's first use of its slot; destroyed when the thread ends, so that a
+// thread that is gone keeps no document (and no file) open.
+struct PdfiumThreadSlotRelease
+{
+    ~PdfiumThreadSlotRelease()
+    {
+        if (PdfiumWrapper::CacheSlot *slot = PdfiumWrapper::threadSlot())
+            PdfiumWrapper::instance().releaseSlot(slot);
+    }
+};
+
 PdfiumWrapper &PdfiumWrapper::instance()
 {
-    static PdfiumWrapper *wrapper = nullptr;
+    // Every engine operation of every thread comes through here: once made, the wrapper is
+    // found without the creation mutex, which would otherwise be one more lock they all take.
+    static std::atomic<PdfiumWrapper *> wrapper {nullptr};
+    if (PdfiumWrapper *made = wrapper.load(std::memory_order_acquire))
+        return *made;
     std::lock_guard creation(s_creationMutex);
-    if (!wrapper) {
+    if (!wrapper.load(std::memory_order_relaxed)) {
         // Destroyed with the other static objects at exit.
         static PdfiumWrapper theWrapper;
-        wrapper = &theWrapper;
+        wrapper.store(&theWrapper, std::memory_order_release);
     }
-    return *wrapper;
+    return *wrapper.load(std::memory_order_relaxed);
 }
 
 PdfiumWrapper::PdfiumWrapper()
 {
-    const auto held = lock();
     // Makes the engine's context now rather than inside the first document's load.
     pdfengine::context();
 }
@@ -38,9 +55,12 @@ PdfiumWrapper::PdfiumWrapper()
 PdfiumWrapper::~PdfiumWrapper()
 {
     const auto held = lock();
-    if (!m_cachedPath.isEmpty())
-        clearCachedDocument_locked(m_cachedPath);
-    m_cachedDocument.reset();
+    for (const std::unique_ptr<CacheSlot> &slot : m_slots) {
+        const std::lock_guard use(slot->use);
+        if (!slot->path.isEmpty())
+            clearCachedDocument(*slot, slot->path);
+        slot->document.reset();
+    }
 }
 
 std::unique_lock<std::mutex> PdfiumWrapper::lock()
@@ -48,22 +68,103 @@ std::unique_lock<std::mutex> PdfiumWrapper::lock()
     return std::unique_lock(m_mutex);
 }
 
-PdfInternal::DocumentHandle PdfiumWrapper::cachedDocument_locked() const
+PdfiumWrapper::CacheSlot *&PdfiumWrapper::threadSlot()
 {
-    return m_cachedDocument ? m_cachedDocument->document : nullptr;
+    // A plain pointer: no destructor, so it stays valid while the thread's other
+    // thread-local objects are destroyed.
+    thread_local CacheSlot *slot = nullptr;
+    return slot;
+}
+
+PdfiumWrapper::CacheSlot &PdfiumWrapper::ownSlot()
+{
+    if (CacheSlot *slot = threadSlot())
+        return *slot;
+    const auto held = lock();
+    return ownSlot_locked();
+}
+
+PdfiumWrapper::CacheSlot &PdfiumWrapper::ownSlot_locked()
+{
+    CacheSlot *&slot = threadSlot();
+    if (!slot) {
+        // The engine context first: thread-local objects end in the reverse order of their
+        // making, so the release below runs while this thread's context is still there.
+        pdfengine::context();
+        m_slots.push_back(std::make_unique<CacheSlot>());
+        slot = m_slots.back().get();
+        thread_local PdfiumThreadSlotRelease release;
+        (void)release;
+    }
+    return *slot;
+}
+
+void PdfiumWrapper::releaseSlot(CacheSlot *slot)
+{
+    const auto held = lock();
+    {
+        const std::lock_guard use(slot->use);
+        clearCachedDocument(*slot, slot->path);
+    }
+    threadSlot() = nullptr;
+    m_slots.erase(
+        std::remove_if(m_slots.begin(), m_slots.end(),
+                       [slot](const std::unique_ptr<CacheSlot> &s) { return s.get() == slot; }),
+        m_slots.end());
+}
+
+PdfInternal::DocumentHandle PdfiumWrapper::cachedDocument_locked()
+{
+    return ownSlot_locked().documentHandle();
+}
+
+PdfInternal::PageHandle PdfiumWrapper::cachedPage_locked()
+{
+    return ownSlot_locked().page;
 }
 
 PdfiumWrapper::WithDocumentResult PdfiumWrapper::cacheDocument_locked(const QString &path,
                                                                       const QString &password)
 {
+    return cacheDocument(ownSlot_locked(), path, password);
+}
+
+PdfiumWrapper::WithPageResult PdfiumWrapper::cachePage_locked(int pageNumber)
+{
+    return cachePage(ownSlot_locked(), pageNumber);
+}
+
+void PdfiumWrapper::clearCachedPage_locked()
+{
+    clearCachedPage(ownSlot_locked());
+}
+
+void PdfiumWrapper::clearCachedDocument_locked(const QString &path)
+{
+    clearCachedDocument(ownSlot_locked(), path);
+}
+
+void PdfiumWrapper::clearCachedDocument(const QString &path)
+{
+    const auto held = lock();
+    // Waits for a thread that is using its document to finish with it.
+    for (const std::unique_ptr<CacheSlot> &slot : m_slots) {
+        const std::lock_guard use(slot->use);
+        clearCachedDocument(*slot, path);
+    }
+}
+
+PdfiumWrapper::WithDocumentResult PdfiumWrapper::cacheDocument(CacheSlot &slot, const QString &path,
+                                                               const QString &password)
+{
     // A document that asked for a password answers from the cache only to the password that
     // opened it; with another one it is opened again, so a wrong password fails as it would
     // on a first open.
-    if (!m_cachedPath.isEmpty() && path == m_cachedPath
-        && (!m_cachedNeedsPassword || password == m_cachedPassword))
+    if (!slot.path.isEmpty() && path == slot.path
+        && (!slot.needsPassword || password == slot.password))
         return WithDocumentResult::Ok;
 
-    clearCachedDocument_locked(m_cachedPath);
+    clearCachedDocument(slot, slot.path);
     LOG_DEBUG(lcPdfium, "loading {} into cache", path);
     std::unique_ptr<PdfiumFileDocument> document = PdfiumFileDocument::open(path);
     if (!document) {
@@ -81,22 +182,22 @@ PdfiumWrapper::WithDocumentResult PdfiumWrapper::cacheDocument_locked(const QStr
         LOG_WARNING(lcPdfium, "path {} had an unknown error", path);
         return WithDocumentResult::UnknownFailure;
     }
-    m_cachedNeedsPassword = document->neededPassword();
-    m_cachedPassword = m_cachedNeedsPassword ? password : QString();
-    m_cachedDocument = std::move(document);
-    m_cachedPath = path;
-    Q_EMIT cachedDocumentChanged(m_cachedPath, m_cachedDocument->document);
+    slot.needsPassword = document->neededPassword();
+    slot.password = slot.needsPassword ? password : QString();
+    slot.document = std::move(document);
+    slot.path = path;
+    Q_EMIT cachedDocumentChanged(slot.path, slot.documentHandle());
     return WithDocumentResult::Ok;
 }
 
-PdfiumWrapper::WithPageResult PdfiumWrapper::cachePage_locked(int pageNumber)
+PdfiumWrapper::WithPageResult PdfiumWrapper::cachePage(CacheSlot &slot, int pageNumber)
 {
-    if (m_cachedPageNumber) {
-        if (*m_cachedPageNumber == pageNumber)
+    if (slot.pageNumber) {
+        if (*slot.pageNumber == pageNumber)
             return WithPageResult::Ok;
-        clearCachedPage_locked();
+        clearCachedPage(slot);
     }
-    PdfInternal::DocumentHandle document = cachedDocument_locked();
+    PdfInternal::DocumentHandle document = slot.documentHandle();
     pdf_page *page = nullptr;
     if (document) {
         pdfengine::guarded([&page, document, pageNumber](fz_context *ctx) {
@@ -107,44 +208,38 @@ PdfiumWrapper::WithPageResult PdfiumWrapper::cachePage_locked(int pageNumber)
         });
     }
     if (!page) {
-        LOG_WARNING(lcPdfium, "failed to load page {} of {}", pageNumber, m_cachedPath);
+        LOG_WARNING(lcPdfium, "failed to load page {} of {}", pageNumber, slot.path);
         return WithPageResult::PageLoadFailure;
     }
-    m_cachedPage = page;
-    m_cachedPageNumber = pageNumber;
-    LOG_DEBUG(lcPdfium, "caching page {} for {} ({})", pageNumber, m_cachedPath, printable(page));
-    Q_EMIT cachedPageChanged(m_cachedPath, document, pageNumber, page);
+    slot.page = page;
+    slot.pageNumber = pageNumber;
+    LOG_DEBUG(lcPdfium, "caching page {} for {} ({})", pageNumber, slot.path, printable(page));
+    Q_EMIT cachedPageChanged(slot.path, document, pageNumber, page);
     return WithPageResult::Ok;
 }
 
-void PdfiumWrapper::clearCachedPage_locked()
+void PdfiumWrapper::clearCachedPage(CacheSlot &slot)
 {
-    if (!m_cachedPage)
+    if (!slot.page)
         return;
-    LOG_DEBUG(lcPdfium, "evicting page {} for {} ({})", *m_cachedPageNumber, m_cachedPath,
-              printable(m_cachedPage));
-    pdf_page *page = m_cachedPage;
+    LOG_DEBUG(lcPdfium, "evicting page {} for {} ({})", *slot.pageNumber, slot.path,
+              printable(slot.page));
+    pdf_page *page = slot.page;
     pdfengine::guarded([page](fz_context *ctx) { fz_drop_page(ctx, &page->super); });
-    m_cachedPage = nullptr;
-    m_cachedPageNumber.reset();
-    Q_EMIT cachedPageChanged(m_cachedPath, cachedDocument_locked(), -1, nullptr);
+    slot.page = nullptr;
+    slot.pageNumber.reset();
+    Q_EMIT cachedPageChanged(slot.path, slot.documentHandle(), -1, nullptr);
 }
 
-void PdfiumWrapper::clearCachedDocument_locked(const QString &path)
+void PdfiumWrapper::clearCachedDocument(CacheSlot &slot, const QString &path)
 {
-    if (m_cachedPath.isEmpty() || path != m_cachedPath)
+    if (slot.path.isEmpty() || path != slot.path)
         return;
-    LOG_DEBUG(lcPdfium, "clearing cache for {}", m_cachedPath);
-    clearCachedPage_locked();
-    m_cachedPath.clear();
-    m_cachedDocument.reset();
-    m_cachedNeedsPassword = false;
-    m_cachedPassword.clear();
-    Q_EMIT cachedDocumentChanged(m_cachedPath, nullptr);
-}
-
-void PdfiumWrapper::clearCachedDocument(const QString &path)
-{
-    const auto held = lock();
-    clearCachedDocument_locked(path);
+    LOG_DEBUG(lcPdfium, "clearing cache for {}", slot.path);
+    clearCachedPage(slot);
+    slot.path.clear();
+    slot.document.reset();
+    slot.needsPassword = false;
+    slot.password.clear();
+    Q_EMIT cachedDocumentChanged(slot.path, nullptr);
 }
