@@ -25,6 +25,7 @@
 #include "sceneview/smallviewtypes.h"
 #include "settings/settings.h"
 #include "shared/log.h"
+#include "syncinterface/document-sync-interface.h"
 #include "user/featuretoggles.h"
 #include "user/userinfo.h"
 #include "worker/documentworker.h"
@@ -179,6 +180,12 @@ void PlatformApp::setupEngine()
         library()->setClearLeftoverLibrary(true);
         PlatformHelpers::instance()->setValue(PlatformHelpers::Uninstalled, false);
     }
+
+    // The first set-up of sync, from the account the program starts with; later changes of
+    // the account's toggles follow through the connection made at start.
+    if (auto *sync = documentSync())
+        sync->requestProtocol(
+            static_cast<qzsync::ProtocolFlag>(userInfo()->featureToggles()->syncFlag()));
 
     pefm::libs::localization::LanguageSettings *language = m_languageSettings.get();
     connect(language, &pefm::libs::localization::LanguageSettings::languageCodeChanged, this,
