@@ -1,6 +1,7 @@
 #include "entry/exporttask.h"
 
 #include "document-test-support.h"
+#include "failing-file-system.h"
 
 #include "testsupport/category-log.h"
 
@@ -117,14 +118,16 @@ TEST_F(ExportTaskTest, PngFoldersWithFilesGetANumberEmptyOnesAreReused)
 TEST_F(ExportTaskTest, ABundleWithoutItsFilesEndsWithAMessage)
 {
     auto task = makeTask(Type::QzBundle, root() + QStringLiteral("b.qzdoc"));
-    // Nothing on disk; store writes the metadata but no content file exists yet.
+    // The store before the export cannot write the content file, and none was there.
     QFile::remove(document->files().contentPath());
+    fstest::FailingFileSystem fileSystem;
+    fileSystem.fail(fstest::FailingFileSystem::Operation::WriteFile,
+                    QStringLiteral(".content.tmp"));
     QSignalSpy messages(task.get(), &ExportTask::message);
     QSignalSpy finished(task.get(), &Task::finished);
     qztest::CategoryLogCapture log("qz.entry.tasks");
     task->execute();
-    if (QFile::exists(document->files().contentPath()))
-        GTEST_SKIP() << "the store wrote a content file";
+    ASSERT_FALSE(QFile::exists(document->files().contentPath()));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.first().first().toString(), "Unable to export document");
     EXPECT_EQ(finished.count(), 1);
