@@ -8,7 +8,9 @@
 #include "localcloud/testing/server.h"
 
 #include "testsupport/fixtures.h"
+#include "testsupport/private-system-bus.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,8 +50,43 @@ protected:
     XInput x;
 };
 
-// The second program is up and idle before the first one makes anything: it learns of the
-// notebook only from the push that the first one's sync makes the cloud send.
+// A notebook made and drawn in a first program, started after the second one: the second
+// one learns of it only from the push that the first one's sync makes the cloud send, and
+// shows it with its stroke.
+void expectTheNotebookToArrive(XInput &x, const QString &firstHome, const SharedCloud &shared,
+                               RoadSession &second)
+{
+    const QString name = QStringLiteral("Shared notes");
+    QString id;
+    {
+        RoadSession first(x, firstHome, shared);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        id = first.createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(first.open(kFirstCell, name));
+        ASSERT_TRUE(first.drawStroke()) << first.output();
+        ASSERT_TRUE(first.closeDocument()) << first.output();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(second.root(), id) == 1; }, 60000))
+            << "strokes in the second library: " << documentStrokesOnDisk(second.root(), id)
+            << "\n--- first:\n"
+            << first.output() << "\n--- second:\n"
+            << second.output();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+    EXPECT_EQ(metadataOnDisk(second.root(), id).value("visibleName").toString(), name);
+    // The minimal sync that the push asks for.
+    EXPECT_TRUE(second.output().find("entry sync requested, id=; fullSync=false")
+                != std::string::npos);
+    const auto library = second.compareWhenSettled(QStringLiteral("road-sync-arrived.png"), 20000);
+    EXPECT_LT(library.share, 0.01) << library.describe();
+    ASSERT_TRUE(second.open(kFirstCell, name)) << second.output();
+    EXPECT_TRUE(second.showsStroke());
+    ASSERT_TRUE(second.closeDocument());
+    EXPECT_EQ(second.quit(), 0) << second.output();
+}
+
 TEST_F(RoadSync, ANotebookDrawnInOneProgramAppearsWithItsStrokeInTheOther)
 {
     ASSERT_TRUE(x.isReady()) << "no X test extension";
@@ -60,36 +97,46 @@ TEST_F(RoadSync, ANotebookDrawnInOneProgramAppearsWithItsStrokeInTheOther)
                           QStringLiteral("qz.network.document.sync.debug=true"));
     ASSERT_TRUE(second.start());
     ASSERT_TRUE(second.pair());
+    expectTheNotebookToArrive(x, firstHome.path(), *shared, second);
+}
 
-    const QString name = QStringLiteral("Shared notes");
-    QString id;
-    {
-        RoadSession first(x, firstHome.path(), shared);
-        ASSERT_TRUE(first.start());
-        ASSERT_TRUE(first.pair());
-        id = first.createNotebook(name);
-        ASSERT_FALSE(id.isEmpty());
-        ASSERT_TRUE(first.open(kFirstCell, name));
-        ASSERT_TRUE(first.drawStroke()) << first.output();
-        ASSERT_TRUE(first.closeDocument()) << first.output();
-        // Whatever the first program uploads, the second one downloads after the push.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return documentStrokesOnDisk(second.root(), id) == 1; }, 60000))
-            << "strokes in the second library: " << documentStrokesOnDisk(second.root(), id)
-            << "\n--- first:\n"
-            << first.output() << "\n--- second:\n"
-            << second.output();
-        EXPECT_EQ(first.quit(), 0) << first.output();
-    }
-    EXPECT_EQ(metadataOnDisk(second.root(), id).value("visibleName").toString(), name);
-    EXPECT_TRUE(second.output().find("entry sync requested, id=; fullSync=false")
-                != std::string::npos);
-    const auto library = second.compareWhenSettled(QStringLiteral("road-sync-arrived.png"), 20000);
-    EXPECT_LT(library.share, 0.01) << library.describe();
-    ASSERT_TRUE(second.open(kFirstCell, name)) << second.output();
-    EXPECT_TRUE(second.showsStroke());
-    ASSERT_TRUE(second.closeDocument());
-    EXPECT_EQ(second.quit(), 0) << second.output();
+// The same road with the second program syncing through the synchroniser program on a
+// system bus of the test's own, which comes up after the program and is told everything by
+// it.
+TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    qztest::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    RoadSession second(x, secondHome.path(), shared);
+    second.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                          QStringLiteral("qz.network.document.sync.debug=true"));
+    second.setEnvironment(QStringLiteral("SYNC_OUT_OF_PROCESS"), QStringLiteral("1"));
+    second.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.pair());
+
+    // With the settings that tools/run wrote for the second home: where the cloud is.
+    QProcess synchroniser;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       secondHome.path() + QStringLiteral("/xdg_config_home"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    synchroniser.setProcessEnvironment(environment);
+    synchroniser.setProcessChannelMode(QProcess::MergedChannels);
+    synchroniser.start(QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {});
+    ASSERT_TRUE(synchroniser.waitForStarted(10000));
+    // It registers, and the program hands it its token and a full sync.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return synchroniser.readAll().contains("token result received (token)")
+                || second.output().find("running execute, full-sync") != std::string::npos;
+        },
+        20000));
+    expectTheNotebookToArrive(x, firstHome.path(), *shared, second);
+    synchroniser.terminate();
+    synchroniser.waitForFinished(15000);
 }
 
 } // namespace

@@ -25,6 +25,9 @@ pefm::libs::user::AuthTokenResult AuthTokenResultDTO::toResult() const
 
 void registerSynchronizerDbusTypes()
 {
+    // Signals name the list by its alias; the bus library finds a signal's types by the names
+    // the signal gives them.
+    qRegisterMetaType<entry::file::Paths>("entry::file::Paths");
     qDBusRegisterMetaType<qzsync::ProgressStats>();
     qDBusRegisterMetaType<qzsync::ExecuteRequest>();
     qDBusRegisterMetaType<qzsync::Status>();

@@ -11,6 +11,7 @@
 #include "localcloud/testing/server.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/private-system-bus.h"
 
 #include <QDBusMetaType>
 #include <QProcess>
@@ -83,57 +84,17 @@ public:
         static PrivateSystemBus bus;
         return bus;
     }
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QString address() const { return m_address; }
+    bool isRunning() const { return m_bus.isRunning(); }
+    QString address() const { return m_bus.address(); }
 
 private:
     PrivateSystemBus()
     {
-        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        // Anyone may own any name here: the client, not the bus, must tell owners apart.
-        file.write(
-            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_type="method_return"/>
-    <allow send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="signal"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-  </policy>
-</busconfig>
-)");
-        file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) { }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
-    }
-    ~PrivateSystemBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
+        if (m_bus.isRunning())
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toUtf8());
     }
 
-    QTemporaryDir m_folder;
-    QProcess m_daemon;
-    QString m_address;
+    qztest::PrivateSystemBus m_bus;
 };
 
 class SynchronizerProgram : public ::testing::Test
@@ -209,6 +170,8 @@ TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndRetu
     SynchronizerDbus client;
     QSignalSpy statuses(&client, &SynchronizerDbus::syncStatusChanged);
     QSignalSpy fullSyncs(&client, &SynchronizerDbus::requestFullSync);
+    QSignalSpy documents(&client, &SynchronizerDbus::documentFinished);
+    QSignalSpy progress(&client, &SynchronizerDbus::syncProgressChanged);
     ASSERT_TRUE(startProgram());
     // Registered after the client was made: it asks for the token and a full sync.
     ASSERT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
@@ -230,6 +193,13 @@ TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndRetu
         << statuses.last().at(1).toString().toStdString() << "\n"
         << output().toStdString();
     EXPECT_TRUE(output().contains("token result received (token)"));
+    // The uploaded document's end, whose lists of paths travel as (aay), and the run's
+    // progress came over the bus as well; an upload writes nothing here.
+    ASSERT_EQ(documents.count(), 1);
+    EXPECT_EQ(documents.at(0).at(0).value<entry::Id>(),
+              entry::Id("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d"));
+    EXPECT_TRUE(documents.at(0).at(1).value<entry::file::Paths>().empty());
+    EXPECT_GT(progress.count(), 0);
 
     statuses.clear();
     stopProgram();
