@@ -139,4 +139,43 @@ TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
     synchroniser.waitForFinished(15000);
 }
 
+// Trashed with the Delete key in one program, the notebook moves to the trash of the other
+// once the push has told it of the change.
+TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession second(x, secondHome.path(), shared);
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.pair());
+    const QString name = QStringLiteral("Old notes");
+    QString id;
+    {
+        RoadSession first(x, firstHome.path(), shared);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        id = first.createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !metadataOnDisk(second.root(), id).isEmpty(); }, 60000))
+            << second.output();
+        x.click(first.onScreen(kFirstCell));
+        QTest::qWait(600);
+        x.pressKey(XK_Delete);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return parentOnDisk(first.root(), id) == QStringLiteral("trash"); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return parentOnDisk(second.root(), id) == QStringLiteral("trash"); }, 60000))
+            << "parent in the second library: " << parentOnDisk(second.root(), id).toStdString()
+            << "\n"
+            << second.output();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+    x.click(second.onScreen(kTrashFilter));
+    QTest::qWait(1500);
+    const auto trash = second.compareWhenSettled(QStringLiteral("road-sync-trashed.png"), 20000);
+    EXPECT_LT(trash.share, 0.01) << trash.describe();
+    EXPECT_EQ(second.quit(), 0) << second.output();
+}
+
 } // namespace
