@@ -151,9 +151,12 @@ public:
         return closed;
     }
 
-    // Ctrl+W in the library closes the window, and the program ends with it.
+    // Ctrl+W in the library closes the window, and the program ends with it. The window
+    // takes the focus first: another program's window may have had it.
     int quit()
     {
+        m_x.focus(window.id);
+        QTest::qWait(200);
         m_x.pressChord({XK_Control_L}, XK_w);
         m_ended = true;
         return m_program->waitForExit(30000);

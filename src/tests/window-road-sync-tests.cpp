@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <memory>
 #include <optional>
 
 // Last: it brings Xlib's macros.
@@ -176,6 +179,104 @@ TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
     const auto trash = second.compareWhenSettled(QStringLiteral("road-sync-trashed.png"), 20000);
     EXPECT_LT(trash.share, 0.01) << trash.describe();
     EXPECT_EQ(second.quit(), 0) << second.output();
+}
+
+// One page edited in both programs while each is offline (the program held offline as GUI
+// tests hold it): once both have synced again, the page holds both strokes in both
+// libraries. The second one to sync finds the cloud's copy beside its own and merges them.
+TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    const QString name = QStringLiteral("Both sides");
+    QString id;
+    const auto session = [&](const QString &home, bool online) {
+        auto road = std::make_unique<RoadSession>(x, home, shared);
+        road->setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                             QStringLiteral("qz.network.document.sync.debug=true"));
+        if (!online)
+            road->setEnvironment(QStringLiteral("SQUISH_NETWORK_ONLINE"), QStringLiteral("0"));
+        return road;
+    };
+    // Both paired, the notebook made in the first and arrived in the second.
+    {
+        auto second = session(secondHome.path(), true);
+        ASSERT_TRUE(second->start());
+        ASSERT_TRUE(second->pair());
+        auto first = session(firstHome.path(), true);
+        ASSERT_TRUE(first->start());
+        ASSERT_TRUE(first->pair());
+        id = first->createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !metadataOnDisk(second->root(), id).isEmpty(); }, 60000));
+        EXPECT_EQ(first->quit(), 0);
+        EXPECT_EQ(second->quit(), 0);
+    }
+    const auto drawOffline = [&](const QString &home, QPoint from, QPoint to) {
+        auto road = session(home, false);
+        ASSERT_TRUE(road->start());
+        ASSERT_TRUE(road->open(kFirstCell, name));
+        x.drag(road->onScreen(from), road->onScreen(to));
+        QTest::qWait(1500);
+        ASSERT_TRUE(road->closeDocument());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(road->root(), id) == 1; }, 20000));
+        EXPECT_EQ(road->quit(), 0);
+    };
+    drawOffline(firstHome.path(), kRoadStrokeFrom, kRoadStrokeTo);
+    drawOffline(secondHome.path(), QPoint(300, 500), QPoint(700, 560));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Each program syncs once it starts online; a run that ended well is in its log.
+    const auto syncedAfterStart = [&](RoadSession &road) {
+        return QTest::qWaitFor(
+            [&] { return road.output().find("Got sync status: Success") != std::string::npos; },
+            60000);
+    };
+    {
+        auto first = session(firstHome.path(), true);
+        ASSERT_TRUE(first->start());
+        ASSERT_TRUE(syncedAfterStart(*first)) << first->output();
+        EXPECT_EQ(first->quit(), 0);
+    }
+    {
+        auto second = session(secondHome.path(), true);
+        ASSERT_TRUE(second->start());
+        const QString remote = second->root() + QLatin1Char('/') + id;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return documentStrokesOnDisk(second->root(), id) == 2
+                    && QDir(remote).entryList({QStringLiteral("*.remote")}).isEmpty();
+            },
+            60000))
+            << "strokes in the second library: " << documentStrokesOnDisk(second->root(), id)
+            << "\n"
+            << second->output();
+        // The merged page goes up again.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::string out = second->output();
+                const auto first = out.find("Got sync status: Success");
+                return first != std::string::npos
+                    && out.find("Got sync status: Success", first + 1) != std::string::npos;
+            },
+            60000));
+        ASSERT_TRUE(second->open(kFirstCell, name));
+        const auto page = second->compareWhenSettled(QStringLiteral("road-sync-merged.png"));
+        EXPECT_LT(page.share, 0.01) << page.describe();
+        ASSERT_TRUE(second->closeDocument());
+        EXPECT_EQ(second->quit(), 0);
+    }
+    {
+        auto first = session(firstHome.path(), true);
+        ASSERT_TRUE(first->start());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(first->root(), id) == 2; }, 60000))
+            << "strokes in the first library: " << documentStrokesOnDisk(first->root(), id) << "\n"
+            << first->output();
+        EXPECT_EQ(first->quit(), 0);
+    }
 }
 
 } // namespace
