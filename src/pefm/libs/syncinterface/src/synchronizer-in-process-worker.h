@@ -59,4 +59,5 @@ private:
     std::unique_ptr<http::Client> m_client;
     std::unique_ptr<UserIdRelay> m_userIdRelay;
     std::unique_ptr<qzsync::Synchronizer> m_synchronizer;
+    qzsync::ProtocolFlag m_protocolFlag = qzsync::ProtocolFlag::None;
 };

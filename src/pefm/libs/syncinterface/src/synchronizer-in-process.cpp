@@ -174,6 +174,12 @@ void ThreadWorker::stopBatch()
 
 void ThreadWorker::execute(const QString &basePath, const qzsync::ExecuteRequest &request)
 {
+    // The steps of a batch cannot run without the account's protocol.
+    if (m_protocolFlag == qzsync::ProtocolFlag::None) {
+        LOG_WARNING(lcSyncInProcess, "The account has no sync, ignoring sync execute");
+        Q_EMIT m_owner->syncStatusChanged(qzsync::Status::Aborted, QString());
+        return;
+    }
     m_synchronizer->execute(basePath, request);
 }
 
@@ -207,6 +213,13 @@ void ThreadWorker::requestAbortAndCleanup()
 
 void ThreadWorker::setProtocolFlag(qzsync::ProtocolFlag flag)
 {
+    m_protocolFlag = flag;
+    // The account lost sync (at logout, for one): a running batch stops, and the engine keeps
+    // the protocol it runs with, since the batch's steps read it until they end.
+    if (flag == qzsync::ProtocolFlag::None) {
+        m_synchronizer->requestAbortAndCleanup();
+        return;
+    }
     m_synchronizer->setProtocolFlag(uint(flag));
 }
 

@@ -119,4 +119,25 @@ TEST_F(InProcessSync, theProxyMayGoWhileABatchRuns)
     QTest::qWait(200);
 }
 
+// The account's sync goes while a batch runs (logging out empties the account first): the
+// batch is aborted instead of running on without a protocol, which its steps cannot.
+TEST_F(InProcessSync, anAccountThatLosesSyncDuringABatchAbortsIt)
+{
+    signIn();
+    for (int n = 0; n < 30; ++n)
+        writeNotebook(n, 200000);
+    synchronizer = std::make_unique<SynchronizerInProcess>(*manager, userInfo,
+                                                           SynchronizerInProcess::BackendFactory());
+    QSignalSpy statuses(synchronizer.get(), &SynchronizerInProcess::syncStatusChanged);
+    synchronizer->execute(library.path(), qzsync::ExecuteRequest {});
+    ASSERT_TRUE(statuses.wait(10000));
+    userInfo.updateFromData({});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return statuses.last().at(0).value<Status>() != Status::Syncing; }, 30000));
+    EXPECT_EQ(statuses.last().at(0).value<Status>(), Status::Aborted);
+    synchronizer->execute(library.path(), qzsync::ExecuteRequest {});
+    ASSERT_TRUE(statuses.wait(5000));
+    EXPECT_EQ(statuses.last().at(0).value<Status>(), Status::Aborted);
+}
+
 } // namespace
