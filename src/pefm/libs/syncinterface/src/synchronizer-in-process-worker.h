@@ -43,8 +43,9 @@ public:
     void setAvailableDiskSpace(qint64 available);
     void requestAbortAndCleanup();
     void setProtocolFlag(qzsync::ProtocolFlag flag);
-    // Before the thread quits: a running batch ends first.
-    void stopBatch();
+    // Before the thread quits: a running batch ends first, then everything of this thread
+    // goes.
+    void shutDown();
 
     // For tests: the engine, on the Sync Thread.
     qzsync::Synchronizer *synchronizer() const { return m_synchronizer.get(); }
@@ -54,6 +55,9 @@ public Q_SLOTS:
     void setUserId(const QString &id);
 
 private:
+    void stopBatch();
+    void releaseMembers();
+
     SynchronizerInProcess *m_owner;
     std::unique_ptr<http::Manager> m_manager;
     std::unique_ptr<http::Client> m_client;

@@ -69,7 +69,7 @@ SynchronizerInProcess::~SynchronizerInProcess()
 {
     // Queued behind everything posted before, so that each of those calls still runs.
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, thread = m_thread.get()] {
-        worker->stopBatch();
+        worker->shutDown();
         thread->quit();
     });
     m_thread->wait();
@@ -113,11 +113,25 @@ void SynchronizerInProcess::requestAbortAndCleanup()
 
 ThreadWorker::~ThreadWorker()
 {
+    releaseMembers();
+}
+
+void ThreadWorker::releaseMembers()
+{
     // The engine keeps references to the relay and the client, and the client to the manager.
     m_synchronizer.reset();
     m_userIdRelay.reset();
     m_client.reset();
     m_manager.reset();
+}
+
+void ThreadWorker::shutDown()
+{
+    stopBatch();
+    releaseMembers();
+    // What the network stack hands to deleteLater as it goes must go while this thread's
+    // loop still runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void ThreadWorker::init(const SynchronizerInProcess::BackendFactory &backendFactory,
