@@ -31,11 +31,16 @@ inline void silenceLogging()
 }
 
 // Scenes lay out their text, which needs fonts and so a GUI application; it lives as long as
-// the process.
+// the process and is never destroyed. Qt keeps the FreeType data of each thread in a thread
+// storage made on the first text layout, after the application: at exit that storage goes
+// first, and the application's destructor then empties the main thread's storage without the
+// destructor of its slot, so the FreeType data and every face and size it holds would show
+// as leaked at the leak check.
 inline void startGuiApplication(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(*argc, *argv);
+    static QGuiApplication *const application = new QGuiApplication(*argc, *argv);
+    (void)application;
     silenceLogging();
 }
 

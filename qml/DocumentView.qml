@@ -9,6 +9,8 @@ import pefm.libs.library 1.0 as LibraryModule
 // the close button, page forward and back, the page grid and the search, the page error panel
 // over the page and the search highlights. Editing follows `editable`; without it the page is
 // only shown. Hiding the view lets the document go, which lets its last edits be stored.
+// A book also offers its table of contents and its text size; a new text size lays the book
+// out anew, and the view then shows the same place of the same chapter.
 FocusScope {
     id: view
 
@@ -18,6 +20,8 @@ FocusScope {
     property bool showCloseButton: true
     property bool pageOverviewVisible: false
     property bool searchVisible: false
+    property bool contentsVisible: false
+    readonly property bool isBook: !!document && document.fileType === 3
     readonly property int pageCount: document ? document.pageCount : 0
     readonly property string pageId: document && pageCount > 0 ? document.idForPage(pageNumber) : ""
     readonly property alias sceneView: sceneView
@@ -35,9 +39,13 @@ FocusScope {
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
         searchVisible = false
+        contentsVisible = false
+        positionTracker.reset()
+        requestedTextScale = 0
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
                                           (newDocument ? newDocument.pageCount : 1) - 1))
         visible = true
+        loadContents()
         sceneView.forceActiveFocus()
     }
 
@@ -46,8 +54,28 @@ FocusScope {
         visible = false
         pageOverviewVisible = false
         searchVisible = false
+        contentsVisible = false
         pageSelection.pages = []
         document = null
+    }
+
+    function loadContents() {
+        if (isBook)
+            LibraryModule.LibraryController.loadTableOfContents(document.id)
+    }
+
+    // The text scale asked for while the book is laid out anew; 0 when none is.
+    property real requestedTextScale: 0
+    function changeTextScale(step) {
+        if (!isBook || requestedTextScale !== 0)
+            return
+        const scale = Math.round(Math.max(0.5, Math.min(3, epubProperties.textScale + step)) * 100)
+                      / 100
+        if (scale === epubProperties.textScale)
+            return
+        positionTracker.save(pageNumber, pageCount, contents.chapters)
+        requestedTextScale = scale
+        epubProperties.setTextScale(scale)
     }
 
     function showPage(number) {
@@ -141,6 +169,35 @@ FocusScope {
         document: view.visible ? view.document : null
     }
 
+    EpubProperties {
+        id: epubProperties
+        document: view.visible && view.isBook ? view.document : null
+        documentController: LibraryModule.DocumentController
+        // Once the document holds the new layout its worker has queued the new layout of the
+        // book; a table of contents asked for after that comes from the new layout.
+        onLayoutPropertiesChanged: {
+            if (view.requestedTextScale !== 0 && textScale === view.requestedTextScale)
+                Qt.callLater(view.loadContents)
+        }
+    }
+
+    ChapterPositionTracker {
+        id: positionTracker
+    }
+
+    TableOfContentsModel {
+        id: contents
+        document: view.visible ? view.document : null
+        onChaptersChanged: {
+            if (view.requestedTextScale === 0 || epubProperties.textScale !== view.requestedTextScale)
+                return
+            view.requestedTextScale = 0
+            const page = positionTracker.restore(chapters, view.pageCount)
+            if (page >= 0)
+                view.showPage(page)
+        }
+    }
+
     DocumentSearchController {
         id: searchController
         document: view.visible ? view.document : null
@@ -183,6 +240,29 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Values.baseMargin
 
+            Button {
+                objectName: "smallerTextButton"
+                visible: view.isBook
+                enabled: view.requestedTextScale === 0 && epubProperties.textScale > 0.5
+                text: "A\u2212"
+                onClicked: view.changeTextScale(-0.25)
+            }
+            Button {
+                objectName: "largerTextButton"
+                visible: view.isBook
+                enabled: view.requestedTextScale === 0 && epubProperties.textScale < 3
+                text: "A+"
+                onClicked: view.changeTextScale(0.25)
+            }
+            Button {
+                objectName: "contentsButton"
+                visible: view.isBook
+                enabled: contents.count > 0
+                text: qsTr("Contents")
+                checkable: true
+                checked: view.contentsVisible
+                onToggled: view.contentsVisible = checked
+            }
             Button {
                 objectName: "searchButton"
                 text: qsTr("Search")
@@ -394,6 +474,42 @@ FocusScope {
             pageId: view.pageId
             details: sceneView.pageStatusDetails
             fontSize: Values.fontSizeParagraph
+        }
+
+        // The book's chapters over the left of the page; a click shows the chapter's first
+        // page.
+        Rectangle {
+            objectName: "contentsPanel"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: 300 * Values.scale * 2
+            visible: view.contentsVisible
+            color: "white"
+            border.color: "#c0c0c0"
+
+            ListView {
+                id: contentsList
+                anchors.fill: parent
+                anchors.margins: Values.baseMargin
+                clip: true
+                model: contents
+                delegate: ItemDelegate {
+                    required property string name
+                    required property int page
+                    required property int level
+                    width: contentsList.width
+                    leftPadding: Values.baseMargin * (1 + 2 * level)
+                    text: name
+                    font.pixelSize: Values.fontSizeParagraph
+                    font.bold: page === view.pageNumber
+                    onClicked: {
+                        view.showPage(page)
+                        view.contentsVisible = false
+                        sceneView.forceActiveFocus()
+                    }
+                }
+            }
         }
     }
 

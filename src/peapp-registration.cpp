@@ -6,6 +6,7 @@
 #include "importfoldermodel.h"
 #include "log-categories.h"
 #include "pagepickermodel.h"
+#include "tableofcontentsmodel.h"
 
 #include "entry/collection.h"
 #include "entry/document.h"
@@ -16,6 +17,8 @@
 #include "entry/qmlcollectionwrapper.h"
 #include "entry/qmldocumentwrapper.h"
 #include "entry/qmlentrywrapper.h"
+#include "epub/chapterpositiontracker.h"
+#include "epub/epubproperties.h"
 #include "library/documentselection.h"
 #include "library/libraryview-registration.h"
 #include "linkprovider/linkprovider-qt6.h"
@@ -124,6 +127,11 @@ void PeApp::registerQmlTypes()
     registerLibraryViewQmlTypes();
     sceneview::registerViewQmlTypes();
     qmlRegisterType<PagePickerModel>(kUri, 1, 0, "PagePickerModel");
+    // A book's reading view: its table of contents, its text layout and the reader's place
+    // kept by chapter across a new layout.
+    qmlRegisterType<TableOfContentsModel>(kUri, 1, 0, "TableOfContentsModel");
+    qmlRegisterType<pefm::libs::epub::EpubProperties>(kUri, 1, 0, "EpubProperties");
+    qmlRegisterType<pefm::libs::epub::ChapterPositionTracker>(kUri, 1, 0, "ChapterPositionTracker");
     qmlRegisterType<ImportFolderModel>(kUri, 1, 0, "ImportFolderModel");
     // The document view draws with the mouse on these; the pen input module itself only
     // offers what the tablet's own surface needs.

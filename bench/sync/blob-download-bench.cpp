@@ -12,7 +12,7 @@
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
-#include "user/iauthprovider.h"
+#include "token-provider.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -29,20 +29,7 @@ namespace {
 
 constexpr qint64 kBlobSize = 100LL * 1000 * 1000;
 
-class TokenProvider : public pefm::libs::user::IAuthProvider
-{
-public:
-    explicit TokenProvider(QByteArray token) : m_token(std::move(token)) { }
-    pefm::libs::user::AuthTokenResult authToken() override
-    {
-        return pefm::libs::user::AuthToken {m_token};
-    }
-    QString vasselin() override { return {}; }
-    void refreshAuthToken() override { }
-
-private:
-    QByteArray m_token;
-};
+using syncbench::TokenProvider;
 
 struct Setup
 {

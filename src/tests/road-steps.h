@@ -28,20 +28,6 @@ inline QImage roadReference(const char *name)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The window once it looks like the picture (within 1% of its pixels); the last look after
-// the given time otherwise.
-inline QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs)
-{
-    QImage shown;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    do {
-        QTest::qWait(250);
-        shown = grabWindow(window);
-    } while (differingShare(shown, look) >= 0.01 && elapsed.elapsed() < timeoutMs);
-    return shown;
-}
-
 // Types the code into the wizard's field, which has the focus when the wizard shows.
 inline void typeCode(XInput &keyboard, const ShownWindow &window, const QString &code)
 {

@@ -286,9 +286,13 @@ TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
     ASSERT_TRUE(signIn());
     x.click(onScreen(kFirstCell));
     QTest::qWait(500);
+    // Each click once the dialog shows what the last one did: a loaded machine is slow to.
+    QImage before = grabWindow(window);
     press({XK_Control_L}, XK_e);
+    ASSERT_FALSE(waitForChange(window, before).isNull()) << "no export dialog";
+    before = grabWindow(window);
     x.click(onScreen(kHtmlFormat));
-    QTest::qWait(300);
+    ASSERT_FALSE(waitForChange(window, before, 0.0001).isNull()) << "HTML not chosen";
     x.click(onScreen(kExportButton));
     // The notification bar at the foot of the window says what came of it.
     ASSERT_TRUE(QTest::qWaitFor(

@@ -157,9 +157,13 @@ TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
         QStringList others = pages;
         others.removeAt(row.index);
         EXPECT_EQ(others, earlier) << row.name;
-        // The bar names the new page as the one shown.
-        const QImage shown = waitForChange(window, clicked, 0.0001);
-        ASSERT_FALSE(shown.isNull()) << row.name;
+        // The bar names the new page as the one shown, once the page is drawn (a loaded
+        // machine may take a while over its tiles).
+        ASSERT_FALSE(waitForChange(window, clicked, 0.0001).isNull()) << row.name;
+        const QImage reference(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/")
+                               + QLatin1String(row.reference));
+        const QImage shown = windowtest::waitForLook(
+            window, reference.convertToFormat(QImage::Format_RGB32), 10000);
         const auto compared
             = windowtest::compareWithReference(shown, QString::fromLatin1(row.reference));
         EXPECT_LT(compared.share, 0.005) << row.name << ": " << compared.describe();

@@ -1,10 +1,14 @@
 // An EPUB book as a person meets it: a book that pandoc wrote is imported through the import
 // dialog, joins the library under its title with its cover, opens on its first page, turns
 // to the next, finds a word of it by search, keeps a stroke drawn on it and is exported as a
-// PDF of its pages with the stroke. Pictures are committed
-// beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+// PDF of its pages with the stroke; a book with a font of its own, written as EPUB 3 and as
+// EPUB 2, is read from a chapter chosen in its table of contents, at a larger text size that
+// keeps the reader's place in the chapter, and searched to its last page. Pictures are
+// committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -19,16 +23,29 @@ using namespace windowtest;
 const QPoint kNextPageButton(1212, 63);
 const QPoint kBookSearchButton(733, 62);
 const QPoint kCloseButton(58, 63);
+// A book's buttons on the bar: its table of contents and the larger text.
+const QPoint kContentsButton(615, 63);
+const QPoint kLargerTextButton(505, 63);
+// The second chapter's row of the book's table of contents, below the title page's and the
+// first chapter's.
+const QPoint kSecondChapterRow(48, 195);
 // Below the bar and the search header: the page and the desk around it.
 constexpr int kBookPageTop = 140;
+
+const char kBookCss[] = "@font-face { font-family: 'Harbour Mono'; "
+                        "src: url('../fonts/LiberationMono-Bold.ttf'); }\n"
+                        "p { font-family: 'Harbour Mono'; }\n";
+const char kFont[] = "/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf";
 
 const char kMarkdown[] = "---\ntitle: The Harbour Book\nauthor: Ann Author\nlang: en\n---\n\n";
 
 class EpubWindow : public LibraryWindow
 {
 protected:
-    // Two chapters of several pages each, with a cover picture.
-    QString writeBook()
+    // Two chapters of several pages each, with a cover picture, as EPUB 3 or the `format`
+    // pandoc names; a book with `font` also carries a font of its own for its paragraphs, and
+    // a picture in its last chapter.
+    QString writeBook(bool font = false, const char *format = "epub3")
     {
         QByteArray markdown = kMarkdown;
         for (int chapter = 1; chapter <= 2; ++chapter) {
@@ -38,6 +55,8 @@ protected:
                     + QByteArray::number(paragraph) + " of chapter " + QByteArray::number(chapter)
                     + ", while the boats come home.\n\n";
         }
+        if (font)
+            markdown += "![A picture](picture.png)\n\nThe last words of the book.\n";
         QFile source(home.path() + QStringLiteral("/book.md"));
         if (!source.open(QIODevice::WriteOnly) || source.write(markdown) != markdown.size())
             return {};
@@ -46,14 +65,95 @@ protected:
         cover.fill(QColor(40, 90, 160));
         if (!cover.save(home.path() + QStringLiteral("/cover.png")))
             return {};
-        const QString book = home.path() + QStringLiteral("/Harbour.epub");
+        QStringList arguments {"book.md",
+                               "-o",
+                               home.path() + QStringLiteral("/Harbour.epub"),
+                               "--toc",
+                               "--epub-cover-image=cover.png",
+                               "-t",
+                               format};
+        if (font) {
+            QImage picture(200, 120, QImage::Format_RGB32);
+            picture.fill(QColor(200, 60, 40));
+            QFile css(home.path() + QStringLiteral("/book.css"));
+            if (!picture.save(home.path() + QStringLiteral("/picture.png"))
+                || !css.open(QIODevice::WriteOnly)
+                || css.write(kBookCss) != qint64(qstrlen(kBookCss)))
+                return {};
+            css.close();
+            arguments << "--css=book.css" << QStringLiteral("--epub-embed-font=%1").arg(kFont);
+        }
         QProcess pandoc;
         pandoc.setWorkingDirectory(home.path());
-        pandoc.start(QStringLiteral("pandoc"),
-                     {"book.md", "-o", book, "--toc", "--epub-cover-image=cover.png"});
+        pandoc.start(QStringLiteral("pandoc"), arguments);
         if (!pandoc.waitForFinished(60000) || pandoc.exitCode() != 0)
             return {};
-        return book;
+        return arguments.at(2);
+    }
+
+    // Signs in, imports the book through the import dialog and waits until it is stored.
+    bool importBook(bool font = false, const char *format = "epub3")
+    {
+        const QString book = writeBook(font, format);
+        if (book.isEmpty()) {
+            ADD_FAILURE() << "pandoc did not write the book";
+            return false;
+        }
+        if (!signIn())
+            return false;
+        x.click(onScreen(kImportButton));
+        if (waitForChange(window, library).isNull())
+            return false;
+        typeIntoPathField(book);
+        if (!waitForBook()) {
+            ADD_FAILURE() << program->output().toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    // Clicks at `at`, waits until the window differs from `before`, lets it settle and
+    // compares it with the reference `name`: the picture, or null when nothing changed.
+    QImage clickAndCompare(QPoint at, const QImage &before, const QString &name,
+                           int timeoutMs = 10000, int settleMs = 1500)
+    {
+        x.click(onScreen(at));
+        if (waitForChange(window, before, 0.01, timeoutMs).isNull())
+            return {};
+        QTest::qWait(settleMs);
+        const QImage shown = grabWindow(window);
+        const auto compared = compareWithReference(shown, name);
+        EXPECT_LT(compared.share, 0.01) << compared.describe();
+        return shown;
+    }
+
+    // Opens the search over `before`, searches the term and waits until its one hit is tinted
+    // on the page shown, then compares the window with the reference `name`.
+    bool searchAndCompare(const QImage &before, const QString &term, const QString &name)
+    {
+        x.click(onScreen(kBookSearchButton));
+        if (waitForChange(window, before, 0.0005, 10000).isNull()) {
+            ADD_FAILURE() << "the search did not open";
+            return false;
+        }
+        x.type(term);
+        x.pressReturn();
+        QImage hit;
+        if (!QTest::qWaitFor(
+                [&] {
+                    hit = grabWindow(window);
+                    return roadsteps::tintedRows(hit, kBookPageTop).size() == 1;
+                },
+                15000)) {
+            ADD_FAILURE() << term.toStdString() << ": "
+                          << roadsteps::describe(roadsteps::tintedRows(hit, kBookPageTop));
+            return false;
+        }
+        // The page under the tint may still be coming in tiles.
+        QTest::qWait(1500);
+        const auto found = compareWithReference(grabWindow(window), name);
+        EXPECT_LT(found.share, 0.01) << found.describe();
+        return true;
     }
 
     bool waitForBook()
@@ -72,13 +172,7 @@ protected:
 
 TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
 {
-    const QString book = writeBook();
-    ASSERT_FALSE(book.isEmpty()) << "pandoc did not write the book";
-    ASSERT_TRUE(signIn());
-    x.click(onScreen(kImportButton));
-    ASSERT_FALSE(waitForChange(window, library).isNull());
-    typeIntoPathField(book);
-    ASSERT_TRUE(waitForBook()) << program->output().toStdString();
+    ASSERT_TRUE(importBook());
     // The cover comes with the thumbnails, in the background.
     QTest::qWait(3000);
     library = grabWindow(window);
@@ -94,32 +188,13 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
     const auto opened = compareWithReference(first, QStringLiteral("epub-first-page.png"));
     EXPECT_LT(opened.share, 0.01) << opened.describe();
 
-    x.click(onScreen(kNextPageButton));
-    QImage next = waitForChange(window, first, 0.01, 10000);
+    const QImage next
+        = clickAndCompare(kNextPageButton, first, QStringLiteral("epub-next-page.png"));
     ASSERT_FALSE(next.isNull()) << "the page did not turn";
-    QTest::qWait(1500);
-    next = grabWindow(window);
-    const auto turned = compareWithReference(next, QStringLiteral("epub-next-page.png"));
-    EXPECT_LT(turned.share, 0.01) << turned.describe();
 
     // A word of the book's title: the search tints it on the title page shown.
-    x.click(onScreen(kBookSearchButton));
-    const QImage bar = waitForChange(window, next, 0.0005, 10000);
-    ASSERT_FALSE(bar.isNull());
-    x.type(QStringLiteral("harbour"));
-    x.pressReturn();
-    QImage hit;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            hit = grabWindow(window);
-            return roadsteps::tintedRows(hit, kBookPageTop).size() == 1;
-        },
-        10000))
-        << roadsteps::describe(roadsteps::tintedRows(hit, kBookPageTop));
-    QTest::qWait(500);
-    hit = grabWindow(window);
-    const auto found = compareWithReference(hit, QStringLiteral("epub-search.png"));
-    EXPECT_LT(found.share, 0.01) << found.describe();
+    ASSERT_TRUE(
+        searchAndCompare(next, QStringLiteral("harbour"), QStringLiteral("epub-search.png")));
     x.click(onScreen(kBookSearchButton));
     QTest::qWait(1000);
 
@@ -172,5 +247,62 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
         strokes += int(roadsteps::storedStrokeBounds(pages.next()).size());
     EXPECT_EQ(strokes, 1);
 }
+
+// A book with a font of its own: a chapter chosen from its table of contents, the text made
+// larger, which lays the book out anew and keeps the reader in the same place of that
+// chapter, and a word of its last page found by search. The book is shown from the layout
+// its import made; the last page's word is found only where the pages are laid out with the
+// book's own style sheets and font, as they were when the layout was made.
+class EpubVersionWindow : public EpubWindow, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    // The pictures of an EPUB 3 book are "epub-<name>", those of an EPUB 2 book "epub2-<name>".
+    static QString picture(const char *name)
+    {
+        return QLatin1String(GetParam() == std::string("epub3") ? "epub-" : "epub2-")
+            + QLatin1String(name);
+    }
+};
+
+TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsLastPage)
+{
+    ASSERT_TRUE(importBook(true, GetParam()));
+    QTest::qWait(3000);
+    library = grabWindow(window);
+    x.doubleClick(onScreen(kFirstCell));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - The Harbour Book")));
+    QTest::qWait(3000);
+    const QImage opened = grabWindow(window);
+
+    const QImage contents = clickAndCompare(kContentsButton, opened, picture("contents.png"));
+    ASSERT_FALSE(contents.isNull()) << "no table of contents";
+    const QImage chapter = clickAndCompare(kSecondChapterRow, contents, picture("chapter.png"));
+    ASSERT_FALSE(chapter.isNull()) << "the chapter did not show";
+
+    // Two pages into the chapter, then a larger text: the book has more pages, and the view
+    // shows the same share of the chapter in the chapter's new pages.
+    x.click(onScreen(kNextPageButton));
+    QTest::qWait(800);
+    const QImage inChapter = clickAndCompare(kNextPageButton, chapter, picture("in-chapter.png"));
+    ASSERT_FALSE(inChapter.isNull()) << "the page did not turn";
+    const QImage larger
+        = clickAndCompare(kLargerTextButton, inChapter, picture("larger-text.png"), 30000, 3000);
+    ASSERT_FALSE(larger.isNull()) << "the text did not grow";
+
+    ASSERT_TRUE(
+        searchAndCompare(larger, QStringLiteral("last words"), picture("last-page-search.png")));
+
+    // The larger text is the document's own layout now.
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+    const QString root = libraryRoot(home.path());
+    const QString id = storedEntryId(root, QStringLiteral("The Harbour Book"));
+    QFile content(root + QLatin1Char('/') + id + QStringLiteral(".content"));
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(content.readAll()).object().value("textScale").toDouble(),
+              1.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EpubVersionWindow, ::testing::Values("epub3", "epub2"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

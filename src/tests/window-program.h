@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -215,6 +217,20 @@ struct ReferenceComparison
         return ("compare " + actualPath + " with " + referencePath).toStdString();
     }
 };
+
+// The window once it looks like the picture (within 1% of its pixels); the last look after
+// the given time otherwise.
+inline QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs)
+{
+    QImage shown;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        QTest::qWait(250);
+        shown = grabWindow(window);
+    } while (differingShare(shown, look) >= 0.01 && elapsed.elapsed() < timeoutMs);
+    return shown;
+}
 
 // A picture against the committed reference `name` of the tests' data folder. The picture is
 // kept beside the test executable as "corvantine-<name>" for a person to look at;

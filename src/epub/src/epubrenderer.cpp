@@ -84,6 +84,9 @@ bool EPubRenderer::initialize()
     } else if (m_context->layout() == m_layout) {
         LOG_DEBUG(lcDocumentEpub, " -> reusing index!");
         rebuild = false;
+        // The index holds pages, not the style sheets and fonts they were laid out with:
+        // fragments laid out without them fall on other pages than the index says.
+        m_context->loadStyleSheets();
     } else {
         LOG_DEBUG(lcDocumentEpub, " -> incompatible index..");
     }

@@ -147,10 +147,11 @@ TEST_F(EpubFragmentTest, TablesSpansAndAlignment)
     EXPECT_TRUE(text.contains("a \nblock")) << text.toStdString();
     EXPECT_TRUE(text.contains("inline"));
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block.text() == QLatin1String("centred"))
+        if (block.text() == QLatin1String("centred")) {
             EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        else if (block.text().startsWith(QLatin1String("a ")))
+        } else if (block.text().startsWith(QLatin1String("a "))) {
             EXPECT_EQ(int(block.blockFormat().alignment()), int(Qt::AlignJustify));
+        }
     }
     EXPECT_EQ(document->rootFrame()->frameFormat().leftMargin(), 125);
 }

@@ -112,6 +112,35 @@ TEST_F(EpubRendererTest, ShowsABookAndReusesItsIndexOnlyForTheSameLayout)
     }
 }
 
+// The index keeps pages, not the style sheets they were laid out with: a book shown from its
+// index lays its fragments out with the same style sheets, or the text of a page is no longer
+// where the index says (and the end of a chapter not on any page at all).
+TEST_F(EpubRendererTest, ABookShownFromItsIndexKeepsThePagesItWasLaidOutWith)
+{
+    const QString book = zip(Book::simple({chapter(20), chapter(15)}, "p { font-size: 3em; }"));
+    EPubRenderer laidOut;
+    laidOut.setSourcePath(book);
+    ASSERT_TRUE(laidOut.initialize());
+    qztest::CategoryLogCapture log("qz.document.epub", true);
+    EPubRenderer reopened;
+    reopened.setSourcePath(book);
+    ASSERT_TRUE(reopened.initialize());
+    ASSERT_TRUE(logged(log, " -> reusing index!"));
+    ASSERT_EQ(reopened.pageCount(), laidOut.pageCount());
+    const int last = laidOut.pageCount() - 1;
+    for (const char *term : {"paragraph 19", "paragraph 14"}) {
+        for (int page = 0; page <= last; ++page) {
+            EXPECT_EQ(reopened.search(page, QString::fromLatin1(term)).results.size(),
+                      laidOut.search(page, QString::fromLatin1(term)).results.size())
+                << term << " on page " << page;
+        }
+    }
+    EXPECT_EQ(laidOut.search(last, QStringLiteral("paragraph 14")).results.size(), 1);
+    const QSize size(351, 468);
+    EXPECT_TRUE(reopened.renderToImage(last, size, {}, size).image()
+                == laidOut.renderToImage(last, size, {}, size).image());
+}
+
 TEST_F(EpubRendererTest, PrintsTheBookIntoAPdfAndCommitsItsLayout)
 {
     const QString book = zip(Book::simple({chapter(60)}));

@@ -56,6 +56,12 @@ int FailingFileSystem::calls(Operation operation) const
 bool FailingFileSystem::shouldFail(Operation operation, const QString &path)
 {
     ++m_calls[operation];
+    if (const auto parts = m_failingParts.find(operation); parts != m_failingParts.end()) {
+        for (const QString &part : parts->second) {
+            if (path.contains(part))
+                return true;
+        }
+    }
     const auto it = m_failing.find(operation);
     if (it == m_failing.end())
         return false;

@@ -74,8 +74,18 @@ public:
 
     // Fails the operation for paths that end with the suffix (every path when it is empty).
     void fail(Operation operation, const QString &pathSuffix = {});
+    // Fails the operation for paths that hold the text anywhere (a download's temporary
+    // file carries a random tail after its target's name).
+    void failContaining(Operation operation, const QString &part)
+    {
+        m_failingParts[operation].insert(part);
+    }
     // Ends every failure of the operation.
-    void heal(Operation operation) { m_failing.erase(operation); }
+    void heal(Operation operation)
+    {
+        m_failing.erase(operation);
+        m_failingParts.erase(operation);
+    }
     // Files opened at paths that end with the suffix get these faults.
     void setFileFaults(FileFaults faults, const QString &pathSuffix = {});
 
@@ -97,6 +107,7 @@ private:
     bool shouldFail(Operation operation, const QString &path);
 
     std::map<Operation, std::set<QString>> m_failing;
+    std::map<Operation, std::set<QString>> m_failingParts;
     std::map<Operation, int> m_calls;
     FileFaults m_fileFaults;
     std::optional<QString> m_fileFaultSuffix;

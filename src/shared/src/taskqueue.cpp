@@ -47,7 +47,7 @@ void TaskQueue::clearPending()
     }
 }
 
-void TaskQueue::enqueue(std::shared_ptr<Task> task)
+TaskQueue::Pending TaskQueue::makePending(std::shared_ptr<Task> task)
 {
     PESTD_ASSERT(task != nullptr, "null task");
     Pending pending {task, {}, {}};
@@ -55,7 +55,19 @@ void TaskQueue::enqueue(std::shared_ptr<Task> task)
         = connect(task.get(), &Task::failed, this, [this, task] { cleanupTask(task); });
     pending.onFinished
         = connect(task.get(), &Task::finished, this, [this, task] { cleanupTask(task); });
-    m_pending.push_back(std::move(pending));
+    return pending;
+}
+
+void TaskQueue::enqueue(std::shared_ptr<Task> task)
+{
+    m_pending.push_back(makePending(std::move(task)));
+    startPending();
+}
+
+void TaskQueue::enqueueAhead(const std::vector<std::shared_ptr<Task>> &tasks)
+{
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task)
+        m_pending.push_front(makePending(*task));
     startPending();
 }
 
@@ -63,7 +75,7 @@ void TaskQueue::startPending()
 {
     // execute() may end the task at once and re-enter here through the clean-up; the loop
     // re-reads both conditions after every start.
-    while (!m_pending.empty() && runningCount() < m_maxConcurrent) {
+    while (!m_pending.empty() && occupiedPlaces() < m_maxConcurrent) {
         Pending next = std::move(m_pending.front());
         m_pending.pop_front();
         disconnect(next.onFailed);

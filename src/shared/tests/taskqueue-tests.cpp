@@ -49,6 +49,24 @@ TEST(TaskQueue, TasksEndingAtOnceStillRunInArrivalOrder)
     EXPECT_FALSE(queue.isRunningTasks());
 }
 
+TEST(TaskQueue, TasksQueuedAheadRunBeforeTheWaitingOnesInTheirOwnOrder)
+{
+    TaskQueue queue;
+    ProbeOrder order;
+    const auto running = ProbeTask::make(ProbeEnd::Later, {}, &order);
+    const auto waiting = ProbeTask::make(ProbeEnd::Finish, {}, &order);
+    const auto firstAhead = ProbeTask::make(ProbeEnd::Finish, {}, &order);
+    const auto secondAhead = ProbeTask::make(ProbeEnd::Finish, {}, &order);
+    queue.enqueue(running);
+    queue.enqueue(waiting);
+    queue.enqueueAhead({firstAhead, secondAhead});
+    EXPECT_EQ(order, ProbeOrder {running.get()});
+
+    running->finish();
+    EXPECT_EQ(order,
+              (ProbeOrder {running.get(), firstAhead.get(), secondAhead.get(), waiting.get()}));
+}
+
 TEST(TaskQueue, TaskEndingBeforeItStartedLeavesTheQueueUnrun)
 {
     for (const ProbeEnd end : {ProbeEnd::Finish, ProbeEnd::Fail}) {

@@ -26,6 +26,9 @@ public:
 
     // Queues a task and starts what the limit allows.
     virtual void enqueue(std::shared_ptr<Task> task);
+    // Queues the tasks, in their order, ahead of every waiting task, then starts what the
+    // limit allows.
+    void enqueueAhead(const std::vector<std::shared_ptr<Task>> &tasks);
 
     // Drops every queued task, detached from all its subscriptions; running tasks go on.
     void clearPending();
@@ -46,6 +49,11 @@ public:
     // Takes effect at the next enqueue or clean-up; starts nothing by itself.
     void setMaxConcurrent(int maxConcurrent) { m_maxConcurrent = maxConcurrent; }
 
+protected:
+    // The running tasks that take a place against the limit. A subclass may leave out tasks
+    // that only wait for others of the queue, which could not start otherwise.
+    virtual qsizetype occupiedPlaces() const { return runningCount(); }
+
 private:
     struct Pending
     {
@@ -54,6 +62,8 @@ private:
         QMetaObject::Connection onFailed;
         QMetaObject::Connection onFinished;
     };
+
+    Pending makePending(std::shared_ptr<Task> task);
 
     int m_maxConcurrent = 1;
     std::deque<Pending> m_pending;

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace http {
 class Client;
@@ -42,6 +44,13 @@ public:
     void enqueue(std::shared_ptr<Task> task) override;
     // Only the abort wiring: for requests that report no transfer progress.
     void enqueueJob(std::shared_ptr<NetworkJob> job);
+    // A running job that from now on only waits for jobs of its own (an entry session for
+    // its uploads) gives its place up to them: it no longer counts against the limit, and
+    // its children are queued ahead of every waiting job. A parent thus never waits for
+    // children that cannot start, whatever the limit, 1 included.
+    void runChildren(const NetworkJob &parent,
+                     const std::vector<std::shared_ptr<NetworkJob>> &children);
+    void cleanupTask(std::shared_ptr<Task> task) override;
 
     // A running task that is not an aborted network job.
     bool hasActiveJobs() const;
@@ -54,11 +63,17 @@ Q_SIGNALS:
     void aborted();
     void rateLimited(bool limited);
 
+protected:
+    qsizetype occupiedPlaces() const override;
+
 private:
+    void wire(NetworkJob &job);
     void onHostDelayChanged(const QString &host, std::chrono::steady_clock::time_point end);
 
     http::Client *m_client;
     std::uint64_t m_jobCounter = 0;
+    // Running parents that wait for their children; a parent leaves when it ends.
+    std::set<const Task *> m_waitingParents;
 };
 
 } // namespace qzsync

@@ -9,7 +9,9 @@
 #include "state-action/build-local-tree-action.h"
 #include "state-action/build-server-tree-action.h"
 #include "state-action/check-downloads-action.h"
+#include "state-action/gentree/build-server-tree-action.h"
 #include "state-action/gentree/resolve-tree-action.h"
+#include "state-action/gentree/transfers-and-removal.h"
 #include "state-action/resolve-tree-action.h"
 #include "state-action/save-previous-tree-action.h"
 #include "state-action/simple-actions.h"
@@ -66,12 +68,18 @@ std::unique_ptr<StateAction> Synchronizer::createStateAction(SyncContext *contex
             return std::make_unique<gentree::ReadyAction>(args);
         case gentree::State::LoadPreviousTree:
             return std::make_unique<gentree::LoadPreviousTreeAction>(args, userId());
+        case gentree::State::BuildServerTree:
+            return std::make_unique<gentree::BuildServerTreeAction>(args, networkPair(),
+                                                                    jobContext(), *minimalSync());
         case gentree::State::BuildLocalTree:
             return std::make_unique<gentree::BuildLocalTreeAction>(args);
         case gentree::State::ResolveTree:
             return std::make_unique<gentree::ResolveTreeAction>(args);
         case gentree::State::CheckDownloads:
             return std::make_unique<gentree::CheckDownloadsAction>(args);
+        case gentree::State::TransfersAndRemoval:
+            return std::make_unique<gentree::TransfersAndRemovalAction>(
+                args, networkPair(), jobContext(), *batchStartTime(), pendingRequest());
         case gentree::State::SavePreviousTree:
             return std::make_unique<gentree::SavePreviousTreeAction>(
                 args, userId(), loadedMetadata().generation, *batchStartTime());

@@ -1,5 +1,5 @@
-// Whole sync1_5 batches of the engine against the local cloud: two libraries of one account,
-// each with its own device and request client.
+// Whole batches of the engine, of both protocols, against the local cloud: two libraries of
+// one account, each with its own device and request client.
 
 #include "checksum-helpers.h"
 #include "job/cloud-job-fixture.h"
@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -38,14 +39,16 @@ public:
 // One library folder synced by its own engine, as one device of the account.
 struct Device
 {
-    Device(localcloud::testing::PairedDevice paired, const UserIdStub &user) : paired(paired)
+    Device(localcloud::testing::PairedDevice paired, const UserIdStub &user,
+           SyncMode mode = SyncMode::Sync1_5)
+        : paired(paired)
     {
         manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
         auto provider = std::make_unique<httptest::FakeAuthProvider>();
         provider->setToken(paired.userToken);
         manager->setAuthProvider(std::move(provider));
         client = manager->createClient(QZ_HTTP_CALLER);
-        engine = std::make_unique<Synchronizer>(*client, user, SyncMode::Sync1_5);
+        engine = std::make_unique<Synchronizer>(*client, user, mode);
         engine->setProtocolFlag(uint(ProtocolFlag::Full));
         QObject::connect(engine.get(), &Synchronizer::syncStatusChanged,
                          [this](Status status, const QString &detail) {
@@ -138,14 +141,17 @@ protected:
         synctest::CloudJobFixture::TearDown();
     }
 
-    Device &addSecondDevice()
+    Device &addSecondDevice(SyncMode mode = SyncMode::Sync1_5)
     {
         const auto paired = localcloud::testing::pairDevice(
             cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
         EXPECT_FALSE(paired.userToken.isEmpty());
-        second = std::make_unique<Device>(paired, user);
+        second = std::make_unique<Device>(paired, user, mode);
         return *second;
     }
+
+    // The first device syncs with the gentree protocol instead.
+    void useGentree() { first = std::make_unique<Device>(device, user, SyncMode::GenTree); }
 
     // A notebook with its describing files and a few page files.
     static void writeDocument(qztest::TempDir &library, int n, int pages)
@@ -232,5 +238,166 @@ TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
 }
+
+TEST_F(SyncCloudTest, gentreeANewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
+{
+    useGentree();
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, n + 1);
+    const auto written = libraryFiles(first->library.path());
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(gentree::State::TransfersAndRemoval), 1);
+    EXPECT_EQ(first->count(gentree::State::Finished), 1);
+
+    Device &other = addSecondDevice(SyncMode::GenTree);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+
+    // A sync in which nothing changed ends at the resolution.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(gentree::State::TransfersAndRemoval), 0);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(other.count(gentree::State::TransfersAndRemoval), 0);
+    EXPECT_EQ(libraryFiles(first->library.path()), written);
+}
+
+TEST_F(SyncCloudTest, gentreeAnEntryChangedSinceTheBatchListedItStartsANewBatch)
+{
+    useGentree();
+    writeDocument(first->library, 1, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // Another writer changes the entry after the batch listed it and before its session is
+    // opened: the cloud refuses the session's generation with 412, and the next batch lists
+    // the newer entry and sends its own change on top of it.
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(1, 12, 10, QChar(u'0'));
+    bool moved = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (moved || to != State(gentree::State::TransfersAndRemoval))
+            return;
+        moved = true;
+        const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
+        const auto listed = https->get("/gentree/v1/GetEntries?generation=0", bearer);
+        ASSERT_EQ(listed.status, 200);
+        const QJsonObject entry
+            = QJsonDocument::fromJson(listed.body)["payload"]["entries"][0].toObject();
+        auto headers = bearer;
+        headers.append(std::pair<QByteArray, QByteArray>("qz-path", id.toUtf8()));
+        // The entry's own hash is left as it was: only its generation moves on.
+        const QJsonObject session {
+            {"ops",
+             QJsonArray {QJsonObject {
+                 {"hash", ""}, {"op", 2}, {"path", id + "/page-1.qz"}, {"sizeBytes", 0}}}},
+            {"postEntryHash", entry.value("hash")},
+            {"preEntryGeneration", entry.value("generation")},
+            {"uuid", id}};
+        const auto changed = https->send("POST", "/gentree/v1/EntrySession",
+                                         QJsonDocument(session).toJson(), headers);
+        ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    });
+    first->library.writeFile(id + "/page-2.qz", "a new page");
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(first->count(gentree::State::BuildServerTree), 2);
+    EXPECT_EQ(first->count(gentree::State::SavePreviousTree), 1);
+    // The page the other writer removed is gone here too; the new page reached the cloud.
+    const auto files = libraryFiles(first->library.path());
+    EXPECT_EQ(files.count(id + "/page-1.qz"), 0u);
+    EXPECT_EQ(files.count(id + "/page-2.qz"), 1u);
+
+    Device &other = addSecondDevice(SyncMode::GenTree);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), files);
+}
+
+// What holds for whole batches of either protocol.
+class SyncCloudModeTest : public SyncCloudTest, public ::testing::WithParamInterface<SyncMode>
+{
+protected:
+    void SetUp() override
+    {
+        SyncCloudTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        first = std::make_unique<Device>(device, user, GetParam());
+    }
+    State step(sync1_5::State sync15, gentree::State genTree) const
+    {
+        return GetParam() == SyncMode::Sync1_5 ? State(sync15) : State(genTree);
+    }
+};
+
+TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocumentIsUp)
+{
+    for (int n = 1; n <= 5; ++n)
+        writeDocument(first->library, n, 1);
+    Settings settings = first->engine->settings();
+    settings.maxLockCountValue = 2;
+    first->engine->setSettings(settings);
+    ASSERT_EQ(first->engine->settings().maxLockCount(), 2);
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    // Two, two and one document, each batch to its end.
+    EXPECT_EQ(
+        first->count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)), 3);
+    EXPECT_EQ(first->count(step(sync1_5::State::Finished, gentree::State::Finished)), 3);
+
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+TEST_P(SyncCloudModeTest, aDownloadThatCouldNotBeMovedIsRecoveredWholeByTheNextBatch)
+{
+    writeDocument(first->library, 1, 3);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // The second page fails to move into place after the first has moved.
+    Device &other = addSecondDevice(GetParam());
+    fileSystem.failContaining(fstest::FailingFileSystem::Operation::Replace, "page-1.qz");
+    EXPECT_EQ(other.sync(), Status::DiskError) << describe(other);
+    fileSystem.heal(fstest::FailingFileSystem::Operation::Replace);
+    EXPECT_TRUE(QFile::exists(
+        other.library.filePath(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001/page-0.qz"))));
+
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    // And nothing is left to do afterwards.
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(
+        other.count(step(sync1_5::State::TransfersAndRemoval, gentree::State::TransfersAndRemoval)),
+        0);
+}
+
+TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
+{
+    writeDocument(first->library, 1, 1);
+    writeDocument(first->library, 2, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000002");
+    first->library.writeFile(id + ".tombstone", "");
+    for (const QString &name : {id + ".metadata", id + ".content"})
+        ASSERT_TRUE(QFile::remove(first->library.filePath(name)));
+    ASSERT_TRUE(QDir(first->library.filePath(id)).removeRecursively());
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(other.library.path());
+    EXPECT_EQ(files, libraryFiles(first->library.path()));
+    EXPECT_TRUE(std::none_of(files.begin(), files.end(),
+                             [&id](const auto &file) { return file.first.startsWith(id); }));
+    EXPECT_FALSE(files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncCloudModeTest,
+                         ::testing::Values(SyncMode::Sync1_5, SyncMode::GenTree),
+                         [](const ::testing::TestParamInfo<SyncMode> &info) {
+                             return info.param == SyncMode::Sync1_5 ? std::string("sync1_5")
+                                                                    : std::string("gentree");
+                         });
 
 } // namespace cloudsynctest

@@ -81,7 +81,7 @@ void TransfersAndRemovalAction::failOnce(Status status, const std::string &messa
 
 void TransfersAndRemovalAction::recomputeFinal(EntryNode &entry)
 {
-    entry.hash(Location::Final) = computeParentHash(entry, Location::Final, SyncMode::Sync1_5,
+    entry.hash(Location::Final) = computeParentHash(entry, Location::Final, state().mode(),
                                                     m_context->settings().schemaVersion);
 }
 
@@ -281,14 +281,13 @@ TransfersAndRemovalAction::createUploadSchemaJob(EntryNode &entry, const Transfe
     auto job = m_networkWorker.makeJob<UploadSchemaJob>(
         m_jobContext, entry.hash(Location::Final).toHex(), entry.id(), schema);
     const std::weak_ptr<TransfersForEntry> weak = transfers;
-    connect(
-        job.get(), &NetworkJob::jobFailed, this,
-        [this, weak](const NetworkJob::Failure &failure) { onUploadSchemaFailed(failure, weak); });
+    connect(job.get(), &NetworkJob::jobFailed, this,
+            [this, weak](const NetworkJob::Failure &failure) { onUploadJobFailed(failure, weak); });
     EntryNode *node = &entry;
     connect(job.get(), &Task::finished, this, [this, weak, node] {
         node->mark(Marker::SchemaUploaded);
         if (auto set = weak.lock())
-            onUploadSchemaFinished(set);
+            onUploadJobFinished(set);
     });
     if (entry.isMarked(Marker::ForceSchemaUpload)) {
         root().mark(Marker::ForUpload | Marker::Rehash);
@@ -311,8 +310,7 @@ void TransfersAndRemovalAction::addDownloadToTransfer(EntryNode &entry, const Tr
             downloadCachePath(m_basePath), target.toString(),
             QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
         const NodeHash &final = child->hash(Location::Final);
-        auto job = m_networkWorker.makeJob<DownloadBlobJob>(
-            m_jobContext, final.toHex(), path, static_cast<std::uint64_t>(final.size()), tempPath);
+        auto job = makeDownloadJob(final, path, tempPath);
         job->setRecoveredEmptyHash(child->isMarked(Marker::RecoveredEmptyHash));
         connect(job.get(), &NetworkJob::jobFailed, this,
                 [this, transfers](const NetworkJob::Failure &failure) {
@@ -342,20 +340,38 @@ void TransfersAndRemovalAction::addDownloadToTransfer(EntryNode &entry, const Tr
     }
 }
 
-void TransfersAndRemovalAction::onUploadSchemaFinished(const Transfers &transfers)
+std::shared_ptr<DownloadBlobJob>
+TransfersAndRemovalAction::makeDownloadJob(const NodeHash &final, const entry::file::Path &path,
+                                           const QString &tempPath)
 {
-    LOG_DEBUG(lcSynchronizer, " - upload schema completed: {}", transfers->entryId());
+    return m_networkWorker.makeJob<DownloadBlobJob>(
+        m_jobContext, final.toHex(), path, static_cast<std::uint64_t>(final.size()), tempPath);
+}
+
+void TransfersAndRemovalAction::onUploadJobFinished(const Transfers &transfers)
+{
+    LOG_DEBUG(lcSynchronizer, " - upload job completed: {}", transfers->entryId());
     transfers->clearUploadJob();
     maybeTransfersFinished(transfers);
 }
 
-void TransfersAndRemovalAction::onUploadSchemaFailed(
-    const NetworkJob::Failure &failure, const std::weak_ptr<TransfersForEntry> &transfers)
+void TransfersAndRemovalAction::onUploadJobFailed(const NetworkJob::Failure &failure,
+                                                  const std::weak_ptr<TransfersForEntry> &transfers)
 {
     if (!isDone())
         onNetworkJobFailed(failure);
-    if (auto set = transfers.lock())
-        set->clearUploadJob();
+    const Transfers set = transfers.lock();
+    if (!set)
+        return;
+    set->clearUploadJob();
+    // A document whose failure did not roll it back (one the batch does not hold, or one
+    // whose failure ended the whole step) keeps a set that will never complete and would keep
+    // the step waiting: it is rolled back here, so that it stays as the cloud has it.
+    const auto registered = m_transferJobs.constFind(set->entryId());
+    if (registered == m_transferJobs.cend() || registered.value() != set)
+        return;
+    if (EntryNode *entry = root().findEntry(set->entryId()))
+        rollbackEntry(root(), *entry);
 }
 
 void TransfersAndRemovalAction::onDownloadBlobFinished(const Transfers &transfers,
@@ -603,7 +619,8 @@ bool TransfersAndRemovalAction::abortTransfers(const entry::Id &id)
 
 void TransfersAndRemovalAction::abortEntry(EntryNode &entry)
 {
-    if (abortTransfers(entry.id()))
+    // After the step's failure nothing is left to finish.
+    if (abortTransfers(entry.id()) && !isDone())
         maybeAllTransfersFinished();
 }
 

@@ -5,6 +5,7 @@
 // set is done its downloads are moved into place under the library enumeration lock, flushed,
 // and the document is announced. The step ends once no set is left.
 
+#include "node-hash.h"
 #include "state-action/network-action.h"
 #include "transfersforentry.h"
 
@@ -36,26 +37,35 @@ public:
     }
 
 protected:
+    using Transfers = std::shared_ptr<TransfersForEntry>;
+
     void abortEntry(EntryNode &entry) override;
     void onAbort() override;
 
-private:
-    using Transfers = std::shared_ptr<TransfersForEntry>;
+    // What each protocol does differently: the job that carries a document's uploads and
+    // server removals, the download of one file, whether a lost download becomes an upload
+    // and whether a finished set still needs its schema sent again.
+    virtual void addUploadOrServerRemoveToTransfer(EntryNode &entry, const Transfers &transfers);
+    virtual std::shared_ptr<DownloadBlobJob>
+    makeDownloadJob(const NodeHash &final, const entry::file::Path &path, const QString &tempPath);
+    virtual bool registerFileForReupload(const Transfers &transfers,
+                                         const NetworkJob::Failure &failure);
+    virtual bool schemaAdjustmentNecessary(const Transfers &transfers);
 
+    void onUploadJobFinished(const Transfers &transfers);
+    void onUploadJobFailed(const NetworkJob::Failure &failure,
+                           const std::weak_ptr<TransfersForEntry> &transfers);
+    RootNode &root();
+
+private:
     void updateDocumentCount();
-    void addUploadOrServerRemoveToTransfer(EntryNode &entry, const Transfers &transfers);
     std::shared_ptr<class UploadSchemaJob> createUploadSchemaJob(EntryNode &entry,
                                                                  const Transfers &transfers);
     void addDownloadToTransfer(EntryNode &entry, const Transfers &transfers);
-    void onUploadSchemaFinished(const Transfers &transfers);
-    void onUploadSchemaFailed(const NetworkJob::Failure &failure,
-                              const std::weak_ptr<TransfersForEntry> &transfers);
     void onDownloadBlobFinished(const Transfers &transfers,
                                 TransfersForEntry::FinishedDownload download);
     void onDownloadBlobFailed(const Transfers &transfers, const NetworkJob::Failure &failure);
-    bool registerFileForReupload(const Transfers &transfers, const NetworkJob::Failure &failure);
     bool maybeReuploadBlobs(const Transfers &transfers);
-    bool schemaAdjustmentNecessary(const Transfers &transfers);
     void maybeTransfersFinished(const Transfers &transfers);
     bool moveDownloadToTarget(const TransfersForEntry::FinishedDownload &download,
                               const QString &target, QSet<QString> &directories);
@@ -66,7 +76,6 @@ private:
     // A step reports one outcome: a late success or failure is logged and dropped.
     void succeedOnce();
     void failOnce(Status status, const std::string &message);
-    RootNode &root();
 
     qint64 m_batchStartTime;
     const ExecuteRequest *m_pendingRequest;

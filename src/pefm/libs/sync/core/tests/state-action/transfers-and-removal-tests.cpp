@@ -10,6 +10,7 @@
 #include "job/download-schema-job.h"
 #include "root-node.h"
 #include "schema-helpers.h"
+#include "state-action/transfers-step-fixture.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -23,27 +24,9 @@ using namespace qzsync;
 const entry::Id kDoc("3a7c2a1e-8b4d-4c2a-9e1f-5a7b8c9d0e1f");
 const QString kDocText = kDoc.toString();
 
-class TransfersTest : public synctest::CloudJobFixture
+class TransfersTest : public synctest::TransfersStepFixture<TransfersAndRemovalAction>
 {
 protected:
-    void SetUp() override
-    {
-        synctest::CloudJobFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        qRegisterMetaType<qzsync::Status>();
-        locker = std::make_unique<EntryLocker>(
-            EntryLocker::Config {root(), 8, &syncContext.m_tree, false, &syncContext.m_request});
-    }
-    void TearDown() override
-    {
-        action.reset();
-        locker.reset();
-        synctest::CloudJobFixture::TearDown();
-    }
-
-    QString root() const { return dir.path() + "/"; }
-
     // A document with one changed file to upload and one file to download from the cloud.
     EntryNode &prepareDocument(const QByteArray &local, const QByteArray &remote)
     {
@@ -63,29 +46,6 @@ protected:
         EXPECT_TRUE(locker->tryLock(kDoc));
         return entry;
     }
-
-    void run()
-    {
-        action = std::make_unique<TransfersAndRemovalAction>(
-            StateActionArgs {&syncContext, root(), nullptr, *locker, report},
-            NetworkPair {*client, *worker}, JobContext {"sync", 1, 0}, 1234, nullptr);
-        succeeded = std::make_unique<QSignalSpy>(action.get(), &StateAction::actionSucceeded);
-        failed = std::make_unique<QSignalSpy>(action.get(), &StateAction::syncFailed);
-        finished = std::make_unique<QSignalSpy>(action.get(), &StateAction::documentFinished);
-        action->execute();
-        QElapsedTimer clock;
-        clock.start();
-        while (succeeded->isEmpty() && failed->isEmpty() && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-
-    synctest::FakeSyncContext syncContext;
-    std::unique_ptr<EntryLocker> locker;
-    SyncReport report {nullptr, SyncReport::engineConfig()};
-    std::unique_ptr<TransfersAndRemovalAction> action;
-    std::unique_ptr<QSignalSpy> succeeded;
-    std::unique_ptr<QSignalSpy> failed;
-    std::unique_ptr<QSignalSpy> finished;
 };
 
 TEST_F(TransfersTest, aDocumentUploadsItsFilesThenItsSchemaAndTakesItsDownloads)
