@@ -267,3 +267,35 @@ std::map<Kind, Resolver> conflictResolvers()
 }
 
 } // namespace crdtconflictresolver
+
+namespace shell {
+
+namespace {
+
+crdtconflictresolver::Conflict toConflict(const pefm::libs::syncinterface::SyncConflict &conflict)
+{
+    crdtconflictresolver::Conflict converted;
+    converted.choice = static_cast<crdtconflictresolver::Choice>(conflict.choice);
+    converted.entryId = conflict.entryId;
+    converted.localPath = conflict.localPath;
+    converted.remotePath = conflict.remotePath;
+    return converted;
+}
+
+} // namespace
+
+pefm::libs::syncinterface::SyncConflict::Choice
+resolvePageConflict(const pefm::libs::syncinterface::SyncConflict &conflict)
+{
+    return static_cast<pefm::libs::syncinterface::SyncConflict::Choice>(
+        crdtconflictresolver::resolve(toConflict(conflict)));
+}
+
+pefm::libs::syncinterface::SyncConflict::Choice
+resolveContentConflict(const pefm::libs::syncinterface::SyncConflict &conflict)
+{
+    return static_cast<pefm::libs::syncinterface::SyncConflict::Choice>(
+        crdtconflictresolver::content::resolve(toConflict(conflict)));
+}
+
+} // namespace shell

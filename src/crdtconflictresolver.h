@@ -7,6 +7,7 @@
 // merged here: their page maps are CRDTs, and their tags merge by their moments.
 
 #include "entryfile/entry-id.h"
+#include "syncinterface/sync-conflict.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -66,3 +67,11 @@ void convertContentFileToV2(QJsonObject &content, const QString &path);
 std::map<Kind, Resolver> conflictResolvers();
 
 } // namespace crdtconflictresolver
+
+namespace shell {
+// The two resolvers above as the sync interface calls them.
+pefm::libs::syncinterface::SyncConflict::Choice
+resolvePageConflict(const pefm::libs::syncinterface::SyncConflict &conflict);
+pefm::libs::syncinterface::SyncConflict::Choice
+resolveContentConflict(const pefm::libs::syncinterface::SyncConflict &conflict);
+} // namespace shell

@@ -43,6 +43,7 @@
 #include "settings/languagemodels.h"
 #include "settings/settings.h"
 #include "shared/log.h"
+#include "syncinterface/document-sync-interface.h"
 #include "ui/clipboard.h"
 #include "ui/delayedvalue.h"
 #include "ui/documentcover.h"
@@ -183,6 +184,11 @@ void PeApp::registerQmlSingletons()
     qmlRegisterSingletonInstance(kUri, 1, 0, "HandwritingLanguageModel",
                                  m_handwritingLanguageModel.get());
     qmlRegisterSingletonInstance(kUri, 1, 0, "Recognizer", m_recognizer.get());
+    if (auto *sync = documentSync()) {
+        qRegisterMetaType<pefm::libs::syncinterface::ProgressCounts>();
+        qRegisterMetaType<pefm::libs::syncinterface::CheckerStatus>();
+        qmlRegisterSingletonInstance(kUri, 1, 0, "DocumentSync", sync);
+    }
 }
 
 void PeApp::loadFonts()

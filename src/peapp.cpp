@@ -1,7 +1,7 @@
 #include "peapp.h"
 
+#include "crdtconflictresolver.h"
 #include "log-categories.h"
-#include "nosyncinterface.h"
 #include "templateinfolookup.h"
 
 #include "entry/documentcopyhelper.h"
@@ -29,6 +29,8 @@
 #include "settings/settings-storage.h"
 #include "settings/settings.h"
 #include "shared/log.h"
+#include "syncinterface/document-sync-interface.h"
+#include "syncinterface/metadata-resolver.h"
 #include "ui/clipboard.h"
 #include "user/featuretoggles.h"
 #include "user/oauth.h"
@@ -125,8 +127,7 @@ void PeApp::start()
     }
     m_engine->setProperty(PeApp::staticMetaObject.className(), QVariant::fromValue(this));
     createMembers();
-    // The sync interface's protocol, login and logout connections join here once sync
-    // exists; the stand-in has nothing to connect.
+    wireSync();
     setupEngine();
     initializeMembers();
     wireMembers();
@@ -159,7 +160,8 @@ void PeApp::createMembers()
     if (m_syncInterface.isEmpty()) {
         LOG_INFO(lcPeApp, "Creating {}", "SyncInterface");
         m_syncInterface = DependencyWrapper<pefm::libs::logout::LogoutSyncSource>(
-            std::make_unique<NoSyncInterface>());
+            std::make_unique<pefm::libs::syncinterface::DocumentSyncInterface>(
+                *m_library.get(), *m_httpManager.get(), *m_userInfo.get()));
     }
     if (!m_handwritingLanguageModel) {
         LOG_INFO(lcPeApp, "Creating {}", "HandwritingLanguageModel");
@@ -174,10 +176,12 @@ void PeApp::createMembers()
         m_clipboard = DependencyWrapper<Clipboard>(std::move(clipboard));
     }
     createOnce(m_logoutHandler, "LogoutHandler", m_syncInterface.get());
-    // The sync interface is the third participant once it exists; the stand-in keeps no
-    // account data.
+    // The sync interface goes last: it stops the sync and drops the sync state of the
+    // account that the first two have just forgotten.
     m_logoutHandler->addLogout(m_userInfo.get());
     m_logoutHandler->addLogout(m_authentication.get());
+    if (auto *sync = documentSync())
+        m_logoutHandler->addLogout(sync);
     OAuth::loadTestScriptSetting(m_settings.get());
 }
 
@@ -249,8 +253,39 @@ void PeApp::wireMembers()
             &Notifications::checkIfShouldConnect, Qt::QueuedConnection);
     m_libraryReadyConnection = connect(m_library.get(), &pefm::libs::library::Library::readyChanged,
                                        this, &PeApp::onLibraryReady);
-    // The notifications' "connected" and update events go to the sync interface once it
-    // exists.
+    if (auto *sync = documentSync(); sync && !m_notifications.isEmpty()) {
+        connect(m_notifications.get(), &Notifications::connected, sync,
+                &pefm::libs::syncinterface::DocumentSyncInterface::onConnectedNotification);
+        connect(m_notifications.get(), &Notifications::updateNotificationReceived, sync,
+                &pefm::libs::syncinterface::DocumentSyncInterface::onUpdateNotification);
+    }
+}
+
+pefm::libs::syncinterface::DocumentSyncInterface *PeApp::documentSync() const
+{
+    if (m_syncInterface.isEmpty())
+        return nullptr;
+    return qobject_cast<pefm::libs::syncinterface::DocumentSyncInterface *>(m_syncInterface.get());
+}
+
+void PeApp::wireSync()
+{
+    using pefm::libs::syncinterface::DocumentSyncInterface;
+    DocumentSyncInterface *sync = documentSync();
+    if (!sync)
+        return;
+    pefm::libs::user::FeatureToggles *toggles = m_userInfo->featureToggles();
+    connect(toggles, &pefm::libs::user::FeatureToggles::featureChanged, sync, [sync, toggles] {
+        sync->requestProtocol(static_cast<qzsync::ProtocolFlag>(toggles->syncFlag()));
+    });
+    connect(sync, &DocumentSyncInterface::syncProtocolChanged, this, &PeApp::onSyncProtocolChanged);
+    connect(m_authentication.get(), &Authentication::newLoginSuccess, sync,
+            &DocumentSyncInterface::onNewClientRegistration);
+    Authentication *authentication = m_authentication.get();
+    connect(authentication, &Authentication::loggedInChanged, sync, [sync, authentication] {
+        if (!authentication->loggedIn())
+            sync->logout();
+    });
 }
 
 void PeApp::setupEngine()
@@ -260,6 +295,19 @@ void PeApp::setupEngine()
     m_networkClient->setServiceEnvironment(m_settings->serviceEnvironmentString());
     DocumentWorker::setGlobalWorkerSettings(*m_workerSettings.get());
     updateWorkerSettings();
+    if (auto *sync = documentSync()) {
+        using pefm::libs::syncinterface::ConflictResolvers;
+        using pefm::libs::syncinterface::SyncConflict;
+        // The page and content resolvers merge what both copies hold; without them a
+        // conflict would keep only the cloud's copy.
+        ConflictResolvers resolvers;
+        resolvers[SyncConflict::Qz]
+            = [](const SyncConflict &conflict) { return shell::resolvePageConflict(conflict); };
+        resolvers[SyncConflict::Content]
+            = [](const SyncConflict &conflict) { return shell::resolveContentConflict(conflict); };
+        resolvers[SyncConflict::Metadata] = pefm::libs::syncinterface::metadata::resolve;
+        sync->setConflictResolvers(resolvers);
+    }
 }
 
 void PeApp::initializeMembers()
@@ -282,10 +330,12 @@ void PeApp::initializeMembers()
 
 void PeApp::onSyncProtocolChanged()
 {
-    // A full sync is asked for here once the sync interface exists; before the start has
-    // finished a protocol change asks for nothing.
+    // Before the start has finished a protocol change asks for nothing: the library is not
+    // loaded yet, and its readiness asks for the first sync.
     if (!m_started)
         return;
+    if (auto *sync = documentSync())
+        sync->requestSync();
 }
 
 void PeApp::updateWorkerSettings() const
@@ -323,6 +373,8 @@ void PeApp::onLibraryReady(bool ready)
 void PeApp::markAsDestroying()
 {
     m_destroying = true;
+    if (auto *sync = documentSync())
+        sync->resetHelper();
     if (!m_libraryController.isEmpty())
         m_libraryController->cleanupAll();
     if (!m_documentController.isEmpty())

@@ -40,6 +40,9 @@ namespace pefm::libs::logout {
 class LogoutHandler;
 class LogoutSyncSource;
 } // namespace pefm::libs::logout
+namespace pefm::libs::syncinterface {
+class DocumentSyncInterface;
+}
 namespace pefm::libs::library {
 class DocumentImporter;
 class DocumentSelection;
@@ -106,6 +109,8 @@ public:
     {
         return m_syncInterface;
     }
+    // The sync interface, or null while a stand-in without sync holds its place.
+    pefm::libs::syncinterface::DocumentSyncInterface *documentSync() const;
     DependencyWrapper<Clipboard> &clipboard() { return m_clipboard; }
     DependencyWrapper<pefm::libs::logout::LogoutHandler> &logoutHandler()
     {
@@ -142,6 +147,7 @@ protected:
 private:
     void createAccount();
     void createLibrary();
+    void wireSync();
     void updateUserInfoFromToken();
 
     // Declared in the order whose reverse is the order of destruction: the library and its
@@ -158,7 +164,7 @@ private:
     DependencyWrapper<TextColumn> m_textColumn;
     DependencyWrapper<pefm::libs::user::UserInfo> m_userInfo;
     std::unique_ptr<HandwritingLanguageModel> m_handwritingLanguageModel;
-    // Until the sync engine exists, a source that never syncs: the logout sequence needs one.
+    // The sync interface; a test may put a plain sync source in its place.
     DependencyWrapper<pefm::libs::logout::LogoutSyncSource> m_syncInterface;
     DependencyWrapper<Clipboard> m_clipboard;
     DependencyWrapper<pefm::libs::logout::LogoutHandler> m_logoutHandler;

@@ -11,6 +11,7 @@
 #include "logout/logouthandler.h"
 #include "screenshare/clientfacade.h"
 #include "shared/log.h"
+#include "syncinterface/document-sync-interface.h"
 
 #include <QDir>
 
@@ -39,6 +40,9 @@ void PlatformApp::logout()
     // that, or a sync still running would write the library back, or into the folder while
     // it moves.
     logoutHandler()->logout();
+    // The helper goes with the account: the next login sets sync up afresh.
+    if (auto *sync = documentSync())
+        sync->resetHelper();
     removeLibraryWhenSyncStopped();
 }
 

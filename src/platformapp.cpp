@@ -28,6 +28,7 @@
 #include "screenshare/painter.h"
 #include "settings/settings.h"
 #include "shared/log.h"
+#include "syncinterface/document-sync-interface.h"
 #include "user/featuretoggles.h"
 #include "user/userinfo.h"
 #include "worker/documentworker.h"
@@ -206,6 +207,12 @@ void PlatformApp::setupEngine()
         library()->setClearLeftoverLibrary(true);
         PlatformHelpers::instance()->setValue(PlatformHelpers::Uninstalled, false);
     }
+
+    // The first set-up of sync, from the account the program starts with; later changes of
+    // the account's toggles follow through the connection made at start.
+    if (auto *sync = documentSync())
+        sync->requestProtocol(
+            static_cast<qzsync::ProtocolFlag>(userInfo()->featureToggles()->syncFlag()));
 
     pefm::libs::localization::LanguageSettings *language = m_languageSettings.get();
     connect(language, &pefm::libs::localization::LanguageSettings::languageCodeChanged, this,

@@ -15,14 +15,22 @@
 
 namespace windowtest {
 
+// A local cloud that runs already: its port and data folder, as a person passes them to
+// tools/run so that a second home shares the cloud.
+struct SharedCloud
+{
+    int port = 0;
+    QString dataFolder;
+};
+
 class RoadProgram
 {
 public:
-    explicit RoadProgram(const QString &home, const QProcessEnvironment &extra = {})
+    explicit RoadProgram(const QString &home, const QProcessEnvironment &extra = {},
+                         const std::optional<SharedCloud> &cloud = std::nullopt)
         : m_home(home),
           m_run(Launch {QStringLiteral(QZ_TOOLS_RUN),
-                        {QStringLiteral("--build-dir"), QStringLiteral(QZ_BUILD_DIR),
-                         QStringLiteral("--port"), QStringLiteral("0")},
+                        arguments(cloud),
                         true,
                         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")}},
                 home, noBuild(extra))
@@ -51,6 +59,15 @@ public:
     QString output() { return m_run.output(); }
 
 private:
+    static QStringList arguments(const std::optional<SharedCloud> &cloud)
+    {
+        QStringList list {QStringLiteral("--build-dir"), QStringLiteral(QZ_BUILD_DIR),
+                          QStringLiteral("--port"), QString::number(cloud ? cloud->port : 0)};
+        if (cloud)
+            list << QStringLiteral("--cloud-data") << cloud->dataFolder;
+        return list;
+    }
+
     static QProcessEnvironment noBuild(QProcessEnvironment environment)
     {
         environment.insert(QStringLiteral("QZ_RUN_NO_BUILD"), QStringLiteral("1"));

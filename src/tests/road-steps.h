@@ -51,7 +51,9 @@ inline const QPoint kRoadNotificationBar(300, 850);
 class RoadSession
 {
 public:
-    RoadSession(XInput &x, const QString &home) : m_x(x), m_home(home) { }
+    RoadSession(XInput &x, const QString &home, std::optional<SharedCloud> cloud = std::nullopt)
+        : m_x(x), m_home(home), m_cloud(std::move(cloud))
+    { }
     ~RoadSession()
     {
         if (m_program && !m_ended)
@@ -65,7 +67,9 @@ public:
         if (qEnvironmentVariableIsSet("QZ_PROGRAM_LOG_RULES"))
             extra.insert(QStringLiteral("QT_LOGGING_RULES"),
                          qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));
-        m_program = std::make_unique<RoadProgram>(m_home, extra);
+        for (const QString &name : m_environment.keys())
+            extra.insert(name, m_environment.value(name));
+        m_program = std::make_unique<RoadProgram>(m_home, extra, m_cloud);
         const auto shown = m_program->waitForWindow();
         if (!shown) {
             ADD_FAILURE() << "no window\n" << output();
@@ -133,9 +137,12 @@ public:
         return closed;
     }
 
-    // Ctrl+W in the library closes the window, and the program ends with it.
+    // Ctrl+W in the library closes the window, and the program ends with it. The window
+    // takes the focus first: another program's window may have had it.
     int quit()
     {
+        m_x.focus(window.id);
+        QTest::qWait(200);
         m_x.pressChord({XK_Control_L}, XK_w);
         m_ended = true;
         return m_program->waitForExit(30000);
@@ -165,6 +172,11 @@ public:
     }
 
     RoadProgram &program() { return *m_program; }
+    // Variables for the program's environment, set before start.
+    void setEnvironment(const QString &name, const QString &value)
+    {
+        m_environment.insert(name, value);
+    }
     std::string output() { return m_program->output().toStdString(); }
 
     ShownWindow window;
@@ -192,6 +204,8 @@ private:
 
     XInput &m_x;
     QString m_home;
+    std::optional<SharedCloud> m_cloud;
+    QProcessEnvironment m_environment;
     std::unique_ptr<RoadProgram> m_program;
     bool m_ended = false;
 };

@@ -10,6 +10,8 @@ namespace pefm::libs::logout {
 class LogoutSyncSource : public QObject
 {
     Q_OBJECT
+    // Declared here: a notify signal of a base class must take no arguments.
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
 
 public:
     using QObject::QObject;

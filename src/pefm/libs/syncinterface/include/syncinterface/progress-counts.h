@@ -1,0 +1,32 @@
+#pragma once
+
+// The transfer counts QML shows while a sync runs.
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+namespace pefm::libs::syncinterface {
+
+struct ProgressCounts
+{
+    Q_GADGET
+    Q_PROPERTY(int transferred MEMBER transferred)
+    Q_PROPERTY(int scheduled MEMBER scheduled)
+    Q_PROPERTY(double progress MEMBER progress)
+    Q_PROPERTY(QString state MEMBER state)
+
+public:
+    // Documents whose transfers finished, and those scheduled.
+    int transferred = 0;
+    int scheduled = 0;
+    double progress = 0.0;
+    // Empty while no transfer phase runs.
+    QString state;
+
+    friend bool operator==(const ProgressCounts &, const ProgressCounts &) = default;
+};
+
+} // namespace pefm::libs::syncinterface
+
+Q_DECLARE_METATYPE(pefm::libs::syncinterface::ProgressCounts)

@@ -1,0 +1,47 @@
+// The synchroniser program: serves the sync engine as "no.corvantine.sync" at
+// "/Synchronizer" on the system bus (the bus named by DBUS_SYSTEM_BUS_ADDRESS when set), for
+// the program while SYNC_OUT_OF_PROCESS is set. It reads the program's settings (the cloud's
+// address and authority) and ends on SIGTERM or when the bus goes.
+
+#include "synchronizer-service.h"
+
+#include "filesystem/file-system.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("corvantine"));
+    QCoreApplication::setApplicationName(QStringLiteral("desktop"));
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    registerSynchronizerDbusTypes();
+    FileSystem fileSystem;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "synchronizer: no system bus: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    SynchronizerService service;
+    new SynchronizerAdaptor(&service);
+    if (!bus.registerObject(QStringLiteral("/Synchronizer"), &service)) {
+        std::fprintf(stderr, "synchronizer: cannot register /Synchronizer\n");
+        return 1;
+    }
+    if (!bus.registerService(QStringLiteral("no.corvantine.sync"))) {
+        std::fprintf(stderr, "synchronizer: cannot own no.corvantine.sync: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    std::fprintf(stdout, "synchronizer: serving no.corvantine.sync\n");
+    std::fflush(stdout);
+    const int status = QCoreApplication::exec();
+    bus.unregisterService(QStringLiteral("no.corvantine.sync"));
+    return status;
+}

@@ -1,0 +1,250 @@
+#include "syncinterface/checker.h"
+
+#include "syncinterface-log.h"
+#include "syncinterface/document-sync-interface.h"
+
+#include "http/reply.h"
+#include "http/request.h"
+#include "library/library.h"
+#include "shared/log.h"
+#include "user/userinfo.h"
+
+#include <QCoreApplication>
+
+namespace pefm::libs::syncinterface {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("pefm::libs::syncinterface::Checker", text);
+}
+
+CheckerStatus fixedStatus(const char *text, const char *icon)
+{
+    return {tr(text), QString::fromLatin1(icon), QString()};
+}
+
+const char *const kWifiX = "qrc:/ark/icons/wifi_x";
+const char *const kCloudX = "qrc:/ark/icons/cloud_x";
+const char *const kCloudDownload = "qrc:/ark/icons/cloud_download";
+
+CheckerStatus checkingInternetStatus()
+{
+    return fixedStatus("Checking internet connection...", "qrc:/ark/icons/wifi_3");
+}
+CheckerStatus noInternetStatus()
+{
+    return fixedStatus(
+        "Unable to connect to the Internet. \nCheck your network settings and try again.", kWifiX);
+}
+CheckerStatus wifiWithoutInternetStatus()
+{
+    return fixedStatus("You're connected to Wi-Fi, but not the internet.\nCheck your Wi-Fi "
+                       "settings and try again.",
+                       kWifiX);
+}
+CheckerStatus noWifiStatus()
+{
+    return fixedStatus("You're not connected to Wi-Fi", kWifiX);
+}
+CheckerStatus appNotPairedStatus()
+{
+    return fixedStatus("You're not connected to the cloud. Check if your app is paired to a "
+                       "Corvantine account.",
+                       kCloudX);
+}
+CheckerStatus tabletNotPairedStatus()
+{
+    return fixedStatus("You're not connected to the cloud. Check if your paper tablet is paired "
+                       "to a Corvantine account.",
+                       kCloudX);
+}
+CheckerStatus unableToSyncStatus()
+{
+    return fixedStatus("Unable to sync. \nTry restarting if the problem persists", kCloudX);
+}
+CheckerStatus contentNotReadyStatus()
+{
+    return fixedStatus("Your content is not ready. \nTry restarting if the problem persists.",
+                       kCloudX);
+}
+CheckerStatus waitingForSyncStatus()
+{
+    return fixedStatus("Waiting for sync", kCloudDownload);
+}
+CheckerStatus checkingSyncStatus()
+{
+    return fixedStatus("Checking sync...", kCloudDownload);
+}
+CheckerStatus noSyncErrorsStatus()
+{
+    return fixedStatus("No syncing errors found. If you still experience problems, try "
+                       "restarting your device.",
+                       "qrc:/ark/icons/checkmark");
+}
+CheckerStatus notSyncingStatus()
+{
+    return fixedStatus("Not syncing.\nTry restarting if the problem persists", kCloudX);
+}
+
+} // namespace
+
+Checker::Checker(pefm::libs::library::Library &library, DocumentSyncInterface &syncInterface,
+                 std::unique_ptr<http::Client> client, pefm::libs::user::UserInfo &userInfo,
+                 int timeoutMs, int syncingTimeoutMs)
+    : m_library(library),
+      m_syncInterface(syncInterface),
+      m_client(std::move(client)),
+      m_userInfo(userInfo),
+      m_syncingTimeoutMs(syncingTimeoutMs)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(timeoutMs);
+    connect(&m_timer, &QTimer::timeout, this, &Checker::onTimeout);
+    connect(&m_syncInterface, &DocumentSyncInterface::syncStatusChanged, this,
+            &Checker::syncStatusChanged);
+    connect(&m_syncInterface, &DocumentSyncInterface::progressCountsChanged, this,
+            &Checker::updateSyncProgress);
+}
+
+Checker::~Checker()
+{
+    m_timer.stop();
+}
+
+bool Checker::running() const
+{
+    return m_state == CheckInternetConnection || m_state == WaitingForSync || m_state == Syncing;
+}
+
+void Checker::setState(State state, const CheckerStatus &status)
+{
+    if (state == m_state && status == m_status)
+        return;
+    if (state != m_state) {
+        LOG_DEBUG(lcSyncChecker, "Changing state: {}->{}", m_state, state);
+        m_state = state;
+        Q_EMIT stateChanged(state);
+    }
+    if (!(status == m_status)) {
+        m_status = status;
+        LOG_DEBUG(lcSyncChecker, "Setting status text:{:?}, icon:{:?}, detail:{:?}",
+                  status.text.toStdString(), status.icon.toStdString(),
+                  status.detail.toStdString());
+        Q_EMIT statusChanged(status);
+    }
+}
+
+void Checker::fail(const CheckerStatus &status)
+{
+    m_timer.stop();
+    setState(Error, status);
+}
+
+void Checker::startCheck()
+{
+    if (running()) {
+        LOG_WARNING(lcSyncChecker, "start check called when running");
+        return;
+    }
+    m_timer.stop();
+    setState(Idle, CheckerStatus {});
+    if (!m_client->networkAvailable())
+        fail(noWifiStatus());
+    else if (m_userInfo.id().isEmpty())
+        fail(m_onDevice ? tabletNotPairedStatus() : appNotPairedStatus());
+    else if (!m_syncInterface.hasService())
+        fail(unableToSyncStatus());
+    else if (m_library.isReady())
+        checkInternetConnection();
+    else
+        fail(contentNotReadyStatus());
+}
+
+void Checker::checkInternetConnection()
+{
+    setState(CheckInternetConnection, checkingInternetStatus());
+    http::Request request = m_client->createRequest(
+        http::RequestMethod::Get, "/discovery/v1/endpoints", http::AuthMode::None);
+    m_client->send(std::move(request), [this](const http::Reply &reply) {
+        if (!reply.isError()) {
+            LOG_DEBUG(lcSyncChecker, "Got ok reply from internet check:{}",
+                      reply.statusCode().value_or(0));
+            waitForSync();
+            return;
+        }
+        fail(internetUnavailableStatus(m_onDevice, reply.error()));
+    });
+}
+
+CheckerStatus Checker::internetUnavailableStatus(bool onDevice, std::optional<http::Error> error)
+{
+    CheckerStatus status = onDevice ? wifiWithoutInternetStatus() : noInternetStatus();
+    if (!error)
+        return status;
+    if (*error == http::Error::SslCertificateTimeError)
+        status.text = tr("There might be an issue with the date/time information on your device. "
+                         "Please check System time and try again");
+    else if (*error == http::Error::SslHandshakeFailedError)
+        status.text = tr("Unable to establish a secure connection to our servers. Please try "
+                         "again, or connect to a different network");
+    else
+        status.text += QString::fromStdString(
+            fmt::format("({:?})", std::string(http::errorMessage(*error))));
+    return status;
+}
+
+void Checker::waitForSync()
+{
+    setState(WaitingForSync, waitingForSyncStatus());
+    m_progressCounts.reset();
+    if (!m_timer.isActive())
+        m_timer.start();
+    m_syncInterface.requestSync();
+}
+
+void Checker::onTimeout()
+{
+    LOG_DEBUG(lcSyncChecker, "Got timeout in state:{}", m_state);
+    if (m_state == WaitingForSync)
+        fail(unableToSyncStatus());
+    else if (m_state == Syncing)
+        fail(notSyncingStatus());
+}
+
+void Checker::syncStatusChanged(qzsync::Status status, const QString &detail)
+{
+    m_timer.stop();
+    switch (status) {
+    case qzsync::Status::Syncing:
+        setState(Syncing, checkingSyncStatus());
+        // A run that stalls would otherwise hold the check in Syncing for good.
+        m_timer.start(m_syncingTimeoutMs);
+        break;
+    case qzsync::Status::Success:
+        setState(Success, noSyncErrorsStatus());
+        break;
+    default:
+        fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX), detail});
+        break;
+    }
+}
+
+void Checker::updateSyncProgress(const ProgressCounts &progressCounts)
+{
+    if (m_state != Syncing)
+        return;
+    m_progressCounts = progressCounts;
+    CheckerStatus status = checkingSyncStatus();
+    if (progressCounts.scheduled > 0)
+        status.text = tr("%1 (%2 of %3)")
+                          .arg(progressCounts.state)
+                          .arg(progressCounts.transferred)
+                          .arg(progressCounts.scheduled);
+    setState(Syncing, status);
+    // Progress shows the run is alive.
+    m_timer.start(m_syncingTimeoutMs);
+}
+
+} // namespace pefm::libs::syncinterface

@@ -1,0 +1,140 @@
+// The sync check's outcomes: what it refuses before asking the cloud, the words for a cloud
+// it cannot reach, and how it follows every sync run, a stalled one included.
+
+#include "interface-fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace syncinterfacetest;
+using pefm::libs::syncinterface::Checker;
+using pefm::libs::syncinterface::CheckerStatus;
+
+TEST_F(InterfaceTest, aCheckEndsAtOnceWithoutNetworkPairingServiceOrLibrary)
+{
+    struct Row
+    {
+        std::string name;
+        bool online;
+        QString userId;
+        bool onDevice;
+        bool service;
+        QString text;
+    };
+    const std::vector<Row> rows {
+        {"offline", false, "auth0|owner", false, true, "You're not connected to Wi-Fi"},
+        {"app not paired", true, "", false, true,
+         "You're not connected to the cloud. Check if your app is paired to a Corvantine "
+         "account."},
+        {"tablet not paired", true, "", true, true,
+         "You're not connected to the cloud. Check if your paper tablet is paired to a "
+         "Corvantine account."},
+        {"no service", true, "auth0|owner", false, false,
+         "Unable to sync. \nTry restarting if the problem persists"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        sync.reset();
+        library.reset();
+        makeInterface(row.userId);
+        setOnline(row.online);
+        if (row.service)
+            sync->requestProtocol(qzsync::ProtocolFlag::Full);
+        Checker &checker = *sync->checker();
+        checker.setOnDevice(row.onDevice);
+        checker.startCheck();
+        EXPECT_EQ(checker.state(), Checker::Error);
+        EXPECT_TRUE(checker.error());
+        EXPECT_FALSE(checker.running());
+        EXPECT_EQ(checker.status().text, row.text);
+    }
+}
+
+TEST(CheckerWords, anUnreachableCloudIsWordedByItsTransportError)
+{
+    struct Row
+    {
+        std::string name;
+        bool onDevice;
+        std::optional<http::Error> error;
+        QString text;
+    };
+    const QString desktop = QStringLiteral(
+        "Unable to connect to the Internet. \nCheck your network settings and try again.");
+    const std::vector<Row> rows {
+        {"an error status", false, std::nullopt, desktop},
+        {"on a tablet", true, std::nullopt,
+         "You're connected to Wi-Fi, but not the internet.\nCheck your Wi-Fi settings and try "
+         "again."},
+        {"clock", false, http::Error::SslCertificateTimeError,
+         "There might be an issue with the date/time information on your device. Please check "
+         "System time and try again"},
+        {"handshake", false, http::Error::SslHandshakeFailedError,
+         "Unable to establish a secure connection to our servers. Please try again, or connect "
+         "to a different network"},
+        {"other", false, http::Error::HostNotFoundError, desktop + "(\"Host not found error\")"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const CheckerStatus status = Checker::internetUnavailableStatus(row.onDevice, row.error);
+        EXPECT_EQ(status.text, row.text);
+        EXPECT_EQ(status.icon, QStringLiteral("qrc:/ark/icons/wifi_x"));
+    }
+}
+
+// Without a check started, a background run moves the checker along; the same outcome
+// twice is announced once.
+TEST_F(InterfaceTest, theCheckerFollowsEveryRunAndShowsItsProgress)
+{
+    makeInterface();
+    sync->requestProtocol(qzsync::ProtocolFlag::Full);
+    Checker &checker = *sync->checker();
+    QSignalSpy states(&checker, &Checker::stateChanged);
+    QSignalSpy statuses(&checker, &Checker::statusChanged);
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Syncing, {});
+    EXPECT_EQ(checker.state(), Checker::Syncing);
+    EXPECT_EQ(checker.status().text, QStringLiteral("Checking sync..."));
+
+    qzsync::ProgressStats stats;
+    stats.phase = 1;
+    stats.documentCount = 5;
+    stats.documentsFinished = 3;
+    Q_EMIT record.proxy->syncProgressChanged(stats);
+    EXPECT_EQ(checker.status().text, QStringLiteral("Syncing (3 of 5)"));
+
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Success, {});
+    EXPECT_EQ(checker.state(), Checker::Success);
+    const int stateCount = states.count();
+    const int statusCount = statuses.count();
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Success, {});
+    EXPECT_EQ(states.count(), stateCount);
+    EXPECT_EQ(statuses.count(), statusCount);
+
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::CommunicationError,
+                                           QStringLiteral("Network failure: 503"));
+    EXPECT_EQ(checker.state(), Checker::Error);
+    EXPECT_EQ(checker.status().text, QStringLiteral("There was an issue with your last sync"));
+    EXPECT_EQ(checker.status().detail, QStringLiteral("Network failure: 503"));
+}
+
+// A run that reports Syncing and then nothing ends the check with its own words instead of
+// holding it for good.
+TEST_F(InterfaceTest, aRunThatStallsInSyncingEndsTheCheckAfterABoundedWait)
+{
+    makeInterface();
+    sync->requestProtocol(qzsync::ProtocolFlag::Full);
+    Checker checker(*library, *sync, manager->createClient(QZ_HTTP_CALLER), userInfo, 10000, 100);
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Syncing, {});
+    EXPECT_TRUE(checker.running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checker.state() == Checker::Error; }, 2000));
+    EXPECT_EQ(checker.status().text,
+              QStringLiteral("Not syncing.\nTry restarting if the problem persists"));
+}
+
+} // namespace

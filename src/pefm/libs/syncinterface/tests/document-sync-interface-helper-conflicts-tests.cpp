@@ -1,0 +1,215 @@
+// Conflict copies settled by kind, and the sync state file kept only while it names its
+// account.
+
+#include "helper-fixture.h"
+
+#include "syncinterface/metadata-resolver.h"
+
+#include "common.h"
+#include "state-tree.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace syncinterfacetest;
+using pefm::libs::syncinterface::ConflictResolvers;
+using pefm::libs::syncinterface::SyncConflict;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SyncConflictKind, theLocalPathsEndGivesTheKind)
+{
+    const std::vector<std::pair<QString, SyncConflict::Kind>> rows {
+        {"/l/a/p.qz", SyncConflict::Qz},
+        {"/l/a.metadata", SyncConflict::Metadata},
+        {"/l/a/p-metadata.json", SyncConflict::JSON},
+        {"/l/a.content", SyncConflict::Content},
+        {"/l/a.pagedata", SyncConflict::Pagedata},
+        {"/l/a.pdf", SyncConflict::Undefined},
+        {"/l/a.QZ", SyncConflict::Undefined},
+    };
+    for (const auto &[local, kind] : rows) {
+        SyncConflict conflict;
+        conflict.localPath = local;
+        EXPECT_EQ(conflict.kind(), kind) << local.toStdString();
+    }
+}
+
+struct ConflictRow
+{
+    std::string name;
+    // The resolver registered for page files, if any.
+    std::optional<SyncConflict::Choice> answer;
+    QByteArray localAfter;
+    bool remoteStays;
+    // Undecided reloads the entry, whose own store may ask for an upload.
+    std::optional<bool> uploadsAgain;
+};
+
+// A page file changed on both sides: the registered resolver's choice is carried out, and
+// without a resolver the cloud's copy replaces the local file.
+TEST_F(HelperTest, aPageConflictIsCarriedOutAsItsResolverChooses)
+{
+    const std::vector<ConflictRow> rows {
+        {"no resolver", std::nullopt, "theirs", false, false},
+        {"ours", SyncConflict::Ours, "ours", false, true},
+        {"merged into ours", SyncConflict::MergedOurs, "ours", false, true},
+        {"theirs", SyncConflict::Theirs, "theirs", false, false},
+        {"undecided", SyncConflict::None, "ours", true, std::nullopt},
+    };
+    const entry::Id id = writeDocument();
+    makeHelper();
+    const QString relative
+        = id.toString() + QStringLiteral("/5d1e0c3b-2a49-4f87-9e6d-1c2b3a4d5e6f.qz");
+    // The load's own upload request goes first.
+    letTimerFire();
+    for (const ConflictRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(relative, "ours");
+        writeFile(relative + QStringLiteral(".remote"), "theirs");
+        ConflictResolvers resolvers;
+        std::vector<SyncConflict> asked;
+        if (row.answer) {
+            resolvers[SyncConflict::Qz] = [&, answer = *row.answer](const SyncConflict &c) {
+                asked.push_back(c);
+                return answer;
+            };
+        }
+        helper->setConflictResolvers(resolvers);
+        record.executed.clear();
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+        Q_EMIT record.proxy->documentFinished(
+            id, {entry::file::Path(QByteArrayView((relative + ".remote").toUtf8()))}, {});
+        EXPECT_EQ(readAll(path(relative)), row.localAfter);
+        EXPECT_EQ(exists(relative + QStringLiteral(".remote")), row.remoteStays);
+        if (row.answer) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked.front().choice, SyncConflict::Theirs);
+            EXPECT_EQ(asked.front().entryId, id);
+            EXPECT_EQ(asked.front().localPath, library->basePath() + relative);
+        }
+        if (row.localAfter == "theirs") {
+            EXPECT_GE(QFileInfo(path(relative)).lastModified(), before);
+        }
+        letTimerFire();
+        if (row.uploadsAgain) {
+            EXPECT_EQ(!record.executed.empty(), *row.uploadsAgain);
+        }
+        if (row.uploadsAgain.value_or(false)) {
+            EXPECT_TRUE(record.executed.front().request.toSync.contains(id));
+        }
+    }
+}
+
+TEST_F(HelperTest, conflictPathsFromTheLibraryAreTakenRelativeToItsRoot)
+{
+    const entry::Id id = writeDocument();
+    makeHelper();
+    const QString relative = id.toString() + QStringLiteral(".content");
+    writeFile(relative, "ours");
+    writeFile(relative + QStringLiteral(".remote"), "theirs");
+    helper->updateConflictingFiles(id,
+                                   {library->basePath() + relative + QStringLiteral(".remote")});
+    EXPECT_EQ(readAll(path(relative)), QByteArray("theirs"));
+}
+
+// The metadata resolver leaves every proposal but Ours as it is; for Ours the cloud's copy
+// wins only when the local one lay untouched for 50 days and the cloud's is a day newer.
+TEST_F(HelperTest, theMetadataResolverKeepsOursUnlessTheCloudsIsClearlyNewerOfAnOldOne)
+{
+    constexpr qint64 kDay = 86'400'000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    struct Row
+    {
+        std::string name;
+        SyncConflict::Choice proposal;
+        std::optional<qint64> ours;
+        std::optional<qint64> theirs;
+        SyncConflict::Choice expected;
+    };
+    const std::vector<Row> rows {
+        {"theirs stands", SyncConflict::Theirs, now, now, SyncConflict::Theirs},
+        {"none stands", SyncConflict::None, now, now, SyncConflict::None},
+        {"old ours, newer theirs", SyncConflict::Ours, now - 60 * kDay, now - 59 * kDay,
+         SyncConflict::Theirs},
+        {"lead under a day", SyncConflict::Ours, now - 60 * kDay, now - 60 * kDay + kDay - 3600000,
+         SyncConflict::Ours},
+        {"ours not old enough", SyncConflict::Ours, now - 49 * kDay, now, SyncConflict::Ours},
+        {"ours implausible", SyncConflict::Ours, 0, now, SyncConflict::Ours},
+        {"theirs in the future", SyncConflict::Ours, now - 60 * kDay, now + 2 * kDay,
+         SyncConflict::Ours},
+        {"remote missing", SyncConflict::Ours, now - 60 * kDay, std::nullopt, SyncConflict::Ours},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString local = writeFile(
+            QStringLiteral("a.metadata"),
+            QStringLiteral(R"({"lastModified":"%1"})").arg(row.ours.value_or(0)).toUtf8());
+        QFile::remove(local + QStringLiteral(".remote"));
+        if (row.theirs)
+            writeFile(QStringLiteral("a.metadata.remote"),
+                      QStringLiteral(R"({"lastModified":"%1"})").arg(*row.theirs).toUtf8());
+        SyncConflict conflict;
+        conflict.choice = row.proposal;
+        conflict.localPath = local;
+        conflict.remotePath = local + QStringLiteral(".remote");
+        EXPECT_EQ(pefm::libs::syncinterface::metadata::resolve(conflict), row.expected);
+    }
+    SyncConflict content;
+    content.localPath = path(QStringLiteral("a.content"));
+    content.choice = SyncConflict::Ours;
+    EXPECT_EQ(pefm::libs::syncinterface::metadata::resolve(content), SyncConflict::Ours);
+}
+
+// A state file without its account's id cannot tell whose library it describes.
+TEST_F(HelperTest, theStateFileIsKeptOnlyWhenItNamesItsAccount)
+{
+    struct Row
+    {
+        std::string name;
+        std::optional<qint32> version;
+        QByteArray bytes;
+        bool kept;
+    };
+    const std::vector<Row> rows {
+        {"version 8", 8, {}, true},
+        {"version 7", 7, {}, false},
+        {"unreadable", std::nullopt, "not a tree", false},
+        {"missing", std::nullopt, {}, false},
+    };
+    makeHelper();
+    const QString tree = qzsync::treeFilePath(library->basePath());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(tree);
+        if (row.version) {
+            QFile file(tree);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QDataStream stream(&file);
+            qzsync::TreeMetadata metadata;
+            metadata.version = *row.version;
+            metadata.generation = 1;
+            metadata.userId = QStringLiteral("auth0|owner");
+            ASSERT_TRUE(qzsync::saveHeader(metadata, stream).has_value());
+        } else if (!row.bytes.isEmpty()) {
+            writeFile(QStringLiteral(".tree"), row.bytes);
+        }
+        helper->deleteTreeFile();
+        EXPECT_EQ(QFileInfo::exists(tree), row.kept);
+    }
+}
+
+} // namespace

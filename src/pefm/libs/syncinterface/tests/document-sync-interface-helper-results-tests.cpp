@@ -1,0 +1,186 @@
+// What the synchroniser's reports do to the library: statuses to the failure state and its
+// messages, finished documents to reloaded, loaded and purged entries, and an entry whose
+// lock another holder keeps to an update that waits for the next run.
+
+#include "helper-fixture.h"
+
+#include "entry/entry.h"
+#include "entryfile/entry-files.h"
+#include "filesystem/file-locker.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace syncinterfacetest;
+using pefm::libs::syncinterface::DocumentSyncInterfaceHelper;
+using pefm::libs::syncinterface::groupPathsByEntry;
+using pefm::libs::syncinterface::pageIdFromPath;
+using qzsync::Status;
+
+const QString kDoc = QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d");
+const QString kPage = QStringLiteral("5d1e0c3b-2a49-4f87-9e6d-1c2b3a4d5e6f");
+
+entry::file::Path relPath(const QString &text)
+{
+    return entry::file::Path(QByteArrayView(text.toUtf8()));
+}
+
+TEST(SyncPaths, pathsGoToTheirEntryAndPagePathsNameTheirPage)
+{
+    struct Row
+    {
+        QString path;
+        bool grouped;
+        std::optional<QString> page;
+    };
+    const std::vector<Row> rows {
+        {kDoc + ".metadata", true, std::nullopt},
+        {kDoc + "/" + kPage + ".qz", true, kPage},
+        {kDoc + "/" + kPage + "-metadata.json", true, kPage},
+        {kDoc + "/" + kPage + ".qz.remote", true, std::nullopt},
+        {kDoc + ".pdf", true, std::nullopt},
+        {kDoc + "/" + kPage + ".png", true, std::nullopt},
+        // Neither "/" nor ".", and a first part that is no UUID.
+        {kDoc, false, std::nullopt},
+        {"trash.metadata", false, std::nullopt},
+        {"not-a-uuid/" + kPage + ".qz", false, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        const auto grouped = groupPathsByEntry({relPath(row.path)});
+        EXPECT_EQ(grouped.size(), row.grouped ? 1u : 0u);
+        if (row.grouped) {
+            EXPECT_EQ(grouped.begin()->first, entry::Id(kDoc));
+        }
+        EXPECT_EQ(pageIdFromPath(relPath(row.path)), row.page);
+    }
+}
+
+// Aborted shows nothing and marks no failure; every other final status but Success marks
+// one and shows its text when it has one.
+TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsText)
+{
+    struct Row
+    {
+        Status status;
+        QString detail;
+        bool failure;
+        bool shown;
+    };
+    const std::vector<Row> rows {
+        {Status::Success, {}, false, false},
+        {Status::Aborted, "stopped", false, false},
+        {Status::NetworkError, {}, true, false},
+        {Status::CommunicationError, "Network failure: 500", true, true},
+        {Status::UpdateRequired, "update", true, true},
+    };
+    makeHelper();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(fmt::format("{}", row.status));
+        QSignalSpy errors(helper.get(), &DocumentSyncInterfaceHelper::error);
+        QSignalSpy finished(helper.get(), &DocumentSyncInterfaceHelper::finished);
+        QSignalSpy updates(helper.get(), &DocumentSyncInterfaceHelper::updateRequired);
+        helper->onSyncStatusChanged(Status::Syncing, {});
+        EXPECT_TRUE(helper->isSyncing());
+        helper->onSyncStatusChanged(row.status, row.detail);
+        EXPECT_FALSE(helper->isSyncing());
+        EXPECT_EQ(helper->hasFailure(), row.failure);
+        EXPECT_EQ(errors.count(), row.shown ? 1 : 0);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toBool(), row.status == Status::Success);
+        EXPECT_EQ(updates.count(), row.status == Status::UpdateRequired ? 1 : 0);
+        // Aborted keeps no failure text either.
+        EXPECT_EQ(helper->lastFailure(), row.failure ? row.detail : QString());
+        // A new request starts without the old failure.
+        helper->requestEntrySync(entry::Id());
+        EXPECT_FALSE(helper->hasFailure());
+        EXPECT_TRUE(helper->lastFailure().isEmpty());
+        letTimerFire();
+    }
+}
+
+TEST_F(HelperTest, aFinishedDocumentIsReloadedAndLosesItsDirtyMarker)
+{
+    const entry::Id id = writeDocument(QStringLiteral("Before"));
+    makeHelper();
+    const std::shared_ptr<Entry> entry = library->entry(id);
+    ASSERT_TRUE(entry);
+    writeEntry(QStringLiteral("DocumentType"), QStringLiteral("After"), {}, id);
+    const QString dirty = entry::Files(library->basePath(), id).dirtyPath();
+    writeFile(id.toString() + QStringLiteral(".dirty"));
+    ASSERT_TRUE(QFileInfo::exists(dirty));
+    entry->setUploading(true);
+
+    Q_EMIT record.proxy->documentFinished(id, {relPath(id.toString() + ".metadata")}, {});
+    EXPECT_EQ(entry->visibleName(), QStringLiteral("After"));
+    EXPECT_FALSE(QFileInfo::exists(dirty));
+    EXPECT_FALSE(entry->isUploading());
+}
+
+TEST_F(HelperTest, anUnknownEntryIsLoadedAndADeletedOneIsPurged)
+{
+    const entry::Id gone = writeDocument(QStringLiteral("Gone"));
+    makeHelper();
+    const entry::Id arrived(QStringLiteral("2c9e3fa0-9074-4f5c-9c90-914eac2d3e4f"));
+    QSignalSpy loads(library.get(), &pefm::libs::library::Library::requestLoadEntry);
+    Q_EMIT record.proxy->documentFinished(arrived, {relPath(arrived.toString() + ".metadata")}, {});
+    ASSERT_EQ(loads.count(), 1);
+    EXPECT_EQ(loads.at(0).at(0).value<entry::Id>(), arrived);
+
+    ASSERT_TRUE(library->entry(gone));
+    Q_EMIT record.proxy->pathsDeleted(
+        {relPath(gone.toString() + "/" + kPage + ".qz"), relPath(gone.toString() + ".metadata")});
+    EXPECT_FALSE(library->entry(gone));
+}
+
+// Another holder of the entry's lock keeps its files: the update is not applied under it,
+// the entry shows a sync error, and the update is applied once the next run has ended.
+TEST_F(HelperTest, anEntryWhoseLockIsHeldElsewhereIsUpdatedAfterTheNextRun)
+{
+    Entry::setLockTimeouts(std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    const entry::Id id = writeDocument(QStringLiteral("Before"));
+    makeHelper();
+    const std::shared_ptr<Entry> entry = library->entry(id);
+    ASSERT_TRUE(entry);
+    writeEntry(QStringLiteral("DocumentType"), QStringLiteral("After"), {}, id);
+    {
+        FileLocker other(entry::Files::lockFilePath(id));
+        std::unique_lock held(other);
+        Q_EMIT record.proxy->documentFinished(id, {relPath(id.toString() + ".metadata")}, {});
+        EXPECT_EQ(entry->visibleName(), QStringLiteral("Before"));
+        EXPECT_TRUE(entry->hasSyncError());
+        EXPECT_EQ(entry->lockLevel(), 0);
+    }
+    helper->onSyncStatusChanged(Status::Syncing, {});
+    helper->onSyncStatusChanged(Status::Success, {});
+    EXPECT_EQ(entry->visibleName(), QStringLiteral("After"));
+    EXPECT_FALSE(entry->hasSyncError());
+    Entry::setLockTimeouts(std::chrono::milliseconds(1000), std::chrono::milliseconds(30000));
+}
+
+TEST_F(HelperTest, documentProgressMarksTheDirectionOnlyBetweenTheEnds)
+{
+    const entry::Id id = writeDocument();
+    makeHelper();
+    const std::shared_ptr<Entry> entry = library->entry(id);
+    ASSERT_TRUE(entry);
+    Q_EMIT record.proxy->documentProgress(id, 0.5, qzsync::ProgressType::Upload);
+    EXPECT_TRUE(entry->isUploading());
+    Q_EMIT record.proxy->documentProgress(id, 0.5, qzsync::ProgressType::Download);
+    EXPECT_TRUE(entry->isDownloading());
+    EXPECT_TRUE(entry->isUploading());
+    Q_EMIT record.proxy->documentProgress(id, 1.0, qzsync::ProgressType::Download);
+    EXPECT_FALSE(entry->isDownloading());
+    EXPECT_FALSE(entry->isUploading());
+    Q_EMIT record.proxy->entryFailed(id);
+    EXPECT_TRUE(entry->hasSyncError());
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// How the helper merges requests into one pending request, when it hands it over, and what
+// it refuses: before the library is ready, offline, and while suspended.
+
+#include "helper-fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace syncinterfacetest;
+using Locality = pefm::libs::navigation::ISelectiveSync::Locality;
+using pefm::libs::syncinterface::DocumentSyncInterfaceHelper;
+
+const entry::Id kA("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d");
+const entry::Id kB("1b8d2e9f-8f63-4e4b-8b8f-803d9b1c2d3e");
+
+qzsync::ExecuteRequest::IdSet ids(std::initializer_list<entry::Id> list)
+{
+    return qzsync::ExecuteRequest::IdSet(list);
+}
+
+struct RequestRow
+{
+    std::string name;
+    std::function<void(DocumentSyncInterfaceHelper &)> requests;
+    // What the one execute hands over.
+    qzsync::ExecuteRequest::IdSet toSync;
+    qzsync::ExecuteRequest::IdSet toUnarchive;
+    qzsync::ExecuteRequest::IdSet toArchive;
+    bool isLogout = false;
+};
+
+// A burst of requests leads to one execute; a full sync covers every entry request, before
+// or after it.
+TEST_F(HelperTest, aBurstOfRequestsIsHandedOverOnceAsTheirMerge)
+{
+    const std::vector<RequestRow> rows {
+        {"entry then full",
+         [](auto &h) {
+             h.requestEntrySync(kA);
+             h.requestSync();
+         },
+         {},
+         {},
+         {}},
+        {"full then entry",
+         [](auto &h) {
+             h.requestSync();
+             h.requestEntrySync(kA);
+         },
+         {},
+         {},
+         {}},
+        {"two entries and a repeat",
+         [](auto &h) {
+             h.requestEntrySync(kB);
+             h.requestEntrySync(kA);
+             h.requestEntrySync(kB);
+         },
+         ids({kA, kB}),
+         {},
+         {}},
+        {"an archive",
+         [](auto &h) { h.requestEntryLocality(kA, Locality::RemoteOnly); },
+         ids({kA}),
+         {},
+         ids({kA})},
+        {"a retrieve",
+         [](auto &h) { h.requestEntryLocality(kA, Locality::Synced); },
+         ids({kA}),
+         ids({kA}),
+         {}},
+        {"an archive cancelled by a retrieve",
+         [](auto &h) {
+             h.requestEntryLocality(kA, Locality::RemoteOnly);
+             h.requestEntryLocality(kA, Locality::Synced);
+         },
+         ids({kA}),
+         {},
+         {}},
+        {"a locality it does not handle",
+         [](auto &h) { h.requestEntryLocality(kA, Locality::Cached); },
+         {},
+         {},
+         {}},
+        {"logout", [](auto &h) { h.requestLogoutSync(); }, {}, {}, {}, true},
+    };
+    makeHelper();
+    for (const RequestRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        record.executed.clear();
+        row.requests(*helper);
+        letTimerFire();
+        if (row.name == "a locality it does not handle") {
+            EXPECT_TRUE(record.executed.empty());
+            continue;
+        }
+        ASSERT_EQ(record.executed.size(), 1u);
+        const qzsync::ExecuteRequest &handed = record.executed.front().request;
+        EXPECT_EQ(record.executed.front().basePath, library->basePath());
+        EXPECT_EQ(handed.toSync, row.toSync);
+        EXPECT_EQ(handed.toUnarchive, row.toUnarchive);
+        EXPECT_EQ(handed.toArchive, row.toArchive);
+        EXPECT_EQ(handed.isLogout, row.isLogout);
+        // Nothing of it stays for the next execute.
+        EXPECT_TRUE(helper->pendingRequest().toSync.empty());
+        EXPECT_FALSE(helper->isFullSyncPending());
+    }
+}
+
+TEST_F(HelperTest, aFullSyncRequestShortensTheEntryDelayButAnEntryRequestKeepsTheFullOne)
+{
+    makeHelper();
+    helper->requestEntrySync(kA);
+    QTest::qWait(40);
+    helper->requestSync();
+    // 10 ms after the full request, well before the entry request's 100 ms are up.
+    QTest::qWait(40);
+    EXPECT_EQ(record.executed.size(), 1u);
+
+    record.executed.clear();
+    helper->requestSync();
+    helper->requestEntrySync(kA);
+    QTest::qWait(40);
+    ASSERT_EQ(record.executed.size(), 1u);
+    EXPECT_TRUE(record.executed.front().request.toSync.empty());
+}
+
+TEST_F(HelperTest, beforeTheLibraryIsReadyOnlyEntryRequestsAreKept)
+{
+    makeHelper(false);
+    helper->requestSync();
+    helper->requestLogoutSync();
+    EXPECT_FALSE(helper->isExecutePending());
+    EXPECT_FALSE(helper->isFullSyncPending());
+    EXPECT_FALSE(helper->pendingRequest().isLogout);
+    helper->requestEntrySync(kA);
+    EXPECT_TRUE(helper->isExecutePending());
+    EXPECT_EQ(helper->pendingRequest().toSync, ids({kA}));
+}
+
+// Offline, archive and retrieve requests are dropped with one message; the rest waits.
+TEST_F(HelperTest, offlineLocalityRequestsAreAbortedWithOneMessageAndOtherRequestsWait)
+{
+    struct Row
+    {
+        std::string name;
+        std::vector<std::pair<entry::Id, Locality>> localities;
+        QString message;
+    };
+    const std::vector<Row> rows {
+        {"archive", {{kA, Locality::RemoteOnly}}, "Unable to archive without Wi-Fi connection"},
+        {"retrieve", {{kA, Locality::Synced}}, "Unable to retrieve without Wi-Fi connection"},
+        {"both",
+         {{kA, Locality::RemoteOnly}, {kB, Locality::Synced}},
+         "Unable to archive/retrieve without Wi-Fi connection"},
+        {"entries only", {}, {}},
+    };
+    makeHelper();
+    setOnline(false);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy errors(helper.get(), &DocumentSyncInterfaceHelper::error);
+        QSignalSpy aborted(helper.get(), &DocumentSyncInterfaceHelper::localityRequestAborted);
+        helper->requestEntrySync(kB);
+        for (const auto &[id, locality] : row.localities)
+            helper->requestEntryLocality(id, locality);
+        letTimerFire();
+        EXPECT_TRUE(record.executed.empty());
+        EXPECT_EQ(aborted.count(), static_cast<int>(row.localities.size()));
+        if (row.message.isEmpty()) {
+            EXPECT_EQ(errors.count(), 0);
+        } else {
+            ASSERT_EQ(errors.count(), 1);
+            EXPECT_EQ(errors.at(0).at(0).toString(), row.message);
+        }
+        EXPECT_TRUE(helper->pendingRequest().toArchive.empty());
+        EXPECT_TRUE(helper->pendingRequest().toUnarchive.empty());
+        EXPECT_TRUE(helper->pendingRequest().toSync.contains(kB));
+    }
+    // Going offline aborted the synchroniser's run.
+    EXPECT_GE(record.aborts, 1);
+    EXPECT_EQ(record.network.back(), false);
+}
+
+TEST_F(HelperTest, aSuspendedHelperKeepsItsRequestsUntilTheNextOneAfterResume)
+{
+    makeHelper();
+    helper->suspend();
+    EXPECT_EQ(record.aborts, 1);
+    helper->requestEntrySync(kA);
+    letTimerFire();
+    EXPECT_TRUE(record.executed.empty());
+    helper->resume();
+    letTimerFire();
+    EXPECT_TRUE(record.executed.empty());
+    helper->requestEntrySync(kB);
+    letTimerFire();
+    ASSERT_EQ(record.executed.size(), 1u);
+    EXPECT_EQ(record.executed.front().request.toSync, ids({kA, kB}));
+}
+
+// The free space goes to the synchroniser when it changes and again before every execute.
+TEST_F(HelperTest, theFreeSpaceIsRelayedOnChangeAndBeforeEveryExecute)
+{
+    makeHelper();
+    helper->setAvailableDiskSpace(5000);
+    helper->setAvailableDiskSpace(5000);
+    EXPECT_EQ(record.diskSpace, std::vector<qint64> {5000});
+    helper->requestSync();
+    letTimerFire();
+    EXPECT_EQ(record.diskSpace, (std::vector<qint64> {5000, 5000}));
+}
+
+TEST_F(HelperTest, aReconnectAsksForAMinimalSyncWithinTwoHoursOfASuccessElseForAFullOne)
+{
+    using Clock = DocumentSyncInterfaceHelper::Clock;
+    struct Row
+    {
+        std::string name;
+        std::optional<Clock::duration> sinceSuccess;
+        bool minimal;
+    };
+    const std::vector<Row> rows {
+        {"an hour after", std::chrono::hours(1), true},
+        {"three hours after", std::chrono::hours(3), false},
+        {"after a failure", std::nullopt, false},
+    };
+    makeHelper();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        record.executed.clear();
+        helper->setLastSuccessfulSync(
+            row.sinceSuccess ? std::optional(Clock::now() - *row.sinceSuccess) : std::nullopt);
+        helper->onConnectedNotification();
+        letTimerFire();
+        ASSERT_EQ(record.executed.size(), 1u);
+        EXPECT_EQ(record.executed.front().request.toSync,
+                  row.minimal ? ids({entry::Id()}) : ids({}));
+    }
+}
+
+// The synchroniser's own asks: a full sync with the current token first, whatever that
+// token is, and a new token from the GUI side's manager.
+TEST_F(HelperTest, aReappearedSynchroniserGetsTheCurrentTokenBeforeItsFullSync)
+{
+    makeHelper();
+    authProvider->setError(pefm::libs::user::AuthTokenError::Type::Expired, "expired");
+    record.tokens.clear();
+    Q_EMIT record.proxy->requestFullSync();
+    ASSERT_EQ(record.tokens.size(), 1u);
+    EXPECT_FALSE(record.tokens.front().has_value());
+    EXPECT_TRUE(record.executed.empty());
+    letTimerFire();
+    ASSERT_EQ(record.executed.size(), 1u);
+    EXPECT_TRUE(record.executed.front().request.toSync.empty());
+
+    authProvider->setToken("token-2");
+    authProvider->announce();
+    ASSERT_EQ(record.tokens.size(), 2u);
+    EXPECT_EQ(record.tokens.back().unwrap_as().value, QByteArray("token-2"));
+}
+
+TEST_F(HelperTest, theLibrarysLockContestReachesTheSynchroniserOnTheContestingThread)
+{
+    makeHelper();
+    std::thread contender([&] { Q_EMIT library->entryLockContested(kA); });
+    contender.join();
+    EXPECT_EQ(record.released, std::vector<entry::Id> {kA});
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// The D-Bus client against the project's synchroniser program on a bus of the test's own:
+// the wire's signatures, a whole sync of a library through the program, the program's
+// departure and return, a token refused to an owner of the name that runs as another user,
+// and a failure shown instead of silence without a bus.
+
+#include "syncinterface/synchronizer-dbus-types.h"
+#include "syncinterface/synchronizer-dbus.h"
+
+#include "localcloud/testing/https-client.h"
+#include "localcloud/testing/pairing.h"
+#include "localcloud/testing/server.h"
+#include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/private-system-bus.h"
+
+#include <QDBusMetaType>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using qzsync::Status;
+
+template<typename T>
+QString signatureOf()
+{
+    return QString::fromLatin1(QDBusMetaType::typeToSignature(QMetaType::fromType<T>()));
+}
+
+TEST(SynchronizerWire, everyValueTravelsInItsSignature)
+{
+    registerSynchronizerDbusTypes();
+    const std::vector<std::pair<QString, QString>> rows {
+        {signatureOf<entry::Id>(), "(ay)"},
+        {signatureOf<entry::file::Path>(), "(ay)"},
+        {signatureOf<entry::file::Paths>(), "(aay)"},
+        {signatureOf<qzsync::Status>(), "(i)"},
+        {signatureOf<qzsync::ProgressType>(), "(i)"},
+        {signatureOf<qzsync::ProgressStats>(), "(iidiibi)"},
+        {signatureOf<qzsync::ExecuteRequest>(), "(asasasb)"},
+        {signatureOf<pefm::libs::user::AuthTokenError>(), "((i)s)"},
+        {signatureOf<AuthTokenResultDTO>(), "(bay((i)s))"},
+    };
+    for (const auto &[actual, expected] : rows)
+        EXPECT_EQ(actual, expected);
+}
+
+TEST(SynchronizerWire, aTokenResultKeepsOnlyItsOwnSideThroughTheBusForm)
+{
+    using pefm::libs::user::AuthTokenError;
+    const pefm::libs::user::AuthTokenResult token = pefm::libs::user::AuthToken {"abc"};
+    const AuthTokenResultDTO withToken = AuthTokenResultDTO::fromResult(token);
+    EXPECT_TRUE(withToken.hasToken);
+    EXPECT_EQ(withToken.tokenBytes, QByteArray("abc"));
+    EXPECT_EQ(int(withToken.tokenError.type), 0);
+    EXPECT_EQ(withToken.toResult(), token);
+
+    const pefm::libs::user::AuthTokenResult error
+        = pestd::make_unexpected(AuthTokenError {AuthTokenError::Type::Unavailable, "gone"});
+    const AuthTokenResultDTO withError = AuthTokenResultDTO::fromResult(error);
+    EXPECT_FALSE(withError.hasToken);
+    EXPECT_TRUE(withError.tokenBytes.isEmpty());
+    EXPECT_EQ(withError.toResult(), error);
+}
+
+// One system bus for the whole run: the bus library connects to it once per process.
+class PrivateSystemBus
+{
+public:
+    static PrivateSystemBus &instance()
+    {
+        static PrivateSystemBus bus;
+        return bus;
+    }
+    bool isRunning() const { return m_bus.isRunning(); }
+    QString address() const { return m_bus.address(); }
+
+private:
+    PrivateSystemBus()
+    {
+        if (m_bus.isRunning())
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toUtf8());
+    }
+
+    qztest::PrivateSystemBus m_bus;
+};
+
+class SynchronizerProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PrivateSystemBus::instance().isRunning());
+        ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+        https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
+                                                                   cloud.sslConfiguration());
+        device = localcloud::testing::pairDevice(
+            cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ASSERT_FALSE(device.userToken.isEmpty());
+        // The program reads the desktop program's settings: where the cloud is.
+        QSettings settings(config.path() + QStringLiteral("/corvantine/desktop.conf"),
+                           QSettings::IniFormat);
+        settings.setValue("ServiceEnvironment", "Localhost");
+        settings.setValue("Network/LocalhostAddress",
+                          QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
+        settings.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+    }
+    void TearDown() override { stopProgram(); }
+
+    // The synchroniser program, as another user when a user id is given.
+    bool startProgram(std::optional<int> asUser = std::nullopt)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           PrivateSystemBus::instance().address());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        if (asUser) {
+            const QString id = QString::number(*asUser);
+            program.start(QStringLiteral("setpriv"),
+                          {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                           QStringLiteral("--clear-groups"),
+                           QStringLiteral(QZ_SYNCHRONIZER_PROGRAM)});
+        } else {
+            program.start(QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {});
+        }
+        return QTest::qWaitFor([&] { return output().contains("serving no.corvantine.sync"); },
+                               10000);
+    }
+    void stopProgram()
+    {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        program.terminate();
+        if (!program.waitForFinished(15000)) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+    QString output()
+    {
+        m_output += QString::fromUtf8(program.readAll());
+        return m_output;
+    }
+
+    localcloud::testing::Server cloud;
+    std::unique_ptr<localcloud::testing::HttpsClient> https;
+    localcloud::testing::PairedDevice device;
+    qztest::TempDir config;
+    qztest::TempDir library;
+    QProcess program;
+    QString m_output;
+};
+
+TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndReturnAreSeen)
+{
+    SynchronizerDbus client;
+    QSignalSpy statuses(&client, &SynchronizerDbus::syncStatusChanged);
+    QSignalSpy fullSyncs(&client, &SynchronizerDbus::requestFullSync);
+    QSignalSpy documents(&client, &SynchronizerDbus::documentFinished);
+    QSignalSpy progress(&client, &SynchronizerDbus::syncProgressChanged);
+    ASSERT_TRUE(startProgram());
+    // Registered after the client was made: it asks for the token and a full sync.
+    ASSERT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
+    library.writeFile(QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d.metadata"),
+                      R"({"type":"DocumentType","visibleName":"over the bus"})");
+    library.writeFile(QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d.content"),
+                      R"({"fileType":"notebook"})");
+    client.networkAvailabilityChanged(true);
+    client.authTokenChanged(pefm::libs::user::AuthToken {device.userToken});
+    client.execute(library.path(), qzsync::ExecuteRequest {});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !statuses.isEmpty() && statuses.last().at(0).value<Status>() != Status::Syncing;
+        },
+        30000))
+        << output().toStdString();
+    EXPECT_EQ(statuses.first().at(0).value<Status>(), Status::Syncing);
+    EXPECT_EQ(statuses.last().at(0).value<Status>(), Status::Success)
+        << statuses.last().at(1).toString().toStdString() << "\n"
+        << output().toStdString();
+    EXPECT_TRUE(output().contains("token result received (token)"));
+    // The uploaded document's end, whose lists of paths travel as (aay), and the run's
+    // progress came over the bus as well; an upload writes nothing here.
+    ASSERT_EQ(documents.count(), 1);
+    EXPECT_EQ(documents.at(0).at(0).value<entry::Id>(),
+              entry::Id("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d"));
+    EXPECT_TRUE(documents.at(0).at(1).value<entry::file::Paths>().empty());
+    EXPECT_GT(progress.count(), 0);
+
+    statuses.clear();
+    stopProgram();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !statuses.isEmpty(); }, 5000));
+    EXPECT_EQ(statuses.last().at(0).value<Status>(), Status::Aborted);
+    EXPECT_EQ(statuses.last().at(1).toString(),
+              QStringLiteral("Synchronizer DBus service was unregistered"));
+    fullSyncs.clear();
+    m_output.clear();
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
+}
+
+// An owner of the name that runs as someone else could be anybody: it gets the calls but
+// never the token.
+TEST_F(SynchronizerProgram, theTokenIsRefusedToAnOwnerRunningAsAnotherUser)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting an owner as another user needs root";
+    SynchronizerDbus client;
+    QSignalSpy fullSyncs(&client, &SynchronizerDbus::requestFullSync);
+    ASSERT_TRUE(startProgram(65534)) << output().toStdString();
+    ASSERT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
+    qztest::CategoryLogCapture log("qz.syncinterface.overDbus");
+    client.authTokenChanged(pefm::libs::user::AuthToken {device.userToken});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !log.messages(QtWarningMsg).isEmpty(); }, 5000));
+    EXPECT_TRUE(log.messages(QtWarningMsg).constFirst().contains("runs as user 65534"));
+    QTest::qWait(300);
+    EXPECT_FALSE(output().contains("token result received")) << output().toStdString();
+}
+
+// Without a bus no run would ever report: the client shows a failed sync instead.
+TEST(SynchronizerWithoutBus, aSyncWithoutABusFailsWithAMessage)
+{
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+            SynchronizerDbus client;
+            QSignalSpy statuses(&client, &SynchronizerDbus::syncStatusChanged);
+            client.execute(QStringLiteral("/tmp/library"), qzsync::ExecuteRequest {});
+            const bool reported = statuses.count() == 0 && statuses.wait(2000)
+                && statuses.last().at(0).value<Status>() == Status::CommunicationError
+                && statuses.last().at(1).toString().startsWith(
+                    QStringLiteral("No connection to the synchronizer's bus"));
+            std::_Exit(reported ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+// Two devices of one account on one machine, as a person sets them up: one local cloud
+// started by itself, and the program started through tools/run in two homes that share it,
+// each paired with a code of its own. What one program does reaches the other through the
+// cloud and the push that follows every sync; only the windows' mouse and keyboard are
+// used. The window at the road's end is a committed picture (checked by eye;
+// QZ_UPDATE_REFERENCES=1 rewrites it).
+
+#include "localcloud/testing/server.h"
+
+#include "testsupport/fixtures.h"
+#include "testsupport/private-system-bus.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <memory>
+#include <optional>
+
+// Last: it brings Xlib's macros.
+#include "road-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+class RoadSync : public ::testing::Test
+{
+protected:
+    // The cloud that both homes use, with its data in a folder of its own.
+    bool startCloud()
+    {
+        localcloud::testing::ServerOptions options;
+        options.dataFolder = cloudHome.path() + QStringLiteral("/localcloud");
+        if (!cloud.start(options)) {
+            ADD_FAILURE() << cloud.errorString().toStdString();
+            return false;
+        }
+        shared = SharedCloud {cloud.port(), cloud.dataFolder()};
+        return true;
+    }
+
+    qztest::TempDir cloudHome;
+    qztest::TempDir firstHome;
+    qztest::TempDir secondHome;
+    localcloud::testing::Server cloud;
+    std::optional<SharedCloud> shared;
+    // The page reader reads through it.
+    FileSystem fileSystem;
+    XInput x;
+};
+
+// A notebook made and drawn in a first program, started after the second one: the second
+// one learns of it only from the push that the first one's sync makes the cloud send, and
+// shows it with its stroke.
+void expectTheNotebookToArrive(XInput &x, const QString &firstHome, const SharedCloud &shared,
+                               RoadSession &second)
+{
+    const QString name = QStringLiteral("Shared notes");
+    QString id;
+    {
+        RoadSession first(x, firstHome, shared);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        id = first.createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(first.open(kFirstCell, name));
+        ASSERT_TRUE(first.drawStroke()) << first.output();
+        ASSERT_TRUE(first.closeDocument()) << first.output();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(second.root(), id) == 1; }, 60000))
+            << "strokes in the second library: " << documentStrokesOnDisk(second.root(), id)
+            << "\n--- first:\n"
+            << first.output() << "\n--- second:\n"
+            << second.output();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+    EXPECT_EQ(metadataOnDisk(second.root(), id).value("visibleName").toString(), name);
+    // The minimal sync that the push asks for.
+    EXPECT_TRUE(second.output().find("entry sync requested, id=; fullSync=false")
+                != std::string::npos);
+    const auto library = second.compareWhenSettled(QStringLiteral("road-sync-arrived.png"), 20000);
+    EXPECT_LT(library.share, 0.01) << library.describe();
+    ASSERT_TRUE(second.open(kFirstCell, name)) << second.output();
+    EXPECT_TRUE(second.showsStroke());
+    ASSERT_TRUE(second.closeDocument());
+    EXPECT_EQ(second.quit(), 0) << second.output();
+}
+
+TEST_F(RoadSync, ANotebookDrawnInOneProgramAppearsWithItsStrokeInTheOther)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession second(x, secondHome.path(), shared);
+    // Its log tells the minimal sync that the push asks for from any other.
+    second.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                          QStringLiteral("qz.network.document.sync.debug=true"));
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.pair());
+    expectTheNotebookToArrive(x, firstHome.path(), *shared, second);
+}
+
+// The same road with the second program syncing through the synchroniser program on a
+// system bus of the test's own, which comes up after the program and is told everything by
+// it.
+TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    qztest::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    RoadSession second(x, secondHome.path(), shared);
+    second.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                          QStringLiteral("qz.network.document.sync.debug=true"));
+    second.setEnvironment(QStringLiteral("SYNC_OUT_OF_PROCESS"), QStringLiteral("1"));
+    second.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.pair());
+
+    // With the settings that tools/run wrote for the second home: where the cloud is.
+    QProcess synchroniser;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       secondHome.path() + QStringLiteral("/xdg_config_home"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    synchroniser.setProcessEnvironment(environment);
+    synchroniser.setProcessChannelMode(QProcess::MergedChannels);
+    synchroniser.start(QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {});
+    ASSERT_TRUE(synchroniser.waitForStarted(10000));
+    // It registers, and the program hands it its token and a full sync.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return synchroniser.readAll().contains("token result received (token)")
+                || second.output().find("running execute, full-sync") != std::string::npos;
+        },
+        20000));
+    expectTheNotebookToArrive(x, firstHome.path(), *shared, second);
+    synchroniser.terminate();
+    synchroniser.waitForFinished(15000);
+}
+
+// Trashed with the Delete key in one program, the notebook moves to the trash of the other
+// once the push has told it of the change.
+TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession second(x, secondHome.path(), shared);
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.pair());
+    const QString name = QStringLiteral("Old notes");
+    QString id;
+    {
+        RoadSession first(x, firstHome.path(), shared);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        id = first.createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !metadataOnDisk(second.root(), id).isEmpty(); }, 60000))
+            << second.output();
+        x.click(first.onScreen(kFirstCell));
+        QTest::qWait(600);
+        x.pressKey(XK_Delete);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return parentOnDisk(first.root(), id) == QStringLiteral("trash"); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return parentOnDisk(second.root(), id) == QStringLiteral("trash"); }, 60000))
+            << "parent in the second library: " << parentOnDisk(second.root(), id).toStdString()
+            << "\n"
+            << second.output();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+    x.click(second.onScreen(kTrashFilter));
+    QTest::qWait(1500);
+    const auto trash = second.compareWhenSettled(QStringLiteral("road-sync-trashed.png"), 20000);
+    EXPECT_LT(trash.share, 0.01) << trash.describe();
+    EXPECT_EQ(second.quit(), 0) << second.output();
+}
+
+// One page edited in both programs while each is offline (the program held offline as GUI
+// tests hold it): once both have synced again, the page holds both strokes in both
+// libraries. The second one to sync finds the cloud's copy beside its own and merges them.
+TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    const QString name = QStringLiteral("Both sides");
+    QString id;
+    const auto session = [&](const QString &home, bool online) {
+        auto road = std::make_unique<RoadSession>(x, home, shared);
+        road->setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                             QStringLiteral("qz.network.document.sync.debug=true"));
+        if (!online)
+            road->setEnvironment(QStringLiteral("SQUISH_NETWORK_ONLINE"), QStringLiteral("0"));
+        return road;
+    };
+    // Both paired, the notebook made in the first and arrived in the second.
+    {
+        auto second = session(secondHome.path(), true);
+        ASSERT_TRUE(second->start());
+        ASSERT_TRUE(second->pair());
+        auto first = session(firstHome.path(), true);
+        ASSERT_TRUE(first->start());
+        ASSERT_TRUE(first->pair());
+        id = first->createNotebook(name);
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !metadataOnDisk(second->root(), id).isEmpty(); }, 60000));
+        EXPECT_EQ(first->quit(), 0);
+        EXPECT_EQ(second->quit(), 0);
+    }
+    const auto drawOffline = [&](const QString &home, QPoint from, QPoint to) {
+        auto road = session(home, false);
+        ASSERT_TRUE(road->start());
+        ASSERT_TRUE(road->open(kFirstCell, name));
+        x.drag(road->onScreen(from), road->onScreen(to));
+        QTest::qWait(1500);
+        ASSERT_TRUE(road->closeDocument());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(road->root(), id) == 1; }, 20000));
+        EXPECT_EQ(road->quit(), 0);
+    };
+    drawOffline(firstHome.path(), kRoadStrokeFrom, kRoadStrokeTo);
+    drawOffline(secondHome.path(), QPoint(300, 500), QPoint(700, 560));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Each program syncs once it starts online; a run that ended well is in its log.
+    const auto syncedAfterStart = [&](RoadSession &road) {
+        return QTest::qWaitFor(
+            [&] { return road.output().find("Got sync status: Success") != std::string::npos; },
+            60000);
+    };
+    {
+        auto first = session(firstHome.path(), true);
+        ASSERT_TRUE(first->start());
+        ASSERT_TRUE(syncedAfterStart(*first)) << first->output();
+        EXPECT_EQ(first->quit(), 0);
+    }
+    {
+        auto second = session(secondHome.path(), true);
+        ASSERT_TRUE(second->start());
+        const QString remote = second->root() + QLatin1Char('/') + id;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return documentStrokesOnDisk(second->root(), id) == 2
+                    && QDir(remote).entryList({QStringLiteral("*.remote")}).isEmpty();
+            },
+            60000))
+            << "strokes in the second library: " << documentStrokesOnDisk(second->root(), id)
+            << "\n"
+            << second->output();
+        // The merged page goes up again.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::string out = second->output();
+                const auto first = out.find("Got sync status: Success");
+                return first != std::string::npos
+                    && out.find("Got sync status: Success", first + 1) != std::string::npos;
+            },
+            60000));
+        ASSERT_TRUE(second->open(kFirstCell, name));
+        const auto page = second->compareWhenSettled(QStringLiteral("road-sync-merged.png"));
+        EXPECT_LT(page.share, 0.01) << page.describe();
+        ASSERT_TRUE(second->closeDocument());
+        EXPECT_EQ(second->quit(), 0);
+    }
+    {
+        auto first = session(firstHome.path(), true);
+        ASSERT_TRUE(first->start());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(first->root(), id) == 2; }, 60000))
+            << "strokes in the first library: " << documentStrokesOnDisk(first->root(), id) << "\n"
+            << first->output();
+        EXPECT_EQ(first->quit(), 0);
+    }
+}
+
+} // namespace
