@@ -33,10 +33,21 @@ HttpThread::HttpThread(std::string_view name, std::unique_ptr<http::Manager> man
 
 HttpThread::~HttpThread()
 {
+    finish();
+    // A thread that never ran leaves its manager to this one.
+    m_manager.reset();
+    m_thread.reset();
+}
+
+void HttpThread::finish()
+{
+    // The manager's network objects live on the thread and go with it there; a deferred
+    // delete asked once the thread has ended would never run.
+    if (m_manager && m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            m_manager.get(), [this] { m_manager.reset(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
-    m_manager.release()->deleteLater();
-    m_thread.reset();
 }
 
 std::unique_ptr<http::Client> HttpThread::createHttpClient()
@@ -110,8 +121,7 @@ void Worker::finish(QObject *client, const std::function<void()> &cleanup)
             m_userInfoProvider.reset();
         },
         Qt::BlockingQueuedConnection);
-    thread()->quit();
-    thread()->wait();
+    m_httpThread->finish();
 }
 
 } // namespace screenshare

@@ -43,6 +43,9 @@ public:
 
     QThread *get() const { return m_thread.get(); }
     std::unique_ptr<http::Client> createHttpClient();
+    // Deletes the request manager on the thread, then ends the thread; its clients must be
+    // gone by then. Once is enough.
+    void finish();
 
 private:
     std::unique_ptr<QThread> m_thread;
