@@ -3,6 +3,7 @@
 // The two transports of the program's request layer, as the parameter of the tests that run
 // over each.
 
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/server.h"
 
 #include "http/backend.h"
@@ -41,24 +42,8 @@ inline std::unique_ptr<http::Backend> makeBackend(Transport transport)
     return std::make_unique<http::curl::Backend>(http::CacheUsage::NoDiskCache);
 }
 
-// Requests that name no host go where the program's own cloud requests go in the Localhost
-// environment: to the service.
-inline void pointRequestsAt(const localcloud::testing::Server &server)
-{
-    QSettings settings;
-    settings.setValue("ServiceEnvironment", "Localhost");
-    settings.setValue("Network/LocalhostAddress",
-                      QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
-    settings.sync();
-}
-
-inline void forgetRequestTarget()
-{
-    QSettings settings;
-    for (const char *key : {"ServiceEnvironment", "Network/LocalhostAddress", "Network/CaBundle"})
-        settings.remove(key);
-}
+using localcloud::testing::forgetRequestTarget;
+using localcloud::testing::pointRequestsAt;
 
 // What the reply callback saw.
 struct LayerAnswer

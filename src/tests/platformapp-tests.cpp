@@ -13,6 +13,7 @@
 #include "user/userinfo.h"
 #include "worker/registries.h"
 
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/server.h"
 
 #include "failing-file-system.h"
@@ -361,11 +362,7 @@ TEST_F(PlatformAppTest, TheAccountFollowsTheCloudsTokens)
     localcloud::testing::Server cloud;
     ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
     {
-        QSettings store;
-        store.setValue("ServiceEnvironment", "Localhost");
-        store.setValue("Network/LocalhostAddress",
-                       QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
-        store.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+        localcloud::testing::pointRequestsAt(cloud);
     }
     std::unique_ptr<PlatformApp> application(newApplication());
     application->start();

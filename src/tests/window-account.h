@@ -2,6 +2,7 @@
 
 // A clean home folder whose program talks to the test's local cloud.
 
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/server.h"
 
 #include <QDir>
@@ -16,9 +17,7 @@ inline void pointAtCloud(const QString &home, const localcloud::testing::Server 
 {
     QSettings settings(home + QStringLiteral("/xdg_config_home/corvantine/desktop.conf"),
                        QSettings::IniFormat);
-    settings.setValue("ServiceEnvironment", "Localhost");
-    settings.setValue("Network/LocalhostAddress", QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
-    settings.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+    localcloud::testing::pointSettingsAt(settings, cloud);
 }
 
 // The secret service keeps its keyring in this process's data folder: a test that runs after

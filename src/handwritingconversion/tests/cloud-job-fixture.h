@@ -11,6 +11,7 @@
 #include "fakes/fake-auth-provider.h"
 #include "http/client.h"
 #include "http/manager.h"
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/faults.h"
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
@@ -32,11 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
-        QSettings store;
-        store.setValue("ServiceEnvironment", "Localhost");
-        store.setValue("Network/LocalhostAddress",
-                       QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
-        store.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+        localcloud::testing::pointRequestsAt(cloud);
         https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
                                                                    cloud.sslConfiguration());
         device = localcloud::testing::pairDevice(

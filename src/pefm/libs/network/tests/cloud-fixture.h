@@ -11,6 +11,7 @@
 #include "http/client.h"
 #include "http/manager.h"
 
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/server.h"
 
@@ -60,11 +61,7 @@ protected:
 
     void pointAt(const localcloud::testing::Server &server)
     {
-        QSettings store;
-        store.setValue("ServiceEnvironment", "Localhost");
-        store.setValue("Network/LocalhostAddress",
-                       QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        store.setValue("Network/CaBundle", server.certificateAuthorityPath());
+        localcloud::testing::pointRequestsAt(server);
     }
 
     Authentication &makeAuthentication()

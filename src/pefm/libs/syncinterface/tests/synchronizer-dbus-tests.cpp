@@ -6,6 +6,7 @@
 #include "syncinterface/synchronizer-dbus-types.h"
 #include "syncinterface/synchronizer-dbus.h"
 
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
@@ -112,10 +113,7 @@ protected:
         // The program reads the desktop program's settings: where the cloud is.
         QSettings settings(config.path() + QStringLiteral("/corvantine/desktop.conf"),
                            QSettings::IniFormat);
-        settings.setValue("ServiceEnvironment", "Localhost");
-        settings.setValue("Network/LocalhostAddress",
-                          QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
-        settings.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+        localcloud::testing::pointSettingsAt(settings, cloud);
     }
     void TearDown() override { stopProgram(); }
 

@@ -8,6 +8,7 @@
 #include "user/userinfo.h"
 
 #include "fakes/fake-auth-provider.h"
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
@@ -33,11 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
-        QSettings store;
-        store.setValue("ServiceEnvironment", "Localhost");
-        store.setValue("Network/LocalhostAddress",
-                       QStringLiteral("127.0.0.1:%1").arg(cloud.port()));
-        store.setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+        localcloud::testing::pointRequestsAt(cloud);
         https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
                                                                    cloud.sslConfiguration());
         device = localcloud::testing::pairDevice(

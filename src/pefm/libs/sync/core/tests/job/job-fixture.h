@@ -9,6 +9,7 @@
 #include "http/manager.h"
 #include "http/reply.h"
 
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/server.h"
 
 #include <QSettings>
@@ -104,11 +105,7 @@ protected:
     // Requests go to the local cloud from here on.
     static void pointAt(const localcloud::testing::Server &server)
     {
-        QSettings store;
-        store.setValue("ServiceEnvironment", "Localhost");
-        store.setValue("Network/LocalhostAddress",
-                       QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        store.setValue("Network/CaBundle", server.certificateAuthorityPath());
+        localcloud::testing::pointRequestsAt(server);
     }
 
     qzsync::RequestContext context(std::uint64_t jobId = 1) const
