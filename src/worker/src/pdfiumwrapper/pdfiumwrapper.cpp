@@ -39,9 +39,10 @@ PdfiumWrapper &PdfiumWrapper::instance()
         return *made;
     std::lock_guard creation(s_creationMutex);
     if (!wrapper.load(std::memory_order_relaxed)) {
-        // Destroyed with the other static objects at exit.
-        static PdfiumWrapper theWrapper;
-        wrapper.store(&theWrapper, std::memory_order_release);
+        // Never destroyed: a thread that ends after the static objects were destroyed at exit
+        // (a worker still winding down) gives its slot back to it from its thread-local
+        // clean-up. What it holds then goes with the process.
+        wrapper.store(new PdfiumWrapper, std::memory_order_release);
     }
     return *wrapper.load(std::memory_order_relaxed);
 }
