@@ -7,8 +7,10 @@
 
 #include "http/client.h"
 #include "http/manager.h"
+#include "localcloud/testing/faults.h"
 
 #include "fakes/fake-auth-provider.h"
+#include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
@@ -195,6 +197,33 @@ TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByt
     EXPECT_EQ(first->count(sync1_5::State::TransfersAndRemoval), 0);
     EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 0);
     EXPECT_EQ(libraryFiles(first->library.path()), written);
+}
+
+// The cloud's rate limit on an upload slows the engine to one job at a time for a while; the
+// library still reaches the cloud whole.
+TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStillGoesUp)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, 3);
+    const auto written = libraryFiles(first->library.path());
+    ASSERT_EQ(localcloud::testing::setFault(
+                  *https, device.userToken,
+                  {{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}})
+                  .status,
+              200);
+    qztest::CategoryLogCapture log("qz.synchronizer");
+
+    Status status = first->sync();
+    // The refused upload may fail its batch; the next one finds the cloud open again.
+    if (status != Status::Success)
+        status = first->sync();
+    ASSERT_EQ(status, Status::Success) << describe(*first);
+    EXPECT_TRUE(log.messages(QtInfoMsg).contains(QStringLiteral("Entering rate limited state")))
+        << log.messages(QtInfoMsg).join(u'\n').toStdString();
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
 }
 
 TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
