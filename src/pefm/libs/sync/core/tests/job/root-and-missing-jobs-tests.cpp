@@ -15,7 +15,7 @@
 namespace rootjobstest {
 
 using namespace qzsync;
-using Spec = DownloadRootHashJob::RootHashSpec;
+using RootReply = DownloadRootHashJob::RootHashSpec;
 
 TEST(RootHashSpecTest, repliesKeepOnlyUsableDirectives)
 {
@@ -23,39 +23,40 @@ TEST(RootHashSpecTest, repliesKeepOnlyUsableDirectives)
     {
         const char *name;
         QByteArray body;
-        Spec expected;
+        RootReply expected;
     };
     const auto root = [](auto change) {
-        Spec s;
+        RootReply s;
         change(s);
         return s;
     };
     const std::vector<Row> rows {
         {"plain", R"({"generation": 12, "hash": "ab", "hasMissingHashes": true})",
-         root([](Spec &s) {
+         root([](RootReply &s) {
              s.generation = 12;
              s.hash = "ab";
              s.hasMissingHashes = true;
          })},
-        {"array body", "[1, 2]", Spec {}},
+        {"array body", "[1, 2]", RootReply {}},
         {"jobs above the cap", R"({"maxNetworkJobs": 100})",
-         root([](Spec &s) { s.maxNetworkJobs = 64; })},
+         root([](RootReply &s) { s.maxNetworkJobs = 64; })},
         {"jobs at the cap", R"({"maxNetworkJobs": 64})",
-         root([](Spec &s) { s.maxNetworkJobs = 64; })},
-        {"no jobs", R"({"maxNetworkJobs": 0})", Spec {}},
-        {"negative jobs", R"({"maxNetworkJobs": -5})", Spec {}},
-        {"fractional jobs", R"({"maxNetworkJobs": 2.5})", Spec {}},
-        {"schema 4", R"({"schemaVersion": 4})", root([](Spec &s) { s.schemaVersion = 4; })},
-        {"schema 5", R"({"schemaVersion": 5})", Spec {}},
-        {"schema 0", R"({"schemaVersion": 0})", Spec {}},
-        {"schema as text", R"({"schemaVersion": "4"})", Spec {}},
-        {"http2 off", R"({"disableHTTP2": true})", root([](Spec &s) { s.disableHTTP2 = true; })},
+         root([](RootReply &s) { s.maxNetworkJobs = 64; })},
+        {"no jobs", R"({"maxNetworkJobs": 0})", RootReply {}},
+        {"negative jobs", R"({"maxNetworkJobs": -5})", RootReply {}},
+        {"fractional jobs", R"({"maxNetworkJobs": 2.5})", RootReply {}},
+        {"schema 4", R"({"schemaVersion": 4})", root([](RootReply &s) { s.schemaVersion = 4; })},
+        {"schema 5", R"({"schemaVersion": 5})", RootReply {}},
+        {"schema 0", R"({"schemaVersion": 0})", RootReply {}},
+        {"schema as text", R"({"schemaVersion": "4"})", RootReply {}},
+        {"http2 off", R"({"disableHTTP2": true})",
+         root([](RootReply &s) { s.disableHTTP2 = true; })},
         {"http2 not a bool", R"({"disableHTTP2": "yes"})",
-         root([](Spec &s) { s.disableHTTP2 = false; })},
+         root([](RootReply &s) { s.disableHTTP2 = false; })},
         {"action in lower case", R"({"deletedImmutableAction": "redownload"})",
-         root([](Spec &s) { s.deletedImmutableAction = DeletedImmutableAction::ReDownload; })},
-        {"action with a hyphen", R"({"deletedImmutableAction": "Re-Download"})", Spec {}},
-        {"action not a text", R"({"deletedImmutableAction": 3})", Spec {}},
+         root([](RootReply &s) { s.deletedImmutableAction = DeletedImmutableAction::ReDownload; })},
+        {"action with a hyphen", R"({"deletedImmutableAction": "Re-Download"})", RootReply {}},
+        {"action not a text", R"({"deletedImmutableAction": 3})", RootReply {}},
     };
     for (const Row &row : rows) {
         const auto parsed = DownloadRootHashJob::parseRootReply(row.body);
@@ -88,12 +89,12 @@ class RootJobsCloudTest : public synctest::CloudJobFixture
 {
 protected:
     // What a root download told its listener; the job's failures are in the probe.
-    std::optional<Spec> downloadRoot(std::unique_ptr<synctest::JobProbe> &probe)
+    std::optional<RootReply> downloadRoot(std::unique_ptr<synctest::JobProbe> &probe)
     {
         auto job = worker->makeJob<DownloadRootHashJob>(context());
-        std::optional<Spec> root;
+        std::optional<RootReply> root;
         QObject::connect(job.get(), &DownloadRootHashJob::rootHashDownloaded,
-                         [&](const Spec &got) { root = got; });
+                         [&](const RootReply &got) { root = got; });
         probe = runJob(job);
         return root;
     }
@@ -116,7 +117,7 @@ TEST_F(RootJobsCloudTest, aNewAccountsRootIsEmptyThenPublishedOnlyOnItsCurrentGe
     std::unique_ptr<synctest::JobProbe> probe;
     const auto empty = downloadRoot(probe);
     ASSERT_TRUE(empty) << failureText(*probe);
-    EXPECT_EQ(*empty, Spec {});
+    EXPECT_EQ(*empty, RootReply {});
     EXPECT_EQ(probe->finished, 1);
 
     // The root names a schema; the cloud keeps only what it was given.

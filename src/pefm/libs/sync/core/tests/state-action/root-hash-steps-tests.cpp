@@ -16,12 +16,12 @@
 namespace {
 
 using namespace qzsync;
-using Spec = DownloadRootHashJob::RootHashSpec;
+using RootReply = DownloadRootHashJob::RootHashSpec;
 
-Spec rootSpec(qint64 generation, const QByteArray &hash, bool missing = false,
-              std::optional<std::int32_t> schema = {})
+RootReply rootReply(qint64 generation, const QByteArray &hash, bool missing = false,
+                    std::optional<std::int32_t> schema = {})
 {
-    Spec root;
+    RootReply root;
     root.generation = generation;
     root.hash = hash;
     root.hasMissingHashes = missing;
@@ -49,7 +49,7 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
     struct Row
     {
         const char *name;
-        Spec root;
+        RootReply root;
         bool treeTaken;
         std::optional<SchemaVersion> requested;
         DeletedImmutableAction action;
@@ -60,14 +60,14 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
     const auto d = DeletedImmutableAction::None;
     const auto h2 = http::HttpVersion::AllowHttp2;
     const std::vector<Row> rows {
-        {"new account", Spec {}, false, {}, d, 0, h2},
-        {"a root", rootSpec(5, hash, true), true, {}, d, 0, h2},
-        {"a hash without generation", rootSpec(0, hash, true), false, {}, d, 0, h2},
-        {"schema upgrade", rootSpec(5, hash, false, 4), true, SchemaVersion::hashOfSchemaV4, d, 0,
+        {"new account", RootReply {}, false, {}, d, 0, h2},
+        {"a root", rootReply(5, hash, true), true, {}, d, 0, h2},
+        {"a hash without generation", rootReply(0, hash, true), false, {}, d, 0, h2},
+        {"schema upgrade", rootReply(5, hash, false, 4), true, SchemaVersion::hashOfSchemaV4, d, 0,
          h2},
-        {"schema downgrade", rootSpec(5, hash, false, 1), true, {}, d, 0, h2},
+        {"schema downgrade", rootReply(5, hash, false, 1), true, {}, d, 0, h2},
         {"directives",
-         Spec {5, hash, false, {}, true, 64, DeletedImmutableAction::ReDownload},
+         RootReply {5, hash, false, {}, true, 64, DeletedImmutableAction::ReDownload},
          true,
          {},
          DeletedImmutableAction::ReDownload,
@@ -206,7 +206,7 @@ TEST_F(RootHashStepTest, aRootHashThatIsNoSha256FailsTheBatch)
         auto step = makeStep<RequestServerRootHashAction>();
         QSignalSpy failed(step.get(), &StateAction::syncFailed);
         step->execute();
-        step->onServerRootHashAvailable(rootSpec(5, hash));
+        step->onServerRootHashAvailable(rootReply(5, hash));
         m_worker->clearPending();
         ASSERT_EQ(failed.size(), 1) << hash.data();
         EXPECT_EQ(failed[0][0].value<Status>(), Status::CommunicationError);
