@@ -377,7 +377,8 @@ TEST_F(PlatformAppTest, TheAccountFollowsTheCloudsTokens)
 
     QSignalSpy removed(application.get(), &PlatformApp::libraryRemoved);
     application->logout();
-    EXPECT_EQ(removed.count(), 1);
+    // The login's first sync may still be running: the folder goes once it has stopped.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return removed.count() == 1; }, 10000));
     EXPECT_FALSE(application->authentication()->loggedIn());
     EXPECT_TRUE(application->userInfo()->id().isEmpty());
     EXPECT_TRUE(scene::editLock.load());

@@ -37,7 +37,12 @@ public:
 
 private:
     void setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache);
+    void onReplyDestroyed();
+    void clearWhenNoReplies();
 
+    // Declared before the network access manager, whose replies leave as it goes.
+    int m_liveReplies = 0;
+    bool m_clearPending = false;
     QNetworkAccessManager m_networkAccessManager;
     // The authorities of the configured bundle, which replace the system's; empty for the
     // system's store.

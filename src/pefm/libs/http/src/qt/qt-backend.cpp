@@ -100,6 +100,8 @@ std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &reques
         return nullptr;
     }
     networkReply->setReadBufferSize(request.readBufferSize());
+    ++m_liveReplies;
+    connect(networkReply, &QObject::destroyed, this, &Backend::onReplyDestroyed);
     return std::make_unique<qt::Transaction>(networkReply, request, std::move(payloadHolder),
                                              handler, callbacks);
 }
@@ -109,13 +111,42 @@ void Backend::clearConnectionCache(ClearConnectionCacheReason reason)
     switch (reason) {
     case ClearConnectionCacheReason::NetworkConnectivityChange:
     case ClearConnectionCacheReason::Cleanup:
+        // Dropping the connections stops the network access manager's thread and waits up to
+        // 5 s for it; a reply of this thread that the network thread is signalling meanwhile
+        // (the end of a handshake is a blocking call into this thread) holds it for all that
+        // time and is never answered. So the connections go once no reply is left.
+        if (m_liveReplies > 0) {
+            LOG_DEBUG(lcHttpQt, "Clearing connection cache ({}) once {} replies have ended", reason,
+                      m_liveReplies);
+            m_clearPending = true;
+            break;
+        }
         LOG_DEBUG(lcHttpQt, "Clearing connection cache ({})", reason);
+        m_clearPending = false;
         m_networkAccessManager.clearConnectionCache();
         break;
     case ClearConnectionCacheReason::HttpVersionChange:
         LOG_DEBUG(lcHttpQt, "Ignoring clear connection cache ({})", reason);
         break;
     }
+}
+
+void Backend::onReplyDestroyed()
+{
+    --m_liveReplies;
+    // Not from inside the reply's destruction: the network access manager is still handling
+    // it.
+    if (m_liveReplies == 0 && m_clearPending)
+        QMetaObject::invokeMethod(this, &Backend::clearWhenNoReplies, Qt::QueuedConnection);
+}
+
+void Backend::clearWhenNoReplies()
+{
+    if (m_liveReplies > 0 || !m_clearPending)
+        return;
+    LOG_DEBUG(lcHttpQt, "Clearing connection cache now that no reply is left");
+    m_clearPending = false;
+    m_networkAccessManager.clearConnectionCache();
 }
 
 void Backend::enableCache(bool enable)

@@ -11,6 +11,8 @@
 
 #include "testsupport/category-log.h"
 
+#include <QThread>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,6 +81,47 @@ TEST_F(BackendTest, theQtTransportRefusesProgressOfADelete)
                                     ": Request of type DELETE cannot have transfer progress");
                             }),
               1);
+}
+
+// Dropping the connections while a reply is in flight: the reply is still answered, and the
+// connections go once it has ended. The thread is kept busy while the handshake ends, as a
+// sync's clean-up keeps it when its last report has just gone out.
+TEST_F(BackendTest, theQtTransportDropsItsConnectionsOnceNoReplyIsInFlight)
+{
+    ServerResponse slow = ServerResponse::ok("late");
+    slow.delayMs = 300;
+    TlsTestServer server(serverIdentity(), [&](const ReceivedRequest &) { return slow; });
+    http::qt::Backend transport(http::CacheUsage::NoDiskCache);
+    qztest::CategoryLogCapture log("qz.http.qt", true);
+    std::optional<int> status;
+    std::unique_ptr<http::Backend::Transaction> transaction
+        = transport.sendRequest(makeRequest(http::RequestMethod::Get, server.url("/slow")),
+                                [&](http::Reply &&reply) {
+                                    status = reply.statusCode();
+                                    transaction.reset();
+                                },
+                                {});
+    ASSERT_NE(transaction, nullptr);
+    QCoreApplication::processEvents();
+    QThread::msleep(200);
+    transport.clearConnectionCache(http::ClearConnectionCacheReason::Cleanup);
+    EXPECT_TRUE(waitFor([&] { return status.has_value(); }));
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(waitFor([&] {
+        return log.messages(QtDebugMsg)
+            .contains(QStringLiteral("Clearing connection cache now that no reply is left"));
+    }));
+
+    // With nothing in flight they go at once, and the next request opens a new one.
+    transport.clearConnectionCache(http::ClearConnectionCacheReason::NetworkConnectivityChange);
+    EXPECT_EQ(
+        log.messages(QtDebugMsg).last(),
+        QStringLiteral(
+            "Clearing connection cache (ClearConnectionCacheReason::NetworkConnectivityChange)"));
+    slow.delayMs = 0;
+    EXPECT_EQ(
+        runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/again"))).status,
+        200);
 }
 
 TEST_F(BackendTest, createDefaultBackendFollowsTheEnvironmentVariable)

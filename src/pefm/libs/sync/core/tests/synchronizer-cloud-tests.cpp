@@ -21,6 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,39 @@ TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByt
     EXPECT_EQ(first->count(sync1_5::State::TransfersAndRemoval), 0);
     EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 0);
     EXPECT_EQ(libraryFiles(first->library.path()), written);
+}
+
+// What a batch noticed reaches the cloud as its report: a first sync has no previous tree to
+// load, and says so.
+TEST_F(SyncCloudTest, aBatchsReportReachesTheCloud)
+{
+    writeDocument(first->library, 1, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    auto reports = [this] {
+        QStringList bodies;
+        const QString name = QStringLiteral("reports-read");
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            database.setDatabaseName(QDir(cloud.dataFolder()).filePath("sync.sqlite"));
+            database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+            QSqlQuery query(QStringLiteral("SELECT body FROM reports"), database);
+            while (query.next())
+                bodies.append(query.value(0).toString());
+        }
+        QSqlDatabase::removeDatabase(name);
+        return bodies;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (reports().isEmpty() && clock.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QStringList bodies = reports();
+    ASSERT_EQ(bodies.size(), 1);
+    const QJsonObject report = QJsonDocument::fromJson(bodies.front().toUtf8()).object();
+    EXPECT_EQ(report.value("result").toString(), QStringLiteral("Success"));
+    EXPECT_FALSE(report.value("messages").toArray().isEmpty());
 }
 
 // The cloud's rate limit on an upload slows the engine to one job at a time for a while; the
