@@ -66,10 +66,8 @@ inline std::optional<PairedWindow> pairWithPrintedCode(windowtest::RoadProgram &
         return std::nullopt;
     }
     // The wizard's field has the keyboard once the first frame is up.
-    QTest::qWait(500);
-    const QImage wizard = windowtest::grabWindow(*shown);
+    const QImage wizard = windowtest::waitForSteady(*shown);
     x.focus(shown->id);
-    QTest::qWait(200);
     x.type(code);
     x.pressReturn();
     const QImage library = windowtest::waitForChange(*shown, wizard);
@@ -101,6 +99,15 @@ enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
 inline QPoint viewMenuItem(ViewItem item)
 {
     return {205, 99 + 40 * static_cast<int>(item)};
+}
+
+// Opens the View menu and clicks its item once the menu shows; the caller waits for what the
+// item does.
+inline void chooseFromViewMenu(XInput &x, const windowtest::ShownWindow &window, ViewItem item)
+{
+    EXPECT_FALSE(windowtest::clickAndSettle(x, window, kViewMenu, 0.001).isNull())
+        << "no View menu";
+    x.click(window.position + viewMenuItem(item));
 }
 
 // The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the

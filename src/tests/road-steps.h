@@ -32,7 +32,6 @@ inline QImage roadReference(const char *name)
 inline void typeCode(XInput &keyboard, const ShownWindow &window, const QString &code)
 {
     keyboard.focus(window.id);
-    QTest::qWait(200);
     keyboard.type(code);
     keyboard.pressReturn();
 }
@@ -107,13 +106,18 @@ public:
     // Opens the entry of a cell with a double click; true once the title names it.
     bool open(QPoint cell, const QString &name)
     {
+        const QImage before = grabWindow(window);
         m_x.doubleClick(onScreen(cell));
-        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name)) {
+        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name)
+            || waitForChange(window, before).isNull()) {
             ADD_FAILURE() << "did not open " << name.toStdString() << "\n" << output();
             return false;
         }
-        // The page needs a moment to take input after its first tiles.
-        QTest::qWait(1000);
+        // The page takes input once its tiles are drawn.
+        if (waitForSteady(window, 1000).isNull()) {
+            ADD_FAILURE() << name.toStdString() << " does not settle\n" << output();
+            return false;
+        }
         return true;
     }
 
@@ -131,10 +135,10 @@ public:
     // The document view's close button; true once the library is back.
     bool closeDocument()
     {
+        const QImage page = grabWindow(window);
         m_x.click(onScreen(kCloseDocumentButton));
         const bool closed = waitForTitle(m_x, window.id, QStringLiteral("Corvantine"));
-        QTest::qWait(800);
-        return closed;
+        return closed && !waitForChange(window, page).isNull();
     }
 
     // Ctrl+W in the library closes the window, and the program ends with it. The window
@@ -142,7 +146,6 @@ public:
     int quit()
     {
         m_x.focus(window.id);
-        QTest::qWait(200);
         m_x.pressChord({XK_Control_L}, XK_w);
         m_ended = true;
         return m_program->waitForExit(30000);
@@ -164,11 +167,7 @@ public:
     // given time.
     ReferenceComparison compareWhenSettled(const QString &name, int timeoutMs = 10000)
     {
-        const QImage reference(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name);
-        const QImage shown = reference.isNull()
-            ? waitForChange(window, QImage(), 0.0, timeoutMs)
-            : waitForLook(window, reference.convertToFormat(QImage::Format_RGB32), timeoutMs);
-        return compareWithReference(shown, name);
+        return compareWhenShown(window, name, timeoutMs);
     }
 
     RoadProgram &program() { return *m_program; }
@@ -184,8 +183,11 @@ public:
 private:
     QString create(QPoint button, const QString &name)
     {
-        m_x.click(onScreen(button));
-        QTest::qWait(700);
+        const QImage asking = clickAndSettle(m_x, window, button, 0.01);
+        if (asking.isNull()) {
+            ADD_FAILURE() << "no naming dialog\n" << output();
+            return {};
+        }
         // The offered name is selected: typing replaces it.
         m_x.type(name);
         m_x.pressReturn();
@@ -197,8 +199,9 @@ private:
                 },
                 10000))
             ADD_FAILURE() << "no entry " << name.toStdString() << " on disk\n" << output();
-        // The grid takes the new cell.
-        QTest::qWait(1000);
+        // The grid takes the new cell once the dialog has gone.
+        else if (waitForChange(window, asking, 0.01, 10000).isNull())
+            ADD_FAILURE() << "the naming dialog stays\n" << output();
         return id;
     }
 

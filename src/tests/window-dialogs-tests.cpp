@@ -50,7 +50,6 @@ protected:
     {
         image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
     }
-    QImage settled() { return waitForChange(window, QImage(), 0, 5000); }
 
     static void writePdf(const QString &path)
     {
@@ -58,10 +57,12 @@ protected:
         QPainter painter(&pdf);
         painter.drawText(QPointF(200, 400), QFileInfo(path).baseName());
     }
-    void press(std::initializer_list<KeySym> modifiers, KeySym key)
+    // A shortcut that opens a dialog; the window once it shows.
+    QImage press(std::initializer_list<KeySym> modifiers, KeySym key)
     {
+        const QImage before = grabWindow(window);
         x.pressChord(modifiers, key);
-        QTest::qWait(700);
+        return waitForChange(window, before, 0.01, 10000);
     }
 };
 
@@ -73,12 +74,10 @@ TEST_F(WindowDialogs, FoldersAndNotebooksAreNamedBeforeTheyAreMade)
     saveForLooking(library, QStringLiteral("corvantine-dialogs-library.png"));
 
     x.click(onScreen(kFolderButton));
-    QTest::qWait(700);
-    const auto asked
-        = compareWithReference(grabWindow(window), QStringLiteral("naming-dialog.png"));
+    const auto asked = compareWhenShown(window, QStringLiteral("naming-dialog.png"));
     EXPECT_LT(asked.share, 0.01) << asked.describe();
     x.pressEscape();
-    QTest::qWait(500);
+    ASSERT_FALSE(waitForChange(window, asked.shown).isNull()) << "the dialog stays";
     EXPECT_TRUE(storedEntry(QStringLiteral("Folder")).isEmpty());
 
     const struct
@@ -95,11 +94,8 @@ TEST_F(WindowDialogs, FoldersAndNotebooksAreNamedBeforeTheyAreMade)
         {"Ctrl+N", XK_n, {}, QStringLiteral("Sketches"), QStringLiteral("DocumentType")},
     };
     for (const auto &row : rows) {
-        if (row.key)
-            press({XK_Control_L}, row.key);
-        else
-            x.click(onScreen(row.button));
-        QTest::qWait(700);
+        const QImage asking = row.key ? press({XK_Control_L}, row.key) : clickAndSettle(row.button);
+        ASSERT_FALSE(asking.isNull()) << row.name << ": no dialog";
         // The offered name is selected: typing replaces it.
         if (!row.typed.isEmpty())
             x.type(row.typed);
@@ -158,30 +154,30 @@ TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        x.click(onScreen(kImportButton));
-        ASSERT_FALSE(settled().isNull());
-        typeIntoPathField(row.typedPath);
+        ASSERT_FALSE(clickAndSettle(kImportButton).isNull()) << "no import dialog";
+        // The second opens on the folder it names: only the field changes.
+        ASSERT_FALSE(typeIntoPathField(row.typedPath, !row.typedInList.isEmpty()).isNull())
+            << "the path was not taken";
         if (!row.typedInList.isEmpty()) {
             x.type(row.typedInList);
-            QTest::qWait(500);
-            const auto shown
-                = compareWithReference(grabWindow(window), QString::fromLatin1(row.reference));
+            const auto shown = compareWhenShown(window, QString::fromLatin1(row.reference));
             EXPECT_LT(shown.share, 0.01) << shown.describe();
             x.pressReturn();
         }
         EXPECT_TRUE(waitForEntry(row.imported, QStringLiteral("DocumentType")))
             << program->output().toStdString();
-        QTest::qWait(500);
+        // The dialog has gone and the library holds the new document.
+        ASSERT_FALSE(waitForSteady(window).isNull());
     }
 
     // The dialog opens on the folder it showed last; Ctrl+click picks two of its files and
     // the Import button takes both.
-    x.click(onScreen(kImportButton));
-    ASSERT_FALSE(settled().isNull());
+    const QImage reopened = clickAndSettle(kImportButton);
+    ASSERT_FALSE(reopened.isNull()) << "no import dialog";
     x.clickWith({XK_Control_L}, onScreen(kImportSecondRow));
     x.clickWith({XK_Control_L}, onScreen(kImportThirdRow));
-    QTest::qWait(300);
-    saveForLooking(grabWindow(window), QStringLiteral("corvantine-import-dialog-picked.png"));
+    saveForLooking(waitForChange(window, reopened, 0.0005, 10000),
+                   QStringLiteral("corvantine-import-dialog-picked.png"));
     x.click(onScreen(kImportDialogImportButton));
     for (const QString &name : {QStringLiteral("Tide tables"), QStringLiteral("Timetable")})
         EXPECT_TRUE(waitForEntry(name, QStringLiteral("DocumentType")))
@@ -199,19 +195,23 @@ TEST_F(WindowDialogs, TheImportListKeepsItsPlaceWhenTheFolderChanges)
     for (int i = 0; i < 40; ++i)
         writePdf(QStringLiteral("%1/file-%2.pdf").arg(many).arg(i, 2, 10, QLatin1Char('0')));
     ASSERT_TRUE(signIn());
-    x.click(onScreen(kImportButton));
-    ASSERT_FALSE(settled().isNull());
-    typeIntoPathField(many);
+    ASSERT_FALSE(clickAndSettle(kImportButton).isNull()) << "no import dialog";
+    const QImage listed = typeIntoPathField(many);
+    ASSERT_FALSE(listed.isNull()) << "the folder is not listed";
     x.type(QStringLiteral("file-30"));
-    QTest::qWait(700);
-    const QImage picked = grabWindow(window);
+    // The keys come one by one: the list may show a first match before the last key.
+    ASSERT_FALSE(waitForChange(window, listed, 0.0005, 10000).isNull()) << "no row picked";
+    const QImage picked = waitForSteady(window, 1000);
+    ASSERT_FALSE(picked.isNull());
     saveForLooking(picked, QStringLiteral("corvantine-import-list-picked.png"));
 
     // One name sorts before every row, one after them.
     writePdf(many + QStringLiteral("/aaa.pdf"));
     writePdf(many + QStringLiteral("/zzz.pdf"));
-    QTest::qWait(1500);
-    const QImage after = grabWindow(window);
+    // The list takes them in once the folder's watcher tells it, which shows at most in the
+    // scroll bar's handle; whether it did is seen below.
+    const QImage after = waitForSteady(window, 1500);
+    ASSERT_FALSE(after.isNull());
     saveForLooking(after, QStringLiteral("corvantine-import-list-after.png"));
     // The scroll bar's handle shrinks a little; the rows stay.
     EXPECT_LT(differingShare(picked, after), 0.002);
@@ -222,9 +222,8 @@ TEST_F(WindowDialogs, TheImportListKeepsItsPlaceWhenTheFolderChanges)
 
     // The list did take the new files in: the dialog opens on the same folder again, and the
     // last of them is there to pick.
-    QTest::qWait(500);
-    x.click(onScreen(kImportButton));
-    ASSERT_FALSE(settled().isNull());
+    ASSERT_FALSE(waitForSteady(window).isNull());
+    ASSERT_FALSE(clickAndSettle(kImportButton).isNull()) << "no import dialog";
     x.type(QStringLiteral("zz"));
     x.pressReturn();
     EXPECT_TRUE(waitForEntry(QStringLiteral("zzz"), QStringLiteral("DocumentType")))
@@ -250,15 +249,13 @@ TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
         {"Ctrl+Shift+E", true, QStringLiteral("qzdoc"), nullptr},
     };
     for (const auto &row : rows) {
+        // The program takes the click (which selects) before the shortcut.
         x.click(onScreen(kFirstCell));
-        QTest::qWait(500);
-        if (row.shifted)
-            press({XK_Control_L, XK_Shift_L}, XK_e);
-        else
-            press({XK_Control_L}, XK_e);
+        const QImage asking
+            = row.shifted ? press({XK_Control_L, XK_Shift_L}, XK_e) : press({XK_Control_L}, XK_e);
+        ASSERT_FALSE(asking.isNull()) << row.name << ": no export dialog";
         if (row.reference) {
-            const auto shown
-                = compareWithReference(grabWindow(window), QString::fromLatin1(row.reference));
+            const auto shown = compareWhenShown(window, QString::fromLatin1(row.reference));
             EXPECT_LT(shown.share, 0.01) << shown.describe();
         }
         saveForLooking(grabWindow(window),
@@ -285,12 +282,9 @@ TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(signIn());
     x.click(onScreen(kFirstCell));
-    QTest::qWait(500);
     // Each click once the dialog shows what the last one did: a loaded machine is slow to.
-    QImage before = grabWindow(window);
-    press({XK_Control_L}, XK_e);
-    ASSERT_FALSE(waitForChange(window, before).isNull()) << "no export dialog";
-    before = grabWindow(window);
+    QImage before = press({XK_Control_L}, XK_e);
+    ASSERT_FALSE(before.isNull()) << "no export dialog";
     x.click(onScreen(kHtmlFormat));
     ASSERT_FALSE(waitForChange(window, before, 0.0001).isNull()) << "HTML not chosen";
     x.click(onScreen(kExportButton));
@@ -298,9 +292,7 @@ TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return qGray(grabWindow(window).pixel(kNotificationBar)) < 40; }, 20000))
         << program->output().toStdString();
-    QTest::qWait(300);
-    const QImage told = grabWindow(window);
-    const auto shown = compareWithReference(told, QStringLiteral("export-no-text.png"));
+    const auto shown = compareWhenShown(window, QStringLiteral("export-no-text.png"));
     EXPECT_LT(shown.share, 0.01) << shown.describe();
     EXPECT_TRUE(QDir(folder).isEmpty())
         << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
@@ -324,16 +316,13 @@ TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
     };
     for (const auto &row : rows) {
         x.click(onScreen(kHelpMenu));
-        QTest::qWait(500);
-        const auto menu = compareWithReference(grabWindow(window), QStringLiteral("help-menu.png"));
+        const auto menu = compareWhenShown(window, QStringLiteral("help-menu.png"));
         EXPECT_LT(menu.share, 0.01) << menu.describe();
         x.click(onScreen(row.item));
-        QTest::qWait(1000);
-        const auto shown
-            = compareWithReference(grabWindow(window), QString::fromLatin1(row.reference));
+        const auto shown = compareWhenShown(window, QString::fromLatin1(row.reference));
         EXPECT_LT(shown.share, 0.01) << row.name << ": " << shown.describe();
         x.pressEscape();
-        QTest::qWait(500);
+        EXPECT_FALSE(waitForChange(window, shown.shown).isNull()) << row.name << " stays";
     }
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
     QSettings settings(home.path() + QStringLiteral("/xdg_config_home/corvantine/desktop.conf"),
@@ -354,12 +343,9 @@ TEST_F(WindowDialogs, ADowngradedDocumentIsToldAtStartUp)
     ProgramRun run(home.path());
     const auto shown = run.waitForWindow();
     ASSERT_TRUE(shown) << run.output().toStdString();
-    QTest::qWait(1000);
-    const auto told
-        = compareWithReference(grabWindow(*shown), QStringLiteral("downgrade-dialog.png"));
+    const auto told = compareWhenShown(*shown, QStringLiteral("downgrade-dialog.png"));
     EXPECT_LT(told.share, 0.01) << told.describe();
     x.focus(shown->id);
-    QTest::qWait(200);
     x.pressEscape();
     const QImage closed = waitForChange(*shown, told.shown, 0.01, 5000);
     EXPECT_FALSE(closed.isNull()) << "the dialog stays";
@@ -372,8 +358,10 @@ TEST_F(WindowDialogs, ADowngradedDocumentIsToldAtStartUp)
 TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
 {
     ASSERT_TRUE(signIn());
+    const QImage before = grabWindow(window);
     x.click(onScreen(kFirstCell), 3);
-    QTest::qWait(500);
+    // The context menu, whose first item opens the document in a window of its own.
+    ASSERT_FALSE(waitForChange(window, before, 0.001, 10000).isNull()) << "no context menu";
     x.click(onScreen(kFirstCell + QPoint(30, 15)));
     const QString title = QStringLiteral("Corvantine - Notes");
     XWindowInfo child;
@@ -390,31 +378,27 @@ TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
     // Out of the way of the first cell.
     x.move(child.id, {600, 500});
     x.focus(window.id);
-    QTest::qWait(500);
     ASSERT_EQ(x.focusedWindow(), window.id);
 
     x.doubleClick(onScreen(kFirstCell));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == child.id; }, 5000));
-    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == child.id; }, 10000));
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
 
     // The second document opens in the main window; Ctrl+F there opens no library search
     // that would show once the document is closed.
     x.focus(window.id);
-    QTest::qWait(300);
-    const QImage before = grabWindow(window);
+    const QImage inLibrary = waitForSteady(window);
     x.doubleClick(onScreen(kSecondCell));
     EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Sketch")));
-    QTest::qWait(1000);
+    const QImage page = waitForChange(window, inLibrary);
+    ASSERT_FALSE(page.isNull()) << "the page is not shown";
     x.pressChord({XK_Control_L}, XK_f);
-    QTest::qWait(500);
     x.click(onScreen(kCloseDocumentButton));
     EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    QTest::qWait(1000);
-    const QImage after = grabWindow(window);
+    const QImage after = waitForChange(window, page);
     saveForLooking(after, QStringLiteral("corvantine-after-search-key.png"));
     // Only the selection marks differ.
-    EXPECT_LT(differingShare(after, before), 0.02);
+    EXPECT_LT(differingShare(after, inLibrary), 0.02);
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
@@ -442,9 +426,7 @@ TEST_F(WindowDialogs, TheAppStoresNudgeShowsOnlyUnderItsTestSwitch)
         ProgramRun run(clean.path(), extra);
         const auto shown = run.waitForWindow();
         ASSERT_TRUE(shown) << run.output().toStdString();
-        QTest::qWait(1000);
-        const auto compared
-            = compareWithReference(grabWindow(*shown), QString::fromLatin1(row.reference));
+        const auto compared = compareWhenShown(*shown, QString::fromLatin1(row.reference));
         EXPECT_LT(compared.share, 0.01) << row.name << ": " << compared.describe();
         EXPECT_EQ(run.terminate(), 0) << run.output().toStdString();
     }

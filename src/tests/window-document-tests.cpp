@@ -22,18 +22,12 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     ASSERT_TRUE(signIn());
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
 
-    const QImage opened = openByDoubleClick(kFirstCell);
-    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    // The page needs a moment to take input after its first tiles.
-    QTest::qWait(1000);
+    ASSERT_FALSE(openForInput(kFirstCell, QStringLiteral("Notes")).isNull());
 
     x.drag(onScreen({300, 300}), onScreen({700, 340}));
     x.drag(onScreen({320, 400}), onScreen({680, 380}));
-    QTest::qWait(1500);
 
-    const auto drawn = windowtest::compareWithReference(windowtest::grabWindow(window),
-                                                        QStringLiteral("document-view.png"));
+    const auto drawn = windowtest::compareWhenShown(window, QStringLiteral("document-view.png"));
     EXPECT_LT(drawn.share, 0.01) << drawn.describe();
 
     // The next page is blank; back again, the strokes are still there.
@@ -64,11 +58,8 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
 TEST_F(DocumentWindow, TypedKeysBecomePageTextThatUndoTakesBack)
 {
     ASSERT_TRUE(signIn());
-    const QImage opened = openByDoubleClick(kFirstCell);
-    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    QTest::qWait(1000);
-    const QImage blank = windowtest::grabWindow(window);
+    const QImage blank = openForInput(kFirstCell, QStringLiteral("Notes"));
+    ASSERT_FALSE(blank.isNull());
 
     x.type(QStringLiteral("Hello"));
     x.pressReturn();
@@ -84,18 +75,18 @@ TEST_F(DocumentWindow, TypedKeysBecomePageTextThatUndoTakesBack)
 
     // Each undo step takes some of the typing away, until the page is as it was.
     int steps = 0;
-    while (steps < 30 && windowtest::differingShare(windowtest::grabWindow(window), blank) > 0) {
+    QImage now = typed;
+    while (steps < 30 && !now.isNull() && windowtest::differingShare(now, blank) > 0) {
         x.pressChord({XK_Control_L}, XK_z);
         ++steps;
-        QTest::qWait(300);
+        now = waitForChange(window, now, 0, 10000);
     }
-    EXPECT_EQ(windowtest::differingShare(windowtest::grabWindow(window), blank), 0.0)
-        << "after " << steps << " undo steps";
+    ASSERT_FALSE(now.isNull()) << "undo step " << steps << " changed nothing";
+    EXPECT_EQ(windowtest::differingShare(now, blank), 0.0) << "after " << steps << " undo steps";
     ASSERT_GT(steps, 0);
-    for (int i = 0; i < steps; ++i) {
+    // The program takes the keys one after another, however fast they come.
+    for (int i = 0; i < steps; ++i)
         x.pressChord({XK_Control_L, XK_Shift_L}, XK_z);
-        QTest::qWait(100);
-    }
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return windowtest::differingShare(windowtest::grabWindow(window), typed) < 0.0005; },
         10000));
@@ -117,10 +108,7 @@ TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
     const QString root = libraryRoot(home.path());
     const QStringList before = pagesOnDisk(root, notes.id);
     ASSERT_EQ(before.size(), 2);
-    const QImage opened = openByDoubleClick(kFirstCell);
-    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    QTest::qWait(1000);
+    ASSERT_FALSE(openForInput(kFirstCell, QStringLiteral("Notes")).isNull());
 
     const struct
     {
@@ -176,19 +164,23 @@ TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
 TEST_F(DocumentWindow, BriskLongStrokesShowNoWhiteInside)
 {
     ASSERT_TRUE(signIn());
-    ASSERT_FALSE(openByDoubleClick(kFirstCell).isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    QTest::qWait(1000);
+    ASSERT_FALSE(openForInput(kFirstCell, QStringLiteral("Notes")).isNull());
     const QPoint starts[] = {{100, 300}, {100, 400}};
     const QPoint run(1050, 20);
     QImage drawn[2];
     for (int i = 0; i < 2; ++i) {
         x.drag(onScreen(starts[i]), onScreen(starts[i] + run), 40);
-        QTest::qWait(300);
-        drawn[i] = windowtest::grabWindow(window);
+        // Until the whole stroke shows; a gap that stays fails below.
+        (void)QTest::qWaitFor(
+            [&] {
+                drawn[i] = windowtest::grabWindow(window);
+                return unevenInk(drawn[i], starts[i], starts[i] + run).isEmpty();
+            },
+            10000);
     }
-    QTest::qWait(1500);
-    const QImage tiles = windowtest::grabWindow(window);
+    // The worker's tiles take the strokes over from the live layer.
+    const QImage tiles = windowtest::waitForSteady(window, 1500);
+    ASSERT_FALSE(tiles.isNull());
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(unevenInk(drawn[i], starts[i], starts[i] + run), QList<int>()) << "drawn";
@@ -247,7 +239,7 @@ TEST_F(DocumentWindow, APasswordThatOpensTheDocumentTakesItsPadlockAway)
     x.pressReturn();
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Locked")))
         << program->output().toStdString();
-    QTest::qWait(1000);
+    ASSERT_FALSE(waitForChange(window, asked).isNull()) << "the page is not shown";
     x.click(onScreen(kCloseDocumentButton));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     const QImage closed = waitForChange(window, asked, 0.01, 10000);
@@ -266,7 +258,8 @@ TEST_F(DocumentWindow, ClosingTheDocumentsOwnWindowLetsTheDocumentGo)
 {
     ASSERT_TRUE(signIn());
     x.click(onScreen(kFirstCell), 3);
-    QTest::qWait(500);
+    // The context menu, whose first item opens the document in a window of its own.
+    ASSERT_FALSE(waitForChange(window, library, 0.001, 10000).isNull()) << "no context menu";
     x.click(onScreen(kFirstCell + QPoint(30, 15)));
 
     const QString title = QStringLiteral("Corvantine - Notes");
@@ -282,16 +275,18 @@ TEST_F(DocumentWindow, ClosingTheDocumentsOwnWindowLetsTheDocumentGo)
         10000))
         << program->output().toStdString();
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
-    QTest::qWait(2000);
+    const windowtest::ShownWindow own {child.geometry.size(), child.geometry.topLeft(), child.id};
+    ASSERT_FALSE(windowtest::waitForSteady(own, 1000).isNull()) << "the page does not settle";
     const QPoint origin = child.geometry.topLeft();
     x.drag(origin + QPoint(200, 300), origin + QPoint(600, 360));
-    QTest::qWait(1000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return inkNear(windowtest::grabWindow(own), QPoint(400, 330)); }, 10000))
+        << "no stroke shown";
     // While the window is open the stroke waits for a quiet moment (ten seconds) before it
     // is stored; letting the document go stores it at once.
     EXPECT_NE(strokesOnDisk(pagePath(notes)), 1);
 
     x.focus(child.id);
-    QTest::qWait(200);
     x.pressEscape();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -315,21 +310,20 @@ TEST_F(DocumentWindow, WithoutTheEditScopeAPageTakesNoInk)
     localcloud::testing::ServerOptions options;
     options.scopes = QStringLiteral("sync:tortoise hws");
     ASSERT_TRUE(signIn(options));
-    const QImage opened = openByDoubleClick(kFirstCell);
-    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    QTest::qWait(1000);
-    const QImage before = windowtest::grabWindow(window);
+    const QImage before = openForInput(kFirstCell, QStringLiteral("Notes"));
+    ASSERT_FALSE(before.isNull());
 
     x.drag(onScreen({300, 300}), onScreen({700, 340}));
-    QTest::qWait(1500);
-    EXPECT_LT(windowtest::differingShare(windowtest::grabWindow(window), before), 0.0005);
+    // A stroke taken would show at once and stay; the page stays as it was.
+    const QImage after = windowtest::waitForSteady(window, 1500);
+    ASSERT_FALSE(after.isNull());
+    EXPECT_LT(windowtest::differingShare(after, before), 0.0005);
 
     x.click(onScreen(kCloseDocumentButton));
     EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    QTest::qWait(2000);
-    EXPECT_LE(strokesOnDisk(pagePath(notes)), 0);
+    // Once the program has ended, whatever it had to store is on disk.
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+    EXPECT_LE(strokesOnDisk(pagePath(notes)), 0);
 }
 
 } // namespace

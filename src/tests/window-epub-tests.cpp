@@ -112,19 +112,18 @@ protected:
         return true;
     }
 
-    // Clicks at `at`, waits until the window differs from `before`, lets it settle and
-    // compares it with the reference `name`: the picture, or null when nothing changed.
+    // Clicks at `at`, waits until the window differs from `before` and compares it with the
+    // reference `name` once it looks like it (the page may come in tiles after the change):
+    // the picture, or null when no more than the `least` share of it changed.
     QImage clickAndCompare(QPoint at, const QImage &before, const QString &name,
-                           int timeoutMs = 10000, int settleMs = 1500)
+                           int timeoutMs = 10000, double least = 0.01)
     {
         x.click(onScreen(at));
-        if (waitForChange(window, before, 0.01, timeoutMs).isNull())
+        if (waitForChange(window, before, least, timeoutMs).isNull())
             return {};
-        QTest::qWait(settleMs);
-        const QImage shown = grabWindow(window);
-        const auto compared = compareWithReference(shown, name);
+        const auto compared = compareWhenShown(window, name, timeoutMs);
         EXPECT_LT(compared.share, 0.01) << compared.describe();
-        return shown;
+        return compared.shown;
     }
 
     // Opens the search over `before`, searches the term and waits until its one hit is tinted
@@ -150,8 +149,7 @@ protected:
             return false;
         }
         // The page under the tint may still be coming in tiles.
-        QTest::qWait(1500);
-        const auto found = compareWithReference(grabWindow(window), name);
+        const auto found = compareWhenShown(window, name);
         EXPECT_LT(found.share, 0.01) << found.describe();
         return true;
     }
@@ -174,19 +172,16 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
 {
     ASSERT_TRUE(importBook());
     // The cover comes with the thumbnails, in the background.
-    QTest::qWait(3000);
-    library = grabWindow(window);
-    const auto cover = compareWithReference(library, QStringLiteral("epub-library.png"));
+    const auto cover = compareWhenShown(window, QStringLiteral("epub-library.png"), 30000);
     EXPECT_LT(cover.share, 0.01) << cover.describe();
+    library = cover.shown;
 
     x.doubleClick(onScreen(kFirstCell));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - The Harbour Book")));
-    QImage first = waitForChange(window, library);
-    ASSERT_FALSE(first.isNull());
-    QTest::qWait(2000);
-    first = grabWindow(window);
-    const auto opened = compareWithReference(first, QStringLiteral("epub-first-page.png"));
+    ASSERT_FALSE(waitForChange(window, library).isNull());
+    const auto opened = compareWhenShown(window, QStringLiteral("epub-first-page.png"));
     EXPECT_LT(opened.share, 0.01) << opened.describe();
+    const QImage first = opened.shown;
 
     const QImage next
         = clickAndCompare(kNextPageButton, first, QStringLiteral("epub-next-page.png"));
@@ -195,34 +190,45 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
     // A word of the book's title: the search tints it on the title page shown.
     ASSERT_TRUE(
         searchAndCompare(next, QStringLiteral("harbour"), QStringLiteral("epub-search.png")));
+    const QImage searching = grabWindow(window);
     x.click(onScreen(kBookSearchButton));
-    QTest::qWait(1000);
+    ASSERT_FALSE(waitForChange(window, searching, 0.0005, 10000).isNull())
+        << "the search did not close";
 
     // A stroke on the book's page is stored with the document, and exported with it.
     x.drag(onScreen({500, 500}), onScreen({760, 560}));
-    QTest::qWait(1500);
-    const auto stroke = compareWithReference(grabWindow(window), QStringLiteral("epub-stroke.png"));
+    const auto stroke = compareWhenShown(window, QStringLiteral("epub-stroke.png"));
     EXPECT_LT(stroke.share, 0.01) << stroke.describe();
-    QTest::qWait(1500);
     x.click(onScreen(kCloseButton));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    QTest::qWait(1500);
+    const QImage closed = waitForChange(window, stroke.shown);
+    ASSERT_FALSE(closed.isNull()) << "the library is not shown";
+    // The program takes the click (which selects) before the shortcut.
     x.click(onScreen(kFirstCell));
-    QTest::qWait(600);
     x.pressChord({XK_Control_L}, XK_e);
-    QTest::qWait(800);
+    const QImage asking = waitForChange(window, closed);
+    ASSERT_FALSE(asking.isNull()) << "no export dialog";
+    // PDF, the first row, is chosen already.
     x.click(onScreen(exportFormatButton(0)));
-    QTest::qWait(300);
     x.click(onScreen(kExportButton));
     const QString exported = home.filePath(QStringLiteral("Documents/The Harbour Book.pdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(exported).size() > 0; }, 30000))
+    // Until the file is whole: its page count is at its end.
+    QString described;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (QFileInfo(exported).size() == 0)
+                return false;
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {exported});
+            if (!info.waitForFinished(30000) || info.exitCode() != 0)
+                return false;
+            described = QString::fromUtf8(info.readAllStandardOutput());
+            return described.contains(QStringLiteral("Pages:"));
+        },
+        30000))
         << program->output().toStdString();
-    QTest::qWait(2000);
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {exported});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
-                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))));
+    EXPECT_TRUE(described.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))))
+        << described.toStdString();
     // The title page, with its text and the stroke across it.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", exported, "-"});
@@ -267,12 +273,14 @@ protected:
 TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsLastPage)
 {
     ASSERT_TRUE(importBook(true, GetParam()));
-    QTest::qWait(3000);
-    library = grabWindow(window);
+    // The cover comes with the thumbnails, in the background.
+    library = waitForSteady(window, 1500);
+    ASSERT_FALSE(library.isNull());
     x.doubleClick(onScreen(kFirstCell));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - The Harbour Book")));
-    QTest::qWait(3000);
-    const QImage opened = grabWindow(window);
+    ASSERT_FALSE(waitForChange(window, library).isNull());
+    const QImage opened = waitForSteady(window, 1000);
+    ASSERT_FALSE(opened.isNull());
 
     const QImage contents = clickAndCompare(kContentsButton, opened, picture("contents.png"));
     ASSERT_FALSE(contents.isNull()) << "no table of contents";
@@ -281,12 +289,17 @@ TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsL
 
     // Two pages into the chapter, then a larger text: the book has more pages, and the view
     // shows the same share of the chapter in the chapter's new pages.
+    // The second click once the first has turned the page: two at once would be a double
+    // click.
     x.click(onScreen(kNextPageButton));
-    QTest::qWait(800);
-    const QImage inChapter = clickAndCompare(kNextPageButton, chapter, picture("in-chapter.png"));
+    const QImage turned = waitForChange(window, chapter, 0.01, 10000);
+    ASSERT_FALSE(turned.isNull()) << "the page did not turn";
+    // The next page of the chapter differs from this one in its paragraphs' numbers only.
+    const QImage inChapter
+        = clickAndCompare(kNextPageButton, turned, picture("in-chapter.png"), 10000, 0.0005);
     ASSERT_FALSE(inChapter.isNull()) << "the page did not turn";
     const QImage larger
-        = clickAndCompare(kLargerTextButton, inChapter, picture("larger-text.png"), 30000, 3000);
+        = clickAndCompare(kLargerTextButton, inChapter, picture("larger-text.png"), 30000);
     ASSERT_FALSE(larger.isNull()) << "the text did not grow";
 
     ASSERT_TRUE(

@@ -50,27 +50,25 @@ TEST_F(LibraryActionsWindow, TheTrashDeletesForGoodAfterTheConfirmation)
     storeDocument(root(), draft, QStringLiteral("trash"));
     storeDocument(root(), older, QStringLiteral("trash"));
     ASSERT_TRUE(signIn());
-    x.click(onScreen(kTrashFilter));
-    QTest::qWait(1500);
+    ASSERT_FALSE(clickAndSettle(kTrashFilter, 0.01).isNull()) << "the trash is not shown";
 
-    x.click(onScreen(kFirstTrashCell));
-    QTest::qWait(500);
+    ASSERT_FALSE(clickAndSettle(kFirstTrashCell).isNull()) << "nothing selected";
     x.click(onScreen(kThirdBarButton));
-    QTest::qWait(800);
-    const auto asked = windowtest::compareWithReference(windowtest::grabWindow(window),
-                                                        QStringLiteral("delete-confirmation.png"));
+    const auto asked
+        = windowtest::compareWhenShown(window, QStringLiteral("delete-confirmation.png"));
     EXPECT_LT(asked.share, 0.01) << asked.describe();
     x.click(onScreen(kConfirmDeleteButton));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !onDisk(draft); }, 10000))
         << program->output().toStdString();
     EXPECT_TRUE(onDisk(older));
 
-    QTest::qWait(500);
+    ASSERT_FALSE(waitForChange(window, asked.shown).isNull()) << "the confirmation stays";
     x.click(onScreen(kFirstBarButton));
-    QTest::qWait(800);
-    const QImage emptying = windowtest::grabWindow(window);
     // The confirmation again, its "Delete" where the grid would be white.
-    EXPECT_NE(emptying.pixel(591, 499), qRgb(255, 255, 255));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windowtest::grabWindow(window).pixel(591, 499) != qRgb(255, 255, 255); },
+        10000));
+    ASSERT_FALSE(windowtest::waitForSteady(window).isNull());
     x.click(onScreen(kConfirmDeleteButton));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !onDisk(older); }, 10000))
         << program->output().toStdString();
@@ -87,12 +85,12 @@ TEST_F(LibraryActionsWindow, ANotebookCutInMyFilesIsPastedIntoAFolder)
     storeFolder(root(), folder, QStringLiteral("Archive"));
     ASSERT_TRUE(signIn());
 
+    // The program takes the events in order: the click selects before the cut.
     x.click(onScreen(kFirstCellBelowFolders));
-    QTest::qWait(300);
     x.pressChord({XK_Control_L}, XK_x);
-    QTest::qWait(300);
+    const QImage cut = windowtest::waitForSteady(window);
     x.doubleClick(onScreen(kFolderTile));
-    QTest::qWait(1000);
+    ASSERT_FALSE(waitForChange(window, cut).isNull()) << "the folder did not open";
     x.pressChord({XK_Control_L}, XK_v);
     EXPECT_TRUE(QTest::qWaitFor([&] { return parentOnDisk(root(), notes.id) == folder; }, 10000))
         << "parent on disk: " << parentOnDisk(root(), notes.id).toStdString() << "\n"
@@ -112,7 +110,7 @@ TEST_F(LibraryActionsWindow, AfterADocumentIsClosedTheBarIsNotInSelectionMode)
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
     x.click(onScreen(kCloseDocumentButton));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    QTest::qWait(800);
+    ASSERT_FALSE(waitForChange(window, opened).isNull()) << "the library is not shown";
     EXPECT_LT(windowtest::differingShare(header(), before), 0.001);
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
@@ -136,16 +134,15 @@ TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
 TEST_F(LibraryActionsWindow, TheLogOutConfirmationReadsAcrossTheDialog)
 {
     ASSERT_TRUE(signIn());
-    x.click(onScreen(kAccountMenu));
-    QTest::qWait(600);
+    ASSERT_FALSE(clickAndSettle(kAccountMenu).isNull()) << "no account menu";
     x.click(onScreen(kLogOutItem));
-    QTest::qWait(800);
-    const auto asked = windowtest::compareWithReference(windowtest::grabWindow(window),
-                                                        QStringLiteral("logout-confirmation.png"));
+    const auto asked
+        = windowtest::compareWhenShown(window, QStringLiteral("logout-confirmation.png"));
     EXPECT_LT(asked.share, 0.01) << asked.describe();
     x.pressEscape();
-    QTest::qWait(800);
-    EXPECT_LT(windowtest::differingShare(windowtest::grabWindow(window), library), 0.01);
+    const QImage after = waitForChange(window, asked.shown);
+    ASSERT_FALSE(after.isNull()) << "the confirmation stays";
+    EXPECT_LT(windowtest::differingShare(after, library), 0.01);
     EXPECT_TRUE(QDir(root()).exists());
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
@@ -155,11 +152,7 @@ TEST_F(LibraryActionsWindow, TheLogOutConfirmationReadsAcrossTheDialog)
 TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
 {
     ASSERT_TRUE(signIn());
-    const QImage opened = openByDoubleClick(kFirstCell);
-    ASSERT_FALSE(opened.isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    // The page needs a moment to take input after its first tiles.
-    QTest::qWait(1000);
+    ASSERT_FALSE(openForInput(kFirstCell, QStringLiteral("Notes")).isNull());
     x.drag(onScreen({300, 300}), onScreen({700, 340}));
     const QPoint onStroke(500, 320);
     const auto inked = [&](bool expected) {
@@ -168,8 +161,7 @@ TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
     };
     ASSERT_TRUE(inked(true));
     const auto fromEditMenu = [&](QPoint item) {
-        x.click(onScreen(kEditMenu));
-        QTest::qWait(600);
+        ASSERT_FALSE(clickAndSettle(kEditMenu).isNull()) << "no Edit menu";
         x.click(onScreen(item));
     };
 
@@ -185,7 +177,8 @@ TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
         {"Ctrl+Y", [&] { x.pressChord({XK_Control_L}, XK_y); }, true},
     };
     for (const auto &step : steps) {
-        QTest::qWait(500);
+        // The menu of the step before has gone.
+        ASSERT_FALSE(windowtest::waitForSteady(window).isNull()) << step.name;
         step.act();
         EXPECT_TRUE(inked(step.ink)) << step.name;
     }

@@ -179,25 +179,6 @@ inline QStringList pagesOnDisk(const QString &root, const QString &documentId)
     return ids;
 }
 
-// Until two pictures of the window a moment apart agree and differ from `before` in more
-// than the `least` share of their pixels.
-inline QImage waitForChange(const windowtest::ShownWindow &window, const QImage &before,
-                            double least = 0.01, int timeoutMs = 30000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QImage last = windowtest::grabWindow(window);
-    while (elapsed.elapsed() < timeoutMs) {
-        QTest::qWait(300);
-        const QImage now = windowtest::grabWindow(window);
-        if (windowtest::differingShare(now, before) > least
-            && windowtest::differingShare(now, last) < 0.0005)
-            return now;
-        last = now;
-    }
-    return {};
-}
-
 // Dark pixels within a few pixels of a point.
 inline bool inkNear(const QImage &image, QPoint at)
 {
@@ -224,6 +205,17 @@ inline QList<int> unevenInk(const QImage &image, QPoint from, QPoint to)
     return columns;
 }
 
+// Clicks at a point of the window and waits until the window has changed in more than the
+// `least` share of its pixels and settled (a menu or a dialog that opens, a selection); null
+// when it did not. The window has settled before: the change is the click's.
+inline QImage clickAndSettle(windowtest::XInput &x, const windowtest::ShownWindow &window,
+                             QPoint inWindow, double least = 0.0005, int timeoutMs = 10000)
+{
+    const QImage before = windowtest::grabWindow(window);
+    x.click(window.position + inWindow);
+    return waitForChange(window, before, least, timeoutMs);
+}
+
 inline bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &title,
                          int timeoutMs = 10000)
 {
@@ -248,6 +240,7 @@ inline const QPoint kImportPathField(690, 249);
 inline const QPoint kImportSecondRow(443, 337);
 inline const QPoint kImportThirdRow(443, 377);
 inline const QPoint kImportDialogImportButton(818, 705);
+inline const QRect kImportListRows(267, 280, 736, 400);
 inline const QPoint kTrashFilter(30, 315);
 // The buttons of the bar over the grid, from the left: "Empty trash" in the trash, "Cancel",
 // "Tag" (or "Restore" in the trash) and the third ("Delete" in the trash) with a selection.
@@ -309,11 +302,10 @@ protected:
             return false;
         }
         window = *shown;
-        QTest::qWait(500);
-        const QImage wizard = windowtest::grabWindow(window);
+        // The wizard's field has the keyboard once its first frame is up.
+        const QImage wizard = windowtest::waitForSteady(window);
         const QString code = cloud.newCode();
         x.focus(window.id);
-        QTest::qWait(200);
         x.type(code);
         x.pressReturn();
         library = waitForChange(window, wizard);
@@ -321,9 +313,12 @@ protected:
             ADD_FAILURE() << "the library did not show\n" << program->output().toStdString();
             return false;
         }
-        // The thumbnails come in the background.
-        QTest::qWait(1500);
-        library = windowtest::grabWindow(window);
+        // The thumbnails come in the background, one after another.
+        library = windowtest::waitForSteady(window, 1500);
+        if (library.isNull()) {
+            ADD_FAILURE() << "the library does not settle\n" << program->output().toStdString();
+            return false;
+        }
         return true;
     }
 
@@ -335,16 +330,35 @@ protected:
     }
 
     // Replaces what the import dialog's path field holds with the path and takes it with
-    // Return.
-    void typeIntoPathField(const QString &path)
+    // Return; the window once it shows what came of it: the dialog gone with the file, or the
+    // rows of another folder, which the dialog reads in the background (and which change
+    // little of the window) - or only the field, for the folder it shows already. The
+    // program takes the events in the order they were made: the field has the keyboard
+    // before the keys come.
+    QImage typeIntoPathField(const QString &path, bool folderShown = false)
     {
+        const QImage before = windowtest::grabWindow(window);
         x.click(onScreen(kImportPathField));
-        QTest::qWait(200);
         x.pressChord({XK_Control_L}, XK_a);
-        QTest::qWait(700);
         x.type(path);
         x.pressReturn();
-        QTest::qWait(700);
+        if (folderShown)
+            return waitForChange(window, before, 0, 10000);
+        const bool taken = QTest::qWaitFor(
+            [&] {
+                const QImage now = windowtest::grabWindow(window);
+                return windowtest::differingShare(now, before) > 0.01
+                    || windowtest::differingShare(now.copy(kImportListRows),
+                                                  before.copy(kImportListRows))
+                    > 0.01;
+            },
+            10000);
+        return taken ? windowtest::waitForSteady(window) : QImage();
+    }
+
+    QImage clickAndSettle(QPoint at, double least = 0.0005, int timeoutMs = 10000)
+    {
+        return windowtest::clickAndSettle(x, window, at, least, timeoutMs);
     }
 
     // Opens the document of a cell of the grid and waits until its page is on screen.
@@ -352,6 +366,19 @@ protected:
     {
         x.doubleClick(onScreen(cell));
         return waitForChange(window, library);
+    }
+
+    // Opens the document of a cell, named in the title once open, and waits until its page
+    // has settled: the page takes input once its tiles are drawn.
+    QImage openForInput(QPoint cell, const QString &name)
+    {
+        if (openByDoubleClick(cell).isNull()
+            || !waitForTitle(x, window.id, QStringLiteral("Corvantine - ") + name)) {
+            ADD_FAILURE() << "did not open " << name.toStdString() << "\n"
+                          << program->output().toStdString();
+            return {};
+        }
+        return windowtest::waitForSteady(window, 1000);
     }
 
     FreshKeyring freshKeyring;

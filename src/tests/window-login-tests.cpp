@@ -41,7 +41,7 @@ TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
     ProgramRun program(home.path());
     const auto window = program.waitForWindow();
     ASSERT_TRUE(window) << program.output().toStdString();
-    QTest::qWait(500);
+    ASSERT_FALSE(windowtest::waitForSteady(*window).isNull());
 
     const QString referencePath = QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/main-window.png");
     const QString actualPath = QDir(QCoreApplication::applicationDirPath())
@@ -56,7 +56,6 @@ TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
     const QString code = cloud.newCode();
     ASSERT_FALSE(code.isEmpty()) << cloud.log().toStdString();
     keyboard.focus(window->id);
-    QTest::qWait(200);
     keyboard.type(code);
     keyboard.pressReturn();
 
@@ -70,8 +69,8 @@ TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
     } while (!updating && windowtest::differingShare(screenshot, reference) >= 0.01
              && elapsed.elapsed() < 30000);
     if (updating) {
-        QTest::qWait(2000);
-        screenshot = windowtest::grabWindow(*window);
+        screenshot = windowtest::waitForChange(*window, screenshot, 0.01);
+        screenshot = windowtest::waitForSteady(*window, 2000);
         screenshot.save(referencePath);
     }
     screenshot.save(actualPath);

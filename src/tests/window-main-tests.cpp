@@ -34,14 +34,19 @@ TEST(CorvantineWindow, ShowsTheMainWindowAndKeepsItsSize)
         ASSERT_TRUE(window) << first.output().toStdString();
         EXPECT_EQ(window->size, QSize(1270, 875));
 
-        // Let the window settle, then photograph it from the screen as a person sees it.
-        QTest::qWait(500);
-        screenshot = windowtest::grabWindow(*window);
+        // Once the window looks as it should, photographed from the screen as a person sees
+        // it.
+        screenshot = windowtest::waitForReference(*window, QStringLiteral("login-window.png"));
 
-        // Resized from outside, as a window manager would.
+        // Resized from outside, as a window manager would. The server keeps the old pixels
+        // of what is left of the window until the program draws it anew at its new size.
         std::unique_ptr<QWindow> foreign(QWindow::fromWinId(window->id));
         foreign->resize(1000, 700);
-        QTest::qWait(500);
+        const windowtest::ShownWindow resized {QSize(1000, 700), window->position, window->id};
+        EXPECT_FALSE(
+            windowtest::waitForChange(resized, screenshot.copy(0, 0, 1000, 700), 0.01, 10000)
+                .isNull())
+            << "not drawn at the new size";
         EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
     }
 
@@ -75,18 +80,17 @@ TEST(CorvantineWindow, TheAccountMenuOpensTheSettingsWithTheRecoveryPage)
     ProgramRun program(home.path());
     const auto window = program.waitForWindow();
     ASSERT_TRUE(window) << program.output().toStdString();
-    QTest::qWait(500);
+    const QImage before = windowtest::waitForSteady(*window);
+    ASSERT_FALSE(before.isNull());
 
     x.click(window->position + QPoint(261, 19));
-    QTest::qWait(500);
-    windowtest::grabWindow(*window).save(
-        QDir(QCoreApplication::applicationDirPath())
-            .filePath(QStringLiteral("corvantine-account-menu.png")));
+    const QImage menu = windowtest::waitForChange(*window, before, 0.0005, 10000);
+    ASSERT_FALSE(menu.isNull()) << "no account menu";
+    menu.save(QDir(QCoreApplication::applicationDirPath())
+                  .filePath(QStringLiteral("corvantine-account-menu.png")));
     x.click(window->position + kSettingsItem);
-    QTest::qWait(1000);
 
-    const auto shown = windowtest::compareWithReference(windowtest::grabWindow(*window),
-                                                        QStringLiteral("settings-dialog.png"));
+    const auto shown = windowtest::compareWhenShown(*window, QStringLiteral("settings-dialog.png"));
     EXPECT_LT(shown.share, 0.01) << shown.describe();
     EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
 }

@@ -27,13 +27,9 @@ constexpr int kPageAreaWidth = 1270;
 constexpr double kPaperWidth = 1404;
 constexpr double kPaperHeight = 1872;
 
-const QPoint kViewMenu(186, 19);
-// The zoom and fit items of the open View menu, in its order.
-enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
-QPoint viewMenuItem(ViewItem item)
-{
-    return {205, 99 + 40 * static_cast<int>(item)};
-}
+using roadsteps::kViewMenu;
+using roadsteps::ViewItem;
+using roadsteps::viewMenuItem;
 
 bool isPaper(QRgb pixel)
 {
@@ -71,14 +67,8 @@ protected:
     {
         if (!signIn())
             return false;
-        opened = openByDoubleClick(kFirstCell);
-        if (opened.isNull() || !waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes"))) {
-            ADD_FAILURE() << program->output().toStdString();
-            return false;
-        }
-        QTest::qWait(1000);
-        opened = windowtest::grabWindow(window);
-        return true;
+        opened = openForInput(kFirstCell, QStringLiteral("Notes"));
+        return !opened.isNull();
     }
 
     // The picture once the view has stopped changing after an input.
@@ -90,13 +80,7 @@ protected:
 
     QPoint pageCenter() const { return {kPageAreaWidth / 2, kPageAreaTop + kPageAreaHeight / 2}; }
 
-    void chooseFromViewMenu(ViewItem item)
-    {
-        x.click(onScreen(kViewMenu));
-        QTest::qWait(500);
-        x.click(onScreen(viewMenuItem(item)));
-        QTest::qWait(300);
-    }
+    void chooseFromViewMenu(ViewItem item) { roadsteps::chooseFromViewMenu(x, window, item); }
 
     // Which of the View menu's zoom and fit items are offered, as the open menu shows them:
     // an offered item's text is dark, one that is not is light grey.
@@ -265,12 +249,11 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
     x.doubleClick(onScreen(kImportFileRow));
     // The imported document is the newest: the first of the grid.
     ASSERT_FALSE(waitForChange(window, library, 0.002).isNull());
-    QTest::qWait(1500);
-    x.doubleClick(onScreen(kFirstCell));
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Travel plan")))
-        << program->output().toStdString();
-    QTest::qWait(1500);
-    const QImage top = windowtest::grabWindow(window);
+    // Its thumbnail comes in the background.
+    library = windowtest::waitForSteady(window, 1500);
+    ASSERT_FALSE(library.isNull());
+    const QImage top = openForInput(kFirstCell, QStringLiteral("Travel plan"));
+    ASSERT_FALSE(top.isNull());
     const QRect topArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight / 3);
     EXPECT_EQ(roadsteps::paperOnScreen(top),
               QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));

@@ -232,6 +232,78 @@ inline QImage waitForLook(const ShownWindow &window, const QImage &look, int tim
     return shown;
 }
 
+// Until two pictures of the window a moment apart agree and differ from `before` in more
+// than the `least` share of their pixels.
+inline QImage waitForChange(const ShownWindow &window, const QImage &before, double least = 0.01,
+                            int timeoutMs = 30000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QImage last = grabWindow(window);
+    while (elapsed.elapsed() < timeoutMs) {
+        QTest::qWait(300);
+        const QImage now = grabWindow(window);
+        if (differingShare(now, before) > least && differingShare(now, last) < 0.0005)
+            return now;
+        last = now;
+    }
+    return {};
+}
+
+// The window once pictures of it taken a moment apart have agreed for `quietMs`: what it
+// shows once a change that takes several frames (a dialog's fade, tiles drawn one by one) has
+// ended. Null when it is still changing after the given time.
+inline QImage waitForSteady(const ShownWindow &window, int quietMs = 600, int timeoutMs = 30000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    QImage last = grabWindow(window);
+    while (elapsed.elapsed() < timeoutMs) {
+        QTest::qWait(100);
+        QImage now = grabWindow(window);
+        if (differingShare(now, last) >= 0.0005) {
+            quiet.restart();
+            last = std::move(now);
+        } else if (quiet.elapsed() >= quietMs) {
+            return now;
+        }
+    }
+    return {};
+}
+
+// The window once a settled picture of it shows what `shows` looks for (a page drawn under
+// its label, hits tinted); the last picture after the given time.
+template<typename Shows>
+QImage waitUntilShown(const ShownWindow &window, Shows shows, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QImage now = grabWindow(window);
+        if (shows(now)) {
+            const QImage steady = waitForSteady(window, 400, 5000);
+            if (!steady.isNull() && shows(steady))
+                return steady;
+        }
+        if (deadline.hasExpired())
+            return now;
+        QTest::qWait(200);
+    }
+}
+
+// The window once it looks like the committed reference `name` of the tests' data folder,
+// the last look after the given time; without a reference (or while the references are
+// rewritten), once it has settled.
+inline QImage waitForReference(const ShownWindow &window, const QString &name,
+                               int timeoutMs = 15000)
+{
+    const QImage reference(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name);
+    if (reference.isNull() || qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1)
+        return waitForSteady(window, 1000, timeoutMs);
+    return waitForLook(window, reference.convertToFormat(QImage::Format_RGB32), timeoutMs);
+}
+
 // A picture against the committed reference `name` of the tests' data folder. The picture is
 // kept beside the test executable as "corvantine-<name>" for a person to look at;
 // QZ_UPDATE_REFERENCES=1 makes it the reference.
@@ -249,6 +321,14 @@ inline ReferenceComparison compareWithReference(const QImage &shown, const QStri
     if (!reference.isNull())
         result.share = differingShare(shown, reference.convertToFormat(QImage::Format_RGB32));
     return result;
+}
+
+// The window against the committed reference `name` once it looks like it (or after the
+// given time): a loaded machine may take seconds to draw what a click asked for.
+inline ReferenceComparison compareWhenShown(const ShownWindow &window, const QString &name,
+                                            int timeoutMs = 15000)
+{
+    return compareWithReference(waitForReference(window, name, timeoutMs), name);
 }
 
 } // namespace windowtest

@@ -49,8 +49,13 @@ protected:
     // A notebook named in the dialog and opened; its id, empty when it did not open.
     QString newNotebook(const QString &name)
     {
+        const QImage before = windowtest::grabWindow(window);
         x.click(onScreen(roadsteps::kNotebookButton));
-        QTest::qWait(700);
+        const QImage asking = windowtest::waitForChange(window, before, 0.01, 10000);
+        if (asking.isNull()) {
+            ADD_FAILURE() << "no naming dialog\n" << output();
+            return {};
+        }
         x.type(name);
         x.pressReturn();
         QString id;
@@ -60,14 +65,21 @@ protected:
             ADD_FAILURE() << "no notebook " << name.toStdString() << "\n" << output();
             return {};
         }
-        QTest::qWait(1000);
+        // The grid takes the new cell once the dialog has gone.
+        if (windowtest::waitForChange(window, asking, 0.01, 10000).isNull()) {
+            ADD_FAILURE() << "the naming dialog stays\n" << output();
+            return {};
+        }
         x.doubleClick(onScreen(windowtest::kFirstCell));
         if (!windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine - ") + name)) {
             ADD_FAILURE() << name.toStdString() << " did not open\n" << output();
             return {};
         }
         // The page takes input a moment after its first tiles.
-        QTest::qWait(1500);
+        if (windowtest::waitForSteady(window, 1500).isNull()) {
+            ADD_FAILURE() << "the page does not settle\n" << output();
+            return {};
+        }
         return id;
     }
     // The words with the pen, their baseline-left corner at `at` (window coordinates, one
@@ -83,8 +95,10 @@ protected:
     }
     void convertFromEditMenu()
     {
+        const QImage before = windowtest::grabWindow(window);
         x.click(onScreen(kRoadEditMenu));
-        QTest::qWait(500);
+        EXPECT_FALSE(windowtest::waitForChange(window, before, 0.001, 10000).isNull())
+            << "no Edit menu";
         x.click(onScreen(kRoadConvertItem));
     }
     QImage settled(const QImage &before)
@@ -113,19 +127,20 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     // A page without writing has nothing to convert: no page is added.
     const QImage empty = windowtest::grabWindow(window);
     convertFromEditMenu();
-    const QImage nothing = settled(empty);
-    QTest::qWait(1500);
-    EXPECT_EQ(windowtest::pagesOnDisk(root, id).size(), 1) << output();
-    const auto noText = windowtest::compareWithReference(
-        windowtest::grabWindow(window), QStringLiteral("road-convert-no-text.png"));
+    settled(empty);
+    const auto noText
+        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-no-text.png"));
     EXPECT_LT(noText.share, 0.01) << noText.describe();
+    EXPECT_EQ(windowtest::pagesOnDisk(root, id).size(), 1) << output();
+    const QImage nothing = noText.shown;
 
     write(QStringLiteral("hello world"), QPoint(300, 300));
     write(QStringLiteral("quiet river"), QPoint(300, 420));
-    const QImage written = settled(nothing);
-    EXPECT_GT(roadsteps::inkIn(written, QRect(290, 230, 500, 80)), 200) << "no ink where written";
+    settled(nothing);
     const auto handwriting
-        = windowtest::compareWithReference(written, QStringLiteral("road-convert-written.png"));
+        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-written.png"));
+    const QImage written = handwriting.shown;
+    EXPECT_GT(roadsteps::inkIn(written, QRect(290, 230, 500, 80)), 200) << "no ink where written";
     EXPECT_LT(handwriting.share, 0.01) << handwriting.describe();
 
     convertFromEditMenu();
@@ -134,7 +149,9 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
         [&] { return (pages = windowtest::pagesOnDisk(root, id)).size() == 2; }, 60000))
         << output();
     // The new page is shown; its text is stored once the page goes.
-    const QImage converted = settled(written);
+    settled(written);
+    const auto picture
+        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-new-page.png"));
     QString text;
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
@@ -145,8 +162,6 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     // The written page keeps its strokes.
     EXPECT_GT(windowtest::strokesOnDisk(pagePath(id, pages[0])), 10);
 
-    const auto picture
-        = windowtest::compareWithReference(converted, QStringLiteral("road-convert-new-page.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
     EXPECT_EQ(program->terminate(), 0) << output();
 }

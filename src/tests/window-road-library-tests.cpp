@@ -118,12 +118,16 @@ int inkInTheFirstThumbnail(const QImage &window)
 
 // Just after the document was closed the first cell's picture shows the stroke that the
 // steps drew, and it keeps it once the document's last work is done.
-void expectTheFirstThumbnailShowsTheStroke(RoadSession &road)
+void expectTheFirstThumbnailShowsTheStroke(RoadSession &road, const QString &id)
 {
     const auto inked = [&] { return inkInTheFirstThumbnail(grabWindow(road.window)) > 20; };
     EXPECT_TRUE(QTest::qWaitFor(inked, 10000));
-    QTest::qWait(5000);
-    EXPECT_TRUE(inked());
+    // The last work: the page stored, and the thumbnail made from it shown.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
+    const QImage last = waitForSteady(road.window, 2000);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_GT(inkInTheFirstThumbnail(last), 20);
 }
 
 class RoadLibrary : public ::testing::Test
@@ -152,7 +156,7 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
         ASSERT_TRUE(first.open(kFirstCell, name));
         ASSERT_TRUE(first.drawStroke()) << first.output();
         ASSERT_TRUE(first.closeDocument()) << first.output();
-        expectTheFirstThumbnailShowsTheStroke(first);
+        expectTheFirstThumbnailShowsTheStroke(first, id);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return documentStrokesOnDisk(first.root(), id) == 1; }, 20000))
             << "strokes on disk: " << documentStrokesOnDisk(first.root(), id) << "\n"
@@ -197,23 +201,18 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
                           << ", expected " << parent.toStdString() << "\n"
                           << road.output();
         // The grid takes the change.
-        QTest::qWait(1000);
+        EXPECT_FALSE(waitForSteady(road.window, 1000).isNull());
         return became;
     };
-    const auto select = [&](QPoint cell) {
-        x.click(road.onScreen(cell));
-        QTest::qWait(600);
-    };
+    const auto select = [&](QPoint cell) { clickAndSettle(x, road.window, cell); };
     const auto show = [&](QPoint filter) {
-        x.click(road.onScreen(filter));
-        QTest::qWait(1500);
+        EXPECT_FALSE(clickAndSettle(x, road.window, filter, 0.01).isNull()) << "not shown";
     };
     // "Delete" in the trash's bar, or "Empty trash" without a selection, then "Delete" of
     // the confirmation; true once the entry's files are gone, all but the tombstone that
     // tells sync of the removal.
     const auto deleteForGood = [&](QPoint barButton, const QString &entry) {
-        x.click(road.onScreen(barButton));
-        QTest::qWait(800);
+        EXPECT_FALSE(clickAndSettle(x, road.window, barButton).isNull()) << "no confirmation";
         x.click(road.onScreen(kConfirmDeleteButton));
         const auto left = [&] {
             QStringList files = QDir(root).entryList({entry + QLatin1Char('*')},
@@ -229,24 +228,25 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
     };
 
     select(kFirstCellBelowFolders);
-    x.click(road.onScreen(kSecondBarButton));
-    QTest::qWait(800);
+    const QImage tagging = clickAndSettle(x, road.window, kSecondBarButton);
+    ASSERT_FALSE(tagging.isNull()) << "no tag popup";
     // The popup's field has the focus; Return adds the tag, "Done" gives it.
     x.type(QStringLiteral("travel"));
     x.pressReturn();
-    QTest::qWait(600);
+    ASSERT_FALSE(waitForChange(road.window, tagging, 0.0005, 10000).isNull()) << "no tag added";
     x.click(road.onScreen(kTagPopupDone));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return tagsOnDisk(root, id) == QStringList {"travel"}; }, 10000))
         << "tags on disk: " << tagsOnDisk(root, id).join(u',').toStdString();
-    QTest::qWait(1000);
+    ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
 
-    // The tags given, the selection is gone: the notebook is selected again to be cut.
+    // The tags given, the selection is gone: the notebook is selected again to be cut. The
+    // program takes the cut before the double click.
     select(kFirstCellBelowFolders);
     x.pressChord({XK_Control_L}, XK_x);
-    QTest::qWait(300);
+    const QImage cut = waitForSteady(road.window);
     x.doubleClick(road.onScreen(kFolderTile));
-    QTest::qWait(1000);
+    ASSERT_FALSE(waitForChange(road.window, cut).isNull()) << "the folder did not open";
     x.pressChord({XK_Control_L}, XK_v);
     ASSERT_TRUE(parentBecomes(id, folder));
 
@@ -296,7 +296,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     ASSERT_TRUE(road.open(kFirstCell, name));
     ASSERT_TRUE(road.drawStroke());
     ASSERT_TRUE(road.closeDocument());
-    expectTheFirstThumbnailShowsTheStroke(road);
+    expectTheFirstThumbnailShowsTheStroke(road, id);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
     const QString pagePath = pageFiles(road.root(), id).value(0);
@@ -309,12 +309,19 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     // the export reported.
     const auto exportAs = [&](int format) -> std::optional<Exported> {
         const QStringList before = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        // The program takes the click (which selects) before the shortcut.
+        const QImage library = grabWindow(road.window);
         x.click(road.onScreen(kFirstCell));
-        QTest::qWait(600);
         x.pressChord({XK_Control_L}, XK_e);
-        QTest::qWait(800);
+        const QImage asking = waitForChange(road.window, library, 0.01, 10000);
+        if (asking.isNull()) {
+            ADD_FAILURE() << "no export dialog\n" << road.output();
+            return std::nullopt;
+        }
         x.click(road.onScreen(exportFormatButton(format)));
-        QTest::qWait(300);
+        // The first row is chosen already: no change to wait for there.
+        if (format != 0)
+            waitForChange(road.window, asking, 0.0001, 5000);
         x.click(road.onScreen(kExportButton));
         // The export reports at the window's foot.
         if (!QTest::qWaitFor(

@@ -54,16 +54,15 @@ protected:
     // drawn; the window once its page is up, a null picture when the document did not open.
     QImage openNewest(const QString &name)
     {
-        QTest::qWait(1000);
-        library = windowtest::grabWindow(window);
+        library = windowtest::waitForSteady(window, 1000);
         x.doubleClick(onScreen(windowtest::kFirstCell));
-        if (!windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine - ") + name)) {
+        if (!windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine - ") + name)
+            || windowtest::waitForChange(window, library).isNull()) {
             ADD_FAILURE() << name.toStdString() << " did not open\n" << output();
             return {};
         }
-        // The page takes input a moment after its first tiles.
-        QTest::qWait(1500);
-        return windowtest::grabWindow(window);
+        // The page takes input once its tiles are drawn.
+        return windowtest::waitForSteady(window, 1500);
     }
     // The picture once the window has stopped changing after an input.
     QImage settled(const QImage &before)
@@ -81,10 +80,7 @@ protected:
     }
     void chooseFromViewMenu(roadsteps::ViewItem item)
     {
-        x.click(onScreen(roadsteps::kViewMenu));
-        QTest::qWait(500);
-        x.click(onScreen(roadsteps::viewMenuItem(item)));
-        QTest::qWait(300);
+        roadsteps::chooseFromViewMenu(x, window, item);
     }
     std::string output() { return program->output().toStdString(); }
 
@@ -102,8 +98,8 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
     ASSERT_TRUE(start());
 
     // A notebook named in the dialog, the only entry of the fresh library.
-    x.click(onScreen(roadsteps::kNotebookButton));
-    QTest::qWait(700);
+    ASSERT_FALSE(windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull())
+        << "no naming dialog";
     x.type(QStringLiteral("Road notes"));
     x.pressReturn();
     QString id;
@@ -293,8 +289,8 @@ TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
     // The whole path typed over the folder the field shows; Return takes the file at once.
     x.click(onScreen(windowtest::kImportButton));
     settled(library);
+    // The program takes the click (which gives the field the keyboard) before the keys.
     x.click(onScreen(windowtest::kImportPathField));
-    QTest::qWait(200);
     x.pressChord({XK_Control_L}, XK_a);
     x.type(path);
     x.pressReturn();
@@ -335,7 +331,22 @@ TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
         const std::string where = std::string(step.name) + " to page " + std::to_string(step.page);
         if (step.button)
             x.click(onScreen(*step.button));
-        shown = settled(shown);
+        settled(shown);
+        // The hit's label can settle before the page it turns to is drawn, on a loaded
+        // machine: until the page's hits are tinted over its words, one of them active.
+        shown = windowtest::waitUntilShown(window, [&](const QImage &now) {
+            const std::vector<roadsteps::Band> bands
+                = roadsteps::tintedRows(now, kRoadSearchPageTop);
+            if (bands.size() != size_t(step.hitsOnPage)
+                || roadsteps::tintedRows(now, kRoadSearchPageTop, roadsteps::Tint::Active).size()
+                    != 1)
+                return false;
+            for (const roadsteps::Band &band : bands) {
+                if (roadsteps::inkIn(now, band.across(now)) <= 100)
+                    return false;
+            }
+            return true;
+        });
         const std::vector<roadsteps::Band> bands = roadsteps::tintedRows(shown, kRoadSearchPageTop);
         ASSERT_EQ(bands.size(), size_t(step.hitsOnPage))
             << where << ": " << roadsteps::describe(bands);

@@ -31,8 +31,8 @@ TEST(RoadRecovery, StartingTheRecoveryWithoutATabletSaysHowToConnectOne)
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(session.pair());
 
-    x.click(session.onScreen(AccountMenu));
-    QTest::qWait(500);
+    ASSERT_FALSE(windowtest::clickAndSettle(x, session.window, AccountMenu).isNull())
+        << "no account menu";
     x.click(session.onScreen(SettingsItem));
     const auto settings = session.compareWhenSettled(QStringLiteral("settings-dialog.png"));
     EXPECT_LT(settings.share, 0.01) << settings.describe();

@@ -144,9 +144,8 @@ TEST(RoadSignIn, AProgramThatLostItsAccountPairsAgainOnceThePageRemovesIt)
         30000))
         << second.output().toStdString();
     EXPECT_TRUE(second.output().contains(QLatin1String("409")));
-    QTest::qWait(500);
-    const auto refused = windowtest::compareWithReference(
-        windowtest::grabWindow(*window), QStringLiteral("road-signin-already-connected.png"));
+    const auto refused = windowtest::compareWhenShown(
+        *window, QStringLiteral("road-signin-already-connected.png"));
     EXPECT_LT(refused.share, 0.01) << refused.describe();
 
     Browser browser(second);

@@ -162,8 +162,9 @@ TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !metadataOnDisk(second.root(), id).isEmpty(); }, 60000))
             << second.output();
-        x.click(first.onScreen(kFirstCell));
-        QTest::qWait(600);
+        // Two windows share the display: the key goes to the one that has the focus.
+        x.focus(first.window.id);
+        ASSERT_FALSE(clickAndSettle(x, first.window, kFirstCell).isNull()) << "not selected";
         x.pressKey(XK_Delete);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return parentOnDisk(first.root(), id) == QStringLiteral("trash"); }, 10000));
@@ -175,7 +176,6 @@ TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
         EXPECT_EQ(first.quit(), 0) << first.output();
     }
     x.click(second.onScreen(kTrashFilter));
-    QTest::qWait(1500);
     const auto trash = second.compareWhenSettled(QStringLiteral("road-sync-trashed.png"), 20000);
     EXPECT_LT(trash.share, 0.01) << trash.describe();
     EXPECT_EQ(second.quit(), 0) << second.output();
@@ -218,7 +218,9 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
         ASSERT_TRUE(road->start());
         ASSERT_TRUE(road->open(kFirstCell, name));
         x.drag(road->onScreen(from), road->onScreen(to));
-        QTest::qWait(1500);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return inkNear(grabWindow(road->window), (from + to) / 2); }, 10000))
+            << "no stroke shown";
         ASSERT_TRUE(road->closeDocument());
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return documentStrokesOnDisk(road->root(), id) == 1; }, 20000));

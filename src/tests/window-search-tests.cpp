@@ -93,15 +93,9 @@ protected:
     template<typename Shows>
     QImage clickUntilShown(QPoint at, const QImage &before, Shows shows)
     {
-        QImage now = clickAndSettle(at, before);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!now.isNull() && !shows(now) && elapsed.elapsed() < 10000) {
-            QTest::qWait(300);
-            now = grabWindow(window);
-        }
-        QTest::qWait(300);
-        return now.isNull() ? now : grabWindow(window);
+        if (clickAndSettle(at, before).isNull())
+            return {};
+        return waitUntilShown(window, shows);
     }
 };
 
@@ -111,8 +105,8 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return imported(); }, 20000))
         << program->output().toStdString();
     // The newest document comes first in the grid; its thumbnail comes in the background.
-    QTest::qWait(1500);
-    library = grabWindow(window);
+    library = waitForSteady(window, 1500);
+    ASSERT_FALSE(library.isNull());
     saveForLooking(library, QStringLiteral("corvantine-search-library.png"));
     x.doubleClick(onScreen(kFirstCell));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour")));
@@ -126,8 +120,9 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
     saveForLooking(open, QStringLiteral("corvantine-search-bar.png"));
     x.type(QStringLiteral("harbour"));
     x.pressReturn();
-    const QImage firstHit = waitForChange(window, open, 0.0005, 10000);
-    ASSERT_FALSE(firstHit.isNull()) << "no hit shown";
+    // The typed term shows before the search has run.
+    const QImage firstHit = waitUntilShown(
+        window, [](const QImage &shown) { return tintedBands(shown).size() == 1; });
     const auto first = compareWithReference(firstHit, QStringLiteral("search-first-page.png"));
     EXPECT_LT(first.share, 0.01) << first.describe();
     const std::vector<Band> firstBands = tintedBands(firstHit);
@@ -166,13 +161,15 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
     EXPECT_LT(differingShare(backOnFirst, firstHit), 0.002);
 
     // A new term replaces the hits of the last one: only its own hit, on the third page.
+    // The program takes the click (which gives the field the keyboard) before the keys.
     x.click(onScreen(kSearchField));
-    QTest::qWait(200);
     x.pressChord({XK_Control_L}, XK_a);
     x.type(QStringLiteral("walls"));
     x.pressReturn();
-    const QImage walls = waitForChange(window, backOnFirst, 0.0005, 10000);
-    ASSERT_FALSE(walls.isNull());
+    const QImage walls = waitUntilShown(window, [&](const QImage &shown) {
+        const std::vector<Band> bands = tintedBands(shown);
+        return bands.size() == 1 && bands[0].overlaps(thirdBands[1]);
+    });
     const std::vector<Band> wallsBands = tintedBands(walls);
     ASSERT_EQ(wallsBands.size(), 1u) << describe(wallsBands);
     EXPECT_TRUE(wallsBands[0].overlaps(thirdBands[1])) << describe(wallsBands);

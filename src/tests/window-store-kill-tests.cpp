@@ -35,18 +35,15 @@ protected:
             ADD_FAILURE() << "the library did not show\n" << program->output().toStdString();
             return false;
         }
-        QTest::qWait(1500);
-        library = windowtest::grabWindow(window);
-        return true;
+        library = windowtest::waitForSteady(window, 1500);
+        return !library.isNull();
     }
 };
 
 TEST_F(StoreKillWindow, StrokesSurviveAKillThreeSecondsAfterThePenLifts)
 {
     ASSERT_TRUE(signIn());
-    ASSERT_FALSE(openByDoubleClick(kFirstCell).isNull()) << program->output().toStdString();
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    QTest::qWait(1000);
+    ASSERT_FALSE(openForInput(kFirstCell, QStringLiteral("Notes")).isNull());
 
     const QPoint strokes[][2] = {
         {{300, 300}, {700, 340}},
@@ -56,8 +53,13 @@ TEST_F(StoreKillWindow, StrokesSurviveAKillThreeSecondsAfterThePenLifts)
     };
     for (const auto &stroke : strokes) {
         x.drag(onScreen(stroke[0]), onScreen(stroke[1]));
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return inkNear(windowtest::grabWindow(window), (stroke[0] + stroke[1]) / 2); },
+            10000))
+            << "no stroke shown";
     }
+    // The time from the pen's lift to the kill is what the test is about: the program has
+    // taken the last stroke once it shows.
     QTest::qWait(3000);
     const QImage drawn = windowtest::grabWindow(window);
     ASSERT_TRUE(program->kill());
@@ -78,10 +80,9 @@ TEST_F(StoreKillWindow, StrokesSurviveAKillThreeSecondsAfterThePenLifts)
     const QImage reopened = openByDoubleClick(kFirstCell);
     ASSERT_FALSE(reopened.isNull()) << program->output().toStdString();
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Notes")));
-    QTest::qWait(1500);
 
-    const auto shown = windowtest::compareWithReference(windowtest::grabWindow(window),
-                                                        QStringLiteral("document-after-kill.png"));
+    const auto shown
+        = windowtest::compareWhenShown(window, QStringLiteral("document-after-kill.png"));
     EXPECT_LT(shown.share, 0.01) << shown.describe();
     EXPECT_LT(windowtest::differingShare(shown.shown, drawn), 0.01)
         << "the page shows otherwise than before the kill: " << shown.describe();

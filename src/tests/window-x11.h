@@ -5,6 +5,7 @@
 // windows as the X server knows them (title, place, size). The extension's library has no
 // development files here: its functions are looked up at run time.
 
+#include <QElapsedTimer>
 #include <QLibrary>
 #include <QList>
 #include <QPoint>
@@ -54,7 +55,9 @@ public:
     void focus(unsigned long window)
     {
         XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-        XFlush(m_display);
+        // A sync, not a flush: once it returns the server has done the request, so the
+        // events that follow reach the program after it, in order, however slow it is.
+        XSync(m_display, False);
     }
 
     void type(const QString &text)
@@ -109,14 +112,23 @@ public:
     void moveTo(QPoint at)
     {
         m_fakeMotion(m_display, -1, at.x(), at.y(), 0);
-        XFlush(m_display);
+        XSync(m_display, False);
         QTest::qWait(15);
     }
     void click(QPoint at, unsigned int button = 1)
     {
+        // The program takes a second click at the same place within its double-click time
+        // for a double click: a click of its own waits until that time has passed.
+        if (m_lastClickAt == at && m_lastClick.isValid()) {
+            const qint64 left = kDoubleClickMs - m_lastClick.elapsed();
+            if (left > 0)
+                QTest::qWait(int(left));
+        }
         moveTo(at);
         this->button(button, true);
         this->button(button, false);
+        m_lastClickAt = at;
+        m_lastClick.start();
     }
     // A click with modifiers held ("Ctrl+click": {XK_Control_L}).
     void clickWith(std::initializer_list<KeySym> modifiers, QPoint at)
@@ -207,8 +219,7 @@ public:
     void move(unsigned long window, QPoint to)
     {
         XMoveWindow(m_display, window, to.x(), to.y());
-        XFlush(m_display);
-        QTest::qWait(100);
+        XSync(m_display, False);
     }
 
     unsigned long focusedWindow()
@@ -236,13 +247,13 @@ private:
     void press(KeySym symbol, bool down)
     {
         m_fakeKey(m_display, XKeysymToKeycode(m_display, symbol), down ? True : False, 0);
-        XFlush(m_display);
+        XSync(m_display, False);
         QTest::qWait(20);
     }
     void button(unsigned int which, bool down)
     {
         m_fakeButton(m_display, which, down ? True : False, 0);
-        XFlush(m_display);
+        XSync(m_display, False);
         QTest::qWait(20);
     }
 
@@ -250,6 +261,10 @@ private:
     FakeKey m_fakeKey = nullptr;
     FakeButton m_fakeButton = nullptr;
     FakeMotion m_fakeMotion = nullptr;
+    // Qt's double-click time with no desktop settings to say otherwise, and some more.
+    static constexpr qint64 kDoubleClickMs = 500;
+    QPoint m_lastClickAt {-1, -1};
+    QElapsedTimer m_lastClick;
 };
 
 } // namespace windowtest
