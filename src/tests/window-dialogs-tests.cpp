@@ -103,6 +103,8 @@ TEST_F(WindowDialogs, FoldersAndNotebooksAreNamedBeforeTheyAreMade)
         const QString name = row.typed.isEmpty() ? QStringLiteral("Folder") : row.typed;
         EXPECT_TRUE(waitForEntry(name, row.type)) << row.name << "\n"
                                                   << program->output().toStdString();
+        // The next row's shortcut would go to the dialog while it is still there.
+        ASSERT_FALSE(waitForChange(window, asking).isNull()) << row.name << ": the dialog stays";
     }
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }

@@ -177,22 +177,28 @@ private:
     QString m_output;
 };
 
-// Share of pixels whose colour differs by more than a small tolerance on any channel.
+// Share of pixels whose colour differs by more than a small tolerance on any channel. The
+// tests compare pictures of the whole window many times a second while they wait, in an
+// unoptimised build: the rows are read directly rather than pixel by pixel.
 inline double differingShare(const QImage &a, const QImage &b)
 {
-    if (a.size() != b.size())
+    if (a.size() != b.size() || a.isNull())
         return 1.0;
+    const QImage first
+        = a.format() == QImage::Format_RGB32 ? a : a.convertToFormat(QImage::Format_RGB32);
+    const QImage second
+        = b.format() == QImage::Format_RGB32 ? b : b.convertToFormat(QImage::Format_RGB32);
     qint64 differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 16 || std::abs(qGreen(p) - qGreen(q)) > 16
-                || std::abs(qBlue(p) - qBlue(q)) > 16)
+    for (int y = 0; y < first.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(first.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x) {
+            if (std::abs(qRed(p[x]) - qRed(q[x])) > 16 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 16
+                || std::abs(qBlue(p[x]) - qBlue(q[x])) > 16)
                 ++differing;
         }
     }
-    return double(differing) / (double(a.width()) * a.height());
+    return double(differing) / (double(first.width()) * first.height());
 }
 
 // The window's pixels on the screen, as a person sees them.
@@ -261,7 +267,7 @@ inline QImage waitForSteady(const ShownWindow &window, int quietMs = 600, int ti
     quiet.start();
     QImage last = grabWindow(window);
     while (elapsed.elapsed() < timeoutMs) {
-        QTest::qWait(100);
+        QTest::qWait(200);
         QImage now = grabWindow(window);
         if (differingShare(now, last) >= 0.0005) {
             quiet.restart();
