@@ -320,8 +320,10 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         }
         x.click(road.onScreen(exportFormatButton(format)));
         // The first row is chosen already: no change to wait for there.
-        if (format != 0)
-            waitForChange(road.window, asking, 0.0001, 5000);
+        if (format != 0 && waitForChange(road.window, asking, 0.0001, 10000).isNull()) {
+            ADD_FAILURE() << "format " << format << " not chosen\n" << road.output();
+            return std::nullopt;
+        }
         x.click(road.onScreen(kExportButton));
         // The export reports at the window's foot.
         if (!QTest::qWaitFor(
