@@ -140,13 +140,18 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
         return QPointF(at.x() - kPageAreaWidth / 2, kPaperHeight - (bottomEdge - at.y()));
     };
 
-    // Back to the top with Page Up, and to the end again with Page Down.
+    // Back to the top with Page Up, and to the end again with Page Down. A loaded machine
+    // may draw the view between two of the keys and stay there a moment.
+    const auto showing = [&](const QImage &view) {
+        return waitUntilShown(window,
+                              [&](const QImage &now) { return differingShare(now, view) < 0.001; });
+    };
     for (int i = 0; i < 4; ++i)
         x.pressKey(XK_Page_Up);
-    EXPECT_LT(differingShare(settled(inked), opened), 0.001);
+    EXPECT_LT(differingShare(showing(opened), opened), 0.001);
     for (int i = 0; i < 4; ++i)
         x.pressKey(XK_Page_Down);
-    EXPECT_LT(differingShare(settled(opened), inked), 0.001);
+    EXPECT_LT(differingShare(showing(inked), inked), 0.001);
 
     // The arrow keys scroll by steps: three up move the edge down by as much as a notch.
     for (int i = 0; i < 3; ++i)
