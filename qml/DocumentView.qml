@@ -456,6 +456,9 @@ FocusScope {
             // A page only shown takes no composed text either.
             imReadOnly: !view.editable
             tileSize: Qt.size(256, 256)
+            // A view height above and below is painted after the view itself, so that a
+            // scroll finds its tiles ready; a zoom shows the old ones scaled meanwhile.
+            renderingTilesBeyondViewport: true
             // Scrolling stops at the paper's edges, and a little past its end.
             limitScrollingToPaper: true
             sceneExteriorMode: SceneView.ExcludeMargin
