@@ -16,6 +16,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -78,6 +79,76 @@ void convertToGrey(QImage &image, const QRect &area)
     }
 }
 
+using PassFilters = std::array<std::function<bool(const SceneItem &)>, 4>;
+
+PassFilters passFilters(const SceneVectorizer::SceneItems &itemSets)
+{
+    const SceneVectorizer::SceneItems *sets = &itemSets;
+    return {
+        [sets](const SceneItem &item) {
+            return item.type() == SceneItem::Group || sets->rasterSet.contains(&item);
+        },
+        [sets](const SceneItem &item) {
+            return item.type() == SceneItem::Group || sets->directSet.contains(&item);
+        },
+        [sets](const SceneItem &item) {
+            return item.type() == SceneItem::Group || !sets->otherSet.contains(&item);
+        },
+        [sets](const SceneItem &item) {
+            if (item.type() == SceneItem::Group)
+                return true;
+            const SceneLineItem *line = asLineItem(&item);
+            if (line == nullptr)
+                return false;
+            const Line::Tool tool = line->line.tool();
+            if (tool == Line::Highlighter || tool == Line::Highlighterv2
+                || tool == Line::ShadingMarker)
+                return false;
+            return !sets->otherSet.contains(&item);
+        },
+    };
+}
+
+void forEachItem(const SceneTreeNode &node, const std::function<void(const SceneItem &)> &visit)
+{
+    for (const SceneItemPtr &item : node.items()) {
+        visit(*item);
+        if (item->type() == SceneItem::Group) {
+            const auto &group = static_cast<const SceneGroupItem &>(*item);
+            if (group.node)
+                forEachItem(*group.node, visit);
+        }
+    }
+}
+
+// For each pass, the first pass that lets exactly the same items through: the two render the
+// same pixels, so the later one takes the earlier one's picture (a page of one kind of pen
+// renders the same strokes in three of the four passes).
+std::array<std::size_t, 4> passesOfTheSameItems(const Scene &scene, const PassFilters &filters)
+{
+    std::array<std::vector<bool>, 4> passed;
+    for (const Scene::LayerState &layer : scene.layerStates()) {
+        const auto node = scene.tree().findNode(layer.id);
+        if (!node)
+            continue;
+        forEachItem(*node, [&](const SceneItem &item) {
+            for (std::size_t pass = 0; pass < 4; ++pass)
+                passed[pass].push_back(filters[pass](item));
+        });
+    }
+    std::array<std::size_t, 4> same {};
+    for (std::size_t pass = 0; pass < 4; ++pass) {
+        same[pass] = pass;
+        for (std::size_t earlier = 0; earlier < pass; ++earlier) {
+            if (passed[earlier] == passed[pass]) {
+                same[pass] = earlier;
+                break;
+            }
+        }
+    }
+    return same;
+}
+
 class PageRaster
 {
 public:
@@ -130,6 +201,12 @@ public:
 
         m_tilesAcross = m_color.tilesAcross();
         m_tilesDown = m_color.tilesDown();
+        m_sameItemsAs = passesOfTheSameItems(scene, m_filters);
+        // Passes of the same items one after the other, the colour pass first: after it the
+        // others may be left out. Each pass fills its own raster, so their order is free.
+        std::stable_sort(
+            m_passOrder.begin(), m_passOrder.end(),
+            [this](std::size_t a, std::size_t b) { return m_sameItemsAs[a] < m_sameItemsAs[b]; });
     }
 
     void run()
@@ -194,40 +271,23 @@ private:
             QTransform(s, 0, 0, s, double(kRasterMargin) - double(x) - double(m_geometry.x0),
                        double(kRasterMargin) - double(y) - double(m_geometry.y0)));
 
-        const auto &items = m_items;
-        const std::array<std::function<bool(const SceneItem &)>, 4> filters = {
-            [&items](const SceneItem &item) {
-                return item.type() == SceneItem::Group || items.rasterSet.contains(&item);
-            },
-            [&items](const SceneItem &item) {
-                return item.type() == SceneItem::Group || items.directSet.contains(&item);
-            },
-            [&items](const SceneItem &item) {
-                return item.type() == SceneItem::Group || !items.otherSet.contains(&item);
-            },
-            [&items](const SceneItem &item) {
-                if (item.type() == SceneItem::Group)
-                    return true;
-                const SceneLineItem *line = asLineItem(&item);
-                if (line == nullptr)
-                    return false;
-                const Line::Tool tool = line->line.tool();
-                if (tool == Line::Highlighter || tool == Line::Highlighterv2
-                    || tool == Line::ShadingMarker)
-                    return false;
-                return !items.otherSet.contains(&item);
-            },
-        };
         std::array<ColorRaster *, 4> targets = {&m_color, &m_direct, &m_composite, &m_cover};
-        for (std::size_t pass = 0; pass < 4; ++pass) {
-            m_context.itemFilter = filters[pass];
+        // The pass whose rendering the image holds as rendered, -1 for none.
+        int shown = -1;
+        for (const std::size_t pass : m_passOrder) {
             const std::uint64_t t0 = now();
-            m_scene.render(m_context);
+            if (shown < 0 || m_sameItemsAs[pass] != m_sameItemsAs[std::size_t(shown)]) {
+                m_context.itemFilter = m_filters[pass];
+                m_scene.render(m_context);
+                shown = int(pass);
+            }
             const std::uint64_t t1 = now();
             m_statistics.rasterTime += t1 - t0;
             ++m_statistics.rasterPassCount;
-            if (pass < 3 && m_vectorizer.grayscale)
+            if (pass < 3 && m_vectorizer.grayscale) {
                 convertToGrey(m_image, imageArea);
+                shown = -1;
+            }
             copyRows(*targets[pass], copy, m_image.constBits(), m_image.bytesPerLine(),
                      kCompactAll);
             m_statistics.fillTime += now() - t1;
@@ -355,6 +415,11 @@ private:
     std::vector<std::uint32_t> m_borders;
     ClusterTracer m_tracer;
     std::vector<QRectF> m_itemRects;
+    // The items each pass renders: the raster strokes; the direct ones; all but the others;
+    // those of the third without the highlighters.
+    const PassFilters m_filters = passFilters(m_items);
+    std::array<std::size_t, 4> m_sameItemsAs {};
+    std::array<std::size_t, 4> m_passOrder {0, 1, 2, 3};
 };
 
 } // namespace
