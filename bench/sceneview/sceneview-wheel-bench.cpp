@@ -6,7 +6,8 @@
 // "first_ms" counter is the first frame drawn after the event at all, what the person sees
 // at once, and "covered" the part of the view that frame showed from tiles (scaled from
 // the previous level where the new ones were not ready) rather than blank. "frame_ms" is
-// the limit both are held to: one frame at 60 Hz.
+// the limit both are held to: one frame at 60 Hz. "beyond" 1 paints tiles a view height
+// above and below the view as the document view does, 0 does without, as it did before.
 
 #include "sceneview/qmltypes.h"
 #include "sceneview/scenetilemanager.h"
@@ -62,7 +63,7 @@ Window {
         anchors.fill: parent
         viewportType: SceneView.ClientViewport
         tileSize: Qt.size(256, 256)
-        renderingTilesBeyondViewport: true
+        renderingTilesBeyondViewport: QZ_BEYOND
         limitScrollingToPaper: true
         sceneExteriorMode: SceneView.ExcludeMargin
     }
@@ -72,7 +73,9 @@ Window {
 
 struct WheelPage
 {
-    WheelPage()
+    // beyond: whether tiles a view height beyond the view are painted, as the document view
+    // has them; without, as it was before.
+    explicit WheelPage(bool beyond)
     {
         registerDocumentWorker();
         document = std::make_shared<Document>(entry::Id(entry::createUuidString()), dir.path(),
@@ -85,7 +88,10 @@ struct WheelPage
 
         sceneview::registerViewQmlTypes();
         QQmlComponent component(&engine);
-        component.setData(QByteArray(kWindowQml).replace("QZ_QML_DIR", QZ_QML_DIR), QUrl());
+        component.setData(QByteArray(kWindowQml)
+                              .replace("QZ_QML_DIR", QZ_QML_DIR)
+                              .replace("QZ_BEYOND", beyond ? "true" : "false"),
+                          QUrl());
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         if (!window) {
             error = component.errorString().toStdString();
@@ -186,7 +192,7 @@ enum class WheelChange { Scroll, Zoom };
 void BM_WheelToDrawnTiles(benchmark::State &state)
 {
     const auto change = static_cast<WheelChange>(state.range(0));
-    WheelPage page;
+    WheelPage page(state.range(1) != 0);
     if (!page.error.empty()) {
         state.SkipWithError(page.error.c_str());
         return;
@@ -217,6 +223,14 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
                   firstCovered = page.coverage(true);
               }
           });
+    // When the view's last tiles arrived: the frame after it draws them. Taken as they
+    // arrive, since the frame may already be drawn when a wait for them returns.
+    qint64 tilesIn = -1;
+    const QMetaObject::Connection arrivals
+        = QObject::connect(&manager, &SceneTileManager::changed, [&] {
+              if (tilesIn < 0 && page.sharpCoverage() >= 1.0)
+                  tilesIn = clock.nsecsElapsed();
+          });
     clock.start();
     double firstSum = 0;
     double coveredSum = 0;
@@ -224,7 +238,7 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
     for (auto _ : state) {
         const double before = manager.scale();
         const QPointF centerBefore = manager.center();
-        firstFrame = lastFrame = -1;
+        firstFrame = lastFrame = tilesIn = -1;
         eventAt = clock.nsecsElapsed();
         if (change == WheelChange::Zoom)
             page.wheel(QPoint(0, forth ? 120 : -120), QPoint(), Qt::ControlModifier);
@@ -235,12 +249,10 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
             state.SkipWithError("the wheel did not change the view");
             break;
         }
-        if (!benchsupport::runEventsUntil([&] { return page.sharpCoverage() >= 1.0; }, kWaitMs)) {
+        if (!benchsupport::runEventsUntil([&] { return tilesIn >= 0; }, kWaitMs)) {
             state.SkipWithError("the changed view was not covered");
             break;
         }
-        // The frame after the view's last tiles arrived: the one that draws them.
-        const qint64 tilesIn = clock.nsecsElapsed();
         if (!benchsupport::runEventsUntil([&] { return lastFrame >= tilesIn; }, kWaitMs)) {
             state.SkipWithError("no frame drew the tiles");
             break;
@@ -256,6 +268,7 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
         forth = !forth;
     }
     QObject::disconnect(frames);
+    QObject::disconnect(arrivals);
     const double n = std::max<double>(1, double(state.iterations()));
     state.counters["first_ms"] = firstSum / n;
     state.counters["covered"] = coveredSum / n;
@@ -263,9 +276,11 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
     state.counters["tiles"] = double(manager.tiles().size());
 }
 BENCHMARK(BM_WheelToDrawnTiles)
-    ->ArgNames({"zoom"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"zoom", "beyond"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
