@@ -455,7 +455,9 @@ FocusScope {
             viewportType: SceneView.ClientViewport
             // A page only shown takes no composed text either.
             imReadOnly: !view.editable
-            tileSize: Qt.size(256, 256)
+            // Tiles of 256 pixels took a zoom step of a 1404-pixel view 1.6 times as long:
+            // every stroke that crosses a tile edge is set up once for each tile it meets.
+            tileSize: Qt.size(512, 512)
             // A view height above and below is painted after the view itself, so that a
             // scroll finds its tiles ready; a zoom shows the old ones scaled meanwhile.
             renderingTilesBeyondViewport: true

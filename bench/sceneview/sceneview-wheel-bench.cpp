@@ -6,8 +6,9 @@
 // "first_ms" counter is the first frame drawn after the event at all, what the person sees
 // at once, and "covered" the part of the view that frame showed from tiles (scaled from
 // the previous level where the new ones were not ready) rather than blank. "frame_ms" is
-// the limit both are held to: one frame at 60 Hz. "beyond" 1 paints tiles a view height
-// above and below the view as the document view does, 0 does without, as it did before.
+// the limit both are held to: one frame at 60 Hz. The document view's settings now ("beyond"
+// 1: tiles a view height above and below the view, "tile" 512 pixels) stand beside those it
+// had before (no tiles beyond the view, tiles of 256).
 
 #include "sceneview/qmltypes.h"
 #include "sceneview/scenetilemanager.h"
@@ -62,7 +63,7 @@ Window {
         objectName: "view"
         anchors.fill: parent
         viewportType: SceneView.ClientViewport
-        tileSize: Qt.size(256, 256)
+        tileSize: Qt.size(QZ_TILE, QZ_TILE)
         renderingTilesBeyondViewport: QZ_BEYOND
         limitScrollingToPaper: true
         sceneExteriorMode: SceneView.ExcludeMargin
@@ -74,8 +75,8 @@ Window {
 struct WheelPage
 {
     // beyond: whether tiles a view height beyond the view are painted, as the document view
-    // has them; without, as it was before.
-    explicit WheelPage(bool beyond)
+    // has them; without, as it was before. tile: the side of a tile in pixels.
+    WheelPage(bool beyond, int tile)
     {
         registerDocumentWorker();
         document = std::make_shared<Document>(entry::Id(entry::createUuidString()), dir.path(),
@@ -90,7 +91,8 @@ struct WheelPage
         QQmlComponent component(&engine);
         component.setData(QByteArray(kWindowQml)
                               .replace("QZ_QML_DIR", QZ_QML_DIR)
-                              .replace("QZ_BEYOND", beyond ? "true" : "false"),
+                              .replace("QZ_BEYOND", beyond ? "true" : "false")
+                              .replace("QZ_TILE", QByteArray::number(tile)),
                           QUrl());
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         if (!window) {
@@ -192,7 +194,7 @@ enum class WheelChange { Scroll, Zoom };
 void BM_WheelToDrawnTiles(benchmark::State &state)
 {
     const auto change = static_cast<WheelChange>(state.range(0));
-    WheelPage page(state.range(1) != 0);
+    WheelPage page(state.range(1) != 0, static_cast<int>(state.range(2)));
     if (!page.error.empty()) {
         state.SkipWithError(page.error.c_str());
         return;
@@ -276,11 +278,11 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
     state.counters["tiles"] = double(manager.tiles().size());
 }
 BENCHMARK(BM_WheelToDrawnTiles)
-    ->ArgNames({"zoom", "beyond"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"zoom", "beyond", "tile"})
+    ->Args({0, 0, 256})
+    ->Args({0, 1, 512})
+    ->Args({1, 0, 256})
+    ->Args({1, 1, 512})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
