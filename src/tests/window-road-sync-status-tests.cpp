@@ -38,10 +38,17 @@ bool waitForFinalStatus(RoadSession &session, size_t from, int timeoutMs = 60000
         [&] { return finalStatusAfter(session.output(), from) != std::string::npos; }, timeoutMs);
 }
 
+// The sidebar's foot, where the line on sync is: too small a share of the window to tell by
+// the whole picture, so it is compared on its own as well.
+const QRect kSidebarFoot(0, 775, 175, 100);
+
 void expectLook(RoadSession &session, const char *name, int timeoutMs = 20000)
 {
     const auto shown = session.compareWhenSettled(QLatin1String(name), timeoutMs);
     EXPECT_LT(shown.share, 0.01) << name << ": " << shown.describe();
+    const QImage reference = roadReference(name);
+    EXPECT_LT(differingShare(shown.shown.copy(kSidebarFoot), reference.copy(kSidebarFoot)), 0.01)
+        << name << ": the sidebar's foot, " << shown.describe();
 }
 
 TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)

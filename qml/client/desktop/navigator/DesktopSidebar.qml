@@ -80,6 +80,7 @@ FocusScope {
 
     SyncStatus {
         objectName: "syncStatus"
+        sync: typeof DocumentSync === "undefined" ? null : DocumentSync
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import ark.controls 1.0 as Ark
-import common 1.0
-import com.corvantine 1.0
+import client.navigator
 
 // The library's line on sync, at the foot of the sidebar: while a run goes on, what it does
 // and how many of its documents have been moved, with a bar of its progress; after a run
@@ -11,8 +9,8 @@ import com.corvantine 1.0
 Item {
     id: root
 
-    // The sync interface; a program without one has no line.
-    property var sync: typeof DocumentSync === "undefined" ? null : DocumentSync
+    // The sync interface ("DocumentSync"); without one there is no line.
+    property var sync: null
     readonly property bool syncing: !!sync && sync.isSyncing
     readonly property bool failed: !!sync && !syncing && sync.hasFailure
     readonly property var counts: sync ? sync.progressCounts : null
@@ -28,32 +26,36 @@ Item {
     readonly property string detail: failed ? sync.lastFailure : ""
 
     visible: syncing || failed
-    implicitHeight: visible ? column.implicitHeight + 2 * Values.baseMargin : 0
+    implicitHeight: visible ? column.implicitHeight + 2 * NavigatorValues.baseMargin : 0
 
     Row {
         id: row
 
         anchors.fill: parent
-        anchors.margins: Values.baseMargin
-        spacing: Values.baseMargin
+        anchors.margins: NavigatorValues.baseMargin
+        spacing: NavigatorValues.baseMargin
 
-        Ark.Icon {
-            objectName: "syncStatusIcon"
-            source: root.failed ? "qrc:/ark/icons/cloud_x" : "qrc:/ark/icons/cloud_download"
-            size: 24
+        // From the navigator's icon font: a cloud with an arrow, a warning after a failure.
+        Label {
+            id: glyph
+            objectName: "syncStatusGlyph"
+            width: 24
+            text: root.failed ? "\uf071" : "\uf0ed"
+            font.family: NavigatorValues.iconFont
+            font.pixelSize: NavigatorValues.fontSizeLarge
         }
         Column {
             id: column
 
-            width: row.width - 24 - row.spacing
-            spacing: Values.baseMargin / 2
+            width: row.width - glyph.width - row.spacing
+            spacing: NavigatorValues.baseMargin / 2
 
             Label {
                 objectName: "syncStatusText"
                 width: parent.width
                 text: root.text
                 wrapMode: Text.Wrap
-                font.pixelSize: Values.navigatorItemFontSize
+                font.pixelSize: NavigatorValues.fontSizeLarge
             }
             Label {
                 objectName: "syncStatusDetail"
@@ -64,7 +66,7 @@ Item {
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 color: "#555555"
-                font.pixelSize: Values.menuFontSize
+                font.pixelSize: NavigatorValues.fontSizeSmall
             }
             // The share of the run's work that is done.
             Rectangle {
