@@ -2,13 +2,14 @@
 // interface tells: what a run does and how many documents it has moved, that the last run
 // failed and why, or nothing at all while sync is idle and well.
 
+#include "navigator-window-fixture.h"
+
 #include "testsupport/qml-window.h"
 #include "testsupport/qstring-print.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <QVariantMap>
@@ -85,7 +86,8 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
         {"a run after a failed one", true, true, "Network failure: 501", 0, 1, "Syncing", true,
          "Syncing (0 of 1)", ""},
     };
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The style is chosen once, before any test loads controls.
+    navigatorwindowtest::prepareQml();
     qztest::QmlWarnings warnings;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
