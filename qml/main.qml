@@ -458,6 +458,7 @@ ApplicationWindow {
                 id: syncSettings
                 objectName: "syncSettings"
                 width: 640
+                checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
             }
             Rectangle {
                 width: 640

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import ark.controls as Ark
 import ark.tokens as ArkTokens
-import com.corvantine 1.0
 
 // The "Sync" page of the settings: what the sync checker found last, and the button that
 // checks again. The checker follows every run, so after any sync the page shows how it went,
@@ -10,8 +9,9 @@ import com.corvantine 1.0
 Item {
     id: root
 
-    // The sync interface's checker; a program without sync shows the button alone.
-    property var checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
+    // The sync interface's checker ("DocumentSync.syncChecker"); without one the button
+    // does nothing.
+    property var checker: null
     readonly property var status: checker ? checker.status : null
     readonly property bool hasStatus: !!status && status.text !== ""
     readonly property string title: qsTr("Sync")
