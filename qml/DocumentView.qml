@@ -455,8 +455,9 @@ FocusScope {
             viewportType: SceneView.ClientViewport
             // A page only shown takes no composed text either.
             imReadOnly: !view.editable
-            // Tiles of 256 pixels took a zoom step of a 1404-pixel view 1.6 times as long:
-            // every stroke that crosses a tile edge is set up once for each tile it meets.
+            // The tile grid reaches up to a tile past the view's sides: with tiles of 512
+            // pixels a zoom out of a 1404-pixel view found earlier tiles to show scaled there,
+            // where tiles of 256 left a blank strip, and the zoom took no longer.
             tileSize: Qt.size(512, 512)
             // A view height above and below is painted after the view itself, so that a
             // scroll finds its tiles ready; a zoom shows the old ones scaled meanwhile.
