@@ -272,8 +272,15 @@ private:
     {
         ::close(m_fd);
         m_fd = -1;
-        for (QDBusConnection &connection : m_connections)
+        // The server's side is let go only once the bus thread has seen the socket close:
+        // ending it before that races with the bus thread's own clean-up of it.
+        QElapsedTimer clock;
+        clock.start();
+        for (const QDBusConnection &connection : m_connections) {
+            while (connection.isConnected() && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             QDBusConnection::disconnectFromPeer(connection.name());
+        }
         m_connections.clear();
     }
 
