@@ -94,8 +94,11 @@ struct Cloud
         settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
     }
 
+    // A new device of the account; its request layer talks to this cloud, whichever cloud
+    // another benchmark pointed the settings at last.
     std::unique_ptr<Account> account(const pefm::libs::user::IUserId &owner)
     {
+        pointAt();
         auto result = std::make_unique<Account>();
         result->token = localcloud::testing::pairDevice(
                             server, *https, QUuid::createUuid().toString(QUuid::WithoutBraces))
