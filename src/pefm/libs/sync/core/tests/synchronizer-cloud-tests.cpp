@@ -222,7 +222,7 @@ TEST_F(SyncCloudTest, twoDevicesPublishingTheRootAtOnceBothEndInSync)
     ASSERT_EQ(
         localcloud::testing::setFault(
             *https, device.userToken,
-            {{"kind", "delay"}, {"path", "/sync/v4/root"}, {"milliseconds", 800}, {"count", 2}})
+            {{"kind", "delay"}, {"path", "/sync/v4/root"}, {"milliseconds", 1500}, {"count", 2}})
             .status,
         200);
     writeDocument(first->library, 2, 2);
