@@ -4,6 +4,8 @@
 
 #include "engine-bench-support.h"
 
+#include <QSet>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,15 +16,27 @@ using namespace syncbench;
 
 constexpr int kDocuments = 1000;
 
-// The library that a first device put in the cloud; empty on failure.
+// A cloud of its own, whose account holds only this library; null when it does not start.
+Cloud *thousandCloud()
+{
+    static const std::unique_ptr<Cloud> cloud = [] {
+        auto started = std::make_unique<Cloud>();
+        return started->start() ? std::move(started) : nullptr;
+    }();
+    return cloud.get();
+}
+
+// The library that a first device put in that cloud; empty on failure.
 QString uploadedLibrary()
 {
     static const QString library = [] {
         Setup &s = setup();
+        if (!s.error.isEmpty() || !thousandCloud())
+            return QString();
         const QString folder = s.dir.filePath("thousand");
         for (int n = 1; n <= kDocuments; ++n)
             writeDocument(folder, n);
-        auto first = s.cloud.account(s.owner);
+        auto first = thousandCloud()->account(s.owner);
         return Setup::sync(*first, folder) == Status::Success ? folder : QString();
     }();
     return library;
@@ -32,7 +46,7 @@ QString uploadedLibrary()
 std::unique_ptr<Account> downloadTo(const QString &library)
 {
     Setup &s = setup();
-    auto device = s.cloud.account(s.owner);
+    auto device = thousandCloud()->account(s.owner);
     if (Setup::sync(*device, library) != Status::Success)
         return nullptr;
     return device;
@@ -44,7 +58,7 @@ QList<QByteArray> g_downloadPaths;
 void syncOf1000DocumentsToASecondDevice(benchmark::State &state)
 {
     Setup &s = setup();
-    const QString uploaded = s.error.isEmpty() ? uploadedLibrary() : QString();
+    const QString uploaded = uploadedLibrary();
     if (uploaded.isEmpty()) {
         state.SkipWithError("no service or the first upload failed");
         return;
@@ -55,13 +69,14 @@ void syncOf1000DocumentsToASecondDevice(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto device = s.cloud.account(s.owner);
+        Cloud &cloud = *thousandCloud();
+        auto device = cloud.account(s.owner);
         const QString library = s.dir.filePath(QStringLiteral("second-%1").arg(++round));
-        s.cloud.requestPathsSince();
+        cloud.requestPathsSince();
         state.ResumeTiming();
         const Status status = Setup::sync(*device, library);
         state.PauseTiming();
-        g_downloadPaths = s.cloud.requestPathsSince();
+        g_downloadPaths = cloud.requestPathsSince();
         requests += static_cast<int>(g_downloadPaths.size());
         const qint64 received = folderBytes(library);
         bytes += received;
@@ -71,6 +86,10 @@ void syncOf1000DocumentsToASecondDevice(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
+    // Requests for what the device had asked for already in the same sync.
+    const QSet<QByteArray> distinct(g_downloadPaths.begin(), g_downloadPaths.end());
+    state.counters["repeated_requests"]
+        = static_cast<double>(g_downloadPaths.size() - distinct.size());
     state.counters["bytes"]
         = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(bytes);
@@ -85,11 +104,12 @@ BENCHMARK(syncOf1000DocumentsToASecondDevice)
 void cloudDownloadsOf1000Documents(benchmark::State &state)
 {
     Setup &s = setup();
-    if (!s.error.isEmpty() || uploadedLibrary().isEmpty() || g_downloadPaths.isEmpty()) {
+    if (uploadedLibrary().isEmpty() || g_downloadPaths.isEmpty()) {
         state.SkipWithError("no service, library or recorded sync");
         return;
     }
-    auto device = s.cloud.account(s.owner);
+    Cloud &cloud = *thousandCloud();
+    auto device = cloud.account(s.owner);
     const auto bearer = localcloud::testing::HttpsClient::bearer(device->token);
     int requests = 0;
     qint64 bytes = 0;
@@ -98,7 +118,7 @@ void cloudDownloadsOf1000Documents(benchmark::State &state)
         for (const QByteArray &path : g_downloadPaths) {
             if (!path.startsWith("/sync/v4/root") && !path.startsWith("/sync/v3/files/"))
                 continue;
-            const auto reply = s.cloud.https->get(QString::fromLatin1(path), bearer);
+            const auto reply = cloud.https->get(QString::fromLatin1(path), bearer);
             if (reply.status != 200)
                 state.SkipWithError("a download was refused");
             bytes += reply.body.size();
@@ -116,7 +136,7 @@ BENCHMARK(cloudDownloadsOf1000Documents)
 void noChangeSyncOf1000DocumentsOnTheSecondDevice(benchmark::State &state)
 {
     Setup &s = setup();
-    if (!s.error.isEmpty() || uploadedLibrary().isEmpty()) {
+    if (uploadedLibrary().isEmpty()) {
         state.SkipWithError("no service or the first upload failed");
         return;
     }
@@ -126,12 +146,13 @@ void noChangeSyncOf1000DocumentsOnTheSecondDevice(benchmark::State &state)
         state.SkipWithError("the download failed");
         return;
     }
-    s.cloud.requestsSince();
+    Cloud &cloud = *thousandCloud();
+    cloud.requestsSince();
     int requests = 0;
     for (auto _ : state) {
         if (Setup::sync(*device, library) != Status::Success)
             state.SkipWithError("sync failed");
-        requests += s.cloud.requestsSince();
+        requests += cloud.requestsSince();
     }
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     state.counters["per_document"] = benchmark::Counter(
