@@ -2,6 +2,7 @@
 // yet, and then a sync of that device in which nothing changed. Beside the first, the local
 // cloud's own time for the same downloads, sent one after another by a plain HTTPS client.
 
+#include "benchsupport/quick.h"
 #include "engine-bench-support.h"
 
 #include <QSet>
@@ -14,7 +15,8 @@ namespace {
 
 using namespace syncbench;
 
-constexpr int kDocuments = 1000;
+// A quick run (CI's, under the sanitizers) only checks that the syncs end whole.
+const int kDocuments = benchsupport::sized(1000, 50);
 
 // A cloud of its own, whose account holds only this library; null when it does not start.
 Cloud *thousandCloud()
