@@ -12,6 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTest>
 #include <QUuid>
 
 #include <memory>
@@ -180,6 +184,41 @@ TEST_F(HandwritingService, UnreadableBodiesAndMissingTokensAreRefused)
     // A body larger than the service reads does not even reach it.
     EXPECT_NE(convert(QByteArray(9 * 1024 * 1024, ' ')).status, 200);
     EXPECT_EQ(convert(QJsonDocument(good).toJson()).status, 200);
+}
+
+// Tesseract reads on a thread of its own: a token request made while a full page is read is
+// answered before the page, and the page's answer still comes.
+TEST_F(HandwritingService, OtherRequestsAreAnsweredWhileAPageIsRead)
+{
+    std::vector<hershey::Stroke> page;
+    for (int line = 0; line < 24; ++line) {
+        const std::vector<hershey::Stroke> written = font.write(
+            "the quick brown fox jumps over the lazy dog", {60.0, 120.0 + line * 72}, 2.5);
+        page.insert(page.end(), written.begin(), written.end());
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(server.url("/convert/v1/handwriting"));
+    request.setSslConfiguration(server.sslConfiguration());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("authorization", "Bearer " + device.userToken);
+    std::unique_ptr<QNetworkReply> reading(
+        manager.post(request, QJsonDocument(bodyOf(page)).toJson(QJsonDocument::Compact)));
+    // The service has the whole page and begins to read it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.log().contains("handwriting: reading") || reading->isFinished(); },
+        20000));
+    ASSERT_FALSE(reading->isFinished()) << reading->readAll().toStdString();
+
+    const Response token
+        = client->post("/token/json/2/user/new", {}, HttpsClient::bearer(device.deviceToken));
+    EXPECT_EQ(token.status, 200) << token.body.toStdString();
+    EXPECT_FALSE(reading->isFinished()) << "the page was read before the token was answered";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->isFinished(); }, 60000));
+    EXPECT_EQ(reading->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QJsonArray elements
+        = QJsonDocument::fromJson(reading->readAll()).object()["elements"].toArray();
+    EXPECT_FALSE(elements.isEmpty());
 }
 
 TEST(HandwritingRequestReader, BoundsStrokeAndPointCounts)
