@@ -308,9 +308,9 @@ TEST_F(RoadConvert, SelectedWordsGoToTheClipboardAndLeaveThePage)
     write(QStringLiteral("quiet river"), QPoint(300, 420));
     const QImage written = settled(empty);
 
-    // The selection tool's key, then a lasso around the first line only.
+    // The selection tool's key, then a lasso around the first line only; the program takes
+    // the key before the pointer, as the X server sends them.
     x.pressKey(XK_Super_R);
-    QTest::qWait(300);
     QList<QPoint> loop;
     for (const QPoint &point : lasso(QRect(270, 212, 550, 118)))
         loop.append(onScreen(point));
