@@ -93,11 +93,13 @@ public Q_SLOTS:
     void setAuthorId(crdt::Uuid authorId);
 
 private:
-    EnumerationResult enumerateUnderLock(FileSystem &fileSystem, const LibraryCache &cache);
+    EnumerationResult enumerateUnderLock(FileSystem &fileSystem, LibraryCache &cache);
     std::shared_ptr<Entry> loadEntryWithCache(const entry::Id &id, const LibraryCache &cache);
     // The entry object for the kind its metadata file names, or null after loadFailed.
+    // The cache, when it holds a listing, answers the check for links.
     std::shared_ptr<Entry> makeEntry(const entry::Id &id, const QString &metadataPath,
-                                     std::unique_ptr<MetadataFile> &metadata);
+                                     std::unique_ptr<MetadataFile> &metadata,
+                                     const LibraryCache &cache);
     std::shared_ptr<Entry> finishLoad(std::shared_ptr<Entry> entry,
                                       std::unique_ptr<MetadataFile> metadata,
                                       const LibraryCache &cache);
