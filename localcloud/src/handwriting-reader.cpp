@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <dlfcn.h>
+
 namespace localcloud {
 
 namespace {
@@ -109,6 +111,23 @@ StrokePicture drawStrokes(const HandwritingRequest &request)
     return picture;
 }
 
+namespace {
+
+// Tesseract runs its loops on an OpenMP team, whose threads spin while they wait for work: on
+// a loaded machine a page then took 14 s instead of one. One thread reads a page; the team's
+// size is the calling thread's own setting, so it is set where the page is read. The runtime
+// comes with Tesseract's library, so it is looked up rather than linked a second time.
+void readOnOneThread()
+{
+    using SetThreadCount = void (*)(int);
+    static const auto setThreadCount
+        = reinterpret_cast<SetThreadCount>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setThreadCount)
+        setThreadCount(1);
+}
+
+} // namespace
+
 HandwritingReader::HandwritingReader() = default;
 
 HandwritingReader::~HandwritingReader()
@@ -141,6 +160,7 @@ pestd::expected<QJsonObject, std::string> HandwritingReader::read(const Handwrit
         return QJsonObject {{QStringLiteral("elements"), QJsonArray()}};
     if (!ensureStarted())
         return pestd::unexpected(std::string("the recognizer is not available"));
+    readOnOneThread();
     m_api->SetImage(picture.image.constBits(), picture.image.width(), picture.image.height(), 1,
                     int(picture.image.bytesPerLine()));
     m_api->SetSourceResolution(int(228 * kTenthsPerPixel / picture.tenthsPerPixel));
