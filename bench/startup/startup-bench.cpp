@@ -111,6 +111,7 @@ QRegularExpressionMatch waitForLine(QProcess &program, QStringList &seen,
 
 void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
 {
+    state.SetLabel(library ? "target: at most 400 ms" : "target: at most 300 ms");
     static const QRegularExpression firstFrame(QStringLiteral("Main window shown"));
     static const QRegularExpression libraryReady(QStringLiteral("Library ready: (\\d+) documents"));
     bool checked = false;
