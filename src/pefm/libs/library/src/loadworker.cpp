@@ -173,6 +173,7 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
     Q_EMIT progress(0, total);
 
     QHash<entry::Id, std::shared_ptr<Entry>> loaded;
+    int shownPercent = 0;
     for (const QString &name : names) {
         if (m_interrupted.load())
             return {};
@@ -187,7 +188,13 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
         if (!entry || loaded.contains(id))
             continue;
         loaded.insert(id, std::move(entry));
-        Q_EMIT progress(static_cast<int>(loaded.size()), total);
+        // Once a hundredth: a signal an entry would wake the GUI thread thousands of times
+        // for a count that no one reads that finely.
+        const auto percent = static_cast<int>(static_cast<qint64>(loaded.size()) * 100 / total);
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            Q_EMIT progress(static_cast<int>(loaded.size()), total);
+        }
     }
 
     EnumerationResult result;

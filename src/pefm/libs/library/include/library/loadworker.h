@@ -84,6 +84,7 @@ Q_SIGNALS:
     void entryLoaded(pefm::libs::library::ResultType entry);
     void requestUnlock(entry::Id id);
     void loadFailed(entry::Id id);
+    // Of a full load: at its start, at each hundredth of the entries loaded, at its end.
     void progress(int index, int total);
     void staleResources(std::unordered_set<entry::Id> docUUIDs);
 
