@@ -172,6 +172,8 @@ void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
             state.SkipWithError("the program did not end with 0");
             break;
         }
+        // Removing the home of 200 documents takes long enough to show in the next figure.
+        home.remove();
         state.ResumeTiming();
     }
 }
