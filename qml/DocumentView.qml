@@ -35,6 +35,7 @@ FocusScope {
         leavePage()
         document = newDocument
         pageSelection.pages = []
+        pickAnchor = -1
         if (newDocument)
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
@@ -136,6 +137,17 @@ FocusScope {
             ? pageSelection.pages : [pageNumber]
         Recognizer.startRecognitionJob(document.id, pages, Settings.handwritingConversionLanguage)
     }
+    // The selection tool, toggled by its key action (the right Super key): a stroke drawn with
+    // it selects the strokes that lie inside it instead of staying on the page.
+    property bool selectionTool: false
+    function toggleSelectionTool() {
+        selectionTool = !selectionTool
+        // Another tool ends the selection.
+        if (!selectionTool && sceneView.controller)
+            sceneView.controller.clearSelectedItems()
+    }
+    readonly property bool strokesSelected: !!sceneView.controller
+        && sceneView.controller.selectionContainsStroke
     // The selected strokes become clipboard text; the strokes leave the page.
     function convertSelectionToText() {
         const controller = sceneView.controller
@@ -144,7 +156,15 @@ FocusScope {
         const layer = controller.currentLayer
         Recognizer.startSelectionToolJob(controller.cloneSelectedItems(layer, 1.0),
                                          Settings.handwritingConversionLanguage)
-        controller.deleteSelectedItems(layer)
+        deleteSelection()
+    }
+    // The selected items leave the page, and the selection ends: deleting leaves its record.
+    function deleteSelection() {
+        const controller = sceneView.controller
+        if (!controller)
+            return
+        controller.deleteSelectedItems(controller.currentLayer)
+        controller.clearSelectedItems()
     }
     function placeConvertedText(job) {
         if (!job || job !== conversion || placedConversion === job || !document)
@@ -181,7 +201,10 @@ FocusScope {
     PageSelection {
         id: pageSelection
         library: LibraryModule.Library
+        removeDuplicates: true
     }
+    // The page that a range of picked pages starts from; -1 before the first pick.
+    property int pickAnchor: -1
 
     // Undo and redo act on the page while it has the keyboard, not on the library; so do the
     // zoom and the fits.
@@ -195,13 +218,17 @@ FocusScope {
         case actions.redoAction:
             return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
                      onTriggered: () => sceneView.controller.redo() }
+        // Both say "Convert to text": while strokes are selected the entry is the selection's.
         case actions.convertPageToTextAction:
-            return { enabled: editable && !!document && !converting,
+            return { enabled: editable && !!document && !converting && !strokesSelected,
                      onTriggered: view.convertPagesToText }
         case actions.convertSelectionToTextAction:
-            return { enabled: editable && !!sceneView.controller
-                              && sceneView.controller.selectionContainsStroke,
+            return { enabled: editable && strokesSelected,
                      onTriggered: view.convertSelectionToText }
+        case actions.deleteSelectionAction:
+            return { enabled: editable && !!sceneView.controller
+                              && sceneView.controller.selectionItemCount > 0,
+                     onTriggered: view.deleteSelection }
         }
         return pageNavigationAction(action)
     }
@@ -455,7 +482,13 @@ FocusScope {
             viewportType: SceneView.ClientViewport
             // A page only shown takes no composed text either.
             imReadOnly: !view.editable
-            tileSize: Qt.size(256, 256)
+            // The tile grid reaches up to a tile past the view's sides: with tiles of 512
+            // pixels a zoom out of a 1404-pixel view found earlier tiles to show scaled there,
+            // where tiles of 256 left a blank strip, and the zoom took no longer.
+            tileSize: Qt.size(512, 512)
+            // A view height above and below is painted after the view itself, so that a
+            // scroll finds its tiles ready; a zoom shows the old ones scaled meanwhile.
+            renderingTilesBeyondViewport: true
             // Scrolling stops at the paper's edges, and a little past its end.
             limitScrollingToPaper: true
             sceneExteriorMode: SceneView.ExcludeMargin
@@ -466,8 +499,11 @@ FocusScope {
                 event, textModeEnabled || (!!controller && controller.textDocumentId !== undefined))
             // Keys that reach the page show where the text cursor is.
             onSceneKeyActionReceived: action => {
-                if (controller && view.editable)
-                    controller.keyAction(action, SceneController.KeyAction_ShowCursor)
+                if (!controller || !view.editable)
+                    return
+                if (action.type === SceneKeyHandlerAction.SelectionToolToggle)
+                    view.toggleSelectionTool()
+                controller.keyAction(action, SceneController.KeyAction_ShowCursor)
             }
             onTileManagerChanged: {
                 if (tileManager)
@@ -504,17 +540,58 @@ FocusScope {
             enabled: visible
             handler: PenInputLineHandler {
                 id: pen
-                lineTool: Line.Ballpointv2
+                lineTool: view.selectionTool ? Line.SelectionTool : Line.Ballpointv2
                 lineThickness: 2.0
-                // The tiles take the finished stroke; the surface's live ink can go.
+                // The tiles take the finished stroke; the surface's live ink can go. A stroke of
+                // the selection tool only selects.
                 onStroke: line => {
-                    if (sceneView.tileManager)
-                        sceneView.tileManager.renderLineToTiles(line)
-                    if (sceneView.controller)
-                        sceneView.controller.addDrawingLine(line)
+                    if (view.selectionTool) {
+                        if (sceneView.controller)
+                            sceneView.controller.selectWithLine(line)
+                    } else {
+                        if (sceneView.tileManager)
+                            sceneView.tileManager.renderLineToTiles(line)
+                        if (sceneView.controller)
+                            sceneView.controller.addDrawingLine(line)
+                    }
                     pen.unlockMainThread()
                     penSurface.clearFramebuffer()
                 }
+            }
+        }
+
+        // The selected strokes, which the tiles leave out while they are selected, drawn once
+        // from the page over the place they hold.
+        SelectionImage {
+            id: selectionPreview
+
+            objectName: "selectionPreview"
+            property rect sceneRect: Qt.rect(0, 0, 0, 0)
+            readonly property var tileManager: sceneView.tileManager
+            // Reading the scale ties the place to every scroll and zoom.
+            readonly property rect shown: tileManager && tileManager.scale > 0
+                                          ? tileManager.sceneToView(sceneRect)
+                                          : Qt.rect(0, 0, 0, 0)
+            x: shown.x
+            y: shown.y
+            width: shown.width
+            height: shown.height
+            visible: sceneRect.width > 0 && !!sceneView.controller
+                     && sceneView.controller.selectionItemCount > 0
+        }
+        Connections {
+            target: sceneView.controller
+            function onAreaSelected(layer, sceneRect) {
+                const controller = sceneView.controller
+                // The image has a pixel a scene unit, over the area widened to whole units.
+                const left = Math.floor(sceneRect.x)
+                const top = Math.floor(sceneRect.y)
+                selectionPreview.sceneRect = Qt.rect(
+                    left, top, Math.ceil(sceneRect.x + sceneRect.width) - left,
+                    Math.ceil(sceneRect.y + sceneRect.height) - top)
+                selectionPreview.updateImage(controller.worker, view.pageNumber, layer,
+                                             selectionPreview.sceneRect, controller.pendingEdit)
+                selectionPreview.update()
             }
         }
 
@@ -633,11 +710,29 @@ FocusScope {
                 text: String(pageNumber + 1)
                 font.bold: pageNumber === view.pageNumber
             }
+            // A picked page, for the page actions: a frame just inside its edge, which the
+            // grid's clip would cut outside it.
+            Rectangle {
+                anchors.fill: thumbnail
+                visible: view.pageSelection.pages.indexOf(pageNumber) >= 0
+                color: "transparent"
+                border.width: 3
+                border.color: "#35a7ff"
+            }
+            // Ctrl picks a page or lets it go, Shift picks the pages from the last one picked;
+            // a plain click shows the page.
             MouseArea {
                 anchors.fill: parent
-                onClicked: {
-                    view.showPage(pageNumber)
-                    view.pageOverviewVisible = false
+                onClicked: mouse => {
+                    if (mouse.modifiers & Qt.ControlModifier) {
+                        pageSelection.toggle(pageNumber)
+                        view.pickAnchor = pageNumber
+                    } else if ((mouse.modifiers & Qt.ShiftModifier) && view.pickAnchor >= 0) {
+                        pageSelection.addRange(view.pickAnchor, pageNumber)
+                    } else {
+                        view.showPage(pageNumber)
+                        view.pageOverviewVisible = false
+                    }
                 }
             }
         }

@@ -452,9 +452,23 @@ ApplicationWindow {
         modal: true
         title: qsTr("Settings")
         standardButtons: Dialog.Close
-        RecoverySettings {
-            id: recoverySettings
-            width: 640
+        Column {
+            spacing: Values.contentMargin
+            SyncSettings {
+                id: syncSettings
+                objectName: "syncSettings"
+                width: 640
+                checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
+            }
+            Rectangle {
+                width: 640
+                height: 1
+                color: "#d9d9d9"
+            }
+            RecoverySettings {
+                id: recoverySettings
+                width: 640
+            }
         }
     }
 
@@ -495,6 +509,12 @@ ApplicationWindow {
     Connections {
         target: PlatformHelpers
         function onErrorMessage(message) { bottomNotification.show(message, Values.popupTimeout) }
+    }
+
+    // A failed run's message stays longer than the library's own notices.
+    Connections {
+        target: typeof DocumentSync === "undefined" ? null : DocumentSync
+        function onError(message) { bottomNotification.show(message, 10000) }
     }
 
     Timer {

@@ -5,6 +5,7 @@
 
 #include "ark/controls/register.h"
 #include "iteminspector/iteminspector.h"
+#include "library/library.h"
 #include "shared/log.h"
 #include "shared/messagehandler.h"
 #include "ui/dragiconimageprovider.h"
@@ -17,6 +18,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -36,22 +38,30 @@ void loadFont(const QString &path)
         LOG_WARNING(lcPeApp, "Failed to load font: {}", path);
 }
 
+// A window that never draws (never exposed) still gets its library after this long.
+constexpr int kLibraryHoldLimitMs = 3000;
+
 // The first frame is when a person sees the program: logged for the start-up measurement.
-void logFirstFrame(QQmlApplicationEngine &engine)
+// The library's load runs meanwhile, but its results wait for that frame: taking them in
+// first would update every model and view for each entry before anything is drawn.
+void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &library)
 {
     auto *window = engine.rootObjects().isEmpty()
         ? nullptr
         : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return;
+    library.holdLoadResults();
+    QTimer::singleShot(kLibraryHoldLimitMs, &library, [&library] { library.releaseLoadResults(); });
     // frameSwapped comes from the render thread: a second frame may already be queued when
-    // the first one arrives, so the flag, not the disconnect, keeps the line to one.
-    auto logged = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, logged] {
-        if (std::exchange(*logged, true))
+    // the first one arrives, so the flag, not the disconnect, keeps this to once.
+    auto shown = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, shown, &library] {
+        if (std::exchange(*shown, true))
             return;
         LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}", window->width(),
                  window->height(), window->x(), window->y(), window->winId());
+        library.releaseLoadResults();
     });
 }
 
@@ -116,7 +126,7 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         qFatal("Failed to load UI code");
-    logFirstFrame(engine);
+    onFirstFrame(engine, *application->library().get());
 
     const int exitCode = QGuiApplication::exec();
     LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);

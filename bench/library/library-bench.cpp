@@ -115,6 +115,8 @@ void BM_LoadLibraryToReady(benchmark::State &state)
     QLoggingCategory::setFilterRules(QStringLiteral("qz.*=false\n*.debug=false"));
     const int documents = static_cast<int>(state.range(0));
     const BenchLibrary &made = benchLibrary(documents);
+    if (documents == 5000)
+        state.SetLabel("target: at most 500 ms, 20 KB held a document");
     // Warm the disk cache: the first load reads the files from disk.
     if (!loadToReady(made.root())) {
         state.SkipWithError("the library did not become ready");

@@ -111,6 +111,7 @@ QRegularExpressionMatch waitForLine(QProcess &program, QStringList &seen,
 
 void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
 {
+    state.SetLabel(library ? "target: at most 400 ms" : "target: at most 300 ms");
     static const QRegularExpression firstFrame(QStringLiteral("Main window shown"));
     static const QRegularExpression libraryReady(QStringLiteral("Library ready: (\\d+) documents"));
     bool checked = false;
@@ -171,6 +172,8 @@ void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
             state.SkipWithError("the program did not end with 0");
             break;
         }
+        // Removing the home of 200 documents takes long enough to show in the next figure.
+        home.remove();
         state.ResumeTiming();
     }
 }

@@ -4,27 +4,12 @@
 // requests, sent one after another by a plain HTTPS client without the engine.
 
 #include "checksum-helpers.h"
+#include "engine-bench-support.h"
 #include "hash.h"
-#include "synchronizer.h"
 
-#include "filesystem/file-system.h"
-#include "http/client.h"
-#include "http/manager.h"
-#include "localcloud/testing/https-client.h"
-#include "localcloud/testing/pairing.h"
-#include "localcloud/testing/server.h"
-#include "token-provider.h"
-#include "user/iauthprovider.h"
-#include "user/iuserid.h"
-
-#include <QCoreApplication>
-#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -33,145 +18,7 @@
 
 namespace {
 
-using namespace qzsync;
-
-using syncbench::TokenProvider;
-
-class Owner : public pefm::libs::user::IUserId
-{
-public:
-    std::string userId() const override { return "auth0|bench"; }
-};
-
-// A notebook of three files of about 1 KiB, 2 KiB and 3 KiB.
-void writeDocument(const QString &root, int n)
-{
-    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
-    const auto write = [&root](const QString &name, const QByteArray &contents) {
-        QDir().mkpath(QFileInfo(root + u'/' + name).absolutePath());
-        QFile file(root + u'/' + name);
-        file.open(QIODevice::WriteOnly);
-        file.write(contents);
-    };
-    write(id + ".metadata",
-          QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8()
-              + QByteArray(900, ' '));
-    write(id + ".content", R"({"fileType":"notebook"})" + QByteArray(2000, ' '));
-    QByteArray page(3000, Qt::Uninitialized);
-    for (int i = 0; i < page.size(); ++i)
-        page[i] = static_cast<char>((i * (n + 3)) & 0xff);
-    write(id + "/page-0.qz", page);
-}
-
-struct Account
-{
-    QByteArray token;
-    std::unique_ptr<http::Manager> manager;
-    std::unique_ptr<http::Client> client;
-    std::unique_ptr<Synchronizer> engine;
-    Status status = Status::Syncing;
-    bool ended = false;
-};
-
-// One local cloud, which holds one account: every device paired with it shares its library.
-struct Cloud
-{
-    bool start()
-    {
-        // The service logs every sync request it answers: the requests a sync sends.
-        qputenv("QT_LOGGING_RULES", "qz.localcloud.sync.debug=true");
-        const bool started = server.start();
-        qunsetenv("QT_LOGGING_RULES");
-        if (!started) {
-            error = server.errorString();
-            return false;
-        }
-        https = std::make_unique<localcloud::testing::HttpsClient>(server.url(),
-                                                                   server.sslConfiguration());
-        return true;
-    }
-
-    // The request layers made from now on talk to this cloud.
-    void pointAt() const
-    {
-        QSettings settings;
-        settings.setValue("ServiceEnvironment", "Localhost");
-        settings.setValue("Network/LocalhostAddress",
-                          QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
-    }
-
-    std::unique_ptr<Account> account(const pefm::libs::user::IUserId &owner)
-    {
-        auto result = std::make_unique<Account>();
-        result->token = localcloud::testing::pairDevice(
-                            server, *https, QUuid::createUuid().toString(QUuid::WithoutBraces))
-                            .userToken;
-        result->manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
-        result->manager->setAuthProvider(std::make_unique<TokenProvider>(result->token));
-        result->client = result->manager->createClient(QZ_HTTP_CALLER);
-        result->engine = std::make_unique<Synchronizer>(*result->client, owner, SyncMode::Sync1_5);
-        result->engine->setProtocolFlag(uint(ProtocolFlag::Full));
-        Account *raw = result.get();
-        QObject::connect(raw->engine.get(), &Synchronizer::syncStatusChanged,
-                         [raw](Status status, const QString &) {
-                             raw->status = status;
-                             raw->ended = status != Status::Syncing;
-                         });
-        return result;
-    }
-
-    // The sync requests the service answered since the last call.
-    int requestsSince()
-    {
-        const QByteArray log = server.log();
-        // Lines of the category that are not a request's.
-        const int other = static_cast<int>(log.count("at library generation"));
-        const int total = static_cast<int>(log.count("qz.localcloud.sync")) - other;
-        const int since = total - m_seen;
-        m_seen = total;
-        return since;
-    }
-
-    localcloud::testing::Server server;
-    std::unique_ptr<localcloud::testing::HttpsClient> https;
-    QString error;
-
-private:
-    int m_seen = 0;
-};
-
-struct Setup
-{
-    Setup()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
-        if (!cloud.start())
-            error = cloud.error;
-        cloud.pointAt();
-    }
-
-    static Status sync(Account &account, const QString &library)
-    {
-        account.ended = false;
-        account.engine->execute(library, ExecuteRequest {});
-        while (!account.ended || !account.engine->isReady())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return account.status;
-    }
-
-    FileSystem fileSystem;
-    QTemporaryDir dir;
-    Owner owner;
-    Cloud cloud;
-    QString error;
-};
-
-Setup &setup()
-{
-    static Setup instance;
-    return instance;
-}
+using namespace syncbench;
 
 constexpr int kUnchangedDocuments = 2000;
 constexpr int kUploadedDocuments = 500;
@@ -243,17 +90,6 @@ void cloudUnchangedRequests(benchmark::State &state)
     state.counters["requests"] = g_unchangedRequests;
 }
 BENCHMARK(cloudUnchangedRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-
-qint64 folderBytes(const QString &root)
-{
-    qint64 bytes = 0;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
-    }
-    return bytes;
-}
 
 void firstUploadOf500Documents(benchmark::State &state)
 {

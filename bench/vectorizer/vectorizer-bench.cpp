@@ -1,7 +1,8 @@
 // Vectorizing a 1404 x 1872 page of 2,000 handwriting strokes of 100 points, for every pen
 // tool whose strokes are rendered and traced (fineliners and highlighters go to the sink as
 // they are). Besides the time per page it reports what the page becomes: paths, and path
-// segments (every moveTo and lineTo), since a smaller output for the same picture is better.
+// segments (every moveTo and lineTo), since a smaller output for the same picture is better,
+// and a checksum of the paths, which a faster vectorizer must leave as it was.
 // Every benchmark checks once that the page produced paths.
 
 #include "scene/scene.h"
@@ -18,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -54,18 +57,48 @@ std::unique_ptr<Scene> pageScene(Line::Tool tool)
     return scene;
 }
 
-// Counts what reaches the sink.
+// Counts what reaches the sink, and folds every path's colour and points into a checksum, so
+// that a change of the vectorizer's speed shows whether its paths stayed the same.
 class CountingSink : public scene::vectorizer::SceneVectorizer
 {
 public:
     std::int64_t paths = 0;
     std::int64_t segments = 0;
+    std::uint64_t checksum = 14695981039346656037ull;
 
-    void beginPath(const scene::vectorizer::PathStyle &) override { ++paths; }
+    void beginPath(const scene::vectorizer::PathStyle &style) override
+    {
+        ++paths;
+        fold(style.color.rgba());
+    }
     void endPath() override { }
-    void moveTo(float, float) override { ++segments; }
-    void lineTo(float, float) override { ++segments; }
-    void cubicTo(float, float, float, float, float, float) override { ++segments; }
+    void moveTo(float x, float y) override
+    {
+        ++segments;
+        fold(x, y);
+    }
+    void lineTo(float x, float y) override
+    {
+        ++segments;
+        fold(x, y);
+    }
+    void cubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y) override
+    {
+        ++segments;
+        fold(c1x, c1y);
+        fold(c2x, c2y);
+        fold(x, y);
+    }
+
+private:
+    void fold(std::uint32_t value) { checksum = (checksum ^ value) * 1099511628211ull; }
+    void fold(float x, float y)
+    {
+        fold(std::bit_cast<std::uint32_t>(x));
+        fold(std::bit_cast<std::uint32_t>(y));
+    }
+
+public:
     void addImage(const QImage &, const QRectF &, const QTransform &) override { }
 };
 
@@ -78,6 +111,7 @@ void BM_VectorizePage(benchmark::State &state)
     std::int64_t segments = 0;
     for (auto _ : state) {
         sink.paths = sink.segments = 0;
+        sink.checksum = CountingSink().checksum;
         sink.vectorizePage(scene.get());
         paths = sink.paths;
         segments = sink.segments;
@@ -90,6 +124,8 @@ void BM_VectorizePage(benchmark::State &state)
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["paths"] = static_cast<double>(paths);
     state.counters["segments"] = static_cast<double>(segments);
+    // The low 32 bits, which a counter shows exactly.
+    state.counters["checksum"] = static_cast<double>(sink.checksum & 0xffffffffu);
 }
 
 void rasterToolArguments(benchmark::internal::Benchmark *benchmark)

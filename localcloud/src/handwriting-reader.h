@@ -3,7 +3,8 @@
 // Reads handwriting for the conversion service: the request's strokes are drawn into a
 // picture at the page's own resolution and read by Tesseract, whose blocks, lines and words
 // become the JIIX reply's Text elements (spaces and line ends as words of their own, boxes in
-// millimetres). One Tesseract instance, started on first use; the service's thread only.
+// millimetres). One Tesseract instance, started on first use; used by one thread
+// (the service's reading thread).
 
 #include "handwriting-request.h"
 

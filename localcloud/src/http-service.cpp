@@ -3,7 +3,7 @@
 #include "fault-switch.h"
 #include "gate.h"
 #include "gentree-service.h"
-#include "handwriting-reader.h"
+#include "handwriting-worker.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
 #include "owner-page.h"
@@ -12,7 +12,6 @@
 #include "sync-service.h"
 #include "sync-store.h"
 
-#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -123,7 +122,7 @@ HttpService::HttpService(Cloud &cloud, NotificationHub &hub, SyncParts sync, QSt
       m_sync(sync),
       m_host(std::move(host)),
       m_pageSecret(std::move(pageSecret)),
-      m_handwriting(std::make_unique<HandwritingReader>())
+      m_handwriting(std::make_unique<HandwritingWorker>())
 { }
 
 HttpService::~HttpService() = default;
@@ -136,6 +135,13 @@ void HttpService::bindGate(Gate *gate)
 
 bool HttpService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (request.url().path(QUrl::FullyEncoded) == QLatin1String(ConversionPath)) {
+        if (request.method() != Method::Post)
+            respond(request, socket, methodNotAllowed("POST"));
+        else
+            convertHandwriting(request, socket);
+        return true;
+    }
     respond(request, socket, dispatch(request));
     return true;
 }
@@ -159,7 +165,6 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
         Route {"/localcloud/v1/events", Method::Post, "POST", &HttpService::sendEvent},
         Route {"/localcloud/v1/faults", Method::Post, "POST", &HttpService::setFault},
         Route {"/localcloud/v1/reports", Method::Get, "GET", &HttpService::listReports},
-        Route {"/convert/v1/handwriting", Method::Post, "POST", &HttpService::convertHandwriting},
     };
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
     if (std::optional<Reply> reply = syncCall(request, path))
@@ -180,11 +185,8 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
     }
     if (!match)
         return problemReply(404, "not-found", "Not found");
-    if (request.method() != match->method) {
-        Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
-        reply.headers.emplace_back("Allow", match->methodName);
-        return reply;
-    }
+    if (request.method() != match->method)
+        return methodNotAllowed(match->methodName);
     Reply reply = (this->*match->handler)(request);
     LOG_DEBUG(lcLocalCloud, "{} {} -> {}", match->methodName, match->path, reply.status);
     return reply;
@@ -379,18 +381,8 @@ Reply HttpService::sendEvent(const QHttpServerRequest &request)
 void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
 {
     if (reply.cutAfter >= 0 || reply.delay.count() > 0 || reply.drop) {
-        // Faults go out as raw bytes on a connection that closes after them: the responder
-        // answers only at once and only whole.
-        QByteArray wire = reply.drop ? QByteArray() : serializeReply(reply);
-        if (reply.cutAfter >= 0 && !reply.drop)
-            wire.chop(reply.body.size() - reply.cutAfter);
-        QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
-        QTimer::singleShot(reply.delay, socket, [socket = QPointer<QTcpSocket>(socket), wire] {
-            if (!socket)
-                return;
-            socket->write(wire);
-            socket->disconnectFromHost();
-        });
+        // Faults go out as raw bytes: the responder answers only at once and only whole.
+        respondAndClose(socket, reply);
         return;
     }
     QHttpServerResponder responder = makeResponder(request, socket);
@@ -418,35 +410,67 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
     m_gate->takeBack(socket);
 }
 
-Reply HttpService::convertHandwriting(const QHttpServerRequest &request)
+void HttpService::respondAndClose(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray wire = reply.drop ? QByteArray() : serializeReply(reply);
+    if (reply.cutAfter >= 0 && !reply.drop)
+        wire.chop(reply.body.size() - reply.cutAfter);
+    QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
+    QTimer::singleShot(reply.delay, socket, [socket = QPointer<QTcpSocket>(socket), wire] {
+        if (!socket)
+            return;
+        socket->write(wire);
+        socket->disconnectFromHost();
+    });
+}
+
+void HttpService::convertHandwriting(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const auto identity = signedIn(request);
-    if (!identity)
-        return identity.unwrap_error_as();
+    if (!identity) {
+        respond(request, socket, identity.unwrap_error_as());
+        return;
+    }
     // The tests of clients make the service fail here as on the sync calls.
     const std::optional<Fault> fault
-        = m_sync.faults.take(identity->accountId, "/convert/v1/handwriting");
+        = m_sync.faults.take(identity->accountId, QByteArrayView(ConversionPath));
     if (fault) {
-        if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault))
-            return *replaced;
+        if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault)) {
+            respond(request, socket, *replaced);
+            return;
+        }
     }
-    const auto strokes = readHandwritingRequest(request.body());
+    auto strokes = readHandwritingRequest(request.body());
     if (!strokes) {
         // Not 400: clients read that status as a refused token.
-        return problemReply(422, "convert/invalid-strokes", "Unprocessable request",
-                            strokes.unwrap_error_as());
+        respond(request, socket,
+                problemReply(422, "convert/invalid-strokes", "Unprocessable request",
+                             strokes.unwrap_error_as()));
+        return;
     }
-    QElapsedTimer timer;
-    timer.start();
-    const auto document = m_handwriting->read(strokes.unwrap_as());
-    if (!document)
-        return problemReply(503, "convert/unavailable", "Service unavailable",
-                            document.unwrap_error_as());
-    LOG_INFO(lcLocalCloud, "handwriting: {} strokes read in {} ms", strokes->strokes.size(),
-             timer.elapsed());
-    Reply reply = jsonReply(document.unwrap_as());
-    reply.contentType = "application/vnd.myscript.jiix";
-    return fault ? FaultSwitch::changed(*fault, std::move(reply)) : reply;
+    // The answer goes out once the reading thread is done, on a connection that closes after
+    // it: the request that the HTTP server held for the responder may be gone by then. Until
+    // that the server reads nothing more from the connection.
+    QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
+    const std::size_t count = strokes->strokes.size();
+    LOG_INFO(lcLocalCloud, "handwriting: reading {} strokes", count);
+    m_handwriting->read(
+        std::move(strokes).unwrap_as(), socket,
+        [this, socket = QPointer<QTcpSocket>(socket), fault,
+         count](const HandwritingWorker::Result &document, qint64 elapsed) {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (!document) {
+                respondAndClose(socket,
+                                problemReply(503, "convert/unavailable", "Service unavailable",
+                                             document.unwrap_error_as()));
+                return;
+            }
+            LOG_INFO(lcLocalCloud, "handwriting: {} strokes read in {} ms", count, elapsed);
+            Reply reply = jsonReply(document.unwrap_as());
+            reply.contentType = "application/vnd.myscript.jiix";
+            respondAndClose(socket, fault ? FaultSwitch::changed(*fault, std::move(reply)) : reply);
+        });
 }
 
 } // namespace localcloud

@@ -23,7 +23,7 @@ class RoomService;
 class FaultSwitch;
 class Gate;
 class GentreeService;
-class HandwritingReader;
+class HandwritingWorker;
 class NotificationHub;
 class SyncService;
 class SyncStore;
@@ -42,6 +42,7 @@ class HttpService : public QAbstractHttpServer
 public:
     // Members of a request body longer than this are refused.
     static constexpr qsizetype MaxFieldLength = 256;
+    static constexpr const char *ConversionPath = "/convert/v1/handwriting";
     // Requests with larger bodies end their connection.
     static constexpr qsizetype MaxKeptBodyBytes = 64 * 1024;
 
@@ -72,8 +73,11 @@ private:
     Reply sendEvent(const QHttpServerRequest &request);
     Reply setFault(const QHttpServerRequest &request);
     Reply listReports(const QHttpServerRequest &request);
-    // Handwriting conversion: the strokes read into a JIIX document.
-    Reply convertHandwriting(const QHttpServerRequest &request);
+    // Handwriting conversion: the strokes read into a JIIX document, answered once the
+    // reading thread has read them.
+    void convertHandwriting(const QHttpServerRequest &request, QTcpSocket *socket);
+    // The reply as raw bytes, after its delay, on a connection that then closes.
+    void respondAndClose(QTcpSocket *socket, const Reply &reply);
     // The sync calls, after their token and any fault that the account's tests set.
     std::optional<Reply> syncCall(const QHttpServerRequest &request, QByteArrayView path);
     pestd::expected<UserIdentity, Reply> signedIn(const QHttpServerRequest &request) const;
@@ -86,7 +90,7 @@ private:
     QString m_host;
     QByteArray m_pageSecret;
     Gate *m_gate = nullptr;
-    std::unique_ptr<HandwritingReader> m_handwriting;
+    std::unique_ptr<HandwritingWorker> m_handwriting;
     RoomService *m_rooms = nullptr;
 };
 

@@ -64,6 +64,13 @@ QByteArray reasonPhrase(int status)
     return "Unknown";
 }
 
+Reply methodNotAllowed(const char *allowed)
+{
+    Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
+    reply.headers.emplace_back("Allow", allowed);
+    return reply;
+}
+
 QByteArray serializeReply(const Reply &reply)
 {
     QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '

@@ -30,13 +30,6 @@ Reply withChecksum(Reply reply)
     return reply;
 }
 
-Reply methodNotAllowed(const char *allowed)
-{
-    Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
-    reply.headers.emplace_back("Allow", allowed);
-    return reply;
-}
-
 Reply badRequest(std::string_view id, std::string_view detail)
 {
     return problemReply(400, id, "Bad request", detail);

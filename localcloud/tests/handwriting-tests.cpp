@@ -12,6 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTest>
 #include <QUuid>
 
 #include <memory>
@@ -72,7 +76,39 @@ protected:
                                      : HttpsClient::Headers {});
     }
 
+    // Lines of writing down a page, which take the reader a while.
+    std::vector<hershey::Stroke> writtenPage(int lines) const
+    {
+        std::vector<hershey::Stroke> page;
+        for (int line = 0; line < lines; ++line) {
+            const std::vector<hershey::Stroke> written = font.write(
+                "the quick brown fox jumps over the lazy dog", {60.0, 120.0 + line * 72}, 2.5);
+            page.insert(page.end(), written.begin(), written.end());
+        }
+        return page;
+    }
+    // A conversion sent without waiting for its answer, once the service has the whole page
+    // and begins to read it; null when it was answered before.
+    std::unique_ptr<QNetworkReply> readingOf(const std::vector<hershey::Stroke> &page)
+    {
+        QNetworkRequest request(server.url("/convert/v1/handwriting"));
+        request.setSslConfiguration(server.sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("authorization", "Bearer " + device.userToken);
+        std::unique_ptr<QNetworkReply> reading(
+            manager.post(request, QJsonDocument(bodyOf(page)).toJson(QJsonDocument::Compact)));
+        const bool begun = QTest::qWaitFor(
+            [&] { return server.log().contains("handwriting: reading") || reading->isFinished(); },
+            20000);
+        if (!begun || reading->isFinished()) {
+            ADD_FAILURE() << "not read: " << reading->readAll().toStdString();
+            return nullptr;
+        }
+        return reading;
+    }
+
     Server server;
+    QNetworkAccessManager manager;
     std::unique_ptr<HttpsClient> client;
     PairedDevice device;
     hershey::Font font;
@@ -180,6 +216,40 @@ TEST_F(HandwritingService, UnreadableBodiesAndMissingTokensAreRefused)
     // A body larger than the service reads does not even reach it.
     EXPECT_NE(convert(QByteArray(9 * 1024 * 1024, ' ')).status, 200);
     EXPECT_EQ(convert(QJsonDocument(good).toJson()).status, 200);
+}
+
+// Tesseract reads on a thread of its own: a token request made while a full page is read is
+// answered before the page, and the page's answer still comes.
+TEST_F(HandwritingService, OtherRequestsAreAnsweredWhileAPageIsRead)
+{
+    const std::unique_ptr<QNetworkReply> reading = readingOf(writtenPage(24));
+    ASSERT_TRUE(reading);
+
+    const Response token
+        = client->post("/token/json/2/user/new", {}, HttpsClient::bearer(device.deviceToken));
+    EXPECT_EQ(token.status, 200) << token.body.toStdString();
+    EXPECT_FALSE(reading->isFinished()) << "the page was read before the token was answered";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->isFinished(); }, 60000));
+    EXPECT_EQ(reading->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QJsonArray elements
+        = QJsonDocument::fromJson(reading->readAll()).object()["elements"].toArray();
+    EXPECT_FALSE(elements.isEmpty());
+}
+
+// A client that goes while its page is read gets nothing, and the service answers the next
+// one as before.
+TEST_F(HandwritingService, APageWhoseClientLeftIsDroppedAndTheNextIsRead)
+{
+    std::unique_ptr<QNetworkReply> left = readingOf(writtenPage(12));
+    ASSERT_TRUE(left);
+    left->abort();
+    left.reset();
+
+    const Response reply
+        = convert(QJsonDocument(bodyOf(font.write("hello world", {200, 400}, 3.0))).toJson());
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(reply.body).object()["elements"].toArray().isEmpty());
 }
 
 TEST(HandwritingRequestReader, BoundsStrokeAndPointCounts)

@@ -157,10 +157,10 @@ public:
     }
 
     // The message bar at the window's foot goes by itself after a few seconds.
-    bool waitUntilNotificationGone()
+    bool waitUntilNotificationGone(int timeoutMs = 10000)
     {
         return QTest::qWaitFor(
-            [&] { return qGray(grabWindow(window).pixel(kRoadNotificationBar)) > 128; }, 10000);
+            [&] { return qGray(grabWindow(window).pixel(kRoadNotificationBar)) > 128; }, timeoutMs);
     }
 
     // The window against the committed picture `name`, once it looks like it or after the

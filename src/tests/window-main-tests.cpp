@@ -70,8 +70,9 @@ TEST(CorvantineWindow, ShowsTheMainWindowAndKeepsItsSize)
     EXPECT_EQ(second.terminate(), 0) << second.output().toStdString();
 }
 
-// "Settings" in the "Account" menu opens the settings with the recovery page, even before an
-// account is connected; the picture is committed beside the test (checked by eye).
+// "Settings" in the "Account" menu opens the settings with the sync check and the recovery
+// page, even before an account is connected; the picture is committed beside the test
+// (checked by eye).
 TEST(CorvantineWindow, TheAccountMenuOpensTheSettingsWithTheRecoveryPage)
 {
     qztest::TempDir home;

@@ -15,11 +15,11 @@
 
 namespace {
 
-// In the window, as settings-dialog.png and road-recovery-no-tablet.png show them.
+// In the window, as road-recovery-settings.png and road-recovery-no-tablet.png show them.
 constexpr QPoint AccountMenu {261, 19};
 // Signed in, the menu names the account above its items.
 constexpr QPoint SettingsItem {254, 139};
-constexpr QPoint StartRecoveryButton {389, 605};
+constexpr QPoint StartRecoveryButton {388, 729};
 constexpr QPoint CancelButton {744, 549};
 
 TEST(RoadRecovery, StartingTheRecoveryWithoutATabletSaysHowToConnectOne)
@@ -34,7 +34,7 @@ TEST(RoadRecovery, StartingTheRecoveryWithoutATabletSaysHowToConnectOne)
     ASSERT_FALSE(windowtest::clickAndSettle(x, session.window, AccountMenu).isNull())
         << "no account menu";
     x.click(session.onScreen(SettingsItem));
-    const auto settings = session.compareWhenSettled(QStringLiteral("settings-dialog.png"));
+    const auto settings = session.compareWhenSettled(QStringLiteral("road-recovery-settings.png"));
     EXPECT_LT(settings.share, 0.01) << settings.describe();
 
     x.click(session.onScreen(StartRecoveryButton));
@@ -43,7 +43,7 @@ TEST(RoadRecovery, StartingTheRecoveryWithoutATabletSaysHowToConnectOne)
     EXPECT_LT(noTablet.share, 0.01) << noTablet.describe() << session.output();
 
     x.click(session.onScreen(CancelButton));
-    const auto back = session.compareWhenSettled(QStringLiteral("settings-dialog.png"));
+    const auto back = session.compareWhenSettled(QStringLiteral("road-recovery-settings.png"));
     EXPECT_LT(back.share, 0.01) << back.describe();
 
     EXPECT_EQ(session.terminate(), 0) << session.output();

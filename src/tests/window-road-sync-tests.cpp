@@ -5,53 +5,21 @@
 // used. The window at the road's end is a committed picture (checked by eye;
 // QZ_UPDATE_REFERENCES=1 rewrites it).
 
-#include "localcloud/testing/server.h"
+#include "road-sync.h"
 
-#include "testsupport/fixtures.h"
 #include "testsupport/private-system-bus.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <memory>
-#include <optional>
-
-// Last: it brings Xlib's macros.
-#include "road-steps.h"
 
 namespace {
 
 using namespace windowtest;
-
-class RoadSync : public ::testing::Test
-{
-protected:
-    // The cloud that both homes use, with its data in a folder of its own.
-    bool startCloud()
-    {
-        localcloud::testing::ServerOptions options;
-        options.dataFolder = cloudHome.path() + QStringLiteral("/localcloud");
-        if (!cloud.start(options)) {
-            ADD_FAILURE() << cloud.errorString().toStdString();
-            return false;
-        }
-        shared = SharedCloud {cloud.port(), cloud.dataFolder()};
-        return true;
-    }
-
-    qztest::TempDir cloudHome;
-    qztest::TempDir firstHome;
-    qztest::TempDir secondHome;
-    localcloud::testing::Server cloud;
-    std::optional<SharedCloud> shared;
-    // The page reader reads through it.
-    FileSystem fileSystem;
-    XInput x;
-};
 
 // A notebook made and drawn in a first program, started after the second one: the second
 // one learns of it only from the push that the first one's sync makes the cloud send, and
@@ -96,10 +64,7 @@ TEST_F(RoadSync, ANotebookDrawnInOneProgramAppearsWithItsStrokeInTheOther)
     ASSERT_TRUE(startCloud());
     RoadSession second(x, secondHome.path(), shared);
     // Its log tells the minimal sync that the push asks for from any other.
-    second.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
-                          QStringLiteral("qz.network.document.sync.debug=true"));
-    ASSERT_TRUE(second.start());
-    ASSERT_TRUE(second.pair());
+    ASSERT_TRUE(startTellingRuns(second));
     expectTheNotebookToArrive(x, firstHome.path(), *shared, second);
 }
 
@@ -113,12 +78,9 @@ TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
     qztest::PrivateSystemBus bus;
     ASSERT_TRUE(bus.isRunning());
     RoadSession second(x, secondHome.path(), shared);
-    second.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
-                          QStringLiteral("qz.network.document.sync.debug=true"));
     second.setEnvironment(QStringLiteral("SYNC_OUT_OF_PROCESS"), QStringLiteral("1"));
     second.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-    ASSERT_TRUE(second.start());
-    ASSERT_TRUE(second.pair());
+    ASSERT_TRUE(startTellingRuns(second));
 
     // With the settings that tools/run wrote for the second home: where the cloud is.
     QProcess synchroniser;

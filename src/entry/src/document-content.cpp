@@ -8,6 +8,47 @@
 
 #include "filesystem/file-system.h"
 
+namespace {
+
+// Keys that the content object written back always takes from the document's own state:
+// the copy kept for the keys of other programs needs none of them (the page map alone is
+// most of a content file).
+void dropRewrittenContentKeys(QJsonObject &content, int formatVersion)
+{
+    static const char *const kAlwaysWritten[] = {"pageCount",
+                                                 "formatVersion",
+                                                 "fileType",
+                                                 "coverPageNumber",
+                                                 "textScale",
+                                                 "lineHeight",
+                                                 "fontName",
+                                                 "orientation",
+                                                 "zoomMode",
+                                                 "customZoomScale",
+                                                 "customZoomCenterX",
+                                                 "customZoomCenterY",
+                                                 "customZoomPageWidth",
+                                                 "customZoomPageHeight",
+                                                 "customZoomOrientation",
+                                                 "extraMetadata",
+                                                 "documentMetadata",
+                                                 "sizeInBytes",
+                                                 "tags",
+                                                 "pageTags"};
+    for (const char *key : kAlwaysWritten)
+        content.remove(QLatin1String(key));
+    // A document's format only rises, to 2, whose content always gets its page map and
+    // never the lists of format 1.
+    if (formatVersion == 2) {
+        for (const char *key : {"cPages", "pages", "redirectionPageMap", "originalPageCount"})
+            content.remove(QLatin1String(key));
+    } else if (formatVersion == 1) {
+        content.remove(QLatin1String("originalPageCount"));
+    }
+}
+
+} // namespace
+
 QJsonObject Document::contentMetadataJson() const
 {
     QJsonObject content = m_rawContent;
@@ -158,6 +199,7 @@ bool Document::setContentMetadata(const QJsonObject &content)
     Q_EMIT subtextChanged();
     Q_EMIT thumbnailChanged();
     m_keyboardMetadata = content.value(QLatin1String("keyboardMetadata")).toObject();
+    dropRewrittenContentKeys(m_rawContent, m_formatVersion);
     return true;
 }
 

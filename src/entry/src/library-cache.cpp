@@ -73,6 +73,25 @@ std::unordered_set<entry::Id> LibraryCache::staleEntries() const
     return ids;
 }
 
+void LibraryCache::listLinks(const QString &libraryPath)
+{
+    m_links.clear();
+    m_linksListed = false;
+    auto links = FileSystem::instance().listRecursive(libraryPath, {}, FileSystem::Links);
+    if (!links)
+        return;
+    m_linksListed = true;
+    for (QString &name : links.unwrap_as())
+        m_links.insert(std::move(name));
+}
+
+std::optional<bool> LibraryCache::isLink(QStringView name) const
+{
+    if (!m_linksListed)
+        return std::nullopt;
+    return m_links.contains(name.toString());
+}
+
 const LibraryCache::Entry *LibraryCache::record(const entry::Id &id) const
 {
     const auto found = m_entries.constFind(id);

@@ -156,6 +156,45 @@ TEST_F(ContentMetadata, UnknownKeysSurviveAndLastOpenedPageIsNeverWritten)
     EXPECT_EQ(written.value("lastOpenedPage").toInt(), 4);
 }
 
+// What a document writes back, read by another document, is written back the same: the
+// keys it keeps of the file and the ones it writes itself together make the whole object.
+TEST_F(ContentMetadata, WrittenContentReadAgainIsWrittenTheSame)
+{
+    struct Row
+    {
+        const char *name;
+        QJsonObject content;
+    };
+    const std::vector<Row> rows = {
+        {"format 1 with pages",
+         QJsonObject {{"formatVersion", 1},
+                      {"fileType", "pdf"},
+                      {"pages", QJsonArray {entry::createUuidString(), entry::createUuidString()}},
+                      {"originalPageCount", 2},
+                      {"redirectionPageMap", QJsonArray {0, 1}},
+                      {"margins", 50},
+                      {"keyboardMetadata", object(R"({"count": 3})")},
+                      {"somethingNew", 7}}},
+        {"format 2",
+         QJsonObject {{"formatVersion", 2},
+                      {"fileType", "notebook"},
+                      {"textAlignment", "left"},
+                      {"viewBackgroundFilter", "dark"},
+                      {"tags", QJsonArray {}},
+                      {"somethingNew", object(R"({"x": [1, 2]})")}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto first = makeDocument();
+        first->setContentMetadata(row.content);
+        const QJsonObject written = first->contentMetadataJson();
+        const auto second = makeDocument();
+        second->setContentMetadata(written);
+        EXPECT_EQ(second->contentMetadataJson(), written);
+        EXPECT_EQ(written.value("somethingNew"), row.content.value("somethingNew"));
+    }
+}
+
 TEST_F(ContentMetadata, Version2WritesThePageMapOnly)
 {
     const auto document = makeDocument();

@@ -162,11 +162,6 @@ struct LastPageRow
     int expected;
 };
 
-void PrintTo(const LastPageRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 TEST(PageTaskArithmetic, Copy)
 {
     for (const LastPageRow &row : {

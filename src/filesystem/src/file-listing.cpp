@@ -13,9 +13,14 @@
 namespace {
 
 // Follows links; links to nothing and special files pass neither filter. The entry's own
-// type from the folder read answers unless it is a link, so only links cost a stat.
+// type from the folder read answers unless it is a link, so only links cost a stat (and
+// none when links are asked for as such).
 bool passesTypeFilter(const std::filesystem::directory_entry &entry, int flags)
 {
+    if ((flags & FileSystem::Links) && entry.is_symlink())
+        return true;
+    if (!(flags & (FileSystem::Files | FileSystem::Dirs)))
+        return false;
     const bool regular = entry.is_regular_file();
     return ((flags & FileSystem::Files) && regular)
         || ((flags & FileSystem::Dirs) && !regular && entry.is_directory());

@@ -50,6 +50,8 @@ bool File::open(File::OpenMode mode)
         qtMode |= QIODevice::WriteOnly;
     if (mode.testFlag(Append))
         qtMode |= QIODevice::Append;
+    if (mode.testFlag(Unbuffered))
+        qtMode |= QIODevice::Unbuffered;
     if (m_file->open(qtMode))
         return true;
     qCWarning(lcFileSystem) << "open(" << mode << ") " << m_file->fileName()

@@ -19,7 +19,7 @@ constexpr qint64 kPseudoFileChunk = 2048;
 QByteArray FileSystem::readFile(const QString &path, qint64 maxSize)
 {
     const std::unique_ptr<File> file = openFile(path);
-    if (!file->open(File::Read)) {
+    if (!file->open(File::Read | File::Unbuffered)) {
         LOG_WARNING(lcFileSystem, "file '{}' could not be opened", path);
         return {};
     }

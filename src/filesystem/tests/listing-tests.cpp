@@ -93,6 +93,10 @@ TEST_F(ListRecursiveTest, LinksCountAsWhatTheyPointToAndAreNotEntered)
     ASSERT_TRUE(folders.has_value());
     EXPECT_EQ(sorted(files.unwrap_as()), (std::vector<QString> {"b.txt", "c.md", "to-file"}));
     EXPECT_EQ(sorted(folders.unwrap_as()), (std::vector<QString> {"sub", "sub/deeper", "to-dir"}));
+    // Asked for as such, every link is one, dangling or not, and nothing else is.
+    const auto links = fs.listRecursive(dir.path(), {}, FileSystem::Links | FileSystem::Recursive);
+    ASSERT_TRUE(links.has_value());
+    EXPECT_EQ(sorted(links.unwrap_as()), (std::vector<QString> {"dangling", "to-dir", "to-file"}));
 }
 
 TEST_F(ListRecursiveTest, AbsolutePaths)

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import client.navigator
 import com.corvantine 1.0
 
-// The filters of the navigator: My files, the file types, favorites, tags and the trash.
+// The filters of the navigator: My files, the file types, favorites, tags and the trash, and
+// at its foot the line on sync.
 // Up and Down walk them from the keyboard, Return chooses one and Right goes on to the grid.
 FocusScope {
     id: sidebar
@@ -75,6 +76,14 @@ FocusScope {
                 }
             }
         }
+    }
+
+    SyncStatus {
+        objectName: "syncStatus"
+        sync: typeof DocumentSync === "undefined" ? null : DocumentSync
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 
     function rebuildRing() {

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <unordered_set>
 
 class LibraryCache
@@ -44,6 +45,12 @@ public:
     QList<QString> deletedPages(const entry::Id &id) const;
     std::unordered_set<entry::Id> staleEntries() const;
     const Entry *record(const entry::Id &id) const;
+    // Notes the symbolic links directly in the library folder, from the folder read alone
+    // (no call per name): an entry's own files and folders all lie there.
+    void listLinks(const QString &libraryPath);
+    // Whether the name, directly in the library folder, was a link when listLinks ran; empty
+    // when it has not (or its listing failed): the cache knows nothing then.
+    std::optional<bool> isLink(QStringView name) const;
 
     // The id of the entry a conflict copy belongs to: its folder for the copy of a page
     // file or page metadata, else the file's base name; empty for a name that is no copy.
@@ -54,6 +61,8 @@ private:
     Entry &recordFor(QStringView id);
 
     QHash<entry::Id, Entry> m_entries;
+    bool m_linksListed = false;
+    QSet<QString> m_links;
 };
 
 template<>

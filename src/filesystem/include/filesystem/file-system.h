@@ -60,6 +60,9 @@ public:
         Writable = 0x040,
         Executable = 0x080,
         Recursive = 0x100,
+        // Symbolic links themselves, not followed, whatever they point to: the folder read
+        // tells, so finding them costs no call per name.
+        Links = 0x200,
     };
 
     // What sync makes durable. A replace is durable with the new file's contents flushed

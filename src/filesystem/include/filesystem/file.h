@@ -25,6 +25,9 @@ public:
         Append = 4,
         // Files are always opened without text translation; kept for callers that say so.
         Binary = 8,
+        // Reads and writes go straight to the file, past the device's own buffer: for a
+        // file read whole into a buffer of its size, which that would only copy.
+        Unbuffered = 16,
     };
     Q_ENUM(OpenModeFlag)
     Q_DECLARE_FLAGS(OpenMode, OpenModeFlag)

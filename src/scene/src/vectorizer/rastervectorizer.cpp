@@ -14,12 +14,17 @@
 
 #include "shared/log.h"
 
+#include <QFuture>
 #include <QImage>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace scene::vectorizer {
@@ -27,6 +32,7 @@ namespace scene::vectorizer {
 namespace {
 
 constexpr std::uint64_t kWindowSize = 1024;
+constexpr int kWindowSide = int(kWindowSize);
 constexpr std::int64_t kRasterMargin = 64;
 // One entry more than a window and its two margins: cornerLabels, leftLabels, aboveLabels.
 constexpr std::size_t kCornerEntries = 1153;
@@ -78,6 +84,86 @@ void convertToGrey(QImage &image, const QRect &area)
     }
 }
 
+using PassFilters = std::array<std::function<bool(const SceneItem &)>, 4>;
+
+PassFilters passFilters(const SceneVectorizer::SceneItems &itemSets)
+{
+    const SceneVectorizer::SceneItems *sets = &itemSets;
+    return {
+        [sets](const SceneItem &item) {
+            return item.type() == SceneItem::Group || sets->rasterSet.contains(&item);
+        },
+        [sets](const SceneItem &item) {
+            return item.type() == SceneItem::Group || sets->directSet.contains(&item);
+        },
+        [sets](const SceneItem &item) {
+            return item.type() == SceneItem::Group || !sets->otherSet.contains(&item);
+        },
+        [sets](const SceneItem &item) {
+            if (item.type() == SceneItem::Group)
+                return true;
+            const SceneLineItem *line = asLineItem(&item);
+            if (line == nullptr)
+                return false;
+            const Line::Tool tool = line->line.tool();
+            if (tool == Line::Highlighter || tool == Line::Highlighterv2
+                || tool == Line::ShadingMarker)
+                return false;
+            return !sets->otherSet.contains(&item);
+        },
+    };
+}
+
+void forEachItem(const SceneTreeNode &node, const std::function<void(const SceneItem &)> &visit)
+{
+    for (const SceneItemPtr &item : node.items()) {
+        visit(*item);
+        if (item->type() == SceneItem::Group) {
+            const auto &group = static_cast<const SceneGroupItem &>(*item);
+            if (group.node)
+                forEachItem(*group.node, visit);
+        }
+    }
+}
+
+// For each pass, the first pass that lets exactly the same items through: the two render the
+// same pixels, so the later one takes the earlier one's picture (a page of one kind of pen
+// renders the same strokes in three of the four passes).
+std::array<std::size_t, 4> passesOfTheSameItems(const Scene &scene, const PassFilters &filters)
+{
+    std::array<std::vector<bool>, 4> passed;
+    for (const Scene::LayerState &layer : scene.layerStates()) {
+        const auto node = scene.tree().findNode(layer.id);
+        if (!node)
+            continue;
+        forEachItem(*node, [&](const SceneItem &item) {
+            for (std::size_t pass = 0; pass < 4; ++pass)
+                passed[pass].push_back(filters[pass](item));
+        });
+    }
+    std::array<std::size_t, 4> same {};
+    for (std::size_t pass = 0; pass < 4; ++pass) {
+        same[pass] = pass;
+        for (std::size_t earlier = 0; earlier < pass; ++earlier) {
+            if (passed[earlier] == passed[pass]) {
+                same[pass] = earlier;
+                break;
+            }
+        }
+    }
+    return same;
+}
+
+// The renderings of one window, one image per pass; passes of the same items share one.
+struct WindowPictures
+{
+    // False when no raster stroke may meet the window or it lies wholly in the margin.
+    bool drawn = false;
+    RasterRegion copy;
+    std::array<QImage, 4> images;
+    std::uint64_t renderTime = 0;
+};
+
 class PageRaster
 {
 public:
@@ -100,22 +186,9 @@ public:
           m_cover(m_width, m_height, m_passTables, m_passBlocks),
           m_mask(m_width, m_height),
           m_labels(m_width, m_height),
-          m_image(int(kWindowSize), int(kWindowSize), QImage::Format_ARGB32_Premultiplied),
           m_borders(kCornerEntries + 2 * kBorderEntries, 0),
           m_itemRects(rasterItemRects(scene, items))
     {
-        m_image.fill(0);
-        m_context.targetImage = &m_image;
-        m_context.targetRect = QRect(0, 0, int(kWindowSize), int(kWindowSize));
-        m_context.fillColor = Qt::transparent;
-        m_context.palette = SceneRenderContext::defaultPalette;
-        m_context.antialiasing = false;
-        m_context.drawTemplate = false;
-        m_context.drawRootText = false;
-        // An export shows the strokes of a selection like any other.
-        m_context.drawSelectedItems = true;
-        m_context.drawUnselectedItems = true;
-
         std::uint32_t *borders = m_borders.data();
         m_tracer.cornerLabels = std::span(borders, kCornerEntries);
         m_tracer.leftLabels = std::span(borders + kCornerEntries, kBorderEntries);
@@ -130,13 +203,36 @@ public:
 
         m_tilesAcross = m_color.tilesAcross();
         m_tilesDown = m_color.tilesDown();
+        m_sameItemsAs = passesOfTheSameItems(scene, m_filters);
+        // Passes of the same items one after the other, the colour pass first: after it the
+        // others may be left out. Each pass fills its own raster, so their order is free.
+        std::stable_sort(
+            m_passOrder.begin(), m_passOrder.end(),
+            [this](std::size_t a, std::size_t b) { return m_sameItemsAs[a] < m_sameItemsAs[b]; });
     }
 
     void run()
     {
+        // Each window is rendered on a thread of the pool while the one before it is
+        // labelled and traced here: the renderings only read the scene.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> windows;
         for (std::uint64_t r = 0; r < m_tilesDown; ++r) {
             for (std::uint64_t c = 0; c < m_tilesAcross; ++c)
-                windowStep(c, r);
+                windows.emplace_back(c, r);
+        }
+        auto renderAhead = [this](std::pair<std::uint64_t, std::uint64_t> window) {
+            return QtConcurrent::run(QThreadPool::globalInstance(), [this, window] {
+                return renderWindow(window.first, window.second);
+            });
+        };
+        QFuture<WindowPictures> ahead;
+        if (!windows.empty())
+            ahead = renderAhead(windows.front());
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            WindowPictures pictures = ahead.result();
+            if (i + 1 < windows.size())
+                ahead = renderAhead(windows[i + 1]);
+            windowStep(windows[i].first, windows[i].second, pictures);
         }
         emitCompleteClusters(m_tracer.clusters, m_tracer.options, pathCallback());
     }
@@ -169,11 +265,10 @@ private:
         return false;
     }
 
-    // False when the window has nothing to evaluate.
-    bool renderPasses(std::uint64_t c, std::uint64_t r, std::uint64_t x, std::uint64_t y,
-                      std::uint64_t w, std::uint64_t h)
+    // The window clipped to the page area inside the margin; empty when none of it is.
+    RasterRegion copyRegion(std::uint64_t x, std::uint64_t y, std::uint64_t w,
+                            std::uint64_t h) const
     {
-        // The window clipped to the page area inside the margin.
         const std::uint64_t pageRight
             = static_cast<std::uint64_t>(m_geometry.width) + kRasterMargin;
         const std::uint64_t pageBottom
@@ -183,76 +278,104 @@ private:
         const std::uint64_t copyEndX = std::min(pageRight, x + w);
         const std::uint64_t copyEndY = std::min(pageBottom, y + h);
         if (copyX >= copyEndX || copyY >= copyEndY)
+            return {};
+        return {copyX, copyY, copyEndX - copyX, copyEndY - copyY, copyX - x, copyY - y};
+    }
+
+    // On a thread of the pool: the scene is only read, into images of the window's own.
+    WindowPictures renderWindow(std::uint64_t c, std::uint64_t r) const
+    {
+        WindowPictures pictures;
+        const WindowArea area = windowArea(c, r);
+        if (!windowMayHaveStrokes(area.x, area.y))
+            return pictures;
+        pictures.copy = copyRegion(area.x, area.y, area.w, area.h);
+        if (pictures.copy.width == 0)
+            return pictures;
+        pictures.drawn = true;
+
+        SceneRenderContext context;
+        context.targetRect = QRect(0, 0, int(kWindowSize), int(kWindowSize));
+        context.fillColor = Qt::transparent;
+        context.palette = SceneRenderContext::defaultPalette;
+        context.antialiasing = false;
+        context.drawTemplate = false;
+        context.drawRootText = false;
+        // An export shows the strokes of a selection like any other.
+        context.drawSelectedItems = true;
+        context.drawUnselectedItems = true;
+        const double s = static_cast<double>(m_geometry.scale);
+        context.setTransform(
+            QTransform(s, 0, 0, s, double(kRasterMargin) - double(area.x) - double(m_geometry.x0),
+                       double(kRasterMargin) - double(area.y) - double(m_geometry.y0)));
+
+        const std::uint64_t t0 = now();
+        for (const std::size_t pass : m_passOrder) {
+            const std::size_t same = m_sameItemsAs[pass];
+            if (same != pass) {
+                pictures.images[pass] = pictures.images[same];
+                continue;
+            }
+            QImage image(kWindowSide, kWindowSide, QImage::Format_ARGB32_Premultiplied);
+            context.targetImage = &image;
+            context.itemFilter = m_filters[pass];
+            m_scene.render(context);
+            pictures.images[pass] = image;
+        }
+        pictures.renderTime = now() - t0;
+        return pictures;
+    }
+
+    // False when the window has nothing to evaluate.
+    bool renderPasses(std::uint64_t c, std::uint64_t r, const WindowPictures &pictures)
+    {
+        if (!pictures.drawn)
             return false;
-        const RasterRegion copy {copyX,     copyY,    copyEndX - copyX, copyEndY - copyY,
-                                 copyX - x, copyY - y};
+        const RasterRegion &copy = pictures.copy;
         const QRect imageArea(int(copy.sourceX), int(copy.sourceY), int(copy.width),
                               int(copy.height));
-
-        const double s = static_cast<double>(m_geometry.scale);
-        m_context.setTransform(
-            QTransform(s, 0, 0, s, double(kRasterMargin) - double(x) - double(m_geometry.x0),
-                       double(kRasterMargin) - double(y) - double(m_geometry.y0)));
-
-        const auto &items = m_items;
-        const std::array<std::function<bool(const SceneItem &)>, 4> filters = {
-            [&items](const SceneItem &item) {
-                return item.type() == SceneItem::Group || items.rasterSet.contains(&item);
-            },
-            [&items](const SceneItem &item) {
-                return item.type() == SceneItem::Group || items.directSet.contains(&item);
-            },
-            [&items](const SceneItem &item) {
-                return item.type() == SceneItem::Group || !items.otherSet.contains(&item);
-            },
-            [&items](const SceneItem &item) {
-                if (item.type() == SceneItem::Group)
-                    return true;
-                const SceneLineItem *line = asLineItem(&item);
-                if (line == nullptr)
-                    return false;
-                const Line::Tool tool = line->line.tool();
-                if (tool == Line::Highlighter || tool == Line::Highlighterv2
-                    || tool == Line::ShadingMarker)
-                    return false;
-                return !items.otherSet.contains(&item);
-            },
-        };
+        m_statistics.rasterTime += pictures.renderTime;
         std::array<ColorRaster *, 4> targets = {&m_color, &m_direct, &m_composite, &m_cover};
-        for (std::size_t pass = 0; pass < 4; ++pass) {
-            m_context.itemFilter = filters[pass];
-            const std::uint64_t t0 = now();
-            m_scene.render(m_context);
+        for (const std::size_t pass : m_passOrder) {
             const std::uint64_t t1 = now();
-            m_statistics.rasterTime += t1 - t0;
             ++m_statistics.rasterPassCount;
-            if (pass < 3 && m_vectorizer.grayscale)
-                convertToGrey(m_image, imageArea);
-            copyRows(*targets[pass], copy, m_image.constBits(), m_image.bytesPerLine(),
-                     kCompactAll);
+            const QImage *image = &pictures.images[pass];
+            QImage grey;
+            if (pass < 3 && m_vectorizer.grayscale) {
+                grey = image->copy();
+                convertToGrey(grey, imageArea);
+                image = &grey;
+            }
+            copyRows(*targets[pass], copy, image->constBits(), image->bytesPerLine(), kCompactAll);
             m_statistics.fillTime += now() - t1;
             // Without raster strokes in the window the other passes change nothing.
             const ColorRaster::Tile &tile = m_color.tile(r * m_tilesAcross + c);
-            if (pass == 0 && ColorRaster::isUniform(tile) && std::get<0>(tile) == 0) {
-                m_context.itemFilter = {};
+            if (pass == 0 && ColorRaster::isUniform(tile) && std::get<0>(tile) == 0)
                 return false;
-            }
         }
-        m_context.itemFilter = {};
         return true;
     }
 
-    void windowStep(std::uint64_t c, std::uint64_t r)
+    struct WindowArea
+    {
+        std::uint64_t x, y, w, h;
+    };
+    WindowArea windowArea(std::uint64_t c, std::uint64_t r) const
+    {
+        const std::uint64_t x = std::min(kWindowSize * c, m_width);
+        const std::uint64_t y = std::min(kWindowSize * r, m_height);
+        return {x, y, clampedEnd(x, kWindowSize, m_width) - x,
+                clampedEnd(y, kWindowSize, m_height) - y};
+    }
+
+    void windowStep(std::uint64_t c, std::uint64_t r, const WindowPictures &pictures)
     {
         const bool lastColumn = c + 1 == m_tilesAcross;
         const bool lastRow = r + 1 == m_tilesDown;
-        const std::uint64_t x = std::min(kWindowSize * c, m_width);
-        const std::uint64_t y = std::min(kWindowSize * r, m_height);
-        const std::uint64_t w = clampedEnd(x, kWindowSize, m_width) - x;
-        const std::uint64_t h = clampedEnd(y, kWindowSize, m_height) - y;
-        const RasterRegion window {x, y, w, h, 0, 0};
+        const WindowArea area = windowArea(c, r);
+        const RasterRegion window {area.x, area.y, area.w, area.h, 0, 0};
 
-        const bool rendered = windowMayHaveStrokes(x, y) && renderPasses(c, r, x, y, w, h);
+        const bool rendered = renderPasses(c, r, pictures);
 
         std::uint64_t t = now();
         if (rendered) {
@@ -350,11 +473,14 @@ private:
     ColorRaster m_cover;
     MaskRaster m_mask;
     ColorRaster m_labels;
-    QImage m_image;
-    SceneRenderContext m_context;
     std::vector<std::uint32_t> m_borders;
     ClusterTracer m_tracer;
     std::vector<QRectF> m_itemRects;
+    // The items each pass renders: the raster strokes; the direct ones; all but the others;
+    // those of the third without the highlighters.
+    const PassFilters m_filters = passFilters(m_items);
+    std::array<std::size_t, 4> m_sameItemsAs {};
+    std::array<std::size_t, 4> m_passOrder {0, 1, 2, 3};
 };
 
 } // namespace

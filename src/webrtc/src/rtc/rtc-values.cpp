@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace rtc {
 namespace {
 
 std::mutex loggerMutex;
 LogCallback loggerCallback;
+// Asked for before GStreamer started: it is given the level once it runs.
+std::optional<LogLevel> loggerLevel;
+bool gstreamerStarted = false;
 
 LogLevel levelOf(GstDebugLevel level)
 {
@@ -60,22 +64,10 @@ void logToCallback(GstDebugCategory *category, GstDebugLevel level, const gchar 
                            + gst_debug_message_get(message));
 }
 
-} // namespace
-
-void ensureGstreamer()
+// Once GStreamer runs.
+void installLogger(LogLevel level)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
-
-void InitLogger(LogLevel level, LogCallback callback)
-{
-    ensureGstreamer();
     static std::atomic<bool> installed = false;
-    {
-        std::lock_guard lock(loggerMutex);
-        loggerCallback = std::move(callback);
-    }
     if (!installed.exchange(true)) {
         gst_debug_remove_log_function(gst_debug_log_default);
         gst_debug_add_log_function(logToCallback, nullptr, nullptr);
@@ -83,6 +75,39 @@ void InitLogger(LogLevel level, LogCallback callback)
     // GST_DEBUG, when a person sets it, says what they want to see.
     if (!g_getenv("GST_DEBUG"))
         gst_debug_set_default_threshold(gstLevelOf(level));
+}
+
+} // namespace
+
+void ensureGstreamer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        std::optional<LogLevel> level;
+        {
+            std::lock_guard lock(loggerMutex);
+            gstreamerStarted = true;
+            level = loggerLevel;
+        }
+        if (level)
+            installLogger(*level);
+    });
+}
+
+void InitLogger(LogLevel level, LogCallback callback)
+{
+    // GStreamer starts with the first peer connection, not here: on a first start it scans
+    // every plugin it has, and the program's window would wait for that.
+    bool started = false;
+    {
+        std::lock_guard lock(loggerMutex);
+        loggerCallback = std::move(callback);
+        loggerLevel = level;
+        started = gstreamerStarted;
+    }
+    if (started)
+        installLogger(level);
 }
 
 IceServer::IceServer(const std::string &url) : url(url) { }

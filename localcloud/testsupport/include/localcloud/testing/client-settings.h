@@ -11,14 +11,22 @@
 
 namespace localcloud::testing {
 
-// These settings, of this process or of a program's settings file.
-inline void pointSettingsAt(QSettings &settings, const Server &server)
+// These settings, of this process or of a program's settings file, for the service at
+// address ("127.0.0.1:port") with its certificate authority's file; a process that did not
+// start the service (a child of the test) gets both from the one that did.
+inline void pointSettingsAt(QSettings &settings, const QString &address,
+                            const QString &authorityPath)
 {
     settings.setValue("ServiceEnvironment", "Localhost");
-    settings.setValue("Network/LocalhostAddress",
-                      QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
+    settings.setValue("Network/LocalhostAddress", address);
+    settings.setValue("Network/CaBundle", authorityPath);
     settings.sync();
+}
+
+inline void pointSettingsAt(QSettings &settings, const Server &server)
+{
+    pointSettingsAt(settings, QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                    server.certificateAuthorityPath());
 }
 
 inline void pointRequestsAt(const Server &server)

@@ -5,6 +5,8 @@
 
 #include "library-log.h"
 
+#include <utility>
+
 namespace pefm::libs::library {
 
 void Library::setThreadedLoadResults(std::vector<std::shared_ptr<Entry>> &&results)
@@ -12,7 +14,12 @@ void Library::setThreadedLoadResults(std::vector<std::shared_ptr<Entry>> &&resul
     LOG_DEBUG(lcLibrary, "Setting threaded load results, count: {}", results.size());
     {
         std::lock_guard guard(m_pendingMutex);
-        m_pendingResults = std::move(results);
+        // Single entries loaded meanwhile may still wait here (held, or their event not yet
+        // taken): they go after the sorted full load, which drops the ids it already has.
+        std::vector<std::shared_ptr<Entry>> earlier
+            = std::exchange(m_pendingResults, std::move(results));
+        m_pendingResults.insert(m_pendingResults.end(), std::make_move_iterator(earlier.begin()),
+                                std::make_move_iterator(earlier.end()));
     }
     Q_EMIT threadedLoadResultsPending();
 }
@@ -35,13 +42,39 @@ std::vector<std::shared_ptr<Entry>> Library::takePendingResults()
     return taken;
 }
 
+void Library::holdLoadResults()
+{
+    m_loadResultsHeld = true;
+}
+
+void Library::releaseLoadResults()
+{
+    if (!std::exchange(m_loadResultsHeld, false))
+        return;
+    // A full load takes everything pending, appends that came after it included.
+    if (std::exchange(m_heldFullLoad, false)) {
+        m_heldAppends = false;
+        onThreadedLoadResultsPending();
+    } else if (std::exchange(m_heldAppends, false)) {
+        onThreadedAppendResultsPending();
+    }
+}
+
 void Library::onThreadedLoadResultsPending()
 {
+    if (m_loadResultsHeld) {
+        m_heldFullLoad = true;
+        return;
+    }
     postload(takePendingResults());
 }
 
 void Library::onThreadedAppendResultsPending()
 {
+    if (m_loadResultsHeld) {
+        m_heldAppends = true;
+        return;
+    }
     const std::vector<std::shared_ptr<Entry>> entries = takePendingResults();
     for (const std::shared_ptr<Entry> &entry : entries)
         insertLoadedEntry(entry);

@@ -289,6 +289,8 @@ void Library::clear()
         std::lock_guard guard(m_pendingMutex);
         m_pendingResults.clear();
     }
+    m_heldFullLoad = false;
+    m_heldAppends = false;
     setState(State::Uninitialized);
     Q_EMIT changed();
 }

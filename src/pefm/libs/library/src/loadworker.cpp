@@ -69,14 +69,19 @@ std::shared_ptr<Entry> makeTemplateEntry(const entry::Id &id, const QString &bas
 
 // The first of the entry's own files and folders that is a symbolic link, empty when none
 // is. Such an entry is not loaded: its pages, thumbnails and files would be read, written and
-// at last removed in the folder the link points to, outside the library.
-QString linkedEntryPath(FileSystem &fileSystem, const entry::Files &files)
+// at last removed in the folder the link points to, outside the library. A cache with a
+// listing of the folder answers for the names directly in it, the file system for the rest.
+QString linkedEntryPath(FileSystem &fileSystem, const entry::Files &files, const QString &basePath,
+                        const LibraryCache &cache)
 {
     QStringList paths = files.documentFilePaths();
     paths << files.documentPath() << files.thumbnailsDirectoryPath()
           << files.textConversionDirectoryPath() << files.highlightsDirectoryPath();
     for (const QString &path : paths) {
-        if (fileSystem.isSymLink(path))
+        std::optional<bool> listed;
+        if (path.startsWith(basePath) && path.indexOf(QLatin1Char('/'), basePath.size()) < 0)
+            listed = cache.isLink(QStringView(path).mid(basePath.size()));
+        if (listed ? *listed : fileSystem.isSymLink(path))
             return path;
     }
     return {};
@@ -125,7 +130,7 @@ void LoadWorker::loadLibrary()
 {
     LOG_DEBUG(lcLibraryLoader, "LoadWorker::loadEntries, authorId={}", m_authorId);
     const auto t0 = std::chrono::steady_clock::now();
-    const LibraryCache cache(m_basePath);
+    LibraryCache cache(m_basePath);
     LOG_DEBUG(lcLibraryLoader, "Library cached ({} entries) constructed in {}ms", cache.size(),
               elapsedMs(t0));
     if (m_authorId.isNull())
@@ -142,7 +147,7 @@ void LoadWorker::loadLibrary()
     LOG_INFO(lcLibraryLoader, "loaded in {}ms, path={}.", elapsedMs(t0), m_basePath);
 }
 
-EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const LibraryCache &cache)
+EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, LibraryCache &cache)
 {
     FileLocker locker(entry::file::libraryEnumerationLockPath());
     locker.lock();
@@ -153,6 +158,9 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const L
     }
     auto listing = fileSystem.listRecursive(m_basePath, FileSystem::hasExtension(u".metadata"),
                                             FileSystem::Files);
+    // Right after the listing, so that every entry loaded below was there when its links
+    // were looked for.
+    cache.listLinks(m_basePath);
     locker.unlock();
     if (!listing) {
         LOG_CRITICAL(lcLibraryLoader, "Failed loading library! {}", listing.unwrap_error_as());
@@ -165,6 +173,7 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const L
     Q_EMIT progress(0, total);
 
     QHash<entry::Id, std::shared_ptr<Entry>> loaded;
+    int shownPercent = 0;
     for (const QString &name : names) {
         if (m_interrupted.load())
             return {};
@@ -179,7 +188,13 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const L
         if (!entry || loaded.contains(id))
             continue;
         loaded.insert(id, std::move(entry));
-        Q_EMIT progress(static_cast<int>(loaded.size()), total);
+        // Once a hundredth: a signal an entry would wake the GUI thread thousands of times
+        // for a count that no one reads that finely.
+        const auto percent = static_cast<int>(static_cast<qint64>(loaded.size()) * 100 / total);
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            Q_EMIT progress(static_cast<int>(loaded.size()), total);
+        }
     }
 
     EnumerationResult result;
@@ -192,10 +207,12 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, const L
 }
 
 std::shared_ptr<Entry> LoadWorker::makeEntry(const entry::Id &id, const QString &metadataPath,
-                                             std::unique_ptr<MetadataFile> &metadata)
+                                             std::unique_ptr<MetadataFile> &metadata,
+                                             const LibraryCache &cache)
 {
     FileSystem &fileSystem = FileSystem::instance();
-    if (const QString linked = linkedEntryPath(fileSystem, entry::Files(m_basePath, id));
+    if (const QString linked
+        = linkedEntryPath(fileSystem, entry::Files(m_basePath, id), m_basePath, cache);
         !linked.isEmpty()) {
         LOG_WARNING(lcLibraryLoader, "Refusing entry {}: {} is a symbolic link", id, linked);
         Q_EMIT loadFailed(id);
@@ -258,7 +275,7 @@ std::shared_ptr<Entry> LoadWorker::loadEntryWithCache(const entry::Id &id,
     LOG_DEBUG(lcLibraryLoader, "loading {}", id);
     const QString path = entry::Files(m_basePath, id).metadataPath();
     std::unique_ptr<MetadataFile> metadata;
-    std::shared_ptr<Entry> entry = makeEntry(id, path, metadata);
+    std::shared_ptr<Entry> entry = makeEntry(id, path, metadata, cache);
     if (!entry)
         return nullptr;
     entry = finishLoad(std::move(entry), std::move(metadata), cache);
@@ -293,7 +310,7 @@ void LoadWorker::loadEntry(entry::Id id)
     LOG_DEBUG(lcLibraryLoader, "loading {}", id);
     const QString path = entry::Files(m_basePath, id).metadataPath();
     std::unique_ptr<MetadataFile> metadata;
-    std::shared_ptr<Entry> entry = makeEntry(id, path, metadata);
+    std::shared_ptr<Entry> entry = makeEntry(id, path, metadata, LibraryCache());
     if (!entry)
         return;
     if (!entry->lock()) {

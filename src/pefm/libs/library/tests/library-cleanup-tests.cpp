@@ -104,6 +104,8 @@ TEST_F(LibraryCleanupTest, NothingIsRemovedThroughALink)
         {"document folder", "<id>", true, "Refusing entry <id>: <path> is a symbolic link"},
         {"document thumbnails", "<id>.thumbnails", true,
          "Refusing entry <id>: <path> is a symbolic link"},
+        {"document content file", "<id>.content", true,
+         "Refusing entry <id>: <path> is a symbolic link"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -145,6 +145,42 @@ TEST_F(LibraryTreeTest, ASecondObjectForAnIdChangesNothing)
     EXPECT_EQ(second->parent(), nullptr);
 }
 
+// Held results stay out of the tree, the library stays loading; a single entry loaded
+// while they wait is not lost behind the full load, and releasing takes both in at once.
+TEST_F(LibraryTreeTest, HeldLoadResultsEnterTheTreeWhenReleased)
+{
+    const entry::Id listed = writeDocument(QStringLiteral("Listed"));
+    auto library = makeLibrary();
+    library->holdLoadResults();
+    ASSERT_TRUE(library->init());
+    const auto single
+        = std::make_shared<Document>(entry::Id(entry::createUuidString()), root(), crdt::Uuid());
+    library->setThreadedAppendResults(single);
+    QSignalSpy ready(library.get(), &Library::readyChanged);
+    QSignalSpy progress(library.get(), &Library::loadProgress);
+    // The last progress comes just before the full load's results, which then wait.
+    ASSERT_TRUE(waitUntil([&] {
+        return !progress.isEmpty() && progress.last().at(0).toInt() == 1
+            && progress.last().at(1).toInt() == 1;
+    }));
+    EXPECT_FALSE(waitUntil([&] { return !ready.isEmpty() || !library->isEmpty(); }, 200));
+    EXPECT_EQ(library->entry(single->id()), nullptr);
+    library->releaseLoadResults();
+    // At once when the results were waiting (a loader slower than the wait above hands them
+    // over after the release).
+    EXPECT_TRUE(waitUntil([&] { return library->isReady(); }));
+    EXPECT_EQ(ready.size(), 1);
+    ASSERT_NE(library->entry(listed), nullptr);
+    EXPECT_EQ(library->entry(single->id()), single);
+    EXPECT_EQ(single->parent().get(), library->rootCollection());
+    // Released, results go in as they come.
+    library->releaseLoadResults();
+    const auto later
+        = std::make_shared<Document>(entry::Id(entry::createUuidString()), root(), crdt::Uuid());
+    library->setThreadedAppendResults(later);
+    EXPECT_EQ(library->entry(later->id()), later);
+}
+
 TEST_F(LibraryTreeTest, TheMeetingNotesFolderIsFoundByItsId)
 {
     writeEntry(QStringLiteral("CollectionType"), QStringLiteral("Meeting Notes"), {},

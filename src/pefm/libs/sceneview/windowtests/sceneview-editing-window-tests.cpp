@@ -165,13 +165,8 @@ TEST(SceneViewEditingWindow, DrawUndoTypeStoreAndReadBack)
     EXPECT_EQ(page.text.trimmed(), typed);
 
     // What the window showed: two strokes, the text under them.
-    const QString reference = QStringLiteral(QZ_SCENEVIEW_REFERENCE_DIR) + "/edited-page.png";
-    if (qEnvironmentVariableIsSet("QZ_UPDATE_REFERENCES"))
-        shown.save(reference);
-    const QImage expected(reference);
-    ASSERT_FALSE(expected.isNull()) << reference.toStdString();
-    EXPECT_LT(tiletest::differingPixels(shown, expected.convertToFormat(QImage::Format_RGB32), 40),
-              shown.width() * shown.height() / 200);
+    EXPECT_TRUE(tiletest::matchesReference(
+        shown, QStringLiteral(QZ_SCENEVIEW_REFERENCE_DIR) + "/edited-page.png"));
 }
 
 } // namespace

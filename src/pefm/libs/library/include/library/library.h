@@ -96,6 +96,11 @@ public:
     // Stops the work of every open document and waits for its queued jobs.
     void interruptAllDocuments();
     void setState(State state);
+    // While held, load results that reach this thread wait instead of entering the tree:
+    // the program holds them until its window's first frame, which the models' updates for
+    // every entry would otherwise delay. Releasing takes in what waits, at once.
+    void holdLoadResults();
+    void releaseLoadResults();
 
     // Creating and removing entries.
     bool deleteEntry(const std::shared_ptr<Entry> &entry);
@@ -230,6 +235,9 @@ private:
     QString m_basePath;
     std::mutex m_pendingMutex;
     std::vector<std::shared_ptr<Entry>> m_pendingResults;
+    bool m_loadResultsHeld = false;
+    bool m_heldFullLoad = false;
+    bool m_heldAppends = false;
     LibraryLoader m_loader;
 };
 

@@ -84,6 +84,7 @@ Q_SIGNALS:
     void entryLoaded(pefm::libs::library::ResultType entry);
     void requestUnlock(entry::Id id);
     void loadFailed(entry::Id id);
+    // Of a full load: at its start, at each hundredth of the entries loaded, at its end.
     void progress(int index, int total);
     void staleResources(std::unordered_set<entry::Id> docUUIDs);
 
@@ -93,11 +94,13 @@ public Q_SLOTS:
     void setAuthorId(crdt::Uuid authorId);
 
 private:
-    EnumerationResult enumerateUnderLock(FileSystem &fileSystem, const LibraryCache &cache);
+    EnumerationResult enumerateUnderLock(FileSystem &fileSystem, LibraryCache &cache);
     std::shared_ptr<Entry> loadEntryWithCache(const entry::Id &id, const LibraryCache &cache);
     // The entry object for the kind its metadata file names, or null after loadFailed.
+    // The cache, when it holds a listing, answers the check for links.
     std::shared_ptr<Entry> makeEntry(const entry::Id &id, const QString &metadataPath,
-                                     std::unique_ptr<MetadataFile> &metadata);
+                                     std::unique_ptr<MetadataFile> &metadata,
+                                     const LibraryCache &cache);
     std::shared_ptr<Entry> finishLoad(std::shared_ptr<Entry> entry,
                                       std::unique_ptr<MetadataFile> metadata,
                                       const LibraryCache &cache);

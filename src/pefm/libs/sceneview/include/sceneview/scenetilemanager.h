@@ -29,6 +29,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,8 @@ public:
     void setPalette(const Palette &palette) { m_palette = palette; }
     const Palette &palette() const { return m_palette; }
     QImage::Format tileImageFormat() const { return m_tileImageFormat; }
+    // In drawing order: tiles left from an earlier scale first, while the view's new tiles
+    // are in but those of its render margins are not yet, then the current ones.
     const Tiles &tiles() const { return m_tiles; }
     // The current tiles that meet a view rect, on white, as the rect's pixels.
     QImage renderTilesToImage(const QRect &viewRect) const;
@@ -198,6 +201,8 @@ protected:
 private Q_SLOTS:
     void onTilesReady(scene::renderer::TileSet tileSet, std::vector<QRectF> dirtyRects,
                       std::shared_ptr<Interrupter> interrupter);
+    void onViewTilesReady(scene::renderer::TileSet tileSet,
+                          std::shared_ptr<Interrupter> interrupter);
     void onSegmentTileReady(std::shared_ptr<scene::renderer::Tile> tile,
                             std::vector<QRectF> dirtyRects,
                             std::shared_ptr<Interrupter> interrupter);
@@ -225,6 +230,9 @@ private:
     DocumentWorker *m_worker = nullptr;
     QString m_pageId;
     Tiles m_tiles;
+    // How many tiles at the front of m_tiles are left from before the view's own tiles of the
+    // current request arrived: shown scaled until its complete set replaces them.
+    std::size_t m_fallbackTiles = 0;
     scene::renderer::Viewport m_viewport;
     std::shared_ptr<sceneview::impl::Liason> m_liason;
     QSize m_tileSize {-1, -1};

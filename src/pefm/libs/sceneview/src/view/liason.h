@@ -74,6 +74,9 @@ public:
 Q_SIGNALS:
     void tilesReady(scene::renderer::TileSet tileSet, std::vector<QRectF> dirtyRects,
                     std::shared_ptr<Interrupter> interrupter);
+    // The tiles inside the view, ahead of those of the render margins of the same request,
+    // which tilesReady brings when they are painted too.
+    void viewTilesReady(scene::renderer::TileSet tileSet, std::shared_ptr<Interrupter> interrupter);
     void segmentTileReady(std::shared_ptr<scene::renderer::Tile> tile,
                           std::vector<QRectF> dirtyRects, std::shared_ptr<Interrupter> interrupter);
     void sceneChanged(QRectF area);

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 struct TileRequestSnapshot
@@ -23,6 +25,11 @@ struct TileRequestSnapshot
     scene::renderer::RenderMargins margins;
     std::vector<QRectF> dirtyRects;
 };
+
+bool hasRenderMargins(const scene::renderer::RenderMargins &margins)
+{
+    return margins.left > 0 || margins.right > 0 || margins.top > 0 || margins.bottom > 0;
+}
 
 bool runTileRequest(const TileRequestSnapshot &request, Scene *scene)
 {
@@ -52,6 +59,26 @@ bool runTileRequest(const TileRequestSnapshot &request, Scene *scene)
 
     for (const QRectF &rect : request.dirtyRects)
         renderer.invalidate(rect);
+    // The view itself goes first when it has gaps (after a zoom, a jump): with margins of a
+    // view height above and below, the whole update paints three times its pixels, and the
+    // person waits only for the middle third.
+    const scene::renderer::RenderMargins noMargins;
+    if (hasRenderMargins(request.margins)) {
+        renderer.margins = noMargins;
+        if (renderer.hasMissingTiles(request.viewport)) {
+            renderer.updateTileSet(request.viewport, &request.config);
+            if (!liason.isCurrent(request.config.interrupter)) {
+                LOG_DEBUG(lcSceneTileManager, "{}: (thread): rendering was aborted, {} ms spent",
+                          static_cast<const void *>(&liason), timer.elapsed());
+                return false;
+            }
+            LOG_DEBUG(lcSceneTileManager, "{}: (thread): {} view tiles rendered in {} ms, ref={}",
+                      static_cast<const void *>(&liason), renderer.tiles().size(), timer.elapsed(),
+                      ref);
+            Q_EMIT liason.viewTilesReady(renderer.tiles(), request.config.interrupter);
+        }
+        renderer.margins = request.margins;
+    }
     renderer.updateTileSet(request.viewport, &request.config);
     if (liason.isCurrent(request.config.interrupter)) {
         LOG_DEBUG(lcSceneTileManager, "{}: (thread): {} tiles rendered in {} ms, ref={}",
@@ -94,6 +121,8 @@ void SceneTileManager::connectToWorker()
     m_liason = std::make_shared<sceneview::impl::Liason>();
     connect(m_liason.get(), &sceneview::impl::Liason::tilesReady, this,
             &SceneTileManager::onTilesReady, Qt::QueuedConnection);
+    connect(m_liason.get(), &sceneview::impl::Liason::viewTilesReady, this,
+            &SceneTileManager::onViewTilesReady, Qt::QueuedConnection);
     connect(m_liason.get(), &sceneview::impl::Liason::segmentTileReady, this,
             &SceneTileManager::onSegmentTileReady, Qt::QueuedConnection);
     connect(m_liason.get(), &sceneview::impl::Liason::sceneChanged, this,
@@ -247,6 +276,7 @@ void SceneTileManager::onTilesReady(scene::renderer::TileSet tileSet,
     LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady, {} tiles, ref={}", liasonAddress(),
               tileSet.size(), static_cast<const void *>(interrupter.get()));
     m_tiles = tileSet.tiles();
+    m_fallbackTiles = 0;
     m_liason->setAcceptedTiles(m_tiles);
     m_liason->setCurrentRequest(nullptr);
     removeDeliveredDirtyRects(dirtyRects);
@@ -255,6 +285,32 @@ void SceneTileManager::onTilesReady(scene::renderer::TileSet tileSet,
     finishTransactionOnAccept();
     Q_EMIT changed(viewportRect(), FullUpdate);
     Q_EMIT pendingTilesChanged();
+}
+
+void SceneTileManager::onViewTilesReady(scene::renderer::TileSet tileSet,
+                                        std::shared_ptr<Interrupter> interrupter)
+{
+    if (!m_liason || !m_liason->isCurrent(interrupter) || tileSet.tiles().empty()) {
+        LOG_DEBUG(lcSceneTileManager, "{}: - onViewTilesReady: outdated tile set", liasonAddress());
+        return;
+    }
+    LOG_DEBUG(lcSceneTileManager, "{}: - onViewTilesReady, {} tiles, ref={}", liasonAddress(),
+              tileSet.size(), static_cast<const void *>(interrupter.get()));
+    // Until the margins arrive, what the previous tiles showed there stays, scaled to the new
+    // view; they go first, so that the new tiles are drawn over them. The request stays
+    // current: its complete tile set is the one accepted.
+    Tiles shown;
+    const Tiles &fresh = tileSet.tiles();
+    for (const auto &old : m_tiles) {
+        if (std::none_of(fresh.begin(), fresh.end(), [&](const scene::renderer::TilePtr &tile) {
+                return tile->rect == old->rect;
+            }))
+            shown.push_back(old);
+    }
+    m_fallbackTiles = shown.size();
+    shown.insert(shown.end(), fresh.begin(), fresh.end());
+    m_tiles = std::move(shown);
+    Q_EMIT changed(viewportRect(), FullUpdate);
 }
 
 void SceneTileManager::onSegmentTileReady(std::shared_ptr<scene::renderer::Tile> tile,
@@ -278,7 +334,9 @@ void SceneTileManager::onSegmentTileReady(std::shared_ptr<scene::renderer::Tile>
     removeDeliveredDirtyRects(dirtyRects);
 
     const QRect segmentRect = sceneToView(tile->rect).toRect();
-    for (const auto &target : m_tiles) {
+    // Tiles left from an earlier view have other pixels per scene unit than the segment.
+    for (std::size_t i = m_fallbackTiles; i < m_tiles.size(); ++i) {
+        const auto &target = m_tiles[i];
         const QRect targetRect = sceneToView(target->rect).toRect();
         if (!targetRect.intersects(segmentRect))
             continue;

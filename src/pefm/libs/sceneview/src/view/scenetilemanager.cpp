@@ -275,6 +275,7 @@ void SceneTileManager::reset()
 {
     resetPendingJobs();
     m_tiles.clear();
+    m_fallbackTiles = 0;
     if (m_liason)
         m_liason->setAcceptedTiles({});
     m_preloadDelayed = false;

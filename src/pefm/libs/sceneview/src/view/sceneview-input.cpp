@@ -36,11 +36,22 @@ bool SceneView::keyPress(Qt::Key key, Qt::KeyboardModifiers modifiers, bool isAu
     return true;
 }
 
+namespace {
+
+// X11's key symbol of the right Super key. While Super serves as the Meta modifier, as it does
+// in the usual keymaps, Qt reports both Super keys as Key_Meta; the symbol still tells them
+// apart.
+constexpr quint32 kXSuperRight = 0xffec;
+
+} // namespace
+
 void SceneView::keyPressEvent(QKeyEvent *event)
 {
+    auto key = static_cast<Qt::Key>(event->key());
+    if (key == Qt::Key_Meta && event->nativeVirtualKey() == kXSuperRight)
+        key = Qt::Key_Super_R;
     // An unmapped key travels on to the parent items.
-    if (!keyPress(static_cast<Qt::Key>(event->key()), event->modifiers(), event->isAutoRepeat(),
-                  event->text()))
+    if (!keyPress(key, event->modifiers(), event->isAutoRepeat(), event->text()))
         event->ignore();
 }
 

@@ -389,6 +389,8 @@ TEST(SceneViewKeys, MappedKeysAreAcceptedAndEmittedOnceOthersTravelOn)
         QString text;
         bool accepted;
         SceneKeyHandlerAction::Type type;
+        // The key symbol that X11 gives with the key, 0 for none.
+        quint32 nativeKey = 0;
     };
     const Row rows[] = {
         {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, "\x1a", true, SceneKeyHandlerAction::Undo},
@@ -396,19 +398,29 @@ TEST(SceneViewKeys, MappedKeysAreAcceptedAndEmittedOnceOthersTravelOn)
         {"a letter", Qt::Key_Q, Qt::NoModifier, "q", true, SceneKeyHandlerAction::KeyStroke},
         {"Ctrl+D", Qt::Key_D, Qt::ControlModifier, "\x04", false, SceneKeyHandlerAction::None},
         {"a key without text", Qt::Key_F5, Qt::NoModifier, "", false, SceneKeyHandlerAction::None},
+        {"the right Super key", Qt::Key_Super_R, Qt::NoModifier, "", true,
+         SceneKeyHandlerAction::SelectionToolToggle},
+        // X11 names both Super keys Meta while Super is the Meta modifier.
+        {"the right Super key as X11 gives it", Qt::Key_Meta, Qt::NoModifier, "", true,
+         SceneKeyHandlerAction::SelectionToolToggle, 0xffec},
+        {"the left Super key as X11 gives it", Qt::Key_Meta, Qt::NoModifier, "", false,
+         SceneKeyHandlerAction::None, 0xffeb},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         actions.clear();
-        QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers, row.text);
+        QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers, 0, row.nativeKey, 0, row.text);
         QCoreApplication::sendEvent(&view, &press);
         EXPECT_EQ(press.isAccepted(), row.accepted);
         ASSERT_EQ(actions.count(), row.accepted ? 1 : 0);
-        if (row.accepted)
+        if (row.accepted) {
             EXPECT_EQ(actions.at(0).at(0).value<SceneKeyHandlerAction>().type, row.type);
-        EXPECT_EQ(
-            view.processKey(static_cast<Qt::Key>(row.key), row.modifiers, false, row.text).type,
-            row.type);
+        }
+        if (row.nativeKey == 0) {
+            EXPECT_EQ(
+                view.processKey(static_cast<Qt::Key>(row.key), row.modifiers, false, row.text).type,
+                row.type);
+        }
         QKeyEvent release(QEvent::KeyRelease, row.key, row.modifiers, row.text);
         QCoreApplication::sendEvent(&view, &release);
         EXPECT_FALSE(release.isAccepted());

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -145,6 +147,24 @@ inline int differingPixels(const QImage &a, const QImage &b, int tolerance = 0)
         }
     }
     return count;
+}
+
+// Whether a shown picture matches the reference of that name, checked by eye when it was
+// made: fewer than one pixel in 200 differ by more than 40 in a channel (the edges that
+// texture filtering draws). QZ_UPDATE_REFERENCES writes the picture as the reference first.
+inline ::testing::AssertionResult matchesReference(const QImage &shown, const QString &path)
+{
+    if (qEnvironmentVariableIsSet("QZ_UPDATE_REFERENCES"))
+        shown.save(path);
+    const QImage expected(path);
+    if (expected.isNull())
+        return ::testing::AssertionFailure() << "no reference " << path.toStdString();
+    const int differing
+        = differingPixels(shown, expected.convertToFormat(QImage::Format_RGB32), 40);
+    if (differing < shown.width() * shown.height() / 200)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+        << differing << " pixels differ from " << path.toStdString();
 }
 
 inline int darkPixels(const QImage &image)

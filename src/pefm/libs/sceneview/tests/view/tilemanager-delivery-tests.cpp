@@ -5,10 +5,15 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QRegion>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -280,3 +285,94 @@ TEST(SceneTileManagerDelivery, AGoneWorkerLeavesAManagerThatOnlyMaps)
 }
 
 } // namespace
+
+namespace {
+
+// The tile lists the manager showed at each full update.
+std::vector<SceneTileManager::Tiles> shownTileLists(SceneTileManager &manager,
+                                                    const std::function<void()> &change)
+{
+    std::vector<SceneTileManager::Tiles> shown;
+    const auto connection = QObject::connect(&manager, &SceneTileManager::changed,
+                                             [&](QRect, SceneTileManager::ChangeType type) {
+                                                 if (type == SceneTileManager::FullUpdate)
+                                                     shown.push_back(manager.tiles());
+                                             });
+    change();
+    EXPECT_TRUE(tiletest::waitForTiles(manager));
+    QObject::disconnect(connection);
+    return shown;
+}
+
+bool coversView(const SceneTileManager &manager, const SceneTileManager::Tiles &tiles,
+                QSizeF sceneTileSize)
+{
+    QRegion covered;
+    for (const auto &tile : tiles)
+        if (tile->rect.size() == sceneTileSize)
+            covered += manager.sceneToView(tile->rect).toRect();
+    return (QRegion(manager.viewportRect()) - covered).isEmpty();
+}
+
+} // namespace
+
+// With render margins, a zoom shows the view's new tiles before those of the margins, over
+// the earlier scale's tiles, which fill what is not painted yet; the complete set then
+// replaces them all. Without margins the complete set is the only one.
+TEST(SceneTileManagerDelivery, AZoomShowsTheViewFirstOverTheEarlierScale)
+{
+    struct Row
+    {
+        const char *name;
+        int margin;
+        bool viewFirst;
+    };
+    const std::vector<Row> rows = {{"no margins", 0, false}, {"margins", 500, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TileWorkerFixture fixture;
+        QList<Line> strokes = someStrokes();
+        strokes.append(tiletest::strokeBetween({-200, -500}, {300, 900}, 6.0f));
+        ASSERT_TRUE(fixture.addLines(fixture.pageId(0), strokes));
+        auto manager = makeTileManager(fixture);
+        manager->setTopRenderMargin(row.margin);
+        manager->setBottomRenderMargin(row.margin);
+        ASSERT_TRUE(tiletest::waitForTiles(*manager));
+        const SceneTileManager::Tiles before = manager->tiles();
+
+        const auto shown = shownTileLists(*manager, [&] { manager->zoom(0.5); });
+        const QSizeF oldSize(256, 256);
+        const QSizeF newSize(512, 512);
+        // First the old tiles at their new places, last the complete set of the new scale.
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), before);
+        const auto &last = shown.back();
+        EXPECT_TRUE(std::all_of(last.begin(), last.end(),
+                                [&](const auto &tile) { return tile->rect.size() == newSize; }));
+        EXPECT_TRUE(coversView(*manager, last, newSize));
+
+        const auto mixed = std::find_if(shown.begin(), shown.end(), [&](const auto &tiles) {
+            return std::any_of(tiles.begin(), tiles.end(),
+                               [&](const auto &tile) { return tile->rect.size() == oldSize; })
+                && std::any_of(tiles.begin(), tiles.end(),
+                               [&](const auto &tile) { return tile->rect.size() == newSize; });
+        });
+        ASSERT_EQ(mixed != shown.end(), row.viewFirst);
+        if (!row.viewFirst)
+            continue;
+        // The old tiles lie under the new ones, which cover the view but not yet the margins.
+        const auto firstNew = std::find_if(mixed->begin(), mixed->end(), [&](const auto &tile) {
+            return tile->rect.size() == newSize;
+        });
+        EXPECT_TRUE(std::all_of(firstNew, mixed->end(),
+                                [&](const auto &tile) { return tile->rect.size() == newSize; }));
+        EXPECT_TRUE(coversView(*manager, *mixed, newSize));
+        EXPECT_LT(std::size_t(mixed->end() - firstNew), last.size());
+
+        // The view is the page as a renderer of its own draws it.
+        const QImage image = manager->renderTilesToImage(manager->viewportRect());
+        const QImage expected = fixture.directRender(
+            fixture.pageId(0), tiletest::viewportOf(*manager), manager->tileSize());
+        EXPECT_EQ(tiletest::differingPixels(image, expected), 0);
+    }
+}

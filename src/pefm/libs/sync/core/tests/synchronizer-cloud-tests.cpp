@@ -2,6 +2,7 @@
 // one account, each with its own device and request client.
 
 #include "checksum-helpers.h"
+#include "cloud-device.h"
 #include "job/cloud-job-fixture.h"
 #include "synchronizer.h"
 
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,98 +37,6 @@ namespace cloudsynctest {
 
 using namespace qzsync;
 
-class UserIdStub : public pefm::libs::user::IUserId
-{
-public:
-    std::string userId() const override { return "auth0|owner"; }
-};
-
-// One library folder synced by its own engine, as one device of the account.
-struct Device
-{
-    Device(localcloud::testing::PairedDevice paired, const UserIdStub &user,
-           SyncMode mode = SyncMode::Sync1_5)
-        : paired(paired)
-    {
-        manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
-        auto provider = std::make_unique<httptest::FakeAuthProvider>();
-        provider->setToken(paired.userToken);
-        manager->setAuthProvider(std::move(provider));
-        client = manager->createClient(QZ_HTTP_CALLER);
-        engine = std::make_unique<Synchronizer>(*client, user, mode);
-        engine->setProtocolFlag(uint(ProtocolFlag::Full));
-        QObject::connect(engine.get(), &Synchronizer::syncStatusChanged,
-                         [this](Status status, const QString &detail) {
-                             statuses.push_back(status);
-                             details.push_back(detail);
-                         });
-        QObject::connect(engine.get(), &Synchronizer::stateTransition,
-                         [this](State, State to) { transitions.push_back(to); });
-    }
-    ~Device()
-    {
-        engine.reset();
-        client.reset();
-        manager.reset();
-    }
-
-    // Runs one sync of the whole library until the engine reports its result.
-    Status sync()
-    {
-        statuses.clear();
-        details.clear();
-        transitions.clear();
-        engine->execute(library.path(), ExecuteRequest {});
-        QElapsedTimer clock;
-        clock.start();
-        while ((statuses.empty() || statuses.back() == Status::Syncing || !engine->isReady())
-               && clock.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        QCoreApplication::processEvents();
-        return statuses.empty() ? Status::Syncing : statuses.back();
-    }
-
-    int count(State state) const
-    {
-        return static_cast<int>(std::count(transitions.begin(), transitions.end(), state));
-    }
-
-    localcloud::testing::PairedDevice paired;
-    qztest::TempDir library;
-    std::unique_ptr<http::Manager> manager;
-    std::unique_ptr<http::Client> client;
-    std::unique_ptr<Synchronizer> engine;
-    std::vector<Status> statuses;
-    std::vector<QString> details;
-    std::vector<State> transitions;
-};
-
-// The synced files of a library, relative path to contents; the engine's own files left out.
-std::map<QString, QByteArray> libraryFiles(const QString &root)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = base.relativeFilePath(path);
-        if (relative.startsWith(u'.') || relative.endsWith(u".dirty"))
-            continue;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        files[relative] = file.readAll();
-    }
-    return files;
-}
-
-std::string describe(const Device &device)
-{
-    std::string text;
-    for (std::size_t i = 0; i < device.statuses.size(); ++i)
-        text += fmt::format("{} {:?}; ", device.statuses[i], device.details[i].toStdString());
-    return text;
-}
-
 class SyncCloudTest : public synctest::CloudJobFixture
 {
 protected:
@@ -135,8 +45,7 @@ protected:
         synctest::CloudJobFixture::SetUp();
         if (HasFatalFailure())
             return;
-        qRegisterMetaType<qzsync::Status>();
-        qRegisterMetaType<qzsync::State>();
+        registerSyncTypes();
         first = std::make_unique<Device>(device, user);
     }
     void TearDown() override
@@ -148,10 +57,7 @@ protected:
 
     Device &addSecondDevice(SyncMode mode = SyncMode::Sync1_5)
     {
-        const auto paired = localcloud::testing::pairDevice(
-            cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        EXPECT_FALSE(paired.userToken.isEmpty());
-        second = std::make_unique<Device>(paired, user, mode);
+        second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user, mode);
         return *second;
     }
 
@@ -302,6 +208,50 @@ TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+TEST_F(SyncCloudTest, twoDevicesPublishingTheRootAtOnceBothEndInSync)
+{
+    writeDocument(first->library, 1, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    // Both batches read the same generation: its replies are held back until both have asked,
+    // so both publish on it and the cloud takes only the first.
+    ASSERT_EQ(
+        localcloud::testing::setFault(
+            *https, device.userToken,
+            {{"kind", "delay"}, {"path", "/sync/v4/root"}, {"milliseconds", 1500}, {"count", 2}})
+            .status,
+        200);
+    writeDocument(first->library, 2, 2);
+    writeDocument(other.library, 3, 2);
+    first->start();
+    other.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(first->done() && other.done()) && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(first->result(), Status::Success) << describe(*first);
+    ASSERT_EQ(other.result(), Status::Success) << describe(other);
+    // One publish won; the other device was refused and published again in a new batch.
+    const int firstPublishes = first->count(sync1_5::State::UpdateServerRootHash);
+    const int otherPublishes = other.count(sync1_5::State::UpdateServerRootHash);
+    EXPECT_EQ(std::min(firstPublishes, otherPublishes), 1);
+    EXPECT_EQ(std::max(firstPublishes, otherPublishes), 2);
+
+    // The device that lost already holds both; the winner fetches the other's document.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(first->library.path());
+    EXPECT_EQ(libraryFiles(other.library.path()), files);
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(
+            files.count(
+                QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1.metadata").arg(n, 12, 10, QChar(u'0'))),
+            1u)
+            << n;
 }
 
 TEST_F(SyncCloudTest, gentreeANewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
@@ -456,6 +406,58 @@ TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
     EXPECT_TRUE(std::none_of(files.begin(), files.end(),
                              [&id](const auto &file) { return file.first.startsWith(id); }));
     EXPECT_FALSE(files.empty());
+}
+
+// The cloud's faults on the transfers of whole syncs: a reply cut part way resumes from the
+// bytes already on the disk, a server error is sent again; either way the sync ends in sync.
+TEST_P(SyncCloudModeTest, aTransferThatMeetsAFaultResumesOrIsRetriedAndTheLibrariesEndAlike)
+{
+    const bool gentree = GetParam() == SyncMode::GenTree;
+    const QString downloads = gentree ? "/gentree/v1/GetFile" : "/sync/v3/files/";
+    const QString uploads = gentree ? "/gentree/v1/PutFile" : "/sync/v3/files/";
+    struct Row
+    {
+        const char *name;
+        bool onUpload;
+        QJsonObject fault;
+        // A debug line that shows the fault was met and handled as it should be.
+        QRegularExpression evidence;
+    };
+    const std::vector<Row> rows = {
+        {"a 500 on an upload",
+         true,
+         {{"kind", "status"}, {"path", uploads}, {"status", 500}},
+         QRegularExpression("re-scheduling because of the response status=500")},
+        {"a 503 on a download",
+         false,
+         {{"kind", "status"}, {"path", downloads}, {"status", 503}},
+         QRegularExpression("re-scheduling because of the response status=503")},
+        // The bytes that came before the cut stay and the rest is asked for as a range. The
+        // describing files are shorter than the cut and take a count of their own; a range
+        // reply is cut again.
+        {"a download cut part way",
+         false,
+         {{"kind", "cut"}, {"path", downloads}, {"bytes", 1500}, {"count", 8}},
+         QRegularExpression("^Received 1500/[0-9]+ bytes$")},
+    };
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeDocument(first->library, ++n, 2);
+        qztest::CategoryLogCapture log("*", true);
+        if (row.onUpload)
+            setFault(row.fault);
+        ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+        if (!row.onUpload)
+            setFault(row.fault);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+        EXPECT_FALSE(log.messages(QtDebugMsg).filter(row.evidence).isEmpty());
+        setFault({{"kind", "clear"}});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncCloudModeTest,

@@ -1,0 +1,191 @@
+#pragma once
+
+// What the engine's benchmarks against the local cloud share: notebooks of three files, one
+// cloud holding one account, its devices with their own engine, and the count of the sync
+// requests the service answered, from its log.
+
+#include "synchronizer.h"
+
+#include "filesystem/file-system.h"
+#include "http/client.h"
+#include "http/manager.h"
+#include "localcloud/testing/https-client.h"
+#include "localcloud/testing/pairing.h"
+#include "localcloud/testing/server.h"
+#include "token-provider.h"
+#include "user/iuserid.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+namespace syncbench {
+
+using namespace qzsync;
+
+class Owner : public pefm::libs::user::IUserId
+{
+public:
+    std::string userId() const override { return "auth0|bench"; }
+};
+
+// A notebook of three files of about 1 KiB, 2 KiB and 3 KiB.
+inline void writeDocument(const QString &root, int n)
+{
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
+    const auto write = [&root](const QString &name, const QByteArray &contents) {
+        QDir().mkpath(QFileInfo(root + u'/' + name).absolutePath());
+        QFile file(root + u'/' + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(contents);
+    };
+    write(id + ".metadata",
+          QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8()
+              + QByteArray(900, ' '));
+    write(id + ".content", R"({"fileType":"notebook"})" + QByteArray(2000, ' '));
+    QByteArray page(3000, Qt::Uninitialized);
+    for (int i = 0; i < page.size(); ++i)
+        page[i] = static_cast<char>((i * (n + 3)) & 0xff);
+    write(id + "/page-0.qz", page);
+}
+
+struct Account
+{
+    QByteArray token;
+    std::unique_ptr<http::Manager> manager;
+    std::unique_ptr<http::Client> client;
+    std::unique_ptr<Synchronizer> engine;
+    Status status = Status::Syncing;
+    bool ended = false;
+};
+
+// One local cloud, which holds one account: every device paired with it shares its library.
+struct Cloud
+{
+    bool start()
+    {
+        // The service logs every sync request it answers: the requests a sync sends.
+        qputenv("QT_LOGGING_RULES", "qz.localcloud.sync.debug=true");
+        const bool started = server.start();
+        qunsetenv("QT_LOGGING_RULES");
+        if (!started) {
+            error = server.errorString();
+            return false;
+        }
+        https = std::make_unique<localcloud::testing::HttpsClient>(server.url(),
+                                                                   server.sslConfiguration());
+        return true;
+    }
+
+    // The request layers made from now on talk to this cloud.
+    void pointAt() const
+    {
+        QSettings settings;
+        settings.setValue("ServiceEnvironment", "Localhost");
+        settings.setValue("Network/LocalhostAddress",
+                          QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        settings.setValue("Network/CaBundle", server.certificateAuthorityPath());
+    }
+
+    // A new device of the account; its request layer talks to this cloud, whichever cloud
+    // another benchmark pointed the settings at last.
+    std::unique_ptr<Account> account(const pefm::libs::user::IUserId &owner)
+    {
+        pointAt();
+        auto result = std::make_unique<Account>();
+        result->token = localcloud::testing::pairDevice(
+                            server, *https, QUuid::createUuid().toString(QUuid::WithoutBraces))
+                            .userToken;
+        result->manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
+        result->manager->setAuthProvider(std::make_unique<TokenProvider>(result->token));
+        result->client = result->manager->createClient(QZ_HTTP_CALLER);
+        result->engine = std::make_unique<Synchronizer>(*result->client, owner, SyncMode::Sync1_5);
+        result->engine->setProtocolFlag(uint(ProtocolFlag::Full));
+        Account *raw = result.get();
+        QObject::connect(raw->engine.get(), &Synchronizer::syncStatusChanged,
+                         [raw](Status status, const QString &) {
+                             raw->status = status;
+                             raw->ended = status != Status::Syncing;
+                         });
+        return result;
+    }
+
+    // The paths of the sync requests that the service answered since the last call, in order.
+    QList<QByteArray> requestPathsSince()
+    {
+        QList<QByteArray> paths;
+        int total = 0;
+        for (const QByteArray &line : server.log().split('\n')) {
+            // Lines of the category that are not a request's are left out.
+            if (!line.contains("qz.localcloud.sync") || line.contains("at library generation"))
+                continue;
+            if (++total <= m_seen)
+                continue;
+            const qsizetype arrow = line.lastIndexOf(" -> ");
+            const qsizetype start = line.lastIndexOf(' ', arrow - 1) + 1;
+            paths.append(line.mid(start, arrow - start));
+        }
+        m_seen = total;
+        return paths;
+    }
+    int requestsSince() { return static_cast<int>(requestPathsSince().size()); }
+
+    localcloud::testing::Server server;
+    std::unique_ptr<localcloud::testing::HttpsClient> https;
+    QString error;
+
+private:
+    int m_seen = 0;
+};
+
+struct Setup
+{
+    Setup()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+        if (!cloud.start())
+            error = cloud.error;
+        cloud.pointAt();
+    }
+
+    static Status sync(Account &account, const QString &library)
+    {
+        account.ended = false;
+        account.engine->execute(library, ExecuteRequest {});
+        while (!account.ended || !account.engine->isReady())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return account.status;
+    }
+
+    FileSystem fileSystem;
+    QTemporaryDir dir;
+    Owner owner;
+    Cloud cloud;
+    QString error;
+};
+
+inline Setup &setup()
+{
+    static Setup instance;
+    return instance;
+}
+
+inline qint64 folderBytes(const QString &root)
+{
+    qint64 bytes = 0;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+} // namespace syncbench

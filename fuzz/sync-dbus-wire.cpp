@@ -1,0 +1,314 @@
+// Reads arbitrary bytes as the body of one of the synchroniser's bus messages, as the other
+// side of the bus would send it: the first byte picks the call or signal (and so the member
+// name and the signature the header declares), the rest is the body. The message goes in
+// raw over a peer connection to a bus server of this process, whose bus library checks the
+// body against the signature as it does for every message from a peer, and the arguments are
+// then read into the program's own types by their registered readers.
+
+#include "syncinterface/synchronizer-dbus-types.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusServer>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kInterface = "no.corvantine.sync.Synchronizer";
+constexpr const char *kPath = "/Synchronizer";
+
+struct Shape
+{
+    const char *member;
+    const char *signature;
+};
+
+// The six calls and seven signals that the two sides read, and the signal-free end marker.
+constexpr Shape kShapes[] = {
+    {"authTokenChanged", "(bay((i)s))"},
+    {"execute", "s(asasasb)"},
+    {"networkAvailabilityChanged", "b"},
+    {"releaseEntryLock", "(ay)"},
+    {"requestAbortAndCleanup", ""},
+    {"setAvailableDiskSpace", "x"},
+    {"documentFinished", "(ay)(aay)(aay)"},
+    {"documentProgress", "(ay)d(i)"},
+    {"entryFailed", "(ay)"},
+    {"pathsDeleted", "(aay)"},
+    {"requestTokenRefresh", ""},
+    {"syncProgressChanged", "(iidiibi)"},
+    {"syncStatusChanged", "(i)s"},
+};
+constexpr const char *kEndMarker = "fuzzInputDone";
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+template<typename T>
+T read(const QVariant &argument)
+{
+    return qdbus_cast<T>(argument.value<QDBusArgument>());
+}
+
+void checkPaths(const entry::file::Paths &paths)
+{
+    for (const entry::file::Path &path : paths)
+        (void)path.data().size();
+}
+
+// Reads every argument as the program's side does for the shape the member names.
+void readArguments(const QDBusMessage &message)
+{
+    const QString member = message.member();
+    const QList<QVariant> arguments = message.arguments();
+    const QString signature = message.signature();
+    if (member == "authTokenChanged" && signature == "(bay((i)s))") {
+        const auto dto = read<AuthTokenResultDTO>(arguments[0]);
+        // Only the side that the flag names is kept.
+        check(dto.hasToken || dto.tokenBytes.isEmpty());
+        check(!dto.hasToken || dto.tokenError.message.empty());
+        check(dto.toResult().has_value() == dto.hasToken);
+    } else if (member == "execute" && signature == "s(asasasb)") {
+        const auto request = read<qzsync::ExecuteRequest>(arguments[1]);
+        (void)request.isLogout;
+    } else if ((member == "releaseEntryLock" || member == "entryFailed") && signature == "(ay)") {
+        (void)read<entry::Id>(arguments[0]);
+    } else if (member == "documentFinished" && signature == "(ay)(aay)(aay)") {
+        (void)read<entry::Id>(arguments[0]);
+        checkPaths(read<entry::file::Paths>(arguments[1]));
+        checkPaths(read<entry::file::Paths>(arguments[2]));
+    } else if (member == "documentProgress" && signature == "(ay)d(i)") {
+        (void)read<entry::Id>(arguments[0]);
+        (void)read<qzsync::ProgressType>(arguments[2]);
+    } else if (member == "pathsDeleted" && signature == "(aay)") {
+        checkPaths(read<entry::file::Paths>(arguments[0]));
+    } else if (member == "syncProgressChanged" && signature == "(iidiibi)") {
+        (void)read<qzsync::ProgressStats>(arguments[0]);
+    } else if (member == "syncStatusChanged" && signature == "(i)s") {
+        (void)read<qzsync::Status>(arguments[0]);
+    }
+}
+
+class Receiver : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        if (message.member() == kEndMarker)
+            ++ended;
+        else
+            readArguments(message);
+        return true;
+    }
+    std::atomic<int> ended {0};
+};
+
+// The message a peer writes: a little-endian header with the path, interface, member and
+// signature fields, then the body as given.
+class Wire
+{
+public:
+    QByteArray message(const char *member, const char *signature, const QByteArray &body,
+                       std::uint32_t serial)
+    {
+        m_bytes.clear();
+        m_bytes.append("l\x01\x01\x01", 4); // method call, no reply expected, version 1
+        u32(std::uint32_t(body.size()));
+        u32(serial);
+        u32(0); // length of the header fields, filled in below
+        const qsizetype fieldsStart = m_bytes.size();
+        field(1, "o", kPath);
+        field(2, "s", kInterface);
+        field(3, "s", member);
+        if (*signature) {
+            align(8);
+            m_bytes.append(char(8));
+            signatureValue("g");
+            signatureValue(signature);
+        }
+        const std::uint32_t fieldsLength = std::uint32_t(m_bytes.size() - fieldsStart);
+        std::memcpy(m_bytes.data() + 12, &fieldsLength, 4);
+        align(8);
+        return m_bytes + body;
+    }
+
+private:
+    void align(qsizetype n)
+    {
+        while (m_bytes.size() % n)
+            m_bytes.append('\0');
+    }
+    void u32(std::uint32_t value)
+    {
+        align(4);
+        m_bytes.append(reinterpret_cast<const char *>(&value), 4);
+    }
+    void signatureValue(const char *text)
+    {
+        m_bytes.append(char(std::strlen(text)));
+        m_bytes.append(text);
+        m_bytes.append('\0');
+    }
+    void field(char code, const char *type, const char *text)
+    {
+        align(8);
+        m_bytes.append(code);
+        signatureValue(type);
+        u32(std::uint32_t(std::strlen(text)));
+        m_bytes.append(text);
+        m_bytes.append('\0');
+    }
+    QByteArray m_bytes;
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n
+            = ::send(fd, bytes.constData() + done, std::size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The bus server of this process and one raw peer connection to it, made again whenever the
+// server drops it for a message its bus library refused.
+class Bus
+{
+public:
+    Bus()
+    {
+        check(m_folder.isValid());
+        m_server = std::make_unique<QDBusServer>("unix:path=" + m_folder.filePath("bus"));
+        check(m_server->isConnected());
+        QObject::connect(m_server.get(), &QDBusServer::newConnection,
+                         [this](const QDBusConnection &connection) {
+                             m_connections.push_back(connection);
+                             QDBusConnection(connection).registerVirtualObject(kPath, &m_receiver);
+                         });
+    }
+
+    void deliver(const Shape &shape, const QByteArray &body)
+    {
+        if (m_fd < 0 && !connectPeer())
+            return;
+        const int before = m_receiver.ended;
+        bool sent = writeAll(m_fd, m_wire.message(shape.member, shape.signature, body, ++m_serial))
+            && writeAll(m_fd, m_wire.message(kEndMarker, "", {}, ++m_serial));
+        QElapsedTimer clock;
+        clock.start();
+        while (sent && m_receiver.ended == before && clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            pollfd peer {m_fd, POLLIN, 0};
+            if (::poll(&peer, 1, 0) > 0)
+                sent = false; // the server never writes to us: it closed the connection
+        }
+        if (m_receiver.ended == before)
+            disconnectPeer();
+    }
+
+private:
+    bool connectPeer()
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_folder.filePath("bus"));
+        check(std::size_t(path.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        check(::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        const QByteArray uid = QByteArray::number(::getuid()).toHex();
+        check(writeAll(m_fd, QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n"));
+        QByteArray answer;
+        QElapsedTimer clock;
+        clock.start();
+        while (!answer.endsWith("\r\n") && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            pollfd peer {m_fd, POLLIN, 0};
+            if (::poll(&peer, 1, 0) > 0) {
+                char byte = 0;
+                if (::read(m_fd, &byte, 1) != 1)
+                    break;
+                answer.append(byte);
+            }
+        }
+        check(answer.startsWith("OK "));
+        check(writeAll(m_fd, "BEGIN\r\n"));
+        // Nothing goes out before the server's side has its object, or it would be refused.
+        clock.restart();
+        while (m_connections.empty() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        check(!m_connections.empty());
+        return true;
+    }
+    void disconnectPeer()
+    {
+        ::close(m_fd);
+        m_fd = -1;
+        // The server's side is let go only once the bus thread has seen the socket close:
+        // ending it before that races with the bus thread's own clean-up of it.
+        QElapsedTimer clock;
+        clock.start();
+        for (const QDBusConnection &connection : m_connections) {
+            while (connection.isConnected() && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            QDBusConnection::disconnectFromPeer(connection.name());
+        }
+        m_connections.clear();
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<QDBusServer> m_server;
+    std::vector<QDBusConnection> m_connections;
+    Receiver m_receiver;
+    Wire m_wire;
+    int m_fd = -1;
+    std::uint32_t m_serial = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    static QCoreApplication application(*argc, *argv);
+    registerSynchronizerDbusTypes();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    static Bus bus;
+    const Shape &shape = kShapes[data[0] % std::size(kShapes)];
+    bus.deliver(shape, QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
+    return 0;
+}

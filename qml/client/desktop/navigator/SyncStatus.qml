@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import client.navigator
+
+// The library's line on sync, at the foot of the sidebar: while a run goes on, what it does
+// and how many of its documents have been moved, with a bar of its progress; after a run
+// that failed, that it failed and why. It shows nothing while sync is idle and well, so a
+// settled library looks the same whether or not its account syncs.
+Item {
+    id: root
+
+    // The sync interface ("DocumentSync"); without one there is no line.
+    property var sync: null
+    readonly property bool syncing: !!sync && sync.isSyncing
+    readonly property bool failed: !!sync && !syncing && sync.hasFailure
+    readonly property var counts: sync ? sync.progressCounts : null
+    readonly property string text: {
+        if (syncing) {
+            const state = counts && counts.state !== "" ? counts.state : qsTr("Syncing")
+            return counts && counts.scheduled > 0
+                ? qsTr("%1 (%2 of %3)").arg(state).arg(counts.transferred).arg(counts.scheduled)
+                : state
+        }
+        return failed ? qsTr("There was an issue with your last sync") : ""
+    }
+    readonly property string detail: failed ? sync.lastFailure : ""
+
+    visible: syncing || failed
+    implicitHeight: visible ? column.implicitHeight + 2 * NavigatorValues.baseMargin : 0
+
+    Row {
+        id: row
+
+        anchors.fill: parent
+        anchors.margins: NavigatorValues.baseMargin
+        spacing: NavigatorValues.baseMargin
+
+        // From the navigator's icon font: a cloud with an arrow, a warning after a failure.
+        Label {
+            id: glyph
+            objectName: "syncStatusGlyph"
+            width: 24
+            text: root.failed ? "\uf071" : "\uf0ed"
+            font.family: NavigatorValues.iconFont
+            font.pixelSize: NavigatorValues.fontSizeLarge
+        }
+        Column {
+            id: column
+
+            width: row.width - glyph.width - row.spacing
+            spacing: NavigatorValues.baseMargin / 2
+
+            Label {
+                objectName: "syncStatusText"
+                width: parent.width
+                text: root.text
+                wrapMode: Text.Wrap
+                font.pixelSize: NavigatorValues.fontSizeLarge
+            }
+            Label {
+                objectName: "syncStatusDetail"
+                width: parent.width
+                visible: text !== ""
+                text: root.detail
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                color: "#555555"
+                font.pixelSize: NavigatorValues.fontSizeSmall
+            }
+            // The share of the run's work that is done.
+            Rectangle {
+                width: parent.width
+                height: 4
+                visible: root.syncing && root.counts && root.counts.progress > 0
+                color: "#d9d9d9"
+                Rectangle {
+                    width: parent.width * (root.counts ? Math.min(1, root.counts.progress) : 0)
+                    height: parent.height
+                    color: "#2b2b2b"
+                }
+            }
+        }
+    }
+}

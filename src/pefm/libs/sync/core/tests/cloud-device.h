@@ -1,0 +1,154 @@
+#pragma once
+
+// One device of an account for whole syncs against the local cloud: a library folder synced
+// by its own engine, request manager and client.
+
+#include "synchronizer.h"
+
+#include "http/client.h"
+#include "http/manager.h"
+#include "localcloud/testing/pairing.h"
+
+#include "fakes/fake-auth-provider.h"
+#include "testsupport/fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cloudsynctest {
+
+using namespace qzsync;
+
+class UserIdStub : public pefm::libs::user::IUserId
+{
+public:
+    std::string userId() const override { return "auth0|owner"; }
+};
+
+struct Device
+{
+    // root: the library folder; empty for a temporary one of its own.
+    Device(localcloud::testing::PairedDevice paired, const UserIdStub &user,
+           SyncMode mode = SyncMode::Sync1_5, const QString &root = {})
+        : paired(paired), root(root.isEmpty() ? library.path() : root)
+    {
+        manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
+        auto provider = std::make_unique<httptest::FakeAuthProvider>();
+        provider->setToken(paired.userToken);
+        manager->setAuthProvider(std::move(provider));
+        client = manager->createClient(QZ_HTTP_CALLER);
+        engine = std::make_unique<Synchronizer>(*client, user, mode);
+        engine->setProtocolFlag(uint(ProtocolFlag::Full));
+        QObject::connect(engine.get(), &Synchronizer::syncStatusChanged,
+                         [this](Status status, const QString &detail) {
+                             statuses.push_back(status);
+                             details.push_back(detail);
+                         });
+        QObject::connect(engine.get(), &Synchronizer::stateTransition,
+                         [this](State, State to) { transitions.push_back(to); });
+    }
+    ~Device()
+    {
+        engine.reset();
+        client.reset();
+        manager.reset();
+    }
+
+    // Asks for a sync of the whole library; done() tells when its result is in.
+    void start()
+    {
+        statuses.clear();
+        details.clear();
+        transitions.clear();
+        engine->execute(root, ExecuteRequest {});
+    }
+    bool done() const
+    {
+        return !statuses.empty() && statuses.back() != Status::Syncing && engine->isReady();
+    }
+    Status result() const { return statuses.empty() ? Status::Syncing : statuses.back(); }
+
+    // Runs one sync of the whole library until the engine reports its result.
+    Status sync()
+    {
+        start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents();
+        return result();
+    }
+
+    int count(State state) const
+    {
+        return static_cast<int>(std::count(transitions.begin(), transitions.end(), state));
+    }
+
+    localcloud::testing::PairedDevice paired;
+    qztest::TempDir library;
+    QString root;
+    std::unique_ptr<http::Manager> manager;
+    std::unique_ptr<http::Client> client;
+    std::unique_ptr<Synchronizer> engine;
+    std::vector<Status> statuses;
+    std::vector<QString> details;
+    std::vector<State> transitions;
+};
+
+// The engine's values that its queued signals carry.
+inline void registerSyncTypes()
+{
+    qRegisterMetaType<qzsync::Status>();
+    qRegisterMetaType<qzsync::State>();
+}
+
+// Another device of the account that `cloud` knows, with its own token.
+inline localcloud::testing::PairedDevice pairAnotherDevice(localcloud::testing::Server &cloud,
+                                                           localcloud::testing::HttpsClient &https)
+{
+    auto paired = localcloud::testing::pairDevice(
+        cloud, https, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    EXPECT_FALSE(paired.userToken.isEmpty());
+    return paired;
+}
+
+// The synced files of a library, relative path to contents; the engine's own files left out.
+inline std::map<QString, QByteArray> libraryFiles(const QString &root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = base.relativeFilePath(path);
+        if (relative.startsWith(u'.') || relative.endsWith(u".dirty"))
+            continue;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        files[relative] = file.readAll();
+    }
+    return files;
+}
+
+inline std::string describe(const Device &device)
+{
+    std::string text;
+    for (std::size_t i = 0; i < device.statuses.size(); ++i)
+        text += fmt::format("{} {:?}; ", device.statuses[i], device.details[i].toStdString());
+    return text;
+}
+
+} // namespace cloudsynctest

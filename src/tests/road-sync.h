@@ -1,0 +1,115 @@
+#pragma once
+
+// Devices of one account on one machine, as a person sets them up: one local cloud started by
+// itself, and the program started through tools/run in homes that share it, each paired
+// with a code of its own. The test keeps a device of its own in the same account, whose
+// token sets the service's faults for the account's every device.
+
+#include "localcloud/testing/faults.h"
+#include "localcloud/testing/https-client.h"
+#include "localcloud/testing/pairing.h"
+#include "localcloud/testing/server.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QJsonObject>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Last: it brings Xlib's macros.
+#include "road-steps.h"
+
+namespace windowtest {
+
+// In the window of a signed-in program, as the committed pictures show them: the Account
+// menu (which names the account above its items), its "Settings" and "Log out", and the
+// logout confirmation's "OK".
+inline const QPoint kRoadAccountMenu(261, 19);
+inline const QPoint kRoadSettingsItem(254, 139);
+inline const QPoint kRoadLogOutItem(253, 179);
+inline const QPoint kRoadLogOutConfirmButton(473, 505);
+
+// How often the program's log holds a line since it started.
+inline size_t linesLogged(RoadSession &session, const std::string &line)
+{
+    const std::string text = session.output();
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+// Where the log first tells a run's last status after its first `from` bytes, npos if
+// nowhere yet.
+inline size_t finalStatusAfter(const std::string &output, size_t from)
+{
+    const std::string line = "Got sync status: ";
+    for (size_t at = output.find(line, from); at != std::string::npos;
+         at = output.find(line, at + 1)) {
+        if (output.compare(at + line.size(), 7, "Syncing") != 0)
+            return at;
+    }
+    return std::string::npos;
+}
+
+class RoadSync : public ::testing::Test
+{
+protected:
+    // The cloud that every home uses, with its data in a folder of its own.
+    bool startCloud()
+    {
+        localcloud::testing::ServerOptions options;
+        options.dataFolder = cloudHome.path() + QStringLiteral("/localcloud");
+        if (!cloud.start(options)) {
+            ADD_FAILURE() << cloud.errorString().toStdString();
+            return false;
+        }
+        shared = SharedCloud {cloud.port(), cloud.dataFolder()};
+        return true;
+    }
+
+    // Started and paired, with a log that tells every run's statuses, which tests wait for.
+    static bool startTellingRuns(RoadSession &session)
+    {
+        session.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                               QStringLiteral("qz.network.document.sync.debug=true"));
+        return session.start() && session.pair();
+    }
+
+    // Pairs the test's own device on first use.
+    bool setFault(const QJsonObject &fault)
+    {
+        if (!https) {
+            https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
+                                                                       cloud.sslConfiguration());
+            faultDevice = localcloud::testing::pairDevice(
+                cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        }
+        if (faultDevice.userToken.isEmpty()) {
+            ADD_FAILURE() << "the test's device did not pair";
+            return false;
+        }
+        const auto reply = localcloud::testing::setFault(*https, faultDevice.userToken, fault);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.status == 200;
+    }
+
+    qztest::TempDir cloudHome;
+    qztest::TempDir firstHome;
+    qztest::TempDir secondHome;
+    localcloud::testing::Server cloud;
+    std::optional<SharedCloud> shared;
+    std::unique_ptr<localcloud::testing::HttpsClient> https;
+    localcloud::testing::PairedDevice faultDevice;
+    // The page reader reads through it.
+    FileSystem fileSystem;
+    XInput x;
+};
+
+} // namespace windowtest

@@ -1,0 +1,169 @@
+// The library between devices and logins, through the program that tools/run started: a PDF
+// imported in one program reaches the other and opens there with its page drawn, and a
+// logout while a sync runs leaves the library in place until that sync has stopped, after
+// which the next login brings the library back from the cloud. The windows are committed
+// pictures (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+
+#include "road-sync.h"
+
+#include "pdf-builder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace windowtest;
+
+// Inside the black box of the PDF's page, opened to the window's width.
+constexpr QPoint kOnPdfBox {635, 330};
+
+// One page with a black box over its upper half and a line of text above it.
+QByteArray boxedPdf()
+{
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent page;
+    page.content = pdftest::filledRect(QRectF(150, 560, 295, 200), Qt::black)
+        + pdftest::textAt(150, 780, 24, "Tide table");
+    pdf.addPage(page);
+    return pdf.build();
+}
+
+// The dialog's path field takes the whole path, and Return imports it at once.
+void importPdfByPath(XInput &x, RoadSession &session, const QString &path)
+{
+    x.click(session.onScreen(kImportButton));
+    QTest::qWait(700);
+    x.click(session.onScreen(kImportPathField));
+    QTest::qWait(200);
+    x.pressChord({XK_Control_L}, XK_a);
+    QTest::qWait(700);
+    x.type(path);
+    x.pressReturn();
+}
+
+QByteArray syncedFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(RoadSync, APdfImportedInOneProgramAppearsInTheOtherAndOpensThere)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession second(x, secondHome.path(), shared);
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.pair());
+    const QString name = QStringLiteral("Tide table");
+    const QByteArray pdf = boxedPdf();
+    QString id;
+    {
+        RoadSession first(x, firstHome.path(), shared);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        const QString path = firstHome.writeFile(name + QStringLiteral(".pdf"), pdf);
+        importPdfByPath(x, first, path);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                id = storedEntryId(first.root(), name);
+                return !id.isEmpty();
+            },
+            20000))
+            << first.output();
+        // The document's file as it was imported, in the other library.
+        const QString arrived = second.root() + QLatin1Char('/') + id + QStringLiteral(".pdf");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !metadataOnDisk(second.root(), id).isEmpty()
+                    && syncedFileBytes(arrived) == pdf;
+            },
+            60000))
+            << "--- first:\n"
+            << first.output() << "\n--- second:\n"
+            << second.output();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(metadataOnDisk(second.root(), id).value("visibleName").toString(), name);
+    const auto library = second.compareWhenSettled(QStringLiteral("road-sync-pdf-arrived.png"));
+    EXPECT_LT(library.share, 0.01) << library.describe();
+    ASSERT_TRUE(second.open(kFirstCell, name)) << second.output();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return inkNear(grabWindow(second.window), kOnPdfBox); }, 20000));
+    const auto page = second.compareWhenSettled(QStringLiteral("road-sync-pdf-opened.png"));
+    EXPECT_LT(page.share, 0.01) << page.describe();
+    ASSERT_TRUE(second.closeDocument());
+    EXPECT_EQ(second.quit(), 0) << second.output();
+}
+
+TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsItBack)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession session(x, firstHome.path(), shared);
+    ASSERT_TRUE(startTellingRuns(session));
+    const QString root = session.root();
+    const auto successes = [&] { return linesLogged(session, "Got sync status: Success"); };
+
+    // A notebook with a stroke, in the cloud.
+    const QString name = QStringLiteral("Kept notes");
+    const QString id = session.createNotebook(name);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(session.open(kFirstCell, name));
+    ASSERT_TRUE(session.drawStroke());
+    const size_t before = successes();
+    ASSERT_TRUE(session.closeDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return successes() > before; }, 60000)) << session.output();
+    ASSERT_EQ(documentStrokesOnDisk(root, id), 1);
+
+    // A run held up at its first request when the person logs out.
+    ASSERT_TRUE(setFault({{"kind", "delay"}, {"path", "/sync/v"}, {"milliseconds", 8000}}));
+    const size_t runs = linesLogged(session, "Got sync status: Syncing");
+    ASSERT_FALSE(session.createNotebook(QStringLiteral("Second thoughts")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return linesLogged(session, "Got sync status: Syncing") > runs; }, 20000));
+    const size_t held = session.output().rfind("Got sync status: Syncing");
+    x.click(session.onScreen(kRoadAccountMenu));
+    QTest::qWait(500);
+    x.click(session.onScreen(kRoadLogOutItem));
+    QTest::qWait(700);
+    x.click(session.onScreen(kRoadLogOutConfirmButton));
+
+    // The run was still on when the logout began, and ended (here aborted) before the
+    // folder went; the Sync Thread had ended by then, so nothing of it writes afterwards.
+    const std::string removed = "Library folder removed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(root); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session.output().find(removed) != std::string::npos; }, 5000))
+        << session.output();
+    const std::string output = session.output();
+    const size_t logout = output.find("Logout requested", held);
+    const size_t removal = output.find(removed, held);
+    ASSERT_NE(logout, std::string::npos) << output;
+    const size_t ended = finalStatusAfter(output, held);
+    EXPECT_GT(ended, logout) << output.substr(held);
+    EXPECT_LT(ended, removal) << output.substr(held);
+    EXPECT_EQ(output.find("qz.synchronizer", removal), std::string::npos) << output.substr(removal);
+
+    // The next login, with a new code in the wizard, syncs the library back: the notebook
+    // with its stroke (the one made during the stopped run never reached the cloud).
+    typeCode(x, session.window, cloud.newCode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return documentStrokesOnDisk(root, id) == 1; }, 60000))
+        << "strokes after the login: " << documentStrokesOnDisk(root, id) << "\n"
+        << session.output();
+    const auto back = session.compareWhenSettled(QStringLiteral("road-sync-logged-in-again.png"));
+    EXPECT_LT(back.share, 0.01) << back.describe();
+    ASSERT_TRUE(session.open(kFirstCell, name)) << session.output();
+    EXPECT_TRUE(session.showsStroke());
+    ASSERT_TRUE(session.closeDocument());
+    EXPECT_EQ(session.quit(), 0) << session.output();
+}
+
+} // namespace
