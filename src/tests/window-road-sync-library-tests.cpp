@@ -38,12 +38,10 @@ QByteArray boxedPdf()
 // The dialog's path field takes the whole path, and Return imports it at once.
 void importPdfByPath(XInput &x, RoadSession &session, const QString &path)
 {
-    x.click(session.onScreen(kImportButton));
-    QTest::qWait(700);
+    EXPECT_FALSE(clickAndSettle(x, session.window, kImportButton).isNull()) << "no import dialog";
+    // The program takes the click (which gives the field the keyboard) before the keys.
     x.click(session.onScreen(kImportPathField));
-    QTest::qWait(200);
     x.pressChord({XK_Control_L}, XK_a);
-    QTest::qWait(700);
     x.type(path);
     x.pressReturn();
 }
@@ -130,10 +128,8 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return linesLogged(session, "Got sync status: Syncing") > runs; }, 20000));
     const size_t held = session.output().rfind("Got sync status: Syncing");
-    x.click(session.onScreen(kRoadAccountMenu));
-    QTest::qWait(500);
-    x.click(session.onScreen(kRoadLogOutItem));
-    QTest::qWait(700);
+    ASSERT_FALSE(clickAndSettle(x, session.window, kRoadAccountMenu).isNull()) << "no menu";
+    ASSERT_FALSE(clickAndSettle(x, session.window, kRoadLogOutItem).isNull()) << "no confirmation";
     x.click(session.onScreen(kRoadLogOutConfirmButton));
 
     // The run was still on when the logout began, and ended (here aborted) before the

@@ -59,8 +59,7 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     ASSERT_TRUE(startTellingRuns(session));
     ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
     const auto openSettings = [&] {
-        x.click(session.onScreen(kRoadAccountMenu));
-        QTest::qWait(500);
+        EXPECT_FALSE(clickAndSettle(x, session.window, kRoadAccountMenu).isNull()) << "no menu";
         x.click(session.onScreen(kRoadSettingsItem));
     };
 
