@@ -99,7 +99,7 @@ void syncOf1000DocumentsToASecondDevice(benchmark::State &state)
 BENCHMARK(syncOf1000DocumentsToASecondDevice)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(benchsupport::sized(3, 1));
 
 // The root and file downloads of the second device's sync, straight to the service: what the
 // cloud itself spends on them.
@@ -133,7 +133,7 @@ void cloudDownloadsOf1000Documents(benchmark::State &state)
 BENCHMARK(cloudDownloadsOf1000Documents)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(benchsupport::sized(3, 1));
 
 void noChangeSyncOf1000DocumentsOnTheSecondDevice(benchmark::State &state)
 {
@@ -163,6 +163,6 @@ void noChangeSyncOf1000DocumentsOnTheSecondDevice(benchmark::State &state)
 BENCHMARK(noChangeSyncOf1000DocumentsOnTheSecondDevice)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(benchsupport::sized(20, 2));
 
 } // namespace

@@ -3,6 +3,7 @@
 // of 500 documents to a new account. Beside each, the local cloud's own time for the same
 // requests, sent one after another by a plain HTTPS client without the engine.
 
+#include "benchsupport/quick.h"
 #include "checksum-helpers.h"
 #include "engine-bench-support.h"
 #include "hash.h"
@@ -20,8 +21,9 @@ namespace {
 
 using namespace syncbench;
 
-constexpr int kUnchangedDocuments = 2000;
-constexpr int kUploadedDocuments = 500;
+// A quick run (CI's, under the sanitizers) only checks that the syncs end whole.
+const int kUnchangedDocuments = benchsupport::sized(2000, 100);
+const int kUploadedDocuments = benchsupport::sized(500, 50);
 
 // The account whose library of 2,000 documents is in the cloud already; null on failure.
 Account *unchangedAccount()
@@ -68,7 +70,10 @@ void syncUnchangedLibrary(benchmark::State &state)
         kUnchangedDocuments,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(syncUnchangedLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(syncUnchangedLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::sized(20, 2));
 
 // As many requests as the unchanged sync sends, all of them the root's (nothing else of an
 // unchanged library is asked for), straight to the service.
@@ -89,7 +94,10 @@ void cloudUnchangedRequests(benchmark::State &state)
     }
     state.counters["requests"] = g_unchangedRequests;
 }
-BENCHMARK(cloudUnchangedRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(cloudUnchangedRequests)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::sized(20, 2));
 
 void firstUploadOf500Documents(benchmark::State &state)
 {
@@ -130,7 +138,10 @@ void firstUploadOf500Documents(benchmark::State &state)
         = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(firstUploadOf500Documents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(firstUploadOf500Documents)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::sized(3, 1));
 
 // The files' uploads of the first upload, one request per content, straight to the service:
 // the bulk of what the engine sends, without its hashing, schemas and root.
@@ -187,6 +198,9 @@ void cloudUploadOf500Documents(benchmark::State &state)
     state.counters["requests"] = benchmark::Counter(static_cast<double>(files.size()));
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(cloudUploadOf500Documents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(cloudUploadOf500Documents)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::sized(3, 1));
 
 } // namespace
