@@ -66,11 +66,16 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
             for (const auto &entry : std::filesystem::directory_iterator(folder)) {
                 if (!passesTypeFilter(entry, flags))
                     continue;
-                const QFileInfo info(entry.path());
-                const QString name = info.fileName();
+                // The path as a QFileInfo of it would give it, without making one: a large
+                // folder lists tens of thousands of names.
+                const std::string &native = entry.path().native();
+                const size_t slash = native.rfind('/');
+                const size_t start = slash == std::string::npos ? 0 : slash + 1;
+                const QString name = QString::fromUtf8(
+                    native.data() + start, static_cast<qsizetype>(native.size() - start));
                 if (!passesNameFilter(name, predicate, flags))
                     continue;
-                QString text = absolute ? info.filePath() : name;
+                QString text = absolute ? QString::fromStdString(native) : name;
                 if (!text.isEmpty())
                     result.push_back(std::move(text));
             }
@@ -81,7 +86,7 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
             for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
                 if (!passesTypeFilter(entry, flags))
                     continue;
-                const QString filePath = QFileInfo(entry.path()).filePath();
+                const QString filePath = QString::fromStdString(entry.path().native());
                 const QString relative = extractRecursiveMatchingName(filePath, base);
                 if (!passesNameFilter(relative, predicate, flags))
                     continue;
