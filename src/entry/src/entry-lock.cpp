@@ -28,17 +28,19 @@ bool Entry::lock()
 {
     std::unique_lock guard(m_entryMutex);
     if (m_lockCount == 0) {
-        bool locked = m_fileLocker.try_lock();
+        if (!m_fileLocker)
+            m_fileLocker = std::make_unique<FileLocker>(entry::Files::lockFilePath(id()));
+        bool locked = m_fileLocker->try_lock();
         if (!locked) {
             // Still under the mutex: a receiver linked directly must not lock this entry.
             Q_EMIT lockContested(id());
-            locked = m_fileLocker.try_lock_for(std::chrono::milliseconds(g_firstWait.load()));
+            locked = m_fileLocker->try_lock_for(std::chrono::milliseconds(g_firstWait.load()));
         }
         if (!locked) {
             LOG_WARNING(lcEntry, "Failed to acquire lock in 1 sec, is 'sync' process hogging it?");
-            if (!m_fileLocker.try_lock_for(std::chrono::milliseconds(g_secondWait.load()))) {
+            if (!m_fileLocker->try_lock_for(std::chrono::milliseconds(g_secondWait.load()))) {
                 LOG_WARNING(lcEntry, "Failed to acquire lock for {} error {}", id(),
-                            static_cast<int>(m_fileLocker.error()));
+                            static_cast<int>(m_fileLocker->error()));
                 return false;
             }
             LOG_INFO(lcEntry, "Successfully acquired lock for {}", id());
@@ -75,7 +77,7 @@ bool Entry::unlock()
         }
     }
     if (--m_lockCount == 0) {
-        m_fileLocker.unlock();
+        m_fileLocker->unlock();
         LOG_DEBUG(lcEntry, "Entry::unlocked {} id: {}", visibleName(), id());
     }
     return true;
@@ -84,7 +86,7 @@ bool Entry::unlock()
 bool Entry::ownsLock()
 {
     std::lock_guard guard(m_entryMutex);
-    return m_fileLocker.ownsLock();
+    return m_fileLocker && m_fileLocker->ownsLock();
 }
 
 bool Entry::hasDirtyMarker() const

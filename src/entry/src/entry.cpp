@@ -18,9 +18,7 @@
 #include <QThread>
 
 Entry::Entry(const entry::Id &id, const QString &rootDirectory)
-    : m_files(rootDirectory, id),
-      m_metadata(std::make_unique<MetadataFile>()),
-      m_fileLocker(entry::Files::lockFilePath(id))
+    : m_files(rootDirectory, id), m_metadata(std::make_unique<MetadataFile>())
 {
     connect(this, &Entry::lastModifiedChanged, this, &Entry::lastModifiedTextChanged);
     connect(this, &Entry::createdTimeChanged, this, &Entry::createdTextChanged);

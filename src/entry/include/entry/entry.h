@@ -292,7 +292,9 @@ private:
     std::unique_ptr<Timer> m_uploadTimer;
     std::mutex m_entryMutex;
     std::atomic<int> m_lockCount = 0;
-    FileLocker m_fileLocker;
+    // Made by the first lock, under m_entryMutex: an entry that is only loaded and shown
+    // never touches the lock folder.
+    std::unique_ptr<FileLocker> m_fileLocker;
     QPointer<QmlEntryWrapper> m_wrapper;
 };
 
