@@ -19,9 +19,16 @@
 #include "filesystem/file-locker.h"
 #include "filesystem/file-system.h"
 
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 namespace pefm::libs::library {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -77,7 +84,10 @@ void workAreaCleanup(const QString &basePath)
         LOG_WARNING(lcLibrary, "Unable to clear work area {}", workArea);
 }
 
-void directoryCleanup(const QString &basePath)
+// Folders of entries that have no metadata file. The listing of the library's files says
+// which metadata files exist, so only a folder it finds none for costs a check, made again
+// just before the removal: an entry may have been written since.
+void directoryCleanup(const QString &basePath, const QSet<QString> &metadataNames)
 {
     FileSystem &fileSystem = FileSystem::instance();
     auto directories
@@ -94,7 +104,9 @@ void directoryCleanup(const QString &basePath)
             LOG_WARNING(lcLibrary, "Skipping folder {}: its name is not an entry id", directory);
             continue;
         }
-        if (fileSystem.exists(entry::Files(basePath, id).metadataPath()))
+        const QString metadataPath = entry::Files(basePath, id).metadataPath();
+        if (metadataNames.contains(FileSystem::fileName(metadataPath))
+            || fileSystem.exists(metadataPath))
             continue;
         LOG_WARNING(lcLibrary, "Removing folder {} due to missing metadata file", directory);
         removeUnlessLocked(id, directory);
@@ -120,11 +132,34 @@ void Library::cleanupIntermediateFiles()
                     m_basePath);
         return;
     }
-    const int flags = FileSystem::Files | FileSystem::AbsolutePaths;
-    for (const QString &path : fileSystem.entryList(
-             m_basePath, {"*.zip", "*.glyphs", "*.downloading", "*.uploading"}, flags))
+    // One read of the folder serves every check below; the name filters match as the
+    // folder listing's wildcards always have, without regard to case.
+    auto listing = fileSystem.listRecursive(m_basePath, {}, FileSystem::Files);
+    std::vector<QString> names;
+    if (listing)
+        names = std::move(listing.unwrap_as());
+    else
+        LOG_WARNING(lcLibrary, "Could not list {}: {}", m_basePath, listing.unwrap_error_as());
+    const QDir folder(m_basePath);
+    const auto endsWithAny = [](const QString &name, std::initializer_list<QLatin1String> ends) {
+        return std::any_of(ends.begin(), ends.end(), [&name](QLatin1String end) {
+            return name.endsWith(end, Qt::CaseInsensitive);
+        });
+    };
+    QSet<QString> metadataNames;
+    std::vector<QString> leftovers;
+    std::vector<QString> failures;
+    for (QString &name : names) {
+        if (endsWithAny(name, {".zip"_L1, ".glyphs"_L1, ".downloading"_L1, ".uploading"_L1}))
+            leftovers.push_back(folder.absoluteFilePath(name));
+        else if (endsWithAny(name, {".failure"_L1}))
+            failures.push_back(folder.absoluteFilePath(name));
+        else if (name.endsWith(".metadata"_L1))
+            metadataNames.insert(std::move(name));
+    }
+    for (const QString &path : leftovers)
         removeUnlessLocked(leftoverOwner(path), path);
-    for (const QString &path : fileSystem.entryList(m_basePath, {"*.failure"}, flags)) {
+    for (const QString &path : failures) {
         const entry::Id id(FileSystem::baseName(path));
         if (!entry::isValidEntryId(id)) {
             LOG_WARNING(lcLibrary, "Skipping {}: its name is not an entry id", path);
@@ -134,7 +169,7 @@ void Library::cleanupIntermediateFiles()
             removeUnlessLocked(id, path);
     }
     workAreaCleanup(m_basePath);
-    directoryCleanup(m_basePath);
+    directoryCleanup(m_basePath, metadataNames);
 }
 
 void Library::cleanInvalidEntry(std::shared_ptr<Entry> entry)

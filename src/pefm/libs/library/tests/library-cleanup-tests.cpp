@@ -69,6 +69,9 @@ TEST_P(LeftoverTest, GoesOrStaysAtTheNextLoad)
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, LeftoverTest,
     ::testing::Values(LeftoverCase {"zip", "<id>_1.zip", false, true},
+                      // The patterns have never minded case.
+                      LeftoverCase {"zipInCapitals", "<id>_3.ZIP", false, true},
+                      LeftoverCase {"failureInCapitals", "<id>.FAILURE", false, true},
                       LeftoverCase {"glyphs", "notes.glyphs", false, true},
                       LeftoverCase {"downloadingWithDots", "<kept>_a.b.downloading", false, true},
                       LeftoverCase {"uploading", "<id>_2.uploading", false, true},
