@@ -8,12 +8,40 @@
 
 #include "library-log.h"
 
+#include <QMetaMethod>
+
 namespace pefm::libs::library {
 
 using ChangedType = navigation::Entity::ChangedType;
 
+namespace {
+
+// Qt keeps a table of each sender's signals that grows, eight slots at a time, to the
+// highest signal connected so far, and keeps every smaller table it replaced until the
+// next disconnect. Wiring an entry signal by signal, in no order of their indexes, would
+// leave a document holding about twice its final table. One connection to the entry's last
+// signal, undone at once, sizes the table in one step and frees the tables left so far.
+void sizeSignalTable(QObject *entry)
+{
+    static QObject sink;
+    static const QMetaMethod ignored
+        = QObject::staticMetaObject.method(QObject::staticMetaObject.indexOfSignal("destroyed()"));
+    const QMetaObject *meta = entry->metaObject();
+    for (int index = meta->methodCount() - 1; index >= 0; --index) {
+        const QMetaMethod method = meta->method(index);
+        if (method.methodType() == QMetaMethod::Signal) {
+            QObject::disconnect(
+                QObject::connect(entry, method, &sink, ignored, Qt::DirectConnection));
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void Library::connectEntryChanges(const std::shared_ptr<Entry> &entry)
 {
+    sizeSignalTable(entry.get());
     if (entry->type() == Entry::Type::Template) {
         LOG_DEBUG(lcLibrary, "Skipping library explorer for:{}", entry->id());
         return;
