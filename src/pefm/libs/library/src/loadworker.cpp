@@ -17,10 +17,12 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaEnum>
+#include <QThreadPool>
 
 #include <algorithm>
 
 #include <mutex>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -92,6 +94,22 @@ void lowerLoaderThreadPriority()
     // Linux nice values are per thread: this touches the loader thread alone.
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19) != 0)
         LOG_WARNING(lcLibraryLoader, "Could not lower the loader thread's priority");
+}
+
+// Threads that load entries beside the loader thread: one less than the cores this process
+// may run on (its affinity, not the machine's count), at most seven, and none for a library
+// too small to be worth starting them.
+int loadHelperCount(size_t entries)
+{
+    constexpr int kMostHelpers = 7;
+    constexpr size_t kEntriesPerHelper = 64;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = ::sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+        ? CPU_COUNT(&allowed)
+        : QThread::idealThreadCount();
+    const auto worthIt = static_cast<int>(std::min<size_t>(entries / kEntriesPerHelper, 64));
+    return std::clamp(std::min(cores - 1, worthIt), 0, kMostHelpers);
 }
 
 } // namespace
@@ -172,38 +190,94 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
     LOG_DEBUG(lcLibraryLoader, "Found {} ids to load", total);
     Q_EMIT progress(0, total);
 
-    QHash<entry::Id, std::shared_ptr<Entry>> loaded;
-    int shownPercent = 0;
-    for (const QString &name : names) {
-        if (m_interrupted.load())
-            return {};
-        const entry::Id id(FileSystem::baseName(name));
-        // A name that is no entry id ("{...}", "notes") names no entry: its file set would
-        // be invalid, and the clean-up must never take it for one.
-        if (!entry::acceptEntryId(id, "library folder")) {
-            LOG_WARNING(lcLibraryLoader, "Skipping {:?}: not an entry's metadata file", name);
-            continue;
-        }
-        std::shared_ptr<Entry> entry = loadEntryWithCache(id, cache);
-        if (!entry || loaded.contains(id))
-            continue;
-        loaded.insert(id, std::move(entry));
-        // Once a hundredth: a signal an entry would wake the GUI thread thousands of times
-        // for a count that no one reads that finely.
-        const auto percent = static_cast<int>(static_cast<qint64>(loaded.size()) * 100 / total);
-        if (percent != shownPercent) {
-            shownPercent = percent;
-            Q_EMIT progress(static_cast<int>(loaded.size()), total);
+    // One slot per id, in the order the listing first names it. A second name with the same
+    // id ("<id>.copy.metadata") loads the same files again in the same slot, after the first,
+    // and only the first entry loaded is kept.
+    std::vector<PendingLoad> pending;
+    {
+        QHash<entry::Id, size_t> slotOfId;
+        for (const QString &name : names) {
+            const entry::Id id(FileSystem::baseName(name));
+            // A name that is no entry id ("{...}", "notes") names no entry: its file set
+            // would be invalid, and the clean-up must never take it for one.
+            if (!entry::acceptEntryId(id, "library folder")) {
+                LOG_WARNING(lcLibraryLoader, "Skipping {:?}: not an entry's metadata file", name);
+                continue;
+            }
+            if (const auto found = slotOfId.constFind(id); found != slotOfId.cend()) {
+                ++pending[*found].names;
+                continue;
+            }
+            slotOfId.insert(id, pending.size());
+            pending.push_back(PendingLoad {id, 1, nullptr});
         }
     }
+    loadInParallel(pending, cache, total);
+    if (m_interrupted.load())
+        return {};
 
     EnumerationResult result;
     result.total = total;
-    result.entries.reserve(static_cast<size_t>(loaded.size()));
-    for (auto it = loaded.begin(); it != loaded.end(); ++it)
-        result.entries.push_back(std::move(it.value()));
+    result.entries.reserve(pending.size());
+    for (PendingLoad &load : pending) {
+        if (load.entry)
+            result.entries.push_back(std::move(load.entry));
+    }
     std::sort(result.entries.begin(), result.entries.end(), &LoadWorker::loadOrderBefore);
     return result;
+}
+
+void LoadWorker::loadInParallel(std::vector<PendingLoad> &pending, const LibraryCache &cache,
+                                int total)
+{
+    // The entries share nothing but the read-only cache, so the parsing spreads over the
+    // cores; the helpers run at the loader's low priority. Slots are taken in listing order
+    // from one counter, and only this thread reports progress, so it never goes back.
+    if (pending.empty())
+        return;
+    std::atomic<size_t> next = 0;
+    std::atomic<int> stored = 0;
+    int shownPercent = 0;
+    const auto loadSlots = [&](bool reportsProgress) {
+        for (;;) {
+            if (m_interrupted.load())
+                return;
+            const size_t index = next.fetch_add(1);
+            if (index >= pending.size())
+                return;
+            PendingLoad &load = pending[index];
+            for (int name = 0; name < load.names; ++name) {
+                std::shared_ptr<Entry> entry = loadEntryWithCache(load.id, cache);
+                if (entry && !load.entry) {
+                    load.entry = std::move(entry);
+                    stored.fetch_add(1);
+                }
+            }
+            // Once a hundredth: a signal an entry would wake the GUI thread thousands of
+            // times for a count that no one reads that finely.
+            const int count = stored.load();
+            const auto percent = static_cast<int>(static_cast<qint64>(count) * 100 / total);
+            if (reportsProgress && percent != shownPercent) {
+                shownPercent = percent;
+                Q_EMIT progress(count, total);
+            }
+        }
+    };
+    QThreadPool helpers;
+    const int helperCount = loadHelperCount(pending.size());
+    helpers.setMaxThreadCount(std::max(helperCount, 1));
+    for (int helper = 0; helper < helperCount; ++helper) {
+        helpers.start([&loadSlots] {
+            lowerLoaderThreadPriority();
+            loadSlots(false);
+        });
+    }
+    loadSlots(true);
+    helpers.waitForDone();
+    const int count = stored.load();
+    if (!m_interrupted.load()
+        && static_cast<int>(static_cast<qint64>(count) * 100 / total) != shownPercent)
+        Q_EMIT progress(count, total);
 }
 
 std::shared_ptr<Entry> LoadWorker::makeEntry(const entry::Id &id, const QString &metadataPath,

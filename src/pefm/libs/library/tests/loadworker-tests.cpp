@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <semaphore>
@@ -195,6 +196,62 @@ TEST_F(LoadWorkerTest, HandsOverEntriesOnTheApplicationThread)
     auto loader = makeLoader();
     loadOnce(*loader);
     EXPECT_EQ(consumer.loads.back().front()->thread(), QCoreApplication::instance()->thread());
+}
+
+// Large enough that the entries are loaded on several threads: every id once, in the
+// order of a one-thread load, each failure reported once, the progress never going back.
+TEST_F(LoadWorkerTest, LoadsALargeLibraryOnSeveralThreadsAsOnOne)
+{
+    constexpr int kFolders = 20;
+    constexpr int kDocuments = 400;
+    constexpr int kUnknown = 15;
+    std::vector<entry::Id> folders;
+    for (int f = 0; f < kFolders; ++f)
+        folders.push_back(writeFolder(QString::number(f)));
+    std::vector<entry::Id> documents;
+    for (int d = 0; d < kDocuments; ++d) {
+        documents.push_back(writeDocument(QString::number(d), folders[d % kFolders]));
+        // A second name of the same id: it loads the same files again, and only one of the
+        // two entries is kept.
+        if (d % 50 == 0)
+            writeFile(documents.back().toString() + QStringLiteral(".copy.metadata"), "{}");
+    }
+    std::vector<entry::Id> unknown;
+    for (int u = 0; u < kUnknown; ++u)
+        unknown.push_back(writeEntry(QStringLiteral("ShelfType")));
+    const int listed = kFolders + kDocuments + kDocuments / 50 + kUnknown;
+
+    auto loader = makeLoader();
+    QSignalSpy failed(loader.get(), &LibraryLoader::loadFailed);
+    QSignalSpy progress(loader.get(), &LibraryLoader::progress);
+    loadOnce(*loader);
+
+    std::sort(folders.begin(), folders.end());
+    std::sort(documents.begin(), documents.end());
+    std::vector<entry::Id> expected = folders;
+    expected.insert(expected.end(), documents.begin(), documents.end());
+    EXPECT_EQ(consumer.lastLoadIds(), expected);
+    for (const std::shared_ptr<Entry> &entry : consumer.loads.back())
+        EXPECT_EQ(entry->thread(), QCoreApplication::instance()->thread())
+            << entry->id().toString().toStdString();
+
+    const auto loaded = static_cast<int>(expected.size());
+    ASSERT_TRUE(waitUntil([&] {
+        return !progress.isEmpty() && progress.last() == (QVariantList {loaded, listed});
+    }));
+    int previous = -1;
+    for (const QVariantList &step : progress) {
+        EXPECT_GE(step[0].toInt(), previous) << "progress went back";
+        EXPECT_EQ(step[1].toInt(), listed);
+        previous = step[0].toInt();
+    }
+    ASSERT_TRUE(waitUntil([&] { return failed.size() >= kUnknown; }));
+    std::vector<entry::Id> failedIds;
+    for (const QVariantList &arguments : failed)
+        failedIds.push_back(arguments[0].value<entry::Id>());
+    std::sort(failedIds.begin(), failedIds.end());
+    std::sort(unknown.begin(), unknown.end());
+    EXPECT_EQ(failedIds, unknown);
 }
 
 struct SingleEntryCase

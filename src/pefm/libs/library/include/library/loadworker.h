@@ -94,7 +94,17 @@ public Q_SLOTS:
     void setAuthorId(crdt::Uuid authorId);
 
 private:
+    // One id of the listing and the entry loaded for it.
+    struct PendingLoad
+    {
+        entry::Id id;
+        // Metadata names with this id.
+        int names = 0;
+        std::shared_ptr<Entry> entry;
+    };
+
     EnumerationResult enumerateUnderLock(FileSystem &fileSystem, LibraryCache &cache);
+    void loadInParallel(std::vector<PendingLoad> &pending, const LibraryCache &cache, int total);
     std::shared_ptr<Entry> loadEntryWithCache(const entry::Id &id, const LibraryCache &cache);
     // The entry object for the kind its metadata file names, or null after loadFailed.
     // The cache, when it holds a listing, answers the check for links.
