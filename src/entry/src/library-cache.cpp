@@ -4,6 +4,11 @@
 
 #include "entryfile/path.h"
 #include "filesystem/file-system.h"
+#include "shared/helper-threads.h"
+
+#include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -73,16 +78,10 @@ std::unordered_set<entry::Id> LibraryCache::staleEntries() const
     return ids;
 }
 
-void LibraryCache::listLinks(const QString &libraryPath)
+void LibraryCache::noteLinks(QSet<QString> names)
 {
-    m_links.clear();
-    m_linksListed = false;
-    auto links = FileSystem::instance().listRecursive(libraryPath, {}, FileSystem::Links);
-    if (!links)
-        return;
+    m_links = std::move(names);
     m_linksListed = true;
-    for (QString &name : links.unwrap_as())
-        m_links.insert(std::move(name));
 }
 
 std::optional<bool> LibraryCache::isLink(QStringView name) const
@@ -121,38 +120,81 @@ void LibraryCache::buildCache(const QString &libraryPath)
 {
     if (libraryPath.isEmpty())
         return;
-    // Relative paths, files only: names starting with "." (the work area, the sync state)
-    // are left out by the listing.
-    const auto listing = FileSystem::instance().listRecursive(
-        libraryPath, {}, FileSystem::Files | FileSystem::Recursive);
-    if (!listing) {
+    // Files only: names starting with "." (the work area, the sync state) are left out at
+    // the top, as in one recursive listing. The folders below the top, one an entry, are
+    // read on several threads (each reading costs system calls more than anything) and
+    // their paths taken in the top listing's order, as one walk would give them; links to
+    // folders are not entered, as such a walk does not.
+    FileSystem &fileSystem = FileSystem::instance();
+    const auto failed = [&libraryPath](const pefs::Error &error) {
         LOG_WARNING(lcLibraryCacheDebug, "Oh no! Failed to extract files from {}: {}", libraryPath,
-                    listing.unwrap_error_as());
+                    error);
+    };
+    auto top = fileSystem.listWithKinds(libraryPath);
+    if (!top) {
+        failed(top.unwrap_error_as());
         return;
     }
-    for (const QString &path : listing.unwrap_as()) {
-        if (path.endsWith(QLatin1String(".qz"))) {
-            recordFor(holdingFolder(path)).pageFiles.append(fileNameOf(path).toString());
-        } else if (path.endsWith(QLatin1String(".remote"))) {
-            recordFor(conflictId(path)).conflict = true;
-        } else if (path.endsWith(QLatin1String(".failure"))) {
-            recordFor(baseNameOf(path)).fail = true;
-        } else if (path.endsWith(QLatin1String(".staleresources"))) {
-            const QStringView name = fileNameOf(path);
-            const QStringView page = name.left(name.lastIndexOf(QLatin1Char('.')));
-            const QStringView folder = holdingFolder(path);
-            if (entry::file::isUuidString(page) && entry::file::isUuidString(folder))
-                recordFor(folder).stale = true;
-        } else if (path.endsWith(QLatin1String(".deleted"))) {
-            // "<document>/<page>/<resource>.deleted" with two ids of 36 characters.
-            constexpr qsizetype kIdLength = 36;
-            const QStringView text(path);
-            if (text.lastIndexOf(QLatin1Char('/')) != 2 * kIdLength + 1)
-                continue;
-            const QStringView document = text.left(kIdLength);
-            const QStringView page = text.mid(kIdLength + 1, kIdLength);
-            if (entry::file::isUuidString(document) && entry::file::isUuidString(page))
-                recordFor(document).deletedPages.insert(page.toString());
+    std::vector<QString> subtrees;
+    for (const FileSystem::ListedName &listed : top.unwrap_as()) {
+        if (listed.directory && !listed.link)
+            subtrees.push_back(listed.name);
+    }
+    const QString base = libraryPath.endsWith(u'/') ? libraryPath : libraryPath + u'/';
+    using Listing = pestd::expected<std::vector<QString>, pefs::Error>;
+    std::vector<std::optional<Listing>> below(subtrees.size());
+    std::atomic<size_t> next = 0;
+    runWithHelpers(helperThreadCount(subtrees.size(), 256, 7), [&](bool) {
+        for (size_t index = next.fetch_add(1); index < subtrees.size(); index = next.fetch_add(1)) {
+            below[index] = fileSystem.listRecursive(base + subtrees[index], {},
+                                                    FileSystem::Files | FileSystem::Recursive
+                                                        | FileSystem::Hidden);
         }
+    });
+
+    for (const FileSystem::ListedName &listed : top.unwrap_as()) {
+        if (listed.file)
+            note(listed.name);
+    }
+    for (size_t index = 0; index < subtrees.size(); ++index) {
+        const Listing &listing = *below[index];
+        if (!listing) {
+            // A folder removed since the top was read holds nothing any more.
+            if (listing.unwrap_error_as().type == pefs::Error::NotFound)
+                continue;
+            failed(listing.unwrap_error_as());
+            m_entries.clear();
+            return;
+        }
+        const QString prefix = subtrees[index] + u'/';
+        for (const QString &path : listing.unwrap_as())
+            note(prefix + path);
+    }
+}
+
+void LibraryCache::note(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".qz"))) {
+        recordFor(holdingFolder(path)).pageFiles.append(fileNameOf(path).toString());
+    } else if (path.endsWith(QLatin1String(".remote"))) {
+        recordFor(conflictId(path)).conflict = true;
+    } else if (path.endsWith(QLatin1String(".failure"))) {
+        recordFor(baseNameOf(path)).fail = true;
+    } else if (path.endsWith(QLatin1String(".staleresources"))) {
+        const QStringView name = fileNameOf(path);
+        const QStringView page = name.left(name.lastIndexOf(QLatin1Char('.')));
+        const QStringView folder = holdingFolder(path);
+        if (entry::file::isUuidString(page) && entry::file::isUuidString(folder))
+            recordFor(folder).stale = true;
+    } else if (path.endsWith(QLatin1String(".deleted"))) {
+        // "<document>/<page>/<resource>.deleted" with two ids of 36 characters.
+        constexpr qsizetype kIdLength = 36;
+        const QStringView text(path);
+        if (text.lastIndexOf(QLatin1Char('/')) != 2 * kIdLength + 1)
+            return;
+        const QStringView document = text.left(kIdLength);
+        const QStringView page = text.mid(kIdLength + 1, kIdLength);
+        if (entry::file::isUuidString(document) && entry::file::isUuidString(page))
+            recordFor(document).deletedPages.insert(page.toString());
     }
 }

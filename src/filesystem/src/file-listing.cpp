@@ -35,6 +35,16 @@ bool passesNameFilter(const QString &text, const FileSystem::Predicate &predicat
     return !predicate || predicate(text);
 }
 
+// The name as a QFileInfo of the path would give it, without making one: a large folder
+// lists tens of thousands of names.
+QString nameOf(const std::filesystem::directory_entry &entry)
+{
+    const std::string &native = entry.path().native();
+    const size_t slash = native.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return QString::fromUtf8(native.data() + start, static_cast<qsizetype>(native.size() - start));
+}
+
 QString extractRecursiveMatchingName(const QString &filePath, const QString &base)
 {
     PESTD_ASSERT(!base.isEmpty());
@@ -48,17 +58,27 @@ QRegularExpression compileGlob(const QString &glob)
     return expression;
 }
 
-} // namespace
-
-pestd::expected<std::vector<QString>, pefs::Error>
-FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
+// The folder to list, absolute, or the error that says it is not there.
+pestd::expected<std::filesystem::path, pefs::Error> existingFolder(const QString &path)
 {
-    const std::filesystem::path folder = QFileInfo(path).filesystemAbsoluteFilePath();
+    std::filesystem::path folder = QFileInfo(path).filesystemAbsoluteFilePath();
     std::error_code existence;
     if (!std::filesystem::exists(folder, existence)) {
         return pefs::Error {pefs::Error::NotFound, folder,
                             FORMAT_TEXT("Directory '{}' does not exist", path), existence};
     }
+    return folder;
+}
+
+} // namespace
+
+pestd::expected<std::vector<QString>, pefs::Error>
+FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
+{
+    auto found = existingFolder(path);
+    if (!found)
+        return found.unwrap_error_as();
+    const std::filesystem::path &folder = found.unwrap_as();
     std::vector<QString> result;
     const bool absolute = flags & AbsolutePaths;
     try {
@@ -94,6 +114,32 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
                 if (!text.isEmpty())
                     result.push_back(std::move(text));
             }
+        }
+    } catch (const std::filesystem::filesystem_error &error) {
+        return pefs::Error {pefs::Error::Generic, {}, error.what(), std::nullopt};
+    }
+    return result;
+}
+
+pestd::expected<std::vector<FileSystem::ListedName>, pefs::Error>
+FileSystem::doListWithKinds(const QString &path)
+{
+    auto found = existingFolder(path);
+    if (!found)
+        return found.unwrap_error_as();
+    const std::filesystem::path &folder = found.unwrap_as();
+    std::vector<ListedName> result;
+    try {
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            const QString name = nameOf(entry);
+            if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+                continue;
+            ListedName listed {name};
+            listed.link = entry.is_symlink();
+            // Only a link costs a stat here: the folder read gives every other kind.
+            listed.file = entry.is_regular_file();
+            listed.directory = !listed.file && entry.is_directory();
+            result.push_back(std::move(listed));
         }
     } catch (const std::filesystem::filesystem_error &error) {
         return pefs::Error {pefs::Error::Generic, {}, error.what(), std::nullopt};

@@ -38,6 +38,42 @@ protected:
     qztest::TempDir dir;
 };
 
+TEST_F(ListRecursiveTest, KindsFromOneRead)
+{
+    std::filesystem::create_symlink("b.txt",
+                                    QFileInfo(dir.filePath("to-file")).filesystemFilePath());
+    std::filesystem::create_symlink("sub",
+                                    QFileInfo(dir.filePath("to-folder")).filesystemFilePath());
+    auto listing = fs.listWithKinds(dir.path());
+    ASSERT_TRUE(listing);
+    std::vector<FileSystem::ListedName> names = listing.unwrap_as();
+    std::sort(names.begin(), names.end(),
+              [](const auto &a, const auto &b) { return a.name < b.name; });
+    struct Row
+    {
+        const char *name;
+        bool file;
+        bool directory;
+        bool link;
+    };
+    // Hidden names are left out; links count as what they point to.
+    const std::vector<Row> expected = {
+        {"b.txt", true, false, false},    {"c.md", true, false, false},
+        {"dangling", false, false, true}, {"sub", false, true, false},
+        {"to-file", true, false, true},   {"to-folder", false, true, true},
+    };
+    ASSERT_EQ(names.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Row &row = expected[i];
+        EXPECT_EQ(names[i].name, QString::fromUtf8(row.name));
+        EXPECT_EQ(names[i].file, row.file) << row.name;
+        EXPECT_EQ(names[i].directory, row.directory) << row.name;
+        EXPECT_EQ(names[i].link, row.link) << row.name;
+    }
+    EXPECT_EQ(fs.listWithKinds(dir.filePath("missing")).unwrap_error_as().type,
+              pefs::Error::NotFound);
+}
+
 TEST_F(ListRecursiveTest, Filters)
 {
     struct Row

@@ -5,7 +5,7 @@
 // stale-resources marker and which pages have resources marked deleted. The library loader
 // builds one at the start of a load and drops it at the end; loading an entry without one
 // (an empty cache) asks the file system instead. A snapshot: later changes do not show.
-// Built and read on one thread.
+// Read on one thread; built by it, with helpers for the folders below the top.
 
 #include "entryfile/entry-id.h"
 
@@ -45,11 +45,11 @@ public:
     QList<QString> deletedPages(const entry::Id &id) const;
     std::unordered_set<entry::Id> staleEntries() const;
     const Entry *record(const entry::Id &id) const;
-    // Notes the symbolic links directly in the library folder, from the folder read alone
-    // (no call per name): an entry's own files and folders all lie there.
-    void listLinks(const QString &libraryPath);
-    // Whether the name, directly in the library folder, was a link when listLinks ran; empty
-    // when it has not (or its listing failed): the cache knows nothing then.
+    // Notes the symbolic links directly in the library folder, as a read of the folder found
+    // them (no call per name): an entry's own files and folders all lie there.
+    void noteLinks(QSet<QString> names);
+    // Whether the name, directly in the library folder, was a link when noteLinks ran; empty
+    // when it has not: the cache knows nothing then.
     std::optional<bool> isLink(QStringView name) const;
 
     // The id of the entry a conflict copy belongs to: its folder for the copy of a page
@@ -58,6 +58,8 @@ public:
 
 private:
     void buildCache(const QString &libraryPath);
+    // Takes what one path, relative to the library folder, tells.
+    void note(const QString &path);
     Entry &recordFor(QStringView id);
 
     QHash<entry::Id, Entry> m_entries;

@@ -82,6 +82,16 @@ public:
         bool exists = false;
     };
 
+    // A name of a folder's listing with what the folder read says it is. A link counts as a
+    // file or folder when what it points to is one; a dangling link is neither.
+    struct ListedName
+    {
+        QString name;
+        bool file = false;
+        bool directory = false;
+        bool link = false;
+    };
+
     // Given a name (flat listing) or a path relative to the listed folder (recursive one).
     // An empty function accepts everything.
     using Predicate = std::function<bool(QStringView)>;
@@ -161,6 +171,14 @@ public:
         return doListRecursive(path, std::move(predicate), flags);
     }
 
+    // The names directly in the folder, without those starting with ".", each with its kind,
+    // in the order the file system gives them: one read of the folder for callers that
+    // would otherwise list it once a kind.
+    pestd::expected<std::vector<ListedName>, pefs::Error> listWithKinds(const QString &path)
+    {
+        return doListWithKinds(path);
+    }
+
     // The contents, empty on any failure; a file larger than maxSize is refused.
     QByteArray readFile(const QString &path, qint64 maxSize);
     // Writes "<path>.tmp", flushes it to disk, checks it when verify is 1, and moves it over
@@ -227,6 +245,8 @@ protected:
     virtual QStringList doEntryList(const QString &path, const QStringList &nameFilters, int flags);
     virtual pestd::expected<std::vector<QString>, pefs::Error>
     doListRecursive(const QString &path, Predicate predicate, int flags);
+    virtual pestd::expected<std::vector<ListedName>, pefs::Error>
+    doListWithKinds(const QString &path);
 
 private:
     static inline FileSystem *s_instance = nullptr;

@@ -84,20 +84,14 @@ void workAreaCleanup(const QString &basePath)
         LOG_WARNING(lcLibrary, "Unable to clear work area {}", workArea);
 }
 
-// Folders of entries that have no metadata file. The listing of the library's files says
-// which metadata files exist, so only a folder it finds none for costs a check, made again
-// just before the removal: an entry may have been written since.
-void directoryCleanup(const QString &basePath, const QSet<QString> &metadataNames)
+// Folders of entries that have no metadata file. The listing of the library says which
+// metadata files exist, so only a folder it finds none for costs a check, made again just
+// before the removal: an entry may have been written since.
+void directoryCleanup(const QString &basePath, const std::vector<QString> &directories,
+                      const QSet<QString> &metadataNames)
 {
     FileSystem &fileSystem = FileSystem::instance();
-    auto directories
-        = fileSystem.listRecursive(basePath, {}, FileSystem::Dirs | FileSystem::AbsolutePaths);
-    if (!directories) {
-        LOG_WARNING(lcLibrary, "Failed listing orphaned directories: {}. Will not cleanup {:?}",
-                    directories.unwrap_error_as(), basePath);
-        return;
-    }
-    for (const QString &directory : directories.unwrap_as()) {
+    for (const QString &directory : directories) {
         const entry::Id id(FileSystem::baseName(directory));
         // A folder that names no entry ("{...}", anything of the user's) is none of ours.
         if (!entry::isValidEntryId(id)) {
@@ -132,14 +126,16 @@ void Library::cleanupIntermediateFiles()
                     m_basePath);
         return;
     }
-    // One read of the folder serves every check below; the name filters match as the
+    // One read of the folder serves every check below; the name patterns match as the
     // folder listing's wildcards always have, without regard to case.
-    auto listing = fileSystem.listRecursive(m_basePath, {}, FileSystem::Files);
-    std::vector<QString> names;
-    if (listing)
+    auto listing = fileSystem.listWithKinds(m_basePath);
+    std::vector<FileSystem::ListedName> names;
+    if (listing) {
         names = std::move(listing.unwrap_as());
-    else
-        LOG_WARNING(lcLibrary, "Could not list {}: {}", m_basePath, listing.unwrap_error_as());
+    } else {
+        LOG_WARNING(lcLibrary, "Failed listing orphaned directories: {}. Will not cleanup {:?}",
+                    listing.unwrap_error_as(), m_basePath);
+    }
     const QDir folder(m_basePath);
     const auto endsWithAny = [](const QString &name, std::initializer_list<QLatin1String> ends) {
         return std::any_of(ends.begin(), ends.end(), [&name](QLatin1String end) {
@@ -149,13 +145,24 @@ void Library::cleanupIntermediateFiles()
     QSet<QString> metadataNames;
     std::vector<QString> leftovers;
     std::vector<QString> failures;
-    for (QString &name : names) {
-        if (endsWithAny(name, {".zip"_L1, ".glyphs"_L1, ".downloading"_L1, ".uploading"_L1}))
+    std::vector<QString> directories;
+    for (FileSystem::ListedName &listed : names) {
+        QString &name = listed.name;
+        if (listed.directory) {
+            directories.push_back(folder.absoluteFilePath(name));
+            // What exists(), which follows links, took for a metadata file too.
+            if (name.endsWith(".metadata"_L1))
+                metadataNames.insert(name);
+        } else if (!listed.file) {
+            continue;
+        } else if (endsWithAny(name,
+                               {".zip"_L1, ".glyphs"_L1, ".downloading"_L1, ".uploading"_L1})) {
             leftovers.push_back(folder.absoluteFilePath(name));
-        else if (endsWithAny(name, {".failure"_L1}))
+        } else if (endsWithAny(name, {".failure"_L1})) {
             failures.push_back(folder.absoluteFilePath(name));
-        else if (name.endsWith(".metadata"_L1))
+        } else if (name.endsWith(".metadata"_L1)) {
             metadataNames.insert(std::move(name));
+        }
     }
     for (const QString &path : leftovers)
         removeUnlessLocked(leftoverOwner(path), path);
@@ -169,7 +176,7 @@ void Library::cleanupIntermediateFiles()
             removeUnlessLocked(id, path);
     }
     workAreaCleanup(m_basePath);
-    directoryCleanup(m_basePath, metadataNames);
+    directoryCleanup(m_basePath, directories, metadataNames);
 }
 
 void Library::cleanInvalidEntry(std::shared_ptr<Entry> entry)

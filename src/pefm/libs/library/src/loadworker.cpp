@@ -14,15 +14,16 @@
 #include "filesystem/file-locker.h"
 #include "filesystem/file-system.h"
 
+#include "shared/helper-threads.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaEnum>
-#include <QThreadPool>
+#include <QSet>
 
 #include <algorithm>
 
 #include <mutex>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -96,22 +97,6 @@ void lowerLoaderThreadPriority()
         LOG_WARNING(lcLibraryLoader, "Could not lower the loader thread's priority");
 }
 
-// Threads that load entries beside the loader thread: one less than the cores this process
-// may run on (its affinity, not the machine's count), at most seven, and none for a library
-// too small to be worth starting them.
-int loadHelperCount(size_t entries)
-{
-    constexpr int kMostHelpers = 7;
-    constexpr size_t kEntriesPerHelper = 64;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = ::sched_getaffinity(0, sizeof(allowed), &allowed) == 0
-        ? CPU_COUNT(&allowed)
-        : QThread::idealThreadCount();
-    const auto worthIt = static_cast<int>(std::min<size_t>(entries / kEntriesPerHelper, 64));
-    return std::clamp(std::min(cores - 1, worthIt), 0, kMostHelpers);
-}
-
 } // namespace
 
 LoadConsumer::~LoadConsumer() = default;
@@ -174,18 +159,24 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
                      static_cast<int>(locker.error()));
         return {};
     }
-    auto listing = fileSystem.listRecursive(m_basePath, FileSystem::hasExtension(u".metadata"),
-                                            FileSystem::Files);
-    // Right after the listing, so that every entry loaded below was there when its links
-    // were looked for.
-    cache.listLinks(m_basePath);
+    // One read of the folder gives the metadata files and the links, so that every entry
+    // loaded below was there when its links were looked for.
+    auto listing = fileSystem.listWithKinds(m_basePath);
     locker.unlock();
     if (!listing) {
         LOG_CRITICAL(lcLibraryLoader, "Failed loading library! {}", listing.unwrap_error_as());
         return {};
     }
+    std::vector<QString> names;
+    QSet<QString> links;
+    for (FileSystem::ListedName &listed : listing.unwrap_as()) {
+        if (listed.link)
+            links.insert(listed.name);
+        if (listed.file && listed.name.endsWith(u".metadata"))
+            names.push_back(std::move(listed.name));
+    }
+    cache.noteLinks(std::move(links));
 
-    const std::vector<QString> &names = listing.unwrap_as();
     const int total = static_cast<int>(names.size());
     LOG_DEBUG(lcLibraryLoader, "Found {} ids to load", total);
     Q_EMIT progress(0, total);
@@ -231,8 +222,11 @@ void LoadWorker::loadInParallel(std::vector<PendingLoad> &pending, const Library
                                 int total)
 {
     // The entries share nothing but the read-only cache, so the parsing spreads over the
-    // cores; the helpers run at the loader's low priority. Slots are taken in listing order
-    // from one counter, and only this thread reports progress, so it never goes back.
+    // cores, the helpers at the loader's low priority; a small library is not worth them.
+    // Slots are taken in listing order from one counter, and only this thread reports
+    // progress, so it never goes back.
+    constexpr size_t kEntriesPerHelper = 64;
+    constexpr int kMostHelpers = 7;
     if (pending.empty())
         return;
     std::atomic<size_t> next = 0;
@@ -263,17 +257,7 @@ void LoadWorker::loadInParallel(std::vector<PendingLoad> &pending, const Library
             }
         }
     };
-    QThreadPool helpers;
-    const int helperCount = loadHelperCount(pending.size());
-    helpers.setMaxThreadCount(std::max(helperCount, 1));
-    for (int helper = 0; helper < helperCount; ++helper) {
-        helpers.start([&loadSlots] {
-            lowerLoaderThreadPriority();
-            loadSlots(false);
-        });
-    }
-    loadSlots(true);
-    helpers.waitForDone();
+    runWithHelpers(helperThreadCount(pending.size(), kEntriesPerHelper, kMostHelpers), loadSlots);
     const int count = stored.load();
     if (!m_interrupted.load()
         && static_cast<int>(static_cast<qint64>(count) * 100 / total) != shownPercent)
