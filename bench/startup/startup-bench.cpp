@@ -2,6 +2,12 @@
 // (a first start: settings, client id and the update UUID are made), once with an empty
 // library and once with a library of 200 documents. The program draws offscreen unless the
 // benchmark runs under a display.
+//
+// Beside them, Xournal++'s first window, as a person would first see it. Measured back to back
+// on four pinned cores of a machine loaded 9 to 12 by other builds, before and after the design
+// tokens became plain objects and the dialogs were made on first use: an empty library 324 to
+// 374 ms before, 234 to 265 ms after; 200 documents 337 to 357 ms before, 278 to 303 ms after;
+// Xournal++ 269 to 402 ms in the same runs.
 
 #include "benchsupport/library-files.h"
 #include "benchsupport/quick.h"
