@@ -51,7 +51,7 @@ ApplicationWindow {
 
     // The logout confirmation's entry point for the menus.
     function requestLogout() {
-        logoutConfirmation.open()
+        logoutConfirmation.dialog().open()
     }
 
     // Opens a document unless it cannot be shown: a load error is reported instead (a
@@ -62,15 +62,16 @@ ApplicationWindow {
             return
         if (document.loadError && document.loadErrorType !== DocumentIO.PotentiallyUnstable) {
             if (document.loadErrorType === DocumentIO.UnsupportedFormatVersion) {
-                unsupportedVersionDialog.open()
+                unsupportedVersionDialog.dialog().open()
             } else {
-                unableToViewDialog.description = document.loadErrorDescription
-                unableToViewDialog.open()
+                const unableToView = unableToViewDialog.dialog()
+                unableToView.description = document.loadErrorDescription
+                unableToView.open()
             }
             return
         }
         if (document.lockedByPassword) {
-            passwordDialog.ask(document, openOperation)
+            passwordDialog.dialog().ask(document, openOperation)
             return
         }
         openOperation(document)
@@ -162,7 +163,7 @@ ApplicationWindow {
         id: desktopMenuBar
         objectName: "menuBar"
         actions: actionManager
-        enabled: !recoverySettings.popupVisible
+        enabled: !(settingsDialog.item && settingsDialog.item.recoveryPopupVisible)
         userName: UserInfo.name
         userEmail: Authentication.loggedIn ? UserInfo.email : ""
     }
@@ -203,17 +204,21 @@ ApplicationWindow {
         onZoomOut: if (!viewing) mainWindow.gridZoomFactor -= 1
         onResetZoom: if (!viewing) mainWindow.gridZoomFactor = 1
         onImportFiles: {
-            importDialog.parentId = navigator.entryModel.currentDirectoryId
-            importDialog.open()
+            const importing = importDialog.dialog()
+            importing.parentId = navigator.entryModel.currentDirectoryId
+            importing.open()
         }
-        onExportFiles: exportDialog.openFor(actionSelection.ids)
-        onExportAsQzBundle: exportDialog.openFor(actionSelection.ids, PlatformHelpers.ExportQzBundle)
-        onShowAboutDialog: aboutDialog.open()
+        onExportFiles: exportDialog.dialog().openFor(actionSelection.ids)
+        onExportAsQzBundle: exportDialog.dialog().openFor(actionSelection.ids,
+                                                          PlatformHelpers.ExportQzBundle)
+        onShowAboutDialog: aboutDialog.dialog().open()
         onShowWhatsNew: whatsNewDialog.open()
         onShowAppStoresNudge: appStoresNudge.open()
         onCheckForUpdates: PlatformApp.checkForUpdate()
-        onCreateNotebook: namingDialog.ask(NamingDialog.Notebook, navigator.entryModel.currentDirectoryId)
-        onCreateFolder: namingDialog.ask(NamingDialog.Folder, navigator.entryModel.currentDirectoryId)
+        onCreateNotebook: namingDialog.dialog().ask(NamingDialog.Notebook,
+                                                    navigator.entryModel.currentDirectoryId)
+        onCreateFolder: namingDialog.dialog().ask(NamingDialog.Folder,
+                                                  navigator.entryModel.currentDirectoryId)
         onCopyEntries: navigator.selection.copy()
         onCutEntries: navigator.selection.cut()
         onPasteEntries: navigator.selection.paste()
@@ -229,7 +234,7 @@ ApplicationWindow {
         }
         onHideDocument: mainWindow.hideDocument()
         onShowLogoutConfirmation: mainWindow.requestLogout()
-        onShowSettings: settingsDialog.open()
+        onShowSettings: settingsDialog.dialog().open()
         onSelectEntries: ids => navigator.selection.replace(ids)
         onMoveToTrash: navigator.selection.trashSelected()
         onCloseMainWindow: mainWindow.close()
@@ -281,8 +286,8 @@ ApplicationWindow {
         // the keyboard when it shows, and typed keys become the page's text.
         onOpenDocument: (entry, page, textMode) => mainWindow.openEntry(entry, page)
         onOpenWindowRequested: entry => mainWindow.openDocumentInWindow(entry)
-        onExportRequested: ids => exportDialog.openFor(ids)
-        onSettingsHideRequested: settingsDialog.close()
+        onExportRequested: ids => exportDialog.dialog().openFor(ids)
+        onSettingsHideRequested: if (settingsDialog.item) settingsDialog.item.close()
         onDocumentHideRequested: mainWindow.hideDocument()
         onVisibleChanged: if (visible) appStoresNudge.showIfDue()
     }
@@ -347,8 +352,9 @@ ApplicationWindow {
                         const status = childView.sceneView.pageStatus
                         if (status !== Page.LoadError && status !== Page.VersionError)
                             return
-                        unableToViewDialog.description = childView.sceneView.pageStatusDetails
-                        unableToViewDialog.open()
+                        const unableToView = unableToViewDialog.dialog()
+                        unableToView.description = childView.sceneView.pageStatusDetails
+                        unableToView.open()
                         documentWindow.close()
                     }
                 }
@@ -360,140 +366,187 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    LazyDialog {
         id: unsupportedVersionDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            Dialog {
+                id: unsupportedVersionPopup
 
-        objectName: "unsupportedVersionDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Update software to view")
-        standardButtons: Dialog.Ok
-        Label {
-            text: qsTr("This document is not supported by your current software version.\nPlease check for updates")
-            wrapMode: Text.WordWrap
-            width: 420 * Values.scale * 2
+                objectName: "unsupportedVersionDialog"
+                anchors.centerIn: parent
+                modal: true
+                title: qsTr("Update software to view")
+                standardButtons: Dialog.Ok
+                Label {
+                    text: qsTr("This document is not supported by your current software version.\nPlease check for updates")
+                    wrapMode: Text.WordWrap
+                    width: 420 * Values.scale * 2
+                }
+            }
         }
     }
 
-    Dialog {
+    LazyDialog {
         id: unableToViewDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            Dialog {
+                id: unableToViewPopup
 
-        property string description
+                property string description
 
-        objectName: "unableToViewDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Unable to view")
-        standardButtons: Dialog.Ok
-        Label {
-            text: unableToViewDialog.description
-            wrapMode: Text.WordWrap
-            width: 420 * Values.scale * 2
+                objectName: "unableToViewDialog"
+                anchors.centerIn: parent
+                modal: true
+                title: qsTr("Unable to view")
+                standardButtons: Dialog.Ok
+                Label {
+                    text: unableToViewPopup.description
+                    wrapMode: Text.WordWrap
+                    width: 420 * Values.scale * 2
+                }
+            }
         }
     }
 
-    Dialog {
+    LazyDialog {
         id: passwordDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            Dialog {
+                id: passwordPopup
 
-        property var document: null
-        property var openOperation: null
+                property var document: null
+                property var openOperation: null
 
-        function ask(document, openOperation) {
-            passwordDialog.document = document
-            passwordDialog.openOperation = openOperation
-            passwordField.text = ""
-            open()
-            passwordField.forceActiveFocus()
-        }
+                function ask(document, openOperation) {
+                    passwordPopup.document = document
+                    passwordPopup.openOperation = openOperation
+                    passwordField.text = ""
+                    open()
+                    passwordField.forceActiveFocus()
+                }
 
-        objectName: "passwordDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Password")
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        Column {
-            spacing: Values.baseMargin
-            Label {
-                text: qsTr("This document is protected by a password.")
+                objectName: "passwordDialog"
+                anchors.centerIn: parent
+                modal: true
+                title: qsTr("Password")
+                standardButtons: Dialog.Ok | Dialog.Cancel
+                Column {
+                    spacing: Values.baseMargin
+                    Label {
+                        text: qsTr("This document is protected by a password.")
+                    }
+                    TextField {
+                        id: passwordField
+                        objectName: "passwordField"
+                        width: 420 * Values.scale * 2
+                        echoMode: TextInput.Password
+                        onAccepted: passwordPopup.accept()
+                    }
+                }
+                // Kept on the document for its exports later on.
+                onAccepted: {
+                    const document = passwordPopup.document
+                    const openOperation = passwordPopup.openOperation
+                    const password = passwordField.text
+                    passwordPopup.document = null
+                    passwordPopup.openOperation = null
+                    passwordField.text = ""
+                    if (!document || !openOperation)
+                        return
+                    LibraryModule.LibraryController.unlockWithPassword(document.id, password)
+                    openOperation(document)
+                }
+                onRejected: {
+                    passwordPopup.document = null
+                    passwordPopup.openOperation = null
+                    passwordField.text = ""
+                }
             }
-            TextField {
-                id: passwordField
-                objectName: "passwordField"
-                width: 420 * Values.scale * 2
-                echoMode: TextInput.Password
-                onAccepted: passwordDialog.accept()
-            }
-        }
-        // Kept on the document for its exports later on.
-        onAccepted: {
-            const document = passwordDialog.document
-            const openOperation = passwordDialog.openOperation
-            const password = passwordField.text
-            passwordDialog.document = null
-            passwordDialog.openOperation = null
-            passwordField.text = ""
-            if (!document || !openOperation)
-                return
-            LibraryModule.LibraryController.unlockWithPassword(document.id, password)
-            openOperation(document)
-        }
-        onRejected: {
-            passwordDialog.document = null
-            passwordDialog.openOperation = null
-            passwordField.text = ""
         }
     }
 
-    Dialog {
+    LazyDialog {
         id: settingsDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            Dialog {
+                id: settingsPopup
 
-        objectName: "settingsDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Settings")
-        standardButtons: Dialog.Close
-        Column {
-            spacing: Values.contentMargin
-            SyncSettings {
-                id: syncSettings
-                objectName: "syncSettings"
-                width: 640
-                checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
-            }
-            Rectangle {
-                width: 640
-                height: 1
-                color: "#d9d9d9"
-            }
-            RecoverySettings {
-                id: recoverySettings
-                width: 640
+                // The menus stay closed while the recovery's own popup is up.
+                readonly property bool recoveryPopupVisible: recoverySettings.popupVisible
+
+                objectName: "settingsDialog"
+                anchors.centerIn: parent
+                modal: true
+                title: qsTr("Settings")
+                standardButtons: Dialog.Close
+                Column {
+                    spacing: Values.contentMargin
+                    SyncSettings {
+                        id: syncSettings
+                        objectName: "syncSettings"
+                        width: 640
+                        checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
+                    }
+                    Rectangle {
+                        width: 640
+                        height: 1
+                        color: "#d9d9d9"
+                    }
+                    RecoverySettings {
+                        id: recoverySettings
+                        width: 640
+                    }
+                }
             }
         }
     }
 
-    ImportDialog {
+    LazyDialog {
         id: importDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            ImportDialog {}
+        }
     }
 
-    ExportDialog {
+    LazyDialog {
         id: exportDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            ExportDialog {}
+        }
     }
 
-    AboutDialog {
+    LazyDialog {
         id: aboutDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            AboutDialog {}
+        }
     }
 
-    NamingDialog {
+    LazyDialog {
         id: namingDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            NamingDialog {}
+        }
     }
 
     WhatsNewDialog {
         id: whatsNewDialog
     }
 
-    DowngradeDialog {
+    LazyDialog {
         id: downgradeDialog
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            DowngradeDialog {}
+        }
     }
 
     AppStoresNudge {
@@ -503,7 +556,7 @@ ApplicationWindow {
 
     Connections {
         target: LibraryModule.Library
-        function onDowngradeDetected() { downgradeDialog.open() }
+        function onDowngradeDetected() { downgradeDialog.dialog().open() }
     }
 
     Connections {
@@ -536,22 +589,29 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    LazyDialog {
         id: logoutConfirmation
+        host: mainWindow.contentItem
+        dialogComponent: Component {
+            Dialog {
+                id: logoutPopup
 
-        objectName: "logoutConfirmation"
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Log out")
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        Label {
-            text: qsTr("Logging out removes the library from this computer. Documents that are not synced are lost.")
-            wrapMode: Text.WordWrap
-            width: 420 * Values.scale * 2
-        }
-        onAccepted: {
-            downgradeDialog.close()
-            PlatformApp.logout()
+                objectName: "logoutConfirmation"
+                anchors.centerIn: parent
+                modal: true
+                title: qsTr("Log out")
+                standardButtons: Dialog.Ok | Dialog.Cancel
+                Label {
+                    text: qsTr("Logging out removes the library from this computer. Documents that are not synced are lost.")
+                    wrapMode: Text.WordWrap
+                    width: 420 * Values.scale * 2
+                }
+                onAccepted: {
+                    if (downgradeDialog.item)
+                        downgradeDialog.item.close()
+                    PlatformApp.logout()
+                }
+            }
         }
     }
 

@@ -26,12 +26,19 @@ def typo(size, weight="Font.Normal", line=1.5, spacing=0):
             "textCase": '"mixed"', "textDecoration": "false"}
 
 
+# Below each singleton's own properties the tree is JavaScript objects, not QtObjects: every
+# QtObject with properties of its own is a type that the engine builds when the singleton's
+# file loads (some 4,000 of them over the token files, which the first frame waited for),
+# while an object is only made when its property is read. A colour still follows
+# Settings.usingDebugColors: the whole property is evaluated again.
 def render(value, indent):
     pad = "    " * indent
     if isinstance(value, dict):
-        lines = ["QtObject {"]
-        for key, item in value.items():
-            lines.append(f"{pad}    readonly property var {key}: {render(item, indent + 1)}")
+        lines = ["{"]
+        items = list(value.items())
+        for number, (key, item) in enumerate(items):
+            comma = "," if number + 1 < len(items) else ""
+            lines.append(f"{pad}    {key}: {render(item, indent + 1)}{comma}")
         lines.append(f"{pad}}}")
         return "\n".join(lines)
     if isinstance(value, str) and value.startswith("#"):
@@ -42,7 +49,10 @@ def render(value, indent):
 def write(name, tree):
     body = []
     for key, value in tree.items():
-        body.append(f"    readonly property var {key}: {render(value, 1)}")
+        rendered = render(value, 1)
+        if isinstance(value, dict):
+            rendered = f"({rendered})"
+        body.append(f"    readonly property var {key}: {rendered}")
     with open(os.path.join(OUT, name + ".qml"), "w") as out:
         out.write(HEADER + "\n".join(body) + "\n}\n")
 

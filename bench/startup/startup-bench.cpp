@@ -2,22 +2,32 @@
 // (a first start: settings, client id and the update UUID are made), once with an empty
 // library and once with a library of 200 documents. The program draws offscreen unless the
 // benchmark runs under a display.
+//
+// Beside them, Xournal++'s first window, as a person would first see it. Measured back to back
+// on four pinned cores of a machine loaded 9 to 12 by other builds, before and after the design
+// tokens became plain objects and the dialogs were made on first use: an empty library 324 to
+// 374 ms before, 234 to 265 ms after; 200 documents 337 to 357 ms before, 278 to 303 ms after;
+// Xournal++ 269 to 402 ms in the same runs.
 
 #include "benchsupport/library-files.h"
 #include "benchsupport/quick.h"
 
+#include "first-window.h"
 #include "pdf-test-files.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -109,6 +119,68 @@ QRegularExpressionMatch waitForLine(QProcess &program, QStringList &seen,
     }
 }
 
+// The environment of a first start: a home folder of its own, holding the XDG folders.
+QProcessEnvironment firstStartEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *folder :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.path() + QLatin1Char('/') + QString::fromLatin1(folder);
+        QDir().mkpath(path);
+        environment.insert(QString::fromLatin1(folder), path);
+    }
+    QFile::setPermissions(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return environment;
+}
+
+// Xournal++'s first start, from exec to its first window mapped and drawn on a private X
+// server, each from a home of its own as the program's own starts: the mean in milliseconds
+// over the benchmark's number of starts, measured once for both benchmarks. 0 when it cannot
+// be measured (not installed: tools/bench installs it), which is said once and fails nothing.
+double peerFirstWindowMs(int starts)
+{
+    static const double measured = [starts] {
+        const QString peer = QStandardPaths::findExecutable(QStringLiteral("xournalpp"));
+        if (peer.isEmpty()) {
+            std::fprintf(stderr, "xournalpp is missing (tools/bench installs it): no peer\n");
+            return 0.0;
+        }
+        startupbench::FirstWindowWatch watch;
+        QString error;
+        if (!watch.start(error)) {
+            std::fprintf(stderr, "no peer: %s\n", qPrintable(error));
+            return 0.0;
+        }
+        double total = 0;
+        for (int i = 0; i < starts; ++i) {
+            QTemporaryDir home;
+            QProcessEnvironment environment = firstStartEnvironment(home);
+            environment.insert(QStringLiteral("DISPLAY"), watch.display());
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.setStandardOutputFile(QProcess::nullDevice());
+            program.setStandardErrorFile(QProcess::nullDevice());
+            QElapsedTimer timer;
+            timer.start();
+            program.start(peer, {});
+            const bool shown = watch.waitForDrawnWindow(std::chrono::seconds(60));
+            const qint64 elapsed = timer.nsecsElapsed();
+            program.terminate();
+            if (!program.waitForFinished(30000))
+                program.kill();
+            if (!shown) {
+                std::fprintf(stderr, "no peer: xournalpp showed no window\n");
+                return 0.0;
+            }
+            total += double(elapsed) / 1e6;
+        }
+        return total / starts;
+    }();
+    return measured;
+}
+
 void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
 {
     state.SetLabel(library ? "target: at most 400 ms" : "target: at most 300 ms");
@@ -118,17 +190,7 @@ void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        for (const char *folder :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home.path() + QLatin1Char('/') + QString::fromLatin1(folder);
-            QDir().mkpath(path);
-            environment.insert(QString::fromLatin1(folder), path);
-        }
-        QFile::setPermissions(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = firstStartEnvironment(home);
         if (library)
             library->copyTo(home.path() + QStringLiteral("/XDG_DATA_HOME/corvantine/desktop"));
         if (!environment.contains(QStringLiteral("DISPLAY")))
@@ -176,6 +238,8 @@ void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
         home.remove();
         state.ResumeTiming();
     }
+    if (const double peer = peerFirstWindowMs(int(state.max_iterations)); peer > 0)
+        state.counters["xournalpp_ms"] = benchmark::Counter(peer);
 }
 
 void BM_StartToFirstFrame(benchmark::State &state)

@@ -16,451 +16,451 @@ QtObject {
     readonly property var tooltipHeight: 116
     readonly property var tooltipWidth: 344
     readonly property var underlineSize: 1
-    readonly property var padding: QtObject {
-        readonly property var x2small: 2
-        readonly property var x3small: 2
-        readonly property var xsmall: 4
-        readonly property var small: 8
-        readonly property var small_alt: 12
-        readonly property var medium: 16
-        readonly property var large: 24
-        readonly property var xlarge: 32
-        readonly property var xlarge_alt: 32
-    }
-    readonly property var spacing: QtObject {
-        readonly property var none: 0
-        readonly property var x2small: 2
-        readonly property var x3small: 2
-        readonly property var xsmall: 4
-        readonly property var small: 8
-        readonly property var medium: 16
-        readonly property var large: 32
-        readonly property var xlarge: 64
-        readonly property var x2large: 128
-    }
-    readonly property var sizing: QtObject {
-        readonly property var xsmall: 8
-        readonly property var small: 16
-        readonly property var medium: 24
-        readonly property var large: 32
-        readonly property var xlarge: 40
-        readonly property var x2large: 48
-        readonly property var x3large: 64
-        readonly property var x4large: 80
-    }
-    readonly property var radius: QtObject {
-        readonly property var none: 0
-        readonly property var xsmall: 2
-        readonly property var small: 4
-        readonly property var medium: 8
-        readonly property var large: 16
-        readonly property var max: 79992
-    }
-    readonly property var borderWidth: QtObject {
-        readonly property var idle: 1
-        readonly property var thin: 1.5
-        readonly property var thick: 2
-    }
-    readonly property var margin: QtObject {
-        readonly property var portrait: QtObject {
-            readonly property var horizontal: QtObject {
-                readonly property var none: 0
-                readonly property var small: 16
-                readonly property var small_static: 16
-                readonly property var medium: 24
-                readonly property var medium_static: 24
-                readonly property var large: 40
-                readonly property var xlarge: 160
-                readonly property var x2large: 240
+    readonly property var padding: ({
+        x2small: 2,
+        x3small: 2,
+        xsmall: 4,
+        small: 8,
+        small_alt: 12,
+        medium: 16,
+        large: 24,
+        xlarge: 32,
+        xlarge_alt: 32
+    })
+    readonly property var spacing: ({
+        none: 0,
+        x2small: 2,
+        x3small: 2,
+        xsmall: 4,
+        small: 8,
+        medium: 16,
+        large: 32,
+        xlarge: 64,
+        x2large: 128
+    })
+    readonly property var sizing: ({
+        xsmall: 8,
+        small: 16,
+        medium: 24,
+        large: 32,
+        xlarge: 40,
+        x2large: 48,
+        x3large: 64,
+        x4large: 80
+    })
+    readonly property var radius: ({
+        none: 0,
+        xsmall: 2,
+        small: 4,
+        medium: 8,
+        large: 16,
+        max: 79992
+    })
+    readonly property var borderWidth: ({
+        idle: 1,
+        thin: 1.5,
+        thick: 2
+    })
+    readonly property var margin: ({
+        portrait: {
+            horizontal: {
+                none: 0,
+                small: 16,
+                small_static: 16,
+                medium: 24,
+                medium_static: 24,
+                large: 40,
+                xlarge: 160,
+                x2large: 240
+            },
+            vertical: {
+                none: 0,
+                small: 16,
+                small_static: 16,
+                medium: 24,
+                medium_static: 24,
+                large: 40,
+                xlarge: 80,
+                x2large: 160
             }
-            readonly property var vertical: QtObject {
-                readonly property var none: 0
-                readonly property var small: 16
-                readonly property var small_static: 16
-                readonly property var medium: 24
-                readonly property var medium_static: 24
-                readonly property var large: 40
-                readonly property var xlarge: 80
-                readonly property var x2large: 160
-            }
-        }
-        readonly property var landscape: QtObject {
-            readonly property var horizontal: QtObject {
-                readonly property var none: 0
-                readonly property var small: 24
-                readonly property var small_static: 24
-                readonly property var medium: 32
-                readonly property var medium_static: 32
-                readonly property var large: 40
-                readonly property var xlarge: 80
-                readonly property var x2large: 160
-            }
-            readonly property var vertical: QtObject {
-                readonly property var none: 0
-                readonly property var small: 16
-                readonly property var small_static: 16
-                readonly property var medium: 24
-                readonly property var medium_static: 24
-                readonly property var large: 32
-                readonly property var xlarge: 64
-                readonly property var x2large: 120
-            }
-        }
-    }
-    readonly property var focus: QtObject {
-        readonly property var inFocus: Settings.usingDebugColors ? Settings.convertColor("#1142D4") : "#1142D4"
-        readonly property var inFocus_inv: Settings.usingDebugColors ? Settings.convertColor("#1142D4") : "#1142D4"
-        readonly property var offset: QtObject {
-            readonly property var small: 0
-            readonly property var medium: 4
-        }
-    }
-    readonly property var longpress: QtObject {
-        readonly property var offset: QtObject {
-            readonly property var small: -2
-        }
-    }
-    readonly property var lineHeight: QtObject {
-        readonly property var label: QtObject {
-            readonly property var small: 1.63
-            readonly property var medium: 1.4
-            readonly property var large: 1.47
-        }
-    }
-    readonly property var divider: QtObject {
-        readonly property var color: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc"
-        readonly property var style: "solid"
-        readonly property var width: 1
-    }
-    readonly property var divider_inverted: QtObject {
-        readonly property var color: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e"
-        readonly property var style: "solid"
-        readonly property var width: 1
-    }
-    readonly property var optionalBorder: QtObject {
-        readonly property var color: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc"
-        readonly property var style: "solid"
-        readonly property var width: 1
-    }
-    readonly property var optionalBorder_inverted: QtObject {
-        readonly property var color: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e"
-        readonly property var style: "solid"
-        readonly property var width: 1
-    }
-    readonly property var idle: QtObject {
-        readonly property var bg: QtObject {
-            readonly property var primary: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var secondary: Settings.usingDebugColors ? Settings.convertColor("#ede8de") : "#ede8de"
-            readonly property var tertiary: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc"
-            readonly property var overlay: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var primary_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826"
-            readonly property var secondary_inv: Settings.usingDebugColors ? Settings.convertColor("#423c38") : "#423c38"
-            readonly property var tertiary_inv: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e"
-            readonly property var overlay_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826"
-        }
-        readonly property var border: QtObject {
-            readonly property var primary: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc"
-            readonly property var secondary: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890"
-            readonly property var primary_inv: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e"
-            readonly property var secondary_inv: Settings.usingDebugColors ? Settings.convertColor("#8a7f78") : "#8a7f78"
-        }
-        readonly property var text: QtObject {
-            readonly property var primary: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var secondary: Settings.usingDebugColors ? Settings.convertColor("#584f4b") : "#584f4b"
-            readonly property var primary_inv: Settings.usingDebugColors ? Settings.convertColor("#fcfbf8") : "#fcfbf8"
-            readonly property var secondary_inv: Settings.usingDebugColors ? Settings.convertColor("#e0dacc") : "#e0dacc"
-        }
-    }
-    readonly property var interaction: QtObject {
-        readonly property var bg: QtObject {
-            readonly property var idle: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var hover: Settings.usingDebugColors ? Settings.convertColor("#e7e1d5") : "#e7e1d5"
-            readonly property var active: Settings.usingDebugColors ? Settings.convertColor("#d9d2c4") : "#d9d2c4"
-            readonly property var selected: Settings.usingDebugColors ? Settings.convertColor("#e0dacc") : "#e0dacc"
-            readonly property var selected_alt: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc"
-            readonly property var disabled: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var idle_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826"
-            readonly property var hover_inv: Settings.usingDebugColors ? Settings.convertColor("#4d4542") : "#4d4542"
-            readonly property var active_inv: Settings.usingDebugColors ? Settings.convertColor("#635954") : "#635954"
-            readonly property var selected_inv: Settings.usingDebugColors ? Settings.convertColor("#584f4b") : "#584f4b"
-            readonly property var disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826"
-        }
-        readonly property var border: QtObject {
-            readonly property var idle: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var hover: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var active: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var selected: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var selected_alt: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var disabled: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890"
-            readonly property var idle_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var hover_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var active_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var selected_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-        }
-        readonly property var icon: QtObject {
-            readonly property var idle: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var hover: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var active: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var selected: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var selected_alt: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var disabled: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890"
-            readonly property var idle_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var hover_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var active_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var selected_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-        }
-        readonly property var text: QtObject {
-            readonly property var idle: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var hover: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var active: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var selected: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var selected_alt: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c"
-            readonly property var disabled: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890"
-            readonly property var idle_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var hover_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var active_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var selected_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-            readonly property var disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
-        }
-    }
-    readonly property var body: QtObject {
-        readonly property var sm: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 14
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var md: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 16
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var md_strong: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 16
-            readonly property var fontWeight: Font.Bold
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var lg: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 24
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var sm_hidden: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 24
-            readonly property var fontWeight: Font.Bold
-            readonly property var letterSpacing: 2
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-    }
-    readonly property var caption: QtObject {
-        readonly property var md: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 12
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-    }
-    readonly property var label: QtObject {
-        readonly property var sm_subtle: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 12
-            readonly property var fontWeight: Font.Medium
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.63
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var sm_strong: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 12
-            readonly property var fontWeight: Font.Bold
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.63
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var md: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 14
-            readonly property var fontWeight: Font.Medium
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.4
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var lg_subtle: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 16
-            readonly property var fontWeight: Font.Medium
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var lg_strong: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 16
-            readonly property var fontWeight: Font.Bold
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var xl_strong: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 24
-            readonly property var fontWeight: Font.Bold
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-    }
-    readonly property var list: QtObject {
-        readonly property var md: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 16
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var lg: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 24
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var lg_compact: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 24
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-    }
-    readonly property var title: QtObject {
-        readonly property var md: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 20
-            readonly property var fontWeight: Font.Bold
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var md_alt: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 24
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.5
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var lg: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 28
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.25
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var xl: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 36
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.25
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-        readonly property var x2l: QtObject {
-            readonly property var fontFamily: "Corvantine Sans"
-            readonly property var fontSize: 48
-            readonly property var fontWeight: Font.Normal
-            readonly property var letterSpacing: 0
-            readonly property var lineHeight: 1.1
-            readonly property var paragraphSpacing: 0
-            readonly property var textCase: "mixed"
-            readonly property var textDecoration: false
-        }
-    }
-    readonly property var variable: QtObject {
-        readonly property var tokens: "client"
-        readonly property var isPaper: false
-        readonly property var iconSize: 24
-        readonly property var x2small: 2
-        readonly property var controlsHeight: QtObject {
-            readonly property var xsmall: 36
-            readonly property var small: 48
-            readonly property var medium: 56
-            readonly property var large: 72
-        }
-        readonly property var platform: QtObject {
-            readonly property var padding: QtObject {
-                readonly property var small: 8
-                readonly property var medium: 16
-                readonly property var large: 24
-            }
-            readonly property var spacing: QtObject {
-                readonly property var small: 8
-                readonly property var medium: 16
-                readonly property var large: 32
+        },
+        landscape: {
+            horizontal: {
+                none: 0,
+                small: 24,
+                small_static: 24,
+                medium: 32,
+                medium_static: 32,
+                large: 40,
+                xlarge: 80,
+                x2large: 160
+            },
+            vertical: {
+                none: 0,
+                small: 16,
+                small_static: 16,
+                medium: 24,
+                medium_static: 24,
+                large: 32,
+                xlarge: 64,
+                x2large: 120
             }
         }
-        readonly property var actionBar: QtObject {
-            readonly property var horizontalPadding: 16
-            readonly property var verticalPadding: 8
+    })
+    readonly property var focus: ({
+        inFocus: Settings.usingDebugColors ? Settings.convertColor("#1142D4") : "#1142D4",
+        inFocus_inv: Settings.usingDebugColors ? Settings.convertColor("#1142D4") : "#1142D4",
+        offset: {
+            small: 0,
+            medium: 4
         }
-    }
+    })
+    readonly property var longpress: ({
+        offset: {
+            small: -2
+        }
+    })
+    readonly property var lineHeight: ({
+        label: {
+            small: 1.63,
+            medium: 1.4,
+            large: 1.47
+        }
+    })
+    readonly property var divider: ({
+        color: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc",
+        style: "solid",
+        width: 1
+    })
+    readonly property var divider_inverted: ({
+        color: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e",
+        style: "solid",
+        width: 1
+    })
+    readonly property var optionalBorder: ({
+        color: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc",
+        style: "solid",
+        width: 1
+    })
+    readonly property var optionalBorder_inverted: ({
+        color: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e",
+        style: "solid",
+        width: 1
+    })
+    readonly property var idle: ({
+        bg: {
+            primary: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            secondary: Settings.usingDebugColors ? Settings.convertColor("#ede8de") : "#ede8de",
+            tertiary: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc",
+            overlay: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            primary_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826",
+            secondary_inv: Settings.usingDebugColors ? Settings.convertColor("#423c38") : "#423c38",
+            tertiary_inv: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e",
+            overlay_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826"
+        },
+        border: {
+            primary: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc",
+            secondary: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890",
+            primary_inv: Settings.usingDebugColors ? Settings.convertColor("#6e635e") : "#6e635e",
+            secondary_inv: Settings.usingDebugColors ? Settings.convertColor("#8a7f78") : "#8a7f78"
+        },
+        text: {
+            primary: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            secondary: Settings.usingDebugColors ? Settings.convertColor("#584f4b") : "#584f4b",
+            primary_inv: Settings.usingDebugColors ? Settings.convertColor("#fcfbf8") : "#fcfbf8",
+            secondary_inv: Settings.usingDebugColors ? Settings.convertColor("#e0dacc") : "#e0dacc"
+        }
+    })
+    readonly property var interaction: ({
+        bg: {
+            idle: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            hover: Settings.usingDebugColors ? Settings.convertColor("#e7e1d5") : "#e7e1d5",
+            active: Settings.usingDebugColors ? Settings.convertColor("#d9d2c4") : "#d9d2c4",
+            selected: Settings.usingDebugColors ? Settings.convertColor("#e0dacc") : "#e0dacc",
+            selected_alt: Settings.usingDebugColors ? Settings.convertColor("#d2cabc") : "#d2cabc",
+            disabled: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            idle_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826",
+            hover_inv: Settings.usingDebugColors ? Settings.convertColor("#4d4542") : "#4d4542",
+            active_inv: Settings.usingDebugColors ? Settings.convertColor("#635954") : "#635954",
+            selected_inv: Settings.usingDebugColors ? Settings.convertColor("#584f4b") : "#584f4b",
+            disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#2c2826") : "#2c2826"
+        },
+        border: {
+            idle: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            hover: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            active: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            selected: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            selected_alt: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            disabled: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890",
+            idle_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            hover_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            active_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            selected_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
+        },
+        icon: {
+            idle: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            hover: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            active: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            selected: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            selected_alt: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            disabled: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890",
+            idle_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            hover_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            active_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            selected_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
+        },
+        text: {
+            idle: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            hover: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            active: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            selected: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            selected_alt: Settings.usingDebugColors ? Settings.convertColor("#211e1c") : "#211e1c",
+            disabled: Settings.usingDebugColors ? Settings.convertColor("#a39890") : "#a39890",
+            idle_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            hover_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            active_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            selected_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1",
+            disabled_inv: Settings.usingDebugColors ? Settings.convertColor("#f9f6f1") : "#f9f6f1"
+        }
+    })
+    readonly property var body: ({
+        sm: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 14,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        md: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 16,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        md_strong: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 16,
+            fontWeight: Font.Bold,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        lg: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 24,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        sm_hidden: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 24,
+            fontWeight: Font.Bold,
+            letterSpacing: 2,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        }
+    })
+    readonly property var caption: ({
+        md: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 12,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        }
+    })
+    readonly property var label: ({
+        sm_subtle: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 12,
+            fontWeight: Font.Medium,
+            letterSpacing: 0,
+            lineHeight: 1.63,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        sm_strong: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 12,
+            fontWeight: Font.Bold,
+            letterSpacing: 0,
+            lineHeight: 1.63,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        md: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 14,
+            fontWeight: Font.Medium,
+            letterSpacing: 0,
+            lineHeight: 1.4,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        lg_subtle: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 16,
+            fontWeight: Font.Medium,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        lg_strong: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 16,
+            fontWeight: Font.Bold,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        xl_strong: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 24,
+            fontWeight: Font.Bold,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        }
+    })
+    readonly property var list: ({
+        md: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 16,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        lg: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 24,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        lg_compact: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 24,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        }
+    })
+    readonly property var title: ({
+        md: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 20,
+            fontWeight: Font.Bold,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        md_alt: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 24,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.5,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        lg: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 28,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.25,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        xl: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 36,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.25,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        },
+        x2l: {
+            fontFamily: "Corvantine Sans",
+            fontSize: 48,
+            fontWeight: Font.Normal,
+            letterSpacing: 0,
+            lineHeight: 1.1,
+            paragraphSpacing: 0,
+            textCase: "mixed",
+            textDecoration: false
+        }
+    })
+    readonly property var variable: ({
+        tokens: "client",
+        isPaper: false,
+        iconSize: 24,
+        x2small: 2,
+        controlsHeight: {
+            xsmall: 36,
+            small: 48,
+            medium: 56,
+            large: 72
+        },
+        platform: {
+            padding: {
+                small: 8,
+                medium: 16,
+                large: 24
+            },
+            spacing: {
+                small: 8,
+                medium: 16,
+                large: 32
+            }
+        },
+        actionBar: {
+            horizontalPadding: 16,
+            verticalPadding: 8
+        }
+    })
 }
