@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -20,10 +21,12 @@ namespace scene::renderer {
 
 namespace {
 
-// What every job of one update shares; it lives in updateTileSet, which outlasts them all.
+// What every job of one update shares; it lives in paintMissingCells, which outlasts them all.
 struct TileUpdateState
 {
     TileSet::Tiles results;
+    // Tiles painted only as far as the view shows them.
+    TileSet::Tiles partial;
     QMutex resultsMutex;
     QImage background;
 };
@@ -51,21 +54,38 @@ struct TileJob
     const Renderer::IConfigurator *configurator = nullptr;
     TileUpdateState *state = nullptr;
     bool overlapsText = false;
+    // The pixels of the tile to paint: all of them, or the part a view shows.
+    QRect painted;
 
     void run() const
     {
+        const bool whole = painted == QRect(QPoint(0, 0), tileSize);
+        QImage part;
+        if (!whole) {
+            // Beyond the part the tile stays blank. The part is a target of its own whose
+            // top-left is a pixel of the tile, painted as a tile of that origin would be:
+            // pixels do not depend on where a target begins.
+            tile->image.fill(Qt::white);
+            QImage &image = tile->image;
+            part = QImage(image.bits() + painted.y() * image.bytesPerLine()
+                              + painted.x() * image.depth() / 8,
+                          painted.width(), painted.height(), image.bytesPerLine(), image.format());
+        }
         SceneRenderContext context;
-        context.targetImage = &tile->image;
-        context.targetRect = QRect(QPoint(0, 0), tileSize);
-        context.setTransform(pixelAlignedTransform(origin, scaleTransform.m11()));
+        context.targetImage = whole ? &tile->image : &part;
+        context.targetRect = QRect(QPoint(0, 0), painted.size());
+        const QTransform aligned = pixelAlignedTransform(origin, scaleTransform.m11());
+        context.setTransform(QTransform(aligned.m11(), 0, 0, aligned.m22(),
+                                        aligned.dx() - painted.x(), aligned.dy() - painted.y()));
         context.fillColor = Qt::white;
         context.drawRootText = overlapsText;
         const QImage &background = state->background;
         if (!background.isNull()) {
-            // The tile's slice of the whole grid's background, sharing its pixels.
-            const uchar *start = background.constScanLine((row - row0) * tileSize.height())
-                + (col - col0) * tileSize.width() * background.depth() / 8;
-            context.setBaseImage(QImage(start, tileSize.width(), tileSize.height(),
+            // The part's slice of the whole grid's background, sharing its pixels.
+            const uchar *start
+                = background.constScanLine((row - row0) * tileSize.height() + painted.y())
+                + ((col - col0) * tileSize.width() + painted.x()) * background.depth() / 8;
+            context.setBaseImage(QImage(start, painted.width(), painted.height(),
                                         background.bytesPerLine(), background.format()));
         }
         if (configurator != nullptr)
@@ -73,10 +93,35 @@ struct TileJob
         scene->render(context);
         if (!context.isInterrupted()) {
             const QMutexLocker locker(&state->resultsMutex);
-            state->results.push_back(tile);
+            (whole ? state->results : state->partial).push_back(tile);
         }
     }
 };
+
+// The text cells on this thread, the others taken in turn by this thread, once its own are
+// done, and by pool threads: no more threads than the pool may run at once, this one
+// included, so that none of them waits for a core while the update waits for its last tile,
+// as it did with a pool task per tile and this thread taking one of them as well.
+void runTileJobs(const std::vector<TileJob> &callingThreadJobs,
+                 const std::vector<TileJob> &sharedJobs)
+{
+    std::atomic<std::size_t> next {0};
+    auto takeJobs = [&] {
+        for (std::size_t i = next++; i < sharedJobs.size(); i = next++)
+            sharedJobs[i].run();
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const auto helpers = static_cast<std::size_t>(std::max(1, pool->maxThreadCount()) - 1);
+    std::vector<QFuture<void>> started;
+    for (std::size_t i = 0; i < std::min(helpers, sharedJobs.size()); ++i)
+        started.push_back(QtConcurrent::run(pool, takeJobs));
+    for (const TileJob &job : callingThreadJobs)
+        job.run();
+    takeJobs();
+    // A helper the pool has not started yet runs here and finds nothing left to take.
+    for (QFuture<void> &future : started)
+        future.waitForFinished();
+}
 
 bool hasRootTextToPaint(const Scene &scene)
 {
@@ -98,14 +143,27 @@ QImage renderForeignBackground(const Scene &scene, ForeignLayerRenderRequest req
 
 void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *configurator)
 {
+    (void)paintMissingCells(viewport, configurator, margins, false);
+}
+
+TileSet::Tiles Renderer::updateViewTiles(const Viewport &viewport,
+                                         const IConfigurator *configurator)
+{
+    return paintMissingCells(viewport, configurator, RenderMargins(), true);
+}
+
+TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
+                                           const IConfigurator *configurator,
+                                           const RenderMargins &cellMargins, bool viewOnly)
+{
     const double scale = viewport.scale();
     if (!(scale > 0) || viewport.size().width() <= 0 || viewport.size().height() <= 0) {
         LOG_WARNING(lcRenderer, "Renderer::render: invalid viewport");
-        return;
+        return {};
     }
     if (m_tileSize.width() < 1 || m_tileSize.height() < 1) {
         LOG_WARNING(lcRenderer, "Renderer::render: ivalid tile size {}", debugPrinted(m_tileSize));
-        return;
+        return {};
     }
 
     const QRectF sceneRect = viewport.sceneRect();
@@ -117,7 +175,7 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
               m_tileSize.width(), m_tileSize.height(), viewport.focalPoint().x(),
               viewport.focalPoint().y(), scale);
 
-    const TileGrid grid = computeTileGrid(viewport, m_tileSize, margins);
+    const TileGrid grid = computeTileGrid(viewport, m_tileSize, cellMargins);
     const QRectF &inScene = grid.tilesInScene;
     LOG_DEBUG(lcRenderer, " - tilesInScene=[{:.1f}, {:.1f} {:.1f} x {:.1f}]", inScene.x(),
               inScene.y(), inScene.width(), inScene.height());
@@ -154,14 +212,22 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
         textArea = viewport.mapRectToView(m_scene->rootText()->paintedRect()).toAlignedRect();
 
     std::vector<TileJob> callingThreadJobs;
-    std::vector<QFuture<void>> poolJobs;
+    std::vector<TileJob> sharedJobs;
     for (int col = grid.col0; col <= grid.col1; ++col) {
         for (int row = grid.row0; row <= grid.row1; ++row) {
             const QRectF cell = grid.cellRect(col, row);
-            {
-                const QMutexLocker locker(&state.resultsMutex);
-                if (std::any_of(state.results.begin(), state.results.end(),
-                                [&](const TilePtr &tile) { return tile->rect == cell; }))
+            if (std::any_of(state.results.begin(), state.results.end(),
+                            [&](const TilePtr &tile) { return tile->rect == cell; }))
+                continue;
+            QRect painted(QPoint(0, 0), m_tileSize);
+            if (viewOnly) {
+                // A pixel to spare on each side: the view may place the tile a fraction of a
+                // pixel off its own grid.
+                painted &= pixelAlignedTransform(cell.topLeft(), scale)
+                               .mapRect(sceneRect)
+                               .toAlignedRect()
+                               .adjusted(-1, -1, 1, 1);
+                if (painted.isEmpty())
                     continue;
             }
             const bool overlapsText
@@ -177,23 +243,20 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
                          scaleTransform,
                          configurator,
                          &state,
-                         overlapsText};
+                         overlapsText,
+                         painted};
             if (parallel && !overlapsText)
-                poolJobs.push_back(
-                    QtConcurrent::run(QThreadPool::globalInstance(), [job] { job.run(); }));
+                sharedJobs.push_back(std::move(job));
             else
                 callingThreadJobs.push_back(std::move(job));
         }
     }
-    // Queued before: the pool paints while this thread does the text cells.
-    for (const TileJob &job : callingThreadJobs)
-        job.run();
-    for (QFuture<void> &future : poolJobs)
-        future.waitForFinished();
+    runTileJobs(callingThreadJobs, sharedJobs);
 
     TileSet result(std::move(state.results));
     result.sortByPosition();
     m_tiles = std::move(result);
+    return std::move(state.partial);
 }
 
 TilePtr Renderer::renderSegment(Scene *scene, const Viewport &viewport, QSize tileSize,

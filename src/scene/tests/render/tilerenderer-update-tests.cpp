@@ -349,6 +349,31 @@ TEST_F(TileUpdateTest, ForeignBackgroundIsRenderedOnceForTheGridAndSlicedPerTile
     EXPECT_EQ(QColor(renderer->tiles().at(3)->image.pixel(5, 5)), QColor(Qt::white));
 }
 
+// A view's first tiles painted as far as the view shows them take the same slices of the
+// background as whole tiles, and are blank beyond the view.
+TEST_F(TileUpdateTest, ViewTilesTakeTheirPartOfTheBackgroundSlice)
+{
+    std::vector<scene::ForeignLayerRenderRequest> requests;
+    scene->setForeignLayer(std::make_unique<PatternLayer>(&requests));
+    RecordingConfigurator config;
+    const TileSet::Tiles partial
+        = renderer->updateViewTiles(Viewport(QSize(1000, 800), {0, 0}, 1), &config);
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].origin, QPointF(-1024, -1024));
+    // The view (-500 .. 500, -400 .. 400) shows a corner of each of the four tiles.
+    ASSERT_EQ(partial.size(), 4u);
+    EXPECT_TRUE(renderer->tiles().isEmpty());
+    const auto tile = std::find_if(partial.begin(), partial.end(),
+                                   [](const TilePtr &t) { return t->rect == tileCell(0, -1024); });
+    ASSERT_NE(tile, partial.end());
+    // Its pixel (32, 1000) is the background's (1056, 1000); (32, 48) lies above the view.
+    EXPECT_EQ((*tile)->image.pixel(32, 1000), qRgb(1056 / 16 % 256, 1000 / 16, 7));
+    EXPECT_EQ((*tile)->image.pixel(499, 625), qRgb(1523 / 16 % 256, 625 / 16, 7));
+    EXPECT_EQ(QColor((*tile)->image.pixel(32, 48)), QColor(Qt::white));
+    EXPECT_EQ(QColor((*tile)->image.pixel(900, 1000)), QColor(Qt::white));
+}
+
 // The tiles view the background in place: one smaller than the grid would be read past its
 // end, so it is not used.
 TEST_F(TileUpdateTest, BackgroundSmallerThanTheGridIsNotUsed)

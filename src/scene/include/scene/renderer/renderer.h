@@ -61,6 +61,11 @@ public:
     // cell out, for the next update to paint. An invalid viewport or tile size changes
     // nothing. The configurator may be null.
     void updateTileSet(const Viewport &viewport, const IConfigurator *configurator);
+    // For a view that waits for its missing cells: paints those of the view alone, without
+    // the margins, each only as far as the view shows it. The cells the view shows whole
+    // join the tiles as updateTileSet adds them; the others are returned, blank beyond the
+    // view, and stay missing, for the next update to paint whole.
+    TileSet::Tiles updateViewTiles(const Viewport &viewport, const IConfigurator *configurator);
 
     // One tile of tileSize whose top-left part shows the union of the dirty rectangles, for
     // a small change; null when that area is larger than a tile. The configurator may be
@@ -74,6 +79,9 @@ public:
     RenderMargins margins;
 
 private:
+    TileSet::Tiles paintMissingCells(const Viewport &viewport, const IConfigurator *configurator,
+                                     const RenderMargins &cellMargins, bool viewOnly);
+
     TileSet m_tiles;
     Scene *m_scene;
     QSize m_tileSize;
