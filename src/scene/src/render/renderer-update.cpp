@@ -26,7 +26,7 @@ struct TileUpdateState
 {
     TileSet::Tiles results;
     // Tiles painted only as far as the view shows them.
-    TileSet::Tiles partial;
+    std::vector<PartialTile> partial;
     QMutex resultsMutex;
     QImage background;
 };
@@ -54,47 +54,70 @@ struct TileJob
     const Renderer::IConfigurator *configurator = nullptr;
     TileUpdateState *state = nullptr;
     bool overlapsText = false;
-    // The pixels of the tile to paint: all of them, or the part a view shows.
-    QRect painted;
+    // The pixels of the tile to paint: all of them, or the part a view shows, or what a tile
+    // painted that far still lacks.
+    QRegion painted;
+    // That tile, whose pixels this one begins with; or null.
+    TilePtr completes;
 
     void run() const
     {
-        const bool whole = painted == QRect(QPoint(0, 0), tileSize);
-        QImage part;
-        if (!whole) {
-            // Beyond the part the tile stays blank. The part is a target of its own whose
-            // top-left is a pixel of the tile, painted as a tile of that origin would be:
-            // pixels do not depend on where a target begins.
+        const QRect all(QPoint(0, 0), tileSize);
+        if (completes) {
+            tile->image = completes->image.copy();
+        } else if (painted != QRegion(all)) {
+            // Beyond the part the tile stays blank.
             tile->image.fill(Qt::white);
-            QImage &image = tile->image;
-            part = QImage(image.bits() + painted.y() * image.bytesPerLine()
-                              + painted.x() * image.depth() / 8,
-                          painted.width(), painted.height(), image.bytesPerLine(), image.format());
         }
+        bool interrupted = false;
+        for (const QRect &part : painted) {
+            interrupted = !paint(part);
+            if (interrupted)
+                break;
+        }
+        if (!interrupted) {
+            const QMutexLocker locker(&state->resultsMutex);
+            if (completes || painted == QRegion(all))
+                state->results.push_back(tile);
+            else
+                state->partial.push_back({tile, painted});
+        }
+    }
+
+private:
+    // A part other than the whole tile is a target of its own whose top-left is a pixel of
+    // the tile, painted as a tile of that origin would be: pixels do not depend on where a
+    // target begins. False when the render was interrupted.
+    bool paint(const QRect &part) const
+    {
+        QImage &image = tile->image;
+        const bool whole = part == QRect(QPoint(0, 0), tileSize);
+        QImage partImage;
+        if (!whole)
+            partImage = QImage(image.bits() + part.y() * image.bytesPerLine()
+                                   + part.x() * image.depth() / 8,
+                               part.width(), part.height(), image.bytesPerLine(), image.format());
         SceneRenderContext context;
-        context.targetImage = whole ? &tile->image : &part;
-        context.targetRect = QRect(QPoint(0, 0), painted.size());
+        context.targetImage = whole ? &image : &partImage;
+        context.targetRect = QRect(QPoint(0, 0), part.size());
         const QTransform aligned = pixelAlignedTransform(origin, scaleTransform.m11());
-        context.setTransform(QTransform(aligned.m11(), 0, 0, aligned.m22(),
-                                        aligned.dx() - painted.x(), aligned.dy() - painted.y()));
+        context.setTransform(QTransform(aligned.m11(), 0, 0, aligned.m22(), aligned.dx() - part.x(),
+                                        aligned.dy() - part.y()));
         context.fillColor = Qt::white;
         context.drawRootText = overlapsText;
         const QImage &background = state->background;
         if (!background.isNull()) {
             // The part's slice of the whole grid's background, sharing its pixels.
             const uchar *start
-                = background.constScanLine((row - row0) * tileSize.height() + painted.y())
-                + ((col - col0) * tileSize.width() + painted.x()) * background.depth() / 8;
-            context.setBaseImage(QImage(start, painted.width(), painted.height(),
+                = background.constScanLine((row - row0) * tileSize.height() + part.y())
+                + ((col - col0) * tileSize.width() + part.x()) * background.depth() / 8;
+            context.setBaseImage(QImage(start, part.width(), part.height(),
                                         background.bytesPerLine(), background.format()));
         }
         if (configurator != nullptr)
             configurator->configureContext(context);
         scene->render(context);
-        if (!context.isInterrupted()) {
-            const QMutexLocker locker(&state->resultsMutex);
-            (whole ? state->results : state->partial).push_back(tile);
-        }
+        return !context.isInterrupted();
     }
 };
 
@@ -219,7 +242,9 @@ TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
             if (std::any_of(state.results.begin(), state.results.end(),
                             [&](const TilePtr &tile) { return tile->rect == cell; }))
                 continue;
-            QRect painted(QPoint(0, 0), m_tileSize);
+            const QRect all(QPoint(0, 0), m_tileSize);
+            QRegion painted(all);
+            TilePtr completes;
             if (viewOnly) {
                 // A pixel to spare on each side: the view may place the tile a fraction of a
                 // pixel off its own grid.
@@ -229,6 +254,12 @@ TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
                                .adjusted(-1, -1, 1, 1);
                 if (painted.isEmpty())
                     continue;
+            } else if (const auto partial
+                       = std::find_if(m_partialTiles.begin(), m_partialTiles.end(),
+                                      [&](const PartialTile &p) { return p.tile->rect == cell; });
+                       partial != m_partialTiles.end()) {
+                completes = partial->tile;
+                painted -= partial->painted;
             }
             const bool overlapsText
                 = textArea && textArea->intersects(viewport.mapRectToView(cell).toAlignedRect());
@@ -244,7 +275,8 @@ TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
                          configurator,
                          &state,
                          overlapsText,
-                         painted};
+                         painted,
+                         completes};
             if (parallel && !overlapsText)
                 sharedJobs.push_back(std::move(job));
             else
@@ -256,7 +288,13 @@ TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
     TileSet result(std::move(state.results));
     result.sortByPosition();
     m_tiles = std::move(result);
-    return std::move(state.partial);
+    // What a view's update left painted in part is kept for the next update to complete;
+    // any other update completes them or drops them with the cells they lie in.
+    m_partialTiles = std::move(state.partial);
+    TileSet::Tiles partial;
+    for (const PartialTile &p : m_partialTiles)
+        partial.push_back(p.tile);
+    return partial;
 }
 
 TilePtr Renderer::renderSegment(Scene *scene, const Viewport &viewport, QSize tileSize,

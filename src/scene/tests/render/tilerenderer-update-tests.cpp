@@ -374,6 +374,26 @@ TEST_F(TileUpdateTest, ViewTilesTakeTheirPartOfTheBackgroundSlice)
     EXPECT_EQ(QColor((*tile)->image.pixel(900, 1000)), QColor(Qt::white));
 }
 
+// The next update completes what a view's update painted in part, unless the scene changed
+// under it: a stale part would keep showing the page as it was.
+TEST_F(TileUpdateTest, ViewTilesAreCompletedUnlessInvalidated)
+{
+    const Viewport view(QSize(1000, 800), {0, 0}, 1);
+    const TileSet::Tiles partial = renderer->updateViewTiles(view, nullptr);
+    ASSERT_EQ(partial.size(), 4u);
+
+    const auto item = scenetest::label("mark", QRectF(10, 50, 40, 10));
+    item->colour = Qt::blue;
+    layer(0).appendItem(item);
+    renderer->invalidate(item->boundingRect());
+    renderer->updateTileSet(view, nullptr);
+
+    ASSERT_EQ(renderer->tiles().size(), 4);
+    const TilePtr changed = renderer->tiles().at(3);
+    ASSERT_EQ(changed->rect, tileCell(0, 0));
+    EXPECT_EQ(QColor(changed->image.pixel(20, 55)), QColor(Qt::blue));
+}
+
 // The tiles view the background in place: one smaller than the grid would be read past its
 // end, so it is not used.
 TEST_F(TileUpdateTest, BackgroundSmallerThanTheGridIsNotUsed)
