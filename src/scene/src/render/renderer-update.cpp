@@ -121,10 +121,10 @@ private:
     }
 };
 
-// The text cells on this thread, the others taken in turn by this thread, once its own are
-// done, and by pool threads: no more threads than the pool may run at once, this one
-// included, so that none of them waits for a core while the update waits for its last tile,
-// as it did with a pool task per tile and this thread taking one of them as well.
+// The text cells on this thread; the others taken in turn from one queue by as many pool
+// threads as the pool may run and by this thread once its own are done, since it would only
+// wait. One thread more than cores measured a little faster than one per core: while the
+// view draws its frame on one of them, the tiles still have all the others.
 void runTileJobs(const std::vector<TileJob> &callingThreadJobs,
                  const std::vector<TileJob> &sharedJobs)
 {
@@ -134,7 +134,7 @@ void runTileJobs(const std::vector<TileJob> &callingThreadJobs,
             sharedJobs[i].run();
     };
     QThreadPool *pool = QThreadPool::globalInstance();
-    const auto helpers = static_cast<std::size_t>(std::max(1, pool->maxThreadCount()) - 1);
+    const auto helpers = static_cast<std::size_t>(std::max(1, pool->maxThreadCount()));
     std::vector<QFuture<void>> started;
     for (std::size_t i = 0; i < std::min(helpers, sharedJobs.size()); ++i)
         started.push_back(QtConcurrent::run(pool, takeJobs));
