@@ -4,6 +4,8 @@
 // Four distinct pages repeat through the notebook; every page is exported in full. Besides
 // pages per second each reports the bytes written per page, since a smaller file of the same
 // page is better. Every benchmark checks once that each page reached its file.
+// Beside them, the PDF export of 10 pages of their own strokes (1 in a quick run) and
+// Xournal++'s command-line PDF export of the same strokes, each with one width.
 
 #include "pdfexporter/pdfexporter.h"
 #include "pngexporter/pngexporter.h"
@@ -23,16 +25,24 @@
 #include "scene/scenerendercontext.h"
 #include "scene/scenetree.h"
 #include "scene/scenetreenode.h"
+#include "scene/strokecolor.h"
 
 #include "filesystem/file-system.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -42,17 +52,19 @@ namespace {
 const int kPages = benchsupport::sized(100, 3);
 const int kStrokes = benchsupport::sized(2000, 100);
 constexpr int kDistinctPages = 4;
+const int kPeerPages = benchsupport::sized(10, 1);
 constexpr int kStrokePoints = 40;
 const QRect kPageRect(-702, 0, 1404, 1872);
 
 struct Notebook
 {
-    Notebook() : files(dir.path() + QLatin1Char('/'), entry::Id(QUuid::createUuid()))
+    explicit Notebook(int distinctPages)
+        : files(dir.path() + QLatin1Char('/'), entry::Id(QUuid::createUuid()))
     {
         std::mt19937 rng(20261217);
         std::uniform_real_distribution<float> x(-650, 650);
         std::uniform_real_distribution<float> y(60, 1800);
-        for (int p = 0; p < kDistinctPages; ++p) {
+        for (int p = 0; p < distinctPages; ++p) {
             auto page = std::make_unique<Page>();
             page->lock();
             page->ensureScene(files, QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -76,7 +88,7 @@ struct Notebook
             page->unlock();
     }
 
-    void prepare(DocumentExporter &exporter, const QString &out)
+    void prepare(DocumentExporter &exporter, const QString &out, int pageCount = kPages)
     {
         exporter.files = files;
         exporter.documentName = QStringLiteral("Notebook");
@@ -84,11 +96,11 @@ struct Notebook
         exporter.fileType = QStringLiteral("notebook");
         exporter.settings.path = out;
         exporter.pages.clear();
-        for (int i = 0; i < kPages; ++i)
+        for (int i = 0; i < pageCount; ++i)
             exporter.pages.append(i);
     }
 
-    Page &pageAt(int position) { return *pages.at(std::size_t(position % kDistinctPages)); }
+    Page &pageAt(int position) { return *pages.at(std::size_t(position) % pages.size()); }
 
     QImage render(int position)
     {
@@ -110,7 +122,7 @@ struct Notebook
 
 Notebook &notebook()
 {
-    static Notebook made;
+    static Notebook made(kDistinctPages);
     return made;
 }
 
@@ -143,6 +155,22 @@ void report(benchmark::State &state, qint64 bytesPerExport)
     state.counters["bytes/page"] = double(bytesPerExport) / kPages;
 }
 
+// The first pages of the book as one PDF; what went wrong, or nullptr. Its page count is
+// checked when check is set.
+const char *exportPdf(Notebook &book, const QString &out, int pageCount, bool check)
+{
+    PdfExporter exporter(false, {QStringLiteral("pdf"), QStringLiteral("epub")});
+    book.prepare(exporter, out, pageCount);
+    if (!exporter.beginExport())
+        return "the PDF export did not begin";
+    for (int i = 0; i < pageCount; ++i)
+        exporter.exportPage(&book.pageAt(i), i);
+    exporter.endExport();
+    if (check && (exporter.exportedPaths.size() != 1 || pdfPageCount(out) != pageCount))
+        return "the PDF does not hold every page";
+    return nullptr;
+}
+
 void BM_ExportPdf(benchmark::State &state)
 {
     Notebook &book = notebook();
@@ -150,23 +178,12 @@ void BM_ExportPdf(benchmark::State &state)
     qint64 bytes = 0;
     bool checked = false;
     for (auto _ : state) {
-        PdfExporter exporter(false, {QStringLiteral("pdf"), QStringLiteral("epub")});
-        book.prepare(exporter, out);
-        if (!exporter.beginExport()) {
-            state.SkipWithError("the PDF export did not begin");
+        if (const char *error = exportPdf(book, out, kPages, !checked)) {
+            state.SkipWithError(error);
             return;
         }
-        for (int i = 0; i < kPages; ++i)
-            exporter.exportPage(&book.pageAt(i), i);
-        exporter.endExport();
+        checked = true;
         bytes = QFileInfo(out).size();
-        if (!checked) {
-            checked = true;
-            if (exporter.exportedPaths.size() != 1 || pdfPageCount(out) != kPages) {
-                state.SkipWithError("the PDF does not hold every page");
-                return;
-            }
-        }
     }
     report(state, bytes);
 }
@@ -217,7 +234,126 @@ void BM_ExportPng(benchmark::State &state)
     exportFolder<PngExporter>(state, "png", true);
 }
 
+// The peer's document: one page of the same size per page, in points as the PDF has them,
+// each stroke with the colour ours draws and one width, its widest; without strokes when
+// only the peer's start is timed.
+bool writeXopp(Notebook &book, int pageCount, bool strokes, const QString &path)
+{
+    gzFile out = gzopen(QFile::encodeName(path).constData(), "wb6");
+    if (out == nullptr)
+        return false;
+    constexpr double kPoints = 72.0 / 227.0;
+    QByteArray xml = "<?xml version=\"1.0\" standalone=\"no\"?>\n"
+                     "<xournal creator=\"bench\" fileversion=\"4\">\n";
+    bool ok = true;
+    auto flush = [&] {
+        ok = ok && gzwrite(out, xml.constData(), unsigned(xml.size())) == int(xml.size());
+        xml.clear();
+    };
+    for (int p = 0; p < pageCount; ++p) {
+        xml += "<page width=\"" + QByteArray::number(kPageRect.width() * kPoints, 'f', 2)
+            + "\" height=\"" + QByteArray::number(kPageRect.height() * kPoints, 'f', 2)
+            + "\">\n<background type=\"solid\" color=\"#ffffffff\" style=\"plain\"/>\n<layer>\n";
+        const Scene &scene = book.pageAt(p).scene();
+        const QList<SceneItemPtr> none;
+        const QList<SceneItemPtr> &items
+            = strokes ? scene.tree().findNode(scene.layerIdAt(0))->items() : none;
+        for (const SceneItemPtr &item : items) {
+            const Line &line = static_cast<const SceneLineItem &>(*item).line;
+            const std::uint32_t argb = lineColorArgb(SceneRenderContext::defaultPalette, line);
+            char color[16];
+            std::snprintf(color, sizeof color, "#%06x%02x", argb & 0xffffffu, argb >> 24);
+            xml += "<stroke tool=\"pen\" color=\"" + QByteArray(color) + "\" width=\""
+                + QByteArray::number(line.maxStrokeWidth(1) * kPoints, 'f', 2) + "\">";
+            for (const LinePoint &point : line.points) {
+                xml += QByteArray::number((point.x - kPageRect.x()) * kPoints, 'f', 2) + ' '
+                    + QByteArray::number((point.y - kPageRect.y()) * kPoints, 'f', 2) + ' ';
+            }
+            xml += "</stroke>\n";
+        }
+        xml += "</layer>\n</page>\n";
+        flush();
+    }
+    xml += "</xournal>\n";
+    flush();
+    return gzclose(out) == Z_OK && ok;
+}
+
+// Runs the peer's export of in to out; its wall-clock time in seconds, or a negative value.
+double runPeer(const QString &peer, const QString &in, const QString &out)
+{
+    // It is a GTK program: Qt's platform choice means nothing to it, and --create-pdf needs
+    // no display.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QFile::remove(out);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(peer, {QStringLiteral("--create-pdf=") + out, in});
+    const bool done = process.waitForFinished(600000);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+        || QFileInfo(out).size() == 0)
+        return -1;
+    return seconds;
+}
+
+// Our PDF export of kPeerPages pages of their own strokes, and Xournal++'s of the same strokes
+// in the same run: its time per page (its process start included, and the start alone, an
+// export of one empty page) and its bytes per page as counters beside ours. Without the
+// peer the label says so and only ours is measured.
+void BM_ExportPdfBesidePeer(benchmark::State &state)
+{
+    static Notebook book(kPeerPages);
+    const QString out = book.dir.filePath(QStringLiteral("peer-ours.pdf"));
+    qint64 bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const char *error = exportPdf(book, out, kPeerPages, false);
+        seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        if (error == nullptr && pdfPageCount(out) != kPeerPages)
+            error = "the PDF does not hold every page";
+        if (error != nullptr) {
+            state.SkipWithError(error);
+            return;
+        }
+        bytes = QFileInfo(out).size();
+    }
+    state.counters["ms/page"] = seconds * 1000 / kPeerPages;
+    state.counters["bytes/page"] = double(bytes) / kPeerPages;
+
+    const QString peer = QStandardPaths::findExecutable(QStringLiteral("xournalpp"));
+    if (peer.isEmpty()) {
+        state.SetLabel("xournalpp missing (tools/bench installs it): peer not measured");
+        return;
+    }
+    const QString in = book.dir.filePath(QStringLiteral("peer.xopp"));
+    const QString empty = book.dir.filePath(QStringLiteral("peer-empty.xopp"));
+    const QString peerOut = book.dir.filePath(QStringLiteral("peer.pdf"));
+    if (!writeXopp(book, kPeerPages, true, in) || !writeXopp(book, 1, false, empty)) {
+        state.SetLabel("the peer's document could not be written: peer not measured");
+        return;
+    }
+    const double start = runPeer(peer, empty, peerOut);
+    const double peerSeconds = runPeer(peer, in, peerOut);
+    if (start < 0 || peerSeconds < 0 || pdfPageCount(peerOut) != kPeerPages) {
+        state.SetLabel("xournalpp's export failed: peer not measured");
+        return;
+    }
+    state.counters["peer ms/page"] = peerSeconds * 1000 / kPeerPages;
+    state.counters["peer start ms"] = start * 1000;
+    state.counters["peer bytes/page"] = double(QFileInfo(peerOut).size()) / kPeerPages;
+    state.SetLabel("beside xournalpp --create-pdf, constant widths");
+}
+
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ExportPdfBesidePeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ExportSvg)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -68,8 +68,17 @@ TEST_F(DocumentWindow, TypedKeysBecomePageTextThatUndoTakesBack)
     x.pressKey(XK_Left);
     x.pressKey(XK_Left);
     x.pressKey(XK_BackSpace);
-    const QImage typed = waitForChange(window, blank, 0.0005);
-    ASSERT_FALSE(typed.isNull()) << "nothing typed showed\n" << program->output().toStdString();
+    // On a loaded machine the keys can reach the program further apart than two pictures a
+    // moment apart, so a window that stopped changing may hold half the typing: it has all
+    // shown once the window is its reference but for a caret (a slip left unmended differs in
+    // 0.06 % of the window).
+    const QImage typed
+        = windowtest::waitForLook(window,
+                                  QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/typed-text.png"))
+                                      .convertToFormat(QImage::Format_RGB32),
+                                  20000, 0.0002);
+    ASSERT_GT(windowtest::differingShare(typed, blank), 0.0005) << "nothing typed showed\n"
+                                                                << program->output().toStdString();
     const auto shown = windowtest::compareWithReference(typed, QStringLiteral("typed-text.png"));
     EXPECT_LT(shown.share, 0.005) << shown.describe();
 

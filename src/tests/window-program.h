@@ -226,7 +226,8 @@ struct ReferenceComparison
 
 // The window once it looks like the picture (within 1% of its pixels); the last look after
 // the given time otherwise.
-inline QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs)
+inline QImage waitForLook(const ShownWindow &window, const QImage &look, int timeoutMs,
+                          double within = 0.01)
 {
     QImage shown;
     QElapsedTimer elapsed;
@@ -234,7 +235,7 @@ inline QImage waitForLook(const ShownWindow &window, const QImage &look, int tim
     do {
         QTest::qWait(250);
         shown = grabWindow(window);
-    } while (differingShare(shown, look) >= 0.01 && elapsed.elapsed() < timeoutMs);
+    } while (differingShare(shown, look) >= within && elapsed.elapsed() < timeoutMs);
     return shown;
 }
 

@@ -308,7 +308,9 @@ void Entry::setExportingActive()
 
 void Entry::setExportingInactive()
 {
+    m_endingExport = true;
     setExporting(false);
+    m_endingExport = false;
 }
 
 void Entry::setDownloading(bool downloading)

@@ -120,7 +120,7 @@ void ExportTask::execute()
         return;
     if (!initWorker())
         return;
-    // Marked on the worker's thread as it sends the end, ahead of every queued delivery.
+    // Marked on the worker's thread as it sends the end, ahead of this task's own deliveries.
     m_workerEndedConnection = connect(worker().get(), &IDocumentWorker::exportFinished,
                                       [ended = m_workerEnded] { ended->store(true); });
     connect(m_document.object().get(), &Entry::exportCanceled, this, &ExportTask::onExportCanceled);
@@ -162,7 +162,9 @@ void ExportTask::onExportCompleted(quint64 jobId, entry::Id id, QStringList path
 
 void ExportTask::onExportCanceled()
 {
-    if (!m_workerEnded->load())
+    // The document hears of the worker's end through a connection made before this task's
+    // mark, and may clear its flag before the worker's thread gets to set the mark.
+    if (!m_workerEnded->load() && !m_document->isEndingExport())
         m_cancelledByUser = true;
 }
 

@@ -162,13 +162,20 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
         QString message;
         bool ready;
         bool folderStays;
+        // The document hears of the worker's end before the worker's thread has marked it
+        // for the task: the order a loaded machine can give the two.
+        bool documentHearsFirst = false;
     };
     for (const Row &row : {
              Row {"cancelled by the user", Type::Svg, Outcome::Cancelled, QString(), false, false},
              Row {"nothing written", Type::Svg, Outcome::Failed, "Unable to export My.Notes as SVG",
                   true, false},
+             Row {"nothing written, heard first by the document", Type::Svg, Outcome::Failed,
+                  "Unable to export My.Notes as SVG", true, false, true},
              Row {"no text", Type::Html, Outcome::NothingToExport,
                   "'My.Notes' has no text to export as HTML", true, false},
+             Row {"no text, heard first by the document", Type::Html, Outcome::NothingToExport,
+                  "'My.Notes' has no text to export as HTML", true, false, true},
              Row {"written", Type::Svg, Outcome::Written, "Finished exporting 'My.Notes' to '%1'",
                   true, true},
          }) {
@@ -193,6 +200,8 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
             paths = {task->settings.path + QStringLiteral("/0.svg")};
             touch(paths.first());
         }
+        if (row.documentHearsFirst)
+            document->setExportingInactive();
         endOnWorkerThread(*worker, task->jobId(), paths, row.outcome == Outcome::NothingToExport);
 
         EXPECT_EQ(aborted.count(), row.outcome == Outcome::Cancelled ? 1 : 0);

@@ -92,6 +92,9 @@ public:
     bool isDownloading() const { return m_downloading; }
     bool isUploading() const { return m_uploading; }
     bool isExporting() const { return m_exporting; }
+    // True while the worker's own end of an export clears the exporting flag: the
+    // exportCanceled sent then is the end's echo, not a person's cancel.
+    bool isEndingExport() const { return m_endingExport; }
     bool hasDocumentError() const { return m_documentError; }
     bool hasSyncError() const { return m_syncError; }
     QString createdText() const;
@@ -287,6 +290,7 @@ private:
     bool m_downloading = false;
     bool m_uploading = false;
     bool m_exporting = false;
+    bool m_endingExport = false;
     bool m_documentError = false;
     bool m_syncError = false;
     std::unique_ptr<Timer> m_uploadTimer;

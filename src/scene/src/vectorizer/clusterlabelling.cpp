@@ -143,10 +143,37 @@ std::int64_t colorDistance(const Components &p, const Components &q)
         + std::llabs(p.b - q.b);
 }
 
+namespace {
+
+// The trial average and its distance from c for a candidate cluster. A transparent pixel is
+// close only to a trial average of zeros, and all it needs of the average is whether it is
+// one: every sum below the count, which spares the divisions.
+struct Trial
+{
+    Components average;
+    std::int64_t distance = kFarApart;
+};
+
+Trial trialOf(const Cluster &cluster, const Components &c, bool transparent)
+{
+    if (!transparent) {
+        const Components average = trialAverage(cluster, c);
+        return {average, exactOrSum(c, average)};
+    }
+    const std::int64_t n = cluster.paintedCount + 1;
+    const bool zero = !cluster.hasColor()
+        || (cluster.sumAlpha < n && cluster.sumRed < n && cluster.sumGreen < n
+            && cluster.sumBlue < n);
+    return {{}, zero ? 0 : kFarApart};
+}
+
+} // namespace
+
 std::uint32_t labelPixel(ClusterTracer &tracer, std::uint64_t column, std::uint64_t row,
                          std::uint32_t color, std::uint8_t blend)
 {
     const Components c = Components::of(color);
+    const bool transparent = color == 0;
     const std::uint32_t left = tracer.rootOf(tracer.leftLabels[row]);
     const std::uint32_t up = tracer.rootOf(tracer.aboveLabels[column]);
 
@@ -154,10 +181,13 @@ std::uint32_t labelPixel(ClusterTracer &tracer, std::uint64_t column, std::uint6
     const Cluster &upCluster = tracer.clusters[up];
     const bool leftCandidate = leftCluster.blend == blend;
     const bool upCandidate = upCluster.blend == blend;
-    const Components leftTrial = leftCandidate ? trialAverage(leftCluster, c) : Components {};
-    const Components upTrial = upCandidate ? trialAverage(upCluster, c) : Components {};
-    const std::int64_t leftDistance = leftCandidate ? exactOrSum(c, leftTrial) : kFarApart;
-    const std::int64_t upDistance = upCandidate ? exactOrSum(c, upTrial) : kFarApart;
+    // Mostly both neighbours are one cluster: its trial serves for both.
+    const Trial leftTrial = leftCandidate ? trialOf(leftCluster, c, transparent) : Trial {};
+    const Trial upTrial = up == left ? leftTrial
+        : upCandidate                ? trialOf(upCluster, c, transparent)
+                                     : Trial {};
+    const std::int64_t leftDistance = leftTrial.distance;
+    const std::int64_t upDistance = upTrial.distance;
 
     const bool leftOk = leftCandidate && leftDistance < tracer.mergeThreshold;
     const bool upOk = left == up ? leftOk : upCandidate && upDistance < tracer.mergeThreshold;
@@ -170,7 +200,7 @@ std::uint32_t labelPixel(ClusterTracer &tracer, std::uint64_t column, std::uint6
     } else if (leftOk && upOk) {
         if (left == up) {
             label = left;
-        } else if (colorDistance(leftTrial, upTrial) < tracer.mergeThreshold) {
+        } else if (colorDistance(leftTrial.average, upTrial.average) < tracer.mergeThreshold) {
             const std::uint32_t lower = std::min(left, up);
             mergeClusters(tracer, lower, std::max(left, up));
             label = lower;

@@ -194,10 +194,21 @@ void traceBlock(ClusterTracer &tracer, const std::uint32_t *labels, std::int64_t
     for (std::uint64_t i = region.sourceY; i < region.sourceY + region.height; ++i) {
         const std::uint32_t *rowLabels = labels + (region.y + (i - region.sourceY)) * stride;
         for (std::uint64_t j = region.sourceX; j < region.sourceX + region.width; ++j) {
+            const std::uint32_t label = rowLabels[region.x + (j - region.sourceX)];
+            // Most cells lie inside one cluster: one lookup, and no border to trace.
+            if (label == tracer.cornerLabels[i] && label == tracer.aboveLabels[j]
+                && label == tracer.leftLabels[i]) {
+                const std::uint32_t r = tracer.rootOf(label);
+                countTracedCell(tracer, r);
+                tracer.cornerLabels[i] = r;
+                tracer.leftLabels[i] = r;
+                tracer.aboveLabels[j] = r;
+                continue;
+            }
             const std::uint32_t tl = tracer.rootOf(tracer.cornerLabels[i]);
             const std::uint32_t tr = tracer.rootOf(tracer.aboveLabels[j]);
             const std::uint32_t bl = tracer.rootOf(tracer.leftLabels[i]);
-            const std::uint32_t br = tracer.rootOf(rowLabels[region.x + (j - region.sourceX)]);
+            const std::uint32_t br = tracer.rootOf(label);
             countTracedCell(tracer, tl);
             traceCell(tracer, static_cast<std::int64_t>(j) + columnOffset - tracer.originX,
                       static_cast<std::int64_t>(i) + rowOffset - tracer.originY, tl, tr, bl, br);

@@ -62,51 +62,65 @@ void joinPieces(std::vector<OutlinePiece> &pieces)
     }
 }
 
-std::uint32_t traceClusterOutline(std::vector<OutlinePiece> &pieces,
-                                  std::vector<OutlinePiece> &scratch,
-                                  std::vector<Polygon> &polygons, std::uint32_t label,
-                                  Cluster &cluster, const OutlineOptions &options)
+void retireCluster(std::uint32_t label, Cluster &cluster, RetiredClusters &retired)
 {
-    for (const BoundaryPtr &boundary : cluster.boundaries) {
-        if (boundary->isLive() && !boundary->pending.empty())
-            resolvePendingSaddles(*boundary);
+    retired.clusters.push_back({averageColor(cluster), cluster.blend, retired.boundaries.size(),
+                                cluster.boundaries.size()});
+    for (BoundaryPtr &boundary : cluster.boundaries) {
+        const bool convert = boundary->isLive();
+        // The cluster on each chain's right.
+        const bool reverse = convert && label == boundary->first;
+        if (convert) {
+            boundary->first = kConvertedLabel;
+            boundary->second = kConvertedLabel;
+        }
+        retired.boundaries.push_back({std::move(boundary), convert, reverse});
     }
+    // Its neighbours hold the converted boundaries from here on.
+    cluster.boundaries.clear();
     cluster.root = 0;
+}
+
+std::uint32_t traceRetiredOutline(std::vector<OutlinePiece> &pieces,
+                                  std::vector<OutlinePiece> &scratch,
+                                  std::vector<Polygon> &polygons,
+                                  std::span<RetiredBoundary> boundaries, std::uint32_t color,
+                                  const OutlineOptions &options)
+{
+    for (const RetiredBoundary &retired : boundaries) {
+        if (retired.convert && !retired.boundary->pending.empty())
+            resolvePendingSaddles(*retired.boundary);
+    }
 
     const float factor = 1.0f / static_cast<float>(options.scale * 8);
     pieces.clear();
-    for (const BoundaryPtr &boundary : cluster.boundaries) {
-        if (!boundary->isLive()) {
-            pieces.insert(pieces.end(), boundary->pieces.begin(), boundary->pieces.end());
-            continue;
+    for (RetiredBoundary &retired : boundaries) {
+        Boundary &boundary = *retired.boundary;
+        if (!retired.convert) {
+            pieces.insert(pieces.end(), boundary.pieces.begin(), boundary.pieces.end());
+        } else {
+            scratch.clear();
+            for (Chain &chain : boundary.chains) {
+                if (retired.reverse)
+                    chain.reverse();
+                if (options.smoothing)
+                    smoothChain(chain, options.directionTolerance);
+                scratch.push_back(convertChain(chain, factor));
+            }
+            joinPieces(scratch);
+            pieces.insert(pieces.end(), scratch.begin(), scratch.end());
+            for (OutlinePiece &piece : scratch)
+                piece.reverse();
+            boundary.pieces = std::move(scratch);
+            scratch.clear();
+            // Only the pieces are read from here on.
+            boundary.chains.clear();
+            boundary.chains.shrink_to_fit();
+            boundary.pending.clear();
         }
-        scratch.clear();
-        for (Chain &chain : boundary->chains) {
-            // The cluster on the chain's right.
-            if (label == boundary->first)
-                chain.reverse();
-            if (options.smoothing)
-                smoothChain(chain, options.directionTolerance);
-            scratch.push_back(convertChain(chain, factor));
-        }
-        joinPieces(scratch);
-        pieces.insert(pieces.end(), scratch.begin(), scratch.end());
-        for (OutlinePiece &piece : scratch)
-            piece.reverse();
-        boundary->pieces = std::move(scratch);
-        scratch.clear();
-        // Only the pieces are read from here on.
-        boundary->chains.clear();
-        boundary->chains.shrink_to_fit();
-        boundary->pending.clear();
-        boundary->first = kConvertedLabel;
-        boundary->second = kConvertedLabel;
+        retired.boundary.reset();
     }
 
-    // Its neighbours hold the converted boundaries from here on.
-    cluster.boundaries.clear();
-
-    const std::uint32_t color = averageColor(cluster);
     if (color == 0)
         return 0;
     joinPieces(pieces);

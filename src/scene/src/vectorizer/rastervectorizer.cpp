@@ -2,6 +2,7 @@
 
 #include "vectorizer/colors.h"
 #include "vectorizer/contouremission.h"
+#include "vectorizer/outlinequeue.h"
 #include "vectorizer/rasterwalks.h"
 #include "vectorizer/vectorizer-log.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -33,6 +35,11 @@ namespace {
 
 constexpr std::uint64_t kWindowSize = 1024;
 constexpr int kWindowSide = int(kWindowSize);
+constexpr std::size_t kWindowsAhead = 4;
+// A window is rendered in bands of rows on threads of the pool, so that the first window,
+// which the labelling waits for, is drawn by several threads.
+constexpr int kBands = 4;
+constexpr int kBandRows = kWindowSide / kBands;
 constexpr std::int64_t kRasterMargin = 64;
 // One entry more than a window and its two margins: cornerLabels, leftLabels, aboveLabels.
 constexpr std::size_t kCornerEntries = 1153;
@@ -164,6 +171,17 @@ struct WindowPictures
     std::uint64_t renderTime = 0;
 };
 
+// A window's rendering: its pictures and the bands of rows that draw them at once.
+struct WindowRender
+{
+    WindowPictures pictures;
+    // Each band's rendering time.
+    std::vector<QFuture<std::uint64_t>> bands;
+};
+
+// The first pixel of each pass's image, or nullptr for a pass that takes another's.
+using BandTargets = std::array<uchar *, 4>;
+
 class PageRaster
 {
 public:
@@ -213,41 +231,51 @@ public:
 
     void run()
     {
-        // Each window is rendered on a thread of the pool while the one before it is
-        // labelled and traced here: the renderings only read the scene.
+        // The windows are rendered on threads of the pool, several at once, while the ones
+        // before them are labelled and traced here: the renderings only read the scene. At
+        // most kWindowsAhead wait, each holding up to four window images.
         std::vector<std::pair<std::uint64_t, std::uint64_t>> windows;
         for (std::uint64_t r = 0; r < m_tilesDown; ++r) {
             for (std::uint64_t c = 0; c < m_tilesAcross; ++c)
                 windows.emplace_back(c, r);
         }
-        auto renderAhead = [this](std::pair<std::uint64_t, std::uint64_t> window) {
-            return QtConcurrent::run(QThreadPool::globalInstance(), [this, window] {
-                return renderWindow(window.first, window.second);
-            });
-        };
-        QFuture<WindowPictures> ahead;
-        if (!windows.empty())
-            ahead = renderAhead(windows.front());
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const std::size_t ahead
+            = static_cast<std::size_t>(std::clamp(pool->maxThreadCount(), 1, int(kWindowsAhead)));
+        std::deque<WindowRender> rendering;
+        // The outlines of the clusters each window completes are made while the next ones
+        // are labelled and traced; the sink gets their paths here, in the same order.
+        OutlineQueue outlines(m_tracer.options);
+        std::size_t next = 0;
         for (std::size_t i = 0; i < windows.size(); ++i) {
-            WindowPictures pictures = ahead.result();
-            if (i + 1 < windows.size())
-                ahead = renderAhead(windows[i + 1]);
-            windowStep(windows[i].first, windows[i].second, pictures);
+            while (next < windows.size() && next < i + ahead) {
+                const auto window = windows[next++];
+                rendering.push_back(startWindow(window.first, window.second, pool));
+            }
+            WindowRender &render = rendering.front();
+            for (QFuture<std::uint64_t> &band : render.bands)
+                render.pictures.renderTime += band.result();
+            windowStep(windows[i].first, windows[i].second, render.pictures, outlines);
+            rendering.pop_front();
         }
-        emitCompleteClusters(m_tracer.clusters, m_tracer.options, pathCallback());
+        outlines.push(retireCompleteClusters(m_tracer.clusters));
+        sendPaths(outlines.take(true));
     }
 
 private:
-    PathCallback pathCallback()
+    struct WindowArea
     {
-        return [this](const std::vector<Polygon> &polygons, std::uint32_t color, Blend blend) {
-            ++m_statistics.pathCount;
-            for (const Polygon &polygon : polygons) {
-                ++m_statistics.contourCount;
-                m_statistics.contourPointCount += static_cast<std::int32_t>(polygon.size());
-            }
-            sendTracedPath(m_vectorizer, polygons, color, blend);
-        };
+        std::uint64_t x, y, w, h;
+    };
+
+    void sendPaths(const std::vector<TracedPaths> &batches)
+    {
+        for (const TracedPaths &paths : batches) {
+            m_statistics.pathCount += static_cast<std::int32_t>(paths.paths.size());
+            m_statistics.contourCount += static_cast<std::int32_t>(paths.contourEnds.size());
+            m_statistics.contourPointCount += static_cast<std::int32_t>(paths.points.size());
+            sendTracedPaths(m_vectorizer, paths);
+        }
     }
 
     std::uint64_t now() const { return static_cast<std::uint64_t>(m_clock.nsecsElapsed()); }
@@ -282,20 +310,46 @@ private:
         return {copyX, copyY, copyEndX - copyX, copyEndY - copyY, copyX - x, copyY - y};
     }
 
-    // On a thread of the pool: the scene is only read, into images of the window's own.
-    WindowPictures renderWindow(std::uint64_t c, std::uint64_t r) const
+    // The window's images, one per distinct pass, and its bands started on the pool.
+    WindowRender startWindow(std::uint64_t c, std::uint64_t r, QThreadPool *pool) const
     {
-        WindowPictures pictures;
+        WindowRender render;
+        WindowPictures &pictures = render.pictures;
         const WindowArea area = windowArea(c, r);
         if (!windowMayHaveStrokes(area.x, area.y))
-            return pictures;
+            return render;
         pictures.copy = copyRegion(area.x, area.y, area.w, area.h);
         if (pictures.copy.width == 0)
-            return pictures;
+            return render;
         pictures.drawn = true;
+        // The bands write into the images through these, each into rows of its own: an
+        // image's own accessors would detach it, which is no thing to do from several
+        // threads.
+        BandTargets targets {};
+        for (const std::size_t pass : m_passOrder) {
+            const std::size_t same = m_sameItemsAs[pass];
+            if (same != pass) {
+                pictures.images[pass] = pictures.images[same];
+                continue;
+            }
+            pictures.images[pass]
+                = QImage(kWindowSide, kWindowSide, QImage::Format_ARGB32_Premultiplied);
+            targets[pass] = pictures.images[pass].bits();
+        }
+        for (int band = 0; band < kBands; ++band) {
+            render.bands.push_back(QtConcurrent::run(
+                pool, [this, area, targets, band] { return renderBand(area, targets, band); }));
+        }
+        return render;
+    }
 
+    // On a thread of the pool: the scene is only read, into the band's rows of the window's
+    // images. The stroke renderer clips to the band, drawing there what it draws for the
+    // whole window.
+    std::uint64_t renderBand(const WindowArea &area, const BandTargets &targets, int band) const
+    {
         SceneRenderContext context;
-        context.targetRect = QRect(0, 0, int(kWindowSize), int(kWindowSize));
+        context.targetRect = QRect(0, band * kBandRows, kWindowSide, kBandRows);
         context.fillColor = Qt::transparent;
         context.palette = SceneRenderContext::defaultPalette;
         context.antialiasing = false;
@@ -311,19 +365,15 @@ private:
 
         const std::uint64_t t0 = now();
         for (const std::size_t pass : m_passOrder) {
-            const std::size_t same = m_sameItemsAs[pass];
-            if (same != pass) {
-                pictures.images[pass] = pictures.images[same];
+            if (targets[pass] == nullptr)
                 continue;
-            }
-            QImage image(kWindowSide, kWindowSide, QImage::Format_ARGB32_Premultiplied);
+            QImage image(targets[pass], kWindowSide, kWindowSide, kWindowSide * 4,
+                         QImage::Format_ARGB32_Premultiplied);
             context.targetImage = &image;
             context.itemFilter = m_filters[pass];
             m_scene.render(context);
-            pictures.images[pass] = image;
         }
-        pictures.renderTime = now() - t0;
-        return pictures;
+        return now() - t0;
     }
 
     // False when the window has nothing to evaluate.
@@ -356,10 +406,6 @@ private:
         return true;
     }
 
-    struct WindowArea
-    {
-        std::uint64_t x, y, w, h;
-    };
     WindowArea windowArea(std::uint64_t c, std::uint64_t r) const
     {
         const std::uint64_t x = std::min(kWindowSize * c, m_width);
@@ -368,7 +414,8 @@ private:
                 clampedEnd(y, kWindowSize, m_height) - y};
     }
 
-    void windowStep(std::uint64_t c, std::uint64_t r, const WindowPictures &pictures)
+    void windowStep(std::uint64_t c, std::uint64_t r, const WindowPictures &pictures,
+                    OutlineQueue &outlines)
     {
         const bool lastColumn = c + 1 == m_tilesAcross;
         const bool lastRow = r + 1 == m_tilesDown;
@@ -430,7 +477,8 @@ private:
         m_statistics.traceTime += now() - t;
 
         t = now();
-        emitCompleteClusters(m_tracer.clusters, m_tracer.options, pathCallback());
+        outlines.push(retireCompleteClusters(m_tracer.clusters));
+        sendPaths(outlines.take(false));
         m_statistics.processTime += now() - t;
 
         // What no later window reads: the colours and labels up to a margin before the

@@ -1,6 +1,6 @@
 // Labelling with the merge threshold 10: pixels join a neighbour cluster while their colour
 // stays within 9 of the cluster's trial average, never across blend bytes, and transparent
-// pixels only join transparent ones.
+// pixels only join clusters whose trial average with them is all zeros.
 
 #include "vectorizer/tracer-test-support.h"
 
@@ -32,6 +32,14 @@ TEST(ClusterLabelling, NeighboursJoinBelowTheMergeThreshold)
          {{"ab"}, {{'a', 0xFF100000}, {'b', 0xFF19000A}}, {}},
          false},
         {"transparent beside a colour", {{"ab"}, {{'a', 0xFF102030}, {'b', 0}}, {}}, false},
+        // Alpha 1 over two pixels averages to 0: the faint pixel goes with the transparent
+        // one, and both with the outside above them.
+        {"transparent beside a colour too faint to count",
+         {{"ab"}, {{'a', 0x01000000}, {'b', 0}}, {}},
+         true},
+        {"transparent beside the faintest colour that counts",
+         {{"ab"}, {{'a', 0x02000000}, {'b', 0}}, {}},
+         false},
         {"equal colours, different blends",
          {{"ab"}, {{'a', 0xFF102030}, {'b', 0xFF102030}}, {{'b', 1}}},
          false},
