@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -20,10 +21,12 @@ namespace scene::renderer {
 
 namespace {
 
-// What every job of one update shares; it lives in updateTileSet, which outlasts them all.
+// What every job of one update shares; it lives in paintMissingCells, which outlasts them all.
 struct TileUpdateState
 {
     TileSet::Tiles results;
+    // Tiles painted only as far as the view shows them.
+    std::vector<PartialTile> partial;
     QMutex resultsMutex;
     QImage background;
 };
@@ -51,32 +54,97 @@ struct TileJob
     const Renderer::IConfigurator *configurator = nullptr;
     TileUpdateState *state = nullptr;
     bool overlapsText = false;
+    // The pixels of the tile to paint: all of them, or the part a view shows, or what a tile
+    // painted that far still lacks.
+    QRegion painted;
+    // That tile, whose pixels this one begins with; or null.
+    TilePtr completes;
 
     void run() const
     {
+        const QRect all(QPoint(0, 0), tileSize);
+        if (completes) {
+            tile->image = completes->image.copy();
+        } else if (painted != QRegion(all)) {
+            // Beyond the part the tile stays blank.
+            tile->image.fill(Qt::white);
+        }
+        bool interrupted = false;
+        for (const QRect &part : painted) {
+            interrupted = !paint(part);
+            if (interrupted)
+                break;
+        }
+        if (!interrupted) {
+            const QMutexLocker locker(&state->resultsMutex);
+            if (completes || painted == QRegion(all))
+                state->results.push_back(tile);
+            else
+                state->partial.push_back({tile, painted});
+        }
+    }
+
+private:
+    // A part other than the whole tile is a target of its own whose top-left is a pixel of
+    // the tile, painted as a tile of that origin would be: pixels do not depend on where a
+    // target begins. False when the render was interrupted.
+    bool paint(const QRect &part) const
+    {
+        QImage &image = tile->image;
+        const bool whole = part == QRect(QPoint(0, 0), tileSize);
+        QImage partImage;
+        if (!whole)
+            partImage = QImage(image.bits() + part.y() * image.bytesPerLine()
+                                   + part.x() * image.depth() / 8,
+                               part.width(), part.height(), image.bytesPerLine(), image.format());
         SceneRenderContext context;
-        context.targetImage = &tile->image;
-        context.targetRect = QRect(QPoint(0, 0), tileSize);
-        context.setTransform(pixelAlignedTransform(origin, scaleTransform.m11()));
+        context.targetImage = whole ? &image : &partImage;
+        context.targetRect = QRect(QPoint(0, 0), part.size());
+        const QTransform aligned = pixelAlignedTransform(origin, scaleTransform.m11());
+        context.setTransform(QTransform(aligned.m11(), 0, 0, aligned.m22(), aligned.dx() - part.x(),
+                                        aligned.dy() - part.y()));
         context.fillColor = Qt::white;
         context.drawRootText = overlapsText;
         const QImage &background = state->background;
         if (!background.isNull()) {
-            // The tile's slice of the whole grid's background, sharing its pixels.
-            const uchar *start = background.constScanLine((row - row0) * tileSize.height())
-                + (col - col0) * tileSize.width() * background.depth() / 8;
-            context.setBaseImage(QImage(start, tileSize.width(), tileSize.height(),
+            // The part's slice of the whole grid's background, sharing its pixels.
+            const uchar *start
+                = background.constScanLine((row - row0) * tileSize.height() + part.y())
+                + ((col - col0) * tileSize.width() + part.x()) * background.depth() / 8;
+            context.setBaseImage(QImage(start, part.width(), part.height(),
                                         background.bytesPerLine(), background.format()));
         }
         if (configurator != nullptr)
             configurator->configureContext(context);
         scene->render(context);
-        if (!context.isInterrupted()) {
-            const QMutexLocker locker(&state->resultsMutex);
-            state->results.push_back(tile);
-        }
+        return !context.isInterrupted();
     }
 };
+
+// The text cells on this thread; the others taken in turn from one queue by as many pool
+// threads as the pool may run and by this thread once its own are done, since it would only
+// wait. One thread more than cores measured a little faster than one per core: while the
+// view draws its frame on one of them, the tiles still have all the others.
+void runTileJobs(const std::vector<TileJob> &callingThreadJobs,
+                 const std::vector<TileJob> &sharedJobs)
+{
+    std::atomic<std::size_t> next {0};
+    auto takeJobs = [&] {
+        for (std::size_t i = next++; i < sharedJobs.size(); i = next++)
+            sharedJobs[i].run();
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const auto helpers = static_cast<std::size_t>(std::max(1, pool->maxThreadCount()));
+    std::vector<QFuture<void>> started;
+    for (std::size_t i = 0; i < std::min(helpers, sharedJobs.size()); ++i)
+        started.push_back(QtConcurrent::run(pool, takeJobs));
+    for (const TileJob &job : callingThreadJobs)
+        job.run();
+    takeJobs();
+    // A helper the pool has not started yet runs here and finds nothing left to take.
+    for (QFuture<void> &future : started)
+        future.waitForFinished();
+}
 
 bool hasRootTextToPaint(const Scene &scene)
 {
@@ -98,14 +166,27 @@ QImage renderForeignBackground(const Scene &scene, ForeignLayerRenderRequest req
 
 void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *configurator)
 {
+    (void)paintMissingCells(viewport, configurator, margins, false);
+}
+
+TileSet::Tiles Renderer::updateViewTiles(const Viewport &viewport,
+                                         const IConfigurator *configurator)
+{
+    return paintMissingCells(viewport, configurator, RenderMargins(), true);
+}
+
+TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
+                                           const IConfigurator *configurator,
+                                           const RenderMargins &cellMargins, bool viewOnly)
+{
     const double scale = viewport.scale();
     if (!(scale > 0) || viewport.size().width() <= 0 || viewport.size().height() <= 0) {
         LOG_WARNING(lcRenderer, "Renderer::render: invalid viewport");
-        return;
+        return {};
     }
     if (m_tileSize.width() < 1 || m_tileSize.height() < 1) {
         LOG_WARNING(lcRenderer, "Renderer::render: ivalid tile size {}", debugPrinted(m_tileSize));
-        return;
+        return {};
     }
 
     const QRectF sceneRect = viewport.sceneRect();
@@ -117,7 +198,7 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
               m_tileSize.width(), m_tileSize.height(), viewport.focalPoint().x(),
               viewport.focalPoint().y(), scale);
 
-    const TileGrid grid = computeTileGrid(viewport, m_tileSize, margins);
+    const TileGrid grid = computeTileGrid(viewport, m_tileSize, cellMargins);
     const QRectF &inScene = grid.tilesInScene;
     LOG_DEBUG(lcRenderer, " - tilesInScene=[{:.1f}, {:.1f} {:.1f} x {:.1f}]", inScene.x(),
               inScene.y(), inScene.width(), inScene.height());
@@ -154,15 +235,31 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
         textArea = viewport.mapRectToView(m_scene->rootText()->paintedRect()).toAlignedRect();
 
     std::vector<TileJob> callingThreadJobs;
-    std::vector<QFuture<void>> poolJobs;
+    std::vector<TileJob> sharedJobs;
     for (int col = grid.col0; col <= grid.col1; ++col) {
         for (int row = grid.row0; row <= grid.row1; ++row) {
             const QRectF cell = grid.cellRect(col, row);
-            {
-                const QMutexLocker locker(&state.resultsMutex);
-                if (std::any_of(state.results.begin(), state.results.end(),
-                                [&](const TilePtr &tile) { return tile->rect == cell; }))
+            if (std::any_of(state.results.begin(), state.results.end(),
+                            [&](const TilePtr &tile) { return tile->rect == cell; }))
+                continue;
+            const QRect all(QPoint(0, 0), m_tileSize);
+            QRegion painted(all);
+            TilePtr completes;
+            if (viewOnly) {
+                // A pixel to spare on each side: the view may place the tile a fraction of a
+                // pixel off its own grid.
+                painted &= pixelAlignedTransform(cell.topLeft(), scale)
+                               .mapRect(sceneRect)
+                               .toAlignedRect()
+                               .adjusted(-1, -1, 1, 1);
+                if (painted.isEmpty())
                     continue;
+            } else if (const auto partial
+                       = std::find_if(m_partialTiles.begin(), m_partialTiles.end(),
+                                      [&](const PartialTile &p) { return p.tile->rect == cell; });
+                       partial != m_partialTiles.end()) {
+                completes = partial->tile;
+                painted -= partial->painted;
             }
             const bool overlapsText
                 = textArea && textArea->intersects(viewport.mapRectToView(cell).toAlignedRect());
@@ -177,23 +274,27 @@ void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *conf
                          scaleTransform,
                          configurator,
                          &state,
-                         overlapsText};
+                         overlapsText,
+                         painted,
+                         completes};
             if (parallel && !overlapsText)
-                poolJobs.push_back(
-                    QtConcurrent::run(QThreadPool::globalInstance(), [job] { job.run(); }));
+                sharedJobs.push_back(std::move(job));
             else
                 callingThreadJobs.push_back(std::move(job));
         }
     }
-    // Queued before: the pool paints while this thread does the text cells.
-    for (const TileJob &job : callingThreadJobs)
-        job.run();
-    for (QFuture<void> &future : poolJobs)
-        future.waitForFinished();
+    runTileJobs(callingThreadJobs, sharedJobs);
 
     TileSet result(std::move(state.results));
     result.sortByPosition();
     m_tiles = std::move(result);
+    // What a view's update left painted in part is kept for the next update to complete;
+    // any other update completes them or drops them with the cells they lie in.
+    m_partialTiles = std::move(state.partial);
+    TileSet::Tiles partial;
+    for (const PartialTile &p : m_partialTiles)
+        partial.push_back(p.tile);
+    return partial;
 }
 
 TilePtr Renderer::renderSegment(Scene *scene, const Viewport &viewport, QSize tileSize,

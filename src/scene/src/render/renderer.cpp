@@ -11,7 +11,15 @@ void Renderer::setTileSize(QSize size)
     if (size == m_tileSize)
         return;
     m_tiles = TileSet();
+    m_partialTiles.clear();
     m_tileSize = size;
+}
+
+void Renderer::invalidate(const QRectF &sceneRect)
+{
+    m_tiles.removeIntersecting(sceneRect);
+    std::erase_if(m_partialTiles,
+                  [&](const PartialTile &p) { return p.tile->rect.intersects(sceneRect); });
 }
 
 bool Renderer::hasMissingTiles(const Viewport &viewport) const

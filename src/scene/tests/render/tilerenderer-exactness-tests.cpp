@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ namespace {
 using exactnesstest::AntialiasingConfig;
 using scene::renderer::ImagePool;
 using scene::renderer::Renderer;
+using scene::renderer::TilePtr;
+using scene::renderer::TileSet;
 using scene::renderer::Viewport;
 
 QImage renderWhole(Scene &scene, const Viewport &view, bool antialiasing)
@@ -36,6 +39,15 @@ QImage renderWhole(Scene &scene, const Viewport &view, bool antialiasing)
 }
 
 // The tiles put together into an image of the view; pixels no tile covers stay red.
+QImage composeTiles(const Viewport &view, const TileSet::Tiles &tiles)
+{
+    QImage image(view.size(), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const auto &tile : tiles)
+        exactnesstest::copyInto(image, tile->image, view.mapToView(tile->rect.topLeft()).toPoint());
+    return image;
+}
+
 QImage renderTiled(Scene &scene, const Viewport &view, bool antialiasing, int tileSize,
                    bool parallel)
 {
@@ -43,11 +55,7 @@ QImage renderTiled(Scene &scene, const Viewport &view, bool antialiasing, int ti
     renderer.parallel = parallel;
     const AntialiasingConfig config(antialiasing);
     renderer.updateTileSet(view, &config);
-    QImage image(view.size(), QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (const auto &tile : renderer.tiles())
-        exactnesstest::copyInto(image, tile->image, view.mapToView(tile->rect.topLeft()).toPoint());
-    return image;
+    return composeTiles(view, renderer.tiles().tiles());
 }
 
 class TileExactnessTest : public testing::Test
@@ -131,6 +139,58 @@ TEST_F(TileExactnessTest, SegmentsOfAnyOriginShowThePixelsOfThePage)
             const QRect area = view.mapRectToView(dirty).toAlignedRect();
             const QImage painted = tile->image.copy(QRect(QPoint(0, 0), area.size()));
             EXPECT_EQ(exactnesstest::differences(whole, painted, area.topLeft()), "");
+        }
+    }
+}
+
+// A view that waits for its tiles gets those at its edges painted only as far as it shows
+// them: together with the others they show the page there as it is drawn whole, they stay
+// missing, blank beyond the view rather than showing what a pooled image held before, and
+// the next update paints them whole.
+TEST_F(TileExactnessTest, ViewTilesShowThePageInTheViewAndTheNextUpdatePaintsThemWhole)
+{
+    const auto page = exactnesstest::randomPage(4, exactnesstest::kPageTools, 260,
+                                                QRectF(-560, -20, 1120, 900));
+    const Viewport view(QSize(900, 700), QPointF(-61.3, 297.9), 1.7);
+    const QRgb stale = qRgb(1, 2, 3);
+    for (bool antialiasing : {false, true}) {
+        const QImage whole = renderWhole(*page, view, antialiasing);
+        for (int tileSize : {256, 512}) {
+            SCOPED_TRACE(testing::Message()
+                         << "antialiasing " << antialiasing << ", tiles of " << tileSize);
+            ImagePool::instance().clear();
+            for (int i = 0; i < 30; ++i) {
+                QImage used(tileSize, tileSize, QImage::Format_RGB32);
+                used.fill(stale);
+                ImagePool::instance().insert(used);
+            }
+            Renderer renderer(page.get(), QSize(tileSize, tileSize));
+            const AntialiasingConfig config(antialiasing);
+            const TileSet::Tiles partial = renderer.updateViewTiles(view, &config);
+            ASSERT_FALSE(partial.empty());
+            TileSet::Tiles shown = renderer.tiles().tiles();
+            shown.insert(shown.end(), partial.begin(), partial.end());
+            EXPECT_EQ(exactnesstest::differences(whole, composeTiles(view, shown), QPoint()), "");
+            for (const TilePtr &tile : partial) {
+                const QImage &image = tile->image;
+                int staleCount = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        staleCount += image.pixel(x, y) == stale ? 1 : 0;
+                EXPECT_EQ(staleCount, 0) << "tile at " << tile->rect.x() << ", " << tile->rect.y();
+            }
+            EXPECT_TRUE(renderer.hasMissingTiles(view));
+
+            const int kept = renderer.tiles().size();
+            renderer.updateTileSet(view, &config);
+            EXPECT_FALSE(renderer.hasMissingTiles(view));
+            EXPECT_EQ(renderer.tiles().size(), kept + static_cast<int>(partial.size()));
+            for (const TilePtr &tile : renderer.tiles())
+                EXPECT_TRUE(std::none_of(partial.begin(), partial.end(),
+                                         [&](const TilePtr &p) { return p == tile; }));
+            EXPECT_EQ(exactnesstest::differences(
+                          whole, composeTiles(view, renderer.tiles().tiles()), QPoint()),
+                      "");
         }
     }
 }

@@ -349,6 +349,51 @@ TEST_F(TileUpdateTest, ForeignBackgroundIsRenderedOnceForTheGridAndSlicedPerTile
     EXPECT_EQ(QColor(renderer->tiles().at(3)->image.pixel(5, 5)), QColor(Qt::white));
 }
 
+// A view's first tiles painted as far as the view shows them take the same slices of the
+// background as whole tiles, and are blank beyond the view.
+TEST_F(TileUpdateTest, ViewTilesTakeTheirPartOfTheBackgroundSlice)
+{
+    std::vector<scene::ForeignLayerRenderRequest> requests;
+    scene->setForeignLayer(std::make_unique<PatternLayer>(&requests));
+    RecordingConfigurator config;
+    const TileSet::Tiles partial
+        = renderer->updateViewTiles(Viewport(QSize(1000, 800), {0, 0}, 1), &config);
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].origin, QPointF(-1024, -1024));
+    // The view (-500 .. 500, -400 .. 400) shows a corner of each of the four tiles.
+    ASSERT_EQ(partial.size(), 4u);
+    EXPECT_TRUE(renderer->tiles().isEmpty());
+    const auto tile = std::find_if(partial.begin(), partial.end(),
+                                   [](const TilePtr &t) { return t->rect == tileCell(0, -1024); });
+    ASSERT_NE(tile, partial.end());
+    // Its pixel (32, 1000) is the background's (1056, 1000); (32, 48) lies above the view.
+    EXPECT_EQ((*tile)->image.pixel(32, 1000), qRgb(1056 / 16 % 256, 1000 / 16, 7));
+    EXPECT_EQ((*tile)->image.pixel(499, 625), qRgb(1523 / 16 % 256, 625 / 16, 7));
+    EXPECT_EQ(QColor((*tile)->image.pixel(32, 48)), QColor(Qt::white));
+    EXPECT_EQ(QColor((*tile)->image.pixel(900, 1000)), QColor(Qt::white));
+}
+
+// The next update completes what a view's update painted in part, unless the scene changed
+// under it: a stale part would keep showing the page as it was.
+TEST_F(TileUpdateTest, ViewTilesAreCompletedUnlessInvalidated)
+{
+    const Viewport view(QSize(1000, 800), {0, 0}, 1);
+    const TileSet::Tiles partial = renderer->updateViewTiles(view, nullptr);
+    ASSERT_EQ(partial.size(), 4u);
+
+    const auto item = scenetest::label("mark", QRectF(10, 50, 40, 10));
+    item->colour = Qt::blue;
+    layer(0).appendItem(item);
+    renderer->invalidate(item->boundingRect());
+    renderer->updateTileSet(view, nullptr);
+
+    ASSERT_EQ(renderer->tiles().size(), 4);
+    const TilePtr changed = renderer->tiles().at(3);
+    ASSERT_EQ(changed->rect, tileCell(0, 0));
+    EXPECT_EQ(QColor(changed->image.pixel(20, 55)), QColor(Qt::blue));
+}
+
 // The tiles view the background in place: one smaller than the grid would be read past its
 // end, so it is not used.
 TEST_F(TileUpdateTest, BackgroundSmallerThanTheGridIsNotUsed)

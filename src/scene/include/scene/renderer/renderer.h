@@ -14,6 +14,7 @@
 #include "scene/renderer/viewport.h"
 
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 
 #include <vector>
@@ -22,6 +23,14 @@ class Scene;
 class SceneRenderContext;
 
 namespace scene::renderer {
+
+// A tile painted only where a view showed it.
+struct PartialTile
+{
+    TilePtr tile;
+    // In the tile's pixels.
+    QRegion painted;
+};
 
 class Renderer
 {
@@ -53,7 +62,7 @@ public:
     // Whether some pixel of the view widened by the margins has no tile.
     bool hasMissingTiles(const Viewport &viewport) const;
     // Drops the tiles under a changed scene area.
-    void invalidate(const QRectF &sceneRect) { m_tiles.removeIntersecting(sceneRect); }
+    void invalidate(const QRectF &sceneRect);
 
     // Brings the tiles up to date for the view: drops those outside the view widened by the
     // margins or of another scale, and paints the missing cells. Returns once every job of
@@ -61,6 +70,11 @@ public:
     // cell out, for the next update to paint. An invalid viewport or tile size changes
     // nothing. The configurator may be null.
     void updateTileSet(const Viewport &viewport, const IConfigurator *configurator);
+    // For a view that waits for its missing cells: paints those of the view alone, without
+    // the margins, each only as far as the view shows it. The cells the view shows whole
+    // join the tiles as updateTileSet adds them; the others are returned, blank beyond the
+    // view, and stay missing, for the next update to complete.
+    TileSet::Tiles updateViewTiles(const Viewport &viewport, const IConfigurator *configurator);
 
     // One tile of tileSize whose top-left part shows the union of the dirty rectangles, for
     // a small change; null when that area is larger than a tile. The configurator may be
@@ -74,7 +88,12 @@ public:
     RenderMargins margins;
 
 private:
+    TileSet::Tiles paintMissingCells(const Viewport &viewport, const IConfigurator *configurator,
+                                     const RenderMargins &cellMargins, bool viewOnly);
+
     TileSet m_tiles;
+    // The tiles the last update painted only in part, for the next update to complete.
+    std::vector<PartialTile> m_partialTiles;
     Scene *m_scene;
     QSize m_tileSize;
 };

@@ -66,16 +66,23 @@ bool runTileRequest(const TileRequestSnapshot &request, Scene *scene)
     if (hasRenderMargins(request.margins)) {
         renderer.margins = noMargins;
         if (renderer.hasMissingTiles(request.viewport)) {
-            renderer.updateTileSet(request.viewport, &request.config);
+            // The cells at the view's edges are painted as far as the view shows them; the
+            // update with the margins paints them whole.
+            scene::renderer::TileSet::Tiles shown
+                = renderer.updateViewTiles(request.viewport, &request.config);
             if (!liason.isCurrent(request.config.interrupter)) {
                 LOG_DEBUG(lcSceneTileManager, "{}: (thread): rendering was aborted, {} ms spent",
                           static_cast<const void *>(&liason), timer.elapsed());
                 return false;
             }
-            LOG_DEBUG(lcSceneTileManager, "{}: (thread): {} view tiles rendered in {} ms, ref={}",
-                      static_cast<const void *>(&liason), renderer.tiles().size(), timer.elapsed(),
-                      ref);
-            Q_EMIT liason.viewTilesReady(renderer.tiles(), request.config.interrupter);
+            LOG_DEBUG(lcSceneTileManager,
+                      "{}: (thread): {} view tiles rendered ({} in part) in {} ms, ref={}",
+                      static_cast<const void *>(&liason), renderer.tiles().size() + shown.size(),
+                      shown.size(), timer.elapsed(), ref);
+            shown.insert(shown.end(), renderer.tiles().begin(), renderer.tiles().end());
+            scene::renderer::TileSet view(std::move(shown));
+            view.sortByPosition();
+            Q_EMIT liason.viewTilesReady(view, request.config.interrupter);
         }
         renderer.margins = request.margins;
     }
