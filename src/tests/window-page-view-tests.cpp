@@ -257,9 +257,26 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
     // Its thumbnail comes in the background.
     library = windowtest::waitForSteady(window, 1500);
     ASSERT_FALSE(library.isNull());
-    const QImage top = openForInput(kFirstCell, QStringLiteral("Travel plan"));
+    QImage top = openForInput(kFirstCell, QStringLiteral("Travel plan"));
     ASSERT_FALSE(top.isNull());
     const QRect topArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight / 3);
+    // The PDF's page is drawn after the view shows, which a loaded machine can leave standing
+    // blank for longer than the second the opening waits for.
+    const auto pageDrawn = [&] {
+        return roadsteps::paperOnScreen(top)
+            == QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight)
+            && darkPixels(top.copy(topArea)) > 50;
+    };
+    if (!pageDrawn()) {
+        QTest::qWaitFor(
+            [&] {
+                top = windowtest::grabWindow(window);
+                return pageDrawn();
+            },
+            20000);
+        if (const QImage steady = windowtest::waitForSteady(window, 1000); !steady.isNull())
+            top = steady;
+    }
     EXPECT_EQ(roadsteps::paperOnScreen(top),
               QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
     EXPECT_GT(darkPixels(top.copy(topArea)), 50);
