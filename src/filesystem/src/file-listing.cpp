@@ -86,16 +86,10 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
             for (const auto &entry : std::filesystem::directory_iterator(folder)) {
                 if (!passesTypeFilter(entry, flags))
                     continue;
-                // The path as a QFileInfo of it would give it, without making one: a large
-                // folder lists tens of thousands of names.
-                const std::string &native = entry.path().native();
-                const size_t slash = native.rfind('/');
-                const size_t start = slash == std::string::npos ? 0 : slash + 1;
-                const QString name = QString::fromUtf8(
-                    native.data() + start, static_cast<qsizetype>(native.size() - start));
+                const QString name = nameOf(entry);
                 if (!passesNameFilter(name, predicate, flags))
                     continue;
-                QString text = absolute ? QString::fromStdString(native) : name;
+                QString text = absolute ? QString::fromStdString(entry.path().native()) : name;
                 if (!text.isEmpty())
                     result.push_back(std::move(text));
             }
