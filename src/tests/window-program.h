@@ -145,7 +145,9 @@ public:
 
     int terminate()
     {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        // A process that has ended has no id: signalling 0 would reach the test's own group.
+        if (m_process.processId() > 0)
+            ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
         if (!m_process.waitForFinished(30000))
             return -1;
         m_output += QString::fromUtf8(m_process.readAll());
@@ -156,12 +158,16 @@ public:
     // kind runs. True once it has gone.
     bool kill()
     {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        if (m_process.processId() > 0)
+            ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
         if (!m_process.waitForFinished(30000))
             return false;
         m_output += QString::fromUtf8(m_process.readAll());
         return true;
     }
+
+    // 0 once it has ended.
+    qint64 processId() const { return m_process.processId(); }
 
     // Everything the program wrote so far, including what came after the last wait.
     QString output()
