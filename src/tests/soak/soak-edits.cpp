@@ -21,13 +21,12 @@ using windowtest::waitForSteady;
 // Where things are in the window of a library whose "My files" holds one folder, as the
 // committed pictures show them: the folder's tile in the row above the documents, the
 // first document (the one changed last) below it, the sidebar's "My files", and with a
-// selection the bar's "Tag" and "Rename" and the tag popup's "Done".
+// selection the bar's "Tag" and "Rename".
 const QPoint kFolderTile = windowtest::kFolderTile;
 const QPoint kFirstDocument = windowtest::kFirstCellBelowFolders;
 const QPoint kMyFilesFilter(40, 75);
 const QPoint kTagButton = windowtest::kSecondBarButton;
 const QPoint kRenameButton(560, 63);
-const QPoint kTagPopupDone(357, 207);
 // Where strokes go on an open page, fitted to the window's width.
 const QRect kStrokeArea(150, 250, 950, 550);
 
@@ -302,12 +301,17 @@ bool Editor::input(Home &home, Edit &edit)
         const QImage tagging = clickAndSettle(m_x, session.window, kTagButton);
         if (tagging.isNull())
             return fail("no tag popup");
-        // The popup's field has the keyboard; Return adds the tag, "Done" gives it.
+        // The popup's field has the keyboard; Return adds the tag, "Done" gives it. The
+        // popup grows with the library's tags: Tab reaches "Done" wherever it is (the field
+        // is empty again, so "Add" is off and skipped), and Space presses it.
         m_x.type(edit.value);
         m_x.pressReturn();
-        if (waitForChange(session.window, tagging, 0.0005, 10000).isNull())
+        const QImage added = waitForChange(session.window, tagging, 0.0005, 10000);
+        if (added.isNull())
             return fail("the tag was not added in the popup");
-        m_x.click(session.onScreen(kTagPopupDone));
+        m_x.pressKey(XK_Tab);
+        waitForChange(session.window, added, 0.00005, 5000);
+        m_x.pressKey(XK_space);
         return true;
     }
     case Kind::Move: {

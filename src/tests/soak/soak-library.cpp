@@ -109,8 +109,7 @@ QString howFilesDiffer(const QString &relative, const QString &firstPath, const 
     const QString bytes = howBytesDiffer(first, second);
     if (relative.endsWith(QStringLiteral(".metadata"))
         || relative.endsWith(QStringLiteral(".content"))
-        || relative.endsWith(QStringLiteral(".json"))
-        || relative.endsWith(QStringLiteral(".pagedata"))) {
+        || relative.endsWith(QStringLiteral(".json"))) {
         QJsonParseError firstError;
         QJsonParseError secondError;
         const QJsonDocument firstJson = QJsonDocument::fromJson(first, &firstError);
@@ -119,6 +118,23 @@ QString howFilesDiffer(const QString &relative, const QString &firstPath, const 
             && secondError.error == QJsonParseError::NoError && firstJson.isObject()
             && secondJson.isObject())
             return howJsonDiffers(firstJson.object(), secondJson.object(), a, b);
+    }
+    if (relative.endsWith(QStringLiteral(".pagedata"))) {
+        // A line a page: the page's template.
+        const QList<QByteArray> firstLines = first.split('\n');
+        const QList<QByteArray> secondLines = second.split('\n');
+        qsizetype line = 0;
+        while (line < firstLines.size() && line < secondLines.size()
+               && firstLines.at(line) == secondLines.at(line))
+            ++line;
+        return QStringLiteral("%1 %2 lines, %3 %4 lines; line %5: %1 \"%6\", %3 \"%7\"")
+            .arg(a)
+            .arg(firstLines.size())
+            .arg(b)
+            .arg(secondLines.size())
+            .arg(line + 1)
+            .arg(QString::fromUtf8(firstLines.value(line).left(40)),
+                 QString::fromUtf8(secondLines.value(line).left(40)));
     }
     if (relative.endsWith(QStringLiteral(".qz")))
         return QStringLiteral("%1: %2; %3: %4; %5")

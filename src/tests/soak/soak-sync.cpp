@@ -95,7 +95,7 @@ public:
         const qint64 end = qint64(m_options.minutes) * 60000;
         while (m_clock.elapsed() < end && !m_aborted)
             step();
-        if (!m_aborted) {
+        if (!m_aborted && m_changesSinceComparison > 0) {
             say(QStringLiteral("time is up: everything started again for the last comparison"));
             compare(settle());
         }
@@ -249,6 +249,7 @@ private:
     {
         home.kill();
         ++m_kills[home.name()];
+        ++m_changesSinceComparison;
         m_backAt[&home] = m_clock.elapsed() + qint64(below(8000));
         say(QStringLiteral("killed %1's program %2").arg(home.name(), when));
     }
@@ -257,6 +258,7 @@ private:
     {
         m_cloud.kill();
         ++m_kills[QStringLiteral("cloud")];
+        ++m_changesSinceComparison;
         m_cloudBackAt = m_clock.elapsed() + 8000 + qint64(below(30000));
         say(QStringLiteral("killed the cloud %1; it comes back in %2 s")
                 .arg(when)
@@ -323,6 +325,7 @@ private:
         Edit made = m_editor.make(home, kind, killAfterMs);
         made.offline = offline;
         ++m_editsSinceComparison;
+        ++m_changesSinceComparison;
         const char *outcome = made.outcome == Edit::Outcome::Acknowledged ? "acknowledged"
             : made.outcome == Edit::Outcome::Unacknowledged               ? "not acknowledged"
                                                                           : "not made";
@@ -390,6 +393,7 @@ private:
     {
         ++m_comparisons;
         m_editsSinceComparison = 0;
+        m_changesSinceComparison = 0;
         const Home &a = *m_homes[0];
         const Home &b = *m_homes[1];
         const QList<Difference> differences
@@ -527,6 +531,8 @@ private:
     Editor m_editor;
     QList<Edit> m_edits;
     int m_editsSinceComparison = 0;
+    // Edits and kills.
+    int m_changesSinceComparison = 0;
     std::map<QString, int> m_kills;
     int m_killsDuringEdits = 0;
     int m_comparisons = 0;
