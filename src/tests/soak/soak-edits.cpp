@@ -34,12 +34,6 @@ constexpr int kAcknowledgedWithinMs = 30000;
 const QString kLibraryTitle = QStringLiteral("Corvantine");
 const QString kDocumentTitle = QStringLiteral("Corvantine - ");
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 const char *kindName(Kind kind)
@@ -387,7 +381,7 @@ bool Editor::acknowledged(Home &home, Edit &edit)
         return false;
     case Kind::Tag:
         for (const StoredEntry &entry : storedEntries(root)) {
-            if (tagsOnDisk(root, entry.id).contains(edit.value))
+            if (windowtest::tagsOnDisk(root, entry.id).contains(edit.value))
                 return found(entry.id);
         }
         return false;
@@ -401,10 +395,11 @@ bool Editor::acknowledged(Home &home, Edit &edit)
         return false;
     case Kind::Import: {
         const QString name = QFileInfo(edit.value).completeBaseName();
-        const QByteArray bytes = bytesOf(edit.value);
+        const QByteArray bytes = qztest::readFile(edit.value);
         for (const StoredEntry &entry : storedEntries(root)) {
             if (entry.name == name && !m_idsBefore.contains(entry.id)
-                && bytesOf(root + QLatin1Char('/') + entry.id + QStringLiteral(".pdf")) == bytes)
+                && qztest::readFile(root + QLatin1Char('/') + entry.id + QStringLiteral(".pdf"))
+                    == bytes)
                 return found(entry.id);
         }
         return false;

@@ -27,12 +27,6 @@ QJsonObject jsonFile(const QString &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The library's files, by their paths relative to its folder, links neither followed nor
 // listed.
 QStringList libraryFiles(const QString &root)
@@ -104,8 +98,8 @@ QString howBytesDiffer(const QByteArray &first, const QByteArray &second)
 QString howFilesDiffer(const QString &relative, const QString &firstPath, const QString &a,
                        const QString &secondPath, const QString &b)
 {
-    const QByteArray first = fileBytes(firstPath);
-    const QByteArray second = fileBytes(secondPath);
+    const QByteArray first = qztest::readFile(firstPath);
+    const QByteArray second = qztest::readFile(secondPath);
     const QString bytes = howBytesDiffer(first, second);
     if (relative.endsWith(QStringLiteral(".metadata"))
         || relative.endsWith(QStringLiteral(".content"))
@@ -180,15 +174,6 @@ QStringList storedEntryIds(const QString &root, const QString &name)
     return ids;
 }
 
-QStringList tagsOnDisk(const QString &root, const QString &id)
-{
-    QStringList names;
-    const QJsonObject content = jsonFile(root + QLatin1Char('/') + id + QStringLiteral(".content"));
-    for (const QJsonValue tag : content.value("tags").toArray())
-        names.append(tag.toObject().value("name").toString());
-    return names;
-}
-
 QString documentTextOnDisk(const QString &root, const QString &id)
 {
     QString text;
@@ -243,7 +228,7 @@ QList<Difference> compareLibraries(const QString &firstRoot, const QString &firs
             continue;
         }
         const QString secondPath = secondRoot + QLatin1Char('/') + file;
-        if (fileBytes(firstPath) != fileBytes(secondPath))
+        if (qztest::readFile(firstPath) != qztest::readFile(secondPath))
             differences.append(
                 {file, howFilesDiffer(file, firstPath, firstName, secondPath, secondName)});
     }
@@ -286,8 +271,9 @@ QList<LostEdit> lostEdits(const QList<Edit> &edits, const QString &root, const Q
             if (acknowledged(edit) && entry.deleted)
                 lose(edit, QStringLiteral("its entry is marked deleted"));
             else if (acknowledged(edit) && edit.kind == Kind::Import
-                     && fileBytes(root + QLatin1Char('/') + edit.entry + QStringLiteral(".pdf"))
-                         != fileBytes(edit.value))
+                     && qztest::readFile(root + QLatin1Char('/') + edit.entry
+                                         + QStringLiteral(".pdf"))
+                         != qztest::readFile(edit.value))
                 lose(edit, QStringLiteral("its PDF is missing or other bytes"));
             break;
         case Kind::Stroke:
@@ -298,10 +284,11 @@ QList<LostEdit> lostEdits(const QList<Edit> &edits, const QString &root, const Q
                 lose(edit, QStringLiteral("the typed word is not in the document's text"));
             break;
         case Kind::Tag:
-            if (acknowledged(edit) && !tagsOnDisk(root, edit.entry).contains(edit.value))
+            if (acknowledged(edit)
+                && !windowtest::tagsOnDisk(root, edit.entry).contains(edit.value))
                 lose(edit,
                      QStringLiteral("tags are [%1]")
-                         .arg(tagsOnDisk(root, edit.entry).join(QStringLiteral(", "))));
+                         .arg(windowtest::tagsOnDisk(root, edit.entry).join(QStringLiteral(", "))));
             break;
         case Kind::Rename:
             names[edit.entry].append(&edit);

@@ -27,7 +27,6 @@ QHash<QString, StoredEntry> storedEntries(const QString &root);
 // The documents of "My files" as this library holds them.
 int documentsInMyFiles(const QString &root);
 QStringList storedEntryIds(const QString &root, const QString &name);
-QStringList tagsOnDisk(const QString &root, const QString &id);
 // The typed text of all the document's pages together.
 QString documentTextOnDisk(const QString &root, const QString &id);
 QString fileTypeOnDisk(const QString &root, const QString &id);
