@@ -150,9 +150,23 @@ QStringList Editor::openFirst(Home &home, QString &name)
     return storedEntryIds(home.root(), name);
 }
 
+QImage Editor::clickForChange(Home &home, QPoint at, double least)
+{
+    // A click that arrives while the window redraws for a sync may go unseen: once the
+    // window stands still again it is given once more, as a person clicks again.
+    const windowtest::ShownWindow &window = home.session().window;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        waitForSteady(window, 600, 10000);
+        const QImage changed = clickAndSettle(m_x, window, at, least);
+        if (!changed.isNull())
+            return changed;
+    }
+    return {};
+}
+
 bool Editor::selectFirst(Home &home)
 {
-    return !clickAndSettle(m_x, home.session().window, kFirstDocument).isNull();
+    return !clickForChange(home, kFirstDocument).isNull();
 }
 
 Edit Editor::make(Home &home, Kind kind, int killAfterMs)
@@ -250,7 +264,7 @@ bool Editor::input(Home &home, Edit &edit)
     switch (edit.kind) {
     case Kind::Notebook: {
         edit.value = QStringLiteral("Notes ") + randomLetters(5);
-        if (clickAndSettle(m_x, session.window, windowtest::kRoadNotebookButton, 0.01).isNull())
+        if (clickForChange(home, windowtest::kRoadNotebookButton, 0.01).isNull())
             return fail("no naming dialog");
         // The offered name is selected: typing replaces it.
         m_x.type(edit.value);
@@ -283,7 +297,7 @@ bool Editor::input(Home &home, Edit &edit)
     }
     case Kind::Rename: {
         edit.value = QStringLiteral("Renamed ") + randomLetters(5);
-        if (clickAndSettle(m_x, session.window, kRenameButton).isNull())
+        if (clickForChange(home, kRenameButton).isNull())
             return fail("no rename field");
         // The field holds the name, selected: typing replaces it.
         m_x.type(edit.value);
@@ -292,7 +306,7 @@ bool Editor::input(Home &home, Edit &edit)
     }
     case Kind::Tag: {
         edit.value = randomLetters(6);
-        const QImage tagging = clickAndSettle(m_x, session.window, kTagButton);
+        const QImage tagging = clickForChange(home, kTagButton);
         if (tagging.isNull())
             return fail("no tag popup");
         // The popup's field has the keyboard; Return adds the tag, "Done" gives it. The
@@ -324,7 +338,7 @@ bool Editor::input(Home &home, Edit &edit)
         return true;
     case Kind::Import: {
         edit.value = m_pdfs.at(int(m_random() % m_pdfs.size()));
-        if (clickAndSettle(m_x, session.window, windowtest::kImportButton).isNull())
+        if (clickForChange(home, windowtest::kImportButton).isNull())
             return fail("no import dialog");
         // The program takes the click (which gives the field the keyboard) before the keys.
         m_x.click(session.onScreen(windowtest::kImportPathField));

@@ -79,6 +79,7 @@ private:
     // The document of the library's first cell, opened; the ids with its name (an imported
     // PDF's name may come twice), empty when none opened.
     QStringList openFirst(Home &home, QString &name);
+    QImage clickForChange(Home &home, QPoint at, double least = 0.0005);
     bool selectFirst(Home &home);
     bool input(Home &home, Edit &edit);
     bool acknowledged(Home &home, Edit &edit);
