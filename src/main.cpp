@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -65,6 +66,15 @@ void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &l
     });
 }
 
+QString alreadyRunningText()
+{
+    return QStringLiteral("corvantine: the program already runs with the settings in "
+                          "%1/corvantine and the library in %2/corvantine; started without "
+                          "files to hand to it, this start ends\n")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,8 +92,14 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     fileImporter->setHasArguments(!arguments.isEmpty());
     if (fileImporter->isOtherInstanceRunning()) {
-        fileImporter->forwardFiles(arguments.mid(1));
-        return 0;
+        if (arguments.size() > 1) {
+            fileImporter->forwardFiles(arguments.mid(1));
+            return 0;
+        }
+        // Said on the terminal, not in the log: the person who started this one asks why
+        // no window came.
+        std::fputs(qPrintable(alreadyRunningText()), stderr);
+        return 1;
     }
 
     const bool testMode = qEnvironmentVariableIsSet("DESKTOP_SQUISH_APP_NAME");

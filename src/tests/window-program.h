@@ -38,7 +38,7 @@ struct Launch
     QStringList arguments;
     // In a process group of its own, which is ended whole: a script's children go with it.
     bool ownProcessGroup = false;
-    // Names taken out of the test's environment.
+    // Names taken out of the environment, also those of the home's folders.
     QStringList unset;
 };
 
@@ -55,8 +55,6 @@ public:
         : m_ownGroup(launch.ownProcessGroup)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : launch.unset)
-            environment.remove(name);
         environment.insert(QStringLiteral("HOME"), home);
         for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             environment.insert(QString::fromLatin1(folder),
@@ -67,6 +65,9 @@ public:
         QFile::setPermissions(home + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                   | QFileDevice::ExeOwner);
+        // After the home's folders: a launch may do without one of them, as a person does.
+        for (const QString &name : launch.unset)
+            environment.remove(name);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.peapp.info=true"));
