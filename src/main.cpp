@@ -97,9 +97,10 @@ int main(int argc, char *argv[])
             return 0;
         }
         // Said on the terminal, not in the log: the person who started this one asks why
-        // no window came.
+        // no window came. The running program is the one that answers, so this start ends
+        // as a hand-over does.
         std::fputs(qPrintable(alreadyRunningText()), stderr);
-        return 1;
+        return 0;
     }
 
     const bool testMode = qEnvironmentVariableIsSet("DESKTOP_SQUISH_APP_NAME");

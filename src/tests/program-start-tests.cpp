@@ -78,15 +78,15 @@ TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
 }
 
 // A second start without files has nothing to hand over and opens no window: it says why
-// on its standard error and ends with a failure, and the running program goes on.
-TEST(CorvantineHandOver, ASecondStartWithoutFilesSaysWhyAndFails)
+// on its standard error and ends as a hand-over does, and the running program goes on.
+TEST(CorvantineHandOver, ASecondStartWithoutFilesSaysWhyItEnds)
 {
     qztest::TempDir home;
     ProgramRun first(home.path(), QProcessEnvironment());
     ASSERT_TRUE(first.waitForWindow()) << first.output().toStdString();
 
     ProgramRun second(home.path(), QProcessEnvironment());
-    EXPECT_EQ(second.waitForExit(30000), 1) << second.output().toStdString();
+    EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
     const QString why = QStringLiteral("corvantine: the program already runs with the settings in ")
         + home.path() + QStringLiteral("/xdg_config_home/corvantine and the library in ")
         + home.path()
