@@ -34,13 +34,14 @@ struct SharedCloud
 class RoadProgram
 {
 public:
+    // `unset` names what the program's environment goes without besides the session bus,
+    // such as the runtime folder that the harness gives every home otherwise.
     explicit RoadProgram(const QString &home, const QProcessEnvironment &extra = {},
-                         const std::optional<SharedCloud> &cloud = std::nullopt)
+                         const std::optional<SharedCloud> &cloud = std::nullopt,
+                         const QStringList &unset = {})
         : m_home(home),
-          m_run(Launch {QStringLiteral(QZ_TOOLS_RUN),
-                        arguments(cloud),
-                        true,
-                        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")}},
+          m_run(Launch {QStringLiteral(QZ_TOOLS_RUN), arguments(cloud), true,
+                        QStringList {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")} + unset},
                 home, noBuild(extra))
     { }
 

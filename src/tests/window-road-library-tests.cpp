@@ -404,17 +404,22 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     EXPECT_LT(end.share, 0.01) << end.describe();
 
     // HTML holds the typed text only, and this notebook has none: nothing to export, which
-    // the export is to report as a failure rather than as finished.
+    // the export reports as a failure rather than as finished, and leaves no folder behind.
     const std::optional<Exported> html = exportAs(3);
     ASSERT_TRUE(html);
     for (const QString &file : html->files)
         EXPECT_FALSE(file.endsWith(QStringLiteral(".html"))) << file.toStdString();
-    if (!html->path.isEmpty() && html->files.isEmpty()) {
-        EXPECT_EQ(road.terminate(), 0) << road.output();
-        GTEST_SKIP() << "HTML export of a notebook without text still reports it finished and "
-                        "leaves the empty folder "
-                     << html->path.toStdString() << " behind; its failure report is not checked";
-    }
+    EXPECT_TRUE(html->path.isEmpty()) << "the HTML export of a notebook without text left "
+                                      << html->path.toStdString() << " behind";
+    // The spot that exportAs watches may darken a frame before the report shows (the
+    // dialog's dimming goes with it): the band is compared once it looks like the report, or
+    // after the bound.
+    const QImage noText = roadReference("road-export-html-no-text.png");
+    (void)QTest::qWaitFor(
+        [&] {
+            return differingShare(grabWindow(road.window).copy(kNotificationBand), noText) < 0.01;
+        },
+        10000);
     const auto report = compareWithReference(grabWindow(road.window).copy(kNotificationBand),
                                              QStringLiteral("road-export-html-no-text.png"));
     EXPECT_LT(report.share, 0.01) << report.describe();
