@@ -155,6 +155,11 @@ public:
         m_ended = true;
         return m_program->terminate();
     }
+    bool killProgram()
+    {
+        m_ended = true;
+        return m_program->killProgram();
+    }
 
     // The message bar at the window's foot goes by itself after a few seconds.
     bool waitUntilNotificationGone(int timeoutMs = 10000)

@@ -154,6 +154,9 @@ public:
     // kind runs. True once it has gone.
     bool kill() { return signalAndWait(SIGKILL, 30000); }
 
+    // 0 once it has ended.
+    qint64 processId() const { return m_process.processId(); }
+
     // Everything the program wrote so far, including what came after the last wait.
     QString output()
     {

@@ -41,19 +41,6 @@ const QRect kNotificationBand(175, 827, 1095, 48);
 // The picture of the first cell of "My files", inside its frame.
 const QRect kFirstThumbnail(203, 174, 188, 268);
 
-// The names of the tags in an entry's content file as it is on disk.
-QStringList tagsOnDisk(const QString &root, const QString &id)
-{
-    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".content"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    for (const QJsonValue tag :
-         QJsonDocument::fromJson(file.readAll()).object().value("tags").toArray())
-        names.append(tag.toObject().value("name").toString());
-    return names;
-}
-
 // Where the first stroke of the page file passes through its middle point, as a share of the
 // page's width and height (page coordinates run from -702 to 702 across and 0 to 1872 down);
 // null without a stroke.
