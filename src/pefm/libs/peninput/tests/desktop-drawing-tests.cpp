@@ -1,5 +1,6 @@
-// A desktop-mode surface in a window: the mouse draws a line that the window shows, and a
-// brisk straight drag leaves no white inside the stroke, live or drawn again from the line.
+// A desktop-mode surface in a window: the mouse draws a line that the window shows, a tap
+// leaves a dot, and a brisk straight drag leaves no white inside the stroke, live or drawn
+// again from the line.
 
 #include "peninput/peninputsurface.h"
 
@@ -45,6 +46,62 @@ TEST(PenInputSurfaceWindow, MouseStrokeIsShownAndEmittedAsALine)
         },
         3000));
     EXPECT_EQ(qGray(shown.pixel(60, 10)), 255);
+}
+
+// A click, or a press held without moving, leaves a dot as a pen's tap does: in the live ink
+// and drawn again from the line, as the tiles and the exports draw it.
+TEST(PenInputSurfaceWindow, ATapLeavesADot)
+{
+    const struct
+    {
+        const char *name;
+        int heldMs;
+    } rows[] = {{"click", 0}, {"press held", 300}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QQuickWindow window;
+        window.resize(120, 80);
+        window.setColor(Qt::white);
+        PenInputLineHandler handler;
+        handler.setLineTool(Line::Ballpointv2);
+        handler.setLineThickness(2);
+        auto *surface = new PenInputSurface(window.contentItem());
+        surface->setSize(QSizeF(120, 80));
+        surface->setHandler(&handler);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy strokes(&handler, &PenInputLineHandler::stroke);
+
+        const QPoint at(60, 40);
+        QTest::mousePress(&window, Qt::LeftButton, {}, at);
+        QTest::qWait(row.heldMs);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, at);
+        ASSERT_EQ(strokes.count(), 1);
+        const Line line = strokes[0][0].value<Line>();
+        ASSERT_FALSE(line.points.isEmpty());
+        // Within a pixel of where the button went down.
+        EXPECT_LT(line.boundingRect().center().x() - at.x(), 1.0);
+        EXPECT_LT(line.boundingRect().center().y() - at.y(), 1.0);
+
+        const auto dotAt = [&](const QImage &image) {
+            int dark = 0;
+            for (int y = at.y() - 3; y <= at.y() + 3; ++y) {
+                for (int x = at.x() - 3; x <= at.x() + 3; ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    dark += qAlpha(pixel) > 128 && qGray(pixel) < 128 ? 1 : 0;
+                }
+            }
+            return dark;
+        };
+        EXPECT_GE(dotAt(surface->image()), 4) << "live";
+        QImage again(120, 80, QImage::Format_ARGB32_Premultiplied);
+        again.fill(Qt::white);
+        {
+            StrokeRenderer renderer(again, QTransform(), again.rect());
+            renderer.drawLine(line, 1);
+        }
+        EXPECT_GE(dotAt(again), 4) << "drawn from the line";
+    }
 }
 
 // The white pixels of a straight stroke from `from` to `to` drawn `width` pixels wide:
