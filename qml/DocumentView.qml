@@ -509,6 +509,13 @@ FocusScope {
                 if (tileManager)
                     penSurface.setTransform(tileManager.sceneToViewTransform)
             }
+            // Typing keeps the text cursor in sight, a little inside the view's sides and
+            // top, and a few lines above its bottom: the cursor's point is the top of its
+            // line.
+            cursorTrackingArea: Qt.rect(caretMargin, caretMargin,
+                                        Math.max(0, width - 2 * caretMargin),
+                                        Math.max(0, height - 4 * caretMargin))
+            readonly property int caretMargin: Values.buttonHeight
             Connections {
                 target: sceneView.tileManager
                 function onTransformChanged() {
