@@ -181,6 +181,76 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// The page is wider than the window at its own size: the wheel with Shift held scrolls it
+// sideways, as far as each of its sides and no further; resetting the zoom shows the page as
+// it opened, however it was scrolled and zoomed. Where the page is, is read off a stroke.
+TEST_F(PageViewWindow, TheShiftedWheelReachesThePagesSidesAndResettingTheZoomShowsItAsOpened)
+{
+    ASSERT_TRUE(openNotes());
+    const QRect pageArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight);
+    x.drag(onScreen(QPoint(300, 300)), onScreen(QPoint(900, 500)));
+    const QImage marked = settled(opened);
+    const QRect stroke = darkBox(marked, pageArea);
+    ASSERT_FALSE(stroke.isEmpty());
+    // What the window hides of the paper on each side.
+    const int hidden = qRound((kPaperWidth - kPageAreaWidth) / 2);
+
+    // Towards the person shows what lies right, until the paper's right edge is the
+    // window's; then away from the person as far as its left edge.
+    const struct
+    {
+        const char *name;
+        int notches;
+        int strokeMoved;
+    } sideways[] = {
+        {"to the right side", 1, -hidden},
+        {"to the left side", -3, hidden},
+    };
+    QImage before = marked;
+    for (const auto &step : sideways) {
+        x.wheel(onScreen(pageCenter()), step.notches, {XK_Shift_L});
+        before = settled(before);
+        const QRect moved = darkBox(before, pageArea);
+        EXPECT_EQ(moved.left() - stroke.left(), step.strokeMoved) << step.name;
+        EXPECT_EQ(moved.top(), stroke.top()) << step.name;
+        EXPECT_EQ(roadsteps::paperOnScreen(before), pageArea) << step.name;
+    }
+
+    // Ctrl+0 after each way of moving the page about.
+    const struct
+    {
+        const char *name;
+        // A zoom key pressed with Ctrl first (the plus of a US keyboard with Shift), or none.
+        KeySym zoomKey;
+        // Then notches of the wheel, with Shift held or not.
+        int notches;
+        bool sideways;
+    } moves[] = {
+        {"scrolled sideways", 0, 2, true},
+        {"scrolled down", 0, 3, false},
+        {"zoomed in and scrolled", XK_equal, 2, false},
+        {"zoomed out", XK_minus, 0, false},
+    };
+    for (const auto &move : moves) {
+        if (move.zoomKey == XK_equal)
+            x.pressChord({XK_Control_L, XK_Shift_L}, XK_equal);
+        else if (move.zoomKey != 0)
+            x.pressChord({XK_Control_L}, move.zoomKey);
+        if (move.sideways)
+            x.wheel(onScreen(pageCenter()), move.notches, {XK_Shift_L});
+        else if (move.notches != 0)
+            x.wheel(onScreen(pageCenter()), move.notches);
+        before = settled(before);
+        EXPECT_GT(differingShare(before.copy(pageArea), marked.copy(pageArea)), 0.0) << move.name;
+        x.pressChord({XK_Control_L}, XK_0);
+        before = settled(before);
+        EXPECT_LT(differingShare(before.copy(pageArea), marked.copy(pageArea)), 0.0005)
+            << move.name;
+        EXPECT_EQ(darkBox(before, pageArea), stroke) << move.name;
+    }
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // The View menu's zoom and fits, each step read off the screen: where the paper is, and
 // which of the menu's items are offered (greyed out items are not).
 TEST_F(PageViewWindow, TheViewMenuZoomsAndFitsThePageAndOffersWhatWouldChangeTheView)
