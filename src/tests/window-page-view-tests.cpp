@@ -27,6 +27,7 @@ constexpr int kPageAreaWidth = 1270;
 constexpr double kPaperWidth = 1404;
 constexpr double kPaperHeight = 1872;
 
+using roadsteps::darkBox;
 using roadsteps::kViewMenu;
 using roadsteps::ViewItem;
 using roadsteps::viewMenuItem;
@@ -44,19 +45,6 @@ int darkPixels(const QImage &image)
             dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
     }
     return dark;
-}
-
-// The box around the dark pixels of an area of the picture; empty without any.
-QRect darkBox(const QImage &image, const QRect &area)
-{
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
 }
 
 class PageViewWindow : public LibraryWindow

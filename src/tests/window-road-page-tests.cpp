@@ -74,6 +74,20 @@ protected:
         // The page takes input once its tiles are drawn.
         return windowtest::waitForSteady(window, 1500);
     }
+    // A notebook named in the dialog, the only entry of the fresh library, opened: its id,
+    // and the window once its page is up; an empty id when it was not made or did not open.
+    std::pair<QString, QImage> makeAndOpenNotebook(const QString &name)
+    {
+        if (windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull()) {
+            ADD_FAILURE() << "no naming dialog";
+            return {};
+        }
+        const QString id = roadsteps::nameNewNotebook(*program, x, home.path(), name);
+        if (id.isEmpty())
+            return {};
+        QImage opened = openNewest(name);
+        return {opened.isNull() ? QString() : id, opened};
+    }
     // The picture once the window has stopped changing after an input.
     QImage settled(const QImage &before)
     {
@@ -106,22 +120,8 @@ protected:
 TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening)
 {
     ASSERT_TRUE(start());
-
-    // A notebook named in the dialog, the only entry of the fresh library.
-    ASSERT_FALSE(windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull())
-        << "no naming dialog";
-    x.type(QStringLiteral("Road notes"));
-    x.pressReturn();
-    QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !(id = roadsteps::storedEntryId(home.path(), QStringLiteral("Road notes")))
-                        .isEmpty();
-        },
-        10000))
-        << output();
-    const QImage opened = openNewest(QStringLiteral("Road notes"));
-    ASSERT_FALSE(opened.isNull());
+    const auto [id, opened] = makeAndOpenNotebook(QStringLiteral("Road notes"));
+    ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(
         roadsteps::paperOnScreen(opened),
         QRect(0, roadsteps::kPageAreaTop, roadsteps::kPageAreaWidth, roadsteps::kPageAreaHeight));
@@ -277,20 +277,8 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
 TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
 {
     ASSERT_TRUE(start());
-    ASSERT_FALSE(windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull())
-        << "no naming dialog";
-    x.type(QStringLiteral("Road taps"));
-    x.pressReturn();
-    QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !(id = roadsteps::storedEntryId(home.path(), QStringLiteral("Road taps")))
-                        .isEmpty();
-        },
-        10000))
-        << output();
-    const QImage opened = openNewest(QStringLiteral("Road taps"));
-    ASSERT_FALSE(opened.isNull());
+    const auto [id, opened] = makeAndOpenNotebook(QStringLiteral("Road taps"));
+    ASSERT_FALSE(id.isEmpty());
 
     const QPoint clicked(300, 300);
     const QPoint held(700, 420);
@@ -315,16 +303,7 @@ TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
     // there is in that strip of the view, and the last line, the cursor's, is above the
     // view's bottom by more than a line.
     const QRect textStrip(40, roadsteps::kPageAreaTop, 300, roadsteps::kPageAreaHeight);
-    const QRect text = [&] {
-        QRect box;
-        for (int y = textStrip.top(); y <= textStrip.bottom(); ++y) {
-            for (int x = textStrip.left(); x <= textStrip.right(); ++x) {
-                if (qGray(typed.pixel(x, y)) < 128)
-                    box |= QRect(x, y, 1, 1);
-            }
-        }
-        return box;
-    }();
+    const QRect text = roadsteps::darkBox(typed, textStrip);
     ASSERT_FALSE(text.isEmpty()) << "no text in view\n" << output();
     EXPECT_GT(text.height(), 60) << "both lines";
     EXPECT_LT(text.bottom(), roadsteps::kPageAreaBottom - 60);
