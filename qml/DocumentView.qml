@@ -32,6 +32,7 @@ FocusScope {
     signal closeRequested()
 
     function open(newDocument, page) {
+        hitPage = -1
         leavePage()
         document = newDocument
         pageSelection.pages = []
@@ -51,6 +52,7 @@ FocusScope {
     }
 
     function close() {
+        hitPage = -1
         leavePage()
         visible = false
         pageOverviewVisible = false
@@ -117,6 +119,8 @@ FocusScope {
     function showPage(number) {
         if (!document || number < 0 || number >= pageCount || number === pageNumber)
             return
+        // A hit waits only for the page the search turns to, which it names after this.
+        hitPage = -1
         leavePage()
         pageNumber = number
         LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
@@ -546,12 +550,30 @@ FocusScope {
         }
     }
 
-    // The search moves the view to the page of the active hit.
+    // The search moves the view to the page of the active hit, and scrolls the hit into
+    // view once that page is shown: a page turned to has its tile manager only once it has
+    // loaded, after the hit's place was told.
     Connections {
         target: searchController
         function onOpenPage(pageNumber) {
             view.showPage(pageNumber)
         }
+        function onResultLocationChanged(location) {
+            view.hitToShow = location
+            view.hitPage = searchController.currentPageNumber
+            view.showHit()
+        }
+    }
+    property rect hitToShow: Qt.rect(0, 0, 0, 0)
+    property int hitPage: -1
+    function showHit() {
+        const manager = sceneView.tileManager
+        if (hitPage < 0 || hitPage !== pageNumber || !manager
+            || sceneView.status !== SceneView.Active)
+            return
+        hitPage = -1
+        const margin = Values.buttonHeight
+        manager.scrollToMakeSceneRectangleVisible(hitToShow, margin, margin, margin, margin)
     }
 
     // The paper stands out from the desk around it.
@@ -603,7 +625,15 @@ FocusScope {
             onTileManagerChanged: {
                 if (tileManager)
                     penSurface.setTransform(tileManager.sceneToViewTransform)
+                view.showHit()
             }
+            // Typing keeps the text cursor in sight, a little inside the view's sides and
+            // top, and a few lines above its bottom: the cursor's point is the top of its
+            // line.
+            cursorTrackingArea: Qt.rect(caretMargin, caretMargin,
+                                        Math.max(0, width - 2 * caretMargin),
+                                        Math.max(0, height - 4 * caretMargin))
+            readonly property int caretMargin: Values.buttonHeight
             Connections {
                 target: sceneView.tileManager
                 function onTransformChanged() {

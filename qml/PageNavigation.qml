@@ -16,6 +16,11 @@ Item {
     // The default scale is only known while the view is active; asked otherwise it warns.
     readonly property real defaultScale: sceneView.status === SceneView.Active
                                          ? sceneView.defaultScale : 0
+    // Where the page opens, which resetting the zoom goes back to.
+    readonly property real contentScale: sceneView.status === SceneView.Active
+                                         ? sceneView.contentScale : 0
+    readonly property point contentCenter: sceneView.status === SceneView.Active
+                                           ? sceneView.contentCenter : Qt.point(0, 0)
     readonly property real widthFitScale: page.width > 0 ? sceneView.width / page.width : 0
     readonly property real heightFitScale: page.height > 0 ? sceneView.height / page.height : 0
     // A zoom step of the menu and of one wheel notch.
@@ -31,7 +36,9 @@ Item {
                                   && page.width > 0 && page.height > 0
     readonly property bool canZoomIn: ready && scale < maximumScale && !sameScale(scale, maximumScale)
     readonly property bool canZoomOut: ready && scale > minimumScale && !sameScale(scale, minimumScale)
-    readonly property bool canResetZoom: ready && !sameScale(scale, defaultScale)
+    readonly property bool canResetZoom: ready && contentScale > 0
+        && (!sameScale(scale, contentScale) || !samePixel(center.x, contentCenter.x)
+            || !samePixel(center.y, contentCenter.y))
     // A fit that would move the view by less than a pixel has nothing to do.
     readonly property bool canFitToWidth: ready
         && (!sameScale(scale, widthFitScale) || !samePixel(center.x, pageCenter().x))
@@ -68,7 +75,11 @@ Item {
     }
     function zoomIn() { zoomBy(zoomStep, viewCenter()) }
     function zoomOut() { zoomBy(1 / zoomStep, viewCenter()) }
-    function resetZoom() { zoomBy(defaultScale / scale, viewCenter()) }
+    // The zoom and the scroll of a page just opened.
+    function resetZoom() {
+        if (ready)
+            sceneView.setFocalPointToContent()
+    }
     // The page's width across the view; what was in the middle of the view stays there.
     function fitToWidth() {
         if (ready)
@@ -126,8 +137,9 @@ Item {
         event.accepted = true
     }
 
-    // The wheel scrolls, by its pixels where it gives them (a touchpad); with Ctrl it zooms on
-    // the pointer, a step a notch.
+    // The wheel scrolls, by its pixels where it gives them (a touchpad); with Shift it scrolls
+    // sideways, which a mouse with one wheel has no other way to do while the arrow keys move
+    // the text cursor; with Ctrl it zooms on the pointer, a step a notch.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.NoButton
@@ -137,12 +149,18 @@ Item {
                 if (notches !== 0)
                     navigation.zoomBy(Math.pow(navigation.zoomStep, notches),
                                       Qt.point(wheel.x, wheel.y))
-            } else if (wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0) {
-                navigation.scrollBy(-wheel.pixelDelta.x, -wheel.pixelDelta.y)
-            } else {
-                navigation.scrollBy(-wheel.angleDelta.x / 120 * navigation.wheelNotch,
-                                    -wheel.angleDelta.y / 120 * navigation.wheelNotch)
+                wheel.accepted = true
+                return
             }
+            const pixels = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
+            const dx = pixels ? -wheel.pixelDelta.x
+                              : -wheel.angleDelta.x / 120 * navigation.wheelNotch
+            const dy = pixels ? -wheel.pixelDelta.y
+                              : -wheel.angleDelta.y / 120 * navigation.wheelNotch
+            if (wheel.modifiers & Qt.ShiftModifier)
+                navigation.scrollBy(dy, dx)
+            else
+                navigation.scrollBy(dx, dy)
             wheel.accepted = true
         }
     }

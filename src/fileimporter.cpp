@@ -5,6 +5,7 @@
 
 #include "shared/log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -60,6 +61,24 @@ QString runtimeFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
+// The folder as the file system resolves it, also while its last parts do not exist yet: a
+// home spelled through a link or with "..", before or after its folders are made, is one.
+QString resolvedFolder(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        missing.prepend(existing.mid(slash + 1));
+        existing.truncate(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return QDir(canonical.isEmpty() ? existing : canonical)
+        .filePath(missing.join(QLatin1Char('/')));
+}
+
 } // namespace
 
 FileImporter::FileImporter() : FileImporter(defaultLockFilePath(), defaultHandOverFilePath()) { }
@@ -91,7 +110,17 @@ FileImporter::~FileImporter()
 
 QString FileImporter::defaultLockFilePath()
 {
-    return runtimeFolder() + QStringLiteral("/corvantine-desktop.lock");
+    // One user's homes share the runtime folder (all of them share the fallback when
+    // XDG_RUNTIME_DIR is unset): the name tells whose settings and library the lock guards.
+    const QByteArray home
+        = (resolvedFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+           + QLatin1Char('\n')
+           + resolvedFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)))
+              .toUtf8();
+    const QByteArray key
+        = QCryptographicHash::hash(home, QCryptographicHash::Sha256).toHex().left(16);
+    return runtimeFolder() + QStringLiteral("/corvantine-desktop-") + QString::fromLatin1(key)
+        + QStringLiteral(".lock");
 }
 
 QString FileImporter::defaultHandOverFilePath()

@@ -1,8 +1,9 @@
 #pragma once
 
-// One running program per user, and the channel through which a second start hands its file
-// arguments to it. The guard is an exclusive lock on a file of the runtime folder: the kernel
-// drops it when the holder ends, also when it crashes. The channel is the settings value
+// One running program per home (the settings and the library it uses), and the channel
+// through which a second start hands its file arguments to it. The guard is an exclusive lock
+// on a file of the runtime folder named after the home: the kernel drops it when the holder
+// ends, also when it crashes. The channel is the settings value
 // "FileImported" (each path followed by ";"), which the running program polls once a second.
 
 #include <QBasicTimer>
@@ -15,9 +16,10 @@ class FileImporter : public QObject
     Q_OBJECT
 
 public:
-    // The lock file lies in the runtime folder and the value in the settings file of the
-    // organisation "corvantine" and the application "desktop", whatever names the program
-    // later takes (test mode renames the application).
+    // The lock file lies in the runtime folder, named after the settings and data folders of
+    // the home, and the value in the settings file of the organisation "corvantine" and the
+    // application "desktop", whatever names the program later takes (test mode renames the
+    // application).
     FileImporter();
     FileImporter(const QString &lockFilePath, const QString &handOverFilePath);
     ~FileImporter() override;

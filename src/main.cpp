@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -65,6 +66,15 @@ void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &l
     });
 }
 
+QString alreadyRunningText()
+{
+    return QStringLiteral("corvantine: the program already runs with the settings in "
+                          "%1/corvantine and the library in %2/corvantine; started without "
+                          "files to hand to it, this start ends\n")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,7 +92,14 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     fileImporter->setHasArguments(!arguments.isEmpty());
     if (fileImporter->isOtherInstanceRunning()) {
-        fileImporter->forwardFiles(arguments.mid(1));
+        if (arguments.size() > 1) {
+            fileImporter->forwardFiles(arguments.mid(1));
+            return 0;
+        }
+        // Said on the terminal, not in the log: the person who started this one asks why
+        // no window came. The running program is the one that answers, so this start ends
+        // as a hand-over does.
+        std::fputs(qPrintable(alreadyRunningText()), stderr);
         return 0;
     }
 

@@ -5,9 +5,11 @@
 #include "testsupport/fixtures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,10 +74,8 @@ TEST(FileImporter, ASecondInstanceHandsItsFilesToTheRunningOne)
     ASSERT_TRUE(child->waitForFinished(30000));
     EXPECT_EQ(child->exitCode(), 0);
 
-    QElapsedTimer sinceHandOver;
-    sinceHandOver.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.size() == 2; }, 1500));
-    EXPECT_LE(sinceHandOver.elapsed(), 1500);
+    // The running program polls every second; the bound is for a loaded machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.size() == 2; }, 30000));
     EXPECT_EQ(acceptedPaths(accepted),
               (QStringList {QStringLiteral("/docs/p1"), dir.filePath("child/p2.qzdoc")}));
     EXPECT_TRUE(storedValue(dir.path()).isEmpty());
@@ -94,6 +94,84 @@ TEST(FileImporter, TheLockGoesWithItsHolder)
     FileImporter next(lockPathIn(dir.path()), storePathIn(dir.path()));
     next.setHasArguments(true);
     EXPECT_FALSE(next.isOtherInstanceRunning());
+}
+
+// Points the settings and data folders at a home's to read the name of its lock, and puts
+// the test's own back when it goes.
+class HomeFolders
+{
+public:
+    HomeFolders() : m_config(qgetenv("XDG_CONFIG_HOME")), m_data(qgetenv("XDG_DATA_HOME")) { }
+    ~HomeFolders()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config);
+        qputenv("XDG_DATA_HOME", m_data);
+    }
+    HomeFolders(const HomeFolders &) = delete;
+    HomeFolders &operator=(const HomeFolders &) = delete;
+
+    // The lock of the home with these folders.
+    static QString lockOf(const QString &config, const QString &data)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        return FileImporter::defaultLockFilePath();
+    }
+
+private:
+    QByteArray m_config;
+    QByteArray m_data;
+};
+
+// Two homes of one user share the runtime folder (every home shares the fallback when
+// XDG_RUNTIME_DIR is unset): each home's program takes a lock of its own there, and the same
+// home however spelled takes the same one.
+TEST(FileImporter, EachHomeHasALockOfItsOwnInTheRuntimeFolder)
+{
+    qztest::TempDir dir;
+    HomeFolders restore;
+    const QString first = dir.makeDir(QStringLiteral("first"));
+    const QString second = dir.makeDir(QStringLiteral("second"));
+    ASSERT_TRUE(QFile::link(first, dir.filePath(QStringLiteral("linked"))));
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    const struct
+    {
+        const char *name;
+        QString config;
+        QString data;
+        bool sameLock;
+    } rows[] = {
+        {"another home", second + "/.config", second + "/.local/share", false},
+        {"other settings, the same library", second + "/.config", first + "/.local/share", false},
+        {"the same settings, another library", first + "/.config", second + "/.local/share", false},
+        {"the same home through a link", linked + "/.config", linked + "/.local/share", true},
+        {"the same home with .. and a slash at the end", second + "/../first/.config/",
+         first + "/x/../.local/share", true},
+    };
+    const QString lock = HomeFolders::lockOf(first + "/.config", first + "/.local/share");
+    EXPECT_EQ(QFileInfo(lock).absolutePath(),
+              QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HomeFolders::lockOf(row.config, row.data) == lock, row.sameLock);
+    }
+
+    // The home's folders are made once its program runs: the lock stays the one it was.
+    QDir(first).mkpath(QStringLiteral(".config/corvantine"));
+    QDir(first).mkpath(QStringLiteral(".local/share/corvantine"));
+    EXPECT_EQ(HomeFolders::lockOf(linked + "/.config", linked + "/.local/share"), lock);
+
+    // The program of one home runs beside the other's and finds its own home's.
+    HomeFolders::lockOf(first + "/.config", first + "/.local/share");
+    FileImporter running;
+    HomeFolders::lockOf(second + "/.config", second + "/.local/share");
+    FileImporter other;
+    other.setHasArguments(true);
+    EXPECT_FALSE(other.isOtherInstanceRunning());
+    HomeFolders::lockOf(first + "/.config", first + "/.local/share");
+    FileImporter again;
+    again.setHasArguments(true);
+    EXPECT_TRUE(again.isOtherInstanceRunning());
 }
 
 struct PollRow

@@ -1,6 +1,7 @@
 // Starts of the program as a person or a GUI test makes them: the first runs with its
 // library, a second one started with two files hands them to the first and ends, and the
-// first imports both; in GUI-test mode the program's files stay under the test names.
+// first imports both; one started without files says why it ends; in GUI-test mode the
+// program's files stay under the test names.
 
 #include "window-program.h"
 
@@ -73,6 +74,27 @@ TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
                     .toString()
                     .isEmpty());
 
+    EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
+}
+
+// A second start without files has nothing to hand over and opens no window: it says why
+// on its standard error and ends as a hand-over does, and the running program goes on.
+TEST(CorvantineHandOver, ASecondStartWithoutFilesSaysWhyItEnds)
+{
+    qztest::TempDir home;
+    ProgramRun first(home.path(), QProcessEnvironment());
+    ASSERT_TRUE(first.waitForWindow()) << first.output().toStdString();
+
+    ProgramRun second(home.path(), QProcessEnvironment());
+    EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+    const QString why = QStringLiteral("corvantine: the program already runs with the settings in ")
+        + home.path() + QStringLiteral("/xdg_config_home/corvantine and the library in ")
+        + home.path()
+        + QStringLiteral("/xdg_data_home/corvantine; started without files to hand to it, this "
+                         "start ends\n");
+    EXPECT_TRUE(second.output().contains(why)) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains(QStringLiteral("Main window shown")))
+        << second.output().toStdString();
     EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
 }
 

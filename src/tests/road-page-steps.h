@@ -45,6 +45,21 @@ inline QString storedEntryId(const QString &home, const QString &visibleName)
     return {};
 }
 
+// Types the name into the naming dialog that the notebook button opened and takes it with
+// Return: the new notebook's id once the program has stored it; empty, with a failure, when
+// it did not within ten seconds.
+inline QString nameNewNotebook(windowtest::RoadProgram &program, XInput &x, const QString &home,
+                               const QString &name)
+{
+    x.type(name);
+    x.pressReturn();
+    QString id;
+    if (!QTest::qWaitFor([&] { return !(id = storedEntryId(home, name)).isEmpty(); }, 10000))
+        ADD_FAILURE() << "no notebook " << name.toStdString() << "\n"
+                      << program.output().toStdString();
+    return id;
+}
+
 // The program started from a fresh home and paired with the code it printed: the window and
 // its library, shown once the wizard has gone.
 struct PairedWindow
@@ -141,6 +156,20 @@ inline int inkIn(const QImage &image, const QRect &area)
             dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
     }
     return dark;
+}
+
+// The box around the dark pixels of an area of the picture; empty without any.
+inline QRect darkBox(const QImage &image, const QRect &area)
+{
+    QRect box;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
 }
 
 // A band of rows of the window, top to bottom.

@@ -8,8 +8,13 @@
 
 #include "window-program.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <csignal>
 
 #include <optional>
 
@@ -21,18 +26,22 @@ struct SharedCloud
 {
     int port = 0;
     QString dataFolder;
+    // False while it is stopped: tools/run then starts the program alone, whose settings
+    // still name this cloud, as a person starts it while the cloud is away.
+    bool running = true;
 };
 
 class RoadProgram
 {
 public:
+    // `unset` names what the program's environment goes without besides the session bus,
+    // such as the runtime folder that the harness gives every home otherwise.
     explicit RoadProgram(const QString &home, const QProcessEnvironment &extra = {},
-                         const std::optional<SharedCloud> &cloud = std::nullopt)
+                         const std::optional<SharedCloud> &cloud = std::nullopt,
+                         const QStringList &unset = {})
         : m_home(home),
-          m_run(Launch {QStringLiteral(QZ_TOOLS_RUN),
-                        arguments(cloud),
-                        true,
-                        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")}},
+          m_run(Launch {QStringLiteral(QZ_TOOLS_RUN), arguments(cloud), true,
+                        QStringList {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")} + unset},
                 home, noBuild(extra))
     { }
 
@@ -51,6 +60,33 @@ public:
     // The exit code of the script, which is the program's.
     int waitForExit(int timeoutMs) { return m_run.waitForExit(timeoutMs); }
     int terminate() { return m_run.terminate(); }
+    bool isRunning() const { return m_run.processId() > 0; }
+    // SIGKILL to the program itself, as a crash or a power cut ends it, found among the
+    // script's children; the script then stops what it started, as after any end of the
+    // program. True once both have gone.
+    bool killProgram()
+    {
+        const qint64 script = m_run.processId();
+        if (script <= 0)
+            return false;
+        const QString program
+            = QFileInfo(QStringLiteral(QZ_CORVANTINE_PROGRAM)).canonicalFilePath();
+        bool killed = false;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // After the name in parentheses, which may hold spaces: the state, then the parent.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 2 || fields.at(1).toLongLong() != script
+                || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath()
+                    != program)
+                continue;
+            killed = ::kill(pid.toInt(), SIGKILL) == 0 || killed;
+        }
+        return killed && m_run.waitForExit(30000) != -1;
+    }
     template<typename Condition>
     bool waitUntil(Condition condition, int timeoutMs)
     {
@@ -61,8 +97,10 @@ public:
 private:
     static QStringList arguments(const std::optional<SharedCloud> &cloud)
     {
-        QStringList list {QStringLiteral("--build-dir"), QStringLiteral(QZ_BUILD_DIR),
-                          QStringLiteral("--port"), QString::number(cloud ? cloud->port : 0)};
+        QStringList list {QStringLiteral("--build-dir"), QStringLiteral(QZ_BUILD_DIR)};
+        if (cloud && !cloud->running)
+            return list << QStringLiteral("--no-cloud");
+        list << QStringLiteral("--port") << QString::number(cloud ? cloud->port : 0);
         if (cloud)
             list << QStringLiteral("--cloud-data") << cloud->dataFolder;
         return list;

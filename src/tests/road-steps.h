@@ -68,7 +68,7 @@ public:
                          qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));
         for (const QString &name : m_environment.keys())
             extra.insert(name, m_environment.value(name));
-        m_program = std::make_unique<RoadProgram>(m_home, extra, m_cloud);
+        m_program = std::make_unique<RoadProgram>(m_home, extra, m_cloud, m_unset);
         const auto shown = m_program->waitForWindow();
         if (!shown) {
             ADD_FAILURE() << "no window\n" << output();
@@ -155,6 +155,11 @@ public:
         m_ended = true;
         return m_program->terminate();
     }
+    bool killProgram()
+    {
+        m_ended = true;
+        return m_program->killProgram();
+    }
 
     // The message bar at the window's foot goes by itself after a few seconds.
     bool waitUntilNotificationGone(int timeoutMs = 10000)
@@ -171,11 +176,12 @@ public:
     }
 
     RoadProgram &program() { return *m_program; }
-    // Variables for the program's environment, set before start.
+    // Variables for the program's environment, set or taken out before start.
     void setEnvironment(const QString &name, const QString &value)
     {
         m_environment.insert(name, value);
     }
+    void unsetEnvironment(const QString &name) { m_unset.append(name); }
     std::string output() { return m_program->output().toStdString(); }
 
     ShownWindow window;
@@ -209,6 +215,7 @@ private:
     QString m_home;
     std::optional<SharedCloud> m_cloud;
     QProcessEnvironment m_environment;
+    QStringList m_unset;
     std::unique_ptr<RoadProgram> m_program;
     bool m_ended = false;
 };

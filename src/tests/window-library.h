@@ -115,6 +115,19 @@ inline QString parentOnDisk(const QString &root, const QString &id)
     return metadataOnDisk(root, id).value("parent").toString(QStringLiteral(""));
 }
 
+// The names of the tags in an entry's content file as it is on disk.
+inline QStringList tagsOnDisk(const QString &root, const QString &id)
+{
+    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".content"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QJsonValue tag :
+         QJsonDocument::fromJson(file.readAll()).object().value("tags").toArray())
+        names.append(tag.toObject().value("name").toString());
+    return names;
+}
+
 // Any file of the entry: its metadata, its content or its folder.
 inline bool entryOnDisk(const QString &root, const QString &id)
 {

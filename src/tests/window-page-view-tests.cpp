@@ -27,6 +27,7 @@ constexpr int kPageAreaWidth = 1270;
 constexpr double kPaperWidth = 1404;
 constexpr double kPaperHeight = 1872;
 
+using roadsteps::darkBox;
 using roadsteps::kViewMenu;
 using roadsteps::ViewItem;
 using roadsteps::viewMenuItem;
@@ -44,19 +45,6 @@ int darkPixels(const QImage &image)
             dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
     }
     return dark;
-}
-
-// The box around the dark pixels of an area of the picture; empty without any.
-QRect darkBox(const QImage &image, const QRect &area)
-{
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
 }
 
 class PageViewWindow : public LibraryWindow
@@ -178,6 +166,76 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
     EXPECT_NEAR(strokes[0].right(), expected.right(), 3);
     EXPECT_NEAR(strokes[0].top(), expected.top(), 3);
     EXPECT_NEAR(strokes[0].bottom(), expected.bottom(), 3);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The page is wider than the window at its own size: the wheel with Shift held scrolls it
+// sideways, as far as each of its sides and no further; resetting the zoom shows the page as
+// it opened, however it was scrolled and zoomed. Where the page is, is read off a stroke.
+TEST_F(PageViewWindow, TheShiftedWheelReachesThePagesSidesAndResettingTheZoomShowsItAsOpened)
+{
+    ASSERT_TRUE(openNotes());
+    const QRect pageArea(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight);
+    x.drag(onScreen(QPoint(300, 300)), onScreen(QPoint(900, 500)));
+    const QImage marked = settled(opened);
+    const QRect stroke = darkBox(marked, pageArea);
+    ASSERT_FALSE(stroke.isEmpty());
+    // What the window hides of the paper on each side.
+    const int hidden = qRound((kPaperWidth - kPageAreaWidth) / 2);
+
+    // Towards the person shows what lies right, until the paper's right edge is the
+    // window's; then away from the person as far as its left edge.
+    const struct
+    {
+        const char *name;
+        int notches;
+        int strokeMoved;
+    } sideways[] = {
+        {"to the right side", 1, -hidden},
+        {"to the left side", -3, hidden},
+    };
+    QImage before = marked;
+    for (const auto &step : sideways) {
+        x.wheel(onScreen(pageCenter()), step.notches, {XK_Shift_L});
+        before = settled(before);
+        const QRect moved = darkBox(before, pageArea);
+        EXPECT_EQ(moved.left() - stroke.left(), step.strokeMoved) << step.name;
+        EXPECT_EQ(moved.top(), stroke.top()) << step.name;
+        EXPECT_EQ(roadsteps::paperOnScreen(before), pageArea) << step.name;
+    }
+
+    // Ctrl+0 after each way of moving the page about.
+    const struct
+    {
+        const char *name;
+        // A zoom key pressed with Ctrl first (the plus of a US keyboard with Shift), or none.
+        KeySym zoomKey;
+        // Then notches of the wheel, with Shift held or not.
+        int notches;
+        bool sideways;
+    } moves[] = {
+        {"scrolled sideways", 0, 2, true},
+        {"scrolled down", 0, 3, false},
+        {"zoomed in and scrolled", XK_equal, 2, false},
+        {"zoomed out", XK_minus, 0, false},
+    };
+    for (const auto &move : moves) {
+        if (move.zoomKey == XK_equal)
+            x.pressChord({XK_Control_L, XK_Shift_L}, XK_equal);
+        else if (move.zoomKey != 0)
+            x.pressChord({XK_Control_L}, move.zoomKey);
+        if (move.sideways)
+            x.wheel(onScreen(pageCenter()), move.notches, {XK_Shift_L});
+        else if (move.notches != 0)
+            x.wheel(onScreen(pageCenter()), move.notches);
+        before = settled(before);
+        EXPECT_GT(differingShare(before.copy(pageArea), marked.copy(pageArea)), 0.0) << move.name;
+        x.pressChord({XK_Control_L}, XK_0);
+        before = settled(before);
+        EXPECT_LT(differingShare(before.copy(pageArea), marked.copy(pageArea)), 0.0005)
+            << move.name;
+        EXPECT_EQ(darkBox(before, pageArea), stroke) << move.name;
+    }
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -38,7 +38,7 @@ struct Launch
     QStringList arguments;
     // In a process group of its own, which is ended whole: a script's children go with it.
     bool ownProcessGroup = false;
-    // Names taken out of the test's environment.
+    // Names taken out of the environment, also those of the home's folders.
     QStringList unset;
 };
 
@@ -55,8 +55,6 @@ public:
         : m_ownGroup(launch.ownProcessGroup)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : launch.unset)
-            environment.remove(name);
         environment.insert(QStringLiteral("HOME"), home);
         for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             environment.insert(QString::fromLatin1(folder),
@@ -67,6 +65,9 @@ public:
         QFile::setPermissions(home + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                   | QFileDevice::ExeOwner);
+        // After the home's folders: a launch may do without one of them, as a person does.
+        for (const QString &name : launch.unset)
+            environment.remove(name);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.peapp.info=true"));
@@ -137,31 +138,24 @@ public:
     // time, -2 after a crash.
     int waitForExit(int timeoutMs)
     {
-        if (!m_process.waitForFinished(timeoutMs))
+        if (!signalAndWait(0, timeoutMs))
             return -1;
-        m_output += QString::fromUtf8(m_process.readAll());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+        return exitCode();
     }
 
     int terminate()
     {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(30000))
+        if (!signalAndWait(SIGTERM, 30000))
             return -1;
-        m_output += QString::fromUtf8(m_process.readAll());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+        return exitCode();
     }
 
     // As the system ends a program that is killed or loses its power: no clean-up of any
     // kind runs. True once it has gone.
-    bool kill()
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-        if (!m_process.waitForFinished(30000))
-            return false;
-        m_output += QString::fromUtf8(m_process.readAll());
-        return true;
-    }
+    bool kill() { return signalAndWait(SIGKILL, 30000); }
+
+    // 0 once it has ended.
+    qint64 processId() const { return m_process.processId(); }
 
     // Everything the program wrote so far, including what came after the last wait.
     QString output()
@@ -171,6 +165,26 @@ public:
     }
 
 private:
+    // True once the program has ended, also when it had already. Only a running program is
+    // signalled: an ended one has no process id, and a signal to id 0 would go to the test's
+    // own process group, the test runner included.
+    bool signalAndWait(int signal, int timeoutMs)
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            if (signal != 0)
+                ::kill(static_cast<pid_t>(m_process.processId()), signal);
+            if (!m_process.waitForFinished(timeoutMs) && m_process.state() != QProcess::NotRunning)
+                return false;
+        }
+        m_output += QString::fromUtf8(m_process.readAll());
+        return true;
+    }
+    // The exit code of an ended program, -2 after a crash.
+    int exitCode() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+
     bool m_ownGroup = false;
     pid_t m_group = 0;
     QProcess m_process;

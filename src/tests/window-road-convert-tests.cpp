@@ -65,15 +65,9 @@ protected:
             ADD_FAILURE() << "no naming dialog\n" << output();
             return {};
         }
-        x.type(name);
-        x.pressReturn();
-        QString id;
-        if (!QTest::qWaitFor(
-                [&] { return !(id = roadsteps::storedEntryId(home.path(), name)).isEmpty(); },
-                10000)) {
-            ADD_FAILURE() << "no notebook " << name.toStdString() << "\n" << output();
+        const QString id = roadsteps::nameNewNotebook(*program, x, home.path(), name);
+        if (id.isEmpty())
             return {};
-        }
         // The grid takes the new cell once the dialog has gone.
         if (windowtest::waitForChange(window, asking, 0.01, 10000).isNull()) {
             ADD_FAILURE() << "the naming dialog stays\n" << output();

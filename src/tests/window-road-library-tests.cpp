@@ -41,19 +41,6 @@ const QRect kNotificationBand(175, 827, 1095, 48);
 // The picture of the first cell of "My files", inside its frame.
 const QRect kFirstThumbnail(203, 174, 188, 268);
 
-// The names of the tags in an entry's content file as it is on disk.
-QStringList tagsOnDisk(const QString &root, const QString &id)
-{
-    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".content"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    for (const QJsonValue tag :
-         QJsonDocument::fromJson(file.readAll()).object().value("tags").toArray())
-        names.append(tag.toObject().value("name").toString());
-    return names;
-}
-
 // Where the first stroke of the page file passes through its middle point, as a share of the
 // page's width and height (page coordinates run from -702 to 702 across and 0 to 1872 down);
 // null without a stroke.
@@ -417,17 +404,22 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     EXPECT_LT(end.share, 0.01) << end.describe();
 
     // HTML holds the typed text only, and this notebook has none: nothing to export, which
-    // the export is to report as a failure rather than as finished.
+    // the export reports as a failure rather than as finished, and leaves no folder behind.
     const std::optional<Exported> html = exportAs(3);
     ASSERT_TRUE(html);
     for (const QString &file : html->files)
         EXPECT_FALSE(file.endsWith(QStringLiteral(".html"))) << file.toStdString();
-    if (!html->path.isEmpty() && html->files.isEmpty()) {
-        EXPECT_EQ(road.terminate(), 0) << road.output();
-        GTEST_SKIP() << "HTML export of a notebook without text still reports it finished and "
-                        "leaves the empty folder "
-                     << html->path.toStdString() << " behind; its failure report is not checked";
-    }
+    EXPECT_TRUE(html->path.isEmpty()) << "the HTML export of a notebook without text left "
+                                      << html->path.toStdString() << " behind";
+    // The spot that exportAs watches may darken a frame before the report shows (the
+    // dialog's dimming goes with it): the band is compared once it looks like the report, or
+    // after the bound.
+    const QImage noText = roadReference("road-export-html-no-text.png");
+    (void)QTest::qWaitFor(
+        [&] {
+            return differingShare(grabWindow(road.window).copy(kNotificationBand), noText) < 0.01;
+        },
+        10000);
     const auto report = compareWithReference(grabWindow(road.window).copy(kNotificationBand),
                                              QStringLiteral("road-export-html-no-text.png"));
     EXPECT_LT(report.share, 0.01) << report.describe();

@@ -13,6 +13,7 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -27,6 +28,15 @@ const QPoint kRoadSearchButton(733, 63);
 const QPoint kRoadPreviousHitButton(661, 111);
 const QPoint kRoadNextHitButton(816, 111);
 constexpr int kRoadSearchPageTop = 136;
+
+std::string describe(const QList<QRectF> &rects)
+{
+    std::string text;
+    for (const QRectF &rect : rects)
+        text += "(" + std::to_string(rect.x()) + " " + std::to_string(rect.y()) + " "
+            + std::to_string(rect.width()) + "x" + std::to_string(rect.height()) + ") ";
+    return text;
+}
 
 class RoadPage : public ::testing::Test
 {
@@ -84,6 +94,20 @@ protected:
         }
         return openNewest(name);
     }
+    // A notebook named in the dialog, the only entry of the fresh library, opened: its id,
+    // and the window once its page is up; an empty id when it was not made or did not open.
+    std::pair<QString, QImage> makeAndOpenNotebook(const QString &name)
+    {
+        if (windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull()) {
+            ADD_FAILURE() << "no naming dialog";
+            return {};
+        }
+        const QString id = roadsteps::nameNewNotebook(*program, x, home.path(), name);
+        if (id.isEmpty())
+            return {};
+        QImage opened = openNewest(name);
+        return {opened.isNull() ? QString() : id, opened};
+    }
     // The picture once the window has stopped changing after an input.
     QImage settled(const QImage &before)
     {
@@ -116,22 +140,8 @@ protected:
 TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening)
 {
     ASSERT_TRUE(start());
-
-    // A notebook named in the dialog, the only entry of the fresh library.
-    ASSERT_FALSE(windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull())
-        << "no naming dialog";
-    x.type(QStringLiteral("Road notes"));
-    x.pressReturn();
-    QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !(id = roadsteps::storedEntryId(home.path(), QStringLiteral("Road notes")))
-                        .isEmpty();
-        },
-        10000))
-        << output();
-    const QImage opened = openNewest(QStringLiteral("Road notes"));
-    ASSERT_FALSE(opened.isNull());
+    const auto [id, opened] = makeAndOpenNotebook(QStringLiteral("Road notes"));
+    ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(
         roadsteps::paperOnScreen(opened),
         QRect(0, roadsteps::kPageAreaTop, roadsteps::kPageAreaWidth, roadsteps::kPageAreaHeight));
@@ -278,6 +288,88 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
         = windowtest::compareWithReference(whole, QStringLiteral("road-page-reopened.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
 
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// A click and a press held still each leave a dot where they were, as a pen's tap does; text
+// typed then starts below the stroke near the bottom of the view, which scrolls to keep the
+// text cursor in sight, a few lines above its bottom. The page holds the dots and the text.
+TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
+{
+    ASSERT_TRUE(start());
+    const auto [id, opened] = makeAndOpenNotebook(QStringLiteral("Road taps"));
+    ASSERT_FALSE(id.isEmpty());
+
+    const QPoint clicked(300, 300);
+    const QPoint held(700, 420);
+    x.click(onScreen(clicked));
+    const QImage tapped = settled(opened);
+    x.hold(onScreen(held), 800);
+    const QImage dotted = settled(tapped);
+    for (const QPoint at : {clicked, held}) {
+        SCOPED_TRACE(at.x());
+        EXPECT_GE(roadsteps::inkIn(dotted, QRect(at - QPoint(3, 3), QSize(7, 7))), 4);
+    }
+
+    // A stroke across the bottom of the view; the text goes in below it.
+    const QPoint lowFrom(400, 820);
+    const QPoint lowTo(900, 850);
+    const QImage stroked = drawStroke(lowFrom, lowTo, dotted);
+    x.type(QStringLiteral("Hello"));
+    x.pressReturn();
+    x.type(QStringLiteral("second line"));
+    const QImage typed = settled(stroked);
+    // The text lines stand at the page's left margin, left of every stroke: their ink is all
+    // there is in that strip of the view, and the last line, the cursor's, is above the
+    // view's bottom by more than a line.
+    const QRect textStrip(40, roadsteps::kPageAreaTop, 300, roadsteps::kPageAreaHeight);
+    const QRect text = roadsteps::darkBox(typed, textStrip);
+    ASSERT_FALSE(text.isEmpty()) << "no text in view\n" << output();
+    EXPECT_GT(text.height(), 60) << "both lines";
+    EXPECT_LT(text.bottom(), roadsteps::kPageAreaBottom - 60);
+    // The stroke went up with the view, as far as the text below it needed.
+    EXPECT_FALSE(windowtest::inkNear(typed, (lowFrom + lowTo) / 2));
+
+    // Closed, the page holds both dots where they were made, the stroke and the text.
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    QStringList pages;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (pages = windowtest::pagesOnDisk(windowtest::libraryRoot(home.path()), id))
+                       .size()
+                == 1;
+        },
+        10000))
+        << output();
+    const QString page = pagePath(id, pages[0]);
+    // The text starts with the empty lines that bring it below the stroke.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return windowtest::strokesOnDisk(page) == 3
+                && windowtest::textOnDisk(page).endsWith(QStringLiteral("\nHello\nsecond line"));
+        },
+        20000))
+        << windowtest::strokesOnDisk(page) << " " << windowtest::textOnDisk(page).toStdString()
+        << "\n"
+        << output();
+    const QList<QRectF> strokes = roadsteps::storedStrokeBounds(page);
+    ASSERT_EQ(strokes.size(), 3);
+    // At the page's own size, from its top: the window's middle is the paper's (within the
+    // pixel a pointer stands on). A dot is a stroke less than a scene unit long.
+    for (const QPoint at : {clicked, held}) {
+        const QPointF scene(at.x() - roadsteps::kPageAreaWidth / 2,
+                            at.y() - roadsteps::kPageAreaTop);
+        EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
+                                [&](const QRectF &bounds) {
+                                    return QLineF(bounds.center(), scene).length() < 2
+                                        && bounds.width() < 1 && bounds.height() < 1;
+                                }))
+            << "no dot at " << at.x() << "," << at.y() << ": " << describe(strokes);
+    }
+    const auto picture
+        = windowtest::compareWithReference(typed, QStringLiteral("road-page-typed-low.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 

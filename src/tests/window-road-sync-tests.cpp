@@ -104,6 +104,33 @@ TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
     synchroniser.waitForFinished(15000);
 }
 
+// The two devices on one machine exactly as the README starts them: each home's folders
+// under its HOME, named by XDG_CONFIG_HOME and XDG_DATA_HOME alone, with neither session bus
+// nor runtime folder, so that both homes' programs see the same fallback runtime folder.
+// Each program shows its window and pairs with the code its script printed.
+TEST_F(RoadSync, TwoHomesStartedAsTheReadmePrintsThemEachShowAWindowAndPair)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    const auto asPrinted = [&](const QString &home) {
+        auto road = std::make_unique<RoadSession>(x, home, shared);
+        road->setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        road->setEnvironment(QStringLiteral("XDG_DATA_HOME"),
+                             home + QStringLiteral("/.local/share"));
+        for (const char *name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            road->unsetEnvironment(QString::fromLatin1(name));
+        return road;
+    };
+    auto first = asPrinted(firstHome.path());
+    ASSERT_TRUE(first->start());
+    ASSERT_TRUE(first->pair());
+    auto second = asPrinted(secondHome.path());
+    ASSERT_TRUE(second->start());
+    ASSERT_TRUE(second->pair());
+    EXPECT_EQ(second->quit(), 0) << second->output();
+    EXPECT_EQ(first->quit(), 0) << first->output();
+}
+
 // Trashed with the Delete key in one program, the notebook moves to the trash of the other
 // once the push has told it of the change.
 TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)

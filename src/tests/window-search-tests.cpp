@@ -38,6 +38,9 @@ bool inkIn(const QImage &image, const Band &band)
     return roadsteps::inkIn(image, band.across(image)) > 0;
 }
 
+// The lines of a PDF's pages: each line's height above the page's bottom (points) and text.
+using PdfLines = QList<QList<std::pair<double, QByteArray>>>;
+
 class SearchWindow : public LibraryWindow
 {
 protected:
@@ -45,17 +48,21 @@ protected:
     // higher up, each at a height of its own and all within the first screen of a page.
     SearchWindow()
     {
+        writeHarbour({{{560, "The harbour at dawn"}},
+                      {{600, "Nothing to find"}},
+                      {{780, "harbour lights"}, {700, "the old harbour walls"}}});
+    }
+
+    // Harbour.pdf of these pages, handed to the program on its command line.
+    void writeHarbour(const PdfLines &pages)
+    {
         pdftest::PdfBuilder pdf;
-        pdftest::PageContent first;
-        first.content = pdftest::textAt(72, 560, 28, "The harbour at dawn");
-        pdf.addPage(first);
-        pdftest::PageContent second;
-        second.content = pdftest::textAt(72, 600, 28, "Nothing to find");
-        pdf.addPage(second);
-        pdftest::PageContent third;
-        third.content = pdftest::textAt(72, 780, 28, "harbour lights")
-            + pdftest::textAt(72, 700, 28, "the old harbour walls");
-        pdf.addPage(third);
+        for (const auto &lines : pages) {
+            pdftest::PageContent page;
+            for (const auto &[y, text] : lines)
+                page.content += pdftest::textAt(72, y, 28, text);
+            pdf.addPage(page);
+        }
         const QString path = home.path() + QStringLiteral("/Harbour.pdf");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
@@ -97,27 +104,39 @@ protected:
             return {};
         return waitUntilShown(window, shows);
     }
+
+    // Signs in, opens the imported document and opens its search bar; false when one of
+    // them fails.
+    bool openSearchBar()
+    {
+        if (!signIn())
+            return false;
+        if (!QTest::qWaitFor([&] { return imported(); }, 20000)) {
+            ADD_FAILURE() << program->output().toStdString();
+            return false;
+        }
+        // The newest document comes first in the grid; its thumbnail comes in the background.
+        library = waitForSteady(window, 1500);
+        if (library.isNull())
+            return false;
+        saveForLooking(library, QStringLiteral("corvantine-search-library.png"));
+        x.doubleClick(onScreen(kFirstCell));
+        if (!waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour")))
+            return false;
+        const QImage opened = waitForChange(window, library);
+        if (opened.isNull())
+            return false;
+        saveForLooking(opened, QStringLiteral("corvantine-search-opened.png"));
+        const QImage open = clickAndSettle(kDocumentSearchButton, opened);
+        saveForLooking(open, QStringLiteral("corvantine-search-bar.png"));
+        return !open.isNull();
+    }
 };
 
 TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
 {
-    ASSERT_TRUE(signIn());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return imported(); }, 20000))
-        << program->output().toStdString();
-    // The newest document comes first in the grid; its thumbnail comes in the background.
-    library = waitForSteady(window, 1500);
-    ASSERT_FALSE(library.isNull());
-    saveForLooking(library, QStringLiteral("corvantine-search-library.png"));
-    x.doubleClick(onScreen(kFirstCell));
-    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour")));
-    const QImage opened = waitForChange(window, library);
-    ASSERT_FALSE(opened.isNull());
-
     // The field has the keyboard as soon as the bar opens: the term goes straight in.
-    saveForLooking(opened, QStringLiteral("corvantine-search-opened.png"));
-    const QImage open = clickAndSettle(kDocumentSearchButton, opened);
-    ASSERT_FALSE(open.isNull());
-    saveForLooking(open, QStringLiteral("corvantine-search-bar.png"));
+    ASSERT_TRUE(openSearchBar());
     x.type(QStringLiteral("harbour"));
     x.pressReturn();
     // The typed term shows before the search has run.
@@ -173,6 +192,65 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
     const std::vector<Band> wallsBands = tintedBands(walls);
     ASSERT_EQ(wallsBands.size(), 1u) << describe(wallsBands);
     EXPECT_TRUE(wallsBands[0].overlaps(thirdBands[1])) << describe(wallsBands);
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// Hits low on their pages, below what the view shows of a page when it turns to it (fitted
+// to the width, the view shows the upper part of a page): stepping to a hit scrolls the view
+// until the hit is in it, over its words, on the page shown as on one turned to.
+class LowHitsSearchWindow : public SearchWindow
+{
+protected:
+    LowHitsSearchWindow()
+    {
+        writeHarbour({{{760, "The harbour at dawn"}, {110, "harbour walls at dusk"}},
+                      {{150, "a harbour seal"}}});
+    }
+};
+
+TEST_F(LowHitsSearchWindow, SteppingToAHitScrollsItIntoView)
+{
+    ASSERT_TRUE(openSearchBar());
+    x.type(QStringLiteral("harbour"));
+    x.pressReturn();
+    const int pageAreaBottom = windowtest::grabWindow(window).height() - 1;
+    // The active hit, tinted over its words, whole inside the page area.
+    const auto activeHitShown = [&](const QImage &shown) {
+        const std::vector<Band> active
+            = roadsteps::tintedRows(shown, kPageTop, roadsteps::Tint::Active);
+        return active.size() == 1 && active[0].top > kPageTop && active[0].bottom < pageAreaBottom
+            && inkIn(shown, active[0]);
+    };
+    const struct
+    {
+        const char *name;
+        // The hit button clicked; none for the search itself.
+        std::optional<QPoint> button;
+        // The committed picture of the step, if any.
+        const char *reference;
+    } steps[] = {
+        {"the first hit, at the top of the first page", {}, nullptr},
+        {"the next, low on the same page", kNextHitButton, nullptr},
+        {"the next, low on the second page", kNextHitButton, "search-low-hit.png"},
+        {"back, low on the first page", kPreviousHitButton, nullptr},
+        {"back, at the top of the first page", kPreviousHitButton, nullptr},
+    };
+    QImage shown = windowtest::grabWindow(window);
+    for (const auto &step : steps) {
+        if (step.button)
+            clickAndSettle(*step.button, shown);
+        shown = waitUntilShown(window, activeHitShown);
+        const std::vector<Band> active
+            = roadsteps::tintedRows(shown, kPageTop, roadsteps::Tint::Active);
+        ASSERT_EQ(active.size(), 1u) << step.name << ": " << describe(active);
+        EXPECT_GT(active[0].top, kPageTop) << step.name;
+        EXPECT_LT(active[0].bottom, pageAreaBottom) << step.name;
+        EXPECT_TRUE(inkIn(shown, active[0])) << step.name << ": a highlight over blank paper";
+        if (step.reference) {
+            const auto picture = compareWithReference(shown, QLatin1String(step.reference));
+            EXPECT_LT(picture.share, 0.01) << picture.describe();
+        }
+    }
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -162,6 +162,15 @@ public:
         for (const KeySym modifier : modifiers)
             press(modifier, false);
     }
+    // A press of the left button held at one point for a while, without moving: a tap when
+    // short.
+    void hold(QPoint at, int milliseconds)
+    {
+        moveTo(at);
+        button(1, true);
+        QTest::qWait(milliseconds);
+        button(1, false);
+    }
     // A stroke from one point to another in small steps, as a hand moves.
     void drag(QPoint from, QPoint to, int steps = 30)
     {

@@ -114,6 +114,16 @@ void Client::joinActiveRoom()
         m_broker->joinActiveRoom();
 }
 
+void Client::lookForActiveRoom()
+{
+    if (!m_broker || m_state != ClientState::Stopped) {
+        LOG_DEBUG(lcClient, "push socket connected, no look for a room: {}", m_state);
+        return;
+    }
+    LOG_DEBUG(lcClient, "push socket connected, looking for an active room");
+    m_broker->lookForActiveRoom();
+}
+
 void Client::requestConnectionApproval(std::function<void()> accept, std::function<void()> decline)
 {
     m_approvalContext = std::make_unique<QObject>();

@@ -87,6 +87,8 @@ void ClientFacade::initialize()
     if (Notifications *notifications = m_worker->notifications()) {
         LOG_DEBUG(lcClient, "initialize - connecting notifications");
         connect(notifications, &Notifications::roomNotification, client, &Client::roomNotification);
+        // The broker's first look may come before the socket hears the room's creation.
+        connect(notifications, &Notifications::connected, client, &Client::lookForActiveRoom);
     }
 }
 

@@ -40,6 +40,31 @@ TEST_F(ClientFixture, onlyTheLastRequestsAnswerActsAndOnlyOnce)
     EXPECT_EQ(broker().offerRequests.size(), 1u);
 }
 
+// Each connection of the push socket looks for a room the tablet may have opened meanwhile,
+// but never offers another while a session is being negotiated or runs.
+TEST_F(ClientFixture, thePushSocketsConnectionsLookForARoomWhileNoSessionRuns)
+{
+    ASSERT_EQ(broker().looks, 1);
+    client->lookForActiveRoom();
+    EXPECT_EQ(broker().looks, 2);
+
+    broker().tablet = tablet.get();
+    Q_EMIT broker().roomJoined("room-1", QJsonObject {{"ice_servers", QJsonArray {}}});
+    Q_EMIT client->connectionAccepted();
+    ASSERT_EQ(client->state(), State::Initialized);
+    client->lookForActiveRoom();
+    EXPECT_EQ(broker().looks, 2);
+
+    tablet->sendOffer("desktop", QStringLiteral("screenshare"));
+    ASSERT_TRUE(waitState(State::Active));
+    client->lookForActiveRoom();
+    EXPECT_EQ(broker().looks, 2);
+
+    client->disconnectFromServer(QStringLiteral("Canceled by app"));
+    client->lookForActiveRoom();
+    EXPECT_EQ(broker().looks, 3);
+}
+
 TEST_F(ClientFixture, negotiationEndsTenSecondsAfterItsLastProgress)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc();

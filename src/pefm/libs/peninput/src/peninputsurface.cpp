@@ -94,6 +94,7 @@ void PenInputSurface::addSimulatedPoints(const QPointF &to)
         PenPoint point = simulatedPenPoint(i == steps ? to : from + (to - from) * i / steps);
         m_handler->addPoint(point);
     }
+    m_strokeMoved = m_strokeMoved || to != from;
     m_samplePosition = to;
 }
 
@@ -142,6 +143,7 @@ void PenInputSurface::mousePressEvent(QMouseEvent *event)
         PenPoint point = first;
         m_handler->addPoint(point);
         m_samplePosition = event->position();
+        m_strokeMoved = false;
     } else {
         m_handler->cancelStroke();
     }
@@ -172,6 +174,12 @@ void PenInputSurface::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     addSimulatedPoints(event->position());
+    // The samples of a pen's tap never all coincide, its tip trembles a little on the paper,
+    // but a mouse reports one place for a click or a press held still: a stroke whose points
+    // all coincide has no segment, and draws nothing live, on the tiles or in a file's
+    // reader. The tremor of a pen makes of it the dot a pen's tap leaves.
+    if (!m_strokeMoved)
+        addSimulatedPoints(m_samplePosition + QPointF(kTapTremor, 0));
     m_handler->endStroke();
     m_handler->finalize();
     m_handler->eraserTip = false;

@@ -59,6 +59,12 @@ protected:
         data.scopes = {QStringLiteral("sync:tortoise")};
         userInfo.updateFromData(data);
     }
+    // A status after the `before` ones, within a bound that only keeps a lost one from
+    // hanging the test: a loaded machine may take long to start a batch of 30 notebooks.
+    static bool waitForStatusAfter(const QSignalSpy &statuses, qsizetype before)
+    {
+        return QTest::qWaitFor([&] { return statuses.size() > before; }, 60000);
+    }
     void writeNotebook(int n, int pageBytes)
     {
         const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
@@ -109,7 +115,7 @@ TEST_F(InProcessSync, theProxyMayGoWhileABatchRuns)
                                                            SynchronizerInProcess::BackendFactory());
     QSignalSpy statuses(synchronizer.get(), &SynchronizerInProcess::syncStatusChanged);
     synchronizer->execute(library.path(), qzsync::ExecuteRequest {});
-    ASSERT_TRUE(statuses.wait(10000));
+    ASSERT_TRUE(waitForStatusAfter(statuses, 0));
     EXPECT_EQ(statuses.first().at(0).value<Status>(), Status::Syncing);
     // The engine may not go in the middle of a batch: the proxy's end waits for its abort.
     synchronizer.reset();
@@ -127,14 +133,15 @@ TEST_F(InProcessSync, anAccountThatLosesSyncDuringABatchAbortsIt)
                                                            SynchronizerInProcess::BackendFactory());
     QSignalSpy statuses(synchronizer.get(), &SynchronizerInProcess::syncStatusChanged);
     synchronizer->execute(library.path(), qzsync::ExecuteRequest {});
-    ASSERT_TRUE(statuses.wait(10000));
+    ASSERT_TRUE(waitForStatusAfter(statuses, 0));
     userInfo.updateFromData({});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return statuses.last().at(0).value<Status>() != Status::Syncing; }, 30000));
+        [&] { return statuses.last().at(0).value<Status>() != Status::Syncing; }, 60000));
     EXPECT_EQ(statuses.last().at(0).value<Status>(), Status::Aborted);
+    const qsizetype before = statuses.size();
     synchronizer->execute(library.path(), qzsync::ExecuteRequest {});
-    ASSERT_TRUE(statuses.wait(5000));
-    EXPECT_EQ(statuses.last().at(0).value<Status>(), Status::Aborted);
+    ASSERT_TRUE(waitForStatusAfter(statuses, before));
+    EXPECT_EQ(statuses.at(before).at(0).value<Status>(), Status::Aborted);
 }
 
 } // namespace

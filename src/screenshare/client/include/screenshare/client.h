@@ -89,6 +89,10 @@ Q_SIGNALS:
     void roomNotFound();
 
 public Q_SLOTS:
+    // The push socket connected, the first time or again: a room that the tablet opened
+    // while it was away announced itself to nobody, so this looks for one unless a session
+    // runs or is being negotiated.
+    void lookForActiveRoom();
     void screenShareDeclined();
     void onChannelOpened(WebRtc::Channel *channel);
     void onChannelClosed(WebRtc::Channel *channel);

@@ -78,6 +78,8 @@ public:
     static constexpr int kReplayInterval = 25;
     // The longest step, in the surface's pixels, between two samples of a simulated pen.
     static constexpr double kSimulatedStep = 4.0;
+    // How far, in the surface's pixels, the tip of a simulated pen trembles in a tap.
+    static constexpr double kTapTremor = 0.25;
 
     explicit PenInputSurface(QQuickItem *parent = nullptr);
     ~PenInputSurface() override;
@@ -126,4 +128,6 @@ private:
     PenPoint m_lastPoint;
     // Where the last simulated sample of the stroke lies.
     QPointF m_samplePosition;
+    // Whether a sample of the stroke left the point where the button went down.
+    bool m_strokeMoved = false;
 };

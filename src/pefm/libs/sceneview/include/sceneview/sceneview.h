@@ -86,6 +86,9 @@ class SceneView : public QQuickItem
     Q_PROPERTY(double defaultScale READ defaultScale NOTIFY defaultFocalPointChanged)
     Q_PROPERTY(double penScale READ penScale NOTIFY defaultFocalPointChanged)
     Q_PROPERTY(QPointF defaultCenter READ defaultCenter NOTIFY defaultFocalPointChanged)
+    // Where a page opens: the default focal point, widened on a note page to its content.
+    Q_PROPERTY(QPointF contentCenter READ contentCenter NOTIFY contentFocalPointChanged)
+    Q_PROPERTY(double contentScale READ contentScale NOTIFY contentFocalPointChanged)
     Q_PROPERTY(
         QRectF sceneExteriorBoundary READ sceneExteriorBoundary NOTIFY sceneExteriorBoundaryChanged)
     Q_PROPERTY(
@@ -171,6 +174,8 @@ public:
     Q_INVOKABLE QPointF defaultCenter() const;
     Q_INVOKABLE double defaultScale() const;
     Q_INVOKABLE double penScale() const;
+    QPointF contentCenter() const;
+    double contentScale() const;
     Q_INVOKABLE SceneKeyHandlerAction processKey(Qt::Key key, Qt::KeyboardModifiers modifiers,
                                                  bool isAutoRepeat, const QString &text) const;
     Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery property,
@@ -200,6 +205,7 @@ Q_SIGNALS:
     void textContentBoundaryChanged();
     void tileSizeChanged();
     void defaultFocalPointChanged();
+    void contentFocalPointChanged();
     void tileRefreshIntervalChanged();
     void renderingTilesBeyondViewportChanged();
     void tileAntialiasingChanged();

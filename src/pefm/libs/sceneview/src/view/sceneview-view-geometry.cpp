@@ -73,6 +73,16 @@ double SceneView::defaultScale() const
     return defaultFocalPoint().scale;
 }
 
+QPointF SceneView::contentCenter() const
+{
+    return contentFocalPoint().center;
+}
+
+double SceneView::contentScale() const
+{
+    return contentFocalPoint().scale;
+}
+
 double SceneView::penScale() const
 {
     return isNotePage() ? 1.0 : defaultScale();

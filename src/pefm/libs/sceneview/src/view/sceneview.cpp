@@ -53,6 +53,8 @@ SceneView::SceneView(QQuickItem *parent)
     : QQuickItem(parent), m_keyHandler(std::make_unique<SceneKeyHandler>())
 {
     LOG_DEBUG(lcSceneView, "{}: created", *this);
+    // The content focal point starts from the default one.
+    connect(this, &SceneView::defaultFocalPointChanged, this, &SceneView::contentFocalPointChanged);
 }
 
 SceneView::~SceneView()
@@ -197,6 +199,11 @@ void SceneView::createController()
     applyViewPreferredTextLayout();
 
     connect(controller, &SceneController::updatingChanged, this, &SceneView::updateStatus);
+    // Content drawn out past the view's sides widens where the page opens.
+    connect(controller, &SceneController::boundingRectChanged, this,
+            &SceneView::contentFocalPointChanged);
+    connect(controller, &SceneController::paperNoteBoundsChanged, this,
+            &SceneView::contentFocalPointChanged);
     connect(controller, &SceneController::textCursorPositionChanged, this,
             &SceneView::updateViewFromCursor);
 
