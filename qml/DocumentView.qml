@@ -81,6 +81,41 @@ FocusScope {
         epubProperties.setTextScale(scale)
     }
 
+    // Home and End, with Ctrl or without, go to the first page's top and the last page's end
+    // while no text on the page takes them for its cursor; the page's navigation scrolls.
+    function handlePageKey(event) {
+        const textEditing = sceneView.textModeEnabled
+            || (!!sceneView.controller && sceneView.controller.textDocumentId !== undefined)
+        const modifiers = event.modifiers & ~Qt.KeypadModifier
+        if (!textEditing && (event.key === Qt.Key_Home || event.key === Qt.Key_End)
+            && (modifiers === Qt.NoModifier || modifiers === Qt.ControlModifier)) {
+            if (event.key === Qt.Key_Home)
+                showPageEdge(0, -1)
+            else
+                showPageEdge(pageCount - 1, 1)
+            event.accepted = true
+            return
+        }
+        pageNavigation.handleKey(event, textEditing)
+    }
+
+    // A page from its top (edge -1) or to its end (edge 1).
+    function showPageEdge(number, edge) {
+        if (!document || number < 0)
+            return
+        showPage(number)
+        pageNavigation.showEdge(edge)
+    }
+
+    // What the person typed into the page counter, as a page number from 1; a number past
+    // either end goes to the page at that end. The keyboard goes back to the page.
+    function showTypedPage(typed) {
+        const number = parseInt(typed, 10)
+        if (!isNaN(number) && pageCount > 0)
+            showPage(Math.max(1, Math.min(number, pageCount)) - 1)
+        sceneView.forceActiveFocus()
+    }
+
     function showPage(number) {
         if (!document || number < 0 || number >= pageCount || number === pageNumber)
             return
@@ -298,6 +333,9 @@ FocusScope {
         currentPageNumber: view.pageNumber
     }
 
+    // The buttons of the bar and of the search header are for the mouse: none keeps the
+    // keyboard, which stays where it was (Page Down goes on scrolling the page, and Space
+    // does not press the button clicked last).
     Rectangle {
         id: bar
 
@@ -316,6 +354,7 @@ FocusScope {
 
             Button {
                 objectName: "closeDocumentButton"
+                focusPolicy: Qt.NoFocus
                 visible: view.showCloseButton
                 text: qsTr("Close")
                 onClicked: view.closeRequested()
@@ -336,6 +375,7 @@ FocusScope {
 
             Button {
                 objectName: "smallerTextButton"
+                focusPolicy: Qt.NoFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && epubProperties.textScale > 0.5
                 text: "A\u2212"
@@ -343,6 +383,7 @@ FocusScope {
             }
             Button {
                 objectName: "largerTextButton"
+                focusPolicy: Qt.NoFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && epubProperties.textScale < 3
                 text: "A+"
@@ -350,6 +391,7 @@ FocusScope {
             }
             Button {
                 objectName: "contentsButton"
+                focusPolicy: Qt.NoFocus
                 visible: view.isBook
                 enabled: contents.count > 0
                 text: qsTr("Contents")
@@ -359,19 +401,23 @@ FocusScope {
             }
             Button {
                 objectName: "searchButton"
+                focusPolicy: Qt.NoFocus
                 text: qsTr("Search")
                 checkable: true
                 checked: view.searchVisible
                 onToggled: {
                     view.searchVisible = checked
-                    if (checked)
+                    if (checked) {
                         searchField.forceActiveFocus()
-                    else
+                    } else {
                         searchController.cancel()
+                        sceneView.forceActiveFocus()
+                    }
                 }
             }
             Button {
                 objectName: "pagesButton"
+                focusPolicy: Qt.NoFocus
                 text: qsTr("Pages")
                 checkable: true
                 checked: view.pageOverviewVisible
@@ -379,6 +425,7 @@ FocusScope {
             }
             Button {
                 objectName: "addPageButton"
+                focusPolicy: Qt.NoFocus
                 text: qsTr("Add page")
                 visible: view.editable
                 enabled: !!view.document
@@ -386,18 +433,65 @@ FocusScope {
             }
             Button {
                 objectName: "previousPageButton"
+                focusPolicy: Qt.NoFocus
                 text: "\u2039"
                 enabled: view.pageNumber > 0
                 onClicked: view.showPage(view.pageNumber - 1)
             }
-            Label {
-                objectName: "pageNumberLabel"
+            // The number of the page shown takes the number of another page typed over it;
+            // Return turns to that page. It looks as plain as the text beside it.
+            Row {
+                id: pageCounter
+
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("%1 of %2").arg(view.pageNumber + 1).arg(view.pageCount)
-                font.pixelSize: Values.fontSizeParagraph
+                spacing: spaceMetrics.advanceWidth(" ")
+
+                FontMetrics {
+                    id: spaceMetrics
+                    font: pageCountLabel.font
+                }
+                TextField {
+                    id: pageNumberField
+
+                    objectName: "pageNumberField"
+                    padding: 0
+                    leftPadding: 0
+                    rightPadding: 0
+                    background: null
+                    color: pageCountLabel.color
+                    font: pageCountLabel.font
+                    selectByMouse: true
+                    // Digits only; what they name is worked out on Return.
+                    validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
+                    text: String(view.pageNumber + 1)
+                    // The typed number replaces the one shown. The press that gave the
+                    // keyboard places the cursor after this handler.
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            Qt.callLater(selectAll)
+                        else
+                            text = Qt.binding(() => String(view.pageNumber + 1))
+                    }
+                    onAccepted: view.showTypedPage(text)
+                    Keys.onEscapePressed: sceneView.forceActiveFocus()
+                }
+                Label {
+                    id: pageCountLabel
+
+                    objectName: "pageCountLabel"
+                    text: qsTr("of %1").arg(view.pageCount)
+                    font.pixelSize: Values.fontSizeParagraph
+
+                    // A click on the count edits the number too.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: pageNumberField.forceActiveFocus()
+                    }
+                }
             }
             Button {
                 objectName: "nextPageButton"
+                focusPolicy: Qt.NoFocus
                 text: "\u203a"
                 enabled: view.pageNumber + 1 < view.pageCount
                 onClicked: view.showPage(view.pageNumber + 1)
@@ -434,6 +528,7 @@ FocusScope {
                 }
             }
             Button {
+                focusPolicy: Qt.NoFocus
                 text: "\u2039"
                 enabled: searchController.hasPreviousResult
                 onClicked: searchController.decrementCurrentResultIndex()
@@ -447,6 +542,7 @@ FocusScope {
                 font.pixelSize: Values.fontSizeParagraph
             }
             Button {
+                focusPolicy: Qt.NoFocus
                 text: "\u203a"
                 enabled: searchController.hasNextResult
                 onClicked: searchController.incrementCurrentResultIndex()
@@ -517,8 +613,7 @@ FocusScope {
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
             // Ahead of the page's key handler, which takes every key it knows.
-            Keys.onPressed: event => pageNavigation.handleKey(
-                event, textModeEnabled || (!!controller && controller.textDocumentId !== undefined))
+            Keys.onPressed: event => view.handlePageKey(event)
             // Keys that reach the page show where the text cursor is.
             onSceneKeyActionReceived: action => {
                 if (!controller || !view.editable)
@@ -653,6 +748,18 @@ FocusScope {
             pageId: view.pageId
             details: sceneView.pageStatusDetails
             fontSize: Values.fontSizeParagraph
+        }
+
+        // A press anywhere on the page gives it the keyboard, ahead of whatever takes the
+        // press (the pen, a panel), to which it goes on: refused here, it leaves no grab.
+        MouseArea {
+            anchors.fill: parent
+            z: 1
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => {
+                sceneView.forceActiveFocus()
+                mouse.accepted = false
+            }
         }
 
         // The book's chapters over the left of the page; a click shows the chapter's first

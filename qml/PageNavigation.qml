@@ -91,6 +91,22 @@ Item {
             sceneView.setFocalPoint(pageCenter(), heightFitScale)
     }
 
+    // A page turned to by Home or End shows from its top or to its end once its view can
+    // scroll: -1 for the top, 1 for the end, 0 while nothing waits.
+    property int edgeToShow: 0
+    function showEdge(edge) {
+        edgeToShow = edge
+        showWaitingEdge()
+    }
+    function showWaitingEdge() {
+        if (edgeToShow === 0 || !ready)
+            return
+        // Further than the whole page: the tile manager stops the view at the page's edge.
+        scrollBy(0, edgeToShow * (page.height * scale + sceneView.height))
+        edgeToShow = 0
+    }
+    onReadyChanged: showWaitingEdge()
+
     // The page keys always scroll; the arrow keys only while no text takes them for its cursor.
     function handleKey(event, textEditing) {
         if (!ready)

@@ -3,8 +3,9 @@
 // mouse and keyboard. A notebook made in the window takes typed text and strokes at the top
 // and the end of its page and on a page added from the bar, and holds all of it once closed
 // and opened again; a PDF imported by its typed path is searched, each hit turning to its
-// page. The window at each road's end is kept as a committed picture (checked by eye;
-// QZ_UPDATE_REFERENCES=1 rewrites it).
+// page; another is read with the keys, the page-turn buttons and page numbers typed into the
+// page counter. The window at each road's end is kept as a committed picture (checked by
+// eye; QZ_UPDATE_REFERENCES=1 rewrites it).
 
 #include "road-page-steps.h"
 
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -73,6 +75,24 @@ protected:
         }
         // The page takes input once its tiles are drawn.
         return windowtest::waitForSteady(window, 1500);
+    }
+    // Imports the file by its path typed over the folder the import dialog's field shows,
+    // Return taking the file at once, and opens it; as openNewest.
+    QImage importAndOpen(const QString &path, const QString &name)
+    {
+        x.click(onScreen(windowtest::kImportButton));
+        settled(library);
+        // The program takes the click (which gives the field the keyboard) before the keys.
+        x.click(onScreen(windowtest::kImportPathField));
+        x.pressChord({XK_Control_L}, XK_a);
+        x.type(path);
+        x.pressReturn();
+        if (!QTest::qWaitFor([&] { return !roadsteps::storedEntryId(home.path(), name).isEmpty(); },
+                             20000)) {
+            ADD_FAILURE() << name.toStdString() << " was not imported\n" << output();
+            return {};
+        }
+        return openNewest(name);
     }
     // A notebook named in the dialog, the only entry of the fresh library, opened: its id,
     // and the window once its page is up; an empty id when it was not made or did not open.
@@ -377,20 +397,7 @@ TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
 {
     const QString path = home.writeFile(QStringLiteral("Harbour.pdf"), roadSearchPdf());
     ASSERT_TRUE(start());
-
-    // The whole path typed over the folder the field shows; Return takes the file at once.
-    x.click(onScreen(windowtest::kImportButton));
-    settled(library);
-    // The program takes the click (which gives the field the keyboard) before the keys.
-    x.click(onScreen(windowtest::kImportPathField));
-    x.pressChord({XK_Control_L}, XK_a);
-    x.type(path);
-    x.pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !roadsteps::storedEntryId(home.path(), QStringLiteral("Harbour")).isEmpty(); },
-        20000))
-        << output();
-    const QImage opened = openNewest(QStringLiteral("Harbour"));
+    const QImage opened = importAndOpen(path, QStringLiteral("Harbour"));
     ASSERT_FALSE(opened.isNull());
     // The field has the keyboard as soon as the bar opens; Return looks for the term from
     // the page shown.
@@ -466,6 +473,258 @@ TEST_F(RoadPage, APdfImportedByItsTypedPathIsSearchedPageByPage)
     const auto picture
         = windowtest::compareWithReference(shown, QStringLiteral("road-search-last-hit.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// Five A4 pages, each with three black bars of its own across its left part: one near its
+// top, one a little further down than the window shows of the page at first, one near its
+// end. A page's bars stand further right than the bars of the page before, and a bar's width
+// tells which of the three it is, so a picture of the window says which page it shows and
+// where.
+constexpr int kKeysPdfPages = 5;
+constexpr double kKeysPdfPageHeight = 842;
+enum class Bar { Top, Middle, End };
+struct BarPlace
+{
+    // Points from the page's top edge.
+    double fromTop;
+    double width;
+};
+constexpr BarPlace kBars[] = {{120, 40}, {420, 30}, {700, 20}};
+constexpr double kBarHeight = 20;
+constexpr double barLeft(int page)
+{
+    return 40 + 80 * page;
+}
+
+QByteArray roadKeysPdf()
+{
+    pdftest::PdfBuilder pdf;
+    for (int page = 0; page < kKeysPdfPages; ++page) {
+        pdftest::PageContent content;
+        for (const BarPlace &bar : kBars)
+            content.content += pdftest::filledRect(
+                QRectF(barLeft(page), kKeysPdfPageHeight - bar.fromTop - kBarHeight, bar.width,
+                       kBarHeight),
+                Qt::black);
+        pdf.addPage(content);
+    }
+    return pdf.build();
+}
+
+// A PDF page opens fitted to the window's width: view pixels a point.
+constexpr double kKeysPdfScale = roadsteps::kPageAreaWidth / 595.0;
+// Where the top of a bar stands in the window while its page is shown from its top, and
+// while it is shown to its end.
+double barTopAtPageTop(Bar bar)
+{
+    return roadsteps::kPageAreaTop + kBars[int(bar)].fromTop * kKeysPdfScale;
+}
+double barTopAtPageEnd(Bar bar)
+{
+    return roadsteps::kPageAreaBottom
+        - (kKeysPdfPageHeight - kBars[int(bar)].fromTop) * kKeysPdfScale;
+}
+// Left of this the window shows the bars; a click right of it is on bare paper.
+constexpr int kBarsZoneRight = 950;
+const QPoint kRoadBarePaper(1100, 700);
+// The page counter of the document's bar, between the page-turn buttons: its number, and
+// the page count after it.
+const QPoint kRoadPageCounter(1120, 62);
+const QPoint kRoadPageCount(1142, 62);
+
+struct BarShown
+{
+    int page = -1;
+    Bar bar = Bar::Top;
+    int top = 0;
+    int left = 0;
+};
+
+std::string describe(const std::vector<BarShown> &bars)
+{
+    static const char *const names[] = {"top", "middle", "end"};
+    std::string text;
+    for (const BarShown &bar : bars)
+        text += "page " + std::to_string(bar.page + 1) + " " + names[int(bar.bar)] + " bar at "
+            + std::to_string(bar.left) + "," + std::to_string(bar.top) + "; ";
+    return text.empty() ? "no bar" : text;
+}
+
+// The bars the window shows, top to bottom, read at the fitted width: each band of rows with
+// dark pixels is one bar.
+std::vector<BarShown> barsShown(const QImage &image)
+{
+    std::vector<BarShown> bars;
+    int top = -1;
+    int left = kBarsZoneRight;
+    int right = -1;
+    const auto endBand = [&] {
+        if (top < 0)
+            return;
+        BarShown shown;
+        shown.top = top;
+        shown.left = left;
+        shown.page = qRound((left / kKeysPdfScale - barLeft(0)) / (barLeft(1) - barLeft(0)));
+        const double width = (right - left + 1) / kKeysPdfScale;
+        for (int i = 1; i < 3; ++i) {
+            if (std::abs(width - kBars[i].width) < std::abs(width - kBars[int(shown.bar)].width))
+                shown.bar = Bar(i);
+        }
+        bars.push_back(shown);
+        top = -1;
+        left = kBarsZoneRight;
+        right = -1;
+    };
+    for (int y = roadsteps::kPageAreaTop; y < roadsteps::kPageAreaBottom; ++y) {
+        bool dark = false;
+        for (int x = 0; x < kBarsZoneRight; ++x) {
+            if (qGray(image.pixel(x, y)) >= 128)
+                continue;
+            dark = true;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (dark && top < 0)
+            top = y;
+        else if (!dark)
+            endBand();
+    }
+    endBand();
+    return bars;
+}
+
+TEST_F(RoadPage, APdfsKeysPageTurnButtonsAndPageCounterReachItsPages)
+{
+    const QString path = home.writeFile(QStringLiteral("Keys.pdf"), roadKeysPdf());
+    ASSERT_TRUE(start());
+    QImage shown = importAndOpen(path, QStringLiteral("Keys"));
+    ASSERT_FALSE(shown.isNull());
+    const auto showing = [&](int page, Bar bar, double top) {
+        return [=](const QImage &now) {
+            const std::vector<BarShown> bars = barsShown(now);
+            bool found = false;
+            for (const BarShown &shownBar : bars) {
+                if (shownBar.page != page)
+                    return false;
+                found = found || (shownBar.bar == bar && std::abs(shownBar.top - top) <= 2);
+            }
+            return found;
+        };
+    };
+    // The PDF's page is drawn after the view shows.
+    shown = windowtest::waitUntilShown(window, showing(0, Bar::Top, barTopAtPageTop(Bar::Top)),
+                                       30000);
+    ASSERT_TRUE(showing(0, Bar::Top, barTopAtPageTop(Bar::Top))(shown))
+        << describe(barsShown(shown)) << "\n"
+        << output();
+
+    const auto press = [&](KeySym key, bool ctrl = false) {
+        return [this, key, ctrl] {
+            if (ctrl)
+                x.pressChord({XK_Control_L}, key);
+            else
+                x.pressKey(key);
+        };
+    };
+    // A click on the counter gives it the keyboard with its number selected, which the typed
+    // one replaces; Return turns to the page and gives the keyboard back to it.
+    const auto typeIntoCounter = [&](const char *typed, QPoint at = kRoadPageCounter) {
+        return [this, typed, at] {
+            EXPECT_FALSE(windowtest::clickAndSettle(x, window, at, 0.00005).isNull())
+                << "the counter does not take the keyboard";
+            x.type(QString::fromLatin1(typed));
+            x.pressReturn();
+        };
+    };
+    // An arrow key's step, in view pixels.
+    const double step = 40;
+    const double topAtTop = barTopAtPageTop(Bar::Top);
+    const double endAtEnd = barTopAtPageEnd(Bar::End);
+    const double middleAfterPageDown = barTopAtPageTop(Bar::Middle) - roadsteps::kPageAreaHeight;
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        // The page shown afterwards, and where the window shows one of its bars.
+        int page;
+        Bar bar;
+        double top;
+    } steps[] = {
+        // A page-turn button keeps no keyboard: Page Down goes on scrolling the page, and
+        // the arrows, Home and End go to it.
+        {"next page button, Page Down",
+         [&] {
+             x.click(onScreen(windowtest::kNextPageButton));
+             windowtest::waitUntilShown(window, showing(1, Bar::Top, topAtTop));
+             x.pressKey(XK_Page_Down);
+         },
+         1, Bar::Middle, middleAfterPageDown},
+        {"Down", press(XK_Down), 1, Bar::Middle, middleAfterPageDown - step},
+        {"Home", press(XK_Home), 0, Bar::Top, topAtTop},
+        {"Down on the first page", press(XK_Down), 0, Bar::Top, topAtTop - step},
+        {"Down again", press(XK_Down), 0, Bar::Top, topAtTop - 2 * step},
+        {"Up", press(XK_Up), 0, Bar::Top, topAtTop - step},
+        {"Ctrl+End", press(XK_End, true), 4, Bar::End, endAtEnd},
+        {"Up at the end", press(XK_Up), 4, Bar::End, endAtEnd + step},
+        {"Ctrl+Home", press(XK_Home, true), 0, Bar::Top, topAtTop},
+        {"End", press(XK_End), 4, Bar::End, endAtEnd},
+        // The page takes the keyboard back from the counter with a click on it.
+        {"counter, a click on the page, Ctrl+Home",
+         [&] {
+             EXPECT_FALSE(
+                 windowtest::clickAndSettle(x, window, kRoadPageCounter, 0.00005).isNull());
+             x.click(onScreen(kRoadBarePaper));
+             press(XK_Home, true)();
+         },
+         0, Bar::Top, topAtTop},
+        {"the last page's number typed", typeIntoCounter("5"), 4, Bar::Top, topAtTop},
+        {"0", typeIntoCounter("0"), 0, Bar::Top, topAtTop},
+        {"a number past the last page, the count clicked", typeIntoCounter("99", kRoadPageCount), 4,
+         Bar::Top, topAtTop},
+        {"a letter, which the counter refuses", typeIntoCounter("x"), 4, Bar::Top, topAtTop},
+        {"3", typeIntoCounter("3"), 2, Bar::Top, topAtTop},
+        {"Down after Return in the counter", press(XK_Down), 2, Bar::Top, topAtTop - step},
+    };
+    for (const auto &row : steps) {
+        row.act();
+        shown = windowtest::waitUntilShown(window, showing(row.page, row.bar, row.top));
+        EXPECT_TRUE(showing(row.page, row.bar, row.top)(shown))
+            << row.name << ": wanted page " << row.page + 1 << " with a bar at " << row.top
+            << ", the window shows " << describe(barsShown(shown));
+    }
+    const auto picture
+        = windowtest::compareWithReference(shown, QStringLiteral("road-pdf-keys-typed-page.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+
+    // Zoomed in, the page is wider than the window: Right shows more of its right, Left of
+    // its left, and neither moves it up or down.
+    x.pressChord({XK_Control_L, XK_Shift_L}, XK_equal);
+    const QImage zoomed = settled(shown);
+    const std::vector<BarShown> before = barsShown(zoomed);
+    ASSERT_FALSE(before.empty()) << "no bar once zoomed in";
+    const struct
+    {
+        const char *name;
+        KeySym key;
+        int presses;
+        double left;
+    } sideways[] = {
+        {"Right", XK_Right, 1, before[0].left - step},
+        {"Left twice", XK_Left, 2, before[0].left + step},
+    };
+    for (const auto &side : sideways) {
+        for (int i = 0; i < side.presses; ++i)
+            x.pressKey(side.key);
+        const QImage now = windowtest::waitUntilShown(window, [&](const QImage &image) {
+            const std::vector<BarShown> bars = barsShown(image);
+            return !bars.empty() && std::abs(bars[0].left - side.left) <= 2;
+        });
+        const std::vector<BarShown> bars = barsShown(now);
+        ASSERT_FALSE(bars.empty()) << side.name;
+        EXPECT_NEAR(bars[0].left, side.left, 2) << side.name << ": " << describe(bars);
+        EXPECT_NEAR(bars[0].top, before[0].top, 2) << side.name << ": " << describe(bars);
+    }
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
