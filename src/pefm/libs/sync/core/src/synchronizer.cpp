@@ -48,6 +48,7 @@ Synchronizer::Synchronizer(http::Client &client, const pefm::libs::user::IUserId
     m_activityTimer = new QTimer(this);
     m_activityTimer->setInterval(kActivityIntervalMs);
     connect(m_activityTimer, &QTimer::timeout, this, &Synchronizer::activityDebug);
+    setUpHeldElsewhereRetry();
     Settings defaults;
     defaults.schemaVersion = loadSchemaVersionFromSettings();
     setSettings(defaults);

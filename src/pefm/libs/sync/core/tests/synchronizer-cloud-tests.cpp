@@ -6,6 +6,8 @@
 #include "job/cloud-job-fixture.h"
 #include "synchronizer.h"
 
+#include "entryfile/entry-files.h"
+#include "filesystem/file-locker.h"
 #include "http/client.h"
 #include "http/manager.h"
 #include "localcloud/testing/faults.h"
@@ -406,6 +408,55 @@ TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
     EXPECT_TRUE(std::none_of(files.begin(), files.end(),
                              [&id](const auto &file) { return file.first.startsWith(id); }));
     EXPECT_FALSE(files.empty());
+}
+
+// A new document whose lock another holder has while a sync runs (its document worker, for
+// one) is passed by; once the holder lets go, it reaches the cloud with no further edit or
+// request, whether the sync was of the whole library or of that document alone.
+TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceReleased)
+{
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    struct Row
+    {
+        const char *name;
+        bool wholeLibrary;
+    };
+    const std::vector<Row> rows
+        = {{"a sync of the whole library", true}, {"a sync of the document alone", false}};
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeDocument(first->library, ++n, 2);
+        const entry::Id id(fmt::format("5e0a9c1d-2b3f-4c5d-8e6f-{:012}", n));
+        const QString metadata = QString::fromUtf8(id.toByteArray()) + QStringLiteral(".metadata");
+        FileLocker holder(entry::Files::lockFilePath(id));
+        ASSERT_TRUE(holder.try_lock());
+        ExecuteRequest request;
+        if (!row.wholeLibrary)
+            request.toSync.insert(id);
+        ASSERT_EQ(first->sync(request), Status::Success) << describe(*first);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        ASSERT_FALSE(libraryFiles(other.library.path()).contains(metadata))
+            << "the held document went up all the same";
+
+        holder.unlock();
+        QElapsedTimer clock;
+        clock.start();
+        bool arrived = false;
+        while (!arrived && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (other.sync() != Status::Success)
+                continue;
+            arrived = libraryFiles(other.library.path()).contains(metadata);
+        }
+        ASSERT_TRUE(arrived) << "the document released " << clock.elapsed()
+                             << " ms ago is not in the cloud; first device: " << describe(*first);
+        while (!first->engine->isReady() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    }
 }
 
 // The cloud's faults on the transfers of whole syncs: a reply cut part way resumes from the
