@@ -53,6 +53,8 @@ public:
     // The documents whose lock another holder had at this batch's attempt, and that the batch
     // did not get later either.
     const ExecuteRequest::IdSet &heldElsewhere() const { return m_heldElsewhere; }
+    // A document the batch gave up for a holder that asked for it.
+    void noteHeldElsewhere(const entry::Id &id) { m_heldElsewhere.insert(id); }
     int lockCount() const { return int(m_locks.size()); }
 
     void logLocks() const;

@@ -156,6 +156,10 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
 
 void Synchronizer::releaseEntryLock(const entry::Id &id)
 {
+    // Rolled back for the holder that asked: what it leaves unchanged would otherwise wait
+    // for an edit to be synced.
+    if (m_entryLocker.isLocked(id) && canRollBackEntry(state()))
+        m_entryLocker.noteHeldElsewhere(id);
     m_stateAction->releaseEntryLock(id);
 }
 
