@@ -251,7 +251,9 @@ void Synchronizer::cleanup()
     } else {
         for (const entry::Id &id : m_request.toArchive)
             archiveStateChanged(id, {});
-        if (!stop)
+        // After a failure the documents wait for the next sync asked for: the sync shows
+        // its failure, and a cloud that keeps failing is not asked again every second.
+        if (s == Status::Syncing)
             retryEntriesHeldElsewhere();
     }
     Q_EMIT pathsDeleted(std::exchange(m_deletedPaths, {}));
