@@ -19,7 +19,8 @@ EntryLocker::EntryLocker(Config config) : m_config(std::move(config)) { }
 EntryLocker::EntryLocker(EntryLocker &&other) noexcept
     : m_config(std::exchange(other.m_config, Config())),
       m_locks(std::exchange(other.m_locks, {})),
-      m_lockLimitReached(std::exchange(other.m_lockLimitReached, false))
+      m_lockLimitReached(std::exchange(other.m_lockLimitReached, false)),
+      m_heldElsewhere(std::exchange(other.m_heldElsewhere, {}))
 { }
 
 EntryLocker &EntryLocker::operator=(EntryLocker &&other) noexcept
@@ -30,6 +31,7 @@ EntryLocker &EntryLocker::operator=(EntryLocker &&other) noexcept
     m_locks = std::exchange(other.m_locks, {});
     m_config = std::exchange(other.m_config, Config());
     m_lockLimitReached = std::exchange(other.m_lockLimitReached, false);
+    m_heldElsewhere = std::exchange(other.m_heldElsewhere, {});
     return *this;
 }
 
@@ -44,9 +46,18 @@ bool EntryLocker::tryLock(const entry::Id &id)
     // An id that can't name a lock file can't be locked; the path check has said why.
     if (path.isEmpty())
         return false;
-    auto locker = std::make_unique<FileLocker>(path);
-    if (!locker->try_lock())
+    // A second attempt on a held document fails on the held file; it is not another holder.
+    if (m_locks.contains(id))
         return false;
+    auto locker = std::make_unique<FileLocker>(path);
+    if (!locker->try_lock()) {
+        // Only a lock that someone holds goes away by itself; a file that can't be locked at
+        // all would be tried again for nothing.
+        if (locker->error() == QLockFile::LockFailedError)
+            m_heldElsewhere.insert(id);
+        return false;
+    }
+    m_heldElsewhere.erase(id);
     m_locks[id] = std::move(locker);
     LOG_DEBUG(lcSynchronizer, " - locked: {}", id);
     return true;

@@ -3,7 +3,9 @@
 // The document locks of one sync batch: at most one per document, over the same lock file
 // through which the rest of the program locks an entry, so whichever side holds the file
 // keeps the other out. The number held at once is limited; a document refused for that
-// reason is remembered, and the engine runs a further batch for what is left.
+// reason is remembered, and the engine runs a further batch for what is left. A document
+// whose lock another holder had is remembered too: the batch passes it by, and the engine
+// syncs it again once that holder lets go.
 
 #include "execute-request.h"
 #include "state-tree.h"
@@ -48,6 +50,11 @@ public:
     void unlock(const entry::Id &id);
     bool isLocked(const entry::Id &id) const { return m_locks.contains(id); }
     bool lockLimitReached() const { return m_lockLimitReached; }
+    // The documents whose lock another holder had at this batch's attempt, and that the batch
+    // did not get later either.
+    const ExecuteRequest::IdSet &heldElsewhere() const { return m_heldElsewhere; }
+    // A document the batch gave up for a holder that asked for it.
+    void noteHeldElsewhere(const entry::Id &id) { m_heldElsewhere.insert(id); }
     int lockCount() const { return int(m_locks.size()); }
 
     void logLocks() const;
@@ -57,6 +64,7 @@ private:
     Config m_config;
     std::unordered_map<entry::Id, std::unique_ptr<FileLocker>> m_locks;
     bool m_lockLimitReached = false;
+    ExecuteRequest::IdSet m_heldElsewhere;
 };
 
 } // namespace qzsync

@@ -168,6 +168,9 @@ void Synchronizer::abortNetwork()
 
 void Synchronizer::requestAbortAndCleanup()
 {
+    // Suspended, offline or logging out: documents held elsewhere wait for the next sync
+    // asked for, instead of starting one.
+    m_heldElsewhereTimer->stop();
     if (isReady())
         return;
     LOG_WARNING(lcSynchronizer, "requesting abort in state {}", state());
@@ -222,6 +225,7 @@ void Synchronizer::cleanup()
     m_tree = StateTree();
     m_loadedMetadata = TreeMetadata();
     m_entryLocker.unlockAll();
+    noteEntriesHeldElsewhere();
     if (!m_cachePath.isEmpty())
         FileSystem::instance().remove(m_cachePath);
     resetState();
@@ -247,6 +251,10 @@ void Synchronizer::cleanup()
     } else {
         for (const entry::Id &id : m_request.toArchive)
             archiveStateChanged(id, {});
+        // After a failure the documents wait for the next sync asked for: the sync shows
+        // its failure, and a cloud that keeps failing is not asked again every second.
+        if (s == Status::Syncing)
+            retryEntriesHeldElsewhere();
     }
     Q_EMIT pathsDeleted(std::exchange(m_deletedPaths, {}));
     if (!another) {

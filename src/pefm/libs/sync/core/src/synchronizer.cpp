@@ -48,6 +48,7 @@ Synchronizer::Synchronizer(http::Client &client, const pefm::libs::user::IUserId
     m_activityTimer = new QTimer(this);
     m_activityTimer->setInterval(kActivityIntervalMs);
     connect(m_activityTimer, &QTimer::timeout, this, &Synchronizer::activityDebug);
+    setUpHeldElsewhereRetry();
     Settings defaults;
     defaults.schemaVersion = loadSchemaVersionFromSettings();
     setSettings(defaults);
@@ -155,6 +156,10 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
 
 void Synchronizer::releaseEntryLock(const entry::Id &id)
 {
+    // Rolled back for the holder that asked: what it leaves unchanged would otherwise wait
+    // for an edit to be synced.
+    if (m_entryLocker.isLocked(id) && canRollBackEntry(state()))
+        m_entryLocker.noteHeldElsewhere(id);
     m_stateAction->releaseEntryLock(id);
 }
 

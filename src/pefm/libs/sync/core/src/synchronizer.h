@@ -125,6 +125,11 @@ private:
     void createNetworkWorker();
     void updateDiskState(DiskState state);
     void retireAction(std::unique_ptr<StateAction> action);
+    // Documents passed by for another holder of their lock (synchronizer-held-elsewhere).
+    void setUpHeldElsewhereRetry();
+    void noteEntriesHeldElsewhere();
+    void retryEntriesHeldElsewhere();
+    void syncReleasedEntries();
 
     http::Client &m_client;
     EntryLocker m_entryLocker;
@@ -159,6 +164,10 @@ private:
     std::unique_ptr<StateAction> m_stateAction;
     std::optional<std::chrono::steady_clock::time_point> m_rateLimitedUntil;
     QTimer *m_activityTimer = nullptr;
+    // Left out by a batch because another holder had the lock; kept across syncs until a
+    // batch that looked at them got them or found nothing more to do.
+    ExecuteRequest::IdSet m_heldElsewhere;
+    QTimer *m_heldElsewhereTimer = nullptr;
 
     friend class StateActionData;
 };

@@ -66,13 +66,14 @@ struct Device
         manager.reset();
     }
 
-    // Asks for a sync of the whole library; done() tells when its result is in.
-    void start()
+    // Asks for a sync, of the whole library unless the request names entries; done() tells
+    // when its result is in.
+    void start(const ExecuteRequest &request = {})
     {
         statuses.clear();
         details.clear();
         transitions.clear();
-        engine->execute(root, ExecuteRequest {});
+        engine->execute(root, request);
     }
     bool done() const
     {
@@ -81,9 +82,9 @@ struct Device
     Status result() const { return statuses.empty() ? Status::Syncing : statuses.back(); }
 
     // Runs one sync of the whole library until the engine reports its result.
-    Status sync()
+    Status sync(const ExecuteRequest &request = {})
     {
-        start();
+        start(request);
         QElapsedTimer clock;
         clock.start();
         while (!done() && clock.elapsed() < 30000)

@@ -50,6 +50,23 @@ TEST_F(EntryLockerTest, HeldElsewhere)
     EXPECT_FALSE(locker.tryLockChecked(uuidId(0)));
     EXPECT_FALSE(locker.isLocked(uuidId(0)));
     EXPECT_TRUE(log.messages().empty());
+    // The batch remembers the document for a later sync, until it gets the lock itself.
+    EXPECT_EQ(locker.heldElsewhere(), ExecuteRequest::IdSet {uuidId(0)});
+    other.unlock();
+    EXPECT_TRUE(locker.tryLockChecked(uuidId(0)));
+    EXPECT_TRUE(locker.heldElsewhere().empty());
+}
+
+// Documents the batch leaves out on purpose are not waiting for anyone's lock.
+TEST_F(EntryLockerTest, OnlyALockHeldElsewhereIsRemembered)
+{
+    EntryLocker locker = makeLocker(1, 4, true);
+    m_tree.root.getOrCreateEntry(uuidId(1)).mark(Marker::Rollback);
+    EXPECT_FALSE(locker.tryLockChecked(uuidId(1)));
+    EXPECT_FALSE(locker.tryLockChecked(uuidId(3)));
+    EXPECT_TRUE(locker.tryLockChecked(uuidId(0)));
+    EXPECT_FALSE(locker.tryLock(uuidId(0)));
+    EXPECT_TRUE(locker.heldElsewhere().empty());
 }
 
 TEST_F(EntryLockerTest, LockLimit)

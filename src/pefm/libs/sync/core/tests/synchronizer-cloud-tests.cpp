@@ -6,6 +6,8 @@
 #include "job/cloud-job-fixture.h"
 #include "synchronizer.h"
 
+#include "entryfile/entry-files.h"
+#include "filesystem/file-locker.h"
 #include "http/client.h"
 #include "http/manager.h"
 #include "localcloud/testing/faults.h"
@@ -406,6 +408,78 @@ TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
     EXPECT_TRUE(std::none_of(files.begin(), files.end(),
                              [&id](const auto &file) { return file.first.startsWith(id); }));
     EXPECT_FALSE(files.empty());
+}
+
+// A new document whose lock another holder has while a sync runs (its document worker, for
+// one) is passed by, as is one the engine gives up mid-batch for a holder that asks for it;
+// once the holder lets go, it reaches the cloud with no further edit or request, whether the
+// sync was of the whole library or of that document alone.
+TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceReleased)
+{
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    struct Row
+    {
+        const char *name;
+        bool wholeLibrary;
+        // The holder asks for the lock once the batch has it, instead of having it first.
+        bool askedForMidBatch;
+    };
+    const std::vector<Row> rows = {
+        {"held through a sync of the whole library", true, false},
+        {"held through a sync of the document alone", false, false},
+        {"asked for during a sync of the whole library", true, true},
+        {"asked for during a sync of the document alone", false, true},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeDocument(first->library, ++n, 2);
+        const entry::Id id(fmt::format("5e0a9c1d-2b3f-4c5d-8e6f-{:012}", n));
+        const QString metadata = QString::fromUtf8(id.toByteArray()) + QStringLiteral(".metadata");
+        FileLocker holder(entry::Files::lockFilePath(id));
+        QMetaObject::Connection asking;
+        if (row.askedForMidBatch) {
+            // Between the local tree and the transfers, as the program's entry lock does when
+            // it finds the sync holding the document.
+            const State resolve(step(sync1_5::State::ResolveTree, gentree::State::ResolveTree));
+            asking = QObject::connect(
+                first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+                    if (to != resolve || holder.ownsLock())
+                        return;
+                    first->engine->releaseEntryLock(id);
+                    EXPECT_TRUE(holder.try_lock()) << "the engine kept the document";
+                });
+        } else {
+            ASSERT_TRUE(holder.try_lock());
+        }
+        ExecuteRequest request;
+        if (!row.wholeLibrary)
+            request.toSync.insert(id);
+        ASSERT_EQ(first->sync(request), Status::Success) << describe(*first);
+        QObject::disconnect(asking);
+        ASSERT_TRUE(holder.ownsLock());
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        ASSERT_FALSE(libraryFiles(other.library.path()).contains(metadata))
+            << "the held document went up all the same";
+
+        holder.unlock();
+        QElapsedTimer clock;
+        clock.start();
+        bool arrived = false;
+        while (!arrived && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (other.sync() != Status::Success)
+                continue;
+            arrived = libraryFiles(other.library.path()).contains(metadata);
+        }
+        ASSERT_TRUE(arrived) << "the document released " << clock.elapsed()
+                             << " ms ago is not in the cloud; first device: " << describe(*first);
+        while (!first->engine->isReady() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    }
 }
 
 // The cloud's faults on the transfers of whole syncs: a reply cut part way resumes from the
