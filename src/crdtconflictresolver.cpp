@@ -174,6 +174,34 @@ Choice resolve(const Conflict &conflict)
 
 } // namespace content
 
+namespace {
+
+QJsonObject startingCopy(const Conflict &conflict, const QJsonObject &ours,
+                         const QJsonObject &theirs)
+{
+    return conflict.choice == Choice::Ours ? ours : theirs;
+}
+
+void mergeTagsInto(QJsonObject &merged, const QJsonObject &ours, const QJsonObject &theirs)
+{
+    if (hasEntryTags(ours) || hasEntryTags(theirs))
+        writeEntryTags(merged, tag::mergedTags(entryTags(ours), entryTags(theirs)));
+    if (hasPageTags(ours) || hasPageTags(theirs))
+        writePageTags(merged, tag::mergedPageTags(pageTags(ours), pageTags(theirs)));
+}
+
+Choice writeMerged(const Conflict &conflict, const QJsonObject &merged)
+{
+    if (!writeJsonOBjectToFile(merged, conflict.localPath)) {
+        LOG_WARNING(lcSyncConflict, "Unable to write file {} - fallback to {}", conflict.localPath,
+                    choiceName(conflict.choice));
+        return conflict.choice;
+    }
+    return Choice::MergedOurs;
+}
+
+} // namespace
+
 Choice resolveContent(const Conflict &conflict)
 {
     LOG_DEBUG(lcSyncConflict, "Resolving content conflict for {} ", conflict.entryId.toString());
@@ -187,7 +215,14 @@ Choice resolveContent(const Conflict &conflict)
     if (ourVersion != 2 && theirVersion != 2) {
         LOG_DEBUG(lcSyncConflict, "Only version 2 is supported for crdt resolution our={} their={}",
                   ourVersion, theirVersion);
-        return conflict.choice;
+        // The page lists of older copies cannot be merged, but their tags can: otherwise a tag
+        // added on one device is lost as soon as the other device's copy wins.
+        const QJsonObject start = startingCopy(conflict, ours, theirs);
+        QJsonObject merged = start;
+        mergeTagsInto(merged, ours, theirs);
+        if (merged == start)
+            return conflict.choice;
+        return writeMerged(conflict, merged);
     }
     if (ourVersion != 2) {
         convertContentFileToV2(ours, conflict.localPath);
@@ -203,19 +238,10 @@ Choice resolveContent(const Conflict &conflict)
     readPageMap(ours, pageMap);
     readPageMap(theirs, pageMap);
 
-    QJsonObject merged = conflict.choice == Choice::Ours ? ours : theirs;
+    QJsonObject merged = startingCopy(conflict, ours, theirs);
     merged.insert(QStringLiteral("cPages"), pageMap.toJson());
-    if (hasEntryTags(ours) || hasEntryTags(theirs))
-        writeEntryTags(merged, tag::mergedTags(entryTags(ours), entryTags(theirs)));
-    if (hasPageTags(ours) || hasPageTags(theirs))
-        writePageTags(merged, tag::mergedPageTags(pageTags(ours), pageTags(theirs)));
-
-    if (!writeJsonOBjectToFile(merged, conflict.localPath)) {
-        LOG_WARNING(lcSyncConflict, "Unable to write file {} - fallback to {}", conflict.localPath,
-                    choiceName(conflict.choice));
-        return conflict.choice;
-    }
-    return Choice::MergedOurs;
+    mergeTagsInto(merged, ours, theirs);
+    return writeMerged(conflict, merged);
 }
 
 void convertContentFileToV2(QJsonObject &content, const QString &path)

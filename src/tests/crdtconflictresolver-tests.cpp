@@ -250,6 +250,57 @@ TEST_F(ContentConflict, TagsAreMergedOnlyWhereASideHasThem)
     EXPECT_EQ(pagesOf(merged).size(), 2);
 }
 
+// Copies in format 1 keep the winning copy's page list, but a tag that either device added is
+// kept whichever device the conflict is resolved on and whichever copy the proposal takes.
+TEST_F(ContentConflict, TagsOfOlderFormatCopiesAreMergedWhicheverCopyWins)
+{
+    struct Row
+    {
+        const char *name;
+        QJsonArray hereTags; // absent when empty
+        QJsonArray thereTags;
+        QJsonArray expectedTags;
+    };
+    const QJsonArray base = tagsNamed({"work"}, 10);
+    QJsonArray withNew = base;
+    withNew.prepend(QJsonObject {{"name", "urgent"}, {"timestamp", 50}});
+    const std::vector<Row> rows = {
+        {"tag added here, other tags untouched there", withNew, base, withNew},
+        {"tag added there, other tags untouched here", base, withNew, withNew},
+        {"first tag added here, none there",
+         tagsNamed({"urgent"}, 50),
+         {},
+         tagsNamed({"urgent"}, 50)},
+    };
+    const QString herePage = newPageId();
+    const QString therePage = newPageId();
+    for (const Row &row : rows) {
+        for (const Choice proposal : {Choice::Theirs, Choice::Ours}) {
+            SCOPED_TRACE(std::string(row.name)
+                         + (proposal == Choice::Ours ? " / Ours" : " / Theirs"));
+            // The other device changed the page list: the proposed copy's list is kept.
+            QJsonObject here = format1({herePage});
+            QJsonObject there = format1({herePage, therePage});
+            if (!row.hereTags.isEmpty())
+                here.insert("tags", row.hereTags);
+            if (!row.thereTags.isEmpty())
+                there.insert("tags", row.thereTags);
+            write(local(), here);
+            write(remote(), there);
+            const Choice choice = resolve(proposal);
+            // What the document holds once the sync interface has carried the choice out.
+            const QJsonObject result = read(choice == Choice::Theirs ? remote() : local());
+            const QJsonObject &proposed = proposal == Choice::Ours ? here : there;
+            // A proposed copy that already holds every tag is taken as it is.
+            EXPECT_EQ(choice,
+                      proposed.value("tags") == row.expectedTags ? proposal : Choice::MergedOurs);
+            EXPECT_EQ(result.value("tags").toArray(), row.expectedTags);
+            EXPECT_EQ(result.value("formatVersion").toInt(), 1);
+            EXPECT_EQ(result.value("pages"), proposed.value("pages"));
+        }
+    }
+}
+
 TEST_F(ContentConflict, FallsBackWhereNothingCanBeMerged)
 {
     struct Row

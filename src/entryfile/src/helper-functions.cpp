@@ -109,6 +109,12 @@ QString workAreaPath(QStringView root)
     return rootWithSlash(root) + QStringLiteral(".workarea");
 }
 
+QString syncedMetadataPath(QStringView root, const Id &entry)
+{
+    return rootWithSlash(root) + QStringLiteral(".synced/") + entry.toString()
+        + QStringLiteral(".metadata");
+}
+
 QString documentCopyMarkerAbsolutePath(QStringView root, const Id &document)
 {
     return workAreaPath(root) + u'/' + document.toString() + kDocumentCopySuffix.toString();

@@ -49,6 +49,9 @@ struct PageCopyMarker
 // root, "/" unless the root ends with one, path, suffix.
 QString absolutePath(QStringView root, QByteArrayView path, QStringView suffix);
 QString workAreaPath(QStringView root);
+// The entry's metadata as this device last exchanged it with the cloud: the common ancestor
+// that a later conflict between two devices' copies is merged against.
+QString syncedMetadataPath(QStringView root, const Id &entry);
 QString documentCopyMarkerAbsolutePath(QStringView root, const Id &document);
 QString pageCopyMarkerAbsolutePath(QStringView root, const PageCopyMarker &marker);
 

@@ -2,11 +2,13 @@
 
 #include "syncinterface-log.h"
 
+#include "entryfile/helper-functions.h"
 #include "entryfile/metadatafile.h"
 #include "filesystem/file-system.h"
 #include "shared/log.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,6 +28,64 @@ bool isPlausible(qint64 modified, qint64 upperBound)
     return modified >= kEarliestValidMs && modified <= upperBound;
 }
 
+QJsonObject readObject(const QString &path)
+{
+    const QByteArray bytes = FileSystem::instance().readFile(path, kReadLimit);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (bytes.isEmpty() || error.error != QJsonParseError::NoError)
+        return {};
+    return document.object();
+}
+
+// Each device changes a few fields (a rename, a move, the trash); taking one whole copy would
+// undo the other device's change of a different field. Against the copy both last shared, a
+// field that only this device changed keeps our value; every other field is the cloud's.
+SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
+{
+    const QString synced
+        = entry::file::syncedMetadataPath(QFileInfo(conflict.localPath).path(), conflict.entryId);
+    if (!FileSystem::instance().exists(synced))
+        return conflict.choice;
+    const QJsonObject base = readObject(synced);
+    const QJsonObject ours = readObject(conflict.localPath);
+    const QJsonObject theirs = readObject(conflict.remotePath);
+    if (base.isEmpty() || ours.isEmpty() || theirs.isEmpty())
+        return conflict.choice;
+    const QString lastModified = QStringLiteral("lastModified");
+    QJsonObject merged = theirs;
+    QStringList keys = base.keys() + ours.keys() + theirs.keys();
+    keys.removeDuplicates();
+    for (const QString &key : std::as_const(keys)) {
+        const QJsonValue ourValue = ours.value(key);
+        if (key == lastModified || ourValue == theirs.value(key) || ourValue == base.value(key)
+            || theirs.value(key) != base.value(key))
+            continue;
+        if (ourValue.isUndefined())
+            merged.remove(key);
+        else
+            merged.insert(key, ourValue);
+    }
+    if (merged == theirs) {
+        // The cloud's copy replaces ours as it is and no upload follows that would refresh the
+        // shared copy: it is the shared copy from now on.
+        const QByteArray bytes = FileSystem::instance().readFile(conflict.remotePath, kReadLimit);
+        if (!FileSystem::instance().writeFileWithTemp(synced, bytes, 0))
+            LOG_WARNING(lcSyncMetadata, "Unable to keep the synced metadata {}", synced);
+        return conflict.choice;
+    }
+    if (MetadataFile(ours).lastModified() > MetadataFile(theirs).lastModified())
+        merged.insert(lastModified, ours.value(lastModified));
+    const QByteArray bytes = QJsonDocument(merged).toJson(QJsonDocument::Indented);
+    if (!FileSystem::instance().writeFileWithTemp(conflict.localPath, bytes, 1)) {
+        LOG_WARNING(lcSyncMetadata, "Unable to write merged metadata {}", conflict.localPath);
+        return conflict.choice;
+    }
+    LOG_INFO(lcSyncMetadata, "Merged our changed fields into the cloud's copy of {}",
+             conflict.localPath);
+    return SyncConflict::MergedOurs;
+}
+
 } // namespace
 
 SyncConflict::Choice resolve(const SyncConflict &conflict)
@@ -33,6 +93,11 @@ SyncConflict::Choice resolve(const SyncConflict &conflict)
     if (conflict.kind() != SyncConflict::Metadata) {
         LOG_WARNING(lcSyncMetadata, "{} not supported", conflict.kind());
         return conflict.choice;
+    }
+    if (conflict.choice == SyncConflict::Theirs) {
+        if (const SyncConflict::Choice merged = mergeWithSyncedCopy(conflict);
+            merged != conflict.choice)
+            return merged;
     }
     if (conflict.choice != SyncConflict::Ours) {
         LOG_DEBUG(lcSyncMetadata, "Keep choice {} for {}", conflict.choice, conflict.localPath);

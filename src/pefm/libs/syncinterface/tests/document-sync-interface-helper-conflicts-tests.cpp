@@ -6,11 +6,17 @@
 #include "syncinterface/metadata-resolver.h"
 
 #include "common.h"
+#include "entryfile/helper-functions.h"
 #include "state-tree.h"
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +178,92 @@ TEST_F(HelperTest, theMetadataResolverKeepsOursUnlessTheCloudsIsClearlyNewerOfAn
     content.localPath = path(QStringLiteral("a.content"));
     content.choice = SyncConflict::Ours;
     EXPECT_EQ(pefm::libs::syncinterface::metadata::resolve(content), SyncConflict::Ours);
+}
+
+// Two devices that changed different fields of one entry's metadata since they last shared it
+// both keep their change, whichever of them meets the conflict; a field that both changed is
+// the cloud's. Without the shared copy the cloud's copy wins as a whole.
+TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
+{
+    struct Change
+    {
+        QString key;
+        QJsonValue value;
+    };
+    struct Row
+    {
+        std::string name;
+        Change here;
+        Change there;
+    };
+    const QJsonObject base {{"lastModified", "1000"},
+                            {"parent", ""},
+                            {"pinned", false},
+                            {"type", "DocumentType"},
+                            {"visibleName", "Notes"}};
+    const std::vector<Row> rows {
+        {"rename against a move", {"visibleName", "Renamed"}, {"parent", "folder"}},
+        {"trash against a drawing", {"parent", "trash"}, {"lastOpenedPage", 3}},
+        {"move against a pin", {"parent", "folder"}, {"pinned", true}},
+        {"rename against a rename", {"visibleName", "Mine"}, {"visibleName", "Yours"}},
+    };
+    const entry::Id id(QStringLiteral("7527de2b-870f-4202-ad59-6ab6825f1c06"));
+    for (const Row &row : rows) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(row.name + (swapped ? " (resolved on the other device)" : ""));
+            const Change &mine = swapped ? row.there : row.here;
+            const Change &cloud = swapped ? row.here : row.there;
+            QTemporaryDir library;
+            const QString local = library.filePath(id.toString() + QStringLiteral(".metadata"));
+            const QString synced = entry::file::syncedMetadataPath(library.path(), id);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(synced).path()));
+            auto write = [](const QString &path, QJsonObject object, const Change &change,
+                            const char *modified) {
+                if (!change.key.isEmpty())
+                    object.insert(change.key, change.value);
+                object.insert("lastModified", modified);
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QJsonDocument(object).toJson());
+            };
+            write(synced, base, {}, "1000");
+            write(local, base, mine, "3000");
+            write(local + QStringLiteral(".remote"), base, cloud, "2000");
+
+            SyncConflict conflict;
+            conflict.choice = SyncConflict::Theirs;
+            conflict.entryId = id;
+            conflict.localPath = local;
+            conflict.remotePath = local + QStringLiteral(".remote");
+            const SyncConflict::Choice choice
+                = pefm::libs::syncinterface::metadata::resolve(conflict);
+            const bool sameField = mine.key == cloud.key;
+            EXPECT_EQ(choice, sameField ? SyncConflict::Theirs : SyncConflict::MergedOurs);
+            const QJsonObject result
+                = QJsonDocument::fromJson(
+                      readAll(choice == SyncConflict::Theirs ? conflict.remotePath : local))
+                      .object();
+            EXPECT_EQ(result.value(cloud.key), cloud.value);
+            if (!sameField) {
+                EXPECT_EQ(result.value(mine.key), mine.value);
+                EXPECT_EQ(result.value("lastModified"), QJsonValue("3000"));
+            }
+            for (const QString &key : base.keys()) {
+                if (key != mine.key && key != cloud.key && key != "lastModified")
+                    EXPECT_EQ(result.value(key), base.value(key)) << key.toStdString();
+            }
+
+            if (choice == SyncConflict::Theirs) {
+                // The cloud's copy taken whole is what both devices share from now on.
+                EXPECT_EQ(readAll(synced), readAll(conflict.remotePath));
+            }
+
+            // Without the shared copy nothing tells which device changed what.
+            QFile::remove(synced);
+            write(local, base, mine, "3000");
+            EXPECT_EQ(pefm::libs::syncinterface::metadata::resolve(conflict), SyncConflict::Theirs);
+        }
+    }
 }
 
 // A state file without its account's id cannot tell whose library it describes.

@@ -3,6 +3,7 @@
 #include "cloudarchive.h"
 #include "entry-node.h"
 #include "hash-helper.h"
+#include "hash.h"
 #include "job/download-blob-job.h"
 #include "job/upload-blob-job.h"
 #include "job/upload-schema-job.h"
@@ -553,9 +554,30 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         entry->setMissingFinalStamps(m_batchStartTime);
         (void)createDirtyMarker(m_basePath, entry->id());
     }
+    keepSyncedMetadata(*entry);
     m_transferJobs.remove(transfers->entryId());
     finishTransferredEntry(*entry, std::move(updated));
     maybeAllTransfersFinished();
+}
+
+void TransfersAndRemovalAction::keepSyncedMetadata(const EntryNode &entry)
+{
+    // Only a copy that is byte for byte the cloud's version can serve as the common ancestor of
+    // a later conflict; a conflicting download has not been merged yet.
+    const entry::Files files(m_basePath, entry.id());
+    const Node *child = entry.findChild(QByteArray(entry.path() + ".metadata"));
+    if (!child || child->isMarked(Marker::Conflict) || child->hash(Location::Final).isEmpty())
+        return;
+    FileSystem &fileSystem = FileSystem::instance();
+    const QByteArray bytes = fileSystem.readFile(files.metadataPath(), FileSystem::MaxReadSize);
+    if (bytes.isEmpty() || hashData(bytes).toByteArray() != child->hash(Location::Final).bytes())
+        return;
+    const QString synced = entry::file::syncedMetadataPath(m_basePath, entry.id());
+    if (fileSystem.readFile(synced, FileSystem::MaxReadSize) == bytes)
+        return;
+    fileSystem.mkpath(QFileInfo(synced).absolutePath());
+    if (!fileSystem.writeFileWithTemp(synced, bytes, 0))
+        LOG_WARNING(lcSynchronizer, "Unable to keep the synced metadata of {}", entry.id());
 }
 
 bool TransfersAndRemovalAction::moveDownloadToTarget(

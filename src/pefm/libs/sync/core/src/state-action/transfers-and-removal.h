@@ -70,6 +70,7 @@ private:
     bool moveDownloadToTarget(const TransfersForEntry::FinishedDownload &download,
                               const QString &target, QSet<QString> &directories);
     void finishTransferredEntry(EntryNode &entry, entry::file::Paths updatedPaths);
+    void keepSyncedMetadata(const EntryNode &entry);
     void maybeAllTransfersFinished();
     void recomputeFinal(EntryNode &entry);
     bool metadataFileIsDocument(const QString &path) const;

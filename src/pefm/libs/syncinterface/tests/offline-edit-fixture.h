@@ -1,0 +1,95 @@
+#pragma once
+
+// Two devices of one account against the local cloud, each with a library of its own, for a
+// document that one changes while it cannot reach the cloud and the other changes online.
+
+#include "cloud-device.h"
+#include "job/cloud-job-fixture.h"
+
+#include "syncinterface/sync-conflict.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace offlineedittest {
+
+using namespace cloudsynctest;
+using pefm::libs::syncinterface::SyncConflict;
+
+class OfflineEditTest : public synctest::CloudJobFixture
+{
+protected:
+    void SetUp() override
+    {
+        synctest::CloudJobFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        registerSyncTypes();
+        first = std::make_unique<Device>(device, user);
+        second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user);
+    }
+    void TearDown() override
+    {
+        second.reset();
+        first.reset();
+        synctest::CloudJobFixture::TearDown();
+    }
+
+    // suffix: ".metadata", ".content".
+    QString filePath(const Device &device, const QString &suffix) const
+    {
+        return device.library.filePath(id + suffix);
+    }
+    QJsonObject readJson(const Device &device, const QString &suffix) const
+    {
+        QFile file(filePath(device, suffix));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+    // Writes the file with these keys changed.
+    void changeJson(Device &device, const QString &suffix, const QJsonObject &changes)
+    {
+        QJsonObject object = readJson(device, suffix);
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            object.insert(it.key(), it.value());
+        device.library.writeFile(id + suffix, QJsonDocument(object).toJson());
+    }
+
+    // What the sync interface does with the conflict copy that sync left of the file: asks the
+    // resolver, proposing the cloud's copy, and carries its choice out.
+    void resolveConflict(const Device &device, const QString &suffix,
+                         const std::function<SyncConflict::Choice(const SyncConflict &)> &resolver)
+    {
+        SyncConflict conflict;
+        conflict.choice = SyncConflict::Theirs;
+        conflict.entryId = entry::Id(id);
+        conflict.localPath = filePath(device, suffix);
+        conflict.remotePath = conflict.localPath + QStringLiteral(".remote");
+        ASSERT_TRUE(QFile::exists(conflict.remotePath)) << suffix.toStdString();
+        switch (resolver(conflict)) {
+        case SyncConflict::Theirs:
+            QFile::remove(conflict.localPath);
+            ASSERT_TRUE(QFile::rename(conflict.remotePath, conflict.localPath));
+            break;
+        case SyncConflict::Ours:
+        case SyncConflict::MergedOurs:
+            ASSERT_TRUE(QFile::remove(conflict.remotePath));
+            break;
+        case SyncConflict::None:
+            FAIL() << "the conflict was left undecided";
+        }
+    }
+
+    const QString id = QStringLiteral("7527de2b-870f-4202-ad59-6ab6825f1c06");
+    UserIdStub user;
+    std::unique_ptr<Device> first;
+    std::unique_ptr<Device> second;
+};
+
+} // namespace offlineedittest
