@@ -64,22 +64,6 @@ protected:
     // The first device syncs with the gentree protocol instead.
     void useGentree() { first = std::make_unique<Device>(device, user, SyncMode::GenTree); }
 
-    // A notebook with its describing files and a few page files.
-    static void writeDocument(qztest::TempDir &library, int n, int pages)
-    {
-        const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
-        library.writeFile(
-            id + ".metadata",
-            QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8());
-        library.writeFile(id + ".content", R"({"fileType":"notebook"})");
-        for (int p = 0; p < pages; ++p) {
-            QByteArray page(3000 + 700 * p, Qt::Uninitialized);
-            for (int i = 0; i < page.size(); ++i)
-                page[i] = static_cast<char>((i * (n + 3) + p) & 0xff);
-            library.writeFile(id + QStringLiteral("/page-%1.qz").arg(p), page);
-        }
-    }
-
     UserIdStub user;
     std::unique_ptr<Device> first;
     std::unique_ptr<Device> second;
@@ -358,6 +342,32 @@ TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocu
         first->count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)), 3);
     EXPECT_EQ(first->count(step(sync1_5::State::Finished, gentree::State::Finished)), 3);
 
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A document stored while the first batch runs asks for a sync of its own; the batches that
+// follow still take the rest of the library.
+TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehind)
+{
+    for (int n = 1; n <= 5; ++n)
+        writeDocument(first->library, n, 1);
+    Settings settings = first->engine->settings();
+    settings.maxLockCountValue = 2;
+    first->engine->setSettings(settings);
+    bool asked = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (asked || to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
+            return;
+        asked = true;
+        ExecuteRequest one;
+        one.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001")));
+        first->engine->execute(first->root, one);
+    });
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(asked);
     Device &other = addSecondDevice(GetParam());
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
