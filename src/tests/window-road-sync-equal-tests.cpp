@@ -10,6 +10,8 @@
 
 #include "pdf-builder.h"
 
+#include "testsupport/library-files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -27,45 +29,6 @@ namespace {
 using namespace windowtest;
 
 constexpr int kDocuments = 200;
-
-// The files a device keeps for itself (README, "Two devices on one machine"): the sync
-// engine's state and the folders set aside (names that begin with a dot), the lock files,
-// each document's thumbnails, local state and EPUB index, the markers of this device's
-// sync, conflict copies, deleted resources and transfer leftovers, and in a document's folder
-// whatever is not a page file or JSON file.
-bool isDeviceLocal(const QString &relative)
-{
-    if (relative.startsWith(u'.') || relative.endsWith(u".lock") || relative.endsWith(u".remote")
-        || relative.endsWith(u".deleted"))
-        return true;
-    const QString top = relative.section(u'/', 0, 0);
-    for (const char *suffix :
-         {".thumbnails", ".local", ".epubindex", ".dirty", ".failure", ".cloudarchive",
-          ".tombstone", ".downloading", ".uploading", ".error", ".zip"}) {
-        if (top.endsWith(QLatin1String(suffix)))
-            return true;
-    }
-    // Directly in the document's folder: page files and their JSON companions only.
-    const QStringList parts = relative.split(u'/');
-    return parts.size() == 2 && !parts[1].endsWith(u".qz") && !parts[1].endsWith(u".json");
-}
-
-// Relative path to bytes, for every synced file of the library.
-std::map<QString, QByteArray> syncedFiles(const QString &root)
-{
-    std::map<QString, QByteArray> files;
-    const QDir base(root);
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString relative = base.relativeFilePath(it.next());
-        if (isDeviceLocal(relative))
-            continue;
-        QFile file(it.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            files[relative] = file.readAll();
-    }
-    return files;
-}
 
 // Size and time of every file, the device's own ones too: what changes while a program works.
 QString folderState(const QString &root)
@@ -243,8 +206,8 @@ TEST_F(RoadSync, TwoLibrariesEndEqualFileForFileAfterTwoHundredDocumentsSynced)
                           << first.output() << "\n--- second:\n"
                           << second.output();
 
-    const std::map<QString, QByteArray> firstFiles = syncedFiles(firstRoot);
-    const std::map<QString, QByteArray> secondFiles = syncedFiles(secondRoot);
+    const std::map<QString, QByteArray> firstFiles = qztest::syncedLibraryFiles(firstRoot);
+    const std::map<QString, QByteArray> secondFiles = qztest::syncedLibraryFiles(secondRoot);
     // Each document's metadata and content, and the PDFs of half of them.
     EXPECT_GE(firstFiles.size(), size_t(2 * kDocuments + kDocuments / 2));
     EXPECT_TRUE(firstFiles == secondFiles) << describeDifferences(firstFiles, secondFiles);

@@ -6,9 +6,9 @@
 #include "documentimporter-test-support.h"
 
 #include "entryfile/metadatafile.h"
+#include "testsupport/library-files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,26 +22,8 @@ namespace {
 
 using librarytest::DocumentImporterTest;
 
-// The files sync takes: everything but each device's thumbnails and local state.
-std::map<QString, QByteArray> syncedFiles(const QString &root)
-{
-    std::map<QString, QByteArray> files;
-    const QDir base(root);
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString relative = base.relativeFilePath(it.next());
-        const QString top = relative.section(u'/', 0, 0);
-        if (relative.startsWith(u'.') || top.endsWith(u".thumbnails") || top.endsWith(u".local"))
-            continue;
-        QFile file(it.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            files[relative] = file.readAll();
-    }
-    return files;
-}
-
-void expectSameFiles(const std::map<QString, QByteArray> &now,
-                     const std::map<QString, QByteArray> &before)
+void expectSameSyncedFiles(const std::map<QString, QByteArray> &now,
+                           const std::map<QString, QByteArray> &before)
 {
     for (const auto &[path, bytes] : before) {
         const auto found = now.find(path);
@@ -105,25 +87,34 @@ protected:
         return libraryWith(other, files);
     }
 
+    // A device that received these synced files draws the document: its synced files stay.
+    void expectDrawnWhereReceivedToKeep(const entry::Id &id,
+                                        const std::map<QString, QByteArray> &uploaded)
+    {
+        SCOPED_TRACE("drawn where it was received");
+        auto received = receivingLibrary(uploaded);
+        auto arrived = std::dynamic_pointer_cast<Document>(received->entry(id));
+        ASSERT_TRUE(arrived);
+        drawThumbnails(*received, *arrived, other.path() + u'/');
+        expectSameSyncedFiles(qztest::syncedLibraryFiles(other.path()), uploaded);
+        received.reset();
+        QDir(other.path()).removeRecursively();
+        QDir().mkpath(other.path());
+    }
+
     // Thumbnails drawn where the document was made and where it was received.
     void expectThumbnailsLeaveTheSyncedFiles(const entry::Id &id)
     {
         std::shared_ptr<Document> made = documentOf(id);
         ASSERT_TRUE(made);
         settle(*made);
-        const std::map<QString, QByteArray> uploaded = syncedFiles(root());
+        const std::map<QString, QByteArray> uploaded = qztest::syncedLibraryFiles(root());
         drawThumbnails(*library, *made, root());
         {
             SCOPED_TRACE("drawn where it was made");
-            expectSameFiles(syncedFiles(root()), uploaded);
+            expectSameSyncedFiles(qztest::syncedLibraryFiles(root()), uploaded);
         }
-
-        auto received = receivingLibrary(uploaded);
-        auto arrived = std::dynamic_pointer_cast<Document>(received->entry(id));
-        ASSERT_TRUE(arrived);
-        drawThumbnails(*received, *arrived, other.path() + u'/');
-        SCOPED_TRACE("drawn where it was received");
-        expectSameFiles(syncedFiles(other.path()), uploaded);
+        expectDrawnWhereReceivedToKeep(id, uploaded);
     }
 
     qztest::TempDir other;
@@ -152,8 +143,6 @@ TEST_F(ThumbnailSyncedFilesTest, ADocumentMadeHereKeepsItsSyncedFiles)
         const entry::Id id = row.make();
         ASSERT_FALSE(id.isEmpty());
         expectThumbnailsLeaveTheSyncedFiles(id);
-        QDir(other.path()).removeRecursively();
-        QDir().mkpath(other.path());
     }
 }
 
@@ -194,7 +183,7 @@ TEST_F(ThumbnailSyncedFilesTest, DocumentsOfTheOlderFormatKeepTheirSyncedFiles)
         auto held = std::dynamic_pointer_cast<Document>(holding->entry(id));
         ASSERT_TRUE(held);
         drawThumbnails(*holding, *held, first.path() + u'/');
-        const std::map<QString, QByteArray> uploaded = syncedFiles(first.path());
+        const std::map<QString, QByteArray> uploaded = qztest::syncedLibraryFiles(first.path());
         EXPECT_EQ(
             MetadataFile(QJsonDocument::fromJson(uploaded.at(id.toString() + ".metadata")).object())
                 .lastModified(),
@@ -202,20 +191,9 @@ TEST_F(ThumbnailSyncedFilesTest, DocumentsOfTheOlderFormatKeepTheirSyncedFiles)
         drawThumbnails(*holding, *held, first.path() + u'/');
         {
             SCOPED_TRACE("drawn again where it was held");
-            expectSameFiles(syncedFiles(first.path()), uploaded);
+            expectSameSyncedFiles(qztest::syncedLibraryFiles(first.path()), uploaded);
         }
-
-        auto received = receivingLibrary(uploaded);
-        auto arrived = std::dynamic_pointer_cast<Document>(received->entry(id));
-        ASSERT_TRUE(arrived);
-        drawThumbnails(*received, *arrived, other.path() + u'/');
-        {
-            SCOPED_TRACE("drawn where it was received");
-            expectSameFiles(syncedFiles(other.path()), uploaded);
-        }
-        received.reset();
-        QDir(other.path()).removeRecursively();
-        QDir().mkpath(other.path());
+        expectDrawnWhereReceivedToKeep(id, uploaded);
     }
 }
 

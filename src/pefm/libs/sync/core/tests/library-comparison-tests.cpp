@@ -3,9 +3,8 @@
 // files never do, and each kind of change shows with the files it touched until the next
 // sync takes it up.
 
-#include "cloud-device.h"
-#include "job/cloud-job-fixture.h"
 #include "library-comparison.h"
+#include "sync-cloud-test.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,62 +15,43 @@ namespace cloudsynctest {
 
 using namespace qzsync;
 
-class LibraryComparisonTest : public synctest::CloudJobFixture
+namespace {
+
+std::vector<EntryDifference> differencesFromTheCloud(const Device &device)
 {
-protected:
-    void SetUp() override
-    {
-        synctest::CloudJobFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        registerSyncTypes();
-        first = std::make_unique<Device>(device, user);
-    }
-    void TearDown() override
-    {
-        second.reset();
-        first.reset();
-        synctest::CloudJobFixture::TearDown();
-    }
+    auto compared = compareWithLastSync(device.root + u'/', QStringLiteral("auth0|owner"));
+    EXPECT_TRUE(compared) << (compared ? std::string() : compared.unwrap_error_as());
+    return compared ? compared.unwrap_as() : std::vector<EntryDifference>();
+}
 
-    static std::vector<EntryDifference> differences(const Device &device)
-    {
-        auto compared = compareWithLastSync(device.root + u'/', QStringLiteral("auth0|owner"));
-        EXPECT_TRUE(compared) << (compared ? std::string() : compared.unwrap_error_as());
-        return compared ? compared.unwrap_as() : std::vector<EntryDifference>();
-    }
+entry::file::Paths relativePaths(std::initializer_list<QString> relative)
+{
+    entry::file::Paths list;
+    for (const QString &path : relative)
+        list.emplace_back(path.toUtf8());
+    return list;
+}
 
-    static entry::file::Paths paths(std::initializer_list<QString> relative)
-    {
-        entry::file::Paths list;
-        for (const QString &path : relative)
-            list.emplace_back(path.toUtf8());
-        return list;
-    }
+} // namespace
 
-    UserIdStub user;
-    std::unique_ptr<Device> first;
-    std::unique_ptr<Device> second;
-};
-
-TEST_F(LibraryComparisonTest, aLibraryDiffersFromTheCloudOnlyInWhatChangedSinceItsLastSync)
+TEST_F(SyncCloudTest, aLibraryDiffersFromTheCloudOnlyInWhatChangedSinceItsLastSync)
 {
     const QString kept = writeDocument(first->library, 1, 2);
     const QString changed = writeDocument(first->library, 2, 1);
     const QString removed = writeDocument(first->library, 3, 1);
     // Before any sync everything is on this computer only.
-    const std::vector<EntryDifference> unsynced = differences(*first);
+    const std::vector<EntryDifference> unsynced = differencesFromTheCloud(*first);
     ASSERT_EQ(unsynced.size(), 3u);
     EXPECT_EQ(unsynced[0].kind, EntryDifference::Kind::OnlyHere);
-    EXPECT_EQ(
-        unsynced[0].paths,
-        paths({kept + ".content", kept + ".metadata", kept + "/page-0.qz", kept + "/page-1.qz"}));
+    EXPECT_EQ(unsynced[0].paths,
+              relativePaths({kept + ".content", kept + ".metadata", kept + "/page-0.qz",
+                             kept + "/page-1.qz"}));
 
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
-    second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user);
+    addSecondDevice();
     ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
-    EXPECT_EQ(differences(*first), std::vector<EntryDifference>());
-    EXPECT_EQ(differences(*second), std::vector<EntryDifference>());
+    EXPECT_EQ(differencesFromTheCloud(*first), std::vector<EntryDifference>());
+    EXPECT_EQ(differencesFromTheCloud(*second), std::vector<EntryDifference>());
 
     // What the device keeps for itself, and a synced file written again with the same bytes.
     second->library.writeFile(kept + ".thumbnails/page.png", "picture");
@@ -84,7 +64,7 @@ TEST_F(LibraryComparisonTest, aLibraryDiffersFromTheCloudOnlyInWhatChangedSinceI
     second->library.writeFile(changed + "/page-0.qz", bytes);
     ASSERT_TRUE(FileSystem::instance().setFileTime(page, QDateTime::currentDateTime().addSecs(60),
                                                    QFileDevice::FileModificationTime));
-    EXPECT_EQ(differences(*second), std::vector<EntryDifference>());
+    EXPECT_EQ(differencesFromTheCloud(*second), std::vector<EntryDifference>());
 
     // A page drawn on, a document gone and a new one: each with its files.
     second->library.writeFile(changed + "/page-0.qz", bytes + "more ink");
@@ -93,15 +73,16 @@ TEST_F(LibraryComparisonTest, aLibraryDiffersFromTheCloudOnlyInWhatChangedSinceI
     ASSERT_TRUE(QDir(second->root + u'/' + removed).removeRecursively());
     const QString added = writeDocument(second->library, 4, 0);
     const std::vector<EntryDifference> expected {
-        {entry::Id(changed), EntryDifference::Kind::Changed, paths({changed + "/page-0.qz"})},
+        {entry::Id(changed), EntryDifference::Kind::Changed,
+         relativePaths({changed + "/page-0.qz"})},
         {entry::Id(removed), EntryDifference::Kind::OnlyInCloud,
-         paths({removed + ".content", removed + ".metadata", removed + "/page-0.qz"})},
+         relativePaths({removed + ".content", removed + ".metadata", removed + "/page-0.qz"})},
         {entry::Id(added), EntryDifference::Kind::OnlyHere,
-         paths({added + ".content", added + ".metadata"})},
+         relativePaths({added + ".content", added + ".metadata"})},
     };
-    EXPECT_EQ(differences(*second), expected);
+    EXPECT_EQ(differencesFromTheCloud(*second), expected);
     // The other device still has what the cloud has.
-    EXPECT_EQ(differences(*first), std::vector<EntryDifference>());
+    EXPECT_EQ(differencesFromTheCloud(*first), std::vector<EntryDifference>());
 }
 
 } // namespace cloudsynctest

@@ -2,8 +2,7 @@
 // one account, each with its own device and request client.
 
 #include "checksum-helpers.h"
-#include "cloud-device.h"
-#include "job/cloud-job-fixture.h"
+#include "sync-cloud-test.h"
 #include "synchronizer.h"
 
 #include "http/client.h"
@@ -36,38 +35,6 @@
 namespace cloudsynctest {
 
 using namespace qzsync;
-
-class SyncCloudTest : public synctest::CloudJobFixture
-{
-protected:
-    void SetUp() override
-    {
-        synctest::CloudJobFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        registerSyncTypes();
-        first = std::make_unique<Device>(device, user);
-    }
-    void TearDown() override
-    {
-        second.reset();
-        first.reset();
-        synctest::CloudJobFixture::TearDown();
-    }
-
-    Device &addSecondDevice(SyncMode mode = SyncMode::Sync1_5)
-    {
-        second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user, mode);
-        return *second;
-    }
-
-    // The first device syncs with the gentree protocol instead.
-    void useGentree() { first = std::make_unique<Device>(device, user, SyncMode::GenTree); }
-
-    UserIdStub user;
-    std::unique_ptr<Device> first;
-    std::unique_ptr<Device> second;
-};
 
 TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
 {
@@ -325,16 +292,21 @@ protected:
     {
         return GetParam() == SyncMode::Sync1_5 ? State(sync15) : State(genTree);
     }
+    // Five one-page documents in the first library, which syncs at most two per batch.
+    void fiveDocumentsTwoABatch()
+    {
+        for (int n = 1; n <= 5; ++n)
+            writeDocument(first->library, n, 1);
+        Settings settings = first->engine->settings();
+        settings.maxLockCountValue = 2;
+        first->engine->setSettings(settings);
+        ASSERT_EQ(first->engine->settings().maxLockCount(), 2);
+    }
 };
 
 TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocumentIsUp)
 {
-    for (int n = 1; n <= 5; ++n)
-        writeDocument(first->library, n, 1);
-    Settings settings = first->engine->settings();
-    settings.maxLockCountValue = 2;
-    first->engine->setSettings(settings);
-    ASSERT_EQ(first->engine->settings().maxLockCount(), 2);
+    fiveDocumentsTwoABatch();
 
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     // Two, two and one document, each batch to its end.
@@ -351,11 +323,7 @@ TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocu
 // follow still take the rest of the library.
 TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehind)
 {
-    for (int n = 1; n <= 5; ++n)
-        writeDocument(first->library, n, 1);
-    Settings settings = first->engine->settings();
-    settings.maxLockCountValue = 2;
-    first->engine->setSettings(settings);
+    fiveDocumentsTwoABatch();
     bool asked = false;
     QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
         if (asked || to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
