@@ -31,6 +31,12 @@ constexpr const char *kUnreadableFolder = ".unreadable";
 bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
 {
     LOG_DEBUG(lcEntry, "Document::loadAuxiliaryData({}, cache={})", mode, cache.size());
+    // A document read from disk holds what is stored there: only what its load repairs
+    // (which marks it again) is for the next store. Left set, the first store after a look
+    // at the document would rewrite its synced files on whichever device read them. A
+    // reload keeps what its own edits still have to store.
+    if (mode != LoadMode::Update)
+        m_storeContent = false;
     m_localMetadata.load();
     if (!loadOrCreateContentMetadata() || !loadOrCreatePagedata()) {
         LOG_CRITICAL(lcEntry, "cannot load required files");
@@ -115,11 +121,13 @@ void Document::repairPageFiles(LoadMode, const LibraryCache &cache, bool hadLega
     if (moveIndexedLinesToUuid(numbers)) {
         LOG_WARNING(lcEntry, "Finishing moving index lines {} in {}", numbers, id());
         m_pendingChanges.append(0);
+        m_storeContent = true;
         askForStoreAndUpload();
     }
     if (recoverUnmappedPages(cachedNames)) {
         LOG_INFO(lcEntry, "Recovered unmapped UUID page files in {}", id());
         m_pendingChanges.append(0);
+        m_storeContent = true;
         askForStoreAndUpload();
     }
 }

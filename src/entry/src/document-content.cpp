@@ -143,8 +143,10 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const QJsonValue size = content.value(QLatin1String("sizeInBytes"));
     if (!size.isUndefined())
         m_sizeInBytes = size.toString().toLongLong();
-    else
-        recalculateSizeInBytes();
+    else if (!m_archived)
+        // Known from the files; it goes into the content with the document's next change,
+        // as a store for it alone would rewrite a synced file on whichever device reads it.
+        m_sizeInBytes = files().sizeInBytes();
     if (updateEpubLayout(content, m_epubLayout)) {
         m_storeContent = true;
         Q_EMIT epubLayoutChanged(m_epubLayout);

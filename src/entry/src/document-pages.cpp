@@ -174,8 +174,11 @@ void Document::setLastOpenedPage(int page)
     } else if (page == metadata().lastOpenedPage()) {
         return;
     }
+    // Where the reader is, not an edit: the document keeps its time, and with it its place
+    // in the "Last modified" order on every device. The content keeps the page too, but only
+    // a move stores it: a load announces the page again without moving.
     mutableMetadata().setLastOpenedPage(page);
-    setLastModified(now());
+    m_storeContent = true;
     Q_EMIT lastOpenedPageChanged(page);
 }
 

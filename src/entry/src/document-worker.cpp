@@ -145,10 +145,19 @@ void Document::onInitialLoadPagesChanged()
     LOG_DEBUG(lcEntry, "Initial load triggered page changes, document now getting stored..");
     const bool locked = lock();
     applyPendingPageMap();
-    setLastOpenedPage(lastOpenedPage());
+    // Only a last opened page that the pages no longer reach moves; one never set stays
+    // unset, or every first look at a document would record a page in it.
+    const int opened = hasPageMap() ? m_pageMap.lastOpenedPage() : metadata().lastOpenedPage();
+    if (opened >= m_pageCount)
+        setLastOpenedPage(opened);
+    // A load finds the document as it is on disk; what it changed (pages the source gained)
+    // is an edit that goes up with the next sync like any other, instead of staying here.
+    const bool changed = m_storeContent || metadata().isDirty();
     store();
     if (locked)
         unlock();
+    if (changed)
+        requestUploadLater();
 }
 
 void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)

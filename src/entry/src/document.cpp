@@ -23,7 +23,6 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
         LOG_WARNING(lcEntry, "No id?");
     connect(this, &Document::lastOpenedPageChanged, this, &Entry::subtextChanged);
     connect(this, &Document::lastOpenedPageChanged, this, &Entry::thumbnailChanged);
-    connect(this, &Document::lastOpenedPageChanged, this, &Document::markStoreContent);
     connect(this, &Document::pageCountChanged, this, &Entry::subtextChanged);
     connect(this, &Document::fileTypeChanged, this, &Entry::subtextChanged);
     connect(this, &Document::lockedByPasswordChanged, this, &Entry::subtextChanged);

@@ -214,9 +214,12 @@ TEST_F(DocumentPages, LastOpenedPageIsClamped)
     const auto document = makeDocument();
     document->setCurrentFormatVersion();
     document->setPageCount(3);
+    document->setLastModified(1700000000000);
     document->setLastOpenedPage(7);
     EXPECT_EQ(document->metadata().lastOpenedPage(), 2);
     EXPECT_EQ(document->lastOpenedPage(), 2);
+    // Reading is no edit.
+    EXPECT_EQ(document->lastModified(), 1700000000000);
     const auto empty = makeDocument();
     empty->setLastOpenedPage(7);
     EXPECT_EQ(empty->metadata().lastOpenedPage(), -1);

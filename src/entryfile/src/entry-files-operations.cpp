@@ -143,24 +143,35 @@ bool Files::hasPagesWithStaleResources() const
     return listed && !listed.unwrap_as().empty();
 }
 
+bool Files::isDeviceLocalSuffix(QStringView suffix)
+{
+    return suffix == u".epubindex" || suffix == u".local" || suffix == u".thumbnails";
+}
+
+bool Files::isSyncedFolderFile(QStringView name)
+{
+    return name.endsWith(u".qz") || name.endsWith(u".json");
+}
+
 qint64 Files::sizeInBytes() const
 {
     if (!m_valid)
         return 0;
     FileSystem &fs = FileSystem::instance();
     qint64 total = 0;
+    const qsizetype stem = documentPath().size();
     for (const QString &path : documentFilePaths()) {
-        if (fs.isFile(path))
+        if (!isDeviceLocalSuffix(QStringView(path).sliced(stem)) && fs.isFile(path))
             total += fs.size(path);
     }
-    const QString folders[] = {documentPath(), thumbnailsDirectoryPath(),
-                               textConversionDirectoryPath(), highlightsDirectoryPath()};
+    const QString folders[]
+        = {documentPath(), textConversionDirectoryPath(), highlightsDirectoryPath()};
     for (const QString &folder : folders) {
         if (!fs.isDir(folder))
             continue;
         for (const QString &name : fs.entryList(folder, {}, FileSystem::Files)) {
             const QString path = folder + u'/' + name;
-            if (fs.isFile(path))
+            if (isSyncedFolderFile(name) && fs.isFile(path))
                 total += fs.size(path);
         }
     }

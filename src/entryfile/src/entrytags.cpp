@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,7 +55,9 @@ bool EntryTags::remove(const QString &name)
 
 void EntryTags::replace(std::vector<TagMoment> tags)
 {
-    m_tags = std::move(tags);
+    // Every load of an entry replaces its tags with the ones on disk: only a difference is
+    // a change, or each load would mark the entry for a store.
+    const std::vector<TagMoment> before = std::exchange(m_tags, std::move(tags));
     sortNewestFirst();
     QSet<QString> seen;
     for (auto it = m_tags.begin(); it != m_tags.end();) {
@@ -66,7 +69,8 @@ void EntryTags::replace(std::vector<TagMoment> tags)
             ++it;
         }
     }
-    changed();
+    if (m_tags != before)
+        changed();
 }
 
 void EntryTags::setTags(const QStringList &wanted, const QStringList &keep)

@@ -150,14 +150,21 @@ void PageMap::resizePages(int newCount, bool keepInsertedPages)
             ++i;
         }
         const int target = std::min(seenInserted + m, pageCount());
-        m_pages.move({static_cast<std::size_t>(indexOf(page.first))},
-                     static_cast<std::size_t>(target));
+        const int from = indexOf(page.first);
+        // Already in its place: a move would only give it a new stamp.
+        if (target == from || target == from + 1)
+            return;
+        m_pages.move({static_cast<std::size_t>(from)}, static_cast<std::size_t>(target));
     };
     if (newCount < base)
         std::for_each(inserted.begin(), inserted.end(), putBack);
     else
         std::for_each(inserted.rbegin(), inserted.rend(), putBack);
-    m_original.set(newCount, m_author);
+    // Every load of a document's worker comes here with the count the source has had all
+    // along: a new stamp on the same count would make that load an edit of the page map
+    // (stored, newer than the cloud's, and a new time on the document).
+    if (m_original.value != newCount)
+        m_original.set(newCount, m_author);
 }
 
 void PageMap::resetRedirections()

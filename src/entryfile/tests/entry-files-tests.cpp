@@ -189,15 +189,33 @@ TEST_F(EntryFilesTest, ConflictCopies)
     EXPECT_FALSE(m_files.hasConflict(uuid(3)));
 }
 
-TEST_F(EntryFilesTest, SizeLeavesOutResourceFolders)
+// The size travels with the content file: what only this device has (resources are counted
+// apart, thumbnails, local state, markers, leftovers) would give each device its own.
+TEST_F(EntryFilesTest, SizeCountsOnlyTheFilesSyncTakes)
 {
-    m_dir.writeFile(doc(".metadata"), "12345");
-    m_dir.writeFile(doc(".dirty"), "123");
-    m_dir.writeFile(doc("/" + m_page + ".qz"), "1234567");
-    m_dir.writeFile(doc("/" + m_page + "/" + resource(1)), "123456789");
-    m_dir.writeFile(doc(".thumbnails/" + m_page + ".png"), "12");
-    m_dir.writeFile(doc(".highlights/" + m_page + ".json"), "1");
-    EXPECT_EQ(m_files.sizeInBytes(), 5 + 7 + 2 + 1);
+    const struct
+    {
+        QString file;
+        qint64 counted;
+    } rows[] = {
+        {doc(".metadata"), 5},
+        {doc(".content"), 3},
+        {doc("/" + m_page + ".qz"), 7},
+        {doc(".highlights/" + m_page + ".json"), 1},
+        {doc("/" + m_page + "/" + resource(1)), 0},
+        {doc(".dirty"), 0},
+        {doc(".local"), 0},
+        {doc(".epubindex"), 0},
+        {doc(".thumbnails/" + m_page + ".png"), 0},
+        {doc("/" + m_page + ".qz.tmp"), 0},
+        {doc("/" + m_page + ".staleresources"), 0},
+    };
+    qint64 expected = 0;
+    for (const auto &row : rows) {
+        m_dir.writeFile(row.file, QByteArray(row.counted > 0 ? row.counted : 4, 'x'));
+        expected += row.counted;
+        EXPECT_EQ(m_files.sizeInBytes(), expected) << row.file.toStdString();
+    }
 }
 
 TEST_F(EntryFilesTest, DuplicatedPageLosesCopiedMarkers)

@@ -181,6 +181,23 @@ TEST(PageMapOperations, ResizingWithoutInsertedPages)
     EXPECT_EQ(shrunk.deletedPageIds().size(), 3);
 }
 
+// What a worker does each time it opens a document whose source kept its length: after the
+// first load the page map stays as it is, stamps included.
+TEST(PageMapOperations, ResizingAgainToTheSameCountChangesNothing)
+{
+    for (const bool keepInserted : {true, false}) {
+        SCOPED_TRACE(keepInserted ? "keeping inserted pages" : "every page a source page");
+        PageMap map = keepInserted ? mapWithInsertedPage() : mapOf(3);
+        map.resizePages(3, keepInserted);
+        const PageMap loaded = map;
+        const QJsonObject before = map.toJson();
+        map.resizePages(3, keepInserted);
+        EXPECT_EQ(map.toJson(), before);
+        PageMap stored = loaded;
+        EXPECT_TRUE(stored.merge(map).empty());
+    }
+}
+
 TEST(PageMapOperations, RedirectionsFollowTheirPages)
 {
     PageMap map = mapOf(3);

@@ -129,6 +129,17 @@ TEST_F(EntryTagsTest, ReplaceKeepsTheNewestOfAName)
     EXPECT_EQ(m_changes, 1);
 }
 
+TEST_F(EntryTagsTest, ReplacingWithTheSameTagsIsNoChange)
+{
+    m_tags.replace(moments({{"a", 5}, {"b", 7}}));
+    EXPECT_EQ(m_changes, 1);
+    m_tags.replace(moments({{"b", 7}, {"a", 5}}));
+    EXPECT_TRUE(m_tags.fromJson(m_tags.toJson()));
+    EXPECT_EQ(m_changes, 1);
+    m_tags.replace(moments({{"a", 6}, {"b", 7}}));
+    EXPECT_EQ(m_changes, 2);
+}
+
 TEST_F(EntryTagsTest, ReadingKeepsTheFirstOfAName)
 {
     eftest::Log log("qz.entryfile.entrytags");

@@ -128,8 +128,15 @@ public:
     pestd::expected<QStringList, pefs::Error> resourceTombstoneMarkers(QStringView page) const;
     pestd::expected<QSet<QString>, pefs::Error> pagesWithStaleResources() const;
     bool hasPagesWithStaleResources() const;
-    // The entry-level files and the files directly in the document, thumbnail, text
-    // conversion and highlight folders; resource folders are not counted.
+    // The entry-level files and folders ("<root><id>" followed by the suffix) that each
+    // device keeps for itself: sync leaves them out.
+    static bool isDeviceLocalSuffix(QStringView suffix);
+    // The files directly in the document folder and its companion folders that sync takes.
+    static bool isSyncedFolderFile(QStringView name);
+    // The size of the files sync takes, other than page resources: the entry-level files and
+    // the files directly in the document, text conversion and highlight folders. What a device
+    // keeps for itself (thumbnails, local state) is left out, so that every device holding
+    // the same synced files finds the same size.
     qint64 sizeInBytes() const;
 
     // A failed step leaves the stale-resources marker, which sends the clean-up back later.

@@ -9,7 +9,11 @@
 #include "shared/log.h"
 #include "user/userinfo.h"
 
+#include "entry/entry.h"
+
 #include <QCoreApplication>
+
+#include <memory>
 
 namespace pefm::libs::syncinterface {
 
@@ -87,6 +91,29 @@ CheckerStatus notSyncingStatus()
 {
     return fixedStatus("Not syncing.\nTry restarting if the problem persists", kCloudX);
 }
+CheckerStatus notComparedStatus(const std::string &reason)
+{
+    CheckerStatus status
+        = fixedStatus("Unable to compare the documents on this computer with the cloud.", kCloudX);
+    status.detail = QString::fromStdString(reason);
+    return status;
+}
+
+// Names enough to find the documents; the rest are counted.
+constexpr qsizetype kNamedDifferences = 5;
+
+const char *differenceName(qzsync::EntryDifference::Kind kind)
+{
+    switch (kind) {
+    case qzsync::EntryDifference::Kind::Changed:
+        return "changed";
+    case qzsync::EntryDifference::Kind::OnlyHere:
+        return "only here";
+    case qzsync::EntryDifference::Kind::OnlyInCloud:
+        return "only in the cloud";
+    }
+    return "?";
+}
 
 } // namespace
 
@@ -99,6 +126,7 @@ Checker::Checker(pefm::libs::library::Library &library, DocumentSyncInterface &s
       m_userInfo(userInfo),
       m_syncingTimeoutMs(syncingTimeoutMs)
 {
+    m_comparisons.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
     m_timer.setInterval(timeoutMs);
     connect(&m_timer, &QTimer::timeout, this, &Checker::onTimeout);
@@ -111,6 +139,8 @@ Checker::Checker(pefm::libs::library::Library &library, DocumentSyncInterface &s
 Checker::~Checker()
 {
     m_timer.stop();
+    // A comparison still reading the folder posts its result to this object.
+    m_comparisons.waitForDone();
 }
 
 bool Checker::running() const
@@ -139,6 +169,7 @@ void Checker::setState(State state, const CheckerStatus &status)
 void Checker::fail(const CheckerStatus &status)
 {
     m_timer.stop();
+    m_checking = false;
     setState(Error, status);
 }
 
@@ -164,6 +195,7 @@ void Checker::startCheck()
 
 void Checker::checkInternetConnection()
 {
+    m_checking = true;
     setState(CheckInternetConnection, checkingInternetStatus());
     http::Request request = m_client->createRequest(
         http::RequestMethod::Get, "/discovery/v1/endpoints", http::AuthMode::None);
@@ -223,12 +255,80 @@ void Checker::syncStatusChanged(qzsync::Status status, const QString &detail)
         m_timer.start(m_syncingTimeoutMs);
         break;
     case qzsync::Status::Success:
-        setState(Success, noSyncErrorsStatus());
+        // A run that ended well says nothing of files written after it took the library's
+        // state: the check's own run is followed by a look at the folder.
+        if (m_checking)
+            compareWithCloud();
+        else
+            setState(Success, noSyncErrorsStatus());
         break;
     default:
         fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX), detail});
         break;
     }
+}
+
+void Checker::compareWithCloud()
+{
+    setState(Syncing, checkingSyncStatus());
+    QString basePath = m_library.basePath();
+    if (!basePath.endsWith(u'/'))
+        basePath += u'/';
+    const QString userId = m_userInfo.id();
+    const quint64 round = ++m_comparisonRound;
+    LOG_DEBUG(lcSyncChecker, "Comparing the library with the cloud, round {}", round);
+    m_comparisons.start([this, basePath, userId, round] {
+        auto compared
+            = std::make_shared<pestd::expected<std::vector<qzsync::EntryDifference>, std::string>>(
+                qzsync::compareWithLastSync(basePath, userId));
+        QMetaObject::invokeMethod(
+            this, [this, round, compared] { comparisonFinished(round, *compared); },
+            Qt::QueuedConnection);
+    });
+}
+
+void Checker::comparisonFinished(
+    quint64 round,
+    const pestd::expected<std::vector<qzsync::EntryDifference>, std::string> &compared)
+{
+    // Another run or check came meanwhile and has the say.
+    if (round != m_comparisonRound || !m_checking || m_state != Syncing)
+        return;
+    m_checking = false;
+    if (!compared) {
+        LOG_WARNING(lcSyncChecker, "Could not compare the library with the cloud: {}",
+                    compared.unwrap_error_as());
+        fail(notComparedStatus(compared.unwrap_error_as()));
+        return;
+    }
+    const std::vector<qzsync::EntryDifference> &differences = compared.unwrap_as();
+    if (differences.empty()) {
+        setState(Success, noSyncErrorsStatus());
+        return;
+    }
+    QStringList names;
+    for (const qzsync::EntryDifference &difference : differences) {
+        const std::shared_ptr<Entry> entry = m_library.entry(difference.id);
+        names.append(entry ? entry->visibleName() : difference.id.toString());
+        // The id and the kind only: the name is the user's.
+        LOG_INFO(lcSyncChecker, "Differs from the cloud: {} ({}, {} file(s))", difference.id,
+                 differenceName(difference.kind), difference.paths.size());
+    }
+    fail(differencesStatus(names));
+}
+
+CheckerStatus Checker::differencesStatus(const QStringList &names)
+{
+    CheckerStatus status;
+    status.text = names.size() == 1
+        ? tr("1 document on this computer differs from the cloud. Check again to sync it.")
+        : tr("%1 documents on this computer differ from the cloud. Check again to sync them.")
+              .arg(names.size());
+    status.icon = QString::fromLatin1(kCloudX);
+    status.detail = names.mid(0, kNamedDifferences).join(QStringLiteral(", "));
+    if (names.size() > kNamedDifferences)
+        status.detail += tr(" and %1 more").arg(names.size() - kNamedDifferences);
+    return status;
 }
 
 void Checker::updateSyncProgress(const ProgressCounts &progressCounts)

@@ -20,6 +20,8 @@
 
 #include <QDataStream>
 
+#include <utility>
+
 namespace pefm::libs::syncinterface {
 
 namespace {
@@ -72,9 +74,13 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
     m_isSyncing = status == qzsync::Status::Syncing;
     if (!m_isSyncing) {
         if (status == qzsync::Status::Success) {
-            m_lastSuccessfulSync = Clock::now();
+            // A reconnect trusts this time to skip the sync of the whole library: an entry
+            // stored at start-up, synced before that sync ran, must not stand for it.
+            if (std::exchange(m_wholeLibraryHandedOver, false))
+                m_lastSuccessfulSync = Clock::now();
             m_lastError.clear();
         } else {
+            m_wholeLibraryHandedOver = false;
             m_lastSuccessfulSync.reset();
             m_lastError = detail;
             if (status != qzsync::Status::Aborted && !detail.isEmpty())

@@ -246,6 +246,7 @@ void DocumentSyncInterfaceHelper::execute()
     if (m_availableDiskSpace)
         m_proxy->setAvailableDiskSpace(*m_availableDiskSpace);
     m_proxy->execute(m_library.basePath(), m_request);
+    m_wholeLibraryHandedOver = m_wholeLibraryHandedOver || m_fullSyncPending;
     m_fullSyncPending = false;
     m_request.reset();
 }

@@ -1,8 +1,13 @@
 // The sync check's outcomes: what it refuses before asking the cloud, the words for a cloud
-// it cannot reach, and how it follows every sync run, a stalled one included.
+// it cannot reach, what it finds in the library after its run, and how it follows every sync
+// run, a stalled one included.
 
 #include "interface-fixture.h"
 
+#include "localcloud/testing/client-settings.h"
+#include "localcloud/testing/server.h"
+
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -85,6 +90,86 @@ TEST(CheckerWords, anUnreachableCloudIsWordedByItsTransportError)
         const CheckerStatus status = Checker::internetUnavailableStatus(row.onDevice, row.error);
         EXPECT_EQ(status.text, row.text);
         EXPECT_EQ(status.icon, QStringLiteral("qrc:/ark/icons/wifi_x"));
+    }
+}
+
+// The check's first step asks a cloud, here the local one, whether it answers.
+class CheckerCloudTest : public InterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+        localcloud::testing::pointRequestsAt(cloud);
+        InterfaceTest::SetUp();
+    }
+    void TearDown() override
+    {
+        InterfaceTest::TearDown();
+        localcloud::testing::forgetRequestTarget();
+    }
+
+    localcloud::testing::Server cloud;
+};
+
+// A run that ends well is not the end of a check: the library is then held against what the
+// run left in the cloud, and documents that differ (here: none has ever gone up, as no run
+// has left a tree) are named.
+TEST_F(CheckerCloudTest, aCheckNamesTheDocumentsThatDifferFromTheCloudAfterItsRun)
+{
+    struct Row
+    {
+        std::string name;
+        QStringList documents;
+        Checker::State state;
+        QString text;
+        QString detail;
+    };
+    const std::vector<Row> rows {
+        {"nothing differs",
+         {},
+         Checker::Success,
+         "No syncing errors found. If you still experience problems, try restarting your "
+         "device.",
+         ""},
+        {"one document",
+         {"Tide table"},
+         Checker::Error,
+         "1 document on this computer differs from the cloud. Check again to sync it.",
+         "Tide table"},
+        {"more than are named",
+         {"A", "B", "C", "D", "E", "F", "G"},
+         Checker::Error,
+         "7 documents on this computer differ from the cloud. Check again to sync them.",
+         "A, B, C, D, E and 2 more"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        sync.reset();
+        library.reset();
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+        int n = 0;
+        for (const QString &name : row.documents)
+            writeEntry(
+                QStringLiteral("DocumentType"), name, {},
+                entry::Id(
+                    QStringLiteral("00000000-0000-4000-8000-%1").arg(++n, 12, 10, QChar(u'0'))));
+        makeInterface();
+        setOnline(true);
+        sync->requestProtocol(qzsync::ProtocolFlag::Full);
+        Checker &checker = *sync->checker();
+        checker.startCheck();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return checker.state() == Checker::WaitingForSync; }, 20000))
+            << checker.status().text.toStdString();
+        Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Syncing, {});
+        Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Success, {});
+        EXPECT_TRUE(checker.running());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !checker.running(); }, 20000));
+        EXPECT_EQ(checker.state(), row.state);
+        EXPECT_EQ(checker.status().text, row.text);
+        EXPECT_EQ(checker.status().detail, row.detail);
     }
 }
 

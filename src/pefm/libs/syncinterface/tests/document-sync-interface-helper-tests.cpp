@@ -247,6 +247,32 @@ TEST_F(HelperTest, aReconnectAsksForAMinimalSyncWithinTwoHoursOfASuccessElseForA
     }
 }
 
+// Only a run of the whole library vouches for it: after an entry synced on its own (a
+// document stored at start-up, before the program's first sync), a reconnect still syncs
+// the whole library.
+TEST_F(HelperTest, aReconnectAfterOnlyAnEntrysSyncSyncsTheWholeLibrary)
+{
+    makeHelper();
+    helper->requestEntrySync(kA);
+    letTimerFire();
+    ASSERT_EQ(record.executed.size(), 1u);
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Syncing, {});
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Success, {});
+    record.executed.clear();
+    helper->onConnectedNotification();
+    letTimerFire();
+    ASSERT_EQ(record.executed.size(), 1u);
+    EXPECT_EQ(record.executed.front().request.toSync, ids({}));
+
+    // Once the whole library has synced, the next reconnect asks for the minimal sync.
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Success, {});
+    record.executed.clear();
+    helper->onConnectedNotification();
+    letTimerFire();
+    ASSERT_EQ(record.executed.size(), 1u);
+    EXPECT_EQ(record.executed.front().request.toSync, ids({entry::Id()}));
+}
+
 // The synchroniser's own asks: a full sync with the current token first, whatever that
 // token is, and a new token from the GUI side's manager.
 TEST_F(HelperTest, aReappearedSynchroniserGetsTheCurrentTokenBeforeItsFullSync)

@@ -32,7 +32,7 @@ constexpr std::array<QStringView, 4> kDirectorySuffixes
 
 bool isSyncedSuffix(QStringView suffix)
 {
-    return suffix != u".epubindex" && suffix != u".local" && suffix != u".thumbnails";
+    return !entry::Files::isDeviceLocalSuffix(suffix);
 }
 
 bool isUuidText(QByteArrayView id)
@@ -265,10 +265,8 @@ LocalTreeBuilder::findFilesInEntry(const QString &basePath, const entry::Id &id)
         const QString folder = stem + suffix.toString();
         if (!isSyncedSuffix(suffix) || !fileSystem.isDir(folder))
             continue;
-        auto names = fileSystem.listRecursive(
-            folder,
-            [](QStringView name) { return name.endsWith(u".qz") || name.endsWith(u".json"); },
-            FileSystem::Files);
+        auto names = fileSystem.listRecursive(folder, &entry::Files::isSyncedFolderFile,
+                                              FileSystem::Files);
         if (!names)
             return pestd::make_unexpected(fmt::format("Failed retrieving files from {:?}: {}",
                                                       folder, names.unwrap_error_as()));

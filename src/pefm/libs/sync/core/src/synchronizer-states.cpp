@@ -238,7 +238,18 @@ void Synchronizer::cleanup()
     const bool another = !stop && m_diskState == DiskState::Normal
         && (m_syncAgain || m_entryLocker.lockLimitReached());
     if (another) {
-        if (m_syncAgain && s != Status::Syncing) {
+        if (s == Status::Syncing && m_entryLocker.lockLimitReached() && m_request.wholeLibrary) {
+            // The rest of the library is still to come: a request for some entries that came
+            // meanwhile joins it instead of taking its place, which would leave the rest
+            // until the next sync of the whole library.
+            ExecuteRequest rest;
+            rest.wholeLibrary = true;
+            const ExecuteRequest::IdSet cancelled = rest.merge(m_pendingRequest);
+            if (!cancelled.empty())
+                LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
+                            toString(cancelled));
+            m_pendingRequest = rest;
+        } else if (m_syncAgain && s != Status::Syncing) {
             // The failed batch's request goes back in front of what came meanwhile.
             ExecuteRequest again = m_request;
             const ExecuteRequest::IdSet cancelled = again.merge(m_pendingRequest);

@@ -126,6 +126,23 @@ inline localcloud::testing::PairedDevice pairAnotherDevice(localcloud::testing::
     return paired;
 }
 
+// A notebook with its describing files and a few page files; returns its id.
+inline QString writeDocument(qztest::TempDir &library, int n, int pages)
+{
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
+    library.writeFile(
+        id + ".metadata",
+        QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8());
+    library.writeFile(id + ".content", R"({"fileType":"notebook"})");
+    for (int p = 0; p < pages; ++p) {
+        QByteArray page(3000 + 700 * p, Qt::Uninitialized);
+        for (int i = 0; i < page.size(); ++i)
+            page[i] = static_cast<char>((i * (n + 3) + p) & 0xff);
+        library.writeFile(id + QStringLiteral("/page-%1.qz").arg(p), page);
+    }
+    return id;
+}
+
 // The synced files of a library, relative path to contents; the engine's own files left out.
 inline std::map<QString, QByteArray> libraryFiles(const QString &root)
 {

@@ -2,8 +2,7 @@
 // one account, each with its own device and request client.
 
 #include "checksum-helpers.h"
-#include "cloud-device.h"
-#include "job/cloud-job-fixture.h"
+#include "sync-cloud-test.h"
 #include "synchronizer.h"
 
 #include "entryfile/entry-files.h"
@@ -38,54 +37,6 @@
 namespace cloudsynctest {
 
 using namespace qzsync;
-
-class SyncCloudTest : public synctest::CloudJobFixture
-{
-protected:
-    void SetUp() override
-    {
-        synctest::CloudJobFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        registerSyncTypes();
-        first = std::make_unique<Device>(device, user);
-    }
-    void TearDown() override
-    {
-        second.reset();
-        first.reset();
-        synctest::CloudJobFixture::TearDown();
-    }
-
-    Device &addSecondDevice(SyncMode mode = SyncMode::Sync1_5)
-    {
-        second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user, mode);
-        return *second;
-    }
-
-    // The first device syncs with the gentree protocol instead.
-    void useGentree() { first = std::make_unique<Device>(device, user, SyncMode::GenTree); }
-
-    // A notebook with its describing files and a few page files.
-    static void writeDocument(qztest::TempDir &library, int n, int pages)
-    {
-        const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
-        library.writeFile(
-            id + ".metadata",
-            QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8());
-        library.writeFile(id + ".content", R"({"fileType":"notebook"})");
-        for (int p = 0; p < pages; ++p) {
-            QByteArray page(3000 + 700 * p, Qt::Uninitialized);
-            for (int i = 0; i < page.size(); ++i)
-                page[i] = static_cast<char>((i * (n + 3) + p) & 0xff);
-            library.writeFile(id + QStringLiteral("/page-%1.qz").arg(p), page);
-        }
-    }
-
-    UserIdStub user;
-    std::unique_ptr<Device> first;
-    std::unique_ptr<Device> second;
-};
 
 TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
 {
@@ -343,16 +294,21 @@ protected:
     {
         return GetParam() == SyncMode::Sync1_5 ? State(sync15) : State(genTree);
     }
+    // Five one-page documents in the first library, which syncs at most two per batch.
+    void fiveDocumentsTwoABatch()
+    {
+        for (int n = 1; n <= 5; ++n)
+            writeDocument(first->library, n, 1);
+        Settings settings = first->engine->settings();
+        settings.maxLockCountValue = 2;
+        first->engine->setSettings(settings);
+        ASSERT_EQ(first->engine->settings().maxLockCount(), 2);
+    }
 };
 
 TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocumentIsUp)
 {
-    for (int n = 1; n <= 5; ++n)
-        writeDocument(first->library, n, 1);
-    Settings settings = first->engine->settings();
-    settings.maxLockCountValue = 2;
-    first->engine->setSettings(settings);
-    ASSERT_EQ(first->engine->settings().maxLockCount(), 2);
+    fiveDocumentsTwoABatch();
 
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     // Two, two and one document, each batch to its end.
@@ -360,6 +316,28 @@ TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocu
         first->count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)), 3);
     EXPECT_EQ(first->count(step(sync1_5::State::Finished, gentree::State::Finished)), 3);
 
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A document stored while the first batch runs asks for a sync of its own; the batches that
+// follow still take the rest of the library.
+TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehind)
+{
+    fiveDocumentsTwoABatch();
+    bool asked = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (asked || to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
+            return;
+        asked = true;
+        ExecuteRequest one;
+        one.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001")));
+        first->engine->execute(first->root, one);
+    });
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(asked);
     Device &other = addSecondDevice(GetParam());
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));

@@ -1,21 +1,28 @@
 #pragma once
 
 // The "Check sync" diagnostic of the cloud settings: network, pairing, sync set-up, library,
-// the cloud's answer, then a sync followed to its end. It follows every sync run, also
-// without a check, so that it holds the last run's outcome. GUI thread.
+// the cloud's answer, then a sync followed to its end and the library folder compared with
+// what that sync left in the cloud. It follows every sync run, also without a check, so that
+// it holds the last run's outcome. GUI thread; the comparison reads the folder on a thread
+// of its own.
 
 #include "syncinterface/progress-counts.h"
 
+#include "library-comparison.h"
 #include "sync-values.h"
 
 #include "http/client.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pefm::libs::library {
 class Library;
@@ -81,6 +88,9 @@ public:
     Q_INVOKABLE void startCheck();
 
     static CheckerStatus internetUnavailableStatus(bool onDevice, std::optional<http::Error> error);
+    // What a check says of the documents that differ from the cloud; `names` are theirs, in
+    // the order found.
+    static CheckerStatus differencesStatus(const QStringList &names);
 
 Q_SIGNALS:
     void statusChanged(const pefm::libs::syncinterface::CheckerStatus &status);
@@ -96,6 +106,10 @@ private:
     void checkInternetConnection();
     void waitForSync();
     void onTimeout();
+    void compareWithCloud();
+    void comparisonFinished(
+        quint64 round,
+        const pestd::expected<std::vector<qzsync::EntryDifference>, std::string> &compared);
 
     pefm::libs::library::Library &m_library;
     DocumentSyncInterface &m_syncInterface;
@@ -107,6 +121,11 @@ private:
     std::optional<ProgressCounts> m_progressCounts;
     QTimer m_timer;
     int m_syncingTimeoutMs;
+    // Set from the start of a check until its end: only the run of a check is compared.
+    bool m_checking = false;
+    // A comparison whose round is not the last one started is stale.
+    quint64 m_comparisonRound = 0;
+    QThreadPool m_comparisons;
 };
 
 } // namespace pefm::libs::syncinterface

@@ -134,7 +134,10 @@ private:
     void retryDeferredUpdates();
 
     qzsync::ExecuteRequest m_request;
+    // Of a run that took the whole library: a run for some entries leaves the rest unknown.
     std::optional<Clock::time_point> m_lastSuccessfulSync;
+    // A sync of the whole library was handed over and has not ended yet.
+    bool m_wholeLibraryHandedOver = false;
     QTimer m_executeTimer;
     ConflictResolvers m_conflictResolvers;
     std::optional<qint64> m_availableDiskSpace;

@@ -1,0 +1,47 @@
+#pragma once
+
+// Two devices of one account syncing whole libraries through the local cloud: the first one
+// made with the test, the second one when a test asks for it.
+
+#include "cloud-device.h"
+#include "job/cloud-job-fixture.h"
+
+#include <memory>
+
+namespace cloudsynctest {
+
+using namespace qzsync;
+
+class SyncCloudTest : public synctest::CloudJobFixture
+{
+protected:
+    void SetUp() override
+    {
+        synctest::CloudJobFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        registerSyncTypes();
+        first = std::make_unique<Device>(device, user);
+    }
+    void TearDown() override
+    {
+        second.reset();
+        first.reset();
+        synctest::CloudJobFixture::TearDown();
+    }
+
+    Device &addSecondDevice(SyncMode mode = SyncMode::Sync1_5)
+    {
+        second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user, mode);
+        return *second;
+    }
+
+    // The first device syncs with the gentree protocol instead.
+    void useGentree() { first = std::make_unique<Device>(device, user, SyncMode::GenTree); }
+
+    UserIdStub user;
+    std::unique_ptr<Device> first;
+    std::unique_ptr<Device> second;
+};
+
+} // namespace cloudsynctest
