@@ -1,12 +1,13 @@
 #include "soak-library.h"
 
+#include "testsupport/library-files.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -191,21 +192,8 @@ QString fileTypeOnDisk(const QString &root, const QString &id)
 
 bool isDeviceLocal(const QString &relative)
 {
-    // What each device keeps for itself and sync never carries: compared, these files would
-    // only tell the devices apart. The one list of them.
-    static const QRegularExpression deviceLocal(QStringLiteral(
-        // The thumbnails of each entry, drawn on each device from its pages; what the device
-        // alone records of a document (".local"), and the index of a book's text.
-        R"(^[^/]+\.thumbnails(/|$)|^[^/]+\.local$|^[^/]+\.epubindex$)"
-        // The work area of copies and page moves.
-        R"(|^\.workarea(/|$))"
-        // Content files that could not be read, kept aside.
-        R"(|^\.unreadable(/|$))"
-        // Sync's own state: its cache and the tree of the last run.
-        R"(|^\.cache(/|$)|^\.tree$)"
-        // Lock files.
-        R"(|\.lock$)"));
-    return deviceLocal.match(relative).hasMatch();
+    // The one list of what each device keeps for itself, which the road tests use too.
+    return qztest::isDeviceLocalLibraryFile(relative);
 }
 
 QList<Difference> compareLibraries(const QString &firstRoot, const QString &firstName,
