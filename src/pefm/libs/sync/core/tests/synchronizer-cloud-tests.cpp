@@ -408,6 +408,29 @@ TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
     EXPECT_FALSE(files.empty());
 }
 
+// The documents a sync moves are counted as each one is up or down, while the others still
+// move, whichever way they go: the window's "Syncing (n of m)" comes from here, and a count
+// that waits for the last bytes of the whole sync tells a person nothing while it runs.
+TEST_P(SyncCloudModeTest, documentsAreCountedAsEachOneIsMovedWhileTheSyncRuns)
+{
+    // The documents counted once three quarters of the sync's bytes have moved.
+    const auto countedBeforeTheEnd = [](Device &device) {
+        auto counted = std::make_shared<int>(-1);
+        QObject::connect(device.engine.get(), &Synchronizer::syncProgressChanged,
+                         device.engine.get(), [counted](ProgressStats stats) {
+                             if (*counted < 0 && stats.progress >= 0.75)
+                                 *counted = stats.documentsFinished;
+                         });
+        EXPECT_EQ(device.sync(), Status::Success) << describe(device);
+        return *counted;
+    };
+    constexpr int kDocuments = 12;
+    for (int n = 1; n <= kDocuments; ++n)
+        writeDocument(first->library, n, 3);
+    EXPECT_GT(countedBeforeTheEnd(*first), 0) << "uploads";
+    EXPECT_GT(countedBeforeTheEnd(addSecondDevice(GetParam())), 0) << "downloads";
+}
+
 // The cloud's faults on the transfers of whole syncs: a reply cut part way resumes from the
 // bytes already on the disk, a server error is sent again; either way the sync ends in sync.
 TEST_P(SyncCloudModeTest, aTransferThatMeetsAFaultResumesOrIsRetriedAndTheLibrariesEndAlike)
