@@ -74,7 +74,7 @@ TEST(SyncSettingsPage, ShowsTheLastCheckAndChecksAgain)
         {"nothing checked yet", false, false, "", "", normal, false, true},
         {"a check under way", true, false, "Checking sync...", "", normal, true, false},
         {"a failed run", false, true, "There was an issue with your last sync",
-         "Network failure: 501", afterError, true, true},
+         "Unable to sync. \nTry restarting if the problem persists", afterError, true, true},
         {"a run that went well", false, false,
          "No syncing errors found. If you still experience problems, try restarting your "
          "device.",

@@ -35,12 +35,12 @@ inline const QPoint kRoadSettingsItem(254, 139);
 inline const QPoint kRoadLogOutItem(253, 179);
 inline const QPoint kRoadLogOutConfirmButton(473, 505);
 
-// How often the program's log holds a line since it started.
-inline size_t linesLogged(RoadSession &session, const std::string &line)
+// How often the program's log holds a line since it started, or after its first `from` bytes.
+inline size_t linesLogged(RoadSession &session, const std::string &line, size_t from = 0)
 {
     const std::string text = session.output();
     size_t count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    for (size_t at = text.find(line, from); at != std::string::npos; at = text.find(line, at + 1))
         ++count;
     return count;
 }

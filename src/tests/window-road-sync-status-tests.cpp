@@ -1,16 +1,24 @@
 // What a person sees of sync in the program that tools/run started: the line at the foot of
 // the library's sidebar while a run goes on and after one failed, and the sync check of the
-// settings with what it found. The local cloud's faults hold a run up and make one fail.
+// settings with what it found. The local cloud's faults hold a run up and make one fail; one
+// test goes through each state of the line in a table, the cloud slow, faulted and stopped.
 // The windows are committed pictures (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include "road-sync.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +112,282 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     expectLook(session, "road-sync-check-passed.png");
     x.click(session.onScreen(kSettingsCloseButton));
     expectLook(session, "road-sync-synced.png");
+    EXPECT_EQ(session.quit(), 0) << session.output();
+}
+
+// Where the window says how sync stands, as the committed pictures show it: the line at the
+// sidebar's foot (tall enough for a reason of several lines), the message bar at the window's
+// foot, the foot of the first cell (its name, and a document's upload or download arrow and
+// bar), and the sync check's status in the settings.
+const QRect kLine(0, 675, 175, 200);
+const QRect kMessage(175, 827, 1095, 48);
+const QRect kFirstCellFoot(195, 445, 205, 40);
+const QRect kCheckStatus(315, 170, 640, 120);
+
+// A row of the line's progress bar (its track, #d9d9d9, and its fill, #2b2b2b), whose width
+// tells how many bytes the run has moved: a picture says nothing of that.
+bool isBarRow(const QImage &picture, int y)
+{
+    int bar = 0;
+    for (int x = 40; x < 165; ++x) {
+        const int grey = qGray(picture.pixel(x, y));
+        if (std::abs(grey - 0xd9) < 12 || std::abs(grey - 0x2b) < 12)
+            ++bar;
+    }
+    return bar > 110;
+}
+
+// Pixels that differ, the line's bar rows aside; every pixel when the sizes differ.
+int differingPixels(const QImage &shown, const QImage &reference)
+{
+    if (shown.size() != reference.size())
+        return shown.width() * shown.height() + 1;
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        if (isBarRow(reference, y)) {
+            differing += isBarRow(shown, y) ? 0 : shown.width();
+            continue;
+        }
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            const QRgb q = reference.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 16 || std::abs(qGreen(p) - qGreen(q)) > 16
+                || std::abs(qBlue(p) - qBlue(q)) > 16)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+// A part of the window against its committed picture `name`: one digit or word apart is a few
+// dozen pixels, so the pictures must agree all but to a handful. True once two looks a moment
+// apart agree with it; the last look is kept beside the test executable as
+// "corvantine-<name>". With QZ_UPDATE_REFERENCES=1 the part, once steady, becomes the picture.
+bool showsPart(RoadSession &session, const QRect &part, const char *name, int timeoutMs = 20000)
+{
+    constexpr int kTolerance = 8;
+    const QString referencePath = QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + QLatin1String(name);
+    const bool updating = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1;
+    const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
+    QImage shown;
+    bool agreed = false;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QImage now = grabWindow(session.window).copy(part);
+        if (updating) {
+            agreed = !shown.isNull() && differingPixels(now, shown) == 0 && clock.elapsed() > 1500;
+        } else {
+            const bool agrees = differingPixels(now, reference) <= kTolerance;
+            agreed = agrees && !shown.isNull() && differingPixels(shown, reference) <= kTolerance;
+        }
+        shown = std::move(now);
+        if (!agreed)
+            QTest::qWait(250);
+    } while (!agreed && clock.elapsed() < timeoutMs);
+    shown.save(QDir(QCoreApplication::applicationDirPath())
+                   .filePath(QStringLiteral("corvantine-") + QLatin1String(name)));
+    if (updating)
+        shown.save(referencePath);
+    return agreed;
+}
+
+// Where the log first tells a run's failure after its first `from` bytes, npos if nowhere yet.
+size_t failureAfter(const std::string &output, size_t from)
+{
+    for (size_t at = finalStatusAfter(output, from); at != std::string::npos;
+         at = finalStatusAfter(output, at + 1)) {
+        if (output.compare(at, 24, "Got sync status: Success") != 0)
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The last status the log tells is a run's last.
+bool syncEnded(const std::string &output)
+{
+    const size_t last = output.rfind("Got sync status: ");
+    return last != std::string::npos && finalStatusAfter(output, last) == last;
+}
+
+class RoadSyncLine : public RoadSync
+{
+protected:
+    // A notebook made with the header's button, once a run after it has failed.
+    bool failToUpload(RoadSession &session, const char *name)
+    {
+        const size_t from = session.output().size();
+        if (session.createNotebook(QLatin1String(name)).isEmpty())
+            return false;
+        const bool failed = QTest::qWaitFor(
+            [&] { return failureAfter(session.output(), from) != std::string::npos; }, 60000);
+        EXPECT_TRUE(failed) << "no run failed after " << name << "\n"
+                            << session.output().substr(from);
+        return failed;
+    }
+
+    bool clearFaults() { return setFault({{"kind", "clear"}}); }
+};
+
+// Each state of sync as the line at the sidebar's foot says it, with what the window says
+// besides (the message at its foot, a document's cell, the sync check), on the program that
+// tools/run started, with the local cloud well, faulted, slow and stopped. The rows run one
+// after another on one program, each bringing its state about from where the one before left.
+TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession session(x, firstHome.path(), shared);
+    // The engine's lines tell when a document's transfers have ended.
+    session.setEnvironment(
+        QStringLiteral("QT_LOGGING_RULES"),
+        QStringLiteral("qz.network.document.sync.debug=true\nqz.synchronizer.debug=true"));
+    ASSERT_TRUE(session.start() && session.pair());
+    ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
+
+    const auto openSettings = [&] {
+        return !clickAndSettle(x, session.window, kRoadAccountMenu).isNull()
+            && (x.click(session.onScreen(kRoadSettingsItem)), true);
+    };
+    // Faults that every run meets while the row looks, so that no run after the one that
+    // failed puts the line right before the pictures are taken.
+    constexpr int kEveryRun = 50;
+
+    struct Row
+    {
+        const char *name;
+        // Brings the state about; false when it could not.
+        std::function<bool()> bringAbout;
+        // The committed pictures of the line, of the message at the window's foot and of the
+        // first cell's foot; null where the row does not look.
+        const char *line;
+        const char *message;
+        const char *cell;
+        // What the pictures say, for the reader of a failure.
+        const char *says;
+    };
+    const std::vector<Row> rows = {
+        {"idle", [] { return true; }, "road-sync-line-idle.png", nullptr, nullptr,
+         "nothing while sync is idle and well"},
+        // The cloud throttles the program, which then sends one request at a time, and is
+        // slow over the describing file of each of three new notebooks: the line counts
+        // each notebook once it is up, while the files of the others still wait, not all
+        // of them at the run's end.
+        {"a slow cloud, the documents counted as they go up",
+         [&] {
+             // A run held at its first request meets the throttle; the three notebooks made
+             // meanwhile go up after it, in one round or two.
+             if (!setFault({{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}})
+                 || !setFault(
+                     {{"kind", "delay"}, {"path", "/sync/v4/root"}, {"milliseconds", 15000}}))
+                 return false;
+             const size_t from = session.output().size();
+             std::vector<std::string> up;
+             for (const char *name : {"One", "Two", "Three"}) {
+                 const QString id = session.createNotebook(QLatin1String(name));
+                 QFile metadata(session.root() + u'/' + id + QStringLiteral(".metadata"));
+                 if (id.isEmpty() || !metadata.open(QIODevice::ReadOnly))
+                     return false;
+                 const QByteArray blob
+                     = QCryptographicHash::hash(metadata.readAll(), QCryptographicHash::Sha256)
+                           .toHex();
+                 if (!setFault({{"kind", "delay"},
+                                {"path", QStringLiteral("/sync/v3/files/") + QLatin1String(blob)},
+                                {"milliseconds", 8000}}))
+                     return false;
+                 up.push_back("finished tracking transfer progress for entry=" + id.toStdString());
+             }
+             // Two of them are up; the third waits for its describing file.
+             return QTest::qWaitFor(
+                 [&] {
+                     size_t count = 0;
+                     for (const std::string &line : up)
+                         count += linesLogged(session, line, from);
+                     return count >= 2;
+                 },
+                 90000);
+         },
+         "road-sync-line-counting.png", nullptr, nullptr, "Syncing (throttled) (2 of 3)"},
+        {"a failed run, with why",
+         [&] {
+             return QTest::qWaitFor([&] { return syncEnded(session.output()); }, 90000)
+                 && setFault({{"kind", "status"},
+                              {"path", "/sync/v4/root"},
+                              {"status", 501},
+                              {"count", kEveryRun}})
+                 && failToUpload(session, "Refused");
+         },
+         "road-sync-line-failed.png", "road-sync-message-failed.png", nullptr,
+         "There was an issue with your last sync / Unable to sync. Try restarting if the "
+         "problem persists"},
+        {"a faulted reply, with why",
+         [&] {
+             return session.waitUntilNotificationGone(20000) && clearFaults()
+                 && setFault(
+                        {{"kind", "checksum"}, {"path", "/sync/v4/root"}, {"count", kEveryRun}})
+                 && failToUpload(session, "Garbled");
+         },
+         "road-sync-line-failed.png", "road-sync-message-failed.png", nullptr,
+         "the same: the cloud's answer could not be used"},
+        // A document half up when the cloud goes: the run fails, and the document no
+        // longer shows a transfer that has stopped.
+        {"the document's progress cleared after the run failed",
+         [&] {
+             if (!session.waitUntilNotificationGone(20000) || !clearFaults()
+                 || !setFault(
+                     {{"kind", "delay"}, {"path", "/sync/v3/files/"}, {"milliseconds", 25000}}))
+                 return false;
+             const size_t from = session.output().size();
+             if (session.createNotebook(QStringLiteral("Cut off")).isEmpty())
+                 return false;
+             const QImage settled = roadReference("road-sync-cell-cut-off.png");
+             // Its arrow and bar, once its other file is up.
+             if (!QTest::qWaitFor(
+                     [&] {
+                         return differingPixels(grabWindow(session.window).copy(kFirstCellFoot),
+                                                settled)
+                             > 40;
+                     },
+                     20000))
+                 return false;
+             return cloud.stop()
+                 && QTest::qWaitFor(
+                        [&] { return failureAfter(session.output(), from) != std::string::npos; },
+                        60000);
+         },
+         "road-sync-line-unreachable.png", nullptr, "road-sync-cell-cut-off.png",
+         "There was an issue with your last sync / Unable to connect to the Internet. Check "
+         "your network settings and try again; the cell without arrow or bar"},
+        {"the cloud unreachable, with why",
+         [&] {
+             return session.waitUntilNotificationGone(20000) && failToUpload(session, "Offline");
+         },
+         "road-sync-line-unreachable.png", nullptr, nullptr,
+         "There was an issue with your last sync / Unable to connect to the Internet. Check "
+         "your network settings and try again"},
+    };
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.bringAbout()) << session.output();
+        EXPECT_TRUE(showsPart(session, kLine, row.line)) << row.says;
+        if (row.message)
+            EXPECT_TRUE(showsPart(session, kMessage, row.message)) << row.says;
+        else
+            EXPECT_TRUE(session.waitUntilNotificationGone(1000)) << "a message with " << row.says;
+        if (row.cell)
+            EXPECT_TRUE(showsPart(session, kFirstCellFoot, row.cell)) << row.says;
+    }
+
+    // The check in the settings, with the cloud still gone, words the transport's error as a
+    // sentence of its own.
+    ASSERT_TRUE(openSettings());
+    EXPECT_FALSE(waitForSteady(session.window).isNull());
+    x.click(session.onScreen(kCheckSyncButton));
+    EXPECT_TRUE(showsPart(session, kCheckStatus, "road-sync-check-unreachable.png"))
+        << "Unable to connect to the Internet. Check your network settings and try again. "
+           "(\"Unspecified network error\")";
+    x.click(session.onScreen(kSettingsCloseButton));
     EXPECT_EQ(session.quit(), 0) << session.output();
 }
 

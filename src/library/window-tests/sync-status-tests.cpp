@@ -60,6 +60,8 @@ QString labelText(QObject *root, const char *name)
 
 TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
 {
+    const char *const kUnreachable
+        = "Unable to connect to the Internet. \nCheck your network settings and try again.";
     const struct
     {
         const char *name;
@@ -78,12 +80,12 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
         {"a run's transfers", true, false, "", 3, 5, "Syncing", true, "Syncing (3 of 5)", ""},
         {"a throttled run", true, false, "", 0, 2, "Syncing (throttled)", true,
          "Syncing (throttled) (0 of 2)", ""},
-        {"a failed run", false, true, "Network failure: 501", 0, 0, "", true,
-         "There was an issue with your last sync", "Network failure: 501"},
+        {"a failed run", false, true, kUnreachable, 0, 0, "", true,
+         "There was an issue with your last sync", kUnreachable},
         {"a failed run without a reason", false, true, "", 0, 0, "", true,
          "There was an issue with your last sync", ""},
         // A new run speaks for itself, not for the one that failed before it.
-        {"a run after a failed one", true, true, "Network failure: 501", 0, 1, "Syncing", true,
+        {"a run after a failed one", true, true, kUnreachable, 0, 1, "Syncing", true,
          "Syncing (0 of 1)", ""},
     };
     // The style is chosen once, before any test loads controls.

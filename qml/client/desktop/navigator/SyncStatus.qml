@@ -61,10 +61,9 @@ Item {
                 objectName: "syncStatusDetail"
                 width: parent.width
                 visible: text !== ""
+                // Why, whole: the reasons are the program's own few sentences.
                 text: root.detail
                 wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
                 color: "#555555"
                 font.pixelSize: NavigatorValues.fontSizeSmall
             }

@@ -1,5 +1,6 @@
 #include "syncinterface/checker.h"
 
+#include "sync-texts.h"
 #include "syncinterface-log.h"
 #include "syncinterface/document-sync-interface.h"
 
@@ -29,6 +30,11 @@ CheckerStatus fixedStatus(const char *text, const char *icon)
     return {tr(text), QString::fromLatin1(icon), QString()};
 }
 
+CheckerStatus sharedStatus(const QString &text, const char *icon)
+{
+    return {text, QString::fromLatin1(icon), QString()};
+}
+
 const char *const kWifiX = "qrc:/ark/icons/wifi_x";
 const char *const kCloudX = "qrc:/ark/icons/cloud_x";
 const char *const kCloudDownload = "qrc:/ark/icons/cloud_download";
@@ -39,8 +45,7 @@ CheckerStatus checkingInternetStatus()
 }
 CheckerStatus noInternetStatus()
 {
-    return fixedStatus(
-        "Unable to connect to the Internet. \nCheck your network settings and try again.", kWifiX);
+    return sharedStatus(synctexts::noInternet(), kWifiX);
 }
 CheckerStatus wifiWithoutInternetStatus()
 {
@@ -54,9 +59,7 @@ CheckerStatus noWifiStatus()
 }
 CheckerStatus appNotPairedStatus()
 {
-    return fixedStatus("You're not connected to the cloud. Check if your app is paired to a "
-                       "Corvantine account.",
-                       kCloudX);
+    return sharedStatus(synctexts::appNotPaired(), kCloudX);
 }
 CheckerStatus tabletNotPairedStatus()
 {
@@ -66,12 +69,11 @@ CheckerStatus tabletNotPairedStatus()
 }
 CheckerStatus unableToSyncStatus()
 {
-    return fixedStatus("Unable to sync. \nTry restarting if the problem persists", kCloudX);
+    return sharedStatus(synctexts::unableToSync(), kCloudX);
 }
 CheckerStatus contentNotReadyStatus()
 {
-    return fixedStatus("Your content is not ready. \nTry restarting if the problem persists.",
-                       kCloudX);
+    return sharedStatus(synctexts::contentNotReady(), kCloudX);
 }
 CheckerStatus waitingForSyncStatus()
 {
@@ -222,8 +224,9 @@ CheckerStatus Checker::internetUnavailableStatus(bool onDevice, std::optional<ht
         status.text = tr("Unable to establish a secure connection to our servers. Please try "
                          "again, or connect to a different network");
     else
+        // Set off from the sentence it follows, which ends in a full stop.
         status.text += QString::fromStdString(
-            fmt::format("({:?})", std::string(http::errorMessage(*error))));
+            fmt::format(" ({:?})", std::string(http::errorMessage(*error))));
     return status;
 }
 
@@ -245,7 +248,7 @@ void Checker::onTimeout()
         fail(notSyncingStatus());
 }
 
-void Checker::syncStatusChanged(qzsync::Status status, const QString &detail)
+void Checker::syncStatusChanged(qzsync::Status status, const QString & /*detail*/)
 {
     m_timer.stop();
     switch (status) {
@@ -263,7 +266,9 @@ void Checker::syncStatusChanged(qzsync::Status status, const QString &detail)
             setState(Success, noSyncErrorsStatus());
         break;
     default:
-        fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX), detail});
+        // The run's detail is the engine's text for the log; a person is told why in words.
+        fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX),
+              synctexts::failureReason(status)});
         break;
     }
 }

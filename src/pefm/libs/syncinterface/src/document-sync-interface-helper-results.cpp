@@ -3,6 +3,7 @@
 
 #include "syncinterface/document-sync-interface-helper.h"
 
+#include "sync-texts.h"
 #include "syncinterface-log.h"
 
 #include "common.h"
@@ -72,6 +73,7 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
 {
     LOG_DEBUG(lcDocumentSync, "Got sync status: {:s}: {}", status, detail);
     m_isSyncing = status == qzsync::Status::Syncing;
+    bool reasonChanged = false;
     if (!m_isSyncing) {
         if (status == qzsync::Status::Success) {
             // A reconnect trusts this time to skip the sync of the whole library: an entry
@@ -82,11 +84,21 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
         } else {
             m_wholeLibraryHandedOver = false;
             m_lastSuccessfulSync.reset();
-            m_lastError = detail;
+            // The detail is the engine's text for the log (logged above); a person is told
+            // why in words of the program's own.
+            const QString reason = synctexts::failureReason(status);
+            reasonChanged = reason != m_lastError;
+            m_lastError = reason;
             if (status != qzsync::Status::Aborted && !detail.isEmpty())
-                Q_EMIT error(detail);
+                Q_EMIT error(reason);
+            endTransfers();
         }
+        const bool wasFailing = m_hasFailure;
         setHasFailure(status != qzsync::Status::Success && status != qzsync::Status::Aborted);
+        // A failure that follows another within one request keeps the flag set: its reason
+        // is announced all the same.
+        if (wasFailing && m_hasFailure && reasonChanged)
+            Q_EMIT hasFailureChanged();
         Q_EMIT finished(status == qzsync::Status::Success);
         if (status == qzsync::Status::UpdateRequired)
             Q_EMIT updateRequired();
@@ -106,12 +118,29 @@ void DocumentSyncInterfaceHelper::onDocumentProgress(const entry::Id &id, double
     if (progress <= 0.0 || progress >= 1.0) {
         entry->setUploading(false);
         entry->setDownloading(false);
+        m_inTransfer.erase(id);
     } else if (progressType == qzsync::ProgressType::Upload) {
         entry->setUploading(true);
+        m_inTransfer.insert(id);
     } else {
         entry->setDownloading(true);
+        m_inTransfer.insert(id);
     }
     entry->setSyncProgress(progress);
+}
+
+void DocumentSyncInterfaceHelper::endTransfers()
+{
+    // A run that did not succeed moves nothing more: a document it left part way must not
+    // go on showing an upload or download until some later run reaches it.
+    for (const entry::Id &id : std::exchange(m_inTransfer, {})) {
+        std::shared_ptr<Entry> entry = m_library.entry(id);
+        if (!entry || !(entry->isUploading() || entry->isDownloading()))
+            continue;
+        entry->setUploading(false);
+        entry->setDownloading(false);
+        entry->setSyncProgress(0.0);
+    }
 }
 
 void DocumentSyncInterfaceHelper::onDocumentFinished(const entry::Id &id,
@@ -121,12 +150,14 @@ void DocumentSyncInterfaceHelper::onDocumentFinished(const entry::Id &id,
     if (!deletedPaths.empty())
         onPathsDeleted(deletedPaths);
     processUpdatedPaths(updatedPaths);
+    m_inTransfer.erase(id);
     if (std::shared_ptr<Entry> entry = m_library.entry(id))
         entry->finishTransfer();
 }
 
 void DocumentSyncInterfaceHelper::onEntryFailed(const entry::Id &id)
 {
+    m_inTransfer.erase(id);
     if (std::shared_ptr<Entry> entry = m_library.entry(id)) {
         entry->setSyncError(true);
         entry->finishTransfer();

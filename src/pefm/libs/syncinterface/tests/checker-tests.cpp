@@ -83,7 +83,7 @@ TEST(CheckerWords, anUnreachableCloudIsWordedByItsTransportError)
         {"handshake", false, http::Error::SslHandshakeFailedError,
          "Unable to establish a secure connection to our servers. Please try again, or connect "
          "to a different network"},
-        {"other", false, http::Error::HostNotFoundError, desktop + "(\"Host not found error\")"},
+        {"other", false, http::Error::HostNotFoundError, desktop + " (\"Host not found error\")"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,7 +205,9 @@ TEST_F(InterfaceTest, theCheckerFollowsEveryRunAndShowsItsProgress)
                                            QStringLiteral("Network failure: 503"));
     EXPECT_EQ(checker.state(), Checker::Error);
     EXPECT_EQ(checker.status().text, QStringLiteral("There was an issue with your last sync"));
-    EXPECT_EQ(checker.status().detail, QStringLiteral("Network failure: 503"));
+    // Why, in a person's words rather than the engine's.
+    EXPECT_EQ(checker.status().detail,
+              QStringLiteral("Unable to sync. \nTry restarting if the problem persists"));
 }
 
 // A run that reports Syncing and then nothing ends the check with its own words instead of

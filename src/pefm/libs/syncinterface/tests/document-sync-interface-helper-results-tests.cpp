@@ -64,26 +64,39 @@ TEST(SyncPaths, pathsGoToTheirEntryAndPagePathsNameTheirPage)
 }
 
 // Aborted shows nothing and marks no failure; every other final status but Success marks
-// one and shows its text when it has one.
-TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsText)
+// one, with its reason in a person's words, and shows the reason when the run told a detail.
+// The detail itself is the engine's text and never reaches a person.
+TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
 {
+    const QString noInternet = QStringLiteral(
+        "Unable to connect to the Internet. \nCheck your network settings and try again.");
+    const QString unableToSync
+        = QStringLiteral("Unable to sync. \nTry restarting if the problem persists");
+    const QString notPaired = QStringLiteral(
+        "You're not connected to the cloud. Check if your app is paired to a Corvantine account.");
+    const QString notReady
+        = QStringLiteral("Your content is not ready. \nTry restarting if the problem persists.");
     struct Row
     {
         Status status;
         QString detail;
         bool failure;
         bool shown;
+        QString reason;
     };
     const std::vector<Row> rows {
-        {Status::Success, {}, false, false},
-        {Status::Aborted, "stopped", false, false},
-        {Status::NetworkError, {}, true, false},
-        {Status::CommunicationError, "Network failure: 500", true, true},
-        {Status::UpdateRequired, "update", true, true},
+        {Status::Success, {}, false, false, {}},
+        {Status::Aborted, "stopped", false, false, {}},
+        {Status::NetworkError, {}, true, false, noInternet},
+        {Status::CommunicationError, "Network failure: 500", true, true, unableToSync},
+        {Status::CommunicationError, "Root schema download error: 0", true, true, unableToSync},
+        {Status::UpdateRequired, "update", true, true, unableToSync},
+        {Status::AuthenticationError, {}, true, false, notPaired},
+        {Status::DiskFull, {}, true, false, notReady},
     };
     makeHelper();
     for (const Row &row : rows) {
-        SCOPED_TRACE(fmt::format("{}", row.status));
+        SCOPED_TRACE(fmt::format("{} {}", row.status, row.detail.toStdString()));
         QSignalSpy errors(helper.get(), &DocumentSyncInterfaceHelper::error);
         QSignalSpy finished(helper.get(), &DocumentSyncInterfaceHelper::finished);
         QSignalSpy updates(helper.get(), &DocumentSyncInterfaceHelper::updateRequired);
@@ -92,17 +105,68 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsText)
         helper->onSyncStatusChanged(row.status, row.detail);
         EXPECT_FALSE(helper->isSyncing());
         EXPECT_EQ(helper->hasFailure(), row.failure);
-        EXPECT_EQ(errors.count(), row.shown ? 1 : 0);
+        ASSERT_EQ(errors.count(), row.shown ? 1 : 0);
+        if (row.shown)
+            EXPECT_EQ(errors.at(0).at(0).toString(), row.reason);
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toBool(), row.status == Status::Success);
         EXPECT_EQ(updates.count(), row.status == Status::UpdateRequired ? 1 : 0);
-        // Aborted keeps no failure text either.
-        EXPECT_EQ(helper->lastFailure(), row.failure ? row.detail : QString());
+        EXPECT_EQ(helper->lastFailure(), row.reason);
         // A new request starts without the old failure.
         helper->requestEntrySync(entry::Id());
         EXPECT_FALSE(helper->hasFailure());
         EXPECT_TRUE(helper->lastFailure().isEmpty());
         letTimerFire();
+    }
+}
+
+// A failure after another while the flag stays set (a request came during the run) still
+// announces its own reason.
+TEST_F(HelperTest, aSecondFailureWithAnotherReasonIsAnnounced)
+{
+    makeHelper();
+    helper->onSyncStatusChanged(Status::Syncing, {});
+    helper->onSyncStatusChanged(Status::CommunicationError, QStringLiteral("Network failure: 503"));
+    ASSERT_TRUE(helper->hasFailure());
+    QSignalSpy changes(helper.get(), &DocumentSyncInterfaceHelper::hasFailureChanged);
+    helper->onSyncStatusChanged(Status::Syncing, {});
+    helper->requestEntrySync(entry::Id());
+    helper->onSyncStatusChanged(Status::NetworkError, {});
+    EXPECT_TRUE(helper->hasFailure());
+    EXPECT_EQ(changes.count(), 1);
+    const QString noInternet = QStringLiteral(
+        "Unable to connect to the Internet. \nCheck your network settings and try again.");
+    EXPECT_EQ(helper->lastFailure(), noInternet);
+}
+
+// A run that fails, or is stopped, leaves no document showing an upload or a download that
+// no longer moves.
+TEST_F(HelperTest, aRunThatFailsClearsTheTransfersItLeftPartWay)
+{
+    const struct
+    {
+        const char *name;
+        qzsync::ProgressType direction;
+        Status end;
+    } rows[] = {
+        {"an upload when the cloud goes", qzsync::ProgressType::Upload, Status::NetworkError},
+        {"a download when a reply is broken", qzsync::ProgressType::Download,
+         Status::CommunicationError},
+        {"an upload when the run is stopped", qzsync::ProgressType::Upload, Status::Aborted},
+    };
+    const entry::Id id = writeDocument(QStringLiteral("Moving"));
+    makeHelper();
+    const std::shared_ptr<Entry> entry = library->entry(id);
+    ASSERT_TRUE(entry);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Q_EMIT record.proxy->syncStatusChanged(Status::Syncing, {});
+        Q_EMIT record.proxy->documentProgress(id, 0.5, row.direction);
+        ASSERT_TRUE(entry->isUploading() || entry->isDownloading());
+        Q_EMIT record.proxy->syncStatusChanged(row.end, {});
+        EXPECT_FALSE(entry->isUploading());
+        EXPECT_FALSE(entry->isDownloading());
+        EXPECT_EQ(entry->syncProgress(), 0.0);
     }
 }
 

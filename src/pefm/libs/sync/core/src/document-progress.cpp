@@ -66,9 +66,14 @@ void DocumentProgress::updateDocumentCount(qint32 count, qint32 maxLockCount)
     const auto batches
         = static_cast<qint32>(std::ceil(double(count) / double(std::max(maxLockCount, 1))));
     m_stats.batchCount = std::max(m_stats.batchCount, batches);
-    if (count <= m_stats.documentCount)
+    // `count` is what is left to move; what earlier batches or rounds of the sync moved is
+    // no longer among it. A round for requests that came during the sync has documents that
+    // the first count never saw: taken alone, its count would show the documents moved
+    // before as documents of its own ("1 of 3" before any of three has moved).
+    const qint32 total = m_stats.documentsFinished + count;
+    if (total <= m_stats.documentCount)
         return;
-    m_stats.documentCount = count;
+    m_stats.documentCount = total;
     Q_EMIT syncProgressChanged(m_stats);
 }
 

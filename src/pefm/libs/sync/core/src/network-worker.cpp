@@ -37,6 +37,12 @@ void NetworkWorker::enqueue(std::shared_ptr<Task> task)
     TaskQueue::enqueue(std::move(task));
 }
 
+void NetworkWorker::enqueueFirst(std::shared_ptr<NetworkJob> job)
+{
+    wire(*job);
+    enqueueAhead({std::move(job)});
+}
+
 void NetworkWorker::runChildren(const NetworkJob &parent,
                                 const std::vector<std::shared_ptr<NetworkJob>> &children)
 {

@@ -42,6 +42,8 @@ public:
 
     // Wires a network job's progress, rate limits and abort to the worker, then queues it.
     void enqueue(std::shared_ptr<Task> task) override;
+    // Wires a network job like enqueue, and queues it ahead of every waiting job.
+    void enqueueFirst(std::shared_ptr<NetworkJob> job);
     // Only the abort wiring: for requests that report no transfer progress.
     void enqueueJob(std::shared_ptr<NetworkJob> job);
     // A running job that from now on only waits for jobs of its own (an entry session for

@@ -460,6 +460,67 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
     }
 }
 
+// The documents a sync moves are counted as each one is up or down, while the others still
+// move, whichever way they go: the window's "Syncing (n of m)" comes from here, and a count
+// that waits for the last bytes of the whole sync tells a person nothing while it runs.
+TEST_P(SyncCloudModeTest, documentsAreCountedAsEachOneIsMovedWhileTheSyncRuns)
+{
+    // The documents counted once three quarters of the sync's bytes have moved.
+    const auto countedBeforeTheEnd = [](Device &device) {
+        auto counted = std::make_shared<int>(-1);
+        QObject::connect(device.engine.get(), &Synchronizer::syncProgressChanged,
+                         device.engine.get(), [counted](ProgressStats stats) {
+                             if (*counted < 0 && stats.progress >= 0.75)
+                                 *counted = stats.documentsFinished;
+                         });
+        EXPECT_EQ(device.sync(), Status::Success) << describe(device);
+        return *counted;
+    };
+    constexpr int kDocuments = 12;
+    for (int n = 1; n <= kDocuments; ++n)
+        writeDocument(first->library, n, 3);
+    EXPECT_GT(countedBeforeTheEnd(*first), 0) << "uploads";
+    EXPECT_GT(countedBeforeTheEnd(addSecondDevice(GetParam())), 0) << "downloads";
+}
+
+// Documents asked for while a sync runs go up in a round of its own once the first ends. The
+// count then covers them besides the one the first round moved, so that the one moved is not
+// taken for one of the new ones: "1 of 3", not "1 of 2" before either of the two has moved.
+TEST_F(SyncCloudTest, aRoundForTheRequestsThatCameDuringASyncCountsItsDocumentsToo)
+{
+    writeDocument(first->library, 1, 1);
+    auto rounds = std::make_shared<int>(0);
+    // The most documents the second round tells as still to move, and its last counts.
+    auto leftToMove = std::make_shared<int>(-1);
+    auto last = std::make_shared<std::pair<int, int>>();
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, first->engine.get(),
+                     [rounds](State, State to) {
+                         if (to == State(sync1_5::State::LoadPreviousTree))
+                             ++*rounds;
+                     });
+    QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged, first->engine.get(),
+                     [rounds, leftToMove, last](ProgressStats stats) {
+                         if (*rounds != 2)
+                             return;
+                         *leftToMove
+                             = std::max(*leftToMove, stats.documentCount - stats.documentsFinished);
+                         *last = {stats.documentsFinished, stats.documentCount};
+                     });
+    // The two new documents are asked for once the first one is up.
+    QObject::connect(first->engine.get(), &Synchronizer::documentFinished, first->engine.get(),
+                     [this, rounds] {
+                         if (*rounds != 1)
+                             return;
+                         writeDocument(first->library, 2, 1);
+                         writeDocument(first->library, 3, 1);
+                         first->engine->execute(first->root, ExecuteRequest {});
+                     });
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(*rounds, 2);
+    EXPECT_EQ(*leftToMove, 2);
+    EXPECT_EQ(*last, std::make_pair(3, 3));
+}
+
 // The cloud's faults on the transfers of whole syncs: a reply cut part way resumes from the
 // bytes already on the disk, a server error is sent again; either way the sync ends in sync.
 TEST_P(SyncCloudModeTest, aTransferThatMeetsAFaultResumesOrIsRetriedAndTheLibrariesEndAlike)

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_set>
 
 class Document;
@@ -83,6 +84,7 @@ public:
 
     bool isSyncing() const { return m_isSyncing; }
     bool hasFailure() const { return m_hasFailure; }
+    // Why the last run failed, in a person's words; empty while it did not.
     QString lastFailure() const { return m_lastError; }
     bool isExecutePending() const { return m_executeTimer.isActive(); }
 
@@ -124,6 +126,8 @@ private:
     void setHasFailure(bool value);
     void sendAuthToken();
     void onEntryFailed(const entry::Id &id);
+    // Clears what documents still show of a transfer, at the end of a run that failed.
+    void endTransfers();
     void onLocalityRequestAborted(const entry::Id &id);
     void processUpdatedPaths(const entry::file::Paths &paths);
     void onEntryUpdate(const EntryUpdate &update);
@@ -152,6 +156,8 @@ private:
     // Updates of entries whose lock another holder kept: applied again after the next run,
     // rather than rewriting the entry's state under that holder.
     std::map<entry::Id, EntryUpdate> m_deferredUpdates;
+    // Documents that the synchroniser's progress shows as uploading or downloading.
+    std::set<entry::Id> m_inTransfer;
 };
 
 QString coverPageInfo(const Document *document);

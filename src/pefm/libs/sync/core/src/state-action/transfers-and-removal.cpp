@@ -261,11 +261,14 @@ void TransfersAndRemovalAction::addUploadOrServerRemoveToTransfer(EntryNode &ent
     if (schemaJob->hasChildJobs()) {
         EntryNode *node = &entry;
         const std::weak_ptr<UploadSchemaJob> weakJob = schemaJob;
+        // Once its files are up, the document's schema goes ahead of the files of the
+        // documents behind it: the document is then up and counted as such, instead of
+        // every document waiting for the last file of the whole batch.
         connect(schemaJob.get(), &UploadSchemaJob::readyToRun, this, [this, node, weakJob] {
             PESTD_ASSERT(!node->isInactive(m_context->protocolFlag()),
                          "!entryNode.isInactive(m_sync.protocolFlag())");
             if (auto job = weakJob.lock())
-                m_networkWorker.enqueue(job);
+                m_networkWorker.enqueueFirst(job);
         });
         schemaJob->enqueueChildJobs(m_networkWorker);
     } else {

@@ -1,0 +1,65 @@
+#include "sync-texts.h"
+
+#include <QCoreApplication>
+
+namespace pefm::libs::syncinterface::synctexts {
+
+namespace {
+
+// One context for all of them: they are the check's texts first.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("pefm::libs::syncinterface::Checker", text);
+}
+
+} // namespace
+
+QString noInternet()
+{
+    return tr("Unable to connect to the Internet. \nCheck your network settings and try again.");
+}
+
+QString appNotPaired()
+{
+    return tr("You're not connected to the cloud. Check if your app is paired to a Corvantine "
+              "account.");
+}
+
+QString unableToSync()
+{
+    return tr("Unable to sync. \nTry restarting if the problem persists");
+}
+
+QString contentNotReady()
+{
+    return tr("Your content is not ready. \nTry restarting if the problem persists.");
+}
+
+QString failureReason(qzsync::Status status)
+{
+    switch (status) {
+    case qzsync::Status::Syncing:
+    case qzsync::Status::Success:
+    case qzsync::Status::Aborted:
+        return QString();
+    // The cloud could not be reached at all: no reply came.
+    case qzsync::Status::NetworkError:
+        return noInternet();
+    case qzsync::Status::AuthenticationError:
+        return appNotPaired();
+    // The library on this disk could not be read or written.
+    case qzsync::Status::LibraryError:
+    case qzsync::Status::DiskError:
+    case qzsync::Status::DiskFull:
+        return contentNotReady();
+    // The cloud answered, but not as it should (an error status, a broken or unreadable
+    // reply), or wants a newer program.
+    case qzsync::Status::GenericError:
+    case qzsync::Status::CommunicationError:
+    case qzsync::Status::UpdateRequired:
+        break;
+    }
+    return unableToSync();
+}
+
+} // namespace pefm::libs::syncinterface::synctexts
