@@ -146,6 +146,11 @@ TEST_F(RoadSync, ACardShowsItsPageAfterALogoutTheNextLoginAndARestart)
         x.click(session.onScreen(kRoadLogOutConfirmButton));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(root); }, 30000))
             << session.output();
+        // The wizard's field takes the code once the wizard shows.
+        const QImage wizard = roadReference("login-window.png");
+        ASSERT_LT(differingShare(waitForLook(session.window, wizard, 30000), wizard), 0.01)
+            << "no login wizard\n"
+            << session.output();
         typeCode(x, session.window, cloud.newCode());
         ASSERT_TRUE(QTest::qWaitFor([&] { return documentStrokesOnDisk(root, id) == 1; }, 60000))
             << session.output();
