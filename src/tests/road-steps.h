@@ -238,6 +238,18 @@ private:
     bool m_ended = false;
 };
 
+// A road from a fresh home of its own, on the X server's keyboard and mouse.
+class RoadHome : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
+
+    XInput x;
+    qztest::TempDir home;
+    // The test's readers of page files read through it.
+    FileSystem fileSystem;
+};
+
 // The page files of a document, as the program stored them.
 inline QStringList pageFiles(const QString &root, const QString &id)
 {

@@ -116,16 +116,8 @@ void expectTheFirstThumbnailShowsTheStroke(RoadSession &road, const QString &id)
     EXPECT_GT(inkInThumbnail(last), 20);
 }
 
-class RoadLibrary : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
-
-    XInput x;
-    qztest::TempDir home;
-    // The test's readers of page files read through it.
-    FileSystem fileSystem;
-};
+class RoadLibrary : public RoadHome
+{ };
 
 // Made, named and written in, quit from the keyboard and started again: the account, the
 // notebook's name and its stroke are all still there.

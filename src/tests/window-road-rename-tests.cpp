@@ -74,16 +74,8 @@ int textRightEdge(const QImage &field)
     return edge;
 }
 
-class RoadRename : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
-
-    XInput x;
-    qztest::TempDir home;
-    // The test's readers of page files read through it.
-    FileSystem fileSystem;
-};
+class RoadRename : public RoadHome
+{ };
 
 struct RenameRoad
 {

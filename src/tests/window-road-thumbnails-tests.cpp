@@ -106,16 +106,8 @@ QImage waitForTheBoxAsOnThePage(RoadSession &road, const QRect &picture)
         [&](const QImage &window) { return boxAsOnThePage(boxIn(window.copy(picture))); }, 20000);
 }
 
-class RoadThumbnails : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
-
-    XInput x;
-    qztest::TempDir home;
-    // The test's readers of page files read through it.
-    FileSystem fileSystem;
-};
+class RoadThumbnails : public RoadHome
+{ };
 
 // Written on, uploaded, logged out (which takes the library away), logged in again with a new
 // code (which brings it back) and started again: the card shows the stroke each time.
