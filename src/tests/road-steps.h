@@ -45,6 +45,20 @@ inline const QPoint kRoadStrokeTo(700, 340);
 inline const QPoint kRoadOnStroke(500, 320);
 // Inside the message bar at the window's foot, beside its text.
 inline const QPoint kRoadNotificationBar(300, 850);
+// The picture of the first cell of "My files", inside its frame.
+inline const QRect kFirstThumbnail(203, 174, 188, 268);
+
+// Pixels of a card's picture dark enough to be a stroke; a blank page's picture has none. A
+// stroke is too thin a share of the window for a comparison of whole pictures.
+inline int inkInThumbnail(const QImage &window, const QRect &picture = kFirstThumbnail)
+{
+    int ink = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y) {
+        for (int x = picture.left(); x <= picture.right(); ++x)
+            ink += qGray(window.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    return ink;
+}
 
 // One start of the program through tools/run on a home that may outlive it.
 class RoadSession
@@ -119,6 +133,17 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The import dialog's path field takes the whole path, and Return imports it at once.
+    void importByPath(const QString &path)
+    {
+        EXPECT_FALSE(clickAndSettle(m_x, window, kImportButton).isNull()) << "no import dialog";
+        // The program takes the click (which gives the field the keyboard) before the keys.
+        m_x.click(onScreen(kImportPathField));
+        m_x.pressChord({XK_Control_L}, XK_a);
+        m_x.type(path);
+        m_x.pressReturn();
     }
 
     // A stroke across the open page; true once it is drawn.
@@ -218,6 +243,18 @@ private:
     QStringList m_unset;
     std::unique_ptr<RoadProgram> m_program;
     bool m_ended = false;
+};
+
+// A road from a fresh home of its own, on the X server's keyboard and mouse.
+class RoadHome : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
+
+    XInput x;
+    qztest::TempDir home;
+    // The test's readers of page files read through it.
+    FileSystem fileSystem;
 };
 
 // The page files of a document, as the program stored them.

@@ -38,8 +38,6 @@ const QPoint kTagPopupDone(357, 207);
 const QPoint kMyFilesFilter(40, 75);
 // The message bar at the window's foot, right of the sidebar.
 const QRect kNotificationBand(175, 827, 1095, 48);
-// The picture of the first cell of "My files", inside its frame.
-const QRect kFirstThumbnail(203, 174, 188, 268);
 
 // Where the first stroke of the page file passes through its middle point, as a share of the
 // page's width and height (page coordinates run from -702 to 702 across and 0 to 1872 down);
@@ -91,42 +89,22 @@ struct Exported
     QStringList files;
 };
 
-// Pixels of the first cell's picture dark enough to be a stroke; a blank page's picture has
-// none. A stroke is too thin a share of the window for a comparison of whole pictures.
-int inkInTheFirstThumbnail(const QImage &window)
-{
-    int ink = 0;
-    for (int y = kFirstThumbnail.top(); y <= kFirstThumbnail.bottom(); ++y) {
-        for (int x = kFirstThumbnail.left(); x <= kFirstThumbnail.right(); ++x)
-            ink += qGray(window.pixel(x, y)) < 160 ? 1 : 0;
-    }
-    return ink;
-}
-
 // Just after the document was closed the first cell's picture shows the stroke that the
 // steps drew, and it keeps it once the document's last work is done.
 void expectTheFirstThumbnailShowsTheStroke(RoadSession &road, const QString &id)
 {
-    const auto inked = [&] { return inkInTheFirstThumbnail(grabWindow(road.window)) > 20; };
+    const auto inked = [&] { return inkInThumbnail(grabWindow(road.window)) > 20; };
     EXPECT_TRUE(QTest::qWaitFor(inked, 10000));
     // The last work: the page stored, and the thumbnail made from it shown.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
     const QImage last = waitForSteady(road.window, 2000);
     ASSERT_FALSE(last.isNull());
-    EXPECT_GT(inkInTheFirstThumbnail(last), 20);
+    EXPECT_GT(inkInThumbnail(last), 20);
 }
 
-class RoadLibrary : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
-
-    XInput x;
-    qztest::TempDir home;
-    // The test's readers of page files read through it.
-    FileSystem fileSystem;
-};
+class RoadLibrary : public RoadHome
+{ };
 
 // Made, named and written in, quit from the keyboard and started again: the account, the
 // notebook's name and its stroke are all still there.
@@ -399,7 +377,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         ASSERT_TRUE(road.waitUntilNotificationGone());
     }
     // The exports leave the cell's picture as it was.
-    EXPECT_GT(inkInTheFirstThumbnail(grabWindow(road.window)), 20);
+    EXPECT_GT(inkInThumbnail(grabWindow(road.window)), 20);
     const auto end = road.compareWhenSettled(QStringLiteral("road-export-library.png"));
     EXPECT_LT(end.share, 0.01) << end.describe();
 

@@ -4,9 +4,8 @@
 // which the next login brings the library back from the cloud. The windows are committed
 // pictures (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
+#include "road-pdf.h"
 #include "road-sync.h"
-
-#include "pdf-builder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,28 +22,6 @@ using namespace windowtest;
 
 // Inside the black box of the PDF's page, opened to the window's width.
 constexpr QPoint kOnPdfBox {635, 330};
-
-// One page with a black box over its upper half and a line of text above it.
-QByteArray boxedPdf()
-{
-    pdftest::PdfBuilder pdf;
-    pdftest::PageContent page;
-    page.content = pdftest::filledRect(QRectF(150, 560, 295, 200), Qt::black)
-        + pdftest::textAt(150, 780, 24, "Tide table");
-    pdf.addPage(page);
-    return pdf.build();
-}
-
-// The dialog's path field takes the whole path, and Return imports it at once.
-void importPdfByPath(XInput &x, RoadSession &session, const QString &path)
-{
-    EXPECT_FALSE(clickAndSettle(x, session.window, kImportButton).isNull()) << "no import dialog";
-    // The program takes the click (which gives the field the keyboard) before the keys.
-    x.click(session.onScreen(kImportPathField));
-    x.pressChord({XK_Control_L}, XK_a);
-    x.type(path);
-    x.pressReturn();
-}
 
 QByteArray syncedFileBytes(const QString &path)
 {
@@ -67,7 +44,7 @@ TEST_F(RoadSync, APdfImportedInOneProgramAppearsInTheOtherAndOpensThere)
         ASSERT_TRUE(first.start());
         ASSERT_TRUE(first.pair());
         const QString path = firstHome.writeFile(name + QStringLiteral(".pdf"), pdf);
-        importPdfByPath(x, first, path);
+        first.importByPath(path);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 id = storedEntryId(first.root(), name);

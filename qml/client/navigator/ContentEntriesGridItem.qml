@@ -275,9 +275,11 @@ MouseArea {
         z: 2
         width: parent.width - 2 * NavigatorValues.baseMargin
         x: NavigatorValues.baseMargin
-        // On a document, exactly over the name, so that the page count below stays in view.
-        y: cell.isFolderTile ? (parent.height - height) / 2 : documentTexts.y + documentName.y
-        height: cell.isFolderTile ? implicitHeight : documentName.height
+        // On a document, over the name and the spacing around it, so that the page count
+        // below stays in view and the frame leaves the letters' descenders clear.
+        y: cell.isFolderTile ? (parent.height - height) / 2
+                             : documentTexts.y + documentName.y - documentTexts.spacing / 2
+        height: cell.isFolderTile ? implicitHeight : documentName.height + documentTexts.spacing
         topPadding: cell.isFolderTile ? undefined : 0
         bottomPadding: cell.isFolderTile ? undefined : 0
         font.pixelSize: NavigatorValues.fontSizeLarge
@@ -510,7 +512,9 @@ MouseArea {
             spacing: 6
             Label {
                 width: parent.width - documentStatus.width - (newMark.visible ? newMark.width + 6 : 0) - 6
-                visible: !cell.renaming
+                // Hidden, not taken out of the row: the row's height is the name field's,
+                // which a row without the name would shrink to nothing.
+                opacity: cell.renaming ? 0 : 1
                 text: cell.entryName
                 elide: Text.ElideMiddle
                 font.pixelSize: NavigatorValues.fontSizeLarge

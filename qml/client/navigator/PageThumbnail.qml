@@ -15,6 +15,22 @@ Image {
     // Counts the document's notices for this page, so that a rewritten thumbnail gets a new
     // URL instead of the cached picture.
     property int revision: 0
+    // Counts the changes of the document's page list, after which another page may have the
+    // index.
+    property int pageListRevision: 0
+    // The thumbnail file as it is now, read again after each notice and each change of the
+    // page list or the page count (which brings the page into range). The cache keeps
+    // pictures by address, and it outlives this item and the document's entry (a move into
+    // a folder, a new login): the count of this item's notices alone would find an older
+    // picture at an address used before.
+    readonly property string fileKey: {
+        revision
+        pageListRevision
+        if (!document || !document.thumbnailKey)
+            return "0"
+        document.pageCount
+        return document.thumbnailKey(page)
+    }
     // The text under the error icon for a load error; rows give an empty text.
     property var errorMessageFunc: function (loadErrorType) {
         return loadErrorType === 2 ? qsTr("Update software to view") : qsTr("Unable to view")
@@ -28,7 +44,7 @@ Image {
     sourceSize: Qt.size(Math.max(1, Math.round(width)), Math.max(1, Math.round(height)))
     source: document && providerName !== ""
             ? "image://" + providerName + "/" + String(document.id) + "/" + page
-              + (monochrome ? "/mono" : "") + (revision > 0 ? "/" + revision : "")
+              + (monochrome ? "/mono" : "") + "/" + fileKey + "-" + revision
             : ""
 
     onDocumentChanged: {
@@ -64,6 +80,8 @@ Image {
             if (pageNumber === thumbnail.page)
                 thumbnail.revision += 1
         }
+        function onPageMapChanged() { thumbnail.pageListRevision += 1 }
+        function onOrientationChanged() { thumbnail.pageListRevision += 1 }
     }
 
     Rectangle {

@@ -200,7 +200,7 @@ QString Document::thumbnailPath(int index) const
     return pageThumbnailPath(pageIdAt(index));
 }
 
-std::optional<QString> Document::thumbnailForPage(int index) const
+std::optional<QString> Document::existingThumbnailForPage(int index) const
 {
     if (index < 0 || index >= m_pageCount)
         return std::nullopt;
@@ -211,6 +211,14 @@ std::optional<QString> Document::thumbnailForPage(int index) const
         path = files().pageThumbnailPath(QString::number(index));
     }
     if (!path.isEmpty() && fileSystem.exists(path))
+        return path;
+    return std::nullopt;
+}
+
+std::optional<QString> Document::thumbnailForPage(int index) const
+{
+    std::optional<QString> path = existingThumbnailForPage(index);
+    if (path || index < 0 || index >= m_pageCount)
         return path;
     Q_EMIT missingThumbnailRequested(index);
     LOG_DEBUG(lcEntry, "Failed to find thumbnail for page {}", index);

@@ -2,7 +2,15 @@
 
 #include "pestd/assert.h"
 
+#include "filesystem/file-system.h"
+
+#include <QHash>
+
 namespace {
+
+// The keys of pages without a thumbnail, one of their own each time they are asked for
+// (GUI thread only).
+quint64 lastMissingThumbnailKey = 0;
 
 std::shared_ptr<Document> checked(std::shared_ptr<Document> document)
 {
@@ -177,4 +185,18 @@ void QmlDocumentWrapper::setKeyboardUsedDuringSession()
 bool QmlDocumentWrapper::isJotleaf() const
 {
     return m_document->isJotleaf();
+}
+
+QString QmlDocumentWrapper::thumbnailKey(int page) const
+{
+    const std::optional<QString> path = m_document->existingThumbnailForPage(page);
+    const FileSystem::FileInfo info
+        = path ? FileSystem::instance().fileInfo(*path) : FileSystem::FileInfo {};
+    // Two parts: never one of a file's three.
+    if (!info.exists)
+        return QStringLiteral("0.%1").arg(++lastMissingThumbnailKey);
+    return QStringLiteral("%1.%2.%3")
+        .arg(qHash(*path))
+        .arg(info.lastModified.toMSecsSinceEpoch())
+        .arg(info.size);
 }

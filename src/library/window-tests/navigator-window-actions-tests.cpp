@@ -288,8 +288,9 @@ TEST_F(NavigatorWindowActions, TheCoverShowsThePagesThumbnailFileFromTheLibrary)
             cover = item;
     }
     ASSERT_TRUE(cover);
-    EXPECT_EQ(cover->property("source").toUrl().toString(),
-              "image://thumbnail/" + tagged->id().toString() + "/0");
+    const QString source = cover->property("source").toUrl().toString();
+    EXPECT_TRUE(source.startsWith("image://thumbnail/" + tagged->id().toString() + "/0/"))
+        << source.toStdString();
     ASSERT_TRUE(waitUntil([&] { return cover->property("status").toInt() == 1; }))
         << cover->property("status").toInt();
     settle();

@@ -186,12 +186,15 @@ TEST_F(NavigatorWindow, DocumentCellsShowTheirCoverPageThumbnail)
             thumbnail = item;
     }
     ASSERT_TRUE(thumbnail);
-    // The cover page is the last opened page while the document names none.
-    // Image URLs name their provider in lower case.
-    EXPECT_EQ(thumbnail->property("source").toUrl().toString(),
-              "image://testthumbnail/" + entryIdOf(QStringLiteral("Budget")) + "/0");
+    // The cover page is the last opened page while the document names none; a stamp of the
+    // thumbnail file follows. Image URLs name their provider in lower case.
+    const QString provider = QStringLiteral("image://testthumbnail/");
+    const QString source = thumbnail->property("source").toUrl().toString();
+    EXPECT_TRUE(source.startsWith(provider + entryIdOf(QStringLiteral("Budget")) + "/0/"))
+        << source.toStdString();
     ASSERT_TRUE(waitUntil([&] { return thumbnail->property("status").toInt() == 1; }));
-    EXPECT_TRUE(thumbnails->requested().contains(entryIdOf(QStringLiteral("Budget")) + "/0"));
+    EXPECT_TRUE(thumbnails->requested().contains(source.mid(provider.size())))
+        << thumbnails->requested().join(u' ').toStdString();
 }
 
 TEST_F(NavigatorWindow, ALoadErrorCoversTheThumbnail)

@@ -193,6 +193,9 @@ public:
     QString externalDocumentPath(bool epubAsPdf = false) const;
     QString pageThumbnailPath(const QString &pageId) const;
     QString thumbnailPath(int index) const;
+    // The thumbnail file of a page as it is; nothing while there is none.
+    std::optional<QString> existingThumbnailForPage(int index) const;
+    // The same, and a page in range without one has it made (missingThumbnailRequested).
     std::optional<QString> thumbnailForPage(int index) const;
     void requestCoverThumbnail(bool force);
 

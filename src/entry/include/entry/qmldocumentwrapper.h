@@ -112,6 +112,13 @@ public:
     Q_INVOKABLE int pageForId(const QString &id) const;
     Q_INVOKABLE void setKeyboardUsedDuringSession();
     Q_INVOKABLE bool isJotleaf() const;
+    // Names the page's thumbnail file as it is now, for the image's address: the same while
+    // the file is unchanged, another one once it is rewritten or another page takes the
+    // index, and never the same twice while the page has no thumbnail. Qt Quick's image
+    // cache outlives the views' items and the library's entries (a move, a new login): an
+    // address that only counted the notices of one item would find an older picture there.
+    // Digits and dots only.
+    Q_INVOKABLE QString thumbnailKey(int page) const;
 
 Q_SIGNALS:
     void pageCountChanged(int newPageCount, int oldPageCount);

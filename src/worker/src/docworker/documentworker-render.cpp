@@ -124,8 +124,18 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         if (landscape)
             pixels.transpose();
         QRectF source;
+        // The scene point that lands in the middle of the picture's top edge.
+        QPointF origin(0, 0);
+        const bool filePage = hasBackingDocument() && documentPageIndex(index) >= 0;
         if (!landscape && scene.notePage()) {
             source = scene.paperPortraitBounds();
+        } else if (filePage) {
+            // A page of the document's file fills the picture at its own shape, as it does
+            // when nothing is written on it; of the margin kept for writing around it only
+            // what holds writing is drawn.
+            source = scene.primaryContentRect().united(scene.boundingRect());
+            origin = QPointF(source.center().x(), source.top());
+            pixels = source.size().scaled(pixels, Qt::KeepAspectRatio);
         } else if (!scene.extendedContentRect().isEmpty()) {
             source = scene.extendedContentRect();
         } else {
@@ -136,7 +146,8 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         const double scale = pixels.width() / source.width();
         const double dy = std::max(0.0, (pixels.height() - source.height() * scale) * 0.5);
         TileRequest request;
-        request.transform = QTransform(scale, 0, 0, scale, pixels.width() * 0.5, dy);
+        request.transform = QTransform(
+            scale, 0, 0, scale, pixels.width() * 0.5 - origin.x() * scale, dy - origin.y() * scale);
         request.size = pixels.toSize();
         request.format = QImage::Format_RGB32;
         request.selectedIncluded = true;

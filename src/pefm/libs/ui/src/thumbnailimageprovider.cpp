@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -148,10 +149,16 @@ std::optional<ThumbnailImageProvider::PageId> ThumbnailImageProvider::parsePageI
         parsed.mono = true;
         ++next;
     }
-    // The revision only makes the URL new; any number will do.
+    // The stamp only makes the URL new (the views put the file's key and their own count
+    // of its rewrites there): digits, dots and dashes will do.
     if (next < parts.size()) {
-        parts[next].toULongLong(&ok);
-        if (!ok)
+        const QString &stamp = parts[next];
+        const bool plain = !stamp.isEmpty() && stamp.size() <= 96
+            && std::all_of(stamp.cbegin(), stamp.cend(), [](QChar c) {
+                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
+                       || c == QLatin1Char('-');
+               });
+        if (!plain)
             return std::nullopt;
         ++next;
     }

@@ -2,7 +2,7 @@
 
 // The "Thumbnail" image provider. It answers two forms of id:
 //  - the JSON of ThumbnailProvider::thumbnailId, which names the thumbnail file itself;
-//  - "<documentId>/<page>[/mono][/<revision>]", the page of a document, whose file the
+//  - "<documentId>/<page>[/mono][/<stamp>]", the page of a document, whose file the
 //    page lookup finds on the thread of its context object (the library lives on the GUI
 //    thread; the provider is asked on Qt Quick's image-loading thread).
 // Files are read and fitted on Qt's global thread pool; the loading thread never waits for

@@ -1,0 +1,27 @@
+#pragma once
+
+// A PDF for the roads that import one: a page with a black box over its upper half and a
+// line of text above it, and where the box lies on the page, which its pictures are measured
+// against.
+
+#include "pdf-builder.h"
+
+#include <QByteArray>
+#include <QRectF>
+
+namespace windowtest {
+
+// In shares of the page's width and height, from its top left corner.
+inline const QRectF kBoxOnPdfPage(150.0 / 595, (842.0 - 760) / 842, 295.0 / 595, 200.0 / 842);
+
+inline QByteArray boxedPdf()
+{
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent page;
+    page.content = pdftest::filledRect(QRectF(150, 560, 295, 200), Qt::black)
+        + pdftest::textAt(150, 780, 24, "Tide table");
+    pdf.addPage(page);
+    return pdf.build();
+}
+
+} // namespace windowtest
