@@ -3,8 +3,7 @@
 // Two devices of one account against the local cloud, each with a library of its own, for a
 // document that one changes while it cannot reach the cloud and the other changes online.
 
-#include "cloud-device.h"
-#include "job/cloud-job-fixture.h"
+#include "sync-cloud-test.h"
 
 #include "syncinterface/sync-conflict.h"
 
@@ -22,23 +21,15 @@ namespace offlineedittest {
 using namespace cloudsynctest;
 using pefm::libs::syncinterface::SyncConflict;
 
-class OfflineEditTest : public synctest::CloudJobFixture
+class OfflineEditTest : public SyncCloudTest
 {
 protected:
     void SetUp() override
     {
-        synctest::CloudJobFixture::SetUp();
+        SyncCloudTest::SetUp();
         if (HasFatalFailure())
             return;
-        registerSyncTypes();
-        first = std::make_unique<Device>(device, user);
-        second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user);
-    }
-    void TearDown() override
-    {
-        second.reset();
-        first.reset();
-        synctest::CloudJobFixture::TearDown();
+        addSecondDevice();
     }
 
     // suffix: ".metadata", ".content".
@@ -87,9 +78,6 @@ protected:
     }
 
     const QString id = QStringLiteral("7527de2b-870f-4202-ad59-6ab6825f1c06");
-    UserIdStub user;
-    std::unique_ptr<Device> first;
-    std::unique_ptr<Device> second;
 };
 
 } // namespace offlineedittest
