@@ -140,7 +140,11 @@ protected:
 TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening)
 {
     ASSERT_TRUE(start());
-    const auto [id, opened] = makeAndOpenNotebook(QStringLiteral("Road notes"));
+    // Not a structured binding: the lambdas below take the id, which clang does not allow
+    // of a binding.
+    const auto made = makeAndOpenNotebook(QStringLiteral("Road notes"));
+    const QString id = made.first;
+    const QImage opened = made.second;
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(
         roadsteps::paperOnScreen(opened),
@@ -297,7 +301,9 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
 TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
 {
     ASSERT_TRUE(start());
-    const auto [id, opened] = makeAndOpenNotebook(QStringLiteral("Road taps"));
+    const auto made = makeAndOpenNotebook(QStringLiteral("Road taps"));
+    const QString id = made.first;
+    const QImage opened = made.second;
     ASSERT_FALSE(id.isEmpty());
 
     const QPoint clicked(300, 300);
