@@ -421,8 +421,10 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
             // Between the local tree and the transfers, as the program's entry lock does when
             // it finds the sync holding the document.
             const State resolve(step(sync1_5::State::ResolveTree, gentree::State::ResolveTree));
+            // The state by value: the connection outlives this block.
             asking = QObject::connect(
-                first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+                first->engine.get(), &Synchronizer::stateTransition,
+                [&, resolve](State, State to) {
                     if (to != resolve || holder.ownsLock())
                         return;
                     first->engine->releaseEntryLock(id);
