@@ -22,7 +22,8 @@ id_t threadId()
 TEST(HelperThreads, RunAtTheCallersNiceAndShareTheWork)
 {
     const int before = ::getpriority(PRIO_PROCESS, threadId());
-    ASSERT_EQ(::setpriority(PRIO_PROCESS, threadId(), 15), 0);
+    // The lowest priority can be taken from any other without privileges.
+    ASSERT_EQ(::setpriority(PRIO_PROCESS, threadId(), 19), 0);
     constexpr int kPieces = 1000;
     std::atomic<int> next = 0;
     std::atomic<int> done[kPieces] = {};
@@ -40,9 +41,11 @@ TEST(HelperThreads, RunAtTheCallersNiceAndShareTheWork)
         for (int piece = next++; piece < kPieces; piece = next++)
             ++done[piece];
     });
-    ::setpriority(PRIO_PROCESS, threadId(), before);
+    // Back where it was only if that is allowed; a nice value cannot go down without
+    // privileges, and the thread ends with the test process.
+    (void)::setpriority(PRIO_PROCESS, threadId(), before);
     EXPECT_EQ(callerRuns, 1);
-    EXPECT_EQ(helperNices, std::set<int> {15});
+    EXPECT_EQ(helperNices, std::set<int> {19});
     for (int piece = 0; piece < kPieces; ++piece)
         ASSERT_EQ(done[piece].load(), 1) << "piece " << piece;
 }

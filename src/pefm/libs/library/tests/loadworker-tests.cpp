@@ -10,10 +10,12 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -224,10 +226,22 @@ TEST_F(LoadWorkerTest, LoadsALargeLibraryOnSeveralThreadsAsOnOne)
     auto loader = makeLoader();
     QSignalSpy failed(loader.get(), &LibraryLoader::loadFailed);
     QSignalSpy progress(loader.get(), &LibraryLoader::progress);
-    // Each document makes its missing content file, which takes a while under the
-    // sanitizers on a busy machine.
+    // The loader's threads run at the lowest nice value, which on a machine busy with other
+    // work of the same session (every other test, under ctest) leaves them a sliver of a
+    // core: the load is waited for as long as it advances, not for a guessed time.
     Q_EMIT loader->requestLoadLibrary();
-    ASSERT_TRUE(waitUntil([&] { return consumer.loadCount() == 1; }, 60000));
+    qsizetype stepsSeen = 0;
+    QDeadlineTimer stalled(60000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (progress.size() != stepsSeen) {
+                stepsSeen = progress.size();
+                stalled.setRemainingTime(60000);
+            }
+            return consumer.loadCount() == 1 || stalled.hasExpired();
+        },
+        std::numeric_limits<int>::max()));
+    ASSERT_EQ(consumer.loadCount(), 1u) << "the load made no progress for 60 s";
 
     std::sort(folders.begin(), folders.end());
     std::sort(documents.begin(), documents.end());
