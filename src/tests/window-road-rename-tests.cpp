@@ -2,7 +2,8 @@
 // home and paired with the printed code: from the bar over the grid and from the card's
 // context menu, the name field shows the current name selected, then every letter typed as
 // it is typed; the bar's "Cancel" ends the rename and the selection at its first click and
-// keeps the old name, while Return keeps the typed one. Only the window's mouse and keyboard
+// keeps the old name, while Return keeps the typed one and gives the keyboard back to the
+// grid, where Escape ends the selection. Only the window's mouse and keyboard
 // are used; what the field holds is read from the window's pixels, against committed
 // pictures of the field (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
@@ -163,9 +164,11 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
                 [&] { return metadataOnDisk(road.root(), id).value("visibleName") == kept; },
                 10000))
                 << "the typed name is not kept";
-            x.click(road.onScreen(kFirstBarButton));
+            // The keyboard is back on the grid, where Escape ends the selection.
+            x.pressEscape();
         }
-        // One click: the selection ends, and the card shows its name again.
+        // One click (or Escape after Return): the selection ends, and the card shows its
+        // name again.
         double bar = 1;
         double shown = 0;
         EXPECT_TRUE(QTest::qWaitFor(
@@ -176,8 +179,9 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
                 return bar < 0.01 && shown < 0.01;
             },
             10000))
-            << "the first click on Cancel did not end the rename and the selection: the bar "
-               "differs in "
+            << (row.keep ? "Escape after Return did not end the selection"
+                         : "the first click on Cancel did not end the rename and the selection")
+            << ": the bar differs in "
             << bar << " from the one without a selection, the name in " << shown
             << " from the name before";
         EXPECT_EQ(metadataOnDisk(road.root(), id).value("visibleName").toString(), kept);

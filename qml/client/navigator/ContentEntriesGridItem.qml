@@ -228,6 +228,16 @@ MouseArea {
             nameField.forceActiveFocus()
         }
     }
+    // Ends a rename from the field's own keys. The keyboard goes back to the cell: the field,
+    // hidden, would keep it, and the grid's keys (Escape, the arrows, Delete) would reach
+    // nothing.
+    function endRenameFromKeys(keep) {
+        if (keep)
+            updateVisibleName(nameField.text)
+        else
+            selection.renameId = ""
+        cell.forceActiveFocus()
+    }
     onSelectedChanged: {
         if (!selected && renaming)
             updateVisibleName(nameField.text)
@@ -283,9 +293,9 @@ MouseArea {
         topPadding: cell.isFolderTile ? undefined : 0
         bottomPadding: cell.isFolderTile ? undefined : 0
         font.pixelSize: NavigatorValues.fontSizeLarge
-        Keys.onReturnPressed: cell.updateVisibleName(text)
-        Keys.onEnterPressed: cell.updateVisibleName(text)
-        Keys.onEscapePressed: cell.selection.renameId = ""
+        Keys.onReturnPressed: cell.endRenameFromKeys(true)
+        Keys.onEnterPressed: cell.endRenameFromKeys(true)
+        Keys.onEscapePressed: cell.endRenameFromKeys(false)
         Keys.onUpPressed: cursorPosition = 0
         Keys.onDownPressed: cursorPosition = length
     }
