@@ -40,7 +40,9 @@ QJsonObject readObject(const QString &path)
 
 // Each device changes a few fields (a rename, a move, the trash); taking one whole copy would
 // undo the other device's change of a different field. Against the copy both last shared, a
-// field that only this device changed keeps our value; every other field is the cloud's.
+// field that only this device changed keeps our value; a field both changed keeps the value
+// of the copy changed last, as the person's latest word on it (the cloud's when neither is
+// later); every other field is the cloud's.
 SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
 {
     const QString synced
@@ -53,13 +55,17 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
     if (base.isEmpty() || ours.isEmpty() || theirs.isEmpty())
         return conflict.choice;
     const QString lastModified = QStringLiteral("lastModified");
+    // A clock far ahead would otherwise win every field it ever touches.
+    const qint64 oursModified = MetadataFile(ours).lastModified();
+    const bool oursIsLater = oursModified > MetadataFile(theirs).lastModified()
+        && oursModified <= QDateTime::currentMSecsSinceEpoch() + kFutureToleranceMs;
     QJsonObject merged = theirs;
     QStringList keys = base.keys() + ours.keys() + theirs.keys();
     keys.removeDuplicates();
     for (const QString &key : std::as_const(keys)) {
         const QJsonValue ourValue = ours.value(key);
         if (key == lastModified || ourValue == theirs.value(key) || ourValue == base.value(key)
-            || theirs.value(key) != base.value(key))
+            || (theirs.value(key) != base.value(key) && !oursIsLater))
             continue;
         if (ourValue.isUndefined())
             merged.remove(key);
@@ -74,7 +80,7 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
             LOG_WARNING(lcSyncMetadata, "Unable to keep the synced metadata {}", synced);
         return conflict.choice;
     }
-    if (MetadataFile(ours).lastModified() > MetadataFile(theirs).lastModified())
+    if (oursIsLater)
         merged.insert(lastModified, ours.value(lastModified));
     const QByteArray bytes = QJsonDocument(merged).toJson(QJsonDocument::Indented);
     if (!FileSystem::instance().writeFileWithTemp(conflict.localPath, bytes, 1)) {

@@ -181,8 +181,9 @@ TEST_F(HelperTest, theMetadataResolverKeepsOursUnlessTheCloudsIsClearlyNewerOfAn
 }
 
 // Two devices that changed different fields of one entry's metadata since they last shared it
-// both keep their change, whichever of them meets the conflict; a field that both changed is
-// the cloud's. Without the shared copy the cloud's copy wins as a whole.
+// both keep their change, whichever of them meets the conflict; a field that both changed
+// takes the later copy's value, the cloud's when ours is not later. Without the shared copy
+// the cloud's copy wins as a whole.
 TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
 {
     struct Change
@@ -195,7 +196,12 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
         std::string name;
         Change here;
         Change there;
+        // When this device's copy changed, and the cloud's.
+        std::string hereModified = "3000";
+        std::string thereModified = "2000";
     };
+    const std::string daysAhead
+        = std::to_string(QDateTime::currentMSecsSinceEpoch() + 3 * 86'400'000LL);
     const QJsonObject base {{"lastModified", "1000"},
                             {"parent", ""},
                             {"pinned", false},
@@ -205,7 +211,15 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
         {"rename against a move", {"visibleName", "Renamed"}, {"parent", "folder"}},
         {"trash against a drawing", {"parent", "trash"}, {"lastOpenedPage", 3}},
         {"move against a pin", {"parent", "folder"}, {"pinned", true}},
-        {"rename against a rename", {"visibleName", "Mine"}, {"visibleName", "Yours"}},
+        {"rename against an earlier rename", {"visibleName", "Mine"}, {"visibleName", "Yours"}},
+        {"rename against a later rename", {"visibleName", "Mine"}, {"visibleName", "Yours"},
+         "2000", "3000"},
+        {"renames at the same time", {"visibleName", "Mine"}, {"visibleName", "Yours"}, "2000",
+         "2000"},
+        // A copy of this device stamped days ahead is not taken for the later one; the
+        // cloud's copy stands whatever its stamp.
+        {"rename from a clock days ahead", {"visibleName", "Mine"}, {"visibleName", "Yours"},
+         daysAhead, "2000"},
     };
     const entry::Id id(QStringLiteral("7527de2b-870f-4202-ad59-6ab6825f1c06"));
     for (const Row &row : rows) {
@@ -226,9 +240,13 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(QJsonDocument(object).toJson());
             };
+            const char *mineModified
+                = (swapped ? row.thereModified : row.hereModified).c_str();
+            const char *cloudModified
+                = (swapped ? row.hereModified : row.thereModified).c_str();
             write(synced, base, {}, "1000");
-            write(local, base, mine, "3000");
-            write(local + QStringLiteral(".remote"), base, cloud, "2000");
+            write(local, base, mine, mineModified);
+            write(local + QStringLiteral(".remote"), base, cloud, cloudModified);
 
             SyncConflict conflict;
             conflict.choice = SyncConflict::Theirs;
@@ -238,15 +256,22 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
             const SyncConflict::Choice choice
                 = pefm::libs::syncinterface::metadata::resolve(conflict);
             const bool sameField = mine.key == cloud.key;
-            EXPECT_EQ(choice, sameField ? SyncConflict::Theirs : SyncConflict::MergedOurs);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const bool mineIsLater = QByteArray(mineModified).toLongLong()
+                    > QByteArray(cloudModified).toLongLong()
+                && QByteArray(mineModified).toLongLong() < now + 86'400'000;
+            const bool mineKept = !sameField || mineIsLater;
+            EXPECT_EQ(choice, mineKept ? SyncConflict::MergedOurs : SyncConflict::Theirs);
             const QJsonObject result
                 = QJsonDocument::fromJson(
                       readAll(choice == SyncConflict::Theirs ? conflict.remotePath : local))
                       .object();
-            EXPECT_EQ(result.value(cloud.key), cloud.value);
-            if (!sameField) {
+            if (!sameField || !mineIsLater)
+                EXPECT_EQ(result.value(cloud.key), cloud.value);
+            if (mineKept) {
                 EXPECT_EQ(result.value(mine.key), mine.value);
-                EXPECT_EQ(result.value("lastModified"), QJsonValue("3000"));
+                EXPECT_EQ(result.value("lastModified"),
+                          QJsonValue(mineIsLater ? mineModified : cloudModified));
             }
             for (const QString &key : base.keys()) {
                 if (key != mine.key && key != cloud.key && key != "lastModified")
@@ -260,7 +285,7 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
 
             // Without the shared copy nothing tells which device changed what.
             QFile::remove(synced);
-            write(local, base, mine, "3000");
+            write(local, base, mine, mineModified);
             EXPECT_EQ(pefm::libs::syncinterface::metadata::resolve(conflict), SyncConflict::Theirs);
         }
     }
