@@ -42,9 +42,13 @@ QString ExportTask::uniqueFilePath(const QString &folder, const QString &visible
 {
     FileSystem &fileSystem = FileSystem::instance();
     const QString name = safeFileName(visibleName);
-    QString candidate = QStringLiteral("%1/%2.%3").arg(folder, name, extension);
+    const auto inFolder = [&](const QString &counter) {
+        return folder + QLatin1Char('/')
+            + FileSystem::fitFileName(name, counter + QLatin1Char('.') + extension);
+    };
+    QString candidate = inFolder({});
     for (int n = 1; fileSystem.exists(candidate); ++n)
-        candidate = QStringLiteral("%1/%2 (%3).%4").arg(folder, name).arg(n).arg(extension);
+        candidate = inFolder(QStringLiteral(" (%1)").arg(n));
     return candidate;
 }
 
@@ -91,13 +95,16 @@ bool ExportTask::resolveDestination()
     case Type::Html:
         break;
     }
-    const QString base = QStringLiteral("%1/%2").arg(settings.path, safeFileName(name));
-    QString folder = base;
+    const QString base = safeFileName(name);
+    const auto inFolder = [&](const QString &counter) {
+        return settings.path + QLatin1Char('/') + FileSystem::fitFileName(base, counter);
+    };
+    QString folder = inFolder({});
     // An existing empty folder is reused.
     for (int n = 1; fileSystem.isDir(folder)
          && !fileSystem.entryList(folder, {}, FileSystem::Files | FileSystem::Dirs).isEmpty();
          ++n)
-        folder = QStringLiteral("%1 (%2)").arg(base).arg(n);
+        folder = inFolder(QStringLiteral(" (%1)").arg(n));
     settings.path = folder;
     m_madeFolder = !fileSystem.isDir(folder);
     if (!fileSystem.mkpath(folder)) {

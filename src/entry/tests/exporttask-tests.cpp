@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,42 @@ TEST_F(ExportTaskTest, APdfPathThatIsNoFolderIsTheFile)
     auto task = makeTask(Type::Pdf, root() + QStringLiteral("chosen.pdf"));
     runExport(*task);
     EXPECT_EQ(task->settings.path, root() + QStringLiteral("chosen.pdf"));
+}
+
+// A name longer than the file system takes: the file is still made, with the name shortened
+// and the counter and extension kept.
+TEST_F(ExportTaskTest, ALongNameIsShortenedToWhatTheFileSystemTakes)
+{
+    QDir().mkpath(out());
+    const QString name = QString::fromUtf8("\xC3\xA9t\xC3\xA9 ").repeated(60);
+    struct Row
+    {
+        Type type;
+        QString suffix;
+        bool taken;
+    };
+    for (const Row &row : {Row {Type::Pdf, ".pdf", false}, Row {Type::Pdf, " (1).pdf", true},
+                           Row {Type::QzBundle, ".qzdoc", false}, Row {Type::Png, "", false}}) {
+        SCOPED_TRACE(row.suffix.toStdString() + " " + std::to_string(int(row.type)));
+        QDir(out()).removeRecursively();
+        QDir().mkpath(out());
+        auto task = makeTask(row.type, out());
+        document->setVisibleName(name);
+        const QString first = ExportTask::uniqueFilePath(out(), name, QStringLiteral("pdf"));
+        if (row.taken)
+            touch(first);
+        runExport(*task);
+        const QString made = QFileInfo(task->settings.path).fileName();
+        EXPECT_LE(made.toUtf8().size(), 255) << made.toStdString();
+        EXPECT_TRUE(made.endsWith(row.suffix)) << made.toStdString();
+        EXPECT_TRUE(name.startsWith(made.chopped(row.suffix.size()))) << made.toStdString();
+        if (row.type != Type::Png) {
+            QFile file(task->settings.path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+        } else {
+            EXPECT_TRUE(QDir(task->settings.path).exists());
+        }
+    }
 }
 
 TEST_F(ExportTaskTest, PngFoldersWithFilesGetANumberEmptyOnesAreReused)

@@ -8,11 +8,11 @@
 #include "epubfragmentdocument.h"
 
 #include "shared/log.h"
+#include "worker/textpdfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>

@@ -8,9 +8,9 @@
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 #include "shared/log.h"
+#include "worker/textpdfwriter.h"
 
 #include <QPageSize>
-#include <QPdfWriter>
 
 bool EPubContext::setPdfOutput(const QString &path)
 {
@@ -24,7 +24,7 @@ bool EPubContext::setPdfOutput(const QString &path)
         return false;
     }
     m_pdfFile = file;
-    m_pdfWriter = std::make_unique<QPdfWriter>(m_pdfFile->device().get());
+    m_pdfWriter = std::make_unique<TextPdfWriter>(m_pdfFile->device().get());
     m_pdfWriter->setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
     m_pdfWriter->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     m_pdfWriter->setResolution(DotsPerInch);

@@ -11,10 +11,10 @@
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 #include "shared/log.h"
+#include "worker/textpdfwriter.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QPdfWriter>
 
 EPubContext::EPubContext() : EPubContext(Options()) { }
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <filesystem>
 #include <system_error>
@@ -185,6 +186,22 @@ FileSystem::Predicate FileSystem::matchesGlobs(const std::vector<QString> &globs
         }
         return false;
     };
+}
+
+QString FileSystem::fitFileName(const QString &stem, const QString &suffix)
+{
+    qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
+    // Cut between whole characters as a reader sees them, so that an accent or the second
+    // half of a surrogate pair never stays behind alone.
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype kept = 0;
+    for (qsizetype at = boundaries.toNextBoundary(); at > 0 && room >= 0;
+         at = boundaries.toNextBoundary()) {
+        room -= QStringView(stem).sliced(kept, at - kept).toUtf8().size();
+        if (room >= 0)
+            kept = at;
+    }
+    return stem.left(kept) + suffix;
 }
 
 QString FileSystem::sanitizeFileName(const QString &name)

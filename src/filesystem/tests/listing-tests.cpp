@@ -238,4 +238,31 @@ TEST(SanitizeFileName, ReplacesTheTenCharacters)
         EXPECT_EQ(FileSystem::sanitizeFileName(name), expected) << name.toStdString();
 }
 
+TEST(FitFileName, ShortensTheStemAtACharacterUntilTheNameFits)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString accented = QStringLiteral("e\u0301");
+    struct Row
+    {
+        const char *label;
+        QString stem;
+        QString suffix;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        {"short", "notes", ".pdf", "notes.pdf"},
+        {"255 bytes exactly", QString(251, u'a'), ".pdf", QString(251, u'a') + ".pdf"},
+        {"ascii", QString(300, u'a'), ".pdf", QString(251, u'a') + ".pdf"},
+        {"two-byte letters", QString(300, u'\u00e9'), ".pdf", QString(125, u'\u00e9') + ".pdf"},
+        {"surrogate pairs", grin.repeated(100), " (1).pdf", grin.repeated(61) + " (1).pdf"},
+        {"letter and accent", accented.repeated(150), ".pdf", accented.repeated(83) + ".pdf"},
+        {"no room at all", "notes", QString(300, u'x'), QString(300, u'x')},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        const QString fitted = FileSystem::fitFileName(row.stem, row.suffix);
+        EXPECT_EQ(fitted, row.expected);
+    }
+}
+
 } // namespace

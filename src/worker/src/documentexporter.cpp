@@ -44,8 +44,13 @@ QString DocumentExporter::pageFileName(const QString &extension, int index) cons
     if (settings.hasPageSelection && index >= 0 && index < pages.size())
         number = pages.at(index) + 1;
     // One arg call: a name holding "%2" must stay as it is.
-    const QString title
-        = tr("%1 - page %2", "document name - page number").arg(baseName, QString::number(number));
-    return settings.path + QLatin1Char('/') + FileSystem::sanitizeFileName(title) + QLatin1Char('.')
-        + extension;
+    const auto titled = [&](const QString &name) {
+        return FileSystem::sanitizeFileName(
+            tr("%1 - page %2", "document name - page number").arg(name, QString::number(number)));
+    };
+    // A long name is shortened, never the page number or the extension.
+    const QString rest = titled({}) + QLatin1Char('.') + extension;
+    const QString name = FileSystem::fitFileName(FileSystem::sanitizeFileName(baseName), rest)
+                             .chopped(rest.size());
+    return settings.path + QLatin1Char('/') + titled(name) + QLatin1Char('.') + extension;
 }

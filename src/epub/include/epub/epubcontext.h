@@ -32,7 +32,7 @@ class EPubContainer;
 class EPubFragmentDocument;
 class File;
 class QPainter;
-class QPdfWriter;
+class TextPdfWriter;
 class QTextDocument;
 
 namespace epubcss {
@@ -176,7 +176,7 @@ private:
     std::unique_ptr<EPubContainer> m_container;
     Layout m_layout;
     std::shared_ptr<File> m_pdfFile;
-    std::unique_ptr<QPdfWriter> m_pdfWriter;
+    std::unique_ptr<TextPdfWriter> m_pdfWriter;
     // Pages printed into the open output: every page but the first begins with newPage().
     int m_printedPages = 0;
     QList<FragmentEntry> m_fragments;

@@ -221,6 +221,11 @@ public:
     // Every ".", "\", "/", ":", "*", "?", "\"", "<", ">" and "|" becomes "_" (so the
     // extension goes too: callers add their own afterwards).
     static QString sanitizeFileName(const QString &name);
+    // A file name of `stem` followed by `suffix` (" (2).pdf", say) that the file system takes:
+    // the stem is shortened at a character boundary until the whole is at most
+    // kMaxFileNameBytes in UTF-8. The suffix is never cut.
+    static QString fitFileName(const QString &stem, const QString &suffix);
+    static constexpr qsizetype kMaxFileNameBytes = 255;
 
     static QString absolutePath(const QString &path);
     static QString absoluteFilePath(const QString &path);

@@ -24,7 +24,8 @@ QString HtmlExporter::fileName() const
     // The export task makes a folder of its own for the file; without one the file stays in
     // the process's private folder for whoever asked for the path.
     if (!settings.path.isEmpty() && FileSystem::instance().isDir(settings.path))
-        return QStringLiteral("%1/%2.%3").arg(settings.path, baseName, QStringLiteral("html"));
+        return settings.path + QLatin1Char('/')
+            + FileSystem::fitFileName(baseName, QStringLiteral(".html"));
     const QString folder = exportTempFolder();
     if (folder.isEmpty())
         return QString();

@@ -7,6 +7,7 @@
 
 #include "worker/documentrenderer.h"
 #include "worker/page/page.h"
+#include "worker/textpdfwriter.h"
 
 #include "pdfiumwrapper/pdfiumdocument.h"
 
@@ -20,7 +21,6 @@
 
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 namespace {
@@ -103,7 +103,7 @@ bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage
     }
     bool painted = false;
     {
-        QPdfWriter writer(file->device().get());
+        TextPdfWriter writer(file->device().get());
         writer.setPageSize(QPageSize(size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         writer.setResolution(227);

@@ -166,7 +166,9 @@ bool PdfExporter::openOutput()
 {
     // Written beside the output and moved over it when complete, so that a cancelled or
     // failed export leaves whatever was there before.
-    m_partialPath = settings.path + QStringLiteral(".tmp");
+    // Beside the output, named after it as far as the file system allows.
+    m_partialPath = FileSystem::directoryPath(settings.path) + QLatin1Char('/')
+        + FileSystem::fitFileName(FileSystem::fileName(settings.path), QStringLiteral(".tmp"));
     m_output = FileSystem::instance().openFile(m_partialPath);
     if (!m_output->open(File::Write)) {
         LOG_WARNING(lcExportPdf, "failed to open output file {} for writing", settings.path);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPagedPaintDevice>
+
+#include <memory>
+
+class QIODevice;
+
+// A PDF paint device like QPdfWriter whose text layer reads as the text that was drawn. Qt's
+// writer maps each glyph back to a character through the font's character map alone: a
+// ligature then reads as a presentation form ("ﬁ") or not at all, and an alternate form that
+// no character reaches is left out of the text, so words lose letters in readers and search.
+// This writer notes the characters each glyph was shaped from and hands readers that map.
+class TextPdfWriter : public QPagedPaintDevice
+{
+public:
+    // The device must be open for writing and outlive the writer.
+    explicit TextPdfWriter(QIODevice *device);
+    ~TextPdfWriter() override;
+
+    void setResolution(int resolution);
+    int resolution() const;
+    bool newPage() override;
+
+protected:
+    QPaintEngine *paintEngine() const override;
+    int metric(PaintDeviceMetric id) const override;
+
+public:
+    class Engine;
+
+private:
+    explicit TextPdfWriter(Engine *engine);
+
+    std::unique_ptr<Engine> m_engine;
+};

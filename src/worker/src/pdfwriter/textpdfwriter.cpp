@@ -1,0 +1,182 @@
+#include "worker/textpdfwriter.h"
+
+#include "textpdfwriter-engine.h"
+
+#include <QtGui/private/qfontsubset_p.h>
+#include <QtGui/private/qpagedpaintdevice_p.h>
+#include <QtGui/private/qtextengine_p.h>
+
+namespace {
+
+class TextPdfLayout : public QPagedPaintDevicePrivate
+{
+public:
+    explicit TextPdfLayout(QPdfEngine *engine) : m_engine(engine) { }
+
+    bool setPageLayout(const QPageLayout &layout) override
+    {
+        m_engine->setPageLayout(layout);
+        return m_engine->pageLayout().isEquivalentTo(layout);
+    }
+    bool setPageSize(const QPageSize &size) override
+    {
+        m_engine->setPageSize(size);
+        return m_engine->pageLayout().pageSize().isEquivalentTo(size);
+    }
+    bool setPageOrientation(QPageLayout::Orientation orientation) override
+    {
+        m_engine->setPageOrientation(orientation);
+        return m_engine->pageLayout().orientation() == orientation;
+    }
+    bool setPageMargins(const QMarginsF &margins, QPageLayout::Unit units) override
+    {
+        m_engine->setPageMargins(margins, units);
+        const QPageLayout layout = m_engine->pageLayout();
+        return layout.units() == units && layout.margins() == margins;
+    }
+    QPageLayout pageLayout() const override { return m_engine->pageLayout(); }
+
+private:
+    QPdfEngine *m_engine;
+};
+
+} // namespace
+
+qint64 PdfTailDevice::writeData(const char *data, qint64 length)
+{
+    const qint64 written = m_out->write(data, length);
+    if (written > 0) {
+        m_written += written;
+        if (m_keeping)
+            m_kept.append(data, written);
+    }
+    return written;
+}
+
+TextPdfWriter::Engine::Engine(QIODevice *out) : m_tail(out)
+{
+    pdf()->outDevice = &m_tail;
+    pdf()->ownsDevice = false;
+}
+
+void TextPdfWriter::Engine::drawTextItem(const QPointF &p, const QTextItem &item)
+{
+    noteClusters(static_cast<const QTextItemInt &>(item));
+    QPdfEngine::drawTextItem(p, item);
+}
+
+void TextPdfWriter::Engine::noteClusters(const QTextItemInt &item)
+{
+    if (!item.fontEngine || !item.chars || !item.logClusters || item.num_chars <= 0)
+        return;
+    const int glyphCount = item.glyphs.numGlyphs;
+    // An item split off a longer one keeps the cluster numbers of the whole: they count from
+    // its first character's.
+    const int base = *std::min_element(item.logClusters, item.logClusters + item.num_chars);
+    QHash<glyph_t, QString> &drawn = m_drawn[item.fontEngine->faceId()];
+    const auto note = [&](glyph_t glyph, const QString &text) {
+        const auto found = drawn.constFind(glyph);
+        if (found == drawn.constEnd() || (found->isEmpty() && !text.isEmpty()))
+            drawn.insert(glyph, text);
+    };
+    int start = 0;
+    while (start < item.num_chars) {
+        const int cluster = item.logClusters[start];
+        int end = start + 1;
+        while (end < item.num_chars && item.logClusters[end] == cluster)
+            ++end;
+        const int firstGlyph = cluster - base;
+        const int endGlyph = end < item.num_chars ? item.logClusters[end] - base : glyphCount;
+        const QString text(item.chars + start, end - start);
+        bool carried = false;
+        for (int g = std::max(firstGlyph, 0); g < std::min(endGlyph, glyphCount); ++g) {
+            if (item.glyphs.attributes[g].dontPrint)
+                continue;
+            note(item.glyphs.glyphs[g], carried ? QString() : text);
+            carried = true;
+        }
+        start = end;
+    }
+}
+
+QList<PdfFontText> TextPdfWriter::Engine::fontTexts()
+{
+    QList<PdfFontText> fonts;
+    for (auto it = pdf()->fonts.cbegin(); it != pdf()->fonts.cend(); ++it) {
+        const QFontSubset *subset = it.value();
+        const QHash<glyph_t, QString> drawn = m_drawn.value(it.key());
+        PdfFontText font;
+        font.fontObject = subset->object_id;
+        font.texts.resize(subset->glyph_indices.size());
+        QHash<glyph_t, qsizetype> unknown;
+        for (qsizetype i = 1; i < subset->glyph_indices.size(); ++i) {
+            const glyph_t glyph = subset->glyph_indices.at(i);
+            const auto found = drawn.constFind(glyph);
+            if (found != drawn.constEnd())
+                font.texts[i] = *found;
+            else
+                unknown.insert(glyph, i);
+        }
+        // Glyphs drawn without their characters (a glyph run) read as Qt would read them:
+        // the first character the font's map gives them.
+        for (char32_t uc = 1; uc < 0x10000 && !unknown.isEmpty(); ++uc) {
+            if (QChar::isSurrogate(uc))
+                continue;
+            const auto found = unknown.constFind(subset->fontEngine->glyphIndex(uc));
+            if (found == unknown.constEnd())
+                continue;
+            font.texts[*found] = QString(QChar(uc));
+            unknown.erase(found);
+        }
+        fonts.append(font);
+    }
+    return fonts;
+}
+
+bool TextPdfWriter::Engine::end()
+{
+    // The fonts go when the base ends the document, and with them the glyphs' numbering.
+    const QList<PdfFontText> fonts = fontTexts();
+    m_drawn.clear();
+    m_tail.keep(true);
+    const bool ended = QPdfEngine::end();
+    m_tail.keep(false);
+    if (!ended || fonts.isEmpty())
+        return ended;
+    const QByteArray update = pdfTextMapUpdate(m_tail.kept(), m_tail.written(), fonts);
+    return !update.isEmpty() && m_tail.write(update) == update.size();
+}
+
+TextPdfWriter::TextPdfWriter(QIODevice *device) : TextPdfWriter(new Engine(device)) { }
+
+TextPdfWriter::TextPdfWriter(Engine *engine)
+    : QPagedPaintDevice(new TextPdfLayout(engine)), m_engine(engine)
+{ }
+
+TextPdfWriter::~TextPdfWriter() = default;
+
+void TextPdfWriter::setResolution(int resolution)
+{
+    if (resolution > 0)
+        m_engine->setResolution(resolution);
+}
+
+int TextPdfWriter::resolution() const
+{
+    return m_engine->resolution();
+}
+
+bool TextPdfWriter::newPage()
+{
+    return m_engine->newPage();
+}
+
+QPaintEngine *TextPdfWriter::paintEngine() const
+{
+    return m_engine.get();
+}
+
+int TextPdfWriter::metric(PaintDeviceMetric id) const
+{
+    return m_engine->metric(id);
+}
