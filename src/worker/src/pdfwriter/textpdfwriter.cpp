@@ -2,6 +2,10 @@
 
 #include "textpdfwriter-engine.h"
 
+#include "worker-log.h"
+
+#include "shared/log.h"
+
 #include <QtGui/private/qfontsubset_p.h>
 #include <QtGui/private/qpagedpaintdevice_p.h>
 #include <QtGui/private/qtextengine_p.h>
@@ -144,7 +148,13 @@ bool TextPdfWriter::Engine::end()
     if (!ended || fonts.isEmpty())
         return ended;
     const QByteArray update = pdfTextMapUpdate(m_tail.kept(), m_tail.written(), fonts);
-    return !update.isEmpty() && m_tail.write(update) == update.size();
+    if (update.isEmpty()) {
+        // The file Qt wrote stands as it is: its text reads as Qt's own writer leaves it,
+        // which is still a whole document.
+        LOG_WARNING(lcExportPdf, "The PDF's end is not as expected: its text keeps Qt's maps");
+        return ended;
+    }
+    return m_tail.write(update) == update.size();
 }
 
 TextPdfWriter::TextPdfWriter(QIODevice *device) : TextPdfWriter(new Engine(device)) { }
