@@ -333,7 +333,15 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
         // longer shows a transfer that has stopped.
         {"the document's progress cleared after the run failed",
          [&] {
-             if (!session.waitUntilNotificationGone(20000) || !clearFaults()
+             if (!session.waitUntilNotificationGone(20000) || !clearFaults())
+                 return false;
+             // The next run takes up the notebooks the failed ones left; it ends before the
+             // cloud slows down, so that the one cut off is alone in its run.
+             const size_t caughtUp = session.output().size();
+             if (session.createNotebook(QStringLiteral("Caught up")).isEmpty()
+                 || !QTest::qWaitFor(
+                     [&] { return linesLogged(session, "Got sync status: Success", caughtUp) > 0; },
+                     60000)
                  || !setFault(
                      {{"kind", "delay"}, {"path", "/sync/v3/files/"}, {"milliseconds", 25000}}))
                  return false;

@@ -1,6 +1,6 @@
-// Leftovers of earlier runs: transfer files, failure markers of entries that are gone,
-// folders whose entry lost its metadata file, the work area of interrupted copies, and the
-// documents whose page resources were marked stale.
+// Leftovers of earlier runs: transfer files, temporary files of interrupted writes, failure
+// markers of entries that are gone, folders whose entry lost its metadata file, the work area
+// of interrupted copies, and the documents whose page resources were marked stale.
 //
 // The start-up clean-up runs before the loader lists the folder, but another process (the
 // synchroniser) may be writing a new entry meanwhile: it holds the library enumeration lock
@@ -56,6 +56,24 @@ bool removeUnlessLocked(const entry::Id &owner, const QString &path)
         return false;
     }
     return FileSystem::instance().remove(path);
+}
+
+// "<id>.metadata.tmp" and its like: what a write through a temporary file left when it was
+// cut short before its rename. Nothing reads them, and a later write replaces them only if it
+// comes. The legacy lines file's temporary copy is not among them: its converter reads it
+// when the lines file itself is gone.
+bool isInterruptedEntryFileWrite(const QString &basePath, const QString &name)
+{
+    if (!name.endsWith(".tmp"_L1))
+        return false;
+    const entry::Id id(FileSystem::baseName(name));
+    if (!entry::isValidEntryId(id))
+        return false;
+    const QStringView target = QStringView(name).chopped(4);
+    const QStringList paths = entry::Files(basePath, id).documentFilePaths();
+    return std::any_of(paths.begin(), paths.end(), [target](const QString &path) {
+        return FileSystem::fileName(path) == target;
+    });
 }
 
 void workAreaCleanup(const QString &basePath)
@@ -157,6 +175,8 @@ void Library::cleanupIntermediateFiles()
             continue;
         } else if (endsWithAny(name,
                                {".zip"_L1, ".glyphs"_L1, ".downloading"_L1, ".uploading"_L1})) {
+            leftovers.push_back(folder.absoluteFilePath(name));
+        } else if (isInterruptedEntryFileWrite(m_basePath, name)) {
             leftovers.push_back(folder.absoluteFilePath(name));
         } else if (endsWithAny(name, {".failure"_L1})) {
             failures.push_back(folder.absoluteFilePath(name));

@@ -54,6 +54,8 @@ TEST_P(LeftoverTest, GoesOrStaysAtTheNextLoad)
 {
     const LeftoverCase &row = GetParam();
     const entry::Id kept = writeDocument();
+    // Whole, so that its load stores nothing: a store would write over its temporary files.
+    writeFile(kept.toString() + QStringLiteral(".content"), R"({"fileType":"notebook"})");
     QString relative = QString::fromUtf8(row.path);
     relative.replace(QStringLiteral("<id>"), entry::createUuidString());
     relative.replace(QStringLiteral("<kept>"), kept.toString());
@@ -76,6 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase {"downloadingWithDots", "<kept>_a.b.downloading", false, true},
                       LeftoverCase {"uploading", "<id>_2.uploading", false, true},
                       LeftoverCase {"failureOfAGoneEntry", "<id>.failure", false, true},
+                      // Writes through a temporary file that a kill cut short before the
+                      // rename.
+                      LeftoverCase {"interruptedMetadataWrite", "<kept>.metadata.tmp", false, true},
+                      LeftoverCase {"interruptedContentWrite", "<kept>.content.tmp", false, true},
+                      LeftoverCase {"interruptedPagedataWrite", "<kept>.pagedata.tmp", false, true},
+                      LeftoverCase {"interruptedWriteOfAGoneEntry", "<id>.metadata.tmp", false,
+                                    true},
+                      // Read back by the loaders when what they copy is missing.
+                      LeftoverCase {"legacyLinesCopy", "<kept>.lines.tmp", false, false},
+                      LeftoverCase {"pageFileCopy", "<kept>/page.qz.tmp", false, false},
+                      LeftoverCase {"temporaryOfNoEntryFile", "<kept>.notes.tmp", false, false},
+                      LeftoverCase {"userTemporary", "notes.tmp", false, false},
                       LeftoverCase {"failureOfAKeptEntry", "<kept>.failure", false, false},
                       LeftoverCase {"thumbnailsOfAGoneEntry", "<id>.thumbnails", true, true},
                       LeftoverCase {"thumbnailsOfAKeptEntry", "<kept>.thumbnails", true, false},
@@ -164,11 +178,14 @@ TEST_F(LibraryCleanupTest, LeftoversOfALockedEntryStay)
     const entry::Id busy(entry::createUuidString());
     writeFile(busy.toString() + QStringLiteral("/page.qz"), "x");
     writeFile(busy.toString() + QStringLiteral("_1.downloading"), "x");
+    // The writer's rename is still to come.
+    writeFile(busy.toString() + QStringLiteral(".metadata.tmp"), "x");
     FileLocker holder(entry::Files::lockFilePath(busy));
     ASSERT_TRUE(holder.try_lock());
     auto library = loadLibrary();
     EXPECT_TRUE(exists(busy.toString() + QStringLiteral("/page.qz")));
     EXPECT_TRUE(exists(busy.toString() + QStringLiteral("_1.downloading")));
+    EXPECT_TRUE(exists(busy.toString() + QStringLiteral(".metadata.tmp")));
 }
 
 TEST_F(LibraryCleanupTest, TheCleanUpWaitsForTheEnumerationLock)

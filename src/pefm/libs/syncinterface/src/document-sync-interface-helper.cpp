@@ -228,6 +228,16 @@ void DocumentSyncInterfaceHelper::execute()
         LOG_INFO(lcDocumentSync, "Ignoring sync, suspended");
         return;
     }
+    // Until a sync of the whole library has ended well since the start, and again after any
+    // run that did not, an edit may wait for the cloud that no request names: one stored
+    // just before the program was killed, or one whose own run failed (a stopped run drops
+    // what it was asked). Only a sync of the whole library finds it. One that is under way
+    // already is followed by the engine with what is asked meanwhile.
+    if (!m_fullSyncPending && !m_lastSuccessfulSync && !m_wholeLibraryHandedOver
+        && m_library.isReady()) {
+        LOG_DEBUG(lcDocumentSync, "no sync of the whole library has succeeded yet, syncing all");
+        m_fullSyncPending = true;
+    }
     LOG_DEBUG(lcDocumentSync, "running execute, {} - {}",
               m_fullSyncPending ? "full-sync" : "entry-sync", describeEntries(m_request.toSync));
     if (m_fullSyncPending)

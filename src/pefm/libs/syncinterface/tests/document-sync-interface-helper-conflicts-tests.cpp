@@ -81,6 +81,7 @@ TEST_F(HelperTest, aPageConflictIsCarriedOutAsItsResolverChooses)
         = id.toString() + QStringLiteral("/5d1e0c3b-2a49-4f87-9e6d-1c2b3a4d5e6f.qz");
     // The load's own upload request goes first.
     letTimerFire();
+    markWholeLibrarySynced();
     for (const ConflictRow &row : rows) {
         SCOPED_TRACE(row.name);
         writeFile(relative, "ours");

@@ -93,6 +93,7 @@ TEST_F(HelperTest, aBurstOfRequestsIsHandedOverOnceAsTheirMerge)
         {"logout", [](auto &h) { h.requestLogoutSync(); }, {}, {}, {}, true},
     };
     makeHelper();
+    markWholeLibrarySynced();
     for (const RequestRow &row : rows) {
         SCOPED_TRACE(row.name);
         record.executed.clear();
@@ -193,6 +194,7 @@ TEST_F(HelperTest, offlineLocalityRequestsAreAbortedWithOneMessageAndOtherReques
 TEST_F(HelperTest, aSuspendedHelperKeepsItsRequestsUntilTheNextOneAfterResume)
 {
     makeHelper();
+    markWholeLibrarySynced();
     helper->suspend();
     EXPECT_EQ(record.aborts, 1);
     helper->requestEntrySync(kA);
@@ -247,12 +249,13 @@ TEST_F(HelperTest, aReconnectAsksForAMinimalSyncWithinTwoHoursOfASuccessElseForA
     }
 }
 
-// Only a run of the whole library vouches for it: after an entry synced on its own (a
-// document stored at start-up, before the program's first sync), a reconnect still syncs
-// the whole library.
+// Only a run of the whole library vouches for it: after an entry synced on its own, a
+// reconnect long after the last sync of the whole library still syncs the whole library.
 TEST_F(HelperTest, aReconnectAfterOnlyAnEntrysSyncSyncsTheWholeLibrary)
 {
     makeHelper();
+    helper->setLastSuccessfulSync(DocumentSyncInterfaceHelper::Clock::now()
+                                  - std::chrono::hours(3));
     helper->requestEntrySync(kA);
     letTimerFire();
     ASSERT_EQ(record.executed.size(), 1u);
@@ -271,6 +274,68 @@ TEST_F(HelperTest, aReconnectAfterOnlyAnEntrysSyncSyncsTheWholeLibrary)
     letTimerFire();
     ASSERT_EQ(record.executed.size(), 1u);
     EXPECT_EQ(record.executed.front().request.toSync, ids({entry::Id()}));
+}
+
+// What an earlier run of the program stored, or what a failed run was asked for, has no
+// request left to name it: until a sync of the whole library has ended well, since the
+// start or since a run that failed, a request for one entry syncs the whole library.
+TEST_F(HelperTest, untilTheWholeLibraryHasSyncedARequestForOneEntrySyncsItAll)
+{
+    using qzsync::Status;
+    struct Row
+    {
+        std::string name;
+        bool libraryReady;
+        // Before the entry's request.
+        std::function<void()> before;
+        entry::Id requested;
+        qzsync::ExecuteRequest::IdSet handedOver;
+    };
+    const auto report = [this](std::initializer_list<Status> statuses) {
+        for (const Status status : statuses)
+            Q_EMIT record.proxy->syncStatusChanged(status, {});
+    };
+    const std::vector<Row> rows {
+        {"just started", true, [] {}, kA, ids({})},
+        {"a push's update just after the start", true, [] {}, entry::Id(), ids({})},
+        {"the whole library synced", true, [this] { markWholeLibrarySynced(); }, kA, ids({kA})},
+        {"a run failed after that", true,
+         [&] {
+             markWholeLibrarySynced();
+             report({Status::Syncing, Status::NetworkError});
+         },
+         kA, ids({})},
+        {"a run was aborted after that", true,
+         [&] {
+             markWholeLibrarySynced();
+             report({Status::Syncing, Status::Aborted});
+         },
+         kA, ids({})},
+        // The engine follows the run under way with what is asked meanwhile.
+        {"the first sync of the whole library under way", true,
+         [&] {
+             helper->requestSync();
+             letTimerFire();
+             report({Status::Syncing});
+             record.executed.clear();
+         },
+         kA, ids({kA})},
+        // Not yet loaded, the library takes no sync of all of it: the push's connection asks
+        // for one once it is.
+        {"the library still loading", false, [] {}, kA, ids({kA})},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        helper.reset();
+        record = FakeProxy::Record();
+        makeHelper(row.libraryReady);
+        row.before();
+        helper->requestEntrySync(row.requested);
+        letTimerFire();
+        ASSERT_EQ(record.executed.size(), 1u);
+        EXPECT_EQ(record.executed.front().request.toSync, row.handedOver)
+            << qzsync::toString(record.executed.front().request.toSync);
+    }
 }
 
 // The synchroniser's own asks: a full sync with the current token first, whatever that

@@ -43,6 +43,13 @@ protected:
             *library, *manager, std::make_unique<FakeProxy>(record));
         helper->init();
     }
+    // As after a sync of the whole library that ended well: a request for some entries then
+    // asks for those alone.
+    void markWholeLibrarySynced()
+    {
+        helper->setLastSuccessfulSync(
+            pefm::libs::syncinterface::DocumentSyncInterfaceHelper::Clock::now());
+    }
     // Long enough for the longest delay of a request.
     void letTimerFire() { QTest::qWait(200); }
     void setOnline(bool online)

@@ -1,11 +1,31 @@
 // Two devices of one account against the local cloud: one changes a document while it cannot
-// reach the cloud, the other changes the same document online, and both then sync.
+// reach the cloud, the other changes the same document online, and both then sync; or the
+// one's change waits through a failed sync or a kill of its program.
 
 #include "offline-edit-fixture.h"
 
+#include "syncinterface/document-sync-interface-helper.h"
 #include "syncinterface/metadata-resolver.h"
+#include "syncinterface/synchronizer-in-process.h"
+
+#include "library/library.h"
+#include "library/librarycontroller.h"
+#include "user/userinfo.h"
+
+#include "fakes/fake-auth-provider.h"
+#include "testsupport/qstring-print.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Named: a using-directive in an unnamed namespace would reach every later file of a unity
 // build.
@@ -41,6 +61,138 @@ TEST_F(OfflineEditTest, aRenameMadeOfflineAndAMoveMadeOnlineAreBothKept)
         EXPECT_EQ(metadata.value("parent"), "4d2f1c3b-0a9e-4b8d-9c7f-6e5d4c3b2a19");
     }
     EXPECT_EQ(readJson(*first, ".metadata"), readJson(*second, ".metadata"));
+}
+
+// One start of a device's program as far as sync goes: its library loaded from the device's
+// folder, and the sync interface's helper driving the engine on the Sync Thread. Its end is
+// what a kill leaves behind: nothing of it in memory, the files as they were.
+class ProgramSync
+{
+public:
+    using Helper = pefm::libs::syncinterface::DocumentSyncInterfaceHelper;
+
+    ProgramSync(const QString &root, const QByteArray &token)
+    {
+        auto provider = std::make_unique<httptest::FakeAuthProvider>();
+        provider->setToken(token);
+        manager->setAuthProvider(std::move(provider));
+        pefm::libs::user::UserInfo::Data data;
+        data.id = QStringLiteral("auth0|owner");
+        data.scopes = {QStringLiteral("sync:tortoise")};
+        userInfo.updateFromData(data);
+        library = std::make_unique<pefm::libs::library::Library>(
+            pefm::libs::library::LibraryConfig {root + QLatin1Char('/'), 2000});
+        EXPECT_TRUE(library->init());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return library->isReady(); }, 30000));
+        helper = std::make_unique<Helper>(
+            *library, *manager,
+            std::make_unique<SynchronizerInProcess>(*manager, userInfo,
+                                                    SynchronizerInProcess::BackendFactory()));
+        helper->init();
+    }
+
+    // What `ask` sets off, until a run has ended: that run's status.
+    Status sync(const std::function<void()> &ask)
+    {
+        QSignalSpy statuses(helper.get(), &Helper::syncStatusChanged);
+        ask();
+        std::optional<Status> ended;
+        const bool within = QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant> &arguments : statuses) {
+                    if (const auto status = arguments.at(0).value<Status>();
+                        status != Status::Syncing) {
+                        ended = status;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            60000);
+        return within ? *ended : Status::Syncing;
+    }
+
+    // The helper goes first, with the engine's thread, which uses the others.
+    std::unique_ptr<http::Manager> manager
+        = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
+    pefm::libs::user::UserInfo userInfo;
+    std::unique_ptr<pefm::libs::library::Library> library;
+    std::unique_ptr<Helper> helper;
+};
+
+// A notebook trashed on the first device while its edit could not reach the cloud, or just
+// before the program was killed, reaches the second device with the first sync after it,
+// whatever that sync was asked for: here an edit of another notebook.
+TEST_F(OfflineEditTest, aTrashThatDidNotReachTheCloudGoesUpWithTheNextSync)
+{
+    struct Row
+    {
+        std::string name;
+        // The cloud is stopped while the notebook is trashed; the trash's own sync fails.
+        bool cloudStopped;
+        // The program is killed after the trash and started again.
+        bool restarted;
+    };
+    const std::vector<Row> rows {
+        {"its sync failed, then the program was killed", true, true},
+        {"the program was killed before its sync", false, true},
+        {"its sync failed", true, false},
+    };
+    registerSyncTypes();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString trashed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // Named apart: two notebooks of the same files would have the same hash.
+        for (const QString &notebook : {trashed, other}) {
+            first->library.writeFile(
+                notebook + QStringLiteral(".metadata"),
+                QStringLiteral(R"({"lastModified":"1798424735643","parent":"",)"
+                               R"("type":"DocumentType","visibleName":"%1"})")
+                    .arg(notebook)
+                    .toUtf8());
+            first->library.writeFile(notebook + QStringLiteral(".content"),
+                                     R"({"fileType":"notebook"})");
+        }
+        auto program = std::make_unique<ProgramSync>(first->root, device.userToken);
+        ASSERT_EQ(program->sync([&] { program->helper->requestSync(); }), Status::Success);
+        ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+        const auto parentIn = [&](const Device &at) {
+            QFile file(at.library.filePath(trashed + QStringLiteral(".metadata")));
+            return file.open(QIODevice::ReadOnly)
+                ? QJsonDocument::fromJson(file.readAll()).object().value("parent").toString()
+                : QStringLiteral("(none)");
+        };
+        ASSERT_EQ(parentIn(*second), QString());
+
+        if (row.cloudStopped)
+            cloud.kill();
+        {
+            pefm::libs::library::LibraryController controller(program->library.get());
+            const auto trash
+                = [&] { ASSERT_TRUE(controller.moveEntriesToTrash({entry::Id(trashed)})); };
+            // Without the cloud the trash's own sync fails; else the program ends before
+            // the trash's sync is asked for.
+            if (row.cloudStopped) {
+                EXPECT_EQ(program->sync(trash), Status::NetworkError);
+            } else {
+                trash();
+            }
+        }
+        ASSERT_EQ(parentIn(*first), QStringLiteral("trash"));
+        if (row.restarted)
+            program.reset();
+        if (row.cloudStopped) {
+            ASSERT_TRUE(cloud.restart()) << cloud.errorString().toStdString();
+        }
+        if (row.restarted)
+            program = std::make_unique<ProgramSync>(first->root, device.userToken);
+
+        EXPECT_EQ(program->sync([&] { program->helper->requestEntrySync(entry::Id(other)); }),
+                  Status::Success);
+        ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+        EXPECT_EQ(parentIn(*second), QStringLiteral("trash"));
+    }
 }
 
 } // namespace offlineedittest

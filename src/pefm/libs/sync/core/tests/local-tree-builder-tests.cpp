@@ -147,6 +147,11 @@ TEST_F(LocalTreeBuilderTest, onlyTheSyncedFilesOfAnEntryBecomeChildren)
     writeDocumentFile(doc + "/p/" + resourceB);
     writeDocumentFile(doc + "/p/" + resourceB + ".deleted");
     writeDocumentFile(doc + "/p/notauuid.png");
+    // What writes through a temporary file leave when they are cut short before the rename.
+    for (const char *name : {".metadata.tmp", ".content.tmp", ".pagedata.tmp", "/p.qz.tmp",
+                             "/p-metadata.json.tmp", ".highlights/p.json.tmp"})
+        writeDocumentFile(doc + name);
+    writeDocumentFile(doc + "/p/" + resourceA + ".tmp");
     auto builder = makeBuilder();
     build(*builder);
     auto paths = childPaths(entry::Id(QByteArrayView(docId)));

@@ -139,6 +139,7 @@ private:
 
     qzsync::ExecuteRequest m_request;
     // Of a run that took the whole library: a run for some entries leaves the rest unknown.
+    // Empty since the start or a run that failed, and then every request syncs it all.
     std::optional<Clock::time_point> m_lastSuccessfulSync;
     // A sync of the whole library was handed over and has not ended yet.
     bool m_wholeLibraryHandedOver = false;
