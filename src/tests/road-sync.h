@@ -12,11 +12,15 @@
 
 #include "testsupport/fixtures.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonObject>
+#include <QSet>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -56,6 +60,25 @@ inline size_t finalStatusAfter(const std::string &output, size_t from)
             return at;
     }
     return std::string::npos;
+}
+
+// Whether the cloud keeps a blob with the bytes of each of the files: a success after an
+// edit may be that of a run that began before the edit was stored, the blob is the edit.
+inline bool cloudHoldsFiles(const QString &cloudData, const QStringList &files)
+{
+    if (files.isEmpty())
+        return false;
+    QSet<QByteArray> blobs;
+    QDirIterator it(cloudData + QStringLiteral("/blobs"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile blob(it.next());
+        if (blob.open(QIODevice::ReadOnly))
+            blobs.insert(blob.readAll());
+    }
+    return std::all_of(files.begin(), files.end(), [&](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && blobs.contains(file.readAll());
+    });
 }
 
 class RoadSync : public ::testing::Test

@@ -128,7 +128,13 @@ TEST_F(RoadSync, ACardShowsItsPageAfterALogoutTheNextLoginAndARestart)
         ASSERT_TRUE(session.drawStroke());
         const size_t before = successes();
         ASSERT_TRUE(session.closeDocument());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return successes() > before; }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return successes() > before
+                    && cloudHoldsFiles(cloud.dataFolder(), pageFiles(root, id));
+            },
+            60000))
+            << "the page did not reach the cloud\n"
             << session.output();
         EXPECT_TRUE(showsTheStroke(session)) << "no stroke on the card before the logout";
 
