@@ -59,10 +59,12 @@ auto probedImport(const std::shared_ptr<ImportProbe> &probe)
     };
 }
 
-QFuture<int> startProbedImport(const std::shared_ptr<ImportProbe> &probe, QThreadPool *pool)
+// Starts an import as the importer does, and hands the import its own future.
+template<typename Import>
+QFuture<int> startImport(const std::shared_ptr<ImportProbe> &probe, Import import,
+                         QThreadPool *pool = QThreadPool::globalInstance())
 {
-    auto import = probedImport(probe);
-    QFuture<int> future = Executor<int, decltype(import)>::run(std::move(import), 0, pool);
+    QFuture<int> future = Executor<int, Import>::run(std::move(import), 0, pool);
     const std::scoped_lock lock(probe->mutex);
     probe->future = future;
     probe->hasFuture = true;
@@ -100,7 +102,7 @@ TEST(ImportExecutor, ShutdownStopsImportsOfEachState)
         if (!row.started)
             pool.start(new PoolBlocker(release));
         auto probe = std::make_shared<ImportProbe>();
-        const QFuture<int> future = startProbedImport(probe, &pool);
+        const QFuture<int> future = startImport(probe, probedImport(probe), &pool);
         EXPECT_EQ(ExecutorRegistry::instance().size(), 1);
         if (row.started) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return probe->began.load(); }, 30000));
@@ -151,12 +153,7 @@ TEST(ImportExecutorChild, DISABLED_ImportRunsAtTheEnd)
         qztest::tellParent("import ended");
         return result;
     };
-    const QFuture<int> future = Executor<int, decltype(import)>::run(std::move(import), 0);
-    {
-        const std::scoped_lock lock(probe->mutex);
-        probe->future = future;
-        probe->hasFuture = true;
-    }
+    startImport(probe, std::move(import));
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe->began.load(); }, 30000));
     qztest::tellParent(kImportRunning);
 }
