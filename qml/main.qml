@@ -7,6 +7,7 @@ import client.desktop.navigator
 import com.corvantine 1.0
 import client
 import client.settings
+import client.iteminspector
 import pefm.libs.library 1.0 as LibraryModule
 
 // The program's main window: the library's navigator, the document view, the login wizard
@@ -575,6 +576,13 @@ ApplicationWindow {
         repeat: true
         running: true
         onTriggered: mainWindow.blinkVisible = !mainWindow.blinkVisible
+    }
+
+    // The developers' inspector of the window's items; a shipped build never loads it.
+    Loader {
+        active: debugBuild
+        sourceComponent: Component { ItemInspectorClient {} }
+        onLoaded: item.shortcut = "ctrl+shift+I"
     }
 
     LoginWizard {

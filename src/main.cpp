@@ -30,6 +30,13 @@
 
 namespace {
 
+#if defined(QZ_DEBUG_BUILD)
+// A build for the program's developers: the window loads its item inspector.
+constexpr bool kDebugBuild = true;
+#else
+constexpr bool kDebugBuild = false;
+#endif
+
 const char kVersion[] = "3.28.0";
 const char kBuildNumber[] = "1656";
 
@@ -136,7 +143,7 @@ int main(int argc, char *argv[])
     engine.addImageProvider(QStringLiteral("dragicon"), new DragIconImageProvider());
     auto *itemInspector = new pefm::libs::iteminspector::ItemInspector();
     engine.rootContext()->setContextProperty(QStringLiteral("dpiScale"), 0.48);
-    engine.rootContext()->setContextProperty(QStringLiteral("debugBuild"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("debugBuild"), kDebugBuild);
     engine.rootContext()->setContextProperty(QStringLiteral("itemInspector"), itemInspector);
     ark::setupDesignSystem(&engine);
 

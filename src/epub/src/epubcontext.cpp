@@ -1,4 +1,4 @@
-// The context's construction, the book it opens and its style sheets and fonts.
+// The context's construction, the book it opens (and a dump of it) and its style sheets and fonts.
 
 #include "epub/epubcontext.h"
 
@@ -15,6 +15,9 @@
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QMetaEnum>
+
+#include <cstdio>
 
 EPubContext::EPubContext() : EPubContext(Options()) { }
 
@@ -34,6 +37,35 @@ bool EPubContext::openContainer(const QString &path)
 {
     m_container = std::make_unique<EPubContainer>();
     return m_container->open(path);
+}
+
+void EPubContext::dumpContainer()
+{
+    if (!m_container)
+        return;
+    // Arguments, never the format: titles and ids of the book may hold '%'.
+    const auto text = [](const QString &value) { return value.toLocal8Bit(); };
+    std::printf("EPUB Container:\n");
+    std::printf(" - Items:\n");
+    for (const QString &id : m_container->spine())
+        std::printf("   - '%s'\n", text(id).constData());
+    std::printf(" - Cover Item ID: '%s'\n", text(m_container->coverItemId()).constData());
+    std::printf(" - Creators:\n");
+    for (const QString &creator : m_container->creators())
+        std::printf("   - '%s'\n", text(creator).constData());
+    std::printf(" - Table of Contents:\n");
+    const EPubContainer::TableOfContentsMap toc = m_container->takeTableOfContents();
+    for (auto it = toc.cbegin(); it != toc.cend(); ++it) {
+        std::printf("   - [%d]: title='%s', target='%s', level=%d\n", it.key(),
+                    text(it->title).constData(), text(it->target).constData(), it->level);
+    }
+    std::printf(" - Standard Pages:\n");
+    // Other is listed too, always empty: those pages are kept by their type's text.
+    const QMetaEnum pages = QMetaEnum::fromType<EPubContainer::StandardPage>();
+    for (int page = EPubContainer::CoverPage; page <= EPubContainer::Other; ++page) {
+        std::printf("   - %s: '%s'\n", pages.valueToKey(page),
+                    text(m_container->standardPage(EPubContainer::StandardPage(page))).constData());
+    }
 }
 
 std::unique_ptr<EPubFragmentDocument> EPubContext::createFragment(const QString &path)

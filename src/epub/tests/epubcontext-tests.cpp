@@ -124,6 +124,57 @@ TEST_F(EpubContextTest, LaysOutFragmentsAndResolvesTheTableOfContents)
     EXPECT_TRUE(logged(log, "Invalid page="));
 }
 
+// The dump lists the spine (not the whole manifest), every standard page, and texts of the
+// book as they are, a '%' in them included.
+TEST_F(EpubContextTest, DumpsTheContainer)
+{
+    Book book = Book::simple({"<p>one</p>", "<p>two</p>"});
+    QByteArray &opf = book.files[QStringLiteral("OEBPS/content.opf")];
+    opf.replace("<dc:language>", "<dc:creator>Zoë 100%s</dc:creator><dc:language>");
+    opf.replace("</manifest>",
+                "<item id=\"img\" href=\"c.png\" media-type=\"image/png\" "
+                "properties=\"cover-image\"/></manifest>");
+    opf.replace("</spine>",
+                "</spine><guide><reference type=\"cover\" title=\"Cover\" "
+                "href=\"ch1.xhtml\"/></guide>");
+    EPubContext context;
+    ASSERT_TRUE(context.openContainer(zip(book)));
+    testing::internal::CaptureStdout();
+    context.dumpContainer();
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(QString::fromStdString(dump),
+              QStringLiteral("EPUB Container:\n"
+                             " - Items:\n"
+                             "   - 'c1'\n"
+                             "   - 'c2'\n"
+                             " - Cover Item ID: 'img'\n"
+                             " - Creators:\n"
+                             "   - 'Ann Author'\n"
+                             "   - 'Zoë 100%s'\n"
+                             " - Table of Contents:\n"
+                             "   - [1]: title='Chapter 1', target='OEBPS/ch1.xhtml', level=0\n"
+                             "   - [2]: title='Chapter 2', target='OEBPS/ch2.xhtml', level=0\n"
+                             " - Standard Pages:\n"
+                             "   - CoverPage: 'ch1.xhtml'\n"
+                             "   - TitlePage: ''\n"
+                             "   - TableOfContents: 'ncx'\n"
+                             "   - Index: ''\n"
+                             "   - Glossary: ''\n"
+                             "   - Acknowledgements: ''\n"
+                             "   - Bibliography: ''\n"
+                             "   - Colophon: ''\n"
+                             "   - CopyrightPage: ''\n"
+                             "   - Dedication: ''\n"
+                             "   - Epigraph: ''\n"
+                             "   - Foreword: ''\n"
+                             "   - ListOfIllustrations: ''\n"
+                             "   - ListOfTables: ''\n"
+                             "   - Notes: ''\n"
+                             "   - Preface: ''\n"
+                             "   - Text: ''\n"
+                             "   - Other: ''\n"));
+}
+
 TEST_F(EpubContextTest, AbortBeforeTheFirstFragmentLaysOutNothing)
 {
     EPubContext context(smallPages());

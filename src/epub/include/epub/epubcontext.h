@@ -103,6 +103,8 @@ public:
 
     bool openContainer(const QString &path);
     EPubContainer *container() const { return m_container.get(); }
+    // A developer's look at the book as the container read it, on standard output.
+    void dumpContainer();
 
     void setLayout(const Layout &layout) { m_layout = layout; }
     Layout layout() const { return m_layout; }

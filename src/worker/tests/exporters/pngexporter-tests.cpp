@@ -2,6 +2,8 @@
 
 #include "pngexporter/pngexporter.h"
 
+#include "localization/languagesettings.h"
+
 #include <QDir>
 #include <QImageReader>
 
@@ -51,6 +53,34 @@ TEST(PngExporterFileName, NamesEachPageAfterTheDocumentAndItsNumber)
         EXPECT_EQ(exporter.pageFileName(QStringLiteral("png"), row.index),
                   QStringLiteral("/out/") + row.expected)
             << qPrintable(row.documentName);
+    }
+}
+
+// The program's catalogues name the pages in the language of the user interface; a language
+// without a translation keeps the English pattern.
+TEST(PngExporterFileName, NamesThePagesInTheInterfaceLanguage)
+{
+    struct Row
+    {
+        const char *language;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        {"de", "Notes - Seite 2.png"},
+        {"es", "Notes - Página 2.png"},
+        {"fr", "Notes - page 2.png"},
+        {"en", "Notes - page 2.png"},
+    };
+    pefm::libs::localization::LanguageSettings language;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(language.setLanguageCode(QString::fromLatin1(row.language)));
+        PngExporter exporter;
+        exporter.settings.path = QStringLiteral("/out");
+        exporter.pages = {0, 1};
+        exporter.baseName = QStringLiteral("Notes");
+        EXPECT_EQ(exporter.pageFileName(QStringLiteral("png"), 1),
+                  QStringLiteral("/out/") + row.expected);
     }
 }
 

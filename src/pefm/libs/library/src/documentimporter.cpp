@@ -2,7 +2,7 @@
 
 #include "library/library.h"
 
-#include "documentimporter-job.h"
+#include "executor.h"
 #include "library-log.h"
 #include "librarycontrollers-log.h"
 
@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QThread>
-#include <QThreadPool>
 #include <QVariant>
 
 namespace pefm::libs::library {
@@ -161,7 +160,7 @@ void DocumentImporter::checkQueue()
     ++m_running;
     const ImportRequest request = m_queue.takeFirst();
     const LibrarySnapshot library = snapshot();
-    m_job = runImportJob(QThreadPool::globalInstance(), [library, request] {
+    auto job = [library, request] {
         ImportedDocument imported
             = doImport(library, request.url, request.visualName, request.source);
         if (!imported)
@@ -171,7 +170,8 @@ void DocumentImporter::checkQueue()
         // handed over.
         imported.reset();
         return document;
-    });
+    };
+    m_job = Executor<std::shared_ptr<Document>, decltype(job)>::run(std::move(job), 0);
     m_runningRequest = request;
     m_jobWatcher.setFuture(m_job);
 }

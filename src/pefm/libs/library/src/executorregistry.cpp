@@ -38,11 +38,9 @@ void ExecutorRegistry::add(QFutureInterfaceBase *job)
 
 void ExecutorRegistry::remove(QFutureInterfaceBase *job)
 {
-    std::unique_lock lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     if (!m_jobs.isEmpty())
         m_jobs.remove(job);
-    if (std::this_thread::get_id() != m_walkingThread)
-        m_walkStep.wait(lock, [&] { return m_current != job; });
 }
 
 bool ExecutorRegistry::contains(QFutureInterfaceBase *job) const
@@ -60,24 +58,22 @@ qsizetype ExecutorRegistry::size() const
 void ExecutorRegistry::cancelAndWaitAll()
 {
     std::unique_lock lock(m_mutex);
-    m_walkingThread = std::this_thread::get_id();
     const QList<QFutureInterfaceBase *> snapshot(m_jobs.cbegin(), m_jobs.cend());
     for (QFutureInterfaceBase *job : snapshot) {
-        // A job still in the set has not begun its removal, so it is alive; marking it
-        // current under the lock keeps it alive until the calls below are over. The lock
-        // itself is not held while waiting: finished jobs must be able to leave meanwhile.
+        // A job still in the set is alive: its removal waits for this lock. The calls go to
+        // a copy sharing its state, taken under the lock, since the job may be gone before
+        // they return: the pool deletes it once it has run, and a wait for a job the pool has
+        // not started runs it on this thread and deletes it there. The lock is not held
+        // meanwhile: finished jobs must be able to leave.
         if (!job || !m_jobs.contains(job))
             continue;
-        m_current = job;
+        QFutureInterfaceBase future(*job);
         lock.unlock();
-        job->cancel();
-        job->waitForFinished();
+        future.cancel();
+        future.waitForFinished();
         lock.lock();
-        m_current = nullptr;
-        m_walkStep.notify_all();
     }
     m_jobs.clear();
-    m_walkingThread = {};
 }
 
 } // namespace pefm::libs::library

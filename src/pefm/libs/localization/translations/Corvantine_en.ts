@@ -49,6 +49,14 @@
     </message>
 </context>
 <context>
+    <name>DocumentExporter</name>
+    <message>
+        <source>%1 - page %2</source>
+        <comment>document name - page number</comment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Entry</name>
     <message>
         <source>Entry has unresolved conflict</source>

@@ -10,9 +10,7 @@
 #include <QFutureInterfaceBase>
 #include <QSet>
 
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace pefm::libs::library {
 
@@ -37,12 +35,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_walkStep;
     QSet<QFutureInterfaceBase *> m_jobs;
-    // The job the shutdown is calling into, outside the lock; its destruction waits until
-    // the call is over (unless it is destroyed on the walking thread, inside that call).
-    QFutureInterfaceBase *m_current = nullptr;
-    std::thread::id m_walkingThread;
 };
 
 } // namespace pefm::libs::library
