@@ -1,5 +1,6 @@
 // What a person reads at the end of a run that failed: one sentence that says what failed
-// and what to do, never the name of an error's variant.
+// and what to do, never the name of an error's variant; and what the command line and the
+// verbosity count make of the console.
 
 #include "program-fixture.h"
 
@@ -184,6 +185,28 @@ TEST_F(Messages, EachFailureEndsWithASentenceForAPerson)
          {},
          "\nbmap-download, Err(The artifact service answered HTTP status 404 for " + image
              + ".wic.bmap" + " instead of sending it. Try again later.)\n"},
+        {"a subcommand it does not know",
+         {},
+         {"frobnicate"},
+         {},
+         "error: unrecognized subcommand 'frobnicate'\nRun with --help for more information.\n",
+         2},
+        {"an option it does not know, and no subcommand",
+         {},
+         {"--frobnicate"},
+         {},
+         "The following argument was not expected: --frobnicate\nRun with --help for more "
+         "information.\n",
+         2},
+        {"a subcommand after the end of the options",
+         {},
+         {"--uuu", "uuu", "restore"},
+         {},
+         "The following argument was not expected: restore\nRun with --help for more "
+         "information.\n",
+         2},
+        {"-vvv writes trace records", {}, {"-vvv", "check-version"}, {}, "", 0, {}, " TRACE "},
+        {"-vv writes none", {}, {"-vv", "check-version"}, {}, "", 0, {}, " DEBUG ", " TRACE "},
     };
     const std::string uid = std::to_string(::geteuid());
     const auto expand = [&](const std::string &text) {

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,6 +39,23 @@ struct CurlDeleter
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+// libcurl's informational texts (connecting, TLS, the answer's framing) as trace records.
+// Header and data frames stay out: they can carry cookies and URL queries.
+int forwardCurlText(CURL *, curl_infotype type, char *data, std::size_t size, void *)
+{
+    if (type != CURLINFO_TEXT)
+        return 0;
+    std::string_view text(data, size);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = trimWhiteSpace(text.substr(0, end));
+        if (!line.empty())
+            trace::emit(trace::Level::Trace, trace::kCurl, validUtf8(line));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return 0;
+}
+
 // The request's one setting is its user agent; the rest bounds it: HTTPS only, no
 // redirects, and a stall limit so that a server that stops sending cannot hang the run.
 Outcome<CurlHandle, DownloadError> newRequest(const std::string &url, const std::string &agent)
@@ -57,6 +75,10 @@ Outcome<CurlHandle, DownloadError> newRequest(const std::string &url, const std:
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, file);
     if (const char *dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
         curl_easy_setopt(curl.get(), CURLOPT_CAPATH, dir);
+    if (trace::enabled(trace::Level::Trace)) {
+        curl_easy_setopt(curl.get(), CURLOPT_DEBUGFUNCTION, forwardCurlText);
+        curl_easy_setopt(curl.get(), CURLOPT_VERBOSE, 1L);
+    }
     return curl;
 }
 
