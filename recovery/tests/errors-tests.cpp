@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <vector>
 
 namespace qzrecover {
@@ -54,13 +55,13 @@ TEST(RecoveryErrors, HumanAndDiagnosticTexts)
         {"marker quotes its text", DownloadError::withText(D::ErrorParsingMarker, "v1.0 \"x\"\\"),
          "Dowload module error", "Download(ErrorParsingMarker(\"v1.0 \\\"x\\\"\\\\\"))"},
         {"flashing program code above 2^31",
-         UuuError {UuuError::Kind::UUUFailure, {}, static_cast<std::int32_t>(0xC0000005u), {}},
+         UuuError {UuuError::Kind::UUUFailure, {}, static_cast<std::int32_t>(0xC0000005u), {}, {}},
          "Flash issues", "Flash(UUUFailure(-1073741819))"},
-        {"device not restarted", UuuError {UuuError::Kind::DeviceNotRestarted, "reset", 0, {}},
+        {"device not restarted", UuuError {UuuError::Kind::DeviceNotRestarted, "reset", 0, {}, {}},
          "Flash issues", "Flash(DeviceNotRestarted(\"reset\"))"},
-        {"unexpected mode", UuuError {UuuError::Kind::UnExpectedDeviceMode, "U-Boot FB", 0, {}},
+        {"unexpected mode", UuuError {UuuError::Kind::UnExpectedDeviceMode, "U-Boot FB", 0, {}, {}},
          "Flash issues", "Flash(UnExpectedDeviceMode(\"U-Boot FB\"))"},
-        {"no device to flash", UuuError {UuuError::Kind::NoDevice, {}, 0, {}}, "Flash issues",
+        {"no device to flash", UuuError {UuuError::Kind::NoDevice, {}, 0, {}, {}}, "Flash issues",
          "Flash(NoDevice)"},
         {"flash arguments", PublicAccessError {PublicAccessError::Kind::Conversion, {}},
          "Flash Args error", "FlashArg(Conversion)"},
@@ -78,6 +79,47 @@ TEST(RecoveryErrors, HumanAndDiagnosticTexts)
         EXPECT_EQ(row.error.human(), row.human);
         EXPECT_EQ(row.error.diagnostic(), row.diagnostic);
     }
+}
+
+// The exit report's sentence: some words for every failure, and no variant's name, also
+// for the errors whose raising step said nothing more.
+TEST(RecoveryErrors, EveryFailureHasASentenceWithoutVariantNames)
+{
+    using K = RecoveryError::Kind;
+    using D = DownloadError::Kind;
+    using U = UuuError::Kind;
+    const std::regex variantName(
+        R"(\b(NoDeviceInRecovery|MultipleDevicesInRecovery|DeadCode|BinaryDoesNotExist|)"
+        R"(SudoExitError|BucketVersionNotFound|Io|Download|Flash|FlashArg|USBError|Http|Stream|)"
+        R"(Destination|ErrorParsingMarker|Other|Message|UnExpectedDeviceMode|NoDevice|UUUFailure|)"
+        R"(DeviceNotRestarted|IO|CommandNotSupported|NoObject|Json|Conversion|USBTreeSyntax|Fmt|)"
+        R"(Regex)\b|Os \{)");
+    const std::error_code io = std::make_error_code(std::errc::no_space_on_device);
+    std::vector<RecoveryError> errors;
+    for (const K kind : {K::NoDeviceInRecovery, K::MultipleDevicesInRecovery, K::DeadCode,
+                         K::BinaryDoesNotExist, K::SudoExitError, K::BucketVersionNotFound})
+        errors.push_back(withText(kind, "mount"));
+    errors.push_back(RecoveryError::ioError(io));
+    errors.push_back(DownloadError::ioError(io));
+    for (const D kind : {D::Http, D::Destination, D::ErrorParsingMarker, D::Message})
+        errors.push_back(DownloadError::withText(kind, "what the step said"));
+    for (const D kind : {D::Stream, D::Other})
+        errors.push_back(DownloadError::plain(kind));
+    for (const U kind : {U::UnExpectedDeviceMode, U::NoDevice, U::UUUFailure, U::DeviceNotRestarted,
+                         U::IO, U::CommandNotSupported})
+        errors.push_back(UuuError {kind, "restore", 1, io, {}});
+    errors.push_back(PublicAccessError {PublicAccessError::Kind::Json, "bad"});
+    errors.push_back(UsbPathError {UsbPathError::Kind::USBTreeSyntax, "1:0"});
+    for (const RecoveryError &error : errors) {
+        SCOPED_TRACE(error.diagnostic());
+        const std::string sentence = error.explain();
+        EXPECT_GT(sentence.size(), 10u);
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(sentence, found, variantName)) << sentence;
+    }
+    // What the raising step said stands instead.
+    EXPECT_EQ(RecoveryError(DownloadError::plain(D::Stream).explained("In words.")).explain(),
+              "In words.");
 }
 
 TEST(RecoveryErrors, IoErrorsNameTheSystemError)

@@ -38,7 +38,8 @@ TEST_F(DiscoverDevice, NoneOneAndTwoDevices)
          R"("level":"INFO","fields":{"message":"discover-device: no devices detected, connect and enter recovery mode","command":"discover-device","status":"FAIL"},"target":"recovery_cli::recovery"})",
          "\nNo device detected, connect with usb-cable and push power button to enter recovery "
          "mode, status: FAIL\n",
-         "Error: NoDeviceInRecovery\n"},
+         "Error: No device in recovery mode detected, connect with usb-cable and push power button "
+         "to enter recovery mode\n"},
         {"one in recovery",
          {imx8},
          {},
@@ -59,7 +60,8 @@ TEST_F(DiscoverDevice, NoneOneAndTwoDevices)
          1,
          R"("level":"INFO","fields":{"message":"discover-device","command":"discover-device","usb_id":"UNKNOWN","boot_mode":"UNKNOWN","status":"FAIL"},"target":"recovery_cli::recovery"})",
          "\nNo device in recovery mode detected, status: FAIL\n",
-         "Error: NoDeviceInRecovery\n"},
+         "Error: No device in recovery mode detected, connect with usb-cable and push power button "
+         "to enter recovery mode\n"},
         {"two, one of them running",
          {imx8, running},
          {},
@@ -69,7 +71,8 @@ TEST_F(DiscoverDevice, NoneOneAndTwoDevices)
          "Mode: Linux, ProcessorFamily: None, usb-path: 16:23\n"
          "\n\tMultiple devices detected, specify which device to recover by passing --usbpath "
          "<USBPATH> or disconnect other devices, status: FAIL\n",
-         "Error: MultipleDevicesInRecovery\n"},
+         "Error: Multiple devices in recovery mode detected, use usbpath argument to "
+         "differentiate or disconnect!\n"},
         {"two, one chosen by path",
          {imx8, family5},
          {"--usbpath", "2:3"},
@@ -83,7 +86,8 @@ TEST_F(DiscoverDevice, NoneOneAndTwoDevices)
          1,
          R"("level":"INFO","fields":{"message":"discover-device","command":"discover-device","usb_id":"UNKNOWN","boot_mode":"UNKNOWN","status":"FAIL"},"target":"recovery_cli::recovery"})",
          "Waiting\n\nNo device in recovery mode detected, status: FAIL\n",
-         "Error: NoDeviceInRecovery\n"},
+         "Error: No device in recovery mode detected, connect with usb-cable and push power button "
+         "to enter recovery mode\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

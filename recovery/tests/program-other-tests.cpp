@@ -24,14 +24,23 @@ TEST_F(OtherCommands, CheckVersion)
               "\t\tthis version has changes compared to latest release\n");
     struct Row
     {
-        const char *served;
-        const char *error;
+        std::string served;
+        std::string error;
     };
     const std::vector<Row> rows = {
-        {"v0.1.0\n", "Error: Download(ErrorParsingMarker(\"v0.1.0\"))\n"},
-        {"", "Error: Download(ErrorParsingMarker(\"\"))\n"},
+        {"v0.1.0\n",
+         "Error: The artifact service's host/release-latest reads \"v0.1.0\", which is "
+         "not a release number. Try again later.\n"},
+        {"",
+         "Error: The artifact service's host/release-latest reads \"\", which is not a "
+         "release number. Try again later.\n"},
         {"<html>not found</html>",
-         "Error: Download(ErrorParsingMarker(\"<html>not found</html>\"))\n"},
+         "Error: The artifact service's host/release-latest reads \"<html>not found</html>\", "
+         "which is not a release number. Try again later.\n"},
+        // Outside text stays on one line, escaped, and short.
+        {"\x1b[2J" + std::string(100, 'x'),
+         "Error: The artifact service's host/release-latest reads \"\\u{1b}[2J"
+             + std::string(56, 'x') + "...\", which is not a release number. Try again later.\n"},
     };
     for (const Row &row : rows) {
         home.write("served/host/release-latest", row.served);
@@ -42,12 +51,16 @@ TEST_F(OtherCommands, CheckVersion)
     }
     fs::remove(home / "served/host/release-latest");
     const ProgramRun missing = run({"check-version"});
-    EXPECT_EQ(missing.err, "Error: Download(Message(\"HTTP status 404\"))\n");
+    EXPECT_EQ(missing.err,
+              "Error: The artifact service answered HTTP status 404 for "
+              "host/release-latest instead of sending it. Try again later.\n");
     // A service whose authority is not trusted is not read.
     home.write("served/host/release-latest", "0.1.0");
     const ProgramRun untrusted = run({"check-version"}, {{"SSL_CERT_FILE", "/dev/null"}});
     EXPECT_EQ(untrusted.status, 1);
-    EXPECT_TRUE(untrusted.err.starts_with("Error: Download(Message(")) << untrusted.err;
+    EXPECT_TRUE(untrusted.err.starts_with(
+        "Error: Could not verify the artifact service for host/release-latest: "))
+        << untrusted.err;
 }
 
 TEST_F(OtherCommands, ArtifactsListAndClear)
@@ -125,7 +138,10 @@ TEST_F(OtherCommands, AnArtifactsFolderOfSomeoneElseIsNotUsed)
         const ProgramRun refused = run({"artifacts"});
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err,
-                  "Error: Download(Destination(\"No writable paths to store artifacts in\"))\n");
+                  "Error: No writable paths to store artifacts in: make "
+                      + artifactsDirectory().string() + " or " + (home / "data").string()
+                      + " a folder of your own that other users cannot open, then run the "
+                        "command again.\n");
     }
 }
 

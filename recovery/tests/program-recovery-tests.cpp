@@ -191,7 +191,10 @@ TEST_F(Recovery, AFailingStepEndsTheRun)
     uuuExitCodes("4 1\n");
     const ProgramRun result = run({"--trace-json", "--delay", "1", "restore"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: Flash(UUUFailure(1))\n");
+    EXPECT_EQ(result.err,
+              "Error: The flashing program failed with exit code 1 (see the lines "
+              "above). Reconnect the tablet in recovery mode and run the command "
+              "again.\n");
     EXPECT_EQ(uuuCalls().size(), 4u);
     EXPECT_EQ(countedRecords(result, "restore").size(), 3u);
     EXPECT_NE(
@@ -227,7 +230,9 @@ TEST_F(Recovery, ADeviceThatNeverComesBack)
     afterReset({});
     const ProgramRun result = run({"--delay", "1", "restore"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: Flash(DeviceNotRestarted(\"restore\"))\n");
+    EXPECT_EQ(result.err,
+              "Error: The tablet did not come back after the restore. Restart it with "
+              "its power button; if it does not start, run the command again.\n");
     // 55 ticks, a detection after 1, 3, 6, ... 55 of them, and the closing dot.
     const std::size_t lastStep = result.out.rfind("[uuu -m 1:1a FB: acmd reset]");
     ASSERT_NE(lastStep, std::string::npos) << result.out;
@@ -254,8 +259,9 @@ TEST_F(Recovery, AWatchWithoutAnExitFailsAndStopsTheProgram)
         const char *error;
     };
     const std::vector<Row> rows = {
-        {"stalled", "stall", "Error: Flash(IO(Os { code: 110"},
-        {"output that is not text", "badtext", "Error: Flash(IO(Os { code: 22"},
+        {"stalled", "stall", "Error: The flashing program wrote nothing for 2 s and was stopped."},
+        {"output that is not text", "badtext",
+         "Error: The flashing program wrote output that is not text and was stopped."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -289,12 +295,25 @@ TEST_F(Recovery, TheArtifactServiceFails)
     };
     const std::vector<Row> rows = {
         {"missing boot image", "restore", "-imx-boot", "status 404", 1,
-         "Error: Download(Message(\"HTTP status 404\"))\n"},
+         "Error: The artifact service answered HTTP status 404 for "
+         "corvantine-production-image-3.1.0.5-tablet3-public-imx-boot instead of sending it. Try "
+         "again later.\n"},
         {"server error for the system image", "restore", ".ext4.verity.gz", "status 500", 1,
-         "Error: Download(Message(\"HTTP status 500\"))\n"},
-        {"cut download", "restore", ".ext4.verity.gz", "cut 5000", 1, "Error: Download(Stream)\n"},
-        {"stalled download", "reset", ".wic.zst", "stall 70000", 1, "Error: Download(Stream)\n"},
-        {"no announced length", "reset", ".wic.zst", "chunked", 1, "Error: Download(Other)\n"},
+         "Error: The artifact service answered HTTP status 500 for "
+         "corvantine-production-image-3.1.0.5-tablet3-public.ext4.verity.gz instead of sending "
+         "it. Try again later.\n"},
+        {"cut download", "restore", ".ext4.verity.gz", "cut 5000", 1,
+         "Error: The download of corvantine-production-image-3.1.0.5-tablet3-public.ext4.verity.gz "
+         "broke off after 4.88 KiB of 195 KiB. Check the network connection and run the command "
+         "again.\n"},
+        {"stalled download", "reset", ".wic.zst", "stall 70000", 1,
+         "Error: The download of corvantine-production-image-3.1.0.5-tablet3-public.wic.zst "
+         "stopped after 68.4 KiB of 195 KiB. Check the network connection and run the command "
+         "again.\n"},
+        {"no announced length", "reset", ".wic.zst", "chunked", 1,
+         "Error: The artifact service sent "
+         "corvantine-production-image-3.1.0.5-tablet3-public.wic.zst "
+         "without announcing its size, so it was not downloaded. Try again later.\n"},
         {"block map without a length", "reset", ".wic.bmap", "chunked", 0, ""},
         {"missing block map", "reset", ".wic.bmap", "status 404", 0, ""},
     };
@@ -336,7 +355,9 @@ TEST_F(Recovery, AReleaseThatIsNoVersionIsRefused)
     home.write("served/device/release-latest", "../../host\n");
     const ProgramRun result = run({"--delay", "1", "restore"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: Download(ErrorParsingMarker(\"../../host\"))\n");
+    EXPECT_EQ(result.err,
+              "Error: The artifact service's device/release-latest reads \"../../host\", "
+              "which is not a release number. Try again later.\n");
     EXPECT_TRUE(uuuCalls().empty());
 }
 
@@ -370,16 +391,26 @@ TEST_F(Recovery, NoDeviceOrSeveral)
     const ScriptedDevice sdp2 {1, 5, {2}, kMakerVendorId, 0x0150};
     const ScriptedDevice running {1, 6, {3}, 0x04B3, 0x4010};
     const std::vector<Row> rows = {
-        {"none", {}, "Error: NoDeviceInRecovery\n", ""},
-        {"one running", {running}, "Error: NoDeviceInRecovery\n", ""},
+        {"none",
+         {},
+         "Error: No device in recovery mode detected, connect with usb-cable and push power button "
+         "to enter recovery mode\n",
+         ""},
+        {"one running",
+         {running},
+         "Error: No device in recovery mode detected, connect with usb-cable and push power button "
+         "to enter recovery mode\n",
+         ""},
         {"two in recovery",
          {sdp1, sdp2},
-         "Error: MultipleDevicesInRecovery\n",
+         "Error: Multiple devices in recovery mode detected, use usbpath argument to "
+         "differentiate or disconnect!\n",
          "Mode: ImxSdp, ProcessorFamily: Some(NxpImx8), usb-path: 1:1\n"
          "Mode: ImxSdp, ProcessorFamily: Some(Family5), usb-path: 1:2\n"},
         {"neither in recovery",
          {running, {1, 7, {4}, kMakerVendorId, 0x0142}},
-         "Error: NoDeviceInRecovery\n",
+         "Error: No device in recovery mode detected, connect with usb-cable and push power button "
+         "to enter recovery mode\n",
          "Mode: Linux, ProcessorFamily: None, usb-path: 1:3\n"
          "Mode: UBootFB, ProcessorFamily: Some(Family4), usb-path: 1:4\n"
          "Waiting\n"},
@@ -414,7 +445,10 @@ TEST_F(Recovery, ChoosingTheFlashingProgram)
     bus.set({{1, 4, {1, 10}, kMakerVendorId, 0x0150}});
     const ProgramRun folder = run({"--uuu", home.path().string(), "--delay", "1", "restore"});
     EXPECT_EQ(folder.status, 1);
-    EXPECT_TRUE(folder.err.starts_with("Error: Flash(IO(Os { code: 13")) << folder.err;
+    EXPECT_EQ(folder.err,
+              "Error: Could not start the flashing program " + home.path().string()
+                  + ": Permission denied. Check that it is a program you may run, "
+                    "then run the command again.\n");
 }
 
 TEST_F(Recovery, NoFlashingProgramToDownload)
@@ -427,7 +461,9 @@ TEST_F(Recovery, NoFlashingProgramToDownload)
         SCOPED_TRACE(command);
         const ProgramRun result = run({"--trace-json", command});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "Error: Download(Message(\"HTTP status 404\"))\n");
+        EXPECT_EQ(result.err,
+                  "Error: The artifact service answered HTTP status 404 for uuu instead of "
+                  "sending it. Try again later.\n");
         EXPECT_NE(
             result.out.find(
                 std::string("\"level\":\"") + level

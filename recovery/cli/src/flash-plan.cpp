@@ -85,11 +85,12 @@ Outcome<std::vector<FlashStep>, UuuError> choosePlan(FlashOperation operation,
 {
     using S = FlashStep;
     if (!detected.mode)
-        return fail(UuuError {UuuError::Kind::NoDevice, {}, 0, {}});
+        return fail(UuuError {UuuError::Kind::NoDevice, {}, 0, {}, {}});
     if (*detected.mode != BootMode::ImxSdp)
         return fail(UuuError {UuuError::Kind::UnExpectedDeviceMode,
                               std::string(bootModeDisplay(*detected.mode)),
                               0,
+                              {},
                               {}});
     const bool imx8 = detected.product == Product::NxpImx8;
     const bool imx93 = detected.product == Product::NxpImx93 || detected.product == Product::Family4
@@ -98,7 +99,9 @@ Outcome<std::vector<FlashStep>, UuuError> choosePlan(FlashOperation operation,
         return fail(UuuError {UuuError::Kind::UnExpectedDeviceMode,
                               std::string(bootModeDisplay(BootMode::ImxSdp)),
                               0,
-                              {}});
+                              {},
+                              "The device in recovery mode is no tablet that this program can "
+                              "flash."});
     const bool restore = operation == FlashOperation::Restore;
     if (imx8) {
         if (restore)

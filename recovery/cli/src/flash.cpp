@@ -78,7 +78,7 @@ Outcome<Done, UuuError> flashDevice(const FlashSettings &settings,
             // tablet starts from the first one all the same.
             if (step != FlashStep::FBWriteUBootB) {
                 trace::emit(trace::Level::Error, trace::kFlash, text);
-                return fail(UuuError {UuuError::Kind::UUUFailure, {}, exit.value(), {}});
+                return fail(UuuError {UuuError::Kind::UUUFailure, {}, exit.value(), {}, {}});
             }
             trace::emit(trace::Level::Info, trace::kFlash, text);
         }
@@ -110,7 +110,7 @@ Outcome<Done, UuuError> flashDevice(const FlashSettings &settings,
         }
     }
     printOut(".\n");
-    return fail(UuuError {UuuError::Kind::DeviceNotRestarted, settings.command, 0, {}});
+    return fail(UuuError {UuuError::Kind::DeviceNotRestarted, settings.command, 0, {}, {}});
 }
 
 } // namespace qzrecover

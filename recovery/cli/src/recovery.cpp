@@ -88,8 +88,7 @@ Result checkVersion(std::string_view version, std::string_view platformDescripti
         return fail(RecoveryError(text.error()));
     const auto latest = SemVer::parse(text.value());
     if (!latest)
-        return fail(RecoveryError(
-            DownloadError::withText(DownloadError::Kind::ErrorParsingMarker, text.value())));
+        return fail(RecoveryError(notAReleaseNumber("host/release-latest", text.value())));
     trace::emit(trace::Level::Debug, trace::kPublicAccess, "version: " + latest->text());
     printOut("Note that this tool uses semantic versioning, but opts out of the prerelease part, "
              "and uses conventional commit to define the next version\n");
@@ -197,7 +196,8 @@ int runRecoveryTool(std::vector<std::string> argv)
     }
     if (result)
         return 0;
-    const std::string line = "Error: " + result.error().diagnostic() + "\n";
+    // A person reads this line: the variant names of the diagnostic form stay out of it.
+    const std::string line = "Error: " + result.error().explain() + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     return 1;
 }

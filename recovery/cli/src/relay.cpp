@@ -115,6 +115,23 @@ private:
     bool m_done = false;
 };
 
+// The sentence for a watch that ended without an exit, by what ended it.
+std::string watchFailure(const std::error_code &error, std::chrono::seconds stallLimit)
+{
+    std::string what;
+    if (error == std::errc::timed_out)
+        what = "The flashing program wrote nothing for " + std::to_string(stallLimit.count())
+            + " s and was stopped";
+    else if (error == std::errc::invalid_argument)
+        what = "The flashing program wrote output that is not text and was stopped";
+    else if (error == std::errc::message_size)
+        what = "The flashing program wrote a line too long to read and was stopped";
+    else
+        what = "The output of the flashing program could not be read (" + error.message()
+            + "), so it was stopped";
+    return what + ". Reconnect the tablet in recovery mode and run the command again.";
+}
+
 } // namespace
 
 std::optional<std::string> relayUuuOutput(bool relaySwitch, std::string_view line)
@@ -165,7 +182,14 @@ Outcome<std::int32_t, UuuError> runAndRelay(const std::filesystem::path &program
                     }),
                     startError);
     if (startError)
-        return fail(UuuError {UuuError::Kind::IO, {}, 0, startError});
+        return fail(UuuError {UuuError::Kind::IO,
+                              {},
+                              0,
+                              startError,
+                              "Could not start the flashing program " + program.string() + ": "
+                                  + startError.message()
+                                  + ". Check that it is a program you may run, then run the "
+                                    "command again."});
 
     asio::steady_timer stall(context);
     const auto stallLimit = uuuStallLimit();
@@ -216,7 +240,8 @@ Outcome<std::int32_t, UuuError> runAndRelay(const std::filesystem::path &program
         child.wait(ignored);
         if (!watchError)
             watchError = std::make_error_code(std::errc::io_error);
-        return fail(UuuError {UuuError::Kind::IO, {}, 0, watchError});
+        return fail(
+            UuuError {UuuError::Kind::IO, {}, 0, watchError, watchFailure(watchError, stallLimit)});
     }
     // Relay what is still in the pipes: the program has gone, so its ends close soon.
     stall.cancel();

@@ -91,8 +91,14 @@ Outcome<fs::path, DownloadError> chooseDirectory()
         if (!error)
             return candidate;
     }
+    std::string tried;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        tried += (i ? " or " : "") + list[i].string();
     return fail(DownloadError::withText(DownloadError::Kind::Destination,
-                                        "No writable paths to store artifacts in"));
+                                        "No writable paths to store artifacts in")
+                    .explained("No writable paths to store artifacts in: make " + tried
+                               + " a folder of your own that other users cannot open, then run "
+                                 "the command again."));
 }
 
 struct ArtifactEntry

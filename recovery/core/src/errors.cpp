@@ -49,6 +49,34 @@ std::string DownloadError::diagnostic() const
     return "Other";
 }
 
+std::string DownloadError::explain() const
+{
+    if (!explanation.empty())
+        return explanation;
+    switch (kind) {
+    case Kind::Io:
+        return "Could not use the artifacts folder: " + io.message()
+            + ". Check that it belongs to you and has free space, then run the command again.";
+    case Kind::Http:
+        return "Could not set up a connection to the artifact service (" + text
+            + "). Run the command again.";
+    case Kind::Stream:
+        return "A download from the artifact service broke off before it was complete. Check "
+               "the network connection and run the command again.";
+    case Kind::Destination:
+        return text + ".";
+    case Kind::ErrorParsingMarker:
+        return "The artifact service's release " + quotedText(text)
+            + " is not a release number. Try again later.";
+    case Kind::Other:
+        return "The artifact service's answer could not be used. Try again later.";
+    case Kind::Message:
+        return "Downloading from the artifact service failed: " + text
+            + ". Check the network connection and run the command again.";
+    }
+    return {};
+}
+
 std::string UuuError::diagnostic() const
 {
     switch (kind) {
@@ -66,6 +94,30 @@ std::string UuuError::diagnostic() const
         return carrying("CommandNotSupported", quotedText(text));
     }
     return "NoDevice";
+}
+
+std::string UuuError::explain() const
+{
+    if (!explanation.empty())
+        return explanation;
+    const std::string again = ". Reconnect the tablet in recovery mode and run the command again.";
+    switch (kind) {
+    case Kind::UnExpectedDeviceMode:
+        return "The tablet was found in " + text + " mode instead of recovery mode" + again;
+    case Kind::NoDevice:
+        return "The tablet was gone from USB when flashing was to begin" + again;
+    case Kind::UUUFailure:
+        return "The flashing program failed with exit code " + std::to_string(code)
+            + " (see the lines above)" + again;
+    case Kind::DeviceNotRestarted:
+        return "The tablet did not come back after the " + text
+            + ". Restart it with its power button; if it does not start, run the command again.";
+    case Kind::IO:
+        return "Could not run the flashing program: " + io.message() + again;
+    case Kind::CommandNotSupported:
+        return "This tablet cannot be flashed with the " + text + " operation.";
+    }
+    return {};
 }
 
 std::string PublicAccessError::diagnostic() const
@@ -173,6 +225,27 @@ std::string RecoveryError::human() const
         return "USB error";
     }
     return {};
+}
+
+std::string RecoveryError::explain() const
+{
+    switch (kind) {
+    case Kind::NoDeviceInRecovery:
+        // The advice is the one the device search prints when it finds nothing.
+        return human() + ", connect with usb-cable and push power button to enter recovery mode";
+    case Kind::Io:
+        return human() + ": " + io.message();
+    case Kind::Download:
+        return download->explain();
+    case Kind::Flash:
+        return uuu->explain();
+    case Kind::FlashArg:
+        return "The arguments for the flashing program could not be made. Run the command again.";
+    case Kind::USBError:
+        return usbPath->human();
+    default:
+        return human();
+    }
 }
 
 std::string RecoveryError::diagnostic() const

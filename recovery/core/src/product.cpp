@@ -103,7 +103,11 @@ Outcome<ProvidedUuu, RecoveryError> provideUuu(const PlatformConfig &platform,
     std::error_code error;
     fs::permissions(program.value(), fs::perms::owner_exec, fs::perm_options::add, error);
     if (error)
-        return fail(RecoveryError(DownloadError::ioError(error)));
+        return fail(RecoveryError(DownloadError::ioError(error).explained(
+            "Could not make the flashing program " + program.value().string()
+            + " runnable: " + error.message()
+            + ". Empty the artifacts folder with the \"artifacts --clear\" command and run the "
+              "command again.")));
     return ProvidedUuu {program.value(), scripts.value()};
 }
 
@@ -150,8 +154,7 @@ Outcome<DeviceImages, RecoveryError> downloadImages(ImageSet set,
     if (!release)
         return fail(RecoveryError(release.error()));
     if (!isVersionLikeRelease(release.value()))
-        return fail(RecoveryError(
-            DownloadError::withText(DownloadError::Kind::ErrorParsingMarker, release.value())));
+        return fail(RecoveryError(notAReleaseNumber("device/release-latest", release.value())));
     const auto fetch = [&](std::string_view suffix) {
         return fetchPublicObject(
             deviceImageObjectPath(release.value(), imageProductText(product), suffix), version,
@@ -165,10 +168,11 @@ Outcome<DeviceImages, RecoveryError> downloadImages(ImageSet set,
     for (const std::string_view suffix : suffixes) {
         auto fetched = fetch(suffix);
         if (suffix == ".wic.bmap") {
-            // The block map is optional: its outcome is shown and the run goes on.
+            // The block map is optional: its outcome is shown and the run goes on. A person
+            // reads the line, so a failure shows in words.
             printOut("bmap-download, "
                      + (fetched ? "Ok(" + quotedText(fetched.value().string()) + ")"
-                                : "Err(" + fetched.error().diagnostic() + ")")
+                                : "Err(" + fetched.error().explain() + ")")
                      + "\n");
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,6 +39,23 @@ struct CurlDeleter
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+// libcurl's informational texts (connecting, TLS, the answer's framing) as trace records.
+// Header and data frames stay out: they can carry cookies and URL queries.
+int forwardCurlText(CURL *, curl_infotype type, char *data, std::size_t size, void *)
+{
+    if (type != CURLINFO_TEXT)
+        return 0;
+    std::string_view text(data, size);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = trimWhiteSpace(text.substr(0, end));
+        if (!line.empty())
+            trace::emit(trace::Level::Trace, trace::kCurl, validUtf8(line));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return 0;
+}
+
 // The request's one setting is its user agent; the rest bounds it: HTTPS only, no
 // redirects, and a stall limit so that a server that stops sending cannot hang the run.
 Outcome<CurlHandle, DownloadError> newRequest(const std::string &url, const std::string &agent)
@@ -57,6 +75,10 @@ Outcome<CurlHandle, DownloadError> newRequest(const std::string &url, const std:
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, file);
     if (const char *dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
         curl_easy_setopt(curl.get(), CURLOPT_CAPATH, dir);
+    if (trace::enabled(trace::Level::Trace)) {
+        curl_easy_setopt(curl.get(), CURLOPT_DEBUGFUNCTION, forwardCurlText);
+        curl_easy_setopt(curl.get(), CURLOPT_VERBOSE, 1L);
+    }
     return curl;
 }
 
@@ -72,10 +94,55 @@ long statusOf(CURL *curl)
     return status;
 }
 
-DownloadError statusError(long status)
+// The sentences below name the file or object a person would look for, and what to do.
+
+DownloadError statusError(const std::string &what, long status)
 {
     return DownloadError::withText(DownloadError::Kind::Message,
-                                   "HTTP status " + std::to_string(status));
+                                   "HTTP status " + std::to_string(status))
+        .explained("The artifact service answered HTTP status " + std::to_string(status) + " for "
+                   + what + " instead of sending it. Try again later.");
+}
+
+DownloadError requestFailed(const std::string &what, CURLcode code, const char *detail)
+{
+    const std::string text = curlErrorText(code, detail);
+    const bool trust = code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE;
+    return DownloadError::withText(DownloadError::Kind::Message, text)
+        .explained(trust ? "Could not verify the artifact service for " + what + ": " + text
+                           + ". Check the system's clock and its trusted certificates, then "
+                             "run the command again."
+                         : "Could not reach the artifact service for " + what + ": " + text
+                           + ". Check the network connection and run the command again.");
+}
+
+DownloadError brokeOff(const std::string &fileName, std::uint64_t written, std::uint64_t length,
+                       bool stalled)
+{
+    return DownloadError::plain(DownloadError::Kind::Stream)
+        .explained("The download of " + fileName + (stalled ? " stopped" : " broke off") + " after "
+                   + sizeText(written) + " of " + sizeText(length)
+                   + ". Check the network connection and run the command again.");
+}
+
+DownloadError notWritten(const fs::path &file, std::error_code error)
+{
+    return DownloadError::ioError(error).explained(
+        "Could not write " + file.string() + ": " + error.message()
+        + ". Free some space in the artifacts folder, or empty it with the \"artifacts --clear\" "
+          "command, then run the command again.");
+}
+
+// Outside text shown to a person: escaped, and no longer than a line.
+std::string shownText(std::string_view text)
+{
+    constexpr std::size_t kLongest = 60;
+    if (text.size() <= kLongest)
+        return quotedText(text);
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return quotedText(std::string(text.substr(0, cut)) + "...");
 }
 
 void appendUtf8(std::string &out, char32_t c)
@@ -160,13 +227,16 @@ struct Download
                             + ", status: " + std::to_string(status) + " }");
         }
         if (status != 200) {
-            failure = statusError(status);
+            failure = statusError(fileName, status);
             return false;
         }
         curl_off_t announced = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced < 0) {
-            failure = DownloadError::plain(DownloadError::Kind::Other);
+            failure = DownloadError::plain(DownloadError::Kind::Other)
+                          .explained("The artifact service sent " + fileName
+                                     + " without announcing its size, so it was not downloaded. "
+                                       "Try again later.");
             return false;
         }
         length = static_cast<std::uint64_t>(announced);
@@ -177,7 +247,7 @@ struct Download
             = (destination.parent_path() / ("." + fileName + ".part-XXXXXX")).string();
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
-            failure = DownloadError::ioError({errno, std::generic_category()});
+            failure = notWritten(destination, {errno, std::generic_category()});
             return false;
         }
         partial = pattern;
@@ -189,7 +259,10 @@ struct Download
     {
         if (!bodyStarted || written + size > length) {
             if (!failure)
-                failure = DownloadError::plain(DownloadError::Kind::Stream);
+                failure
+                    = DownloadError::plain(DownloadError::Kind::Stream)
+                          .explained("The artifact service sent more of " + fileName + " than the "
+                                     + sizeText(length) + " it announced. Try again later.");
             return false;
         }
         for (std::size_t done = 0; done < size;) {
@@ -197,7 +270,7 @@ struct Download
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                failure = DownloadError::ioError({errno, std::generic_category()});
+                failure = notWritten(destination, {errno, std::generic_category()});
                 return false;
             }
             done += static_cast<std::size_t>(n);
@@ -304,6 +377,13 @@ std::optional<std::string> objectFileName(std::string_view objectPath)
     return std::string(last);
 }
 
+DownloadError notAReleaseNumber(std::string_view objectPath, const std::string &text)
+{
+    return DownloadError::withText(DownloadError::Kind::ErrorParsingMarker, text)
+        .explained("The artifact service's " + std::string(objectPath) + " reads " + shownText(text)
+                   + ", which is not a release number. Try again later.");
+}
+
 std::string decodeTextBody(std::string_view body)
 {
     std::string text;
@@ -335,12 +415,14 @@ Outcome<std::string, DownloadError> fetchText(const std::string &objectPath,
     if (body.tooLong)
         return fail(DownloadError::withText(DownloadError::Kind::Message,
                                             "text object longer than "
-                                                + std::to_string(kTextObjectLimit) + " bytes"));
+                                                + std::to_string(kTextObjectLimit) + " bytes")
+                        .explained("The artifact service answered " + objectPath
+                                   + " with more than " + sizeText(std::uint64_t {kTextObjectLimit})
+                                   + " instead of a short text. Try again later."));
     if (code != CURLE_OK)
-        return fail(
-            DownloadError::withText(DownloadError::Kind::Message, curlErrorText(code, detail)));
+        return fail(requestFailed(objectPath, code, detail));
     if (const long status = statusOf(curl); status != 200)
-        return fail(statusError(status));
+        return fail(statusError(objectPath, status));
     return decodeTextBody(body.bytes);
 }
 
@@ -350,7 +432,9 @@ Outcome<fs::path, DownloadError> fetchPublicObject(std::string objectPath, std::
 {
     const auto fileName = objectFileName(objectPath);
     if (!fileName)
-        return fail(DownloadError::plain(DownloadError::Kind::Other));
+        return fail(DownloadError::plain(DownloadError::Kind::Other)
+                        .explained("The object path " + shownText(objectPath)
+                                   + " names no file to download. Run the command again."));
     auto destination = artifactPath(std::nullopt, *fileName);
     if (!destination)
         return fail(destination.error());
@@ -373,21 +457,21 @@ Outcome<fs::path, DownloadError> fetchPublicObject(std::string objectPath, std::
     if (code != CURLE_OK) {
         // Once the body has begun, a cut or stalled connection is a failed body.
         if (download.bodyStarted)
-            return fail(DownloadError::plain(DownloadError::Kind::Stream));
-        return fail(
-            DownloadError::withText(DownloadError::Kind::Message, curlErrorText(code, detail)));
+            return fail(brokeOff(*fileName, download.written, download.length,
+                                 code == CURLE_OPERATION_TIMEDOUT));
+        return fail(requestFailed(*fileName, code, detail));
     }
     if (!download.bodyStarted || download.written != download.length)
-        return fail(DownloadError::plain(DownloadError::Kind::Stream));
+        return fail(brokeOff(*fileName, download.written, download.length, false));
     if (::fsync(download.fd) != 0 || ::close(download.fd) != 0) {
         download.fd = -1;
-        return fail(DownloadError::ioError({errno, std::generic_category()}));
+        return fail(notWritten(download.destination, {errno, std::generic_category()}));
     }
     download.fd = -1;
     std::error_code renamed;
     fs::rename(download.partial, download.destination, renamed);
     if (renamed)
-        return fail(DownloadError::ioError(renamed));
+        return fail(notWritten(download.destination, renamed));
     download.partial.clear();
     download.reporter->feed().finish();
     download.reporter->join();

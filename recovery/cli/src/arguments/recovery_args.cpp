@@ -114,6 +114,19 @@ std::optional<std::vector<std::string>> helpTopics(const std::vector<std::string
     return std::nullopt;
 }
 
+int refuseUnknownSubcommand(const std::string &name)
+{
+    std::cerr << "error: unrecognized subcommand '" << name
+              << "'\nRun with --help for more information.\n";
+    return 2;
+}
+
+bool isSubcommandName(const std::string &word)
+{
+    return std::any_of(std::begin(kSubcommands), std::end(kSubcommands),
+                       [&](const Subcommand &sub) { return commandName(sub.command) == word; });
+}
+
 } // namespace
 
 std::string_view commandName(Commands command)
@@ -169,10 +182,8 @@ std::variant<Arguments, ParseExit> parseArguments(std::vector<std::string> argv)
         for (const std::string &name : *topics) {
             const auto subs = topic->get_subcommands(
                 [&](const CLI::App *sub) { return sub->get_name() == name; });
-            if (subs.empty()) {
-                std::cerr << "error: unrecognized subcommand '" << name << "'\n";
-                return ParseExit {2};
-            }
+            if (subs.empty())
+                return ParseExit {refuseUnknownSubcommand(name)};
             topic = subs.front();
             usage += " " + name;
         }
@@ -184,6 +195,22 @@ std::variant<Arguments, ParseExit> parseArguments(std::vector<std::string> argv)
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError &error) {
+        // The parser checks for a missing subcommand before it looks at the words it could not
+        // place, so a mistyped subcommand would be reported as none at all: name the word.
+        std::vector<std::string> left = app.remaining();
+        // The parser keeps the end-of-options marker, not the words after it.
+        if (std::erase(left, "--") != 0) {
+            const auto marker = std::find(argv.begin() + 1, argv.end(), "--");
+            left.insert(left.end(), marker + (marker == argv.end() ? 0 : 1), argv.end());
+        }
+        if (dynamic_cast<const CLI::RequiredError *>(&error) && app.get_subcommands().empty()
+            && !left.empty()) {
+            // A subcommand's name left over stood after "--", where it is no subcommand.
+            if (!left.front().starts_with("-") && !isSubcommandName(left.front()))
+                return ParseExit {refuseUnknownSubcommand(left.front())};
+            app.exit(CLI::ExtrasError(left), std::cout, std::cerr);
+            return ParseExit {2};
+        }
         const int status = app.exit(error, std::cout, std::cerr);
         return ParseExit {status == 0 ? 0 : 2};
     }

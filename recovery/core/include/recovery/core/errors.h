@@ -1,8 +1,9 @@
 #pragma once
 
-// The five error types of the recovery program. Each has a diagnostic text (the form the
-// exit report prints, nesting shown in full); RecoveryError and UsbPathError also have a
-// human text, which goes into trace records.
+// The five error types of the recovery program. Each has a diagnostic text (its variant and
+// payload, nesting shown in full, for tests and debugging); RecoveryError and UsbPathError
+// also have a human text, which goes into trace records. What a person reads when a command
+// fails is explain(): what failed and what to do, in words, never a variant's name.
 
 #include <cstdint>
 #include <memory>
@@ -18,14 +19,23 @@ struct DownloadError
     Kind kind = Kind::Other;
     std::error_code io; // Io
     std::string text; // Http (the client's error), Destination, ErrorParsingMarker, Message
+    // The step that failed says it best when it knows more than the kind tells (which file,
+    // how far a download came); empty, the kind's own sentence stands in.
+    std::string explanation;
 
-    static DownloadError ioError(std::error_code code) { return {Kind::Io, code, {}}; }
+    static DownloadError ioError(std::error_code code) { return {Kind::Io, code, {}, {}}; }
     static DownloadError withText(Kind kind, std::string text)
     {
-        return {kind, {}, std::move(text)};
+        return {kind, {}, std::move(text), {}};
     }
-    static DownloadError plain(Kind kind) { return {kind, {}, {}}; }
+    static DownloadError plain(Kind kind) { return {kind, {}, {}, {}}; }
+    DownloadError explained(std::string sentence) &&
+    {
+        explanation = std::move(sentence);
+        return std::move(*this);
+    }
     std::string diagnostic() const;
+    std::string explain() const;
 };
 
 struct UuuError
@@ -42,7 +52,9 @@ struct UuuError
     std::string text; // UnExpectedDeviceMode, DeviceNotRestarted, CommandNotSupported
     std::int32_t code = 0; // UUUFailure
     std::error_code io; // IO
+    std::string explanation; // as DownloadError's
     std::string diagnostic() const;
+    std::string explain() const;
 };
 
 struct PublicAccessError
@@ -98,6 +110,8 @@ struct RecoveryError
 
     std::string human() const;
     std::string diagnostic() const;
+    // The exit report's sentence.
+    std::string explain() const;
 };
 
 // The diagnostic text of a system I/O error.

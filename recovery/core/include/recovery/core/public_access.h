@@ -39,6 +39,10 @@ std::string deviceImageObjectPath(std::string_view deviceRelease, std::string_vi
 // The last component of an object path, a trailing "/" ignored; none for "" and "..".
 std::optional<std::string> objectFileName(std::string_view objectPath);
 
+// The failure of a release text object (the latest host or device release) that reads as
+// no release number.
+DownloadError notAReleaseNumber(std::string_view objectPath, const std::string &text);
+
 // Decodes a text object's body (a byte-order mark chooses UTF-8 or UTF-16, else UTF-8) and
 // trims its white space.
 std::string decodeTextBody(std::string_view body);

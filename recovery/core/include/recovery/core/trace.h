@@ -34,6 +34,8 @@ inline constexpr std::string_view kFlash = "recovery_cli::flash";
 inline constexpr std::string_view kUsb = "recovery_core::usb";
 inline constexpr std::string_view kDownload = "recovery_core::download";
 inline constexpr std::string_view kPublicAccess = "recovery_core::public_access";
+// The HTTP client's own records, forwarded at the trace level.
+inline constexpr std::string_view kCurl = "libcurl";
 
 // The most detailed level written for a -v count.
 Level levelForVerbosity(unsigned verbosity);
