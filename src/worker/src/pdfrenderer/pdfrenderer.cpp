@@ -5,6 +5,8 @@
 #include "worker-log.h"
 #include "worker/documentworker.h"
 
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
 #include "shared/log.h"
 
 #include <QDebug>
@@ -39,6 +41,24 @@ bool readsBefore(const PageSearchResult &a, const PageSearchResult &b)
     if (first.baseline != second.baseline)
         return first.baseline < second.baseline;
     return first.boundingRect.x() < second.boundingRect.x();
+}
+
+// Why a file gave no page: the person who imports it is told whether it is no PDF at all or a
+// damaged one. Readers take the header anywhere in the first kilobyte, after the junk some
+// writers put before it, and so does this.
+DocumentRenderer::ReadProblem pdfReadProblem(const QString &path)
+{
+    using Problem = DocumentRenderer::ReadProblem;
+    FileSystem &fs = FileSystem::instance();
+    if (fs.size(path) == 0)
+        return Problem::Empty;
+    const std::unique_ptr<File> file = fs.openFile(path);
+    QByteArray head(1024, '\0');
+    const qint64 read = file && file->open(File::Read) ? file->read(head.data(), head.size()) : -1;
+    if (read <= 0)
+        return Problem::Damaged;
+    head.truncate(read);
+    return head.contains("%PDF-") ? Problem::Damaged : Problem::WrongType;
 }
 
 } // namespace
@@ -80,6 +100,7 @@ bool PdfRenderer::initialize()
         Q_EMIT invalidPassword();
         return false;
     default:
+        setReadProblem(pdfReadProblem(path));
         return false;
     }
 }
