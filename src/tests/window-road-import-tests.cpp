@@ -1,6 +1,6 @@
 // Files the library cannot take, imported through the import dialog's path field of the
 // program that tools/run started: each refused or partly read file is named in the message
-// bar at the window's foot with why, and only what was read joins the library. What
+// bar at the window's foot with why, and none leaves an empty document in the library. What
 // the bar says is read from the window's pixels against committed pictures of it (checked by
 // eye; QZ_UPDATE_REFERENCES=1 rewrites them); what the library holds is read from its folder.
 
@@ -32,6 +32,10 @@ using namespace windowtest;
 class RoadImport : public RoadHome
 { };
 
+// A PDF of 134 pages whose objects lie mostly in object streams: its first 20,000 bytes hold
+// no page tree, which repair cannot bring back.
+const char kLongPdf[] = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
+
 // Entries of the library folder that are documents, by id.
 QSet<QString> documentsOnDisk(const QString &root)
 {
@@ -44,6 +48,19 @@ QSet<QString> documentsOnDisk(const QString &root)
             ids.insert(id);
     }
     return ids;
+}
+
+// A document whose content says it has nothing to show: no page, or a source file of none.
+bool emptyOnDisk(const QString &root, const QString &id)
+{
+    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".content"));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
+    return content.value("pageCount").toInt() <= 0
+        || (content.contains("originalPageCount")
+            && content.value("originalPageCount").toInt() <= 0)
+        || pagesOnDisk(root, id).isEmpty();
 }
 
 // A book with one readable chapter whose package, table of contents and chapter also name
@@ -132,8 +149,9 @@ struct ImportRow
     bool imported;
 };
 
-TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindow)
+TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmptyDocument)
 {
+    ASSERT_TRUE(QFile::exists(QLatin1String(kLongPdf))) << kLongPdf;
     const qztest::TempDir files;
     const std::vector<ImportRow> rows {
         {"text named as a PDF", QStringLiteral("notes.pdf"),
@@ -150,6 +168,9 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindow)
          "road-import-epub-bomb.png", false},
         {"EPUB naming items outside itself", QStringLiteral("wanderer.epub"), bookReachingOutside,
          "road-import-epub-outside.png", true},
+        {"PDF cut short", QStringLiteral("cut.pdf"),
+         [](const QString &) { return qztest::readFile(QLatin1String(kLongPdf)).left(20000); },
+         "road-import-pdf-cut-short.png", false},
     };
 
     RoadSession road(x, home.path());
@@ -176,6 +197,10 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindow)
             },
             row.imported ? 20000 : 2000);
         EXPECT_TRUE(settled) << added.size() << " new documents";
+        for (const QString &id : documentsOnDisk(road.root()))
+            EXPECT_FALSE(emptyOnDisk(road.root(), id))
+                << "empty document "
+                << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString();
     }
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }

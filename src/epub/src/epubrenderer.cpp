@@ -113,6 +113,9 @@ bool EPubRenderer::initialize()
     }
     (void)m_context->writeIndex(indexPath());
     setPageCount(pages);
+    // A book whose every chapter was refused or unreadable lays out to nothing.
+    if (pages == 0)
+        setReadProblem(ReadProblem::Damaged);
     setLeftOutParts(m_context->container()->refusedPaths() > 0);
     if (activeInterrupter->isInterrupted()) {
         LOG_DEBUG(lcDocumentEpub, "Aborted during init!");

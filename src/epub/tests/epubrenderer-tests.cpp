@@ -132,6 +132,17 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                           QStringLiteral("picture-outside.epub"));
          },
          true, Problem::None, true},
+        {"every chapter outside",
+         [](EpubRendererTest &t) {
+             Book book = Book::simple({});
+             book.files.insert(QStringLiteral("OEBPS/content.opf"),
+                               package("<dc:title>t</dc:title>",
+                                       "<item id=\"out\" href=\"../../out.xhtml\" "
+                                       "media-type=\"application/xhtml+xml\"/>",
+                                       "<spine><itemref idref=\"out\"/></spine>"));
+             return t.zip(book, QStringLiteral("all-outside.epub"));
+         },
+         true, Problem::Damaged, true},
     };
     // Each row's book has a name of its own: a book's index is reused by its path.
     for (const Row &row : rows) {

@@ -92,7 +92,7 @@ public:
 
     const QVariantMap &metadata() const { return m_metadata; }
 
-    // Set by initialize() when it failed.
+    // Set by initialize() when it failed, or found no page to show.
     ReadProblem readProblem() const { return m_readProblem; }
     // True when initialize() read the file but left out parts it names, such as a book's
     // items outside the book: the document shows less than its file holds.

@@ -95,6 +95,10 @@ bool PdfRenderer::initialize()
         });
     switch (result) {
     case PdfiumWrapper::WithDocumentResult::Ok:
+        // A file cut short opens repaired without its page tree; what is shown of it then is
+        // an empty view, so the caller is told why it holds nothing.
+        if (pageCount() <= 0)
+            setReadProblem(pdfReadProblem(path));
         return true;
     case PdfiumWrapper::WithDocumentResult::PasswordFailure:
         Q_EMIT invalidPassword();

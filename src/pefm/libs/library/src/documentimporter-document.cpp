@@ -81,9 +81,12 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         renderer.get(), &DocumentRenderer::invalidPassword, renderer.get(),
         [&passwordProtected] { passwordProtected = true; }, Qt::DirectConnection);
     const bool ok = renderer->initialize();
-    // A file that asks for a password has been read as far as an import needs.
-    if (!ok && !passwordProtected) {
-        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}", localPath);
+    // A file that asks for a password has been read as far as an import needs. One read
+    // without a page (a PDF cut short, whose repair finds no page tree) would sit in the
+    // library as an empty document that opens to nothing.
+    if (!passwordProtected && (!ok || renderer->pageCount() <= 0)) {
+        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}{}", localPath,
+                    ok ? QStringLiteral(": no pages") : QString());
         problem = importProblem(suffix, renderer->readProblem());
         document->deleteFiles();
         return {};

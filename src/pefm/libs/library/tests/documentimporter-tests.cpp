@@ -290,6 +290,15 @@ INSTANTIATE_TEST_SUITE_P(
                              QByteArray(100, 'j') + "%PDF-1.7\n" + QByteArray(300, 'x'));
                      },
                      "Failed to read imported document", DocumentImporter::Problem::Damaged},
+        // Repair finds the catalogue but no page tree: the document would open to nothing.
+        RefusalCase {"pdfWithoutPages",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor(
+                             "cut.pdf",
+                             "%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
+                             "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+                     },
+                     "Failed to read imported document", DocumentImporter::Problem::Damaged},
         // The library's tests register no renderer for books: an EPUB fails like any type
         // without one (the program registers the EPUB renderer).
         RefusalCase {"epubWithoutItsRenderer",
