@@ -565,6 +565,13 @@ ApplicationWindow {
         function onErrorMessage(message) { bottomNotification.show(message, Values.popupTimeout) }
     }
 
+    // A refused or partly read import says which file and why; it stays as long as a failed
+    // run's message, long enough to read a file's name.
+    Connections {
+        target: LibraryModule.DocumentImporter
+        function onProblemReported(message) { bottomNotification.show(message, 10000) }
+    }
+
     // A failed run's message stays longer than the library's own notices.
     Connections {
         target: typeof DocumentSync === "undefined" ? null : DocumentSync

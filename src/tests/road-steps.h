@@ -45,6 +45,8 @@ inline const QPoint kRoadStrokeTo(700, 340);
 inline const QPoint kRoadOnStroke(500, 320);
 // Inside the message bar at the window's foot, beside its text.
 inline const QPoint kRoadNotificationBar(300, 850);
+// The message bar at the window's foot, right of the sidebar.
+inline const QRect kRoadNotificationBand(175, 827, 1095, 48);
 // The picture of the first cell of "My files", inside its frame.
 inline const QRect kFirstThumbnail(203, 174, 188, 268);
 

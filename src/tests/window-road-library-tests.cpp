@@ -36,8 +36,6 @@ using namespace windowtest;
 // Below a new tag in the tag popup.
 const QPoint kTagPopupDone(357, 207);
 const QPoint kMyFilesFilter(40, 75);
-// The message bar at the window's foot, right of the sidebar.
-const QRect kNotificationBand(175, 827, 1095, 48);
 
 // Where the first stroke of the page file passes through its middle point, as a share of the
 // page's width and height (page coordinates run from -702 to 702 across and 0 to 1872 down);
@@ -395,10 +393,11 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     const QImage noText = roadReference("road-export-html-no-text.png");
     (void)QTest::qWaitFor(
         [&] {
-            return differingShare(grabWindow(road.window).copy(kNotificationBand), noText) < 0.01;
+            return differingShare(grabWindow(road.window).copy(kRoadNotificationBand), noText)
+                < 0.01;
         },
         10000);
-    const auto report = compareWithReference(grabWindow(road.window).copy(kNotificationBand),
+    const auto report = compareWithReference(grabWindow(road.window).copy(kRoadNotificationBand),
                                              QStringLiteral("road-export-html-no-text.png"));
     EXPECT_LT(report.share, 0.01) << report.describe();
     EXPECT_EQ(road.terminate(), 0) << road.output();

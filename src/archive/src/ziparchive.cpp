@@ -85,6 +85,7 @@ bool ZipArchive::open(QIODevice::OpenMode mode)
     if (isOpen())
         close();
     m_error.clear();
+    m_overLimits = false;
     if (mode == QIODevice::ReadOnly)
         return openForReading();
     if (mode == QIODevice::WriteOnly && !m_device)
@@ -137,6 +138,7 @@ pestd::expected<void, QString> ZipArchive::buildTree()
 {
     const zip_int64_t count = zip_get_num_entries(d->zip, 0);
     if (count < 0 || count > m_limits.maxMembers) {
+        m_overLimits = count > m_limits.maxMembers;
         return pestd::make_unexpected(QStringLiteral("the archive holds %1 members, more than %2")
                                           .arg(count)
                                           .arg(m_limits.maxMembers));
@@ -160,17 +162,20 @@ pestd::expected<void, QString> ZipArchive::buildTree()
             ? m_limits.maxMemberBytes + 1
             : qint64(stat.size);
         if (size > m_limits.maxMemberBytes) {
+            m_overLimits = true;
             return pestd::make_unexpected(QStringLiteral("member %1 inflates to more than %2 bytes")
                                               .arg(index)
                                               .arg(m_limits.maxMemberBytes));
         }
         total += size;
         if (total > m_limits.maxTotalBytes) {
+            m_overLimits = true;
             return pestd::make_unexpected(
                 QStringLiteral("the archive inflates to more than %1 bytes")
                     .arg(m_limits.maxTotalBytes));
         }
         if (total > m_limits.ratioFreeBytes && total / storedBytes > m_limits.maxRatio) {
+            m_overLimits = true;
             return pestd::make_unexpected(
                 QStringLiteral("the archive inflates to %1 times its %2 bytes, more than %3")
                     .arg(total / storedBytes)

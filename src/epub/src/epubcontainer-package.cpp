@@ -184,6 +184,7 @@ void EPubContainer::parseManifestItem(const QDomElement &element, const QString 
     if (!path) {
         LOG_WARNING(lcEpubContainer, "Refusing item outside the book at line {}",
                     element.lineNumber());
+        noteRefusedPath();
         return;
     }
     m_items.insert(id, Item {*path, mediaType});

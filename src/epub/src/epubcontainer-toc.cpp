@@ -47,6 +47,7 @@ void EPubContainer::insertTocEntry(const QString &title, const QString &link, in
     const std::optional<QString> target = epub::resolveBookPath(base, link);
     if (!target) {
         LOG_WARNING(lcEpubContainer, "Refusing a table of contents entry outside the book");
+        noteRefusedPath();
         return;
     }
     m_tableOfContents.insert(order, TocEntry {title, *target, order, level});

@@ -44,6 +44,7 @@ bool EPubContainer::open(const QString &path)
 {
     m_archive.reset();
     m_archiveFile.reset();
+    m_overLimits = false;
     m_bookPath = path;
     FileSystem &fs = FileSystem::instance();
     if (fs.isFile(path)) {
@@ -58,6 +59,7 @@ bool EPubContainer::open(const QString &path)
         if (!m_archive->open(QIODevice::ReadOnly)) {
             LOG_WARNING(lcEpubContainer, "\"Failed to open\" \"{}\" {}", path,
                         m_archive->errorString());
+            m_overLimits = m_archive->overLimits();
             m_archive.reset();
             m_archiveFile.reset();
             return false;
@@ -77,6 +79,7 @@ std::shared_ptr<QIODevice> EPubContainer::getFile(const QString &path) const
     const std::optional<QString> inside = epub::bookPath(path);
     if (!path.isEmpty() && !inside) {
         LOG_WARNING(lcEpubContainer, "Refusing a path outside the book \"{}\"", path);
+        noteRefusedPath();
         return nullptr;
     }
     return m_archiveFile ? getArchiveFile(*inside) : getFolderFile(inside.value_or(QString()));

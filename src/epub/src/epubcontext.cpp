@@ -122,6 +122,7 @@ QString EPubContext::loadCss(const QUrl &url)
         const std::optional<QString> fontPath = epub::resolveBookPath(base, face.src);
         if (!fontPath) {
             LOG_WARNING(lcEpubContext, "Refusing font {} outside the book", face.alias);
+            m_container->noteRefusedPath();
             continue;
         }
         if (loadFont(FontEntry {face.alias, *fontPath, QString()}))

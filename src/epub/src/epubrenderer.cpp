@@ -67,6 +67,12 @@ bool EPubRenderer::initialize()
     m_context->paginate = true;
     if (!m_context->openContainer(path)) {
         LOG_WARNING(lcDocumentEpub, "The document was not loaded");
+        if (FileSystem::instance().size(path) == 0)
+            setReadProblem(ReadProblem::Empty);
+        else if (m_context->container()->overLimits())
+            setReadProblem(ReadProblem::TooLarge);
+        else
+            setReadProblem(ReadProblem::WrongType);
         return false;
     }
     readMetadata();
@@ -102,10 +108,15 @@ bool EPubRenderer::initialize()
     const int pages = m_context->pageCount();
     if (pages < 0) {
         LOG_WARNING(lcDocumentEpub, "Document has negative page count after loading...");
+        setReadProblem(ReadProblem::Damaged);
         return false;
     }
     (void)m_context->writeIndex(indexPath());
     setPageCount(pages);
+    // A book whose every chapter was refused or unreadable lays out to nothing.
+    if (pages == 0)
+        setReadProblem(ReadProblem::Damaged);
+    setLeftOutParts(m_context->container()->refusedPaths() > 0);
     if (activeInterrupter->isInterrupted()) {
         LOG_DEBUG(lcDocumentEpub, "Aborted during init!");
         return false;

@@ -5,12 +5,24 @@
 #include <QFile>
 #include <QPainter>
 
+#include <functional>
+#include <vector>
+
 using namespace epubtest;
 
 namespace {
 
 class EpubRendererTest : public EpubTest
 {
+public:
+    QString writeBytes(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    }
+    using EpubTest::zip;
+
 protected:
     QByteArray chapter(int paragraphs) const
     {
@@ -55,6 +67,92 @@ TEST_F(EpubRendererTest, BeforeInitialize)
     renderer.setSourcePath(path("absent.epub"));
     EXPECT_FALSE(renderer.initialize());
     EXPECT_TRUE(logged(log, "does not exist..."));
+}
+
+// What the importer tells a person about a file: why it could not be read, or that what is
+// shown of it lacks items the book names outside itself.
+TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
+{
+    using Problem = DocumentRenderer::ReadProblem;
+    const auto withPackage = [](const QByteArray &manifest, const QByteArray &spine) {
+        Book book = Book::simple({"<p>inside</p>"});
+        book.files.insert(QStringLiteral("OEBPS/content.opf"),
+                          package("<dc:title>t</dc:title>",
+                                  "<item id=\"c1\" href=\"ch1.xhtml\" "
+                                  "media-type=\"application/xhtml+xml\"/>"
+                                      + manifest,
+                                  "<spine><itemref idref=\"c1\"/>" + spine + "</spine>"));
+        return book;
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<QString(EpubRendererTest &)> make;
+        bool initialized;
+        Problem problem;
+        bool leftOut;
+    };
+    const std::vector<Row> rows {
+        {"whole book",
+         [](EpubRendererTest &t) {
+             return t.zip(Book::simple({"<p>a</p>"}), QStringLiteral("whole.epub"));
+         },
+         true, Problem::None, false},
+        {"empty file", [](EpubRendererTest &t) { return t.writeBytes("empty.epub", {}); }, false,
+         Problem::Empty, false},
+        {"text, no zip",
+         [](EpubRendererTest &t) { return t.writeBytes("text.epub", "plain words\n"); }, false,
+         Problem::WrongType, false},
+        {"zip without a book",
+         [](EpubRendererTest &t) {
+             Book notABook;
+             notABook.files.insert(QStringLiteral("readme.txt"), "hello");
+             return t.zip(notABook, QStringLiteral("nobook.epub"));
+         },
+         false, Problem::WrongType, false},
+        {"member inflating past a book's file",
+         [](EpubRendererTest &t) {
+             Book book = Book::simple({"<p>a</p>"});
+             book.files.insert(QStringLiteral("OEBPS/filler.bin"),
+                               QByteArray(EPubContainer::MaxFileBytes + 1, '\0'));
+             return t.zip(book, QStringLiteral("bomb.epub"));
+         },
+         false, Problem::TooLarge, false},
+        {"chapter outside",
+         [withPackage](EpubRendererTest &t) {
+             return t.zip(withPackage("<item id=\"out\" href=\"../../out.xhtml\" "
+                                      "media-type=\"application/xhtml+xml\"/>",
+                                      "<itemref idref=\"out\"/>"),
+                          QStringLiteral("chapter-outside.epub"));
+         },
+         true, Problem::None, true},
+        {"picture outside",
+         [](EpubRendererTest &t) {
+             return t.zip(Book::simple({"<p>a</p><img src=\"../../../picture.png\"/>"}),
+                          QStringLiteral("picture-outside.epub"));
+         },
+         true, Problem::None, true},
+        {"every chapter outside",
+         [](EpubRendererTest &t) {
+             Book book = Book::simple({});
+             book.files.insert(QStringLiteral("OEBPS/content.opf"),
+                               package("<dc:title>t</dc:title>",
+                                       "<item id=\"out\" href=\"../../out.xhtml\" "
+                                       "media-type=\"application/xhtml+xml\"/>",
+                                       "<spine><itemref idref=\"out\"/></spine>"));
+             return t.zip(book, QStringLiteral("all-outside.epub"));
+         },
+         true, Problem::Damaged, true},
+    };
+    // Each row's book has a name of its own: a book's index is reused by its path.
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EPubRenderer renderer;
+        renderer.setSourcePath(row.make(*this));
+        EXPECT_EQ(renderer.initialize(), row.initialized);
+        EXPECT_EQ(renderer.readProblem(), row.problem);
+        EXPECT_EQ(renderer.leftOutParts(), row.leftOut);
+    }
 }
 
 TEST_F(EpubRendererTest, ShowsABookAndReusesItsIndexOnlyForTheSameLayout)

@@ -157,6 +157,9 @@ public:
     QString fileName() const { return m_fileName; }
     QString errorString() const { return m_error; }
     const Limits &limits() const { return m_limits; }
+    // Whether opening for reading failed because the archive holds more than the limits
+    // allow, rather than being no readable zip archive.
+    bool overLimits() const { return m_overLimits; }
 
     // The root folder of an archive open for reading, null otherwise.
     const Directory *directory() const;
@@ -187,6 +190,7 @@ private:
     std::shared_ptr<QIODevice> m_device;
     Limits m_limits;
     QString m_error;
+    bool m_overLimits = false;
     std::unique_ptr<Private> d;
 };
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -112,6 +113,15 @@ public:
 
     static StandardPage standardPageForType(const QString &type);
 
+    // Whether the last open() failed because the zip holds more than a book may, such as a
+    // member that inflates past MaxFileBytes.
+    bool overLimits() const { return m_overLimits; }
+    // How often a path the book names was refused for lying outside it (manifest items,
+    // table of contents entries, fonts, pictures): what a reader shows of it is then less
+    // than the book means to hold.
+    int refusedPaths() const { return m_refusedPaths.load(); }
+    void noteRefusedPath() const { ++m_refusedPaths; }
+
 private:
     std::shared_ptr<QIODevice> getArchiveFile(const QString &path) const;
     std::shared_ptr<QIODevice> getFolderFile(const QString &path) const;
@@ -148,4 +158,7 @@ private:
     QString m_coverItemId;
     QStringList m_creators;
     QString m_bookPath;
+    bool m_overLimits = false;
+    // Fragments ask for their resources through the const readers.
+    mutable std::atomic<int> m_refusedPaths = 0;
 };

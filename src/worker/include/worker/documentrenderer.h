@@ -47,6 +47,19 @@ public:
         Yes = 1,
     };
 
+    // What initialize() found wrong with the file, in terms a person who gave it can act on.
+    enum class ReadProblem {
+        None,
+        // No bytes at all.
+        Empty,
+        // Not a file of the renderer's type.
+        WrongType,
+        // Of the type, but damaged or cut short: nothing of it can be shown.
+        Damaged,
+        // A part of it holds more than a document of the type may.
+        TooLarge,
+    };
+
     // The size of a page that a renderer does not know better.
     static constexpr QSizeF DefaultPageSize {1404, 1872};
 
@@ -79,6 +92,12 @@ public:
 
     const QVariantMap &metadata() const { return m_metadata; }
 
+    // Set by initialize() when it failed, or found no page to show.
+    ReadProblem readProblem() const { return m_readProblem; }
+    // True when initialize() read the file but left out parts it names, such as a book's
+    // items outside the book: the document shows less than its file holds.
+    bool leftOutParts() const { return m_leftOutParts; }
+
     // Set by the worker just before a render and reset after it: "off", "fullpage" or
     // any other value.
     std::optional<QString> backgroundFilter;
@@ -101,6 +120,8 @@ protected:
     const QString &pdfPath() const { return m_pdfPath; }
     const QString &password() const { return m_password; }
     QVariantMap &mutableMetadata() { return m_metadata; }
+    void setReadProblem(ReadProblem problem) { m_readProblem = problem; }
+    void setLeftOutParts(bool leftOut) { m_leftOutParts = leftOut; }
     const Interrupter &interrupter() const { return m_interrupter; }
 
 private:
@@ -110,6 +131,8 @@ private:
     QString m_password;
     Interrupter m_interrupter {QString()};
     int m_pageCount = 0;
+    ReadProblem m_readProblem = ReadProblem::None;
+    bool m_leftOutParts = false;
     // "title" holds a QString, "authors" a QStringList.
     QVariantMap m_metadata;
 };

@@ -5,6 +5,8 @@
 #include "worker-log.h"
 #include "worker/documentworker.h"
 
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
 #include "shared/log.h"
 
 #include <QDebug>
@@ -41,6 +43,24 @@ bool readsBefore(const PageSearchResult &a, const PageSearchResult &b)
     return first.boundingRect.x() < second.boundingRect.x();
 }
 
+// Why a file gave no page: the person who imports it is told whether it is no PDF at all or a
+// damaged one. Readers take the header anywhere in the first kilobyte, after the junk some
+// writers put before it, and so does this.
+DocumentRenderer::ReadProblem pdfReadProblem(const QString &path)
+{
+    using Problem = DocumentRenderer::ReadProblem;
+    FileSystem &fs = FileSystem::instance();
+    if (fs.size(path) == 0)
+        return Problem::Empty;
+    const std::unique_ptr<File> file = fs.openFile(path);
+    QByteArray head(1024, '\0');
+    const qint64 read = file && file->open(File::Read) ? file->read(head.data(), head.size()) : -1;
+    if (read <= 0)
+        return Problem::Damaged;
+    head.truncate(read);
+    return head.contains("%PDF-") ? Problem::Damaged : Problem::WrongType;
+}
+
 } // namespace
 
 PdfRenderer::PdfRenderer(QObject *parent) : DocumentRenderer(parent) { }
@@ -75,11 +95,16 @@ bool PdfRenderer::initialize()
         });
     switch (result) {
     case PdfiumWrapper::WithDocumentResult::Ok:
+        // A file cut short opens repaired without its page tree; what is shown of it then is
+        // an empty view, so the caller is told why it holds nothing.
+        if (pageCount() <= 0)
+            setReadProblem(pdfReadProblem(path));
         return true;
     case PdfiumWrapper::WithDocumentResult::PasswordFailure:
         Q_EMIT invalidPassword();
         return false;
     default:
+        setReadProblem(pdfReadProblem(path));
         return false;
     }
 }

@@ -39,32 +39,41 @@ std::optional<entry::Id> bundledDocumentId(const archive::Directory &root)
 
 DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibrarySnapshot &library,
                                                                   const QUrl &url,
-                                                                  const Source &source)
+                                                                  const Source &source,
+                                                                  Problem &problem)
 {
     archive::ZipArchive zip(url.toLocalFile());
     if (!zip.open(QIODevice::ReadOnly)) {
         LOG_WARNING(lcDocumentImporter, "Could not open bundle {}", url.url());
+        if (FileSystem::instance().size(url.toLocalFile()) == 0)
+            problem = Problem::Empty;
+        else
+            problem = zip.overLimits() ? Problem::TooLarge : Problem::NotBundle;
         return {};
     }
     if (const auto valid = archive::validateZipArchive(zip); !valid) {
         LOG_WARNING(lcDocumentImporter, "Incorrect archive file {:?}: {}", url.toString(),
                     valid.unwrap_error_as());
+        problem = Problem::OutsidePaths;
         return {};
     }
     const archive::Directory &root = *zip.directory();
     if (root.entries().isEmpty()) {
         LOG_WARNING(lcDocumentImporter, "bundle is empty");
+        problem = Problem::NotBundle;
         return {};
     }
     const std::optional<entry::Id> id = bundledDocumentId(root);
     if (!id) {
         LOG_WARNING(lcDocumentImporter, "bundle doesn't contain an qZ Document..");
+        problem = Problem::NotBundle;
         return {};
     }
     // The id becomes the stem of every unpacked file; the entry model takes only UUIDs
     // for documents and ends the process on some other forms.
     if (!entry::acceptEntryId(*id, "bundle") || !id->isUuid()) {
         LOG_WARNING(lcDocumentImporter, "bundle doesn't contain an qZ Document..");
+        problem = Problem::NotBundle;
         return {};
     }
 
@@ -83,6 +92,7 @@ DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibraryS
         LOG_WARNING(lcDocumentImporter,
                     "Not enough space to unpack {}: {} bytes needed, {} available", url.url(),
                     needed, available.value_or(0));
+        problem = Problem::NoSpace;
         return {};
     }
     if (const auto unpacked = root.copyTo(unpackFolder.path()); !unpacked) {
@@ -123,6 +133,7 @@ DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibraryS
         return {};
     }
     clone->moveToThread(application->thread());
+    problem = Problem::None;
     return imported;
 }
 

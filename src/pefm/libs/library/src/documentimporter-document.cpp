@@ -26,17 +26,36 @@ Document::FileType importedFileType(const QString &suffix)
     return Document::FileType::Undefined;
 }
 
+DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer::ReadProblem read)
+{
+    using Problem = DocumentImporter::Problem;
+    switch (read) {
+    case DocumentRenderer::ReadProblem::Empty:
+        return Problem::Empty;
+    case DocumentRenderer::ReadProblem::WrongType:
+        return suffix == QLatin1String("epub") ? Problem::NotEpub : Problem::NotPdf;
+    case DocumentRenderer::ReadProblem::Damaged:
+        return Problem::Damaged;
+    case DocumentRenderer::ReadProblem::TooLarge:
+        return Problem::TooLarge;
+    case DocumentRenderer::ReadProblem::None:
+        break;
+    }
+    return Problem::Unreadable;
+}
+
 } // namespace
 
 DocumentImporter::ImportedDocument
 DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &visualName,
                                  const QString &basePath, const crdt::Uuid &authorId,
-                                 const Source &source)
+                                 const Source &source, Problem &problem)
 {
     std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
     if (!renderer) {
         LOG_WARNING(lcDocumentImporter, "No renderer available to import document of type: {}",
                     suffix);
+        problem = Problem::Unsupported;
         return {};
     }
     const QString localPath = url.toLocalFile();
@@ -62,12 +81,17 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         renderer.get(), &DocumentRenderer::invalidPassword, renderer.get(),
         [&passwordProtected] { passwordProtected = true; }, Qt::DirectConnection);
     const bool ok = renderer->initialize();
-    // A file that asks for a password has been read as far as an import needs.
-    if (!ok && !passwordProtected) {
-        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}", localPath);
+    // A file that asks for a password has been read as far as an import needs. One read
+    // without a page (a PDF cut short, whose repair finds no page tree) would sit in the
+    // library as an empty document that opens to nothing.
+    if (!passwordProtected && (!ok || renderer->pageCount() <= 0)) {
+        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}{}", localPath,
+                    ok ? QStringLiteral(": no pages") : QString());
+        problem = importProblem(suffix, renderer->readProblem());
         document->deleteFiles();
         return {};
     }
+    const bool leftOutParts = renderer->leftOutParts();
 
     document->setOrientation(
         renderer->orientation() == DocumentOrientation::Landscape ? Qt::Horizontal : Qt::Vertical);
@@ -112,6 +136,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     document->moveToThread(application->thread());
     LOG_DEBUG(lcDocumentImporter, "returning document");
+    problem = leftOutParts ? Problem::LeftOutParts : Problem::None;
     return imported;
 }
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QMetaEnum>
 #include <QThread>
 #include <QVariant>
 
@@ -58,10 +59,12 @@ DocumentImporter::DocumentImporter(Library *library)
                                       const std::shared_ptr<Collection> &parent,
                                       const QUrl &) { library->onImported(document, parent); });
     connect(&m_jobWatcher, &QFutureWatcherBase::finished, this, [this] {
-        std::shared_ptr<Document> document;
+        JobResult result;
         if (m_job.resultCount() > 0)
-            document = m_job.result();
-        importCompleted(m_runningRequest, std::move(document));
+            result = m_job.result();
+        else
+            result.problem = Problem::Unreadable;
+        importCompleted(m_runningRequest, result);
     });
 }
 
@@ -76,7 +79,7 @@ DocumentImporter::~DocumentImporter()
         // such start, and the worker gives up at once.
         const QCoreApplication *application = QCoreApplication::instance();
         if (application && QThread::currentThread() == application->thread()) {
-            QFutureWatcher<std::shared_ptr<Document>> watcher;
+            QFutureWatcher<JobResult> watcher;
             QEventLoop loop;
             connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
             watcher.setFuture(m_job);
@@ -161,35 +164,44 @@ void DocumentImporter::checkQueue()
     const ImportRequest request = m_queue.takeFirst();
     const LibrarySnapshot library = snapshot();
     auto job = [library, request] {
+        JobResult result;
         ImportedDocument imported
-            = doImport(library, request.url, request.visualName, request.source);
-        if (!imported)
-            return std::shared_ptr<Document>();
-        std::shared_ptr<Document> document = imported->object();
+            = doImport(library, request.url, request.visualName, request.source, result.problem);
+        if (!imported) {
+            if (result.problem == Problem::None || result.problem == Problem::LeftOutParts)
+                result.problem = Problem::Unreadable;
+            return result;
+        }
+        result.document = imported->object();
         // The import's lock level goes here, on the job's thread, before the document is
         // handed over.
         imported.reset();
-        return document;
+        return result;
     };
-    m_job = Executor<std::shared_ptr<Document>, decltype(job)>::run(std::move(job), 0);
+    m_job = Executor<JobResult, decltype(job)>::run(std::move(job), 0);
     m_runningRequest = request;
     m_jobWatcher.setFuture(m_job);
 }
 
-void DocumentImporter::importCompleted(const ImportRequest &request,
-                                       std::shared_ptr<Document> document)
+void DocumentImporter::importCompleted(const ImportRequest &request, const JobResult &result)
 {
     if (m_shuttingDown) {
         --m_running;
         return;
     }
-    const bool succeeded = document != nullptr;
+    const bool succeeded = result.document != nullptr;
     if (succeeded) {
-        m_completed.push_back({std::move(document), request.parent, request.url});
+        m_completed.push_back({result.document, request.parent, request.url});
         Q_EMIT finished(request.url);
     } else {
         LOG_DEBUG(lcDocumentImporter, "Something went wrong when importing {}", request.url.url());
         Q_EMIT failed(request.url);
+    }
+    if (result.problem != Problem::None) {
+        LOG_INFO(lcDocumentImporter, "Import of {} told as {}", request.url.fileName(),
+                 QMetaEnum::fromType<Problem>().valueToKey(int(result.problem)));
+        Q_EMIT problemReported(
+            problemText(result.problem, request.url.fileName(QUrl::FullyDecoded)), request.url);
     }
     // A failed import leaves the user's file alone, whatever the request asked.
     if (request.deleteSourceAfterImport && succeeded)
@@ -209,21 +221,24 @@ bool DocumentImporter::hasEnoughSpace(const QString &basePath)
     return Library::hasEnoughFreeSpaceAt(basePath);
 }
 
-DocumentImporter::ImportedDocument DocumentImporter::doImport(const LibrarySnapshot &library,
-                                                              const QUrl &url,
-                                                              const QString &visualName,
-                                                              const Source &source)
+DocumentImporter::ImportedDocument
+DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
+                           const QString &visualName, const Source &source, Problem &problem)
 {
+    problem = Problem::Unreadable;
     if (!hasEnoughSpace(library.basePath)) {
         LOG_DEBUG(lcDocumentImporter, "Not enough free space to download");
+        problem = Problem::NoSpace;
         return {};
     }
     if (!url.isLocalFile()) {
         LOG_DEBUG(lcDocumentImporter, "Tried to drop a non-local file");
+        problem = Problem::NotLocal;
         return {};
     }
     if (!FileSystem::instance().exists(url.toLocalFile())) {
         LOG_DEBUG(lcDocumentImporter, "Dropped non-existent file");
+        problem = Problem::Missing;
         return {};
     }
     const QString suffix = lowerSuffixOf(url);
@@ -232,8 +247,47 @@ DocumentImporter::ImportedDocument DocumentImporter::doImport(const LibrarySnaps
         return {};
     }
     if (suffix == QLatin1String("qzdoc"))
-        return importBundle(library, url, source);
-    return importDocument(suffix, url, visualName, library.basePath, library.authorId, source);
+        return importBundle(library, url, source, problem);
+    return importDocument(suffix, url, visualName, library.basePath, library.authorId, source,
+                          problem);
+}
+
+QString DocumentImporter::problemText(Problem problem, const QString &fileName)
+{
+    const auto refused = [&fileName](const QString &why) {
+        return tr("\"%1\" could not be imported: %2").arg(fileName, why);
+    };
+    switch (problem) {
+    case Problem::None:
+        return {};
+    case Problem::NoSpace:
+        return refused(tr("there is not enough free space on this computer"));
+    case Problem::NotLocal:
+        return refused(tr("it is not a file on this computer"));
+    case Problem::Missing:
+        return refused(tr("the file is no longer there"));
+    case Problem::Unsupported:
+        return refused(tr("files of this type cannot be imported"));
+    case Problem::Empty:
+        return refused(tr("the file is empty"));
+    case Problem::NotPdf:
+        return refused(tr("it is not a PDF file"));
+    case Problem::NotEpub:
+        return refused(tr("it is not an EPUB book"));
+    case Problem::NotBundle:
+        return refused(tr("it is not a document bundle"));
+    case Problem::Damaged:
+        return refused(tr("the file is damaged or incomplete"));
+    case Problem::TooLarge:
+        return refused(tr("a file inside it is too large"));
+    case Problem::OutsidePaths:
+        return refused(tr("it names files outside itself"));
+    case Problem::Unreadable:
+        return refused(tr("the file could not be read"));
+    case Problem::LeftOutParts:
+        return tr("\"%1\" was imported without parts that lie outside it").arg(fileName);
+    }
+    return {};
 }
 
 } // namespace pefm::libs::library

@@ -40,6 +40,9 @@ protected:
                          [this](const QUrl &url) { note("finished", url); });
         QObject::connect(importer.get(), &Importer::failed, importer.get(),
                          [this](const QUrl &url) { note("failed", url); });
+        QObject::connect(
+            importer.get(), &Importer::problemReported, importer.get(),
+            [this](const QString &message, const QUrl &) { reported.append(message); });
         QObject::connect(importer.get(), &Importer::imported, importer.get(),
                          [this](const std::shared_ptr<Document> &document,
                                 const std::shared_ptr<Collection> &, const QUrl &url) {
@@ -85,6 +88,8 @@ protected:
     qztest::TempDir sources;
     std::unique_ptr<pefm::libs::library::DocumentImporter> importer;
     QStringList events;
+    // What the window would tell the person, in order.
+    QStringList reported;
     std::vector<std::shared_ptr<Document>> importedDocuments;
 };
 

@@ -203,6 +203,8 @@ struct RefusalCase
     // Set up the refusal; returns the URL to import.
     std::function<QUrl(DocumentImporterTest &)> prepare;
     const char *debugLine;
+    // What the person is told, with the file's name.
+    DocumentImporter::Problem problem;
 };
 
 void PrintTo(const RefusalCase &row, std::ostream *out)
@@ -231,6 +233,8 @@ TEST_P(ImportRefusalTest, FailsWithItsReason)
     EXPECT_EQ(events.last(), QStringLiteral("failed ") + url.fileName());
     EXPECT_TRUE(importedDocuments.empty());
     EXPECT_TRUE(librarytest::loggedLine(log, QString::fromUtf8(row.debugLine))) << row.debugLine;
+    EXPECT_EQ(reported, QStringList {DocumentImporter::problemText(row.problem, url.fileName())});
+    EXPECT_EQ(QDir(root()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,17 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
                          self.setSpace(536870912);
                          return self.sourceFor("a.pdf", pdftest::simpleDocument());
                      },
-                     "Not enough free space to download"},
+                     "Not enough free space to download", DocumentImporter::Problem::NoSpace},
         RefusalCase {"spaceUnknown",
                      [](DocumentImporterTest &test) {
                          auto &self = static_cast<ImportRefusalTest &>(test);
                          self.setSpace(std::nullopt);
                          return self.sourceFor("a.pdf", pdftest::simpleDocument());
                      },
-                     "Not enough free space to download"},
+                     "Not enough free space to download", DocumentImporter::Problem::NoSpace},
         RefusalCase {"notLocal",
                      [](DocumentImporterTest &) { return QUrl("https://example.org/a.pdf"); },
-                     "Tried to drop a non-local file"},
+                     "Tried to drop a non-local file", DocumentImporter::Problem::NotLocal},
         RefusalCase {"removedAfterQueueing",
                      [](DocumentImporterTest &test) {
                          auto &self = static_cast<ImportRefusalTest &>(test);
@@ -260,12 +264,41 @@ INSTANTIATE_TEST_SUITE_P(
                          QFile::remove(url.toLocalFile());
                          return url;
                      },
-                     "Dropped non-existent file"},
+                     "Dropped non-existent file", DocumentImporter::Problem::Missing},
         RefusalCase {"noRendererForTheType",
                      [](DocumentImporterTest &test) {
                          return static_cast<ImportRefusalTest &>(test).sourceFor("a.txt", "text");
                      },
-                     "No renderer available to import document of type: txt"},
+                     "No renderer available to import document of type: txt",
+                     DocumentImporter::Problem::Unsupported},
+        RefusalCase {"textNamedAsAPdf",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor(
+                             "notes.pdf", "Eggs, flour, milk.\n");
+                     },
+                     "Failed to read imported document", DocumentImporter::Problem::NotPdf},
+        RefusalCase {"emptyPdf",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor("blank.pdf", {});
+                     },
+                     "Failed to read imported document", DocumentImporter::Problem::Empty},
+        // Junk before the header is taken by readers, and so a PDF all the same.
+        RefusalCase {"damagedPdfAfterJunk",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor(
+                             "broken.pdf",
+                             QByteArray(100, 'j') + "%PDF-1.7\n" + QByteArray(300, 'x'));
+                     },
+                     "Failed to read imported document", DocumentImporter::Problem::Damaged},
+        // Repair finds the catalogue but no page tree: the document would open to nothing.
+        RefusalCase {"pdfWithoutPages",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor(
+                             "cut.pdf",
+                             "%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
+                             "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+                     },
+                     "Failed to read imported document", DocumentImporter::Problem::Damaged},
         // The library's tests register no renderer for books: an EPUB fails like any type
         // without one (the program registers the EPUB renderer).
         RefusalCase {"epubWithoutItsRenderer",
@@ -273,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                          return static_cast<ImportRefusalTest &>(test).sourceFor(
                              "book.epub", "PK\x03\x04 not much of a book");
                      },
-                     "No renderer available to import document of type: epub"}),
+                     "No renderer available to import document of type: epub",
+                     DocumentImporter::Problem::Unsupported}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(DocumentImporterTest, TheUsersFileGoesOnlyAfterASuccessfulImport)

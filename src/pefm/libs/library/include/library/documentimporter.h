@@ -93,6 +93,34 @@ public:
     // A new document with one level of its entry lock held by the import; null on failure.
     using ImportedDocument = std::unique_ptr<Locker<Document>>;
 
+    // Why an import was refused, or what an import left out: the person who gave the file is
+    // told, with its name, in the window.
+    enum class Problem {
+        None,
+        NoSpace,
+        NotLocal,
+        Missing,
+        Unsupported,
+        Empty,
+        NotPdf,
+        NotEpub,
+        NotBundle,
+        // Of its type, but damaged or cut short: nothing of it can be shown.
+        Damaged,
+        // A part of it holds more than a document of its type may.
+        TooLarge,
+        // A bundle that names files outside itself, or links.
+        OutsidePaths,
+        Unreadable,
+        // Imported, but without parts that the file names outside itself.
+        LeftOutParts,
+    };
+    Q_ENUM(Problem)
+
+    // The sentence the window shows for an import of the file named `fileName`; empty for
+    // Problem::None.
+    static QString problemText(Problem problem, const QString &fileName);
+
     explicit DocumentImporter(Library *library);
     ~DocumentImporter() override;
 
@@ -110,6 +138,9 @@ Q_SIGNALS:
     void failed(QUrl url);
     void started(QString displayName, QUrl url);
     void finished(QUrl url);
+    // After failed(url), or after finished(url) of a document read only in part: what the
+    // window tells the person, with the file's name and why.
+    void problemReported(QString message, QUrl url);
 
 public Q_SLOTS:
     bool containsValidDocument(const QObject *dragEvent);
@@ -119,30 +150,40 @@ private Q_SLOTS:
     void checkQueue();
 
 private:
-    void importCompleted(const ImportRequest &request, std::shared_ptr<Document> document);
+    // What a job hands back to this thread.
+    struct JobResult
+    {
+        std::shared_ptr<Document> document;
+        Problem problem = Problem::None;
+    };
+
+    void importCompleted(const ImportRequest &request, const JobResult &result);
     LibrarySnapshot snapshot() const;
 
     // One import on the calling thread, as a job runs it: it reaches neither the importer nor
-    // the library.
+    // the library. `problem` says why it gave no document, or what the document lacks; a
+    // failure that sets nothing more precise leaves Problem::Unreadable.
     static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
-                                     const QString &visualName, const Source &source);
+                                     const QString &visualName, const Source &source,
+                                     Problem &problem);
     static bool hasEnoughSpace(const QString &basePath);
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
-                                         const Source &source);
+                                         const Source &source, Problem &problem);
     static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
                                            const QString &visualName, const QString &basePath,
-                                           const crdt::Uuid &authorId, const Source &source);
+                                           const crdt::Uuid &authorId, const Source &source,
+                                           Problem &problem);
 
     std::atomic<int> m_running = 0;
     QList<ImportRequest> m_queue;
     std::list<CompletedImport> m_completed;
     Library *m_library;
     std::unique_ptr<importer::SlumberInhibit> m_slumberInhibit;
-    QFuture<std::shared_ptr<Document>> m_job;
+    QFuture<JobResult> m_job;
     // The running job's end reaches this thread through a watcher this importer owns: a
     // continuation with the importer as its context would fire on the pool thread while the
     // importer is being destroyed.
-    QFutureWatcher<std::shared_ptr<Document>> m_jobWatcher;
+    QFutureWatcher<JobResult> m_jobWatcher;
     ImportRequest m_runningRequest;
     bool m_shuttingDown = false;
 };

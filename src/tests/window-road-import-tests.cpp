@@ -1,0 +1,208 @@
+// Files the library cannot take, imported through the import dialog's path field of the
+// program that tools/run started: each refused or partly read file is named in the message
+// bar at the window's foot with why, and none leaves an empty document in the library. What
+// the bar says is read from the window's pixels against committed pictures of it (checked by
+// eye; QZ_UPDATE_REFERENCES=1 rewrites them); what the library holds is read from its folder.
+
+#include "epub-book.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// Last: it brings Xlib's macros.
+#include "road-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+class RoadImport : public RoadHome
+{ };
+
+// A PDF of 134 pages whose objects lie mostly in object streams: its first 20,000 bytes hold
+// no page tree, which repair cannot bring back.
+const char kLongPdf[] = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
+
+// Entries of the library folder that are documents, by id.
+QSet<QString> documentsOnDisk(const QString &root)
+{
+    QSet<QString> ids;
+    for (const QString &name : QDir(root).entryList({QStringLiteral("*.metadata")}, QDir::Files)) {
+        const QString id = name.chopped(int(sizeof(".metadata") - 1));
+        const QJsonObject metadata = metadataOnDisk(root, id);
+        if (metadata.value("type").toString() == QLatin1String("DocumentType")
+            && !metadata.value("deleted").toBool())
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// A document whose content says it has nothing to show: no page, or a source file of none.
+bool emptyOnDisk(const QString &root, const QString &id)
+{
+    QFile file(root + QLatin1Char('/') + id + QStringLiteral(".content"));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
+    return content.value("pageCount").toInt() <= 0
+        || (content.contains("originalPageCount")
+            && content.value("originalPageCount").toInt() <= 0)
+        || pagesOnDisk(root, id).isEmpty();
+}
+
+// A book with one readable chapter whose package, table of contents and chapter also name
+// a chapter and a picture above the book's root.
+QByteArray bookReachingOutside(const QString &folder)
+{
+    epubtest::Book book = epubtest::Book::simple(
+        {"<p>The one chapter inside the book.</p><img src=\"../../picture.png\"/>"});
+    book.files.insert(
+        QStringLiteral("OEBPS/content.opf"),
+        epubtest::package(
+            "<dc:title>Wanderer</dc:title><dc:language>en</dc:language>",
+            "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+            "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"out\" href=\"../../outside.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine toc=\"ncx\"><itemref idref=\"c1\"/><itemref idref=\"out\"/></spine>"));
+    book.files.insert(
+        QStringLiteral("OEBPS/toc.ncx"),
+        "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+        "version=\"2005-1\"><navMap>"
+        "<navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>Inside</text></navLabel>"
+        "<content src=\"ch1.xhtml\"/></navPoint>"
+        "<navPoint id=\"n2\" playOrder=\"2\"><navLabel><text>Outside</text></navLabel>"
+        "<content src=\"../../outside.xhtml\"/></navPoint></navMap></ncx>");
+    const QString path = folder + QStringLiteral("/wanderer.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
+// A small book beside one member that inflates past what a book's file may hold.
+QByteArray bookWithBomb(const QString &folder)
+{
+    epubtest::Book book = epubtest::Book::simple({"<p>Small.</p>"});
+    book.files.insert(QStringLiteral("OEBPS/filler.bin"), QByteArray((qint64(64) << 20) + 1, '\0'));
+    const QString path = folder + QStringLiteral("/bomb.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QRandomGenerator random(20250208);
+    QByteArray bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// The band of the message bar once it looks like the committed picture `name`, or the last
+// look after the bound. Each row's message replaces the one before, which may still show:
+// without a reference to wait for, the band is taken once the bar shows something other than
+// `before` and holds still.
+ReferenceComparison bandWhenShown(RoadSession &road, const QString &name, const QImage &before,
+                                  int timeoutMs = 30000)
+{
+    const QImage reference = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1
+        ? QImage()
+        : roadReference(name.toLatin1().constData());
+    const auto done = [&](const QImage &shown, const QImage &last) {
+        if (!reference.isNull())
+            return differingShare(shown, reference) < 0.01;
+        const QPoint inBar = kRoadNotificationBar - kRoadNotificationBand.topLeft();
+        return qGray(shown.pixel(inBar)) < 128 && shown != before && shown == last;
+    };
+    QImage shown;
+    QImage last;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        QTest::qWait(250);
+        last = shown;
+        shown = grabWindow(road.window).copy(kRoadNotificationBand);
+    } while (!done(shown, last) && elapsed.elapsed() < timeoutMs);
+    return compareWithReference(shown, name);
+}
+
+struct ImportRow
+{
+    const char *name;
+    QString fileName;
+    // The file's bytes, made in the folder given.
+    std::function<QByteArray(const QString &)> contents;
+    // The picture of the message bar that names the file and says why.
+    const char *band;
+    // Whether a document with what the file holds of its own joins the library.
+    bool imported;
+};
+
+TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmptyDocument)
+{
+    ASSERT_TRUE(QFile::exists(QLatin1String(kLongPdf))) << kLongPdf;
+    const qztest::TempDir files;
+    const std::vector<ImportRow> rows {
+        {"text named as a PDF", QStringLiteral("notes.pdf"),
+         [](const QString &) { return QByteArray("Shopping: eggs, flour, milk.\n"); },
+         "road-import-text-as-pdf.png", false},
+        {"empty PDF", QStringLiteral("blank.pdf"), [](const QString &) { return QByteArray(); },
+         "road-import-empty-pdf.png", false},
+        {"EPUB that is no zip", QStringLiteral("letter.epub"),
+         [](const QString &) { return QByteArray("Dear reader, this is plain text.\n"); },
+         "road-import-epub-no-zip.png", false},
+        {"random bytes as a PDF", QStringLiteral("noise.pdf"),
+         [](const QString &) { return randomBytes(40000); }, "road-import-random-pdf.png", false},
+        {"EPUB with a member past the limit", QStringLiteral("bomb.epub"), bookWithBomb,
+         "road-import-epub-bomb.png", false},
+        {"EPUB naming items outside itself", QStringLiteral("wanderer.epub"), bookReachingOutside,
+         "road-import-epub-outside.png", true},
+        {"PDF cut short", QStringLiteral("cut.pdf"),
+         [](const QString &) { return qztest::readFile(QLatin1String(kLongPdf)).left(20000); },
+         "road-import-pdf-cut-short.png", false},
+    };
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    QImage band;
+    for (const ImportRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path
+            = files.writeFile(row.fileName, row.contents(files.makeDir(QLatin1String(row.name))));
+        const QSet<QString> before = documentsOnDisk(road.root());
+
+        road.importByPath(path);
+        const auto said = bandWhenShown(road, QLatin1String(row.band), band);
+        EXPECT_LT(said.share, 0.01) << said.describe() << "\n" << road.output();
+        band = said.shown;
+
+        // The message comes once the import has ended, the document handed to the library.
+        QSet<QString> added;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                added = documentsOnDisk(road.root()) - before;
+                return added.size() == (row.imported ? 1 : 0);
+            },
+            row.imported ? 20000 : 2000);
+        EXPECT_TRUE(settled) << added.size() << " new documents";
+        for (const QString &id : documentsOnDisk(road.root()))
+            EXPECT_FALSE(emptyOnDisk(road.root(), id))
+                << "empty document "
+                << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString();
+    }
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+} // namespace
