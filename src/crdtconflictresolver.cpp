@@ -17,8 +17,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcSyncConflict, "qz.sync.conflict", QtInfoMsg)
 
@@ -182,12 +185,39 @@ QJsonObject startingCopy(const Conflict &conflict, const QJsonObject &ours,
     return conflict.choice == Choice::Ours ? ours : theirs;
 }
 
+// The merge leaves a name twice where a newer tag of the cloud's copy was taken before our
+// older tag of that name was met, and gives back a side's page tags as they came when the
+// other has none. The file holds each name once (once a page, for page tags): the newest,
+// which is the one a document keeps of several.
+template<typename Tag, typename KeyOf>
+std::vector<Tag> newestOfEachName(const std::vector<Tag> &tags, KeyOf keyOf)
+{
+    std::vector<Tag> kept;
+    std::map<decltype(keyOf(tags.front())), std::size_t> where;
+    for (const Tag &tag : tags) {
+        const auto [it, inserted] = where.emplace(keyOf(tag), kept.size());
+        if (inserted)
+            kept.push_back(tag);
+        else if (tag.timestamp() > kept[it->second].timestamp())
+            kept[it->second] = tag;
+    }
+    return kept;
+}
+
 void mergeTagsInto(QJsonObject &merged, const QJsonObject &ours, const QJsonObject &theirs)
 {
-    if (hasEntryTags(ours) || hasEntryTags(theirs))
-        writeEntryTags(merged, tag::mergedTags(entryTags(ours), entryTags(theirs)));
-    if (hasPageTags(ours) || hasPageTags(theirs))
-        writePageTags(merged, tag::mergedPageTags(pageTags(ours), pageTags(theirs)));
+    if (hasEntryTags(ours) || hasEntryTags(theirs)) {
+        writeEntryTags(merged,
+                       newestOfEachName(tag::mergedTags(entryTags(ours), entryTags(theirs)),
+                                        [](const TagMoment &tag) { return tag.name(); }));
+    }
+    if (hasPageTags(ours) || hasPageTags(theirs)) {
+        writePageTags(merged,
+                      newestOfEachName(tag::mergedPageTags(pageTags(ours), pageTags(theirs)),
+                                       [](const PageTag &tag) {
+                                           return std::make_pair(tag.pageId(), tag.name());
+                                       }));
+    }
 }
 
 Choice writeMerged(const Conflict &conflict, const QJsonObject &merged)

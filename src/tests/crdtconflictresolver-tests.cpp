@@ -301,6 +301,89 @@ TEST_F(ContentConflict, TagsOfOlderFormatCopiesAreMergedWhicheverCopyWins)
     }
 }
 
+QJsonArray pageTagsOn(const QString &page, const std::vector<std::pair<QString, qint64>> &tags)
+{
+    QJsonArray array;
+    for (const auto &[name, timestamp] : tags)
+        array.append(QJsonObject {{"name", name}, {"timestamp", timestamp}, {"pageId", page}});
+    return array;
+}
+
+QString compact(const QJsonValue &array)
+{
+    return QString::fromUtf8(QJsonDocument(array.toArray()).toJson(QJsonDocument::Compact));
+}
+
+// The merged file holds each tag name once, and each page's tag names once a page, with the
+// newest moment met for it, in both formats and whichever copy the proposal takes.
+TEST_F(ContentConflict, AMergedFileHoldsEachTagNameOnce)
+{
+    struct Row
+    {
+        const char *name;
+        QJsonArray hereTags;
+        QJsonArray thereTags;
+        QJsonArray herePageTags;
+        QJsonArray therePageTags;
+        QJsonArray expectedTags;
+        QJsonArray expectedPageTags;
+    };
+    const QString page = QStringLiteral("00000000-0000-4000-8000-000000000001");
+    QJsonArray newerThere = tagsNamed({"T"}, 15);
+    newerThere.append(tagsNamed({"A"}, 10).first());
+    QJsonArray olderHere = tagsNamed({"A"}, 10);
+    olderHere.append(tagsNamed({"T"}, 5).first());
+    const std::vector<Row> rows = {
+        // T15 is taken as the cloud's newer tag while A10 is looked at; T5 then meets no T.
+        {"a newer tag there taken before the older one here",
+         olderHere,
+         tagsNamed({"T"}, 15),
+         {},
+         {},
+         newerThere,
+         {}},
+        {"the same on a page",
+         {},
+         {},
+         pageTagsOn(page, {{"A", 10}, {"T", 5}}),
+         pageTagsOn(page, {{"T", 15}}),
+         {},
+         pageTagsOn(page, {{"T", 15}, {"A", 10}})},
+        {"one copy's page tags name a tag twice, the other has none",
+         {},
+         {},
+         pageTagsOn(page, {{"X", 3}, {"X", 9}}),
+         {},
+         {},
+         pageTagsOn(page, {{"X", 9}})},
+    };
+    for (const bool newerFormat : {false, true}) {
+        for (const Row &row : rows) {
+            for (const Choice proposal : {Choice::Theirs, Choice::Ours}) {
+                SCOPED_TRACE(std::string(row.name) + (newerFormat ? " / format 2" : " / format 1")
+                             + (proposal == Choice::Ours ? " / Ours" : " / Theirs"));
+                QJsonObject here = newerFormat ? format2({page}, ours) : format1({page});
+                QJsonObject there = newerFormat ? format2({page}, theirs) : format1({page});
+                const auto insert
+                    = [](QJsonObject &content, const char *key, const QJsonArray &tags) {
+                          if (!tags.isEmpty())
+                              content.insert(key, tags);
+                      };
+                insert(here, "tags", row.hereTags);
+                insert(there, "tags", row.thereTags);
+                insert(here, "pageTags", row.herePageTags);
+                insert(there, "pageTags", row.therePageTags);
+                write(local(), here);
+                write(remote(), there);
+                EXPECT_EQ(resolve(proposal), Choice::MergedOurs);
+                const QJsonObject merged = read(local());
+                EXPECT_EQ(compact(merged.value("tags")), compact(row.expectedTags));
+                EXPECT_EQ(compact(merged.value("pageTags")), compact(row.expectedPageTags));
+            }
+        }
+    }
+}
+
 TEST_F(ContentConflict, FallsBackWhereNothingCanBeMerged)
 {
     struct Row

@@ -87,6 +87,12 @@ std::vector<Tag> mergedTags(std::vector<Tag> a, std::vector<Tag> b)
     std::vector<Tag> result;
     result.reserve(b.size());
     std::optional<Tag> commonMax;
+    // The first search at a moment starts at b's first tag of that moment; every later one
+    // at that moment looks at fewer tags of a (from a later one on) and of b (which only
+    // shrinks), so once one failed they all fail. Searching again would cost a walk over
+    // both runs of that moment for each pair of their tags: hours for a few hundred tags
+    // without moments (all read as 0) on each side.
+    std::optional<std::uint64_t> failedMoment;
     std::size_t cut = b.size();
     for (std::size_t ri = 0; ri < a.size(); ++ri) {
         const Tag &r = a[ri];
@@ -96,9 +102,13 @@ std::vector<Tag> mergedTags(std::vector<Tag> a, std::vector<Tag> b)
         while (s < b.size()) {
             if (!commonMax && b[s].timestamp() == r.timestamp()) {
                 LOG_DEBUG(lcEntryTagMerge, "-- same timestamp as other: {}", b[s]);
-                commonMax = commonMaximum(a, ri, b, s);
-                if (commonMax)
-                    LOG_DEBUG(lcEntryTagMerge, "--- common max found: {}", *commonMax);
+                if (failedMoment != r.timestamp()) {
+                    commonMax = commonMaximum(a, ri, b, s);
+                    if (commonMax)
+                        LOG_DEBUG(lcEntryTagMerge, "--- common max found: {}", *commonMax);
+                    else
+                        failedMoment = r.timestamp();
+                }
             }
             if (b[s].name() == r.name()) {
                 matched = true;

@@ -76,6 +76,57 @@ TEST(TagMerge, Goldens)
     }
 }
 
+// prefix0..prefix<count - 1>, all at one moment.
+std::vector<TagMoment> numberedTags(const char *prefix, int count, std::uint64_t moment)
+{
+    std::vector<TagMoment> out;
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(QString::fromLatin1(prefix) + QString::number(i), moment);
+    return out;
+}
+
+// Copies from elsewhere may hold many tags of one moment (tags without one all read as 0). A
+// merge whose sides share none of them searched both runs again for each pair of their tags
+// and did not end for hours with a thousand on each side.
+TEST(TagMerge, ManyTagsOfOneMomentMergeInOneWalk)
+{
+    const int count = 1000;
+    struct Row
+    {
+        const char *name;
+        std::vector<TagMoment> shared;
+        // The tags of the run that the merge keeps.
+        std::size_t keptOfRun;
+    };
+    const std::vector<Row> rows = {
+        {"nothing shared: nothing is dropped", {}, 2 * count},
+        {"a tag shared at an older moment", {TagMoment(QStringLiteral("S"), 3)}, 2 * count},
+        // A common maximum in the run: what only one side has there goes.
+        {"a tag shared in the run", {TagMoment(QStringLiteral("S"), 7)}, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<TagMoment> a = numberedTags("a", count, 7);
+        std::vector<TagMoment> b = numberedTags("b", count, 7);
+        a.insert(a.end(), row.shared.begin(), row.shared.end());
+        b.insert(b.end(), row.shared.begin(), row.shared.end());
+        const std::vector<TagMoment> merged = tag::mergedTags(a, b);
+        const std::size_t ofRun = std::count_if(
+            merged.begin(), merged.end(), [](const auto &tag) { return tag.timestamp() == 7; });
+        EXPECT_EQ(ofRun, row.keptOfRun);
+        for (const TagMoment &tag : row.shared)
+            EXPECT_EQ(std::count(merged.begin(), merged.end(), tag), 1) << tag.name().toStdString();
+    }
+    // Page by page alike.
+    std::vector<PageTag> pageA;
+    std::vector<PageTag> pageB;
+    for (const TagMoment &tag : numberedTags("a", count, 7))
+        pageA.emplace_back(tag, QStringLiteral("p"));
+    for (const TagMoment &tag : numberedTags("b", count, 7))
+        pageB.emplace_back(tag, QStringLiteral("p"));
+    EXPECT_EQ(tag::mergedPageTags(pageA, pageB).size(), 2u * count);
+}
+
 TEST(TagMerge, AnEmptySideReturnsTheOtherUnsorted)
 {
     EXPECT_EQ(text(tag::mergedTags(tags("A1 B9"), {})), "A1 B9");
