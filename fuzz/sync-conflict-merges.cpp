@@ -4,8 +4,8 @@
 // file, the cloud's, and the page data that the conversion of the older content format reads.
 //
 // The metadata merge takes, field by field, this device's value where only this device
-// changed it since the shared copy, else the cloud's, and the newer of the two modification
-// times; it writes only when it kept a value of ours, and the cloud's copy taken as it is
+// changed it since the shared copy, the later copy's where both changed it, else the
+// cloud's, and the later copy's modification time; it writes only when it kept a value of ours, and the cloud's copy taken as it is
 // becomes the shared copy. The content merge keeps the proposed copy but for its tags, which
 // are both sides' merged by their moments: nothing but the inputs' tags, each name once, a
 // name that both hold with its newer moment, and every tag above the newest one both hold.
@@ -20,6 +20,7 @@
 #include "filesystem/file-system.h"
 #include "syncinterface/metadata-resolver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -151,12 +152,17 @@ void checkMetadataMerge(const Library &library, const QByteArray &ours, const QB
         check(choice == SyncConflict::Theirs && localAfter == ours && syncedAfter == synced);
         return;
     }
-    bool oursAloneChanged = false;
+    // A field both devices changed takes the later copy's value; a copy of ours stamped more
+    // than a day ahead is never the later one.
+    const bool oursIsLater = modifiedOf(o) > modifiedOf(t)
+        && modifiedOf(o) <= QDateTime::currentMSecsSinceEpoch() + kDayMs;
+    bool oursKept = false;
     for (const QString &key : keysOf({&o, &t, &b})) {
-        if (key != kLastModified && o.value(key) != b.value(key) && t.value(key) == b.value(key))
-            oursAloneChanged = true;
+        if (key != kLastModified && o.value(key) != b.value(key) && o.value(key) != t.value(key)
+            && (t.value(key) == b.value(key) || oursIsLater))
+            oursKept = true;
     }
-    if (!oursAloneChanged) {
+    if (!oursKept) {
         // The cloud's copy replaces ours whole, and both devices share it from now on.
         check(choice == SyncConflict::Theirs && localAfter == ours && syncedAfter == cloud);
         return;
@@ -171,10 +177,12 @@ void checkMetadataMerge(const Library &library, const QByteArray &ours, const QB
             continue;
         if (o.value(key) == b.value(key))
             check(value == t.value(key));
-        if (t.value(key) == b.value(key))
+        else if (t.value(key) == b.value(key))
             check(value == o.value(key));
+        else
+            check(value == (oursIsLater ? o.value(key) : t.value(key)));
     }
-    check(modifiedOf(m) == std::max(modifiedOf(o), modifiedOf(t)));
+    check(modifiedOf(m) == (oursIsLater ? modifiedOf(o) : modifiedOf(t)));
 }
 
 // Our proposal stands unless the cloud's copy is clearly the newer one; no file changes.
