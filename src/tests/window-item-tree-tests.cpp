@@ -60,7 +60,7 @@ TEST(CorvantineWindowInspector, TheShortcutOpensTheInspectorOfADeveloperBuild)
             = waitForChange(*window, before, 0.0005, row.inspects ? 15000 : 5000);
         if (row.inspects) {
             ASSERT_FALSE(switchedOn.isNull()) << "no notice";
-            const auto notice = compareWithReference(switchedOn, "inspector-switched-on.png");
+            const auto notice = compareWithReference(switchedOn, "item-tree-switched-on.png");
             EXPECT_LT(notice.share, 0.01) << notice.describe();
         } else {
             EXPECT_TRUE(switchedOn.isNull()) << "the window changed";
