@@ -23,6 +23,13 @@ using windowtest::RoadSession;
 constexpr QPoint kAcceptButton {536, 477};
 // The OK button of the dialog that tells the session ended (road-screenshare-ended.png).
 constexpr QPoint kEndedOkButton {690, 469};
+// The menu bar's "Help", and its "Join active Screen Share session"
+// (road-screenshare-help-menu.png).
+constexpr QPoint kRoadHelpMenu {335, 19};
+constexpr QPoint kRoadJoinItem {380, 259};
+
+// The peers' candidates stay on this machine (the name the WebRTC layer reads).
+constexpr char kLoopbackOnlyVariable[] = "QZ_WEBRTC_LOCAL_ADDRESSES";
 
 // The tablet's stand-in, driven through its standard input, read through its output.
 class TabletStandIn
@@ -124,6 +131,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
     ASSERT_TRUE(x.isReady());
     qztest::TempDir home;
     RoadSession session(x, home.path());
+    session.setEnvironment(kLoopbackOnlyVariable, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(session.pair());
 
@@ -185,6 +193,53 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
         },
         10000))
         << session.output();
+}
+
+// Share after share, each tablet gone when it ends: the cloud's rooms of the account never
+// run out, so the fifth share in a row shows like the first, well within the time that a
+// room left behind would take to expire. Once the last tablet is gone, the person who asks
+// to join is told that there is no share to join.
+TEST(RoadScreenShare, ShareAfterShareShowsAndAJoinWithoutAShareSaysSo)
+{
+    windowtest::XInput x;
+    ASSERT_TRUE(x.isReady());
+    qztest::TempDir home;
+    RoadSession session(x, home.path());
+    session.setEnvironment(kLoopbackOnlyVariable, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(session.pair());
+
+    for (int share = 1; share <= 5; ++share) {
+        SCOPED_TRACE(share);
+        TabletStandIn tablet(session, QStringLiteral("tablet-%1").arg(share), 2000);
+        ASSERT_TRUE(tablet.waitFor("room ")) << tablet.output() << session.output();
+        auto window = accept(x, session, "road-screenshare-request.png");
+        ASSERT_TRUE(window) << tablet.output() << session.output();
+        ASSERT_TRUE(tablet.waitFor("streaming")) << tablet.output();
+        const QImage look = windowtest::roadReference("road-screenshare-picture.png");
+        const auto shown = windowtest::compareWithReference(
+            windowtest::waitForLook(*window, look, 20000), "road-screenshare-picture.png");
+        EXPECT_LT(shown.share, 0.01) << shown.describe();
+        tablet.command("shutdown");
+        ASSERT_TRUE(shareWindowGone(x, 20000));
+        const auto ended = windowtest::compareWithReference(
+            windowtest::waitForLook(session.window,
+                                    windowtest::roadReference("road-screenshare-ended.png"), 10000),
+            "road-screenshare-ended.png");
+        EXPECT_LT(ended.share, 0.01) << ended.describe();
+        x.click(session.onScreen(kEndedOkButton));
+    }
+
+    x.click(session.onScreen(kRoadHelpMenu));
+    const char *menu = "road-screenshare-help-menu.png";
+    const auto opened = windowtest::compareWithReference(
+        windowtest::waitForLook(session.window, windowtest::roadReference(menu), 10000), menu);
+    EXPECT_LT(opened.share, 0.01) << opened.describe();
+    x.click(session.onScreen(kRoadJoinItem));
+    const char *none = "road-screenshare-none.png";
+    const auto told = windowtest::compareWithReference(
+        windowtest::waitForLook(session.window, windowtest::roadReference(none), 20000), none);
+    EXPECT_LT(told.share, 0.01) << told.describe() << session.output();
 }
 
 } // namespace
