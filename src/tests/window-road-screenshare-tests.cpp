@@ -112,16 +112,36 @@ bool shareWindowGone(windowtest::XInput &x, int timeoutMs)
         timeoutMs);
 }
 
+// The window shows the committed picture within the time given.
+void expectShareLook(const windowtest::ShownWindow &window, const char *reference, int timeoutMs)
+{
+    const auto shown = windowtest::compareWithReference(
+        windowtest::waitForLook(window, windowtest::roadReference(reference), timeoutMs),
+        reference);
+    EXPECT_LT(shown.share, 0.01) << reference << ": " << shown.describe();
+}
+
 // Accepts the tablet's request in the main window; the shared screen's window then.
 std::optional<windowtest::ShownWindow> accept(windowtest::XInput &x, RoadSession &session,
                                               const char *requestReference)
 {
-    const QImage request = windowtest::roadReference(requestReference);
-    const QImage asked = windowtest::waitForLook(session.window, request, 30000);
-    const auto compared = windowtest::compareWithReference(asked, requestReference);
-    EXPECT_LT(compared.share, 0.01) << compared.describe();
+    expectShareLook(session.window, requestReference, 30000);
     x.click(session.onScreen(kAcceptButton));
     return shareWindow(x, 30000);
+}
+
+// Starts the program and signs in, with the program's ICE candidates kept on this machine.
+bool startSignedIn(RoadSession &session)
+{
+    session.setEnvironment(kLoopbackOnlyVariable, QStringLiteral("127.0.0.1"));
+    return session.start() && session.pair();
+}
+
+// The main window tells that the session ended; the person closes the notice.
+void dismissEnded(windowtest::XInput &x, RoadSession &session)
+{
+    expectShareLook(session.window, "road-screenshare-ended.png", 10000);
+    x.click(session.onScreen(kEndedOkButton));
 }
 
 TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
@@ -131,9 +151,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
     ASSERT_TRUE(x.isReady());
     qztest::TempDir home;
     RoadSession session(x, home.path());
-    session.setEnvironment(kLoopbackOnlyVariable, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(session.start());
-    ASSERT_TRUE(session.pair());
+    ASSERT_TRUE(startSignedIn(session));
 
     {
         TabletStandIn tablet(session, QStringLiteral("tablet-one"), 2000);
@@ -154,10 +172,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
         for (const auto &step : steps) {
             if (step.command)
                 tablet.command(step.command);
-            const QImage look = windowtest::roadReference(step.reference);
-            const auto shown = windowtest::compareWithReference(
-                windowtest::waitForLook(*window, look, 20000), step.reference);
-            EXPECT_LT(shown.share, 0.01) << shown.describe();
+            expectShareLook(*window, step.reference, 20000);
         }
 
         tablet.command("shutdown");
@@ -169,12 +184,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
             },
             20000))
             << session.output();
-        const auto ended = windowtest::compareWithReference(
-            windowtest::waitForLook(session.window,
-                                    windowtest::roadReference("road-screenshare-ended.png"), 10000),
-            "road-screenshare-ended.png");
-        EXPECT_LT(ended.share, 0.01) << ended.describe();
-        x.click(session.onScreen(kEndedOkButton));
+        dismissEnded(x, session);
     }
 
     // A second tablet opens a room and then stops its pings: the session ends on the ping
@@ -205,9 +215,7 @@ TEST(RoadScreenShare, ShareAfterShareShowsAndAJoinWithoutAShareSaysSo)
     ASSERT_TRUE(x.isReady());
     qztest::TempDir home;
     RoadSession session(x, home.path());
-    session.setEnvironment(kLoopbackOnlyVariable, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(session.start());
-    ASSERT_TRUE(session.pair());
+    ASSERT_TRUE(startSignedIn(session));
 
     for (int share = 1; share <= 5; ++share) {
         SCOPED_TRACE(share);
@@ -216,30 +224,16 @@ TEST(RoadScreenShare, ShareAfterShareShowsAndAJoinWithoutAShareSaysSo)
         auto window = accept(x, session, "road-screenshare-request.png");
         ASSERT_TRUE(window) << tablet.output() << session.output();
         ASSERT_TRUE(tablet.waitFor("streaming")) << tablet.output();
-        const QImage look = windowtest::roadReference("road-screenshare-picture.png");
-        const auto shown = windowtest::compareWithReference(
-            windowtest::waitForLook(*window, look, 20000), "road-screenshare-picture.png");
-        EXPECT_LT(shown.share, 0.01) << shown.describe();
+        expectShareLook(*window, "road-screenshare-picture.png", 20000);
         tablet.command("shutdown");
         ASSERT_TRUE(shareWindowGone(x, 20000));
-        const auto ended = windowtest::compareWithReference(
-            windowtest::waitForLook(session.window,
-                                    windowtest::roadReference("road-screenshare-ended.png"), 10000),
-            "road-screenshare-ended.png");
-        EXPECT_LT(ended.share, 0.01) << ended.describe();
-        x.click(session.onScreen(kEndedOkButton));
+        dismissEnded(x, session);
     }
 
     x.click(session.onScreen(kRoadHelpMenu));
-    const char *menu = "road-screenshare-help-menu.png";
-    const auto opened = windowtest::compareWithReference(
-        windowtest::waitForLook(session.window, windowtest::roadReference(menu), 10000), menu);
-    EXPECT_LT(opened.share, 0.01) << opened.describe();
+    expectShareLook(session.window, "road-screenshare-help-menu.png", 10000);
     x.click(session.onScreen(kRoadJoinItem));
-    const char *none = "road-screenshare-none.png";
-    const auto told = windowtest::compareWithReference(
-        windowtest::waitForLook(session.window, windowtest::roadReference(none), 20000), none);
-    EXPECT_LT(told.share, 0.01) << told.describe() << session.output();
+    expectShareLook(session.window, "road-screenshare-none.png", 20000);
 }
 
 } // namespace
