@@ -1,3 +1,4 @@
+#include "testsupport/environment.h"
 #include "webrtc-pair.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,6 @@ QString candidateAddress(const QString &candidate)
     return fields.size() > 4 ? fields.at(4) : QString();
 }
 
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value) : m_name(name)
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment() { qunsetenv(m_name); }
-
-private:
-    const char *m_name;
-};
-
 // Tests and the tablet's stand-in name loopback so that no test sends traffic beyond this
 // machine; the managers that the program's factory makes must offer nothing else.
 TEST(WebRtcManager, theDefaultFactoryKeepsCandidatesOnTheAddressesTheEnvironmentNames)
@@ -41,7 +29,7 @@ TEST(WebRtcManager, theDefaultFactoryKeepsCandidatesOnTheAddressesTheEnvironment
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const ScopedEnvironment environment(WebRtc::kLocalAddressesVariable, row.listed);
+        const qztest::EnvironmentVariable environment(WebRtc::kLocalAddressesVariable, row.listed);
         ManagerPair pair {QStringList()};
         QSignalSpy opened(pair.answerer.get(), &WebRtc::Manager::channelOpened);
         QStringList candidates;
