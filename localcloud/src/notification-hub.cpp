@@ -84,9 +84,23 @@ void NotificationHub::onNewConnection()
 
 void NotificationHub::remove(QWebSocket *socket)
 {
-    std::erase_if(m_clients, [socket](const Client &client) { return client.socket == socket; });
+    const auto found
+        = std::find_if(m_clients.begin(), m_clients.end(),
+                       [socket](const Client &client) { return client.socket == socket; });
     socket->deleteLater();
-    LOG_DEBUG(lcLocalCloudNotifications, "notification socket closed ({} left)", m_clients.size());
+    if (found == m_clients.end())
+        return;
+    const UserIdentity identity = found->identity;
+    m_clients.erase(found);
+    LOG_INFO(lcLocalCloudNotifications, "notification socket of device {} closed ({} left)",
+             identity.deviceRecordId, m_clients.size());
+    const bool stillThere
+        = std::any_of(m_clients.begin(), m_clients.end(), [&](const Client &client) {
+              return client.identity.accountId == identity.accountId
+                  && client.identity.deviceId == identity.deviceId;
+          });
+    if (!stillThere)
+        Q_EMIT deviceLeft(identity.accountId, identity.deviceId);
 }
 
 int NotificationHub::publish(const QString &accountId, const QString &sourceDeviceId,

@@ -62,6 +62,11 @@ public:
     void closeAll();
     int connectionCount() const { return int(m_clients.size()); }
 
+Q_SIGNALS:
+    // The last socket of a device of the account closed: the device is gone until it opens
+    // another one.
+    void deviceLeft(const QString &accountId, const QString &deviceId);
+
 private:
     struct Client
     {

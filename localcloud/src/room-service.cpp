@@ -47,7 +47,27 @@ bool isRoomToken(const QString &text)
            });
 }
 
-RoomService::RoomService(Cloud &cloud, NotificationHub &hub) : m_cloud(cloud), m_hub(hub) { }
+RoomService::RoomService(Cloud &cloud, NotificationHub &hub) : m_cloud(cloud), m_hub(hub)
+{
+    m_leaving = QObject::connect(&hub, &NotificationHub::deviceLeft,
+                                 [this](const QString &accountId, const QString &deviceId) {
+                                     deviceLeft(accountId, deviceId);
+                                 });
+}
+
+RoomService::~RoomService()
+{
+    QObject::disconnect(m_leaving);
+}
+
+void RoomService::deviceLeft(const QString &accountId, const QString &deviceId)
+{
+    const auto ended = std::erase_if(m_rooms, [&](const auto &entry) {
+        return entry.second.accountId == accountId && entry.second.creator == deviceId;
+    });
+    if (ended > 0)
+        LOG_DEBUG(lcLocalCloud, "{} screen-share rooms ended: their creator left", ended);
+}
 
 std::optional<Reply> RoomService::handle(const QHttpServerRequest &request, QByteArrayView path,
                                          const UserIdentity &identity)
@@ -100,7 +120,8 @@ Reply RoomService::createRoom(const UserIdentity &identity)
     });
     if (owned >= MaxRoomsPerAccount)
         return problemReply(409, "screenshare/too-many-rooms", "Conflict",
-                            "delete a room of the account first");
+                            "the account has its most rooms open: one ends when the device "
+                            "that opened it leaves or after a while without a keep-alive");
     const QString roomId = newRoomIdText();
     const QDateTime now = m_cloud.now();
     m_rooms.emplace(roomId,

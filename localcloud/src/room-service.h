@@ -5,7 +5,9 @@
 // between members go out as push events ("ScreenshareMessage", the payload as base64url JSON
 // in "data", the sender as "sourceDeviceID"). A member is known by the device id it paired
 // with, taken from its token: nobody can post as another. Rooms live in memory only; a room
-// without a keep-alive for RoomLifetime is gone.
+// without a keep-alive for RoomLifetime is gone, and so is one whose creator left (closed its
+// last notification socket): nobody else in it can share, and a tablet that ends a share by
+// going away must not hold one of the account's rooms until it expires.
 
 #include "cloud.h"
 #include "problem.h"
@@ -13,6 +15,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMetaObject>
 #include <QString>
 
 #include <chrono>
@@ -36,6 +39,9 @@ public:
     static constexpr qsizetype MaxPayloadBytes = 64 * 1024;
 
     RoomService(Cloud &cloud, NotificationHub &hub);
+    ~RoomService();
+    RoomService(const RoomService &) = delete;
+    RoomService &operator=(const RoomService &) = delete;
 
     // None when the path is none of the room calls.
     std::optional<Reply> handle(const QHttpServerRequest &request, QByteArrayView path,
@@ -59,10 +65,12 @@ private:
                   const UserIdentity &identity);
     QJsonObject roomReply(const QString &roomId) const;
     void dropExpired();
+    void deviceLeft(const QString &accountId, const QString &deviceId);
 
     Cloud &m_cloud;
     NotificationHub &m_hub;
     std::map<QString, Room> m_rooms;
+    QMetaObject::Connection m_leaving;
 };
 
 // A room id or client id as the rooms use them: 1 to 64 letters, digits, '-' and '_'.

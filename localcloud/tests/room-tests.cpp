@@ -5,7 +5,9 @@
 
 #include <QJsonArray>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,84 @@ TEST_F(LocalCloudRooms, requestsOutsideARoomAreRefused)
     const QJsonObject huge {{"payload", QJsonObject {{"x", QString(200 * 1024, 'a')}}}};
     EXPECT_EQ(post(tablet, "/screenshare/v1/rooms/" + roomId + "/messages/broadcast", huge).status,
               413);
+}
+
+// A tablet that ends its share by going away leaves nothing that holds one of the account's
+// rooms: its room ends with its last notification socket, so that share after share finds a
+// room free long before the rooms' expiry. Another member going away ends nothing.
+TEST_F(LocalCloudRooms, aRoomEndsWhenItsCreatorLeaves)
+{
+    // Every socket's end is logged, so that a row knows when the service has seen its own.
+    qsizetype closedSockets = 2;
+    const auto waitClosed = [&] {
+        return QTest::qWaitFor([&] { return server.log().count(" closed (") >= closedSockets; },
+                               30000);
+    };
+    tabletSocket.reset();
+    desktopSocket.reset();
+    ASSERT_TRUE(waitClosed()) << server.log().toStdString();
+
+    struct Sockets
+    {
+        NotificationSocket &tablet;
+        NotificationSocket &secondOfTablet;
+        NotificationSocket &desktop;
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<std::vector<NotificationSocket *>(Sockets)> leaving;
+        bool ends;
+    };
+    const std::vector<Row> rows {
+        {"the creator's last socket closes",
+         [](Sockets s) {
+             return std::vector {&s.tablet, &s.secondOfTablet};
+         },
+         true},
+        {"one of the creator's two sockets closes",
+         [](Sockets s) { return std::vector {&s.secondOfTablet}; }, false},
+        {"the joined member's socket closes", [](Sockets s) { return std::vector {&s.desktop}; },
+         false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        NotificationSocket tabletOne(server, tablet.userToken);
+        NotificationSocket tabletTwo(server, tablet.userToken);
+        NotificationSocket desktopOne(server, desktop.userToken);
+        ASSERT_TRUE(tabletOne.waitConnected() && tabletTwo.waitConnected()
+                    && desktopOne.waitConnected());
+        const Response created = post(tablet, "/screenshare/v1/rooms");
+        ASSERT_EQ(created.status, 200) << created.body.toStdString();
+        const QString roomId = bodyOf(created).value("roomId").toString();
+        ASSERT_EQ(post(desktop, "/screenshare/v1/rooms/join-active").status, 200);
+
+        const auto leaving = row.leaving({tabletOne, tabletTwo, desktopOne});
+        for (NotificationSocket *socket : leaving)
+            socket->socket.close();
+        closedSockets += qsizetype(leaving.size());
+        ASSERT_TRUE(waitClosed()) << server.log().toStdString();
+        EXPECT_EQ(post(desktop, "/screenshare/v1/rooms/join-active").status, row.ends ? 404 : 200);
+        EXPECT_EQ(post(tablet, "/screenshare/v1/rooms/" + roomId + "/keepalive").status,
+                  row.ends ? 404 : 200);
+        client->send("DELETE", "/screenshare/v1/rooms/" + roomId, json({}),
+                     HttpsClient::bearer(tablet.userToken));
+        closedSockets += qsizetype(3 - leaving.size());
+    }
+    ASSERT_TRUE(waitClosed()) << server.log().toStdString();
+
+    // Share after share, each tablet gone before the next one comes, twice as many as the
+    // account may hold at once: none is refused.
+    for (int share = 0; share < 2 * 4 + 1; ++share) {
+        SCOPED_TRACE(share);
+        auto socket = std::make_unique<NotificationSocket>(server, tablet.userToken);
+        ASSERT_TRUE(socket->waitConnected());
+        const Response created = post(tablet, "/screenshare/v1/rooms");
+        ASSERT_EQ(created.status, 200) << created.body.toStdString();
+        socket.reset();
+        ++closedSockets;
+        ASSERT_TRUE(waitClosed()) << server.log().toStdString();
+    }
 }
 
 } // namespace

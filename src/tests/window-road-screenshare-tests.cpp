@@ -23,6 +23,13 @@ using windowtest::RoadSession;
 constexpr QPoint kAcceptButton {536, 477};
 // The OK button of the dialog that tells the session ended (road-screenshare-ended.png).
 constexpr QPoint kEndedOkButton {690, 469};
+// The menu bar's "Help", and its "Join active Screen Share session"
+// (road-screenshare-help-menu.png).
+constexpr QPoint kRoadHelpMenu {335, 19};
+constexpr QPoint kRoadJoinItem {380, 259};
+
+// The peers' candidates stay on this machine (the name the WebRTC layer reads).
+constexpr char kLoopbackOnlyVariable[] = "QZ_WEBRTC_LOCAL_ADDRESSES";
 
 // The tablet's stand-in, driven through its standard input, read through its output.
 class TabletStandIn
@@ -105,16 +112,36 @@ bool shareWindowGone(windowtest::XInput &x, int timeoutMs)
         timeoutMs);
 }
 
+// The window shows the committed picture within the time given.
+void expectShareLook(const windowtest::ShownWindow &window, const char *reference, int timeoutMs)
+{
+    const auto shown = windowtest::compareWithReference(
+        windowtest::waitForLook(window, windowtest::roadReference(reference), timeoutMs),
+        reference);
+    EXPECT_LT(shown.share, 0.01) << reference << ": " << shown.describe();
+}
+
 // Accepts the tablet's request in the main window; the shared screen's window then.
 std::optional<windowtest::ShownWindow> accept(windowtest::XInput &x, RoadSession &session,
                                               const char *requestReference)
 {
-    const QImage request = windowtest::roadReference(requestReference);
-    const QImage asked = windowtest::waitForLook(session.window, request, 30000);
-    const auto compared = windowtest::compareWithReference(asked, requestReference);
-    EXPECT_LT(compared.share, 0.01) << compared.describe();
+    expectShareLook(session.window, requestReference, 30000);
     x.click(session.onScreen(kAcceptButton));
     return shareWindow(x, 30000);
+}
+
+// Starts the program and signs in, with the program's ICE candidates kept on this machine.
+bool startSignedIn(RoadSession &session)
+{
+    session.setEnvironment(kLoopbackOnlyVariable, QStringLiteral("127.0.0.1"));
+    return session.start() && session.pair();
+}
+
+// The main window tells that the session ended; the person closes the notice.
+void dismissEnded(windowtest::XInput &x, RoadSession &session)
+{
+    expectShareLook(session.window, "road-screenshare-ended.png", 10000);
+    x.click(session.onScreen(kEndedOkButton));
 }
 
 TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
@@ -124,8 +151,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
     ASSERT_TRUE(x.isReady());
     qztest::TempDir home;
     RoadSession session(x, home.path());
-    ASSERT_TRUE(session.start());
-    ASSERT_TRUE(session.pair());
+    ASSERT_TRUE(startSignedIn(session));
 
     {
         TabletStandIn tablet(session, QStringLiteral("tablet-one"), 2000);
@@ -146,10 +172,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
         for (const auto &step : steps) {
             if (step.command)
                 tablet.command(step.command);
-            const QImage look = windowtest::roadReference(step.reference);
-            const auto shown = windowtest::compareWithReference(
-                windowtest::waitForLook(*window, look, 20000), step.reference);
-            EXPECT_LT(shown.share, 0.01) << shown.describe();
+            expectShareLook(*window, step.reference, 20000);
         }
 
         tablet.command("shutdown");
@@ -161,12 +184,7 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
             },
             20000))
             << session.output();
-        const auto ended = windowtest::compareWithReference(
-            windowtest::waitForLook(session.window,
-                                    windowtest::roadReference("road-screenshare-ended.png"), 10000),
-            "road-screenshare-ended.png");
-        EXPECT_LT(ended.share, 0.01) << ended.describe();
-        x.click(session.onScreen(kEndedOkButton));
+        dismissEnded(x, session);
     }
 
     // A second tablet opens a room and then stops its pings: the session ends on the ping
@@ -185,6 +203,37 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
         },
         10000))
         << session.output();
+}
+
+// Share after share, each tablet gone when it ends: the cloud's rooms of the account never
+// run out, so the fifth share in a row shows like the first, well within the time that a
+// room left behind would take to expire. Once the last tablet is gone, the person who asks
+// to join is told that there is no share to join.
+TEST(RoadScreenShare, ShareAfterShareShowsAndAJoinWithoutAShareSaysSo)
+{
+    windowtest::XInput x;
+    ASSERT_TRUE(x.isReady());
+    qztest::TempDir home;
+    RoadSession session(x, home.path());
+    ASSERT_TRUE(startSignedIn(session));
+
+    for (int share = 1; share <= 5; ++share) {
+        SCOPED_TRACE(share);
+        TabletStandIn tablet(session, QStringLiteral("tablet-%1").arg(share), 2000);
+        ASSERT_TRUE(tablet.waitFor("room ")) << tablet.output() << session.output();
+        auto window = accept(x, session, "road-screenshare-request.png");
+        ASSERT_TRUE(window) << tablet.output() << session.output();
+        ASSERT_TRUE(tablet.waitFor("streaming")) << tablet.output();
+        expectShareLook(*window, "road-screenshare-picture.png", 20000);
+        tablet.command("shutdown");
+        ASSERT_TRUE(shareWindowGone(x, 20000));
+        dismissEnded(x, session);
+    }
+
+    x.click(session.onScreen(kRoadHelpMenu));
+    expectShareLook(session.window, "road-screenshare-help-menu.png", 10000);
+    x.click(session.onScreen(kRoadJoinItem));
+    expectShareLook(session.window, "road-screenshare-none.png", 20000);
 }
 
 } // namespace

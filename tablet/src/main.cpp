@@ -1,6 +1,8 @@
 // qz_tablet: the tablet's stand-in for screen share.
 //   qz_tablet --cloud https://127.0.0.1:PORT --ca FILE --code CODE [--device-id ID]
 //             [--picture FILE.png] [--ping-interval MS]
+// Each start pairs as a device of its own, unless --device-id names one (which pairs once: a
+// second pairing under the same id is refused until the account's page removes the first).
 // Status lines go to standard output; control commands come one a line on standard input
 // ("change", "rotate 90", "cursor 100 200", "stop-pings", "shutdown", "close", "quit").
 
@@ -25,8 +27,8 @@ int main(int argc, char **argv)
     const QCommandLineOption cloud("cloud", "The local cloud's address.", "url");
     const QCommandLineOption ca("ca", "The local cloud's certificate authority.", "file");
     const QCommandLineOption code("code", "A one-time code of the account.", "code");
-    const QCommandLineOption deviceId("device-id", "The tablet's device id.", "id",
-                                      "tablet-standin");
+    const QCommandLineOption deviceId(
+        "device-id", "The tablet's device id (a new one each start when not given).", "id");
     const QCommandLineOption picture("picture", "The picture to share.", "file");
     const QCommandLineOption pings("ping-interval", "Milliseconds between pings.", "ms", "5000");
     parser.addOptions({cloud, ca, code, deviceId, picture, pings});
@@ -39,7 +41,8 @@ int main(int argc, char **argv)
     tablet::StandInOptions options;
     options.cloud = QUrl(parser.value(cloud));
     options.code = parser.value(code);
-    options.deviceId = parser.value(deviceId);
+    if (parser.isSet(deviceId))
+        options.deviceId = parser.value(deviceId);
     options.pingIntervalMs = parser.value(pings).toInt();
     options.ssl = QSslConfiguration::defaultConfiguration();
     if (parser.isSet(ca)) {

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QRandomGenerator>
 
 namespace tablet {
 
@@ -18,7 +19,26 @@ QJsonObject eventData(const QJsonObject &message)
         .object();
 }
 
+// "failed <what> <status>", and the reason the cloud's problem body gives.
+QString failure(const QString &what, int status, const QByteArray &body)
+{
+    QString line = QStringLiteral("failed %1 %2").arg(what).arg(status);
+    const QString detail = QJsonDocument::fromJson(body).object().value("detail").toString();
+    if (!detail.isEmpty())
+        line += QStringLiteral(": ") + detail.simplified();
+    return line;
+}
+
 } // namespace
+
+QString newDeviceId()
+{
+    quint32 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QStringLiteral("tablet-standin-")
+        + QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+}
 
 QImage defaultPicture(int width, int height)
 {
@@ -99,17 +119,26 @@ void StandIn::pair()
                                                        {"secret", ""}})
                                 .toJson();
     post("/token/json/2/device/new", body, {}, [this](int status, const QByteArray &deviceToken) {
+        if (status == 409) {
+            // The cloud keeps the first pairing of an id; a person who named it reuses it only
+            // after removing that pairing.
+            Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken)
+                                + QStringLiteral(" (device id %1: remove that device in the "
+                                                 "cloud's page, or start without --device-id)")
+                                      .arg(m_options.deviceId));
+            return;
+        }
         if (status != 200) {
-            Q_EMIT this->status(QStringLiteral("failed pairing %1").arg(status));
+            Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken));
             return;
         }
         post("/token/json/2/user/new", {}, deviceToken, [this](int status, const QByteArray &user) {
             if (status != 200) {
-                Q_EMIT this->status(QStringLiteral("failed user token %1").arg(status));
+                Q_EMIT this->status(failure(QStringLiteral("user token"), status, user));
                 return;
             }
             m_userToken = user;
-            Q_EMIT this->status(QStringLiteral("paired"));
+            Q_EMIT this->status(QStringLiteral("paired ") + m_options.deviceId);
             openSocket();
         });
     });
@@ -130,7 +159,7 @@ void StandIn::createRoom()
     post("/screenshare/v1/rooms", "{}", m_userToken, [this](int status, const QByteArray &body) {
         m_roomId = QJsonDocument::fromJson(body).object().value("roomId").toString();
         if (status != 200 || m_roomId.isEmpty()) {
-            Q_EMIT this->status(QStringLiteral("failed room %1").arg(status));
+            Q_EMIT this->status(failure(QStringLiteral("room"), status, body));
             return;
         }
         m_keepAlive.start();

@@ -21,12 +21,16 @@
 
 namespace tablet {
 
+// "tablet-standin-" and random hexadecimal digits.
+QString newDeviceId();
+
 struct StandInOptions
 {
     QUrl cloud;
     QSslConfiguration ssl;
     QString code;
-    QString deviceId = QStringLiteral("tablet-standin");
+    // A one-time code pairs a device id once: a fresh one for each start by default.
+    QString deviceId = newDeviceId();
     QImage picture;
     int pingIntervalMs = 5000;
 };
@@ -47,8 +51,9 @@ public:
     const QImage &picture() const { return m_picture; }
 
 Q_SIGNALS:
-    // Lines for whoever drives the stand-in: "paired", "room <id>", "offer requested",
-    // "channel open", "streaming", "sent <x> <y> <w> <h>", "failed <what>".
+    // Lines for whoever drives the stand-in: "paired <device id>", "room <id>",
+    // "offer requested", "channel open", "streaming", "sent <x> <y> <w> <h>",
+    // "failed <what> <status>[: <the cloud's reason>]".
     void status(QString line);
 
 private:

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -16,10 +17,13 @@ namespace webrtctest {
 
 struct ManagerPair
 {
-    ManagerPair()
+    // No addresses: the managers keep what the default factory gave them.
+    explicit ManagerPair(const QStringList &localAddresses = {QStringLiteral("127.0.0.1")})
     {
-        offerer->setLocalAddresses({QStringLiteral("127.0.0.1")});
-        answerer->setLocalAddresses({QStringLiteral("127.0.0.1")});
+        if (!localAddresses.isEmpty()) {
+            offerer->setLocalAddresses(localAddresses);
+            answerer->setLocalAddresses(localAddresses);
+        }
         // signalingData comes from the library's threads; queued onto this one.
         QObject::connect(offerer.get(), &WebRtc::Manager::signalingData, &context,
                          [this](const QString &, const QJsonObject &json) {

@@ -106,6 +106,11 @@ private:
     std::map<QString, Stash> m_premature;
 };
 
+// Comma-separated addresses to which the default factory's managers keep their ICE candidates
+// ("127.0.0.1" for tests, whose traffic must stay on this machine); unset, they gather on every
+// interface.
+inline constexpr char kLocalAddressesVariable[] = "QZ_WEBRTC_LOCAL_ADDRESSES";
+
 class ManagerFactory
 {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 namespace qztest {
 
@@ -11,5 +13,21 @@ void isolateUserFolders();
 
 // The temporary folder that stands in for HOME.
 QString isolatedHome();
+
+// An environment variable set for the life of the object, and unset after it.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value) : m_name(name)
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentVariable() { qunsetenv(m_name); }
+    EnvironmentVariable(const EnvironmentVariable &) = delete;
+    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
+
+private:
+    const char *m_name;
+};
 
 } // namespace qztest

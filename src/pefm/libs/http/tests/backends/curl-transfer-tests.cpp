@@ -12,6 +12,7 @@
 #include "curl/transfer-options.h"
 
 #include "testsupport/category-log.h"
+#include "testsupport/environment.h"
 
 #include <gmock/gmock.h>
 
@@ -195,18 +196,7 @@ TEST_F(CurlTransport, twoTransportsKeepLibcurlAliveForEachOther)
               200);
 }
 
-class EnvironmentVariable
-{
-public:
-    EnvironmentVariable(const char *name, const QByteArray &value) : m_name(name)
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentVariable() { qunsetenv(m_name); }
-
-private:
-    const char *m_name;
-};
+using qztest::EnvironmentVariable;
 
 TEST(CurlTransferOptions, readTheEnvironment)
 {
