@@ -19,6 +19,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -28,6 +30,18 @@ struct TableState
     bool inRow = false;
     bool inCell = false;
 };
+
+// Block elements that Qt's rich-text engine does not know: it takes them for inline ones, so
+// a figure's picture would join the line before it (stretched across the width by the
+// justification, and as tall as the picture). They become divisions, as block spans do.
+bool isUnknownBlockElement(QStringView name)
+{
+    static const QLatin1String names[] {
+        QLatin1String("figure"),  QLatin1String("figcaption"), QLatin1String("section"),
+        QLatin1String("article"), QLatin1String("aside"),      QLatin1String("header"),
+        QLatin1String("footer"),  QLatin1String("nav"),        QLatin1String("main")};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
 
 epubcss::ElementInfo elementInfo(const QXmlStreamReader &reader)
 {
@@ -128,8 +142,9 @@ bool EPubFragmentDocument::load(QIODevice *device)
                     m_elementStack.removeLast();
                 else
                     writer.writeCurrentToken(reader);
-            } else if (name == QLatin1String("span") && m_context
-                       && m_context->isBlockElement(info)) {
+            } else if (isUnknownBlockElement(name)
+                       || (name == QLatin1String("span") && m_context
+                           && m_context->isBlockElement(info))) {
                 writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("div"));
                 writer.writeAttributes(reader.attributes());
             } else if (name == QLatin1String("table")) {
@@ -198,8 +213,11 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
             format.setLayoutDirection(Qt::LayoutDirection(direction));
             cursor.setBlockFormat(format);
         }
+        // The reader's alignment is for the body text: a heading keeps the book's, or a
+        // wrapped title would be spread across the page.
         const int alignment = int(format.alignment());
-        if ((alignment == Qt::AlignLeft || alignment == Qt::AlignJustify)
+        if (format.headingLevel() == 0
+            && (alignment == Qt::AlignLeft || alignment == Qt::AlignJustify)
             && alignment != layout.textAlignment) {
             format.setAlignment(Qt::Alignment(layout.textAlignment));
             cursor.setBlockFormat(format);

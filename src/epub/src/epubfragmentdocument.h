@@ -3,8 +3,8 @@
 // One XHTML fragment of a book as a laid-out rich-text document: the XHTML is rewritten in
 // one streaming pass for Qt's rich-text engine (pictures fitted to the page, inline SVG made
 // pictures, misplaced table rows and cells dropped, spans that the style sheets show as
-// blocks made blocks), then the reader's layout is applied. Pages are bands of the page
-// height.
+// blocks and block elements the engine does not know made blocks), then the reader's layout
+// is applied to the body text. Pages are bands of the page height.
 
 #include "epub/epubcontext.h"
 

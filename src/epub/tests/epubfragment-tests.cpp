@@ -27,11 +27,12 @@ protected:
         m_context->loadStyleSheets();
     }
 
-    std::unique_ptr<EPubFragmentDocument> load(const QByteArray &body)
+    std::unique_ptr<EPubFragmentDocument> load(const QByteArray &body, double textScale = 1.0)
     {
         auto document = std::make_unique<EPubFragmentDocument>(QStringLiteral("OEBPS/ch1.xhtml"),
                                                                m_context.get());
         document->setPageSize(m_context->pageSize());
+        document->layout.textScale = textScale;
         QByteArray bytes = xhtml(body);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -154,6 +155,73 @@ TEST_F(EpubFragmentTest, TablesSpansAndAlignment)
         }
     }
     EXPECT_EQ(document->rootFrame()->frameFormat().leftMargin(), 125);
+}
+
+// The block of a laid-out document whose text starts with `start`.
+QTextBlock blockStarting(QTextDocument &document, const QString &start)
+{
+    // The lines are laid out when the document is first measured.
+    (void)document.pageCount();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().startsWith(start))
+            return block;
+    }
+    return {};
+}
+
+// A paragraph before a figure ends as it ends without one, at every text size: the picture is
+// a block of its own, not the last line's end. A wrapped heading that the book aligns left
+// stays left, whatever the reader's alignment of the body text.
+TEST_F(EpubFragmentTest, AParagraphBeforeAFigureAndAHeadingKeepTheirLines)
+{
+    const QByteArray paragraph
+        = "<p>The harbour lights burn over the water while the boats come home from the sea, "
+          "and the last words stay short.</p>";
+    const QByteArray after = "<p>After the picture.</p>";
+    const QByteArray figure
+        = "<figure><img src=\"pic.png\"/><figcaption>The harbour at night</figcaption></figure>";
+    const QByteArray heading = "<h1 style=\"text-align: left\">A heading long enough to wrap "
+                               "over more than one line of the page</h1>";
+    open("<p>x</p>");
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        double scale;
+    };
+    const std::vector<Row> rows {
+        {"figure after", paragraph + figure + after, 1.0},
+        {"figure after, larger text", paragraph + figure + after, 1.25},
+        {"figure after, largest text", paragraph + figure + after, 2.0},
+        {"figure in a section", "<section>" + paragraph + figure + "</section>" + after, 1.25},
+    };
+    for (const Row &row : rows) {
+        const auto alone = load(paragraph + after, row.scale);
+        const auto before = load(row.body, row.scale);
+        const QTextBlock plain = blockStarting(*alone, QStringLiteral("The harbour lights"));
+        const QTextBlock shown = blockStarting(*before, QStringLiteral("The harbour lights"));
+        ASSERT_TRUE(plain.isValid() && shown.isValid()) << row.name;
+        EXPECT_EQ(shown.text(), plain.text()) << row.name;
+        ASSERT_GT(plain.layout()->lineCount(), 1) << row.name;
+        EXPECT_EQ(shown.layout()->lineCount(), plain.layout()->lineCount()) << row.name;
+        if (shown.layout()->lineCount() != plain.layout()->lineCount())
+            continue;
+        const QTextLine last = shown.layout()->lineAt(shown.layout()->lineCount() - 1);
+        const QTextLine expected = plain.layout()->lineAt(plain.layout()->lineCount() - 1);
+        EXPECT_NEAR(last.y(), expected.y(), 1) << row.name;
+        EXPECT_NEAR(last.height(), expected.height(), 1) << row.name;
+        EXPECT_NEAR(last.naturalTextWidth(), expected.naturalTextWidth(), 1) << row.name;
+        EXPECT_TRUE(blockStarting(*before, QStringLiteral("The harbour at night")).isValid())
+            << row.name;
+    }
+    for (double scale : {1.0, 2.0}) {
+        const auto document = load(heading, scale);
+        const QTextBlock title = blockStarting(*document, QStringLiteral("A heading"));
+        ASSERT_TRUE(title.isValid()) << scale;
+        ASSERT_GT(title.layout()->lineCount(), 1) << scale;
+        EXPECT_EQ(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft)
+            << scale;
+    }
 }
 
 TEST_F(EpubFragmentTest, RightToLeftLanguages)

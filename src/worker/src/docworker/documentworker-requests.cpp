@@ -350,10 +350,12 @@ quint64 DocumentWorker::setEpubLayout(const entry::file::EpubLayout &layout)
         std::lock_guard lock(m_layoutMutex);
         if (layout == m_currentLayout)
             return 0;
+        // Only a printed PDF keeps the committed layout: the desktop shows the book from the
+        // renderer's own layout, which the layout before this one has replaced.
         entry::file::EpubLayout comparison = layout;
         if (!comparison.margins)
             comparison.margins = m_committedLayout.margins;
-        sameAsCommitted = comparison == m_committedLayout;
+        sameAsCommitted = m_settings.runningOnDevice && comparison == m_committedLayout;
         m_currentLayout = layout;
     }
     ++m_layoutGeneration;

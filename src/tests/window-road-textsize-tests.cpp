@@ -1,0 +1,129 @@
+// A real book read at every text size in the program that tools/run started: imported by its
+// path, opened, and made larger and smaller with the bar's A+ and A- buttons, past the size
+// it was opened at and back. Every size shows the book's text while and after it is laid
+// out, and the size it was opened at looks again as it did then: the same page, the same
+// page count. Read from the window's pixels.
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Last: it brings Xlib's macros.
+#include "road-page-steps.h"
+#include "road-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+// Real books as their Debian packages install them, and the titles they are shown under.
+struct RealBook
+{
+    const char *name;
+    const char *path;
+    const char *title;
+};
+
+class RoadTextSize : public RoadHome, public ::testing::WithParamInterface<RealBook>
+{ };
+
+// The document bar's buttons for a smaller and a larger text.
+const QPoint kSmallerText(388, 63);
+const QPoint kLargerText(496, 63);
+
+// Ink on the paper shown: the book's text, or what the program says over the page.
+int inkOnPaper(const QImage &shown)
+{
+    const QRect paper = roadsteps::paperOnScreen(shown);
+    return paper.isEmpty() ? 0 : roadsteps::inkIn(shown, paper);
+}
+
+TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
+{
+    const QString title = QString::fromLatin1(GetParam().title);
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    road.importByPath(QString::fromLatin1(GetParam().path));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !roadsteps::storedEntryId(home.path(), title).isEmpty(); }, 30000))
+        << road.output();
+    // The cover comes with the thumbnail, in the background.
+    ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
+    ASSERT_TRUE(road.open(kFirstCell, title));
+    const QImage opened = waitForSteady(road.window, 1500);
+    ASSERT_FALSE(opened.isNull());
+    ASSERT_GT(inkOnPaper(opened), 0) << "the book's first page is blank";
+
+    // Four times larger, six times smaller (to the smallest size), twice larger: the size the
+    // book was opened at comes twice on the way.
+    struct Step
+    {
+        QPoint button;
+        double scale;
+    };
+    std::vector<Step> steps;
+    for (double scale : {1.25, 1.5, 1.75, 2.0})
+        steps.push_back({kLargerText, scale});
+    for (double scale : {1.75, 1.5, 1.25, 1.0, 0.75, 0.5})
+        steps.push_back({kSmallerText, scale});
+    for (double scale : {0.75, 1.0})
+        steps.push_back({kLargerText, scale});
+
+    QImage before = opened;
+    for (const Step &step : steps) {
+        x.click(road.onScreen(step.button));
+        // Until the window settles, every picture of it shows ink on the paper.
+        int blankPictures = 0;
+        QImage last;
+        QImage shown;
+        const bool changed = QTest::qWaitFor(
+            [&] {
+                last = grabWindow(road.window);
+                if (inkOnPaper(last) == 0)
+                    ++blankPictures;
+                return differingShare(last, before) > 0.002;
+            },
+            30000);
+        ASSERT_TRUE(changed) << "no change at " << step.scale << "\n" << road.output();
+        QElapsedTimer settling;
+        settling.start();
+        QImage previous = last;
+        qint64 quietSince = 0;
+        // Settled once nothing changed for two seconds; sampled meanwhile for blank paper.
+        while (settling.elapsed() < 60000) {
+            QTest::qWait(100);
+            shown = grabWindow(road.window);
+            if (inkOnPaper(shown) == 0)
+                ++blankPictures;
+            if (differingShare(shown, previous) > 0) {
+                previous = shown;
+                quietSince = settling.elapsed();
+            } else if (settling.elapsed() - quietSince > 2000) {
+                break;
+            }
+        }
+        EXPECT_EQ(blankPictures, 0) << "blank paper on the way to " << step.scale;
+        EXPECT_GT(inkOnPaper(shown), 0) << "blank page at " << step.scale;
+        if (step.scale == 1.0) {
+            EXPECT_LT(differingShare(shown, opened), 0.01)
+                << "the opening size looks otherwise than when the book opened";
+        }
+        before = shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, RoadTextSize,
+    ::testing::Values(RealBook {"LiveManual", "/usr/share/doc/live-manual/epub/live-manual.en.epub",
+                                "Live Systems Manual"},
+                      RealBook {
+                          "PackagingGuide",
+                          "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub",
+                          "Ubuntu Packaging Guide"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
