@@ -80,15 +80,21 @@ protected:
     // Return taking the file at once, and opens it; as openNewest.
     QImage importAndOpen(const QString &path, const QString &name)
     {
-        x.click(onScreen(windowtest::kImportButton));
-        settled(library);
+        // A click that lands while the window is still busy with the pairing is taken as
+        // nothing, and the keys would go to the library: the dialog must be seen open first.
+        if (windowtest::clickAndSettle(x, window, windowtest::kImportButton).isNull()) {
+            ADD_FAILURE() << "no import dialog\n" << output();
+            return {};
+        }
         // The program takes the click (which gives the field the keyboard) before the keys.
         x.click(onScreen(windowtest::kImportPathField));
         x.pressChord({XK_Control_L}, XK_a);
         x.type(path);
         x.pressReturn();
+        // The import runs on the document workers, which yield to everything else: a loaded
+        // machine can hold them for a while.
         if (!QTest::qWaitFor([&] { return !roadsteps::storedEntryId(home.path(), name).isEmpty(); },
-                             20000)) {
+                             60000)) {
             ADD_FAILURE() << name.toStdString() << " was not imported\n" << output();
             return {};
         }
