@@ -1,5 +1,9 @@
 #include "testsupport/keep-libraries.h"
 
+#include <chrono>
+#include <thread>
+
+#include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -16,7 +20,35 @@ int pinLibrary(struct dl_phdr_info *info, size_t, void *)
     return 0;
 }
 
+int threadCount()
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
 } // namespace
+
+void waitForEndingThreads()
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(1);
+    int steadySamples = 0;
+    int last = threadCount();
+    while (steadySamples < 3 && steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+        const int now = threadCount();
+        steadySamples = now == last ? steadySamples + 1 : 0;
+        last = now;
+    }
+}
 
 void keepLoadedLibraries()
 {

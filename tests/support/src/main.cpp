@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     const int result = RUN_ALL_TESTS();
 #if defined(QZ_TEST_ADDRESS_SANITIZER)
     qztest::keepLoadedLibraries();
+    qztest::waitForEndingThreads();
 #endif
     return result;
 }

@@ -8,4 +8,10 @@ namespace qztest {
 // be neither told apart nor suppressed.
 void keepLoadedLibraries();
 
+// Returns once no thread of the process has ended for a few milliseconds, or after a second.
+// A QThread is detached: its wait() returns while the thread is still unwinding, and
+// LeakSanitizer's tracer, which stops every thread at exit, can crash on one that vanishes
+// under it.
+void waitForEndingThreads();
+
 } // namespace qztest
