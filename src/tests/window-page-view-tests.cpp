@@ -326,7 +326,8 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
             && darkPixels(top.copy(topArea)) > 50;
     };
     if (!pageDrawn()) {
-        QTest::qWaitFor(
+        // The checks below say what was shown when the wait ran out.
+        (void)QTest::qWaitFor(
             [&] {
                 top = windowtest::grabWindow(window);
                 return pageDrawn();

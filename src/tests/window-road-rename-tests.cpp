@@ -51,7 +51,8 @@ ReferenceComparison compareFieldWhenShown(RoadSession &road, const QString &name
         return compareWithReference(steady.isNull() ? QImage() : steady.copy(kNameField), name);
     }
     QImage shown;
-    QTest::qWaitFor(
+    // The comparison says how far the field was from the reference when the wait ran out.
+    (void)QTest::qWaitFor(
         [&] {
             shown = nameField(road);
             return differingShare(shown, reference) < kFieldTolerance;
@@ -135,7 +136,7 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
         // The offered name is selected: the first letter replaces it, and each letter shows
         // before the next is typed.
         int edge = -1;
-        for (const QString letter :
+        for (const QString &letter :
              {QStringLiteral("W"), QStringLiteral("a"), QStringLiteral("y")}) {
             const int before = edge;
             x.type(letter);

@@ -379,12 +379,14 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(row.bringAbout()) << session.output();
         EXPECT_TRUE(showsPart(session, kLine, row.line)) << row.says;
-        if (row.message)
+        if (row.message) {
             EXPECT_TRUE(showsPart(session, kMessage, row.message)) << row.says;
-        else
+        } else {
             EXPECT_TRUE(session.waitUntilNotificationGone(1000)) << "a message with " << row.says;
-        if (row.cell)
+        }
+        if (row.cell) {
             EXPECT_TRUE(showsPart(session, kFirstCellFoot, row.cell)) << row.says;
+        }
     }
 
     // The check in the settings, with the cloud still gone, words the transport's error as a

@@ -27,6 +27,12 @@ struct RealBook
     const char *title;
 };
 
+// Names the book in CTest's list instead of its bytes.
+void PrintTo(const RealBook &book, std::ostream *os)
+{
+    *os << book.name;
+}
+
 class RoadTextSize : public RoadHome, public ::testing::WithParamInterface<RealBook>
 { };
 
