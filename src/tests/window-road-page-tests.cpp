@@ -234,7 +234,11 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
         [&] { return (pages = windowtest::pagesOnDisk(root, id)).size() == 2; }, 10000))
         << pages.join(u' ').toStdString() << "\n"
         << output();
-    const QImage added = settled(zoomed);
+    // The view moves to the new page, and takes input once that page's tiles are drawn: on a
+    // loaded machine the move can pause longer than a settling window.
+    settled(zoomed);
+    const QImage added = windowtest::waitForSteady(window, 1500);
+    ASSERT_FALSE(added.isNull()) << "the added page does not settle\n" << output();
     const QPoint secondFrom(300, 300);
     const QPoint secondTo(700, 340);
     const QImage secondDrawn = drawStroke(secondFrom, secondTo, added);
