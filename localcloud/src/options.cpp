@@ -11,6 +11,8 @@ namespace {
 constexpr qint64 MaxLifetime = 10LL * 365 * 24 * 3600;
 constexpr auto CodeCommand = "code";
 constexpr qint64 MaxBlobSize = qint64(1) << 30;
+constexpr qint64 MaxConnections = 100000;
+constexpr qint64 MaxWaitSeconds = 3600;
 
 bool isDnsLabel(const QString &name)
 {
@@ -96,8 +98,28 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
         QStringLiteral("The largest blob upload in bytes; larger ones get 413 (default: %1).")
             .arg(options.sync.maxBlobBytes),
         "bytes");
+    const QCommandLineOption maxConnections(
+        "max-connections",
+        QStringLiteral("Open connections at most; when all are open, a new one replaces the one "
+                       "that has waited longest for a request (default: %1).")
+            .arg(options.connections.maxConnections),
+        "n");
+    const QCommandLineOption helloTimeout(
+        "hello-timeout",
+        QStringLiteral("Seconds that a new connection has for its TLS handshake (default: %1).")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(options.connections.helloDeadline)
+                     .count()),
+        "seconds");
+    const QCommandLineOption headTimeout(
+        "head-timeout",
+        QStringLiteral("Seconds that a connection has after its handshake for the head of its "
+                       "first request (default: %1).")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(options.connections.headDeadline)
+                     .count()),
+        "seconds");
     parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
-                       gateway, refuseReports, maxBlobSize});
+                       gateway, refuseReports, maxBlobSize, maxConnections, helloTimeout,
+                       headTimeout});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -158,6 +180,26 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
             return fail(QStringLiteral("--max-blob-size takes a number of bytes from 1 to %1")
                             .arg(MaxBlobSize));
         options.sync.maxBlobBytes = *value;
+    }
+    if (parser.isSet(maxConnections)) {
+        const auto value = number(parser.value(maxConnections), 1, MaxConnections);
+        if (!value)
+            return fail(QStringLiteral("--max-connections takes a number from 1 to %1")
+                            .arg(MaxConnections));
+        options.connections.maxConnections = int(*value);
+    }
+    for (const auto &[option, target] :
+         {std::pair {&helloTimeout, &options.connections.helloDeadline},
+          std::pair {&headTimeout, &options.connections.headDeadline}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const auto value = number(parser.value(*option), 1, MaxWaitSeconds);
+        if (!value) {
+            return fail(QStringLiteral("--%1 takes a number of seconds from 1 to %2")
+                            .arg(option->names().front())
+                            .arg(MaxWaitSeconds));
+        }
+        *target = std::chrono::seconds(*value);
     }
     return options;
 }
