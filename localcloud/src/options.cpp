@@ -39,6 +39,30 @@ std::optional<qint64> number(const QString &text, qint64 lowest, qint64 highest)
     return value;
 }
 
+// Sets the target from a number of seconds from 1 to `highest` when the option is given; what
+// is wrong with the value when it is not such a number.
+template<typename Duration>
+std::optional<QString> readSeconds(const QCommandLineParser &parser,
+                                   const QCommandLineOption &option, qint64 highest,
+                                   Duration &target)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    const auto value = number(parser.value(option), 1, highest);
+    if (!value) {
+        return QStringLiteral("--%1 takes a number of seconds from 1 to %2")
+            .arg(option.names().front())
+            .arg(highest);
+    }
+    target = std::chrono::seconds(*value);
+    return std::nullopt;
+}
+
+qint64 wholeSeconds(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+}
+
 } // namespace
 
 QString defaultDataFolder()
@@ -107,15 +131,13 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
     const QCommandLineOption helloTimeout(
         "hello-timeout",
         QStringLiteral("Seconds that a new connection has for its TLS handshake (default: %1).")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(options.connections.helloDeadline)
-                     .count()),
+            .arg(wholeSeconds(options.connections.helloDeadline)),
         "seconds");
     const QCommandLineOption headTimeout(
         "head-timeout",
         QStringLiteral("Seconds that a connection has after its handshake for the head of its "
                        "first request (default: %1).")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(options.connections.headDeadline)
-                     .count()),
+            .arg(wholeSeconds(options.connections.headDeadline)),
         "seconds");
     parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
                        gateway, refuseReports, maxBlobSize, maxConnections, helloTimeout,
@@ -150,15 +172,8 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
          {std::pair {&tokenLifetime, &options.cloud.tokenLifetime},
           std::pair {&codeLifetime, &options.cloud.codeLifetime},
           std::pair {&deviceTokenLifetime, &options.cloud.deviceTokenLifetime}}) {
-        if (!parser.isSet(*option))
-            continue;
-        const auto value = number(parser.value(*option), 1, MaxLifetime);
-        if (!value) {
-            return fail(QStringLiteral("--%1 takes a number of seconds from 1 to %2")
-                            .arg(option->names().front())
-                            .arg(MaxLifetime));
-        }
-        *target = std::chrono::seconds(*value);
+        if (const auto wrong = readSeconds(parser, *option, MaxLifetime, *target))
+            return fail(*wrong);
     }
     if (parser.isSet(scopes)) {
         if (!isScopeList(parser.value(scopes)))
@@ -191,15 +206,8 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
     for (const auto &[option, target] :
          {std::pair {&helloTimeout, &options.connections.helloDeadline},
           std::pair {&headTimeout, &options.connections.headDeadline}}) {
-        if (!parser.isSet(*option))
-            continue;
-        const auto value = number(parser.value(*option), 1, MaxWaitSeconds);
-        if (!value) {
-            return fail(QStringLiteral("--%1 takes a number of seconds from 1 to %2")
-                            .arg(option->names().front())
-                            .arg(MaxWaitSeconds));
-        }
-        *target = std::chrono::seconds(*value);
+        if (const auto wrong = readSeconds(parser, *option, MaxWaitSeconds, *target))
+            return fail(*wrong);
     }
     return options;
 }
