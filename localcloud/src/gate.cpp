@@ -37,8 +37,45 @@ Gate::Gate(QSslConfiguration tls, Limits limits, UpgradeCheck upgradeCheck, QObj
 
 int Gate::connectionCount()
 {
-    std::erase_if(m_sockets, [](const QPointer<QSslSocket> &socket) { return socket.isNull(); });
-    return int(m_sockets.size());
+    // An aborted socket lingers until its deletion, without its descriptor.
+    std::erase_if(m_connections, [](const Connection &connection) {
+        return !connection.socket
+            || connection.socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    return int(m_connections.size());
+}
+
+void Gate::enter(QSslSocket *socket, Phase phase)
+{
+    const auto found = std::find_if(
+        m_connections.begin(), m_connections.end(),
+        [socket](const Connection &connection) { return connection.socket == socket; });
+    if (found == m_connections.end())
+        return;
+    found->phase = phase;
+    found->since = std::chrono::steady_clock::now();
+}
+
+bool Gate::closeLongestWaiting()
+{
+    // By the start of the phase, not of the connection: a client that moves on from its
+    // handshake at once goes to the back, a peer that stalls stays where it is. Every peer
+    // comes from 127.0.0.1, so how it behaves is all that tells a client from a squatter.
+    auto longest = m_connections.end();
+    for (auto connection = m_connections.begin(); connection != m_connections.end(); ++connection) {
+        if (connection->phase == Phase::Busy || connection->phase == Phase::Upgraded)
+            continue;
+        if (longest == m_connections.end() || connection->since < longest->since)
+            longest = connection;
+    }
+    if (longest == m_connections.end())
+        return false;
+    QSslSocket *socket = longest->socket;
+    m_connections.erase(longest);
+    LOG_DEBUG(lcLocalCloudGate, "closing the connection that waited longest");
+    socket->abort();
+    socket->deleteLater();
+    return true;
 }
 
 void Gate::incomingConnection(qintptr descriptor)
@@ -50,15 +87,21 @@ void Gate::incomingConnection(qintptr descriptor)
         return;
     }
     if (connectionCount() >= m_limits.maxConnections) {
-        if (!std::exchange(m_warnedFull, true))
-            LOG_WARNING(lcLocalCloudGate, "{} connections are open; closing new ones",
-                        m_limits.maxConnections);
-        socket->abort();
-        socket->deleteLater();
-        return;
+        const bool placed = closeLongestWaiting();
+        if (!std::exchange(m_warnedFull, true)) {
+            LOG_WARNING(lcLocalCloudGate, "{} connections are open; {}", m_limits.maxConnections,
+                        placed ? "closing those that wait longest for their peer"
+                               : "none waits for its peer, closing new ones");
+        }
+        if (!placed) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    } else {
+        m_warnedFull = false;
     }
-    m_warnedFull = false;
-    m_sockets.emplace_back(socket);
+    m_connections.push_back({socket, Phase::Hello, std::chrono::steady_clock::now()});
     socket->setSslConfiguration(m_tls);
     // Beyond a whole request nothing needs buffering; the kernel holds the rest back.
     socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
@@ -71,9 +114,13 @@ void Gate::incomingConnection(qintptr descriptor)
         socket->abort();
         socket->deleteLater();
     });
-    deadline->start(m_limits.deadline);
+    deadline->start(m_limits.helloDeadline);
 
-    connect(socket, &QSslSocket::encrypted, this, [this, socket] { inspect(socket); });
+    connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+        enter(socket, Phase::Head);
+        restartDeadline(socket, m_limits.headDeadline);
+        inspect(socket);
+    });
     connect(socket, &QSslSocket::sslErrors, this, [](const QList<QSslError> &errors) {
         LOG_DEBUG(lcLocalCloudGate, "TLS handshake failed: {}",
                   errors.isEmpty() ? QString() : errors.front().errorString());
@@ -118,6 +165,7 @@ void Gate::takeBack(QTcpSocket *tcpSocket)
         tcpSocket->disconnectFromHost();
         return;
     }
+    enter(socket, Phase::Idle);
     restartDeadline(socket, m_limits.deadline);
     // An upload before may have lifted the bound.
     socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
@@ -170,6 +218,7 @@ void Gate::inspect(QSslSocket *socket)
         }
         socket->disconnect(this);
         delete socket->findChild<QTimer *>(QStringLiteral("deadline"));
+        enter(socket, Phase::Upgraded);
         Q_EMIT upgradeAccepted(socket);
         return;
     }
@@ -216,6 +265,7 @@ void Gate::handOver(QSslSocket *socket, const RequestHead &head)
     socket->setProperty(KeepAliveProperty,
                         head.version == "HTTP/1.1" && served < m_limits.maxRequestsPerConnection
                             && !(connection && connection->toLower().split(',').contains("close")));
+    enter(socket, Phase::Busy);
     restartDeadline(socket, m_limits.deadline);
     addPendingConnection(socket);
     // The server listens to the socket from now on, but the head arrived before; its bytes
@@ -226,6 +276,7 @@ void Gate::handOver(QSslSocket *socket, const RequestHead &head)
 void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger)
 {
     LOG_DEBUG(lcLocalCloudGate, "refusing a request with {}", reply.status);
+    enter(socket, Phase::Refused);
     socket->disconnect(this);
     socket->write(serializeReply(reply));
     connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });

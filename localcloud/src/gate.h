@@ -39,12 +39,19 @@ public:
         qint64 maxUploadBytes = 64 * 1024 * 1024;
         // Of a handwriting conversion's strokes.
         qint64 maxStrokeBytes = 8 * 1024 * 1024;
-        // For each step: the handshake and the head, the body and its answer, the wait for
-        // the next request. Slower connections are dropped.
+        // From the connection to the end of its TLS handshake, and from then to the end of its
+        // first request's head. A client sends each at once; a peer that takes longer holds a
+        // place that others need.
+        std::chrono::milliseconds helloDeadline {5000};
+        std::chrono::milliseconds headDeadline {5000};
+        // For each later step: the body and its answer, the wait for the next request and its
+        // head. Slower connections are dropped.
         std::chrono::milliseconds deadline {30000};
         // Requests on one connection; the last one's answer closes it.
         int maxRequestsPerConnection = 100;
-        // Open connections, notification sockets included; further ones are closed at once.
+        // Open connections, notification sockets included. When they are all open, a new one
+        // takes the place of the one that has waited longest without a request (in its
+        // handshake, its head or between requests); when none waits, the new one is closed.
         int maxConnections = 256;
     };
 
@@ -74,6 +81,18 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    // Where a connection is; every phase but the last two waits for the peer.
+    enum class Phase { Hello, Head, Idle, Refused, Busy, Upgraded };
+    struct Connection
+    {
+        QPointer<QSslSocket> socket;
+        Phase phase;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    void enter(QSslSocket *socket, Phase phase);
+    // Closes the connection that has waited longest for its peer; false when none waits.
+    bool closeLongestWaiting();
     void inspect(QSslSocket *socket);
     // A client that may still be sending (a head or a body) is read a while longer, so that
     // it gets to read the answer instead of a reset connection.
@@ -85,7 +104,7 @@ private:
     QSslConfiguration m_tls;
     Limits m_limits;
     UpgradeCheck m_upgradeCheck;
-    std::vector<QPointer<QSslSocket>> m_sockets;
+    std::vector<Connection> m_connections;
     bool m_warnedFull = false;
 };
 

@@ -31,6 +31,7 @@
 
 #include <optional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace localcloud {
@@ -52,6 +53,26 @@ QList<QSslCipher> allowedCiphers(const QList<QSslCipher> &offered)
             allowed.append(cipher);
     }
     return allowed;
+}
+
+// Descriptors beside the connections': the database and its log, the lock, the control
+// socket, a blob being written, the listener.
+constexpr rlim_t SpareDescriptors = 64;
+
+// The listener stops accepting for good once the process runs out of descriptors, so every
+// connection allowed must be able to have one. Raises the soft limit when the hard one allows.
+bool descriptorsFor(int connections)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return true;
+    const rlim_t needed = rlim_t(connections) + SpareDescriptors;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
+        return false;
+    limit.rlim_cur = needed;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 } // namespace
@@ -101,6 +122,13 @@ quint16 Instance::port() const
 
 pestd::expected<void, QString> Instance::start()
 {
+    if (!descriptorsFor(m_options.connections.maxConnections)) {
+        return pestd::unexpected(
+            QStringLiteral("--max-connections %1 needs %2 open files, more than this process may "
+                           "open")
+                .arg(m_options.connections.maxConnections)
+                .arg(m_options.connections.maxConnections + int(SpareDescriptors)));
+    }
     m_parts = std::make_unique<Parts>();
     Parts &parts = *m_parts;
     const QString folder = QDir(m_options.dataFolder).absolutePath();
@@ -156,7 +184,7 @@ pestd::expected<void, QString> Instance::start()
     // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
     configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
     NotificationHub *hub = parts.hub.get();
-    Gate::Limits limits;
+    Gate::Limits limits = m_options.connections;
     limits.maxUploadBytes = m_options.sync.maxBlobBytes;
     auto gate = std::make_unique<Gate>(
         configuration, limits, [hub](const RequestHead &head) { return hub->checkUpgrade(head); });

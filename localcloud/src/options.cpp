@@ -11,6 +11,8 @@ namespace {
 constexpr qint64 MaxLifetime = 10LL * 365 * 24 * 3600;
 constexpr auto CodeCommand = "code";
 constexpr qint64 MaxBlobSize = qint64(1) << 30;
+constexpr qint64 MaxConnections = 100000;
+constexpr qint64 MaxWaitSeconds = 3600;
 
 bool isDnsLabel(const QString &name)
 {
@@ -35,6 +37,30 @@ std::optional<qint64> number(const QString &text, qint64 lowest, qint64 highest)
     if (!ok || value < lowest || value > highest)
         return std::nullopt;
     return value;
+}
+
+// Sets the target from a number of seconds from 1 to `highest` when the option is given; what
+// is wrong with the value when it is not such a number.
+template<typename Duration>
+std::optional<QString> readSeconds(const QCommandLineParser &parser,
+                                   const QCommandLineOption &option, qint64 highest,
+                                   Duration &target)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    const auto value = number(parser.value(option), 1, highest);
+    if (!value) {
+        return QStringLiteral("--%1 takes a number of seconds from 1 to %2")
+            .arg(option.names().front())
+            .arg(highest);
+    }
+    target = std::chrono::seconds(*value);
+    return std::nullopt;
+}
+
+qint64 wholeSeconds(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
 }
 
 } // namespace
@@ -96,8 +122,26 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
         QStringLiteral("The largest blob upload in bytes; larger ones get 413 (default: %1).")
             .arg(options.sync.maxBlobBytes),
         "bytes");
+    const QCommandLineOption maxConnections(
+        "max-connections",
+        QStringLiteral("Open connections at most; when all are open, a new one replaces the one "
+                       "that has waited longest for a request (default: %1).")
+            .arg(options.connections.maxConnections),
+        "n");
+    const QCommandLineOption helloTimeout(
+        "hello-timeout",
+        QStringLiteral("Seconds that a new connection has for its TLS handshake (default: %1).")
+            .arg(wholeSeconds(options.connections.helloDeadline)),
+        "seconds");
+    const QCommandLineOption headTimeout(
+        "head-timeout",
+        QStringLiteral("Seconds that a connection has after its handshake for the head of its "
+                       "first request (default: %1).")
+            .arg(wholeSeconds(options.connections.headDeadline)),
+        "seconds");
     parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
-                       gateway, refuseReports, maxBlobSize});
+                       gateway, refuseReports, maxBlobSize, maxConnections, helloTimeout,
+                       headTimeout});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -128,15 +172,8 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
          {std::pair {&tokenLifetime, &options.cloud.tokenLifetime},
           std::pair {&codeLifetime, &options.cloud.codeLifetime},
           std::pair {&deviceTokenLifetime, &options.cloud.deviceTokenLifetime}}) {
-        if (!parser.isSet(*option))
-            continue;
-        const auto value = number(parser.value(*option), 1, MaxLifetime);
-        if (!value) {
-            return fail(QStringLiteral("--%1 takes a number of seconds from 1 to %2")
-                            .arg(option->names().front())
-                            .arg(MaxLifetime));
-        }
-        *target = std::chrono::seconds(*value);
+        if (const auto wrong = readSeconds(parser, *option, MaxLifetime, *target))
+            return fail(*wrong);
     }
     if (parser.isSet(scopes)) {
         if (!isScopeList(parser.value(scopes)))
@@ -158,6 +195,19 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
             return fail(QStringLiteral("--max-blob-size takes a number of bytes from 1 to %1")
                             .arg(MaxBlobSize));
         options.sync.maxBlobBytes = *value;
+    }
+    if (parser.isSet(maxConnections)) {
+        const auto value = number(parser.value(maxConnections), 1, MaxConnections);
+        if (!value)
+            return fail(QStringLiteral("--max-connections takes a number from 1 to %1")
+                            .arg(MaxConnections));
+        options.connections.maxConnections = int(*value);
+    }
+    for (const auto &[option, target] :
+         {std::pair {&helloTimeout, &options.connections.helloDeadline},
+          std::pair {&headTimeout, &options.connections.headDeadline}}) {
+        if (const auto wrong = readSeconds(parser, *option, MaxWaitSeconds, *target))
+            return fail(*wrong);
     }
     return options;
 }

@@ -3,6 +3,7 @@
 // The command line of the service.
 
 #include "cloud.h"
+#include "gate.h"
 #include "sync-service.h"
 
 #include "pestd/expected.h"
@@ -25,6 +26,8 @@ struct Options
     quint16 port = 5000;
     CloudSettings cloud;
     SyncSettings sync;
+    // Of the connections; the largest upload comes from the sync settings.
+    Gate::Limits connections;
 };
 
 // The folder that --data names when it is not given.

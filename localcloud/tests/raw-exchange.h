@@ -20,18 +20,20 @@ struct RawAnswer
     bool closed = false;
 };
 
-// Sends the bytes and reads until the service closes the connection (at most 10 s).
-inline RawAnswer rawExchange(localcloud::testing::Server &server, const QByteArray &bytes)
+// Sends the bytes and reads until the service closes the connection (at most `waitMs` for the
+// handshake, and as long again for the answer).
+inline RawAnswer rawExchange(localcloud::testing::Server &server, const QByteArray &bytes,
+                             int waitMs = 10000)
 {
     QSslSocket socket;
     socket.setSslConfiguration(server.sslConfiguration());
     socket.connectToHostEncrypted(server.host(), server.port());
     RawAnswer answer;
-    if (!socket.waitForEncrypted(10000))
+    if (!socket.waitForEncrypted(waitMs))
         return answer;
     socket.write(bytes);
     QByteArray received;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
         socket.waitForReadyRead(100);
         received += socket.readAll();
