@@ -4,6 +4,7 @@
 #include "epub/epubcontext.h"
 #include "epub/epublanguage.h"
 #include "epubfragmentdocument.h"
+#include "epubmarkup.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -240,6 +241,69 @@ TEST_F(EpubFragmentTest, RightToLeftLanguages)
     open("<p>x</p>", {}, "he-IL");
     const auto document = load("<p>שלום</p>");
     EXPECT_EQ(document->begin().blockFormat().layoutDirection(), Qt::RightToLeft);
+}
+
+// Chapters written by hand hold characters that open no XML markup: the chapter reads them as
+// the text they are and goes on to its end, as a browser shows it.
+TEST_F(EpubFragmentTest, MarkupThatIsNotXmlReadsAsTextAndTheChapterGoesOn)
+{
+    const QByteArray rest = "<p>The rest of the chapter.</p>";
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        QString shown;
+        QString hidden;
+    };
+    const std::vector<Row> rows {
+        {"a mail address in angle brackets",
+         "<p><b>Author</b>: Live Project <team@lists.example.org></p>",
+         QStringLiteral("Author: Live Project <team@lists.example.org>"),
+         {}},
+        {"ampersands in the text",
+         "<p>Salt & pepper, AT&T &c</p>",
+         QStringLiteral("Salt & pepper, AT&T &c"),
+         {}},
+        {"less-than signs",
+         "<p>when x <3 and y < 4</p>",
+         QStringLiteral("when x <3 and y < 4"),
+         {}},
+        {"stray characters in attributes",
+         "<p><a href=\"find?a=1&b=2\" title=\"a<b\">the link</a> goes on</p>",
+         QStringLiteral("the link goes on"),
+         {}},
+        {"markup after the fault stays markup",
+         "<p>one <a@b></p><!-- x < y & z --><p>&amp; &#x41;&#66; <i>two</i></p>",
+         QStringLiteral("one <a@b>\n& AB two"), QStringLiteral("x < y")},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        const auto document = load(row.body + rest);
+        const QString text = document->toPlainText();
+        EXPECT_TRUE(text.contains(row.shown)) << row.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("The rest of the chapter.")))
+            << row.name << ": " << text.toStdString();
+        if (!row.hidden.isEmpty())
+            EXPECT_FALSE(text.contains(row.hidden)) << row.name << ": " << text.toStdString();
+    }
+}
+
+// What is well formed in a chapter that is not comes out of the repair as it went in.
+TEST(EpubMarkup, WellFormedMarkupStaysAsItIs)
+{
+    const std::vector<QByteArray> documents {
+        xhtml("<p>plain</p>"),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+        "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n<html><body/></html>",
+        "<!DOCTYPE html [ <!ENTITY nb \"&#160;\"> <!ENTITY gt2 '>>'> ]><html>&nb;</html>",
+        xhtml("<p class='a' id = \"b\" title=\"x > y\" data-x=\"&amp;&#38;&#x26;\">t</p>"),
+        xhtml("<!-- a < b & c --><![CDATA[ <&> ]]><?page x < y ?><br/><img src=\"a.png\" />"),
+        xhtml("<p><été lang=\"fr\">Schöne Grüße &amp; été</été></p >"),
+    };
+    for (const QByteArray &document : documents)
+        EXPECT_EQ(epub::escapeStrayMarkup(document), document) << document.toStdString();
+    const QByteArray utf16 = QByteArray("\xFF\xFE<\0a\0&\0", 8);
+    EXPECT_EQ(epub::escapeStrayMarkup(utf16), utf16) << "not an 8-bit encoding";
 }
 
 } // namespace
