@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -103,6 +104,11 @@ void EPubFragmentDocument::applyDefaultFormat()
     format.setBottomMargin(margins.bottom());
     rootFrame()->setFrameFormat(format);
     setDocumentMargin(0);
+    // A word wider than the page (a path, an address, a line of code) is broken where it
+    // reaches the edge instead of running past it.
+    QTextOption option = defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setDefaultTextOption(option);
 }
 
 bool EPubFragmentDocument::load(QIODevice *device)
@@ -232,6 +238,13 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         cursor.setPosition(block.position());
         QTextBlockFormat format = block.blockFormat();
+        // Preformatted text keeps its spaces and line breaks, but a page has no room to
+        // scroll: a line wider than the page wraps, or its end would be cut off on the
+        // screen and in the printed book.
+        if (format.nonBreakableLines()) {
+            format.setNonBreakableLines(false);
+            cursor.setBlockFormat(format);
+        }
         if (format.intProperty(QTextFormat::LayoutDirection) != direction) {
             format.setLayoutDirection(Qt::LayoutDirection(direction));
             cursor.setBlockFormat(format);

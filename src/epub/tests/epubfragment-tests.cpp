@@ -6,6 +6,7 @@
 #include "epubfragmentdocument.h"
 #include "epubmarkup.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QTextBlock>
@@ -304,6 +305,49 @@ TEST(EpubMarkup, WellFormedMarkupStaysAsItIs)
         EXPECT_EQ(epub::escapeStrayMarkup(document), document) << document.toStdString();
     const QByteArray utf16 = QByteArray("\xFF\xFE<\0a\0&\0", 8);
     EXPECT_EQ(epub::escapeStrayMarkup(utf16), utf16) << "not an 8-bit encoding";
+}
+
+// A line wider than the page, in preformatted text or not, wraps inside the text area at
+// every text size: nothing of it is cut off at the page's edge.
+TEST_F(EpubFragmentTest, WideLinesWrapInsideThePage)
+{
+    QByteArray command = "$ lb config";
+    for (int i = 0; command.size() < 400; ++i)
+        command += " --option-" + QByteArray::number(i) + " value";
+    const QByteArray token = QByteArray("0123456789abcdef").repeated(25);
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        QString text;
+    };
+    const std::vector<Row> rows {
+        {"code with spaces", "<pre>" + command + "\n  short</pre>", QString::fromLatin1(command)},
+        {"code without spaces", "<pre><code>" + token + "</code></pre>",
+         QString::fromLatin1(token)},
+        {"white space kept by style", "<p style=\"white-space: pre\">" + command + "</p>",
+         QString::fromLatin1(command)},
+        {"a word wider than the page", "<p>see " + token + " here</p>", QString::fromLatin1(token)},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        for (double scale : {1.0, 2.5}) {
+            const auto document = load(row.body, scale);
+            EXPECT_TRUE(document->toPlainText().contains(row.text)) << row.name << " " << scale;
+            (void)document->pageCount();
+            const double right
+                = document->pageSize().width() - document->effectiveMargins().right();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    const QTextLine line = block.layout()->lineAt(i);
+                    EXPECT_LE(bounds.left() + line.x() + line.naturalTextWidth(), right + 1)
+                        << row.name << " at " << scale << ", line " << i << " of "
+                        << block.text().left(20).toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace
