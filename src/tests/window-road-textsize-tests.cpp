@@ -114,6 +114,24 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         }
         before = shown;
     }
+
+    // A drawing belongs to its page, not to the text beside it: with one on the book, the
+    // text size stays and the window says why.
+    x.drag(road.onScreen({450, 400}), road.onScreen({800, 440}));
+    const QImage drawn = waitForChange(road.window, before, 0.0005, 10000);
+    ASSERT_FALSE(drawn.isNull()) << "the stroke did not show";
+    const QImage withStroke = waitForSteady(road.window, 1000);
+    x.click(road.onScreen(kLargerText));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qGray(grabWindow(road.window).pixel(kRoadNotificationBar)) < 128; }, 20000))
+        << "no word of why the text size stays\n"
+        << road.output();
+    // The message comes once the view has decided: no new layout is on its way.
+    const QRect aboveTheBar(0, 0, withStroke.width(), kRoadNotificationBand.top());
+    EXPECT_LT(
+        differingShare(grabWindow(road.window).copy(aboveTheBar), withStroke.copy(aboveTheBar)),
+        0.001)
+        << "the book changed its text size under the drawing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
