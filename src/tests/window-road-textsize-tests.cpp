@@ -117,13 +117,19 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
 
     // A drawing belongs to its page, not to the text beside it: with one on the book, the
     // text size stays and the window says why.
-    x.drag(road.onScreen({450, 400}), road.onScreen({800, 440}));
-    const QImage drawn = waitForChange(road.window, before, 0.0005, 10000);
-    ASSERT_FALSE(drawn.isNull()) << "the stroke did not show";
+    const QPoint strokeFrom(450, 400);
+    const QPoint strokeTo(800, 440);
+    x.drag(road.onScreen(strokeFrom), road.onScreen(strokeTo));
+    // A thin line changes too few pixels to tell from the window's other changes: its ink.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inkNear(grabWindow(road.window), (strokeFrom + strokeTo) / 2); }, 10000))
+        << "the stroke did not show";
     const QImage withStroke = waitForSteady(road.window, 1000);
     x.click(road.onScreen(kLargerText));
+    // Left of where the message's text begins: the bar's dark ground.
+    const QPoint barBackground = kRoadNotificationBand.topLeft() + QPoint(5, 5);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qGray(grabWindow(road.window).pixel(kRoadNotificationBar)) < 128; }, 20000))
+        [&] { return qGray(grabWindow(road.window).pixel(barBackground)) < 128; }, 20000))
         << "no word of why the text size stays\n"
         << road.output();
     // The message comes once the view has decided: no new layout is on its way.

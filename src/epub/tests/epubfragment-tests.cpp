@@ -284,8 +284,9 @@ TEST_F(EpubFragmentTest, MarkupThatIsNotXmlReadsAsTextAndTheChapterGoesOn)
         EXPECT_TRUE(text.contains(row.shown)) << row.name << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("The rest of the chapter.")))
             << row.name << ": " << text.toStdString();
-        if (!row.hidden.isEmpty())
+        if (!row.hidden.isEmpty()) {
             EXPECT_FALSE(text.contains(row.hidden)) << row.name << ": " << text.toStdString();
+        }
     }
 }
 
