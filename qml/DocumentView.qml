@@ -30,6 +30,8 @@ FocusScope {
     readonly property alias pageSelection: pageSelection
 
     signal closeRequested()
+    // Something the view would not do, and why, for the window's message bar.
+    signal problemReported(string message)
 
     function open(newDocument, page) {
         hitPage = -1
@@ -44,6 +46,7 @@ FocusScope {
         contentsVisible = false
         positionTracker.reset()
         requestedTextScale = 0
+        pendingTextScale = 0
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
                                           (newDocument ? newDocument.pageCount : 1) - 1))
         visible = true
@@ -69,13 +72,30 @@ FocusScope {
 
     // The text scale asked for while the book is laid out anew; 0 when none is.
     property real requestedTextScale: 0
+    // The text scale asked for while the view learns whether the book's pages hold drawings;
+    // 0 when none is.
+    property real pendingTextScale: 0
     function changeTextScale(step) {
-        if (!isBook || requestedTextScale !== 0)
+        if (!isBook || requestedTextScale !== 0 || pendingTextScale !== 0)
             return
         const scale = Math.round(Math.max(0.5, Math.min(3, epubProperties.textScale + step)) * 100)
                       / 100
         if (scale === epubProperties.textScale)
             return
+        pendingTextScale = scale
+        epubProperties.requestAnnotationState()
+    }
+    // Drawings belong to a page, not to the text on it: laid out anew, the book would show
+    // them beside other text, and those on pages past its new end would be gone.
+    function applyTextScale(hasDrawings) {
+        const scale = pendingTextScale
+        pendingTextScale = 0
+        if (scale === 0 || !isBook)
+            return
+        if (hasDrawings) {
+            problemReported(qsTr("The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on"))
+            return
+        }
         positionTracker.save(pageNumber, pageCount, contents.chapters)
         requestedTextScale = scale
         epubProperties.setTextScale(scale)
@@ -304,6 +324,7 @@ FocusScope {
         documentController: LibraryModule.DocumentController
         // Once the document holds the new layout its worker has queued the new layout of the
         // book; a table of contents asked for after that comes from the new layout.
+        onAnnotationStateChanged: hasAnnotations => view.applyTextScale(hasAnnotations)
         onLayoutPropertiesChanged: {
             if (view.requestedTextScale !== 0 && textScale === view.requestedTextScale)
                 Qt.callLater(view.loadContents)
@@ -377,7 +398,8 @@ FocusScope {
                 objectName: "smallerTextButton"
                 focusPolicy: Qt.NoFocus
                 visible: view.isBook
-                enabled: view.requestedTextScale === 0 && epubProperties.textScale > 0.5
+                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
+                         && epubProperties.textScale > 0.5
                 text: "A\u2212"
                 onClicked: view.changeTextScale(-0.25)
             }
@@ -385,7 +407,8 @@ FocusScope {
                 objectName: "largerTextButton"
                 focusPolicy: Qt.NoFocus
                 visible: view.isBook
-                enabled: view.requestedTextScale === 0 && epubProperties.textScale < 3
+                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
+                         && epubProperties.textScale < 3
                 text: "A+"
                 onClicked: view.changeTextScale(0.25)
             }

@@ -301,6 +301,7 @@ ApplicationWindow {
         editable: mainWindow.canEdit
         actions: actionManager
         onCloseRequested: mainWindow.hideDocument()
+        onProblemReported: message => bottomNotification.show(message, 10000)
     }
 
     // A document deleted while it is shown goes with its view.
@@ -345,6 +346,7 @@ ApplicationWindow {
                 editable: mainWindow.canEdit
                 actions: actionManager
                 onCloseRequested: documentWindow.close()
+                onProblemReported: message => bottomNotification.show(message, 10000)
                 Component.onCompleted: open(documentWindow.document, documentWindow.document.lastOpenedPage)
                 // A page that cannot be loaded is reported where the library is.
                 Connections {

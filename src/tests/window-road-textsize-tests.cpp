@@ -120,6 +120,30 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         }
         before = shown;
     }
+
+    // A drawing belongs to its page, not to the text beside it: with one on the book, the
+    // text size stays and the window says why.
+    const QPoint strokeFrom(450, 400);
+    const QPoint strokeTo(800, 440);
+    x.drag(road.onScreen(strokeFrom), road.onScreen(strokeTo));
+    // A thin line changes too few pixels to tell from the window's other changes: its ink.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inkNear(grabWindow(road.window), (strokeFrom + strokeTo) / 2); }, 10000))
+        << "the stroke did not show";
+    const QImage withStroke = waitForSteady(road.window, 1000);
+    x.click(road.onScreen(kLargerText));
+    // Left of where the message's text begins: the bar's dark ground.
+    const QPoint barBackground = kRoadNotificationBand.topLeft() + QPoint(5, 5);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qGray(grabWindow(road.window).pixel(barBackground)) < 128; }, 20000))
+        << "no word of why the text size stays\n"
+        << road.output();
+    // The message comes once the view has decided: no new layout is on its way.
+    const QRect aboveTheBar(0, 0, withStroke.width(), kRoadNotificationBand.top());
+    EXPECT_LT(
+        differingShare(grabWindow(road.window).copy(aboveTheBar), withStroke.copy(aboveTheBar)),
+        0.001)
+        << "the book changed its text size under the drawing";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,7 +23,9 @@ const QString &indexMagic()
     return magic;
 }
 
-constexpr qint32 kIndexVersion = 2;
+// 3: chapters that are not XML are read to their end and wide lines wrap, so the pages of
+// an index made before hold less than the same layout gives now; such a book is laid out anew.
+constexpr qint32 kIndexVersion = 3;
 
 // Qt's fuzzy comparison, with the absolute bound it leaves to callers when a value is 0.
 bool sameLength(double a, double b)

@@ -6,6 +6,7 @@
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
 #include "epub/epublanguage.h"
+#include "epubmarkup.h"
 
 #include "shared/log.h"
 
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -102,6 +104,11 @@ void EPubFragmentDocument::applyDefaultFormat()
     format.setBottomMargin(margins.bottom());
     rootFrame()->setFrameFormat(format);
     setDocumentMargin(0);
+    // A word wider than the page (a path, an address, a line of code) is broken where it
+    // reaches the edge instead of running past it.
+    QTextOption option = defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setDefaultTextOption(option);
 }
 
 bool EPubFragmentDocument::load(QIODevice *device)
@@ -109,22 +116,45 @@ bool EPubFragmentDocument::load(QIODevice *device)
     if (!device)
         return false;
     const QByteArray input = device->read(EPubContainer::MaxFileBytes);
+    applyDefaultFormat();
     QByteArray output;
+    MarkupPass pass = rewriteMarkup(input, output);
+    // The reader cannot go on past a fault: read the chapter again with the characters that
+    // open no markup taken as text, as a browser shows them, instead of losing what follows.
+    if (pass == MarkupPass::Faulty) {
+        const QByteArray repaired = epub::escapeStrayMarkup(input);
+        if (repaired != input) {
+            LOG_INFO(lcEpubFragment, "{} holds markup that is not XML; read as text", m_path);
+            pass = rewriteMarkup(repaired, output);
+        }
+    }
+    if (pass == MarkupPass::Refused)
+        return false;
+    setHtml(QString::fromUtf8(output));
+    applyDefaultFormat();
+    applyBlockFormats(this, layout, language());
+    return true;
+}
+
+EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByteArray &input,
+                                                                     QByteArray &output)
+{
+    output.clear();
+    m_elementStack.clear();
     QBuffer outputBuffer(&output);
     if (!outputBuffer.open(QIODevice::ReadWrite)) {
         LOG_WARNING(lcEpubFragment, "Failed to open buffer: {}", outputBuffer.errorString());
-        return false;
+        return MarkupPass::Refused;
     }
     QXmlStreamWriter writer(&outputBuffer);
     QXmlStreamReader reader(input);
     reader.setNamespaceProcessing(false);
-    applyDefaultFormat();
     std::vector<TableState> tables;
     while (!reader.atEnd()) {
         if (reader.hasError())
             break;
         if (m_context && m_context->aborted())
-            return false;
+            return MarkupPass::Refused;
         const QXmlStreamReader::TokenType token = reader.readNext();
         switch (token) {
         case QXmlStreamReader::Invalid:
@@ -189,14 +219,13 @@ bool EPubFragmentDocument::load(QIODevice *device)
             break;
         }
     }
-    if (!reader.atEnd() && reader.hasError()) {
+    if (!reader.hasError())
+        return MarkupPass::Whole;
+    if (!reader.atEnd()) {
         LOG_WARNING(lcEpubFragment, "Parsing EPub failed {}", reader.errorString());
-        return false;
+        return MarkupPass::Refused;
     }
-    setHtml(QString::fromUtf8(output));
-    applyDefaultFormat();
-    applyBlockFormats(this, layout, language());
-    return true;
+    return MarkupPass::Faulty;
 }
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
@@ -209,6 +238,13 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         cursor.setPosition(block.position());
         QTextBlockFormat format = block.blockFormat();
+        // Preformatted text keeps its spaces and line breaks, but a page has no room to
+        // scroll: a line wider than the page wraps, or its end would be cut off on the
+        // screen and in the printed book.
+        if (format.nonBreakableLines()) {
+            format.setNonBreakableLines(false);
+            cursor.setBlockFormat(format);
+        }
         if (format.intProperty(QTextFormat::LayoutDirection) != direction) {
             format.setLayoutDirection(Qt::LayoutDirection(direction));
             cursor.setBlockFormat(format);

@@ -3,7 +3,8 @@
 // One XHTML fragment of a book as a laid-out rich-text document: the XHTML is rewritten in
 // one streaming pass for Qt's rich-text engine (pictures fitted to the page, inline SVG made
 // pictures, misplaced table rows and cells dropped, spans that the style sheets show as
-// blocks and block elements the engine does not know made blocks), then the reader's layout
+// blocks and block elements the engine does not know made blocks; a fragment that is not
+// XML gets a second pass with its stray "<" and "&" taken as text), then the reader's layout
 // is applied to the body text. Pages are bands of the page height.
 
 #include "epub/epubcontext.h"
@@ -50,6 +51,10 @@ protected:
     QVariant loadResource(int type, const QUrl &url) override;
 
 private:
+    // How a pass over the XHTML ended: at its end, at a fault the reader cannot go past (what
+    // came before is kept), or with nothing to show (aborted, or no buffer to write to).
+    enum class MarkupPass { Whole, Faulty, Refused };
+    MarkupPass rewriteMarkup(const QByteArray &input, QByteArray &output);
     bool rewriteImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool replaceInlineSvg(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);

@@ -282,15 +282,16 @@ TEST_F(EpubContextTest, IndexFileRoundTripAndChecks)
         QByteArray bytes;
         const char *warning;
     };
-    QByteArray version3 = bytes;
-    version3[4 + 26 + 3] = 3;
+    // An index of an earlier reader, whose pages may hold less than the layout gives now.
+    QByteArray version2 = bytes;
+    version2[4 + 26 + 3] = 2;
     QByteArray inconsistent = bytes;
     // The last fragment's first page, moved by one.
     inconsistent[inconsistent.size() - 5] = char(inconsistent.at(inconsistent.size() - 5) + 1);
     const std::vector<Damage> damages {
         {"empty", {}, "Invalid epub index file"},
         {"other kind", "%PDF-1.4", "Invalid epub index file"},
-        {"version", version3, "Invalid version=3"},
+        {"version", version2, "Invalid version=2"},
         {"cut in the fragments", bytes.left(bytes.size() - 30), "(in fragments)"},
         {"inconsistent", inconsistent, "Inconsistent fragments"},
     };

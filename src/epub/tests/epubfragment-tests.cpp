@@ -4,7 +4,9 @@
 #include "epub/epubcontext.h"
 #include "epub/epublanguage.h"
 #include "epubfragmentdocument.h"
+#include "epubmarkup.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QTextBlock>
@@ -240,6 +242,113 @@ TEST_F(EpubFragmentTest, RightToLeftLanguages)
     open("<p>x</p>", {}, "he-IL");
     const auto document = load("<p>שלום</p>");
     EXPECT_EQ(document->begin().blockFormat().layoutDirection(), Qt::RightToLeft);
+}
+
+// Chapters written by hand hold characters that open no XML markup: the chapter reads them as
+// the text they are and goes on to its end, as a browser shows it.
+TEST_F(EpubFragmentTest, MarkupThatIsNotXmlReadsAsTextAndTheChapterGoesOn)
+{
+    const QByteArray rest = "<p>The rest of the chapter.</p>";
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        QString shown;
+        QString hidden;
+    };
+    const std::vector<Row> rows {
+        {"a mail address in angle brackets",
+         "<p><b>Author</b>: Live Project <team@lists.example.org></p>",
+         QStringLiteral("Author: Live Project <team@lists.example.org>"),
+         {}},
+        {"ampersands in the text",
+         "<p>Salt & pepper, AT&T &c</p>",
+         QStringLiteral("Salt & pepper, AT&T &c"),
+         {}},
+        {"less-than signs",
+         "<p>when x <3 and y < 4</p>",
+         QStringLiteral("when x <3 and y < 4"),
+         {}},
+        {"stray characters in attributes",
+         "<p><a href=\"find?a=1&b=2\" title=\"a<b\">the link</a> goes on</p>",
+         QStringLiteral("the link goes on"),
+         {}},
+        {"markup after the fault stays markup",
+         "<p>one <a@b></p><!-- x < y & z --><p>&amp; &#x41;&#66; <i>two</i></p>",
+         QStringLiteral("one <a@b>\n& AB two"), QStringLiteral("x < y")},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        const auto document = load(row.body + rest);
+        const QString text = document->toPlainText();
+        EXPECT_TRUE(text.contains(row.shown)) << row.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("The rest of the chapter.")))
+            << row.name << ": " << text.toStdString();
+        if (!row.hidden.isEmpty()) {
+            EXPECT_FALSE(text.contains(row.hidden)) << row.name << ": " << text.toStdString();
+        }
+    }
+}
+
+// What is well formed in a chapter that is not comes out of the repair as it went in.
+TEST(EpubMarkup, WellFormedMarkupStaysAsItIs)
+{
+    const std::vector<QByteArray> documents {
+        xhtml("<p>plain</p>"),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+        "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n<html><body/></html>",
+        "<!DOCTYPE html [ <!ENTITY nb \"&#160;\"> <!ENTITY gt2 '>>'> ]><html>&nb;</html>",
+        xhtml("<p class='a' id = \"b\" title=\"x > y\" data-x=\"&amp;&#38;&#x26;\">t</p>"),
+        xhtml("<!-- a < b & c --><![CDATA[ <&> ]]><?page x < y ?><br/><img src=\"a.png\" />"),
+        xhtml("<p><été lang=\"fr\">Schöne Grüße &amp; été</été></p >"),
+    };
+    for (const QByteArray &document : documents)
+        EXPECT_EQ(epub::escapeStrayMarkup(document), document) << document.toStdString();
+    const QByteArray utf16 = QByteArray("\xFF\xFE<\0a\0&\0", 8);
+    EXPECT_EQ(epub::escapeStrayMarkup(utf16), utf16) << "not an 8-bit encoding";
+}
+
+// A line wider than the page, in preformatted text or not, wraps inside the text area at
+// every text size: nothing of it is cut off at the page's edge.
+TEST_F(EpubFragmentTest, WideLinesWrapInsideThePage)
+{
+    QByteArray command = "$ lb config";
+    for (int i = 0; command.size() < 400; ++i)
+        command += " --option-" + QByteArray::number(i) + " value";
+    const QByteArray token = QByteArray("0123456789abcdef").repeated(25);
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        QString text;
+    };
+    const std::vector<Row> rows {
+        {"code with spaces", "<pre>" + command + "\n  short</pre>", QString::fromLatin1(command)},
+        {"code without spaces", "<pre><code>" + token + "</code></pre>",
+         QString::fromLatin1(token)},
+        {"white space kept by style", "<p style=\"white-space: pre\">" + command + "</p>",
+         QString::fromLatin1(command)},
+        {"a word wider than the page", "<p>see " + token + " here</p>", QString::fromLatin1(token)},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        for (double scale : {1.0, 2.5}) {
+            const auto document = load(row.body, scale);
+            EXPECT_TRUE(document->toPlainText().contains(row.text)) << row.name << " " << scale;
+            (void)document->pageCount();
+            const double right
+                = document->pageSize().width() - document->effectiveMargins().right();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    const QTextLine line = block.layout()->lineAt(i);
+                    EXPECT_LE(bounds.left() + line.x() + line.naturalTextWidth(), right + 1)
+                        << row.name << " at " << scale << ", line " << i << " of "
+                        << block.text().left(20).toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace

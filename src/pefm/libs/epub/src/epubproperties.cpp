@@ -157,9 +157,10 @@ void EpubProperties::requestAnnotationState()
     }
     QStringList pageIds;
     FileSystem &fs = FileSystem::instance();
+    // A page held by the view may carry a drawing that waits for its store: no file yet.
     for (int index = 0; index < m_document->count(); ++index) {
         const QString pageId = m_document->pageIdAt(index);
-        if (fs.exists(m_document->pageLinesPath(pageId)))
+        if (fs.exists(m_document->pageLinesPath(pageId)) || worker->isPageCached(pageId))
             pageIds.append(pageId);
     }
     QElapsedTimer timer;
