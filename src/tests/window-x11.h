@@ -187,11 +187,8 @@ public:
     {
         if (points.isEmpty())
             return;
-        moveTo(points.constFirst());
-        button(1, true);
-        for (qsizetype i = 1; i < points.size(); ++i)
-            moveTo(points.at(i));
-        button(1, false);
+        strokeHeld(points);
+        releaseButton();
     }
 
     // A stroke through the points whose button stays held at its end, to see what shows
