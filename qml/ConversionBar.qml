@@ -47,6 +47,8 @@ Rectangle {
     }
     Button {
         objectName: "dismissConversionButton"
+        // The keyboard stays with the page.
+        focusPolicy: Qt.NoFocus
         anchors.right: parent.right
         anchors.rightMargin: Values.baseMargin
         anchors.verticalCenter: parent.verticalCenter

@@ -35,6 +35,8 @@ FocusScope {
 
     function open(newDocument, page) {
         hitPage = -1
+        // Every document opens with the pen.
+        setSelectionTool(false)
         leavePage()
         document = newDocument
         pageSelection.pages = []
@@ -56,6 +58,7 @@ FocusScope {
 
     function close() {
         hitPage = -1
+        setSelectionTool(false)
         leavePage()
         visible = false
         pageOverviewVisible = false
@@ -196,14 +199,20 @@ FocusScope {
             ? pageSelection.pages : [pageNumber]
         Recognizer.startRecognitionJob(document.id, pages, Settings.handwritingConversionLanguage)
     }
-    // The selection tool, toggled by its key action (the right Super key): a stroke drawn with
-    // it selects the strokes that lie inside it instead of staying on the page.
+    // The selection tool, toggled by its key action (the right Super key) and chosen with the
+    // bar's tool buttons: a stroke drawn with it selects the strokes that lie inside it instead
+    // of staying on the page. The pen is the other tool.
     property bool selectionTool: false
-    function toggleSelectionTool() {
-        selectionTool = !selectionTool
+    function setSelectionTool(on) {
+        if (selectionTool === on)
+            return
+        selectionTool = on
         // Another tool ends the selection.
-        if (!selectionTool && sceneView.controller)
+        if (!on && sceneView.controller)
             sceneView.controller.clearSelectedItems()
+    }
+    function toggleSelectionTool() {
+        setSelectionTool(!selectionTool)
     }
     readonly property bool strokesSelected: !!sceneView.controller
         && sceneView.controller.selectionContainsStroke
@@ -216,6 +225,34 @@ FocusScope {
         Recognizer.startSelectionToolJob(controller.cloneSelectedItems(layer, 1.0),
                                          Settings.handwritingConversionLanguage)
         deleteSelection()
+        // Nothing is left to select: the pen comes back.
+        setSelectionTool(false)
+    }
+    // Strokes copied or cut from a page, pasted onto a page of any open document; page
+    // coordinates, so that a paste lands where they were.
+    property var copiedStrokes: null
+    property bool strokesCopied: false
+    function copySelection() {
+        const controller = sceneView.controller
+        if (!controller)
+            return
+        copiedStrokes = controller.cloneSelectedItems(controller.currentLayer, 1.0)
+        strokesCopied = true
+    }
+    function cutSelection() {
+        copySelection()
+        deleteSelection()
+    }
+    function pasteStrokes() {
+        const controller = sceneView.controller
+        if (!controller || !strokesCopied)
+            return
+        const bounds = controller.getItemBoundingRect(copiedStrokes)
+        controller.cloneAddAndSelectItems(controller.currentLayer, copiedStrokes, 1.0,
+                                          Qt.point(bounds.x + bounds.width / 2,
+                                                   bounds.y + bounds.height / 2))
+        // What is pasted stays selected, for the selection tool to go on with.
+        setSelectionTool(true)
     }
     // The selected items leave the page, and the selection ends: deleting leaves its record.
     function deleteSelection() {
@@ -284,6 +321,20 @@ FocusScope {
         case actions.convertSelectionToTextAction:
             return { enabled: editable && strokesSelected,
                      onTriggered: view.convertSelectionToText }
+        // Selected strokes are the page's to copy and cut, and copied strokes its to paste;
+        // otherwise the entries stay the library's.
+        case actions.copyAction:
+            if (editable && strokesSelected)
+                return { enabled: true, onTriggered: view.copySelection }
+            break
+        case actions.cutAction:
+            if (editable && strokesSelected)
+                return { enabled: true, onTriggered: view.cutSelection }
+            break
+        case actions.pasteAction:
+            if (editable && !!sceneView.controller && strokesCopied)
+                return { enabled: true, onTriggered: view.pasteStrokes }
+            break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
                               && sceneView.controller.selectionItemCount > 0,
@@ -385,6 +436,39 @@ FocusScope {
                 text: view.document ? view.document.visibleName : ""
                 font.pixelSize: Values.fontSizeParagraph
                 font.bold: true
+            }
+            // The page's tools, the one in use shown pressed: the pen writes, the selection
+            // tool's strokes select.
+            Button {
+                objectName: "penToolButton"
+                focusPolicy: Qt.NoFocus
+                visible: view.editable
+                enabled: !!sceneView.controller
+                text: qsTr("Pen")
+                checked: !view.selectionTool
+                onClicked: view.setSelectionTool(false)
+            }
+            Button {
+                objectName: "selectionToolButton"
+                focusPolicy: Qt.NoFocus
+                visible: view.editable
+                enabled: !!sceneView.controller
+                text: qsTr("Select")
+                checked: view.selectionTool
+                onClicked: view.setSelectionTool(true)
+            }
+        }
+
+        // A press on the bar leaves the keyboard with the page, as one on the page does, so
+        // that the page's keys (the selection tool's among them) still reach it; a field of
+        // the bar that takes the press takes the keyboard after this.
+        MouseArea {
+            anchors.fill: parent
+            z: 1
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => {
+                sceneView.forceActiveFocus()
+                mouse.accepted = false
             }
         }
 
@@ -726,6 +810,19 @@ FocusScope {
             height: shown.height
             visible: sceneRect.width > 0 && !!sceneView.controller
                      && sceneView.controller.selectionItemCount > 0
+        }
+        // What is selected is marked: a frame a little outside the selected strokes.
+        Rectangle {
+            objectName: "selectionFrame"
+            readonly property int margin: 6
+            x: selectionPreview.x - margin
+            y: selectionPreview.y - margin
+            width: selectionPreview.width + 2 * margin
+            height: selectionPreview.height + 2 * margin
+            visible: selectionPreview.visible
+            color: "#1a35a7ff"
+            border.color: "#35a7ff"
+            border.width: 2
         }
         Connections {
             target: sceneView.controller

@@ -4,8 +4,10 @@
 // converted from the Edit menu's "Convert to text" and stand, typed, on a new page after it;
 // a page without writing converts to nothing and says so; pages picked in the page overview
 // convert onto one new page after the last of them; strokes selected with the selection tool
-// become words on the clipboard and leave the page. The windows along the way are kept as
-// committed pictures (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+// become words on the clipboard and leave the page, and read as the page reads them. The
+// selection tool shows its lasso and what it selected, offers Cut, Copy and Paste, takes its
+// key whatever was clicked last, and gives the pen back. The windows along the way are kept
+// as committed pictures (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include "road-page-steps.h"
 
@@ -128,6 +130,15 @@ protected:
     {
         const QImage changed = windowtest::waitForChange(window, before, 0.0005, 10000);
         return changed.isNull() ? windowtest::grabWindow(window) : changed;
+    }
+    // The selection tool's key; whether the bar's Select button then shows pressed, as it
+    // does while the tool is on.
+    bool pressSelectionToolKey()
+    {
+        x.pressKey(XK_Super_R);
+        return QTest::qWaitFor(
+            [&] { return windowtest::grabWindow(window).pixelColor(360, 50).lightness() < 100; },
+            10000);
     }
     std::string output() { return program->output().toStdString(); }
 
@@ -346,6 +357,221 @@ TEST_F(RoadConvert, SelectedWordsGoToTheClipboardAndLeaveThePage)
     const auto picture
         = windowtest::compareWithReference(after, QStringLiteral("road-convert-selection.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// The same strokes read the same, converted as the page they are on and as a selection of
+// all of them: a selection once reached the reader in another form and read "paper" as
+// "DOPE" where the page read it right.
+TEST_F(RoadConvert, ASelectionOfAllThePagesStrokesReadsAsThePageDoes)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road same words"));
+    ASSERT_FALSE(id.isEmpty());
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+
+    const QImage empty = windowtest::grabWindow(window);
+    write(QStringLiteral("paper seven"), QPoint(300, 300));
+    write(QStringLiteral("brown fox"), QPoint(300, 420));
+    const QImage written = settled(empty);
+
+    const QStringList pages = convertOnto(id, 2);
+    ASSERT_EQ(pages.size(), 2) << output();
+    // The view goes to the new page; the text is stored once the page goes.
+    const QImage typed = settled(written);
+    x.click(onScreen(windowtest::kPreviousPageButton));
+    const QImage back = settled(typed);
+    QString pageText;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !(pageText = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
+        20000))
+        << output();
+    const QString pageWords = pageText.simplified();
+    EXPECT_TRUE(readAs(pageWords, QStringLiteral("paper seven brown fox")))
+        << pageWords.toStdString();
+
+    EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
+    QList<QPoint> loop;
+    for (const QPoint &point : lasso(QRect(270, 200, 600, 280)))
+        loop.append(onScreen(point));
+    x.stroke(loop);
+    settled(back);
+    convertFromEditMenu();
+    QString words;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(words = clipboardWords()).isEmpty(); }, 60000))
+        << output();
+    EXPECT_EQ(words.toStdString(), pageWords.toStdString());
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// The bar's tool buttons and an empty stretch of the bar beside them, for the name these
+// roads give their notebooks.
+const QPoint kRoadPenButton(250, 62);
+const QPoint kRoadEmptyBar(600, 62);
+// The Edit menu's Cut, Copy and Paste over a page.
+const QPoint kRoadCutItem(160, 152);
+const QPoint kRoadPasteItem(160, 232);
+// The dismiss button of the conversion's banner under the page.
+const QPoint kRoadDismissConversion(1212, 838);
+
+// Pixels of the selection's blue (the frame of what is selected) inside a rectangle.
+int selectionBlueIn(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect within = area.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.blue() > 200 && color.red() < 120 && color.green() > 120)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Pixels that are not the paper's white along the lasso's path.
+int markedAlong(const QImage &image, const QList<QPoint> &path)
+{
+    int count = 0;
+    for (const QPoint &point : path) {
+        if (image.rect().contains(point) && image.pixel(point) != qRgb(255, 255, 255))
+            ++count;
+    }
+    return count;
+}
+
+// The selection tool as a person uses it: the lasso shows while it is drawn, what it took is
+// marked, and Cut, Copy and Paste of the Edit menu take the strokes off the page and put
+// them back.
+TEST_F(RoadConvert, TheLassoShowsAndTheSelectedStrokesAreMarkedCutAndPasted)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road lasso"));
+    ASSERT_FALSE(id.isEmpty());
+    const QImage empty = windowtest::grabWindow(window);
+    write(QStringLiteral("hello world"), QPoint(300, 300));
+    const QImage written = settled(empty);
+    const auto pen
+        = windowtest::compareWithReference(written, QStringLiteral("road-selection-pen.png"));
+    EXPECT_LT(pen.share, 0.01) << pen.describe();
+
+    EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
+    const auto tool = lookOf(QStringLiteral("road-selection-tool-on.png"));
+    EXPECT_LT(tool.share, 0.01) << tool.describe();
+
+    // The lasso while the button is held, then what it selected.
+    const QList<QPoint> loop = lasso(QRect(270, 212, 550, 118));
+    QList<QPoint> onScreenLoop;
+    for (const QPoint &point : loop)
+        onScreenLoop.append(onScreen(point));
+    x.strokeHeld(onScreenLoop);
+    const QImage drawing = settled(tool.shown);
+    EXPECT_GT(markedAlong(drawing, loop), loop.size() / 3) << "the lasso does not show";
+    const auto lassoShown
+        = windowtest::compareWithReference(drawing, QStringLiteral("road-selection-lasso.png"));
+    EXPECT_LT(lassoShown.share, 0.01) << lassoShown.describe();
+    x.releaseButton();
+    const QImage selected = settled(drawing);
+    EXPECT_GT(selectionBlueIn(selected, QRect(270, 212, 560, 130)), 500)
+        << "the selected strokes are not marked";
+    const auto marked = lookOf(QStringLiteral("road-selection-marked.png"));
+    EXPECT_LT(marked.share, 0.01) << marked.describe();
+
+    // Cut and Copy are offered for the selected strokes.
+    x.click(onScreen(kRoadEditMenu));
+    const auto menu = lookOf(QStringLiteral("road-selection-edit-menu.png"));
+    EXPECT_LT(menu.share, 0.01) << menu.describe();
+    x.click(onScreen(kRoadCutItem));
+    const QImage cut = settled(menu.shown);
+    EXPECT_LT(roadsteps::inkIn(cut, QRect(290, 230, 500, 80)), 20) << "the cut strokes stay";
+
+    x.click(onScreen(kRoadEditMenu));
+    settled(cut);
+    x.click(onScreen(kRoadPasteItem));
+    const QImage pasted = settled(cut);
+    EXPECT_GT(roadsteps::inkIn(pasted, QRect(290, 230, 500, 80)), 200) << "nothing pasted";
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// Whatever was clicked last, the right Super key reaches the page; the pen comes back after
+// a conversion of a selection, with the bar's pen button, and in the next document opened.
+TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road lasso"));
+    ASSERT_FALSE(id.isEmpty());
+    const QString root = windowtest::libraryRoot(home.path());
+    QImage shown = windowtest::grabWindow(window);
+    write(QStringLiteral("hello world"), QPoint(300, 300));
+    shown = settled(shown);
+
+    // A lasso after the key: the strokes inside are selected, and no ink is added.
+    const auto selectAfterKey = [&](const char *after) {
+        EXPECT_TRUE(pressSelectionToolKey()) << "the key does not reach the page after " << after;
+        QList<QPoint> loop;
+        for (const QPoint &point : lasso(QRect(270, 212, 550, 118)))
+            loop.append(onScreen(point));
+        x.stroke(loop);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = windowtest::grabWindow(window);
+                return selectionBlueIn(shown, QRect(270, 212, 560, 130)) > 500;
+            },
+            10000))
+            << "no selection after " << after;
+        // The pen again, from the bar.
+        x.click(onScreen(kRoadPenButton));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = windowtest::grabWindow(window);
+                return selectionBlueIn(shown, QRect(270, 212, 560, 130)) == 0;
+            },
+            10000))
+            << "the selection stays with the pen, after " << after;
+    };
+    x.click(onScreen(kRoadEmptyBar));
+    selectAfterKey("a click on the bar");
+
+    // The page's conversion leaves its banner under the page.
+    convertFromEditMenu();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windowtest::pagesOnDisk(root, id).size() == 2; }, 60000))
+        << output();
+    x.click(onScreen(windowtest::kPreviousPageButton));
+    shown = settled(shown);
+    x.click(onScreen(kRoadDismissConversion));
+    shown = settled(shown);
+    selectAfterKey("a click on the banner");
+
+    // A selection converted: the pen writes again at once.
+    EXPECT_TRUE(pressSelectionToolKey());
+    QList<QPoint> loop;
+    for (const QPoint &point : lasso(QRect(270, 212, 550, 118)))
+        loop.append(onScreen(point));
+    x.stroke(loop);
+    shown = settled(shown);
+    convertFromEditMenu();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clipboardWords().isEmpty(); }, 60000)) << output();
+    shown = settled(shown);
+    write(QStringLiteral("fox"), QPoint(300, 600));
+    shown = settled(shown);
+    EXPECT_GT(roadsteps::inkIn(shown, QRect(290, 540, 300, 80)), 100)
+        << "the pen does not write after a conversion";
+
+    // Another document opens with the pen.
+    EXPECT_TRUE(pressSelectionToolKey());
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    const QString second = newNotebook(QStringLiteral("Road pen"));
+    ASSERT_FALSE(second.isEmpty());
+    shown = windowtest::grabWindow(window);
+    write(QStringLiteral("fox"), QPoint(300, 300));
+    shown = settled(shown);
+    EXPECT_GT(roadsteps::inkIn(shown, QRect(290, 240, 300, 80)), 100)
+        << "the pen does not write in the next document";
+    const auto next = windowtest::compareWithReference(
+        shown, QStringLiteral("road-selection-next-document.png"));
+    EXPECT_LT(next.share, 0.01) << next.describe();
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 

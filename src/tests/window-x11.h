@@ -187,12 +187,22 @@ public:
     {
         if (points.isEmpty())
             return;
+        strokeHeld(points);
+        releaseButton();
+    }
+
+    // A stroke through the points whose button stays held at its end, to see what shows
+    // while it is drawn; releaseButton() ends it.
+    void strokeHeld(const QList<QPoint> &points)
+    {
+        if (points.isEmpty())
+            return;
         moveTo(points.constFirst());
         button(1, true);
         for (qsizetype i = 1; i < points.size(); ++i)
             moveTo(points.at(i));
-        button(1, false);
     }
+    void releaseButton() { button(1, false); }
 
     // The mapped top-level windows with their titles and places on the screen.
     QList<XWindowInfo> topLevelWindows()
