@@ -228,16 +228,15 @@ FocusScope {
         // Nothing is left to select: the pen comes back.
         setSelectionTool(false)
     }
-    // Strokes copied or cut from a page, pasted onto a page of any open document; page
-    // coordinates, so that a paste lands where they were.
-    property var copiedStrokes: null
-    property bool strokesCopied: false
+    // Strokes copied or cut from a page go to the program's clipboard, in page coordinates, so
+    // that a paste onto a page of any document lands where they were.
+    readonly property bool strokesCopied: Clipboard.hasItems
     function copySelection() {
         const controller = sceneView.controller
         if (!controller)
             return
-        copiedStrokes = controller.cloneSelectedItems(controller.currentLayer, 1.0)
-        strokesCopied = true
+        Clipboard.items = controller.cloneSelectedItems(controller.currentLayer, 1.0)
+        Clipboard.lastCopiedType = Clipboard.Items
     }
     function cutSelection() {
         copySelection()
@@ -247,8 +246,9 @@ FocusScope {
         const controller = sceneView.controller
         if (!controller || !strokesCopied)
             return
-        const bounds = controller.getItemBoundingRect(copiedStrokes)
-        controller.cloneAddAndSelectItems(controller.currentLayer, copiedStrokes, 1.0,
+        const copied = Clipboard.items
+        const bounds = controller.getItemBoundingRect(copied)
+        controller.cloneAddAndSelectItems(controller.currentLayer, copied, 1.0,
                                           Qt.point(bounds.x + bounds.width / 2,
                                                    bounds.y + bounds.height / 2))
         // What is pasted stays selected, for the selection tool to go on with.

@@ -131,13 +131,19 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         [&] { return inkNear(grabWindow(road.window), (strokeFrom + strokeTo) / 2); }, 10000))
         << "the stroke did not show";
     const QImage withStroke = waitForSteady(road.window, 1000);
-    x.click(road.onScreen(kLargerText));
     // Left of where the message's text begins: the bar's dark ground.
     const QPoint barBackground = kRoadNotificationBand.topLeft() + QPoint(5, 5);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qGray(grabWindow(road.window).pixel(barBackground)) < 128; }, 20000))
-        << "no word of why the text size stays\n"
-        << road.output();
+    const auto messageShown = [&] {
+        return qGray(grabWindow(road.window).pixel(barBackground)) < 128;
+    };
+    // The size buttons wait, disabled, while the view learns whether the new stroke's page
+    // holds drawings; a click meanwhile does nothing, and a person clicks again.
+    bool told = false;
+    for (int click = 0; click < 6 && !told; ++click) {
+        x.click(road.onScreen(kLargerText));
+        told = QTest::qWaitFor(messageShown, 10000);
+    }
+    ASSERT_TRUE(told) << "no word of why the text size stays\n" << road.output();
     // The message comes once the view has decided: no new layout is on its way.
     const QRect aboveTheBar(0, 0, withStroke.width(), kRoadNotificationBand.top());
     EXPECT_LT(
