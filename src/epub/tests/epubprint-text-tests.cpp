@@ -5,7 +5,8 @@
 
 #include "epub/epubcontext.h"
 
-#include <QProcess>
+#include "testsupport/program-output.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -13,16 +14,6 @@
 using namespace epubtest;
 
 namespace {
-
-QString readText(const QString &program, const QStringList &arguments)
-{
-    QProcess reader;
-    reader.start(program, arguments);
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromUtf8(reader.readAllStandardError()));
-    return QString::fromUtf8(reader.readAllStandardOutput());
-}
 
 // The words in their order of the alphabet: readers may take a table's columns one after the
 // other, so only what the words are is compared.
@@ -83,10 +74,13 @@ TEST_F(EpubPrintedText, EveryWordOfTheBookReadsBackWholeAndApartFromItsNeighbour
         const QStringList expected
             = sortedWords(QStringLiteral("Before. ") + row.words + QStringLiteral(" After."));
         const std::vector<std::pair<const char *, QString>> readers {
-            {"poppler", readText(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})},
+            {"poppler",
+             qztest::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})},
             {"poppler as laid out",
-             readText(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, "-"})},
-            {"mupdf", readText(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", pdf})},
+             qztest::programOutput(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-layout"), pdf, "-"})},
+            {"mupdf",
+             qztest::programOutput(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", pdf})},
         };
         for (const auto &[reader, text] : readers) {
             SCOPED_TRACE(reader);
