@@ -664,15 +664,34 @@ ApplicationWindow {
         anchors.leftMargin: mainWindow.bottomBarLeft
         anchors.right: parent.right
         anchors.bottom: offlineBar.visible ? offlineBar.top : parent.bottom
-        height: Values.buttonHeight
+        // A message wider than the bar's room (a file's whole name, a failure's reason) wraps
+        // inside it, and the bar grows upwards to hold its lines. One that fits keeps the
+        // label's own width and the bar's height, drawn as it always was.
+        readonly property real room: width - 2 * Values.contentMargin
+        readonly property bool wraps: notificationMetrics.advanceWidth > room
+        height: wraps ? Math.max(Values.buttonHeight,
+                                 notificationLabel.implicitHeight + 2 * Values.baseMargin)
+                      : Values.buttonHeight
         visible: false
         color: "black"
 
         Label {
             id: notificationLabel
             anchors.centerIn: parent
+            // Reset to undefined, the width would not follow a later message that wraps.
+            width: bottomNotification.wraps ? bottomNotification.room : implicitWidth
+            horizontalAlignment: bottomNotification.wraps ? Text.AlignHCenter : Text.AlignLeft
+            // A name with no space in it breaks anywhere rather than run past the window.
+            wrapMode: bottomNotification.wraps ? Text.WrapAtWordBoundaryOrAnywhere : Text.NoWrap
             color: "white"
             font.pixelSize: Values.fontSizeParagraph
+        }
+        // The message's width on one line, measured apart from the label, whose own width
+        // follows whether it wraps.
+        TextMetrics {
+            id: notificationMetrics
+            font: notificationLabel.font
+            text: notificationLabel.text
         }
         Timer {
             id: hideTimer

@@ -112,9 +112,10 @@ QByteArray randomBytes(qsizetype size)
 // The band of the message bar once it looks like the committed picture `name`, or the last
 // look after the bound. Each row's message replaces the one before, which may still show:
 // without a reference to wait for, the band is taken once the bar shows something other than
-// `before` and holds still.
+// `before` and holds still. `inBar` is a point of the window in the bar that no text covers.
 ReferenceComparison bandWhenShown(RoadSession &road, const QString &name, const QImage &before,
-                                  int timeoutMs = 30000)
+                                  const QRect &band = kRoadNotificationBand,
+                                  const QPoint &inBar = kRoadNotificationBar, int timeoutMs = 30000)
 {
     const QImage reference = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1
         ? QImage()
@@ -122,8 +123,7 @@ ReferenceComparison bandWhenShown(RoadSession &road, const QString &name, const 
     const auto done = [&](const QImage &shown, const QImage &last) {
         if (!reference.isNull())
             return differingShare(shown, reference) < 0.01;
-        const QPoint inBar = kRoadNotificationBar - kRoadNotificationBand.topLeft();
-        return qGray(shown.pixel(inBar)) < 128 && shown != before && shown == last;
+        return qGray(shown.pixel(inBar - band.topLeft())) < 128 && shown != before && shown == last;
     };
     QImage shown;
     QImage last;
@@ -132,7 +132,7 @@ ReferenceComparison bandWhenShown(RoadSession &road, const QString &name, const 
     do {
         QTest::qWait(250);
         last = shown;
-        shown = grabWindow(road.window).copy(kRoadNotificationBand);
+        shown = grabWindow(road.window).copy(band);
     } while (!done(shown, last) && elapsed.elapsed() < timeoutMs);
     return compareWithReference(shown, name);
 }
@@ -202,6 +202,32 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
                 << "empty document "
                 << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString();
     }
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// A refused file whose name is longer than the window is wide: the message wraps inside the
+// bar, which grows upwards to hold its lines, and none of it runs past the window's edges or
+// over the sidebar, which the picture's band takes in from the window's left edge.
+TEST_F(RoadImport, AMessageLongerThanTheBarWrapsInsideIt)
+{
+    const qztest::TempDir files;
+    QString name;
+    for (int i = 0; name.size() < 230; ++i)
+        name += QStringLiteral("Quarterly-harbour-ledger-%1-").arg(i);
+    name += QStringLiteral("end.pdf");
+    const QString path = files.writeFile(name, QByteArray("Shopping: eggs, flour, milk.\n"));
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    road.importByPath(path);
+    const QRect band(0, kRoadNotificationBand.top() - 120, kRoadNotificationBand.right() + 1,
+                     kRoadNotificationBand.height() + 120);
+    // Text may cross the whole bar: its left end at its foot is clear of any.
+    const QPoint inBar(kRoadNotificationBand.left() + 4, kRoadNotificationBand.bottom() - 4);
+    const auto said
+        = bandWhenShown(road, QStringLiteral("road-import-long-name.png"), QImage(), band, inBar);
+    EXPECT_LT(said.share, 0.01) << said.describe() << "\n" << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

@@ -5,10 +5,11 @@
 
 #include "scene/pagefonts.h"
 
+#include "testsupport/program-output.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -23,16 +24,6 @@ const QStringList kLines = {
     QStringLiteral("The still fishing five Quillwort coffee ruffles fjord gift Justice"),
     QStringLiteral("offFlag officeQuill stiffThe affFinal"),
 };
-
-QString readText(const QString &program, const QStringList &arguments)
-{
-    QProcess reader;
-    reader.start(program, arguments);
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromUtf8(reader.readAllStandardError()));
-    return QString::fromUtf8(reader.readAllStandardOutput());
-}
 
 // The words in their order, one space apart.
 std::string wordsOf(const QString &text)
@@ -92,11 +83,12 @@ TEST(TextPdfWriter, EveryWordReadsBackAsDrawnInEachFontAndReader)
         const QString failure = writeLines(path, font);
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         const std::vector<std::pair<const char *, QString>> readers = {
-            {"poppler", readText(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})},
+            {"poppler",
+             qztest::programOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})},
             {"mupdf",
-             readText(QStringLiteral("mutool"),
-                      {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
-                       QStringLiteral("txt"), path})},
+             qztest::programOutput(QStringLiteral("mutool"),
+                                   {QStringLiteral("draw"), QStringLiteral("-q"),
+                                    QStringLiteral("-F"), QStringLiteral("txt"), path})},
         };
         for (const auto &[reader, text] : readers) {
             SCOPED_TRACE(reader);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QIODevice>
+#include <QPointF>
 #include <QString>
 
 #include <QtGui/private/qfontengine_p.h>
@@ -48,17 +49,35 @@ public:
 
     void drawTextItem(const QPointF &p, const QTextItem &item) override;
     bool end() override;
+    // Hides the base's: a new page has no run before its first.
+    bool newPage();
 
 private:
+    // The characters a text run was drawn from and where it stood on the page.
+    struct DrawnRun
+    {
+        const QChar *begin = nullptr;
+        const QChar *end = nullptr;
+        QPointF origin;
+        qreal height = 0;
+    };
+
     QPdfEnginePrivate *pdf() { return static_cast<QPdfEnginePrivate *>(d_ptr.data()); }
     void noteClusters(const QTextItemInt &item);
+    static void noteGlyph(QHash<glyph_t, QString> &drawn, glyph_t glyph, const QString &text);
+    bool meetsOtherTextOnItsLine(const QPointF &p, const QTextItemInt &item);
+    bool drawAfterWordBreak(const QPointF &p, const QTextItemInt &item);
     QList<PdfFontText> fontTexts();
 
     PdfTailDevice m_tail;
     // The characters each glyph of a face was drawn for; an empty text marks a glyph drawn
     // inside a cluster whose characters another glyph carries.
     QHash<QFontEngine::FaceId, QHash<glyph_t, QString>> m_drawn;
+    DrawnRun m_lastRun;
 };
+
+// Text as the hexadecimal digits of its UTF-16 code units, big-endian.
+QByteArray pdfUtf16Hex(const QString &text);
 
 // The text map (a ToUnicode CMap) of one font's glyphs.
 QByteArray pdfTextMap(const QList<QString> &texts);

@@ -14,14 +14,6 @@ namespace {
 // A CMap block holds at most 100 mappings.
 constexpr int kMappingsPerBlock = 100;
 
-QByteArray utf16Hex(const QString &text)
-{
-    QByteArray hex;
-    for (const QChar c : text)
-        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    return hex;
-}
-
 qint64 lastNumberAfter(const QByteArray &tail, const char *key)
 {
     const QRegularExpression pattern(QString::fromLatin1(key) + QStringLiteral("\\s+(\\d+)"));
@@ -33,6 +25,14 @@ qint64 lastNumberAfter(const QByteArray &tail, const char *key)
 
 } // namespace
 
+QByteArray pdfUtf16Hex(const QString &text)
+{
+    QByteArray hex;
+    for (const QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex;
+}
+
 QByteArray pdfTextMap(const QList<QString> &texts)
 {
     QList<QByteArray> mappings;
@@ -41,7 +41,7 @@ QByteArray pdfTextMap(const QList<QString> &texts)
         if (texts.at(glyph).isEmpty())
             continue;
         mappings.append('<' + QByteArray::number(qulonglong(glyph), 16).rightJustified(4, '0')
-                        + "> <" + utf16Hex(texts.at(glyph)) + ">\n");
+                        + "> <" + pdfUtf16Hex(texts.at(glyph)) + ">\n");
     }
     QByteArray map = "/CIDInit /ProcSet findresource begin\n"
                      "12 dict begin\n"

@@ -63,10 +63,20 @@ TextPdfWriter::Engine::Engine(QIODevice *out) : m_tail(out)
     pdf()->ownsDevice = false;
 }
 
-void TextPdfWriter::Engine::drawTextItem(const QPointF &p, const QTextItem &item)
+void TextPdfWriter::Engine::drawTextItem(const QPointF &p, const QTextItem &textItem)
 {
-    noteClusters(static_cast<const QTextItemInt &>(item));
-    QPdfEngine::drawTextItem(p, item);
+    const auto &item = static_cast<const QTextItemInt &>(textItem);
+    noteClusters(item);
+    if (!meetsOtherTextOnItsLine(p, item) || !drawAfterWordBreak(p, item))
+        QPdfEngine::drawTextItem(p, item);
+}
+
+void TextPdfWriter::Engine::noteGlyph(QHash<glyph_t, QString> &drawn, glyph_t glyph,
+                                      const QString &text)
+{
+    const auto found = drawn.constFind(glyph);
+    if (found == drawn.constEnd() || (found->isEmpty() && !text.isEmpty()))
+        drawn.insert(glyph, text);
 }
 
 void TextPdfWriter::Engine::noteClusters(const QTextItemInt &item)
@@ -78,11 +88,6 @@ void TextPdfWriter::Engine::noteClusters(const QTextItemInt &item)
     // its first character's.
     const int base = *std::min_element(item.logClusters, item.logClusters + item.num_chars);
     QHash<glyph_t, QString> &drawn = m_drawn[item.fontEngine->faceId()];
-    const auto note = [&](glyph_t glyph, const QString &text) {
-        const auto found = drawn.constFind(glyph);
-        if (found == drawn.constEnd() || (found->isEmpty() && !text.isEmpty()))
-            drawn.insert(glyph, text);
-    };
     int start = 0;
     while (start < item.num_chars) {
         const int cluster = item.logClusters[start];
@@ -96,7 +101,7 @@ void TextPdfWriter::Engine::noteClusters(const QTextItemInt &item)
         for (int g = std::max(firstGlyph, 0); g < std::min(endGlyph, glyphCount); ++g) {
             if (item.glyphs.attributes[g].dontPrint)
                 continue;
-            note(item.glyphs.glyphs[g], carried ? QString() : text);
+            noteGlyph(drawn, item.glyphs.glyphs[g], carried ? QString() : text);
             carried = true;
         }
         start = end;

@@ -1,0 +1,92 @@
+// What readers take from the text of a printed book: every word as the book has it, table
+// cells set side by side with no room between them included.
+
+#include "epub-test-support.h"
+
+#include "epub/epubcontext.h"
+
+#include "testsupport/program-output.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace epubtest;
+
+namespace {
+
+// The words in their order of the alphabet: readers may take a table's columns one after the
+// other, so only what the words are is compared.
+QStringList sortedWords(const QString &text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList words = text.split(space, Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+struct PrintedText
+{
+    const char *name;
+    QByteArray body;
+    QString words;
+};
+
+class EpubPrintedText : public EpubTest
+{ };
+
+TEST_F(EpubPrintedText, EveryWordOfTheBookReadsBackWholeAndApartFromItsNeighbours)
+{
+    const std::vector<PrintedText> rows {
+        {"cells without padding",
+         "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>Wednesday</td><td>48</td>"
+         "<td>Thursday</td></tr><tr><td colspan=\"2\">spanning</td><td>seven</td></tr></table>",
+         "Wednesday 48 Thursday spanning seven"},
+        {"a narrow cell after a wide one",
+         "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>7</td><td>x</td><td>Hello.</td>"
+         "<td>Yes</td></tr></table>",
+         "7 x Hello. Yes"},
+        {"right against centre",
+         "<table><tr><th>Day</th><th align=\"right\">Count</th><th>Note</th></tr>"
+         "<tr><td>Thursday</td><td align=\"right\">7</td><td align=\"center\">middle cell</td>"
+         "</tr><tr><td>A longer cell that the page cannot hold on one line beside the others"
+         "</td><td align=\"right\">12345</td><td align=\"center\">x</td></tr></table>",
+         "Day Count Note Thursday 7 middle cell A longer cell that the page cannot hold on one "
+         "line beside the others 12345 x"},
+        // A word whose letters change their look stays one word.
+        {"styles inside a word",
+         "<p>Wed<b>nes</b>day and <i>Thurs</i>day</p><table cellspacing=\"0\" "
+         "cellpadding=\"0\"><tr><td>Fri<b>day</b></td><td>9</td></tr></table>",
+         "Wednesday and Thursday Friday 9"},
+    };
+    for (const PrintedText &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name);
+        EPubContext context;
+        context.paginate = true;
+        ASSERT_TRUE(context.openContainer(
+            zip(Book::simple({"<p>Before.</p>" + row.body + "<p>After.</p>"}), name + ".epub")));
+        const QString pdf = path(name + ".pdf");
+        ASSERT_TRUE(context.setPdfOutput(pdf));
+        context.rebuildIndex();
+        ASSERT_TRUE(context.setPdfOutput(QString()));
+
+        const QStringList expected
+            = sortedWords(QStringLiteral("Before. ") + row.words + QStringLiteral(" After."));
+        const std::vector<std::pair<const char *, QString>> readers {
+            {"poppler",
+             qztest::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})},
+            {"poppler as laid out",
+             qztest::programOutput(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-layout"), pdf, "-"})},
+            {"mupdf",
+             qztest::programOutput(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", pdf})},
+        };
+        for (const auto &[reader, text] : readers) {
+            SCOPED_TRACE(reader);
+            EXPECT_EQ(sortedWords(text), expected) << text.toStdString();
+        }
+    }
+}
+
+} // namespace
