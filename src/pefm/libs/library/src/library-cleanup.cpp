@@ -78,6 +78,15 @@ bool isInterruptedEntryFileWrite(const QString &basePath, const QString &name)
     });
 }
 
+// The listing of the library says which metadata files exist, so only an entry it finds none
+// for costs a check, made again just before a removal: the entry may have been written since.
+bool hasMetadata(const QString &basePath, const entry::Id &id, const QSet<QString> &metadataNames)
+{
+    const QString metadataPath = entry::Files(basePath, id).metadataPath();
+    return metadataNames.contains(FileSystem::fileName(metadataPath))
+        || FileSystem::instance().exists(metadataPath);
+}
+
 // "<id>.pdf", "<id>.epub": the file an import copies in before anything else, and
 // "<id>.lock", which the import holds meanwhile, when the lock folder is the library's.
 bool isImportedSourceOrLock(const QString &basePath, const QString &name)
@@ -94,16 +103,13 @@ bool isImportedSourceOrLock(const QString &basePath, const QString &name)
         == QFileInfo(QDir(basePath).absoluteFilePath(name)).canonicalFilePath();
 }
 
-// Of an entry without a metadata file; made again just before the removal, as for folders.
+// Of an entry without a metadata file.
 void importLeftoverCleanup(const QString &basePath, const std::vector<QString> &paths,
                            const QSet<QString> &metadataNames)
 {
-    FileSystem &fileSystem = FileSystem::instance();
     for (const QString &path : paths) {
         const entry::Id id(FileSystem::completeBaseName(path));
-        const QString metadataPath = entry::Files(basePath, id).metadataPath();
-        if (metadataNames.contains(FileSystem::fileName(metadataPath))
-            || fileSystem.exists(metadataPath))
+        if (hasMetadata(basePath, id, metadataNames))
             continue;
         if (FileSystem::suffix(path) != "lock"_L1) {
             LOG_WARNING(lcLibrary, "Removing {}: no entry names it", path);
@@ -146,13 +152,10 @@ void workAreaCleanup(const QString &basePath)
         LOG_WARNING(lcLibrary, "Unable to clear work area {}", workArea);
 }
 
-// Folders of entries that have no metadata file. The listing of the library says which
-// metadata files exist, so only a folder it finds none for costs a check, made again just
-// before the removal: an entry may have been written since.
+// Folders of entries that have no metadata file.
 void directoryCleanup(const QString &basePath, const std::vector<QString> &directories,
                       const QSet<QString> &metadataNames)
 {
-    FileSystem &fileSystem = FileSystem::instance();
     for (const QString &directory : directories) {
         const entry::Id id(FileSystem::baseName(directory));
         // A folder that names no entry ("{...}", anything of the user's) is none of ours.
@@ -160,9 +163,7 @@ void directoryCleanup(const QString &basePath, const std::vector<QString> &direc
             LOG_WARNING(lcLibrary, "Skipping folder {}: its name is not an entry id", directory);
             continue;
         }
-        const QString metadataPath = entry::Files(basePath, id).metadataPath();
-        if (metadataNames.contains(FileSystem::fileName(metadataPath))
-            || fileSystem.exists(metadataPath))
+        if (hasMetadata(basePath, id, metadataNames))
             continue;
         LOG_WARNING(lcLibrary, "Removing folder {} due to missing metadata file", directory);
         removeUnlessLocked(id, directory);
