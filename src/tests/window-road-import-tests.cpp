@@ -5,6 +5,7 @@
 // eye; QZ_UPDATE_REFERENCES=1 rewrites them); what the library holds is read from its folder.
 
 #include "epub-book.h"
+#include "pdf-test-files.h"
 
 #include "testsupport/fixtures.h"
 
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,9 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
         {"PDF cut short", QStringLiteral("cut.pdf"),
          [](const QString &) { return qztest::readFile(QLatin1String(kLongPdf)).left(20000); },
          "road-import-pdf-cut-short.png", false},
+        {"PDF whose page lies 20,000 levels down", QStringLiteral("deep.pdf"),
+         [](const QString &) { return pdftest::nestedPagesDocument(20000, false); },
+         "road-import-pdf-nested-deep.png", false},
     };
 
     RoadSession road(x, home.path());
@@ -229,6 +234,55 @@ TEST_F(RoadImport, AMessageLongerThanTheBarWrapsInsideIt)
         = bandWhenShown(road, QStringLiteral("road-import-long-name.png"), QImage(), band, inBar);
     EXPECT_LT(said.share, 0.01) << said.describe() << "\n" << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// Files in the library folder of an entry that has no metadata file: what an import leaves
+// when it is cut short.
+QStringList filesOfNoEntry(const QString &root)
+{
+    QStringList names;
+    const QDir folder(root);
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        const QString stem = name.section(QLatin1Char('.'), 0, 0);
+        if (QUuid::fromString(stem).isNull())
+            continue;
+        if (!folder.exists(stem + QStringLiteral(".metadata")))
+            names.append(name);
+    }
+    return names;
+}
+
+// A PDF whose every page lookup walks thousands of levels down held its import for minutes,
+// and quitting waited for it: the program must end on SIGTERM within a few seconds, leave no
+// half-imported document, and give the next start its window.
+TEST_F(RoadImport, QuittingDuringTheImportOfADeepPdfEndsTheProgramAndTheNextStartShowsItsWindow)
+{
+    const qztest::TempDir files;
+    const QString path
+        = files.writeFile(QStringLiteral("deep.pdf"), pdftest::nestedPagesDocument(20000, true));
+    {
+        RoadSession road(x, home.path());
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.pair());
+        const QImage refused = roadReference("road-import-pdf-nested-deep.png");
+        road.importByPath(path);
+        // Under way once its copy is in the library, or over once the bar says why.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !QDir(road.root()).entryList({QStringLiteral("*.pdf")}).isEmpty()
+                    || differingShare(grabWindow(road.window).copy(kRoadNotificationBand), refused)
+                    < 0.01;
+            },
+            60000))
+            << road.output();
+        EXPECT_EQ(road.terminate(), 0) << road.output();
+    }
+    RoadSession next(x, home.path());
+    ASSERT_TRUE(next.start());
+    ASSERT_TRUE(QDir(next.root()).exists()) << next.root().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
+        << filesOfNoEntry(next.root()).join(u' ').toStdString();
+    EXPECT_EQ(next.terminate(), 0) << next.output();
 }
 
 } // namespace

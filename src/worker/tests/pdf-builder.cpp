@@ -240,14 +240,19 @@ QByteArray PdfBuilder::objectBytes(int object) const
 QByteArray PdfBuilder::build() const
 {
     PdfBuilder self = *this;
-    if (self.m_pagesRoot == 0)
-        self.m_pagesRoot = self.reserve();
-    QByteArray kids;
-    for (int page : self.m_pages)
-        kids += ' ' + ref(page);
-    const int count = self.m_countOverride.value_or(static_cast<int>(self.m_pages.size()));
-    self.set(self.m_pagesRoot,
-             "<< /Type /Pages /Kids [" + kids + " ] /Count " + QByteArray::number(count) + " >>");
+    if (self.m_ownPagesRoot) {
+        self.m_pagesRoot = *self.m_ownPagesRoot;
+    } else {
+        if (self.m_pagesRoot == 0)
+            self.m_pagesRoot = self.reserve();
+        QByteArray kids;
+        for (int page : self.m_pages)
+            kids += ' ' + ref(page);
+        const int count = self.m_countOverride.value_or(static_cast<int>(self.m_pages.size()));
+        self.set(self.m_pagesRoot,
+                 "<< /Type /Pages /Kids [" + kids + " ] /Count " + QByteArray::number(count)
+                     + " >>");
+    }
     QByteArray catalog = "<< /Type /Catalog /Pages " + ref(self.m_pagesRoot);
     if (self.m_outlines)
         catalog += " /Outlines " + ref(*self.m_outlines);

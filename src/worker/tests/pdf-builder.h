@@ -70,6 +70,9 @@ public:
     void encrypt(const QByteArray &userPassword, const QByteArray &ownerPassword);
     // The page tree's /Count, when a test wants it to lie.
     void setPageCountOverride(int count) { m_countOverride = count; }
+    // A page tree of the caller's own, whose root object (set by the caller) the catalogue
+    // names instead of the one build() writes over the pages of addPage.
+    void setPagesRoot(int number) { m_ownPagesRoot = number; }
 
     QByteArray build() const;
 
@@ -83,6 +86,7 @@ private:
     std::optional<int> m_outlines;
     std::optional<int> m_info;
     std::optional<int> m_countOverride;
+    std::optional<int> m_ownPagesRoot;
     // Encryption: the file key and the encryption dictionary's object.
     QByteArray m_key;
     int m_encrypt = 0;

@@ -1,5 +1,6 @@
 #include "pdf-test-support.h"
 
+#include "pdfiumwrapper/pdfinternal.h"
 #include "worker/pdfrenderer.h"
 
 #include <gtest/gtest.h>
@@ -150,5 +151,54 @@ TEST_F(PdfDamaged, AHugeImageIsNotAllocated)
     const RenderResult result = renderer.renderToImage(0, QSize(595, 842), {}, QSizeF(595, 842));
     if (result.hasImage()) {
         EXPECT_EQ(result.image().pixel(300, 400), 0xFFFFFFFFu);
+    }
+}
+
+// Looking a page up costs the engine the square of its depth, and each later page-size job
+// pays it again: a tree past the bounds is refused when the file opens, before any look-up.
+TEST_F(PdfDamaged, APageTreePastItsBoundsIsRefusedWhenOpened)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        // 0 when refused.
+        int pages;
+    };
+    const auto flatPages = [](int count) {
+        pdftest::PdfBuilder builder;
+        const int root = builder.reserve();
+        QByteArray kids;
+        for (int index = 0; index < count; ++index)
+            kids += ' '
+                + pdftest::ref(builder.add("<< /Type /Page /Parent " + pdftest::ref(root)
+                                           + " /MediaBox [0 0 595 842] >>"));
+        builder.set(root,
+                    "<< /Type /Pages /Kids [" + kids + " ] /Count " + QByteArray::number(count)
+                        + " >>");
+        builder.setPagesRoot(root);
+        return builder.build();
+    };
+    const int depth = PdfInternal::MaxPageTreeDepth;
+    const std::vector<Row> rows = {
+        {"one page 20,000 levels down", pdftest::nestedPagesDocument(20000, false), 0},
+        {"a page on each of 20,000 levels", pdftest::nestedPagesDocument(20000, true), 0},
+        {"one page at the deepest level allowed", pdftest::nestedPagesDocument(depth, false), 1},
+        {"one page a level below it", pdftest::nestedPagesDocument(depth + 1, false), 0},
+        {"a page on each level allowed", pdftest::nestedPagesDocument(depth, true), depth},
+        {"as many pages as allowed", flatPages(PdfInternal::MaxPages), PdfInternal::MaxPages},
+        {"one page more", flatPages(PdfInternal::MaxPages + 1), 0},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(QString("tree-%1.pdf").arg(index++), row.bytes);
+        PdfRenderer renderer;
+        renderer.setSourcePath(path);
+        EXPECT_EQ(renderer.initialize(), row.pages > 0);
+        EXPECT_EQ(renderer.pageCount(), row.pages);
+        EXPECT_EQ(renderer.readProblem(),
+                  row.pages > 0 ? DocumentRenderer::ReadProblem::None
+                                : DocumentRenderer::ReadProblem::TooComplex);
     }
 }

@@ -27,6 +27,8 @@ TEST(PdfFuzzSeeds, WrittenWhenAsked)
         {"grey-text.pdf", pdftest::colouredTextDocument(QColor(0x55, 0x55, 0x55))},
         {"text-over-box.pdf", pdftest::textOverGraphicsDocument(Qt::black)},
         {"sizes.pdf", pdftest::pagesOfSizes({{595, 842}, {842, 595}, {300, 300}})},
+        // A little deeper than a page tree may be.
+        {"nested-pages.pdf", pdftest::nestedPagesDocument(300, true)},
     };
     for (const auto &[name, bytes] : seeds)
         EXPECT_TRUE(qztest::writeFile(folder + "/" + name, bytes)) << name;

@@ -59,6 +59,36 @@ QByteArray simpleDocument(int pages, const QString &title, const QString &author
     return builder.build();
 }
 
+QByteArray nestedPagesDocument(int depth, bool pageAtEveryLevel)
+{
+    PdfBuilder builder;
+    const int content = builder.addStream("<< >>", textAt(72, 700, 12, "Deep down"));
+    const auto page = [&](int parent) {
+        return builder.add("<< /Type /Page /Parent " + ref(parent)
+                           + " /MediaBox [0 0 595 842] /Contents " + ref(content) + " >>");
+    };
+    // Levels 0 (the root) to depth - 1; the page below the last one is at `depth`.
+    QList<int> levels;
+    for (int level = 0; level < depth; ++level)
+        levels.append(builder.reserve());
+    for (int level = 0; level < depth; ++level) {
+        const bool last = level == depth - 1;
+        QByteArray node = "<< /Type /Pages";
+        if (level > 0)
+            node += " /Parent " + ref(levels[level - 1]);
+        QByteArray kids;
+        if (!last)
+            kids += ref(levels[level + 1]);
+        if (last || pageAtEveryLevel)
+            kids += ' ' + ref(page(levels[level]));
+        const int count = pageAtEveryLevel ? depth - level : 1;
+        builder.set(levels[level],
+                    node + " /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    }
+    builder.setPagesRoot(levels.first());
+    return builder.build();
+}
+
 QByteArray singlePage(const QByteArray &content, const QByteArray &xobjects)
 {
     PdfBuilder builder;

@@ -55,6 +55,12 @@ QByteArray cyclicOutlineDocument();
 // An outline nested depth items deep.
 QByteArray deepOutlineDocument(int depth);
 
+// A page tree nested `depth` levels below its root. With one page, that page sits at the
+// bottom. With a page at every level, each level holds the next one first and its own page
+// after it, so that the first page is the deepest and the last one lies right below the
+// root: every look-up from the first page on walks far down.
+QByteArray nestedPagesDocument(int depth, bool pageAtEveryLevel);
+
 // Encrypted with the user password "secret".
 QByteArray encryptedDocument();
 inline constexpr char EncryptedPassword[] = "secret";

@@ -58,6 +58,8 @@ public:
         Damaged,
         // A part of it holds more than a document of the type may.
         TooLarge,
+        // Its pages are more, or nested deeper, than a document of the type may cost to read.
+        TooComplex,
     };
 
     // The size of a page that a renderer does not know better.

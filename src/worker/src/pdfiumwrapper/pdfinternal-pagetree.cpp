@@ -45,6 +45,45 @@ pdf_obj *kidAt(pdf_obj *kids, int index)
     return kid;
 }
 
+struct PendingNode
+{
+    pdf_obj *node;
+    // 0 for the root; a page right below it is at 1.
+    int depth;
+};
+
+// Visits the tree depth first in page order, each indirect node once, so that a tree that
+// contains itself ends too, for as long as visit(node, depth) answers true. Iterative: the
+// depth is the file's to choose.
+template<typename Visit>
+void walkPageTree(pdf_obj *root, Visit &&visit)
+{
+    std::vector<PendingNode> pending {{root, 0}};
+    std::unordered_set<int> seen;
+    while (!pending.empty()) {
+        const PendingNode next = pending.back();
+        pending.pop_back();
+        const PageTreeNode info = readNode(next.node);
+        if (!info.isDict || (info.number > 0 && !seen.insert(info.number).second))
+            continue;
+        if (!visit(info, next.depth))
+            return;
+        if (info.isLeaf)
+            continue;
+        for (int index = info.kidCount - 1; index >= 0; --index)
+            pending.push_back({kidAt(info.kids, index), next.depth + 1});
+    }
+}
+
+pdf_obj *pageTreeRoot(DocumentHandle document)
+{
+    pdf_obj *root = nullptr;
+    pdfengine::guarded([&](fz_context *ctx) {
+        root = pdf_dict_getp(ctx, pdf_trailer(ctx, document), "Root/Pages");
+    });
+    return root;
+}
+
 } // namespace
 
 int countPages(DocumentHandle document)
@@ -52,34 +91,36 @@ int countPages(DocumentHandle document)
     if (!document)
         return 0;
     int claimed = 0;
-    pdf_obj *root = nullptr;
-    pdfengine::guarded([&](fz_context *ctx) {
-        claimed = pdf_count_pages(ctx, document);
-        root = pdf_dict_getp(ctx, pdf_trailer(ctx, document), "Root/Pages");
-    });
+    pdfengine::guarded([&](fz_context *ctx) { claimed = pdf_count_pages(ctx, document); });
     if (claimed <= 0)
         return 0;
 
     // The engine believes the tree's own count, which a damaged or hostile file can make as
     // large as it likes; every page it names must be there. The walk stops at the claimed
-    // count and takes each node once, so a tree that contains itself ends too.
-    std::vector<pdf_obj *> pending {root};
-    std::unordered_set<int> seen;
+    // count.
     int leaves = 0;
-    while (!pending.empty() && leaves < claimed) {
-        pdf_obj *node = pending.back();
-        pending.pop_back();
-        const PageTreeNode info = readNode(node);
-        if (!info.isDict || (info.number > 0 && !seen.insert(info.number).second))
-            continue;
-        if (info.isLeaf) {
+    walkPageTree(pageTreeRoot(document), [&](const PageTreeNode &node, int) {
+        if (node.isLeaf)
             ++leaves;
-            continue;
-        }
-        for (int index = info.kidCount - 1; index >= 0; --index)
-            pending.push_back(kidAt(info.kids, index));
-    }
+        return leaves < claimed;
+    });
     return std::min(claimed, leaves);
+}
+
+PageTreeShape checkPageTree(DocumentHandle document)
+{
+    if (!document)
+        return PageTreeShape::Bounded;
+    PageTreeShape shape = PageTreeShape::Bounded;
+    int leaves = 0;
+    walkPageTree(pageTreeRoot(document), [&](const PageTreeNode &node, int depth) {
+        if (depth > MaxPageTreeDepth)
+            shape = PageTreeShape::TooDeep;
+        else if (node.isLeaf && ++leaves > MaxPages)
+            shape = PageTreeShape::TooManyPages;
+        return shape == PageTreeShape::Bounded;
+    });
+    return shape;
 }
 
 } // namespace PdfInternal

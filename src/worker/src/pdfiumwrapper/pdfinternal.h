@@ -88,6 +88,22 @@ QTransform pageTransform(const PageBoxes &boxes);
 // The pages the document holds: its page tree's count, but no more than the pages the tree
 // really lists.
 int countPages(DocumentHandle document);
+
+// What a document may cost to open. The engine finds a page by walking down from the root
+// of the page tree and checks each step against every node above it, so a page d levels
+// down costs d * d steps, for every look-up of it; a file nested a million levels deep held
+// its import for minutes. Real files stay within a dozen levels.
+inline constexpr int MaxPageTreeDepth = 256;
+inline constexpr int MaxPages = 100000;
+
+enum class PageTreeShape {
+    // Within both bounds (or no page tree at all, which the page count then tells).
+    Bounded,
+    TooDeep,
+    TooManyPages,
+};
+// Walks the whole tree once, each node once, and stops at the first bound it passes.
+PageTreeShape checkPageTree(DocumentHandle document);
 Metadata readMetadata(DocumentHandle document);
 // QSizeF() for a null handle.
 QSizeF pageSize(DocumentHandle document, PageHandle page);

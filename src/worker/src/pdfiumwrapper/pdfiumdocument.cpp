@@ -1,6 +1,7 @@
 #include "pdfiumwrapper/pdfiumdocument.h"
 
 #include "pdfiumwrapper/mupdf-engine.h"
+#include "pdfiumwrapper/pdfinternal.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
@@ -150,6 +151,12 @@ bool PdfiumFileDocument::load(const char *password)
         dropDocument(opened);
         if (ok)
             m_lastError = LoadError::Password;
+        return false;
+    }
+    // Refused before anything looks a page up: each look-up would pay for the depth again.
+    if (PdfInternal::checkPageTree(opened) != PdfInternal::PageTreeShape::Bounded) {
+        dropDocument(opened);
+        m_lastError = LoadError::TooComplex;
         return false;
     }
     document = opened;

@@ -22,6 +22,8 @@ public:
         None,
         // A wrong or missing password.
         Password,
+        // Its page tree is deeper, or lists more pages, than a document may.
+        TooComplex,
         Unknown,
     };
 

@@ -180,6 +180,10 @@ PdfiumWrapper::WithDocumentResult PdfiumWrapper::cacheDocument(CacheSlot &slot, 
             LOG_WARNING(lcPdfium, "path {} had an incorrect password", path);
             return WithDocumentResult::PasswordFailure;
         }
+        if (error == PdfiumDocument::LoadError::TooComplex) {
+            LOG_WARNING(lcPdfium, "path {} has a page tree beyond the bounds", path);
+            return WithDocumentResult::TooComplexFailure;
+        }
         LOG_WARNING(lcPdfium, "path {} had an unknown error", path);
         return WithDocumentResult::UnknownFailure;
     }

@@ -46,6 +46,8 @@ public:
         // A wrong or missing password.
         PasswordFailure = 2,
         UnknownFailure = 3,
+        // More pages, or pages nested deeper, than a document may cost to read.
+        TooComplexFailure = 4,
     };
     Q_ENUM(WithDocumentResult)
 

@@ -103,6 +103,9 @@ bool PdfRenderer::initialize()
     case PdfiumWrapper::WithDocumentResult::PasswordFailure:
         Q_EMIT invalidPassword();
         return false;
+    case PdfiumWrapper::WithDocumentResult::TooComplexFailure:
+        setReadProblem(ReadProblem::TooComplex);
+        return false;
     default:
         setReadProblem(pdfReadProblem(path));
         return false;

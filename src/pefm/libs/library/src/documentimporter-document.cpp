@@ -10,6 +10,8 @@
 
 #include "filesystem/file-system.h"
 
+#include "scene/interrupter.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -38,6 +40,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
         return Problem::Damaged;
     case DocumentRenderer::ReadProblem::TooLarge:
         return Problem::TooLarge;
+    case DocumentRenderer::ReadProblem::TooComplex:
+        return Problem::TooComplex;
     case DocumentRenderer::ReadProblem::None:
         break;
     }
@@ -49,7 +53,7 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
 DocumentImporter::ImportedDocument
 DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &visualName,
                                  const QString &basePath, const crdt::Uuid &authorId,
-                                 const Source &source, Problem &problem)
+                                 const Source &source, Interrupter &interrupter, Problem &problem)
 {
     std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
     if (!renderer) {
@@ -69,18 +73,32 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     document->setVisibleName(name);
     document->setFileType(importedFileType(suffix));
 
+    // Between the steps: an interrupted import leaves nothing of itself in the library.
+    const auto interrupted = [&] {
+        if (!interrupter.isInterrupted())
+            return false;
+        LOG_INFO(lcDocumentImporter, "Import of {} interrupted", url.fileName());
+        document->deleteFiles();
+        return true;
+    };
     const QString externalPath = document->externalDocumentPath();
     if (!FileSystem::instance().copy(localPath, externalPath)) {
         LOG_WARNING(lcDocumentImporter, "Unable to copy in new file");
+        document->deleteFiles();
         return {};
     }
+    if (interrupted())
+        return {};
     renderer->setSourcePath(externalPath);
+    renderer->activeInterrupter = &interrupter;
     bool passwordProtected = false;
     // Direct: the renderer reports the password while initialize() runs on this thread.
     QObject::connect(
         renderer.get(), &DocumentRenderer::invalidPassword, renderer.get(),
         [&passwordProtected] { passwordProtected = true; }, Qt::DirectConnection);
     const bool ok = renderer->initialize();
+    if (interrupted())
+        return {};
     // A file that asks for a password has been read as far as an import needs. One read
     // without a page (a PDF cut short, whose repair finds no page tree) would sit in the
     // library as an empty document that opens to nothing.
@@ -111,6 +129,8 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         if (isIntegrationSource(*source))
             document->setPinned(true);
     }
+    if (interrupted())
+        return {};
     document->store();
     renderer.reset();
 
@@ -122,11 +142,13 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     LOG_DEBUG(lcDocumentImporter, "extracting page count and thumbnails");
     worker->completeJobs();
-    if (!document->lockedByPassword()) {
+    if (!document->lockedByPassword() && !interrupter.isInterrupted()) {
         worker->requestStoreThumbnail(0);
         worker->completeJobs();
     }
     worker.reset();
+    if (interrupted())
+        return {};
     document->store();
 
     const QCoreApplication *application = QCoreApplication::instance();

@@ -10,6 +10,8 @@
 
 #include "navigation/entitysource.h"
 
+#include "scene/interrupter.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -58,7 +60,14 @@ DocumentImporter::DocumentImporter(Library *library)
                 [library = m_library](const std::shared_ptr<Document> &document,
                                       const std::shared_ptr<Collection> &parent,
                                       const QUrl &) { library->onImported(document, parent); });
+    m_jobDeadline.setSingleShot(true);
+    connect(&m_jobDeadline, &QTimer::timeout, this, [this] {
+        if (m_jobInterrupter && m_jobInterrupter->interrupt())
+            LOG_WARNING(lcDocumentImporter, "Import of {} ran out of time",
+                        m_runningRequest.url.fileName());
+    });
     connect(&m_jobWatcher, &QFutureWatcherBase::finished, this, [this] {
+        m_jobDeadline.stop();
         JobResult result;
         if (m_job.resultCount() > 0)
             result = m_job.result();
@@ -72,8 +81,12 @@ DocumentImporter::~DocumentImporter()
 {
     m_shuttingDown = true;
     m_queue.clear();
+    m_jobDeadline.stop();
     if (m_job.isValid() && !m_job.isFinished()) {
         m_job.cancel();
+        // What the job reads next, it reads no more: quitting must not wait for a long file.
+        if (m_jobInterrupter)
+            m_jobInterrupter->interrupt();
         // The job may wait for a document worker that this thread starts from its event
         // queue, so the wait runs this thread's events; without an application there is no
         // such start, and the worker gives up at once.
@@ -163,10 +176,16 @@ void DocumentImporter::checkQueue()
     ++m_running;
     const ImportRequest request = m_queue.takeFirst();
     const LibrarySnapshot library = snapshot();
-    auto job = [library, request] {
+    auto interrupter = std::make_shared<Interrupter>(QStringLiteral("import"));
+    auto job = [library, request, interrupter] {
         JobResult result;
-        ImportedDocument imported
-            = doImport(library, request.url, request.visualName, request.source, result.problem);
+        ImportedDocument imported = doImport(library, request.url, request.visualName,
+                                             request.source, *interrupter, result.problem);
+        if (!imported && interrupter->isInterrupted()) {
+            // What it made is gone; the importer tells apart a quit from a budget spent.
+            result.problem = Problem::TooSlow;
+            return result;
+        }
         if (!imported) {
             if (result.problem == Problem::None || result.problem == Problem::LeftOutParts)
                 result.problem = Problem::Unreadable;
@@ -178,8 +197,10 @@ void DocumentImporter::checkQueue()
         imported.reset();
         return result;
     };
+    m_jobInterrupter = interrupter;
     m_job = Executor<JobResult, decltype(job)>::run(std::move(job), 0);
     m_runningRequest = request;
+    m_jobDeadline.start(m_timeBudget);
     m_jobWatcher.setFuture(m_job);
 }
 
@@ -223,7 +244,8 @@ bool DocumentImporter::hasEnoughSpace(const QString &basePath)
 
 DocumentImporter::ImportedDocument
 DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
-                           const QString &visualName, const Source &source, Problem &problem)
+                           const QString &visualName, const Source &source,
+                           Interrupter &interrupter, Problem &problem)
 {
     problem = Problem::Unreadable;
     if (!hasEnoughSpace(library.basePath)) {
@@ -249,7 +271,7 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
     if (suffix == QLatin1String("qzdoc"))
         return importBundle(library, url, source, problem);
     return importDocument(suffix, url, visualName, library.basePath, library.authorId, source,
-                          problem);
+                          interrupter, problem);
 }
 
 QString DocumentImporter::problemText(Problem problem, const QString &fileName)
@@ -280,6 +302,10 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("the file is damaged or incomplete"));
     case Problem::TooLarge:
         return refused(tr("a file inside it is too large"));
+    case Problem::TooComplex:
+        return refused(tr("its pages are too many or nested too deeply"));
+    case Problem::TooSlow:
+        return refused(tr("reading it took too long"));
     case Problem::OutsidePaths:
         return refused(tr("it names files outside itself"));
     case Problem::Unreadable:

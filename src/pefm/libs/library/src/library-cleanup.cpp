@@ -1,6 +1,7 @@
 // Leftovers of earlier runs: transfer files, temporary files of interrupted writes, failure
-// markers of entries that are gone, folders whose entry lost its metadata file, the work area
-// of interrupted copies, and the documents whose page resources were marked stale.
+// markers of entries that are gone, folders whose entry lost its metadata file, the source
+// file and lock of an import cut short before it stored its metadata, the work area of
+// interrupted copies, and the documents whose page resources were marked stale.
 //
 // The start-up clean-up runs before the loader lists the folder, but another process (the
 // synchroniser) may be writing a new entry meanwhile: it holds the library enumeration lock
@@ -20,6 +21,7 @@
 #include "filesystem/file-system.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -76,6 +78,54 @@ bool isInterruptedEntryFileWrite(const QString &basePath, const QString &name)
     });
 }
 
+// The listing of the library says which metadata files exist, so only an entry it finds none
+// for costs a check, made again just before a removal: the entry may have been written since.
+bool hasMetadata(const QString &basePath, const entry::Id &id, const QSet<QString> &metadataNames)
+{
+    const QString metadataPath = entry::Files(basePath, id).metadataPath();
+    return metadataNames.contains(FileSystem::fileName(metadataPath))
+        || FileSystem::instance().exists(metadataPath);
+}
+
+// "<id>.pdf", "<id>.epub": the file an import copies in before anything else, and
+// "<id>.lock", which the import holds meanwhile, when the lock folder is the library's.
+bool isImportedSourceOrLock(const QString &basePath, const QString &name)
+{
+    const QString suffix = FileSystem::suffix(name);
+    if (suffix != "pdf"_L1 && suffix != "epub"_L1 && suffix != "lock"_L1)
+        return false;
+    const entry::Id id(FileSystem::completeBaseName(name));
+    if (!entry::isValidEntryId(id))
+        return false;
+    if (suffix != "lock"_L1)
+        return true;
+    return QFileInfo(entry::Files::lockFilePath(id)).canonicalFilePath()
+        == QFileInfo(QDir(basePath).absoluteFilePath(name)).canonicalFilePath();
+}
+
+// Of an entry without a metadata file.
+void importLeftoverCleanup(const QString &basePath, const std::vector<QString> &paths,
+                           const QSet<QString> &metadataNames)
+{
+    for (const QString &path : paths) {
+        const entry::Id id(FileSystem::completeBaseName(path));
+        if (hasMetadata(basePath, id, metadataNames))
+            continue;
+        if (FileSystem::suffix(path) != "lock"_L1) {
+            LOG_WARNING(lcLibrary, "Removing {}: no entry names it", path);
+            // Its lock goes with it, once released.
+            removeUnlessLocked(id, path);
+            continue;
+        }
+        // Released, a lock file is removed by its holder; a live holder keeps it.
+        FileLocker leftover(path);
+        if (leftover.try_lock()) {
+            LOG_WARNING(lcLibrary, "Removing lock {}: no entry names it", path);
+            leftover.unlock();
+        }
+    }
+}
+
 void workAreaCleanup(const QString &basePath)
 {
     FileSystem &fileSystem = FileSystem::instance();
@@ -102,13 +152,10 @@ void workAreaCleanup(const QString &basePath)
         LOG_WARNING(lcLibrary, "Unable to clear work area {}", workArea);
 }
 
-// Folders of entries that have no metadata file. The listing of the library says which
-// metadata files exist, so only a folder it finds none for costs a check, made again just
-// before the removal: an entry may have been written since.
+// Folders of entries that have no metadata file.
 void directoryCleanup(const QString &basePath, const std::vector<QString> &directories,
                       const QSet<QString> &metadataNames)
 {
-    FileSystem &fileSystem = FileSystem::instance();
     for (const QString &directory : directories) {
         const entry::Id id(FileSystem::baseName(directory));
         // A folder that names no entry ("{...}", anything of the user's) is none of ours.
@@ -116,9 +163,7 @@ void directoryCleanup(const QString &basePath, const std::vector<QString> &direc
             LOG_WARNING(lcLibrary, "Skipping folder {}: its name is not an entry id", directory);
             continue;
         }
-        const QString metadataPath = entry::Files(basePath, id).metadataPath();
-        if (metadataNames.contains(FileSystem::fileName(metadataPath))
-            || fileSystem.exists(metadataPath))
+        if (hasMetadata(basePath, id, metadataNames))
             continue;
         LOG_WARNING(lcLibrary, "Removing folder {} due to missing metadata file", directory);
         removeUnlessLocked(id, directory);
@@ -163,6 +208,7 @@ void Library::cleanupIntermediateFiles()
     QSet<QString> metadataNames;
     std::vector<QString> leftovers;
     std::vector<QString> failures;
+    std::vector<QString> importLeftovers;
     std::vector<QString> directories;
     for (FileSystem::ListedName &listed : names) {
         QString &name = listed.name;
@@ -180,6 +226,8 @@ void Library::cleanupIntermediateFiles()
             leftovers.push_back(folder.absoluteFilePath(name));
         } else if (endsWithAny(name, {".failure"_L1})) {
             failures.push_back(folder.absoluteFilePath(name));
+        } else if (isImportedSourceOrLock(m_basePath, name)) {
+            importLeftovers.push_back(folder.absoluteFilePath(name));
         } else if (name.endsWith(".metadata"_L1)) {
             metadataNames.insert(std::move(name));
         }
@@ -195,6 +243,7 @@ void Library::cleanupIntermediateFiles()
         if (!fileSystem.exists(entry::Files(m_basePath, id).metadataPath()))
             removeUnlessLocked(id, path);
     }
+    importLeftoverCleanup(m_basePath, importLeftovers, metadataNames);
     workAreaCleanup(m_basePath);
     directoryCleanup(m_basePath, directories, metadataNames);
 }

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <algorithm>
 #include <ostream>
 
@@ -299,6 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
                      },
                      "Failed to read imported document", DocumentImporter::Problem::Damaged},
+        // Nested so deep that every look-up of its page would cost minutes.
+        RefusalCase {"pdfNestedTooDeep",
+                     [](DocumentImporterTest &test) {
+                         return static_cast<ImportRefusalTest &>(test).sourceFor(
+                             "deep.pdf", pdftest::nestedPagesDocument(20000, false));
+                     },
+                     "Failed to read imported document", DocumentImporter::Problem::TooComplex},
         // The library's tests register no renderer for books: an EPUB fails like any type
         // without one (the program registers the EPUB renderer).
         RefusalCase {"epubWithoutItsRenderer",
@@ -361,6 +370,87 @@ TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
     EXPECT_EQ(events.count("imported a.pdf"), 0);
     EXPECT_EQ(events.count("started b.pdf"), 1);
     EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
+}
+
+// A book whose reading goes on until its renderer is interrupted, or a minute has passed.
+class EndlessBookRenderer : public DocumentRenderer
+{
+public:
+    explicit EndlessBookRenderer(std::atomic<int> &reading) : m_reading(reading) { }
+
+    RenderResult renderToImage(int, QSize, const QPointF &, const QSizeF &) override
+    {
+        return RenderResult::failure();
+    }
+    void setDocumentWorker(DocumentWorker *) override { }
+    bool initialize() override
+    {
+        ++m_reading;
+        // On the job's thread, which has no events of its own to run.
+        const QDeadlineTimer deadline(60000);
+        while (!activeInterrupter->isInterrupted() && !deadline.hasExpired())
+            QThread::msleep(5);
+        const bool interrupted = activeInterrupter->isInterrupted();
+        --m_reading;
+        setPageCount(interrupted ? 0 : 1);
+        return !interrupted;
+    }
+    QList<DocumentChapter> chapters() override { return {}; }
+    void print(QPainter *, int) override { }
+
+private:
+    std::atomic<int> &m_reading;
+};
+
+class EndlessImportTest : public DocumentImporterTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentImporterTest::SetUp();
+        rendererRegistry.add(QStringLiteral("epub"),
+                             [this] { return std::make_unique<EndlessBookRenderer>(reading); });
+    }
+    QStringList libraryFiles() const
+    {
+        return QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    std::atomic<int> reading = 0;
+};
+
+// Quitting must not wait for a file that takes long to read: the running import stops where
+// it is and takes what it made with it.
+TEST_F(EndlessImportTest, DestroyingTheImporterInterruptsItsRunningJob)
+{
+    const QStringList before = libraryFiles();
+    enqueue(source("long.epub", "PK\x03\x04"));
+    ASSERT_TRUE(librarytest::waitUntil([&] { return reading.load() == 1; }, 30000));
+    importer.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    EXPECT_EQ(reading.load(), 0);
+    EXPECT_EQ(libraryFiles(), before);
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(EndlessImportTest, AnImportPastItsTimeBudgetIsRefusedAndTheNextOneRuns)
+{
+    const QStringList before = libraryFiles();
+    importer->setTimeBudget(std::chrono::milliseconds(300));
+    const QUrl book = source("long.epub", "PK\x03\x04");
+    enqueue(book);
+    enqueue(source("a.pdf", pdftest::simpleDocument()));
+    ASSERT_TRUE(drained(30000));
+    EXPECT_EQ(events.count("failed long.epub"), 1);
+    EXPECT_EQ(reported,
+              QStringList {DocumentImporter::problemText(DocumentImporter::Problem::TooSlow,
+                                                         book.fileName())});
+    ASSERT_EQ(importedDocuments.size(), 1u);
+    const QStringList after = libraryFiles();
+    for (const QString &name : after) {
+        EXPECT_TRUE(before.contains(name) || name.startsWith(importedDocuments[0]->id().toString()))
+            << name.toStdString();
+    }
 }
 
 TEST_F(DocumentImporterTest, ADragEventIsValidWithOneSupportedUrl)

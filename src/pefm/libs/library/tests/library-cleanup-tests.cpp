@@ -91,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase {"temporaryOfNoEntryFile", "<kept>.notes.tmp", false, false},
                       LeftoverCase {"userTemporary", "notes.tmp", false, false},
                       LeftoverCase {"failureOfAKeptEntry", "<kept>.failure", false, false},
+                      // What an import copies in first, before it stores any metadata.
+                      LeftoverCase {"importedPdfOfNoEntry", "<id>.pdf", false, true},
+                      LeftoverCase {"importedBookOfNoEntry", "<id>.epub", false, true},
+                      LeftoverCase {"pdfOfAKeptEntry", "<kept>.pdf", false, false},
+                      LeftoverCase {"bookOfAKeptEntry", "<kept>.epub", false, false},
+                      LeftoverCase {"userPdf", "report.pdf", false, false},
                       LeftoverCase {"thumbnailsOfAGoneEntry", "<id>.thumbnails", true, true},
                       LeftoverCase {"thumbnailsOfAKeptEntry", "<kept>.thumbnails", true, false},
                       LeftoverCase {"folderOfAKeptEntry", "<kept>", true, false},
@@ -186,6 +192,38 @@ TEST_F(LibraryCleanupTest, LeftoversOfALockedEntryStay)
     EXPECT_TRUE(exists(busy.toString() + QStringLiteral("/page.qz")));
     EXPECT_TRUE(exists(busy.toString() + QStringLiteral("_1.downloading")));
     EXPECT_TRUE(exists(busy.toString() + QStringLiteral(".metadata.tmp")));
+}
+
+// A kill in the middle of an import leaves the file it copied in and the lock it held, with
+// no metadata to make them a document; a holder that lives keeps both.
+TEST_F(LibraryCleanupTest, AnImportCutShortLeavesNeitherItsFileNorItsLock)
+{
+    const entry::Id cut(entry::createUuidString());
+    const entry::Id busy(entry::createUuidString());
+    const entry::Id lockOnly(entry::createUuidString());
+    for (const entry::Id &id : {cut, busy})
+        writeFile(id.toString() + QStringLiteral(".pdf"), "%PDF-1.7");
+    // What the killed holder left: the file, but no lock on it.
+    for (const entry::Id &id : {cut, lockOnly}) {
+        QFile lock(entry::Files::lockFilePath(id));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly)) << lock.fileName().toStdString();
+    }
+    FileLocker holder(entry::Files::lockFilePath(busy));
+    ASSERT_TRUE(holder.try_lock());
+    const entry::Id kept = writeDocument();
+    writeFile(kept.toString() + QStringLiteral(".pdf"), "%PDF-1.7");
+
+    auto library = loadLibrary();
+    EXPECT_FALSE(exists(cut.toString() + QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFileInfo::exists(entry::Files::lockFilePath(cut)));
+    EXPECT_TRUE(exists(busy.toString() + QStringLiteral(".pdf")));
+    EXPECT_TRUE(QFileInfo::exists(entry::Files::lockFilePath(busy)));
+    EXPECT_TRUE(exists(kept.toString() + QStringLiteral(".pdf")));
+    EXPECT_NE(library->entry(kept), nullptr);
+    // Only where lock files live in the library folder is a lone one the library's to clear.
+    const bool locksInLibrary = QFileInfo(entry::Files::lockFilePath(lockOnly)).absolutePath()
+        == QFileInfo(path(lockOnly.toString())).absolutePath();
+    EXPECT_EQ(QFileInfo::exists(entry::Files::lockFilePath(lockOnly)), !locksInLibrary);
 }
 
 TEST_F(LibraryCleanupTest, TheCleanUpWaitsForTheEnumerationLock)

@@ -27,12 +27,16 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <optional>
+
+class Interrupter;
 
 namespace pefm::libs::library {
 
@@ -109,6 +113,10 @@ public:
         Damaged,
         // A part of it holds more than a document of its type may.
         TooLarge,
+        // More pages, or pages nested deeper, than a document may cost to read.
+        TooComplex,
+        // Reading it took longer than an import may.
+        TooSlow,
         // A bundle that names files outside itself, or links.
         OutsidePaths,
         Unreadable,
@@ -121,8 +129,14 @@ public:
     // Problem::None.
     static QString problemText(Problem problem, const QString &fileName);
 
+    // How long one import may read its file before it is refused.
+    static constexpr std::chrono::milliseconds DefaultTimeBudget = std::chrono::minutes(5);
+
     explicit DocumentImporter(Library *library);
     ~DocumentImporter() override;
+
+    // For the imports that start from now on.
+    void setTimeBudget(std::chrono::milliseconds budget) { m_timeBudget = budget; }
 
     void enqueue(const QUrl &url, const QString &visualName,
                  const std::shared_ptr<Collection> &parent, const Source &source,
@@ -165,14 +179,14 @@ private:
     // failure that sets nothing more precise leaves Problem::Unreadable.
     static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
                                      const QString &visualName, const Source &source,
-                                     Problem &problem);
+                                     Interrupter &interrupter, Problem &problem);
     static bool hasEnoughSpace(const QString &basePath);
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
                                          const Source &source, Problem &problem);
     static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
                                            const QString &visualName, const QString &basePath,
                                            const crdt::Uuid &authorId, const Source &source,
-                                           Problem &problem);
+                                           Interrupter &interrupter, Problem &problem);
 
     std::atomic<int> m_running = 0;
     QList<ImportRequest> m_queue;
@@ -184,6 +198,10 @@ private:
     // continuation with the importer as its context would fire on the pool thread while the
     // importer is being destroyed.
     QFutureWatcher<JobResult> m_jobWatcher;
+    // The running job's; shared with it, since the job may outlive the importer's wait.
+    std::shared_ptr<Interrupter> m_jobInterrupter;
+    QTimer m_jobDeadline;
+    std::chrono::milliseconds m_timeBudget = DefaultTimeBudget;
     ImportRequest m_runningRequest;
     bool m_shuttingDown = false;
 };
