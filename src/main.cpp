@@ -4,6 +4,7 @@
 #include "quitonsignal.h"
 
 #include "ark/controls/register.h"
+#include "filesystem/private-files.h"
 #include "iteminspector/iteminspector.h"
 #include "library/library.h"
 #include "shared/log.h"
@@ -86,6 +87,8 @@ QString alreadyRunningText()
 
 int main(int argc, char *argv[])
 {
+    // Before the log file and anything else: notes are nobody else's to read.
+    privatefiles::makeCreatedFilesPrivate();
     const QString logFile = qEnvironmentVariable("QZ_LOG_FILE");
     MessageHandler messageHandler(logFile);
 

@@ -7,8 +7,9 @@
 #include "entry/documentcopyhelper.h"
 #include "epub/epubrenderer.h"
 #include "filesystem/file-system.h"
-#include "http/client.h"
+#include "filesystem/private-files.h"
 #include "handwritingconversion/recognizer.h"
+#include "http/client.h"
 #include "http/manager.h"
 #include "library/customtemplate.h"
 #include "library/document-controller.h"
@@ -219,6 +220,10 @@ void PeApp::createLibrary()
          [](const QString &root) { pagecopy::cleanUpAfterInterruptedRename(root); }});
     const QString root
         = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
+    // A library that an earlier version left open to other users becomes its user's alone;
+    // what is made in it from now on is private anyway.
+    if (m_library.isEmpty() && FileSystem::instance().isDir(root))
+        privatefiles::restrictFolderToOwner(root);
     createOnce(m_library, "Library", LibraryConfig {root, 10000});
     createOnce(m_documentSelection, "DocumentSelection", m_library.get());
     createOnce(m_libraryController, "LibraryController", m_library.get());

@@ -6,11 +6,13 @@
 #include "entry/document.h"
 #include "entry/exporttask.h"
 #include "filesystem/file-system.h"
+#include "filesystem/private-files.h"
 #include "library/documentimporter.h"
 #include "library/library.h"
 #include "shared/log.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMetaEnum>
@@ -124,10 +126,22 @@ void PlatformHelpers::exportFile(const QString &filePath, const entry::Id &docum
 bool PlatformHelpers::ensureFolder(const QUrl &folder)
 {
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
-    if (!folder.isLocalFile() || !FileSystem::instance().mkpath(path)) {
+    FileSystem &fileSystem = FileSystem::instance();
+    // The folders made here are the person's, for an export: they keep the person's modes.
+    QStringList made;
+    for (QString missing = QDir::cleanPath(path);
+         folder.isLocalFile() && !missing.isEmpty() && !fileSystem.exists(missing);
+         missing = FileSystem::directoryPath(missing)) {
+        made.prepend(missing);
+        if (FileSystem::directoryPath(missing) == missing)
+            break;
+    }
+    if (!folder.isLocalFile() || !fileSystem.mkpath(path)) {
         Q_EMIT errorMessage(tr("Unable to create '%1'").arg(path));
         return false;
     }
+    for (const QString &created : made)
+        privatefiles::giveUsualModes(created);
     return true;
 }
 

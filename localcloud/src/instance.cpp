@@ -19,6 +19,7 @@
 #include "tls-material.h"
 
 #include "filesystem/file-system.h"
+#include "filesystem/private-files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -260,7 +261,7 @@ void Instance::stop()
 int run(int argc, char **argv)
 {
     // Everything the service writes is its owner's alone.
-    ::umask(077);
+    privatefiles::makeCreatedFilesPrivate();
     // Before anything can log.
     installRedactingMessageHandler();
     QCoreApplication application(argc, argv);

@@ -21,8 +21,10 @@
 #include "testsupport/fixtures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sys/stat.h>
 
 // Last: it brings Xlib's macros.
 #include "window-x11.h"
@@ -57,6 +60,32 @@ struct StoredDocument
 inline QString libraryRoot(const QString &home)
 {
     return home + QStringLiteral("/xdg_data_home/corvantine/desktop");
+}
+
+// What of the program's data and cache folders of the home, the folders included, other
+// users may read, write or enter: each with its modes in octal.
+inline QStringList openToOtherUsers(const QString &home)
+{
+    QStringList open;
+    const auto check = [&open](const QString &path) {
+        struct stat status
+        { };
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISLNK(status.st_mode)
+            && (status.st_mode & 077) != 0)
+            open.append(QStringLiteral("%1 %2").arg(path).arg(status.st_mode & 07777, 0, 8));
+    };
+    for (const char *folder : {"/xdg_data_home/corvantine", "/xdg_cache_home/corvantine"}) {
+        const QString root = home + QString::fromLatin1(folder);
+        if (!QFileInfo::exists(root))
+            continue;
+        check(root);
+        QDirIterator entries(root,
+                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            check(entries.next());
+    }
+    return open;
 }
 
 inline void writeJson(const QString &path, const QJsonObject &object)

@@ -66,6 +66,9 @@ TEST_F(RoadSync, APdfImportedInOneProgramAppearsInTheOtherAndOpensThere)
         EXPECT_EQ(first.quit(), 0) << first.output();
     }
     ASSERT_FALSE(HasFailure());
+    // Imported in one, synced into the other: no other user of the machine reads them.
+    for (const QString &home : {firstHome.path(), secondHome.path()})
+        EXPECT_EQ(openToOtherUsers(home).join(u'\n').toStdString(), "");
     EXPECT_EQ(metadataOnDisk(second.root(), id).value("visibleName").toString(), name);
     const auto library = second.compareWhenSettled(QStringLiteral("road-sync-pdf-arrived.png"));
     EXPECT_LT(library.share, 0.01) << library.describe();
@@ -97,6 +100,8 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     ASSERT_TRUE(session.closeDocument());
     ASSERT_TRUE(QTest::qWaitFor([&] { return successes() > before; }, 60000)) << session.output();
     ASSERT_EQ(documentStrokesOnDisk(root, id), 1);
+    // The notebook made and drawn in is its user's alone.
+    EXPECT_EQ(openToOtherUsers(firstHome.path()).join(u'\n').toStdString(), "");
 
     // A run held up at its first request when the person logs out.
     ASSERT_TRUE(setFault({{"kind", "delay"}, {"path", "/sync/v"}, {"milliseconds", 8000}}));

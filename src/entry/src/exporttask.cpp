@@ -3,6 +3,7 @@
 #include "entry-log.h"
 
 #include "filesystem/file-system.h"
+#include "filesystem/private-files.h"
 
 #include <QCoreApplication>
 
@@ -148,6 +149,11 @@ void ExportTask::onExportCompleted(quint64 jobId, entry::Id id, QStringList path
     if (!isAwaitedJob(jobId))
         return;
     const QString name = m_document->visibleName();
+    // The person's own folder: what lands there is theirs to share as any file they make.
+    if (m_madeFolder)
+        privatefiles::giveUsualModes(settings.path);
+    for (const QString &path : paths)
+        privatefiles::giveUsualModes(path);
     if (!paths.isEmpty()) {
         if (FileSystem::instance().exists(settings.path))
             Q_EMIT message(tr("Finished exporting '%1' to '%2'").arg(name, settings.path));

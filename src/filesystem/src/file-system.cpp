@@ -1,4 +1,5 @@
 #include "filesystem/file-system.h"
+#include "filesystem/private-files.h"
 
 #include "filesystem-log.h"
 
@@ -94,7 +95,8 @@ bool FileSystem::rename(const QString &from, const QString &to)
 
 bool FileSystem::copy(const QString &from, const QString &to)
 {
-    const bool copied = QFile::copy(from, to);
+    // QFile gives the copy the source's modes: an imported file would stay open to others.
+    const bool copied = QFile::copy(from, to) && privatefiles::keepCopyPrivate(to);
     LOG_DEBUG(lcFileSystem, "copy '{}' -> '{}' {}", from, to, outcomeText(copied));
     return copied;
 }

@@ -6,6 +6,7 @@
 #include "synchronizer-service.h"
 
 #include "filesystem/file-system.h"
+#include "filesystem/private-files.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,6 +17,8 @@
 
 int main(int argc, char *argv[])
 {
+    // It writes the library's documents as the program does.
+    privatefiles::makeCreatedFilesPrivate();
     QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("corvantine"));
     QCoreApplication::setApplicationName(QStringLiteral("desktop"));

@@ -5,6 +5,17 @@
 
 #include <cstdio>
 
+namespace {
+
+// Which calls came, for whoever watches the program; never what they carry.
+void noteCall(const char *method)
+{
+    std::fprintf(stdout, "synchronizer: %s received\n", method);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 SynchronizerAdaptor::SynchronizerAdaptor(SynchronizerService *service)
     : QDBusAbstractAdaptor(service), m_service(service)
 {
@@ -33,26 +44,31 @@ void SynchronizerAdaptor::authTokenChanged(const AuthTokenResultDTO &authToken)
 
 void SynchronizerAdaptor::execute(const QString &basePath, const qzsync::ExecuteRequest &request)
 {
+    noteCall("execute");
     m_service->execute(basePath, request);
 }
 
 void SynchronizerAdaptor::networkAvailabilityChanged(bool available)
 {
+    noteCall("networkAvailabilityChanged");
     m_service->synchronizer().networkAvailabilityChanged(available);
 }
 
 void SynchronizerAdaptor::releaseEntryLock(const entry::Id &id)
 {
+    noteCall("releaseEntryLock");
     m_service->synchronizer().releaseEntryLock(id);
 }
 
 void SynchronizerAdaptor::requestAbortAndCleanup()
 {
+    noteCall("requestAbortAndCleanup");
     m_service->synchronizer().requestAbortAndCleanup();
 }
 
 void SynchronizerAdaptor::setAvailableDiskSpace(qlonglong available)
 {
+    noteCall("setAvailableDiskSpace");
     m_service->synchronizer().setAvailableDiskSpace(available);
 }
 

@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QMutexLocker>
 
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ bool isTrustedUid(uint uid)
     return uid == 0 || uid == ::getuid();
 }
 
+// Calls that wait for one check of the owner: a handful in practice, and a bound if the bus
+// never answers.
+constexpr std::size_t kMaxWaitingCalls = 256;
+
 } // namespace
 
 SynchronizerDbus::SynchronizerDbus()
@@ -39,17 +44,17 @@ SynchronizerDbus::SynchronizerDbus()
         serviceName(), QString::fromLatin1(kSynchronizerPath), bus, this);
     LOG_DEBUG(lcSyncOverDbus, "dbus: {}", bus.lastError().message());
     m_serviceWatcher = std::make_unique<QDBusServiceWatcher>(
-        serviceName(), m_interface->connection(),
-        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration);
+        serviceName(), m_interface->connection(), QDBusServiceWatcher::WatchForOwnerChange);
+    // Comes first whichever way the name changed hands, a direct hand-over included.
+    connect(m_serviceWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this] { ownerChanged(); });
     connect(m_serviceWatcher.get(), &QDBusServiceWatcher::serviceRegistered, this,
             [this](const QString &name) {
-                ++m_ownerGeneration;
                 LOG_DEBUG(lcSyncOverDbus, "registered {}", name);
                 Q_EMIT requestFullSync();
             });
     connect(m_serviceWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this,
             [this](const QString &name) {
-                ++m_ownerGeneration;
                 LOG_WARNING(lcSyncOverDbus, "unregistered {}", name);
                 Q_EMIT syncStatusChanged(qzsync::Status::Aborted, kUnregisteredDetail);
             });
@@ -87,73 +92,169 @@ void SynchronizerDbus::execute(const QString &basePath, const qzsync::ExecuteReq
             Qt::QueuedConnection);
         return;
     }
-    m_interface->execute(basePath, request);
+    call(QStringLiteral("execute"), {QVariant::fromValue(basePath), QVariant::fromValue(request)});
 }
 
 void SynchronizerDbus::authTokenChanged(const pefm::libs::user::AuthTokenResult &result)
 {
-    QDBusConnection bus = m_interface->connection();
-    if (!bus.isConnected() || !bus.interface())
-        return;
-    const quint64 generation = m_ownerGeneration;
-    auto *ownerCall = new QDBusPendingCallWatcher(
-        bus.interface()->asyncCall(QStringLiteral("GetNameOwner"), serviceName()), this);
-    connect(
-        ownerCall, &QDBusPendingCallWatcher::finished, this,
-        [this, result, generation, bus](QDBusPendingCallWatcher *call) {
-            call->deleteLater();
-            const QDBusPendingReply<QString> owner = *call;
-            if (owner.isError() || generation != m_ownerGeneration)
-                return;
-            auto *uidCall = new QDBusPendingCallWatcher(
-                bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), owner.value()),
-                this);
-            connect(
-                uidCall, &QDBusPendingCallWatcher::finished, this,
-                [this, result, generation, name = owner.value()](QDBusPendingCallWatcher *check) {
-                    check->deleteLater();
-                    const QDBusPendingReply<uint> uid = *check;
-                    if (uid.isError() || generation != m_ownerGeneration)
-                        return;
-                    if (!isTrustedUid(uid.value())) {
-                        LOG_WARNING(lcSyncOverDbus,
-                                    "Refusing to send the token to {}, which runs as "
-                                    "user {}",
-                                    name, uid.value());
-                        return;
-                    }
-                    sendTokenTo(name, result);
-                });
-        });
-}
-
-void SynchronizerDbus::sendTokenTo(const QString &owner,
-                                   const pefm::libs::user::AuthTokenResult &result)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        owner, QString::fromLatin1(kSynchronizerPath),
-        QString::fromLatin1(NoCorvantineSyncSynchronizerInterface::staticInterfaceName()),
-        QStringLiteral("authTokenChanged"));
-    message << QVariant::fromValue(AuthTokenResultDTO::fromResult(result));
-    m_interface->connection().send(message);
+    call(QStringLiteral("authTokenChanged"),
+         {QVariant::fromValue(AuthTokenResultDTO::fromResult(result))});
 }
 
 void SynchronizerDbus::networkAvailabilityChanged(bool available)
 {
-    m_interface->networkAvailabilityChanged(available);
+    call(QStringLiteral("networkAvailabilityChanged"), {QVariant::fromValue(available)});
 }
 
 void SynchronizerDbus::releaseEntryLock(const entry::Id &id)
 {
-    m_interface->releaseEntryLock(id);
+    call(QStringLiteral("releaseEntryLock"), {QVariant::fromValue(id)});
 }
 
 void SynchronizerDbus::setAvailableDiskSpace(qint64 available)
 {
-    m_interface->setAvailableDiskSpace(available);
+    call(QStringLiteral("setAvailableDiskSpace"),
+         {QVariant::fromValue(static_cast<qlonglong>(available))});
 }
 
 void SynchronizerDbus::requestAbortAndCleanup()
 {
-    m_interface->requestAbortAndCleanup();
+    call(QStringLiteral("requestAbortAndCleanup"), {});
+}
+
+void SynchronizerDbus::call(const QString &method, QVariantList arguments)
+{
+    Call next {method, std::move(arguments)};
+    QString owner;
+    uint uid = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_trust == Trust::Trusted) {
+            // Under the lock, so that calls from two threads keep the order they came in.
+            sendTo(m_owner, next);
+            return;
+        }
+        if (m_trust == Trust::Unknown) {
+            if (m_waiting.size() >= kMaxWaitingCalls) {
+                LOG_WARNING(lcSyncOverDbus, "Dropping {}: too many calls wait for the bus", method);
+                return;
+            }
+            m_waiting.push_back(std::move(next));
+            if (!std::exchange(m_checking, true))
+                QMetaObject::invokeMethod(this, &SynchronizerDbus::checkOwner,
+                                          Qt::QueuedConnection);
+            return;
+        }
+        owner = m_owner;
+        uid = m_ownerUid;
+    }
+    refused({next}, owner, uid);
+}
+
+void SynchronizerDbus::checkOwner()
+{
+    QDBusConnection bus = m_interface->connection();
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        generation = m_ownerGeneration;
+    }
+    if (!bus.isConnected() || !bus.interface()) {
+        ownerChecked(generation, std::nullopt, std::nullopt);
+        return;
+    }
+    auto *ownerCall = new QDBusPendingCallWatcher(
+        bus.interface()->asyncCall(QStringLiteral("GetNameOwner"), serviceName()), this);
+    connect(
+        ownerCall, &QDBusPendingCallWatcher::finished, this,
+        [this, generation, bus](QDBusPendingCallWatcher *call) {
+            call->deleteLater();
+            const QDBusPendingReply<QString> owner = *call;
+            if (owner.isError()) {
+                ownerChecked(generation, std::nullopt, std::nullopt);
+                return;
+            }
+            auto *uidCall = new QDBusPendingCallWatcher(
+                bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), owner.value()),
+                this);
+            connect(uidCall, &QDBusPendingCallWatcher::finished, this,
+                    [this, generation, name = owner.value()](QDBusPendingCallWatcher *check) {
+                        check->deleteLater();
+                        const QDBusPendingReply<uint> uid = *check;
+                        ownerChecked(generation, name,
+                                     uid.isError() ? std::nullopt
+                                                   : std::optional<uint>(uid.value()));
+                    });
+        });
+}
+
+void SynchronizerDbus::ownerChecked(quint64 generation, const std::optional<QString> &owner,
+                                    std::optional<uint> uid)
+{
+    std::vector<Call> dropped;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (generation != m_ownerGeneration) {
+            // The name changed hands meanwhile: the waiting calls are for whoever has it now.
+            locker.unlock();
+            checkOwner();
+            return;
+        }
+        m_checking = false;
+        dropped = std::exchange(m_waiting, {});
+        if (!owner || !uid) {
+            // Nobody to send to; the next owner asks for a full sync when it comes.
+            LOG_DEBUG(lcSyncOverDbus, "No owner of {}: {} call(s) dropped", serviceName(),
+                      dropped.size());
+            return;
+        }
+        m_owner = *owner;
+        m_ownerUid = *uid;
+        if (isTrustedUid(*uid)) {
+            m_trust = Trust::Trusted;
+            for (const Call &waiting : dropped)
+                sendTo(m_owner, waiting);
+            return;
+        }
+        m_trust = Trust::Refused;
+    }
+    refused(dropped, *owner, *uid);
+}
+
+void SynchronizerDbus::ownerChanged()
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_ownerGeneration;
+    m_trust = Trust::Unknown;
+    m_owner.clear();
+}
+
+void SynchronizerDbus::sendTo(const QString &owner, const Call &call)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        owner, QString::fromLatin1(kSynchronizerPath),
+        QString::fromLatin1(NoCorvantineSyncSynchronizerInterface::staticInterfaceName()),
+        call.method);
+    message.setArguments(call.arguments);
+    message.setAutoStartService(false);
+    m_interface->connection().send(message);
+}
+
+void SynchronizerDbus::refused(const std::vector<Call> &calls, const QString &owner, uint uid)
+{
+    for (const Call &call : calls) {
+        LOG_WARNING(lcSyncOverDbus, "Refusing to send {} to {}, which runs as user {}", call.method,
+                    owner, uid);
+        if (call.method != u"execute")
+            continue;
+        // The sync asked for never runs: shown as failed rather than left waiting.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Q_EMIT syncStatusChanged(
+                    qzsync::Status::CommunicationError,
+                    QStringLiteral("The synchronizer on the bus runs as another user"));
+            },
+            Qt::QueuedConnection);
+    }
 }

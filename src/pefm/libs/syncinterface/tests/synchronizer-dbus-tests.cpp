@@ -1,7 +1,7 @@
 // The D-Bus client against the project's synchroniser program on a bus of the test's own:
 // the wire's signatures, a whole sync of a library through the program, the program's
-// departure and return, a token refused to an owner of the name that runs as another user,
-// and a failure shown instead of silence without a bus.
+// departure and return, every call refused to an owner of the name that runs as another
+// user, and a failure shown instead of silence without a bus.
 
 #include "syncinterface/synchronizer-dbus-types.h"
 #include "syncinterface/synchronizer-dbus.h"
@@ -14,6 +14,8 @@
 #include "testsupport/fixtures.h"
 #include "testsupport/private-system-bus.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QProcess>
 #include <QSettings>
@@ -211,22 +213,57 @@ TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndRetu
     EXPECT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
 }
 
-// An owner of the name that runs as someone else could be anybody: it gets the calls but
-// never the token.
-TEST_F(SynchronizerProgram, theTokenIsRefusedToAnOwnerRunningAsAnotherUser)
+// An owner of the name that runs as someone else could be anybody: it gets no call at all,
+// neither the token nor the library's path nor the rest; the sync asked for is shown as failed.
+TEST_F(SynchronizerProgram, anOwnerRunningAsAnotherUserGetsNoCall)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "starting an owner as another user needs root";
     SynchronizerDbus client;
     QSignalSpy fullSyncs(&client, &SynchronizerDbus::requestFullSync);
+    QSignalSpy statuses(&client, &SynchronizerDbus::syncStatusChanged);
     ASSERT_TRUE(startProgram(65534)) << output().toStdString();
     ASSERT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
     qztest::CategoryLogCapture log("qz.syncinterface.overDbus");
     client.authTokenChanged(pefm::libs::user::AuthToken {device.userToken});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !log.messages(QtWarningMsg).isEmpty(); }, 5000));
-    EXPECT_TRUE(log.messages(QtWarningMsg).constFirst().contains("runs as user 65534"));
-    QTest::qWait(300);
-    EXPECT_FALSE(output().contains("token result received")) << output().toStdString();
+    client.execute(library.path(), qzsync::ExecuteRequest {});
+    client.networkAvailabilityChanged(true);
+    client.releaseEntryLock(entry::Id("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d"));
+    client.setAvailableDiskSpace(1 << 30);
+    client.requestAbortAndCleanup();
+    const QStringList methods {"authTokenChanged",           "execute",
+                               "networkAvailabilityChanged", "releaseEntryLock",
+                               "setAvailableDiskSpace",      "requestAbortAndCleanup"};
+    const auto refusals
+        = [&] { return log.messages(QtWarningMsg).filter(QStringLiteral("runs as user 65534")); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refusals().size() >= methods.size(); }, 20000))
+        << refusals().join(u'\n').toStdString();
+    for (const QString &method : methods)
+        EXPECT_EQ(refusals().filter(QStringLiteral("Refusing to send %1 ").arg(method)).size(), 1)
+            << method.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !statuses.isEmpty()
+                && statuses.last().at(0).value<Status>() == Status::CommunicationError;
+        },
+        20000));
+
+    // A call of the test's own on the same connection: once the program has it, it has
+    // every message the client sent before.
+    QDBusMessage probe = QDBusMessage::createMethodCall(
+        QStringLiteral("no.corvantine.sync"), QStringLiteral("/Synchronizer"),
+        QStringLiteral("no.corvantine.sync.Synchronizer"), QStringLiteral("authTokenChanged"));
+    probe << QVariant::fromValue(
+        AuthTokenResultDTO::fromResult(pestd::make_unexpected(pefm::libs::user::AuthTokenError {
+            pefm::libs::user::AuthTokenError::Type::Unavailable, "probe"})));
+    ASSERT_TRUE(QDBusConnection::systemBus().send(probe));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return output().contains("token result received (error)"); }, 20000))
+        << output().toStdString();
+    EXPECT_FALSE(output().contains("token result received (token)")) << output().toStdString();
+    for (const QString &method : methods.mid(1))
+        EXPECT_FALSE(output().contains(method + QStringLiteral(" received")))
+            << output().toStdString();
 }
 
 // Without a bus no run would ever report: the client shows a failed sync instead.

@@ -48,6 +48,8 @@ public:
     // The document's node must be in the tree.
     bool tryLockChecked(const entry::Id &id);
     void unlock(const entry::Id &id);
+    // From here on the batch may lock any document, not only those of a minimal sync.
+    void coverWholeLibrary() { m_config.minimalSync = false; }
     bool isLocked(const entry::Id &id) const { return m_locks.contains(id); }
     bool lockLimitReached() const { return m_lockLimitReached; }
     // The documents whose lock another holder had at this batch's attempt, and that the batch

@@ -36,6 +36,8 @@ public:
     virtual std::optional<qint64> availableDiskSpace() const = 0;
     virtual bool isDiskFull() const = 0;
     virtual ArchivedEntries &archivedEntries() = 0;
+    // The batch, asked for some documents only, takes every document of the library.
+    virtual void coverWholeLibrary() = 0;
     virtual Settings settings() const = 0;
     // The engine accepts or refuses them.
     virtual void setSettings(const Settings &settings) = 0;

@@ -31,6 +31,13 @@ public:
     }
     bool isDiskFull() const override { return m_engine->m_diskState != DiskState::Normal; }
     ArchivedEntries &archivedEntries() override { return m_engine->m_archivedEntries; }
+    void coverWholeLibrary() override
+    {
+        m_engine->m_minimalSync = false;
+        m_engine->m_request.toSync.clear();
+        m_engine->m_request.wholeLibrary = true;
+        m_engine->m_entryLocker.coverWholeLibrary();
+    }
     Settings settings() const override { return m_engine->m_settings; }
     void setSettings(const Settings &settings) override { m_engine->setSettings(settings); }
 

@@ -24,6 +24,11 @@ public:
     std::optional<qint64> availableDiskSpace() const override { return diskSpace; }
     bool isDiskFull() const override { return diskFull; }
     qzsync::ArchivedEntries &archivedEntries() override { return m_archived; }
+    void coverWholeLibrary() override
+    {
+        m_request.toSync.clear();
+        m_request.wholeLibrary = true;
+    }
     qzsync::Settings settings() const override { return m_settings; }
     void setSettings(const qzsync::Settings &settings) override { m_settings = settings; }
 

@@ -38,6 +38,42 @@ namespace cloudsynctest {
 
 using namespace qzsync;
 
+namespace {
+
+// Runs the statement on the cloud's own database, beside the running service.
+QSqlQuery cloudQuery(QSqlDatabase &database, const QString &statement)
+{
+    QSqlQuery query(database);
+    EXPECT_TRUE(query.exec(statement))
+        << statement.toStdString() << ": " << query.lastError().text().toStdString();
+    return query;
+}
+
+template<typename Use>
+void withCloudDatabase(const localcloud::testing::Server &cloud, Use use)
+{
+    const QString name = QStringLiteral("cloud-database");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(QDir(cloud.dataFolder()).filePath("sync.sqlite"));
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+        EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+        use(database);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The files' names alone, for a message that shows which are missing.
+std::string fileNames(const std::map<QString, QByteArray> &files)
+{
+    QStringList names;
+    for (const auto &[name, bytes] : files)
+        names.append(name);
+    return names.join(u'\n').toStdString();
+}
+
+} // namespace
+
 TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
 {
     for (int n = 1; n <= 3; ++n)
@@ -70,17 +106,11 @@ TEST_F(SyncCloudTest, aBatchsReportReachesTheCloud)
 
     auto reports = [this] {
         QStringList bodies;
-        const QString name = QStringLiteral("reports-read");
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(QDir(cloud.dataFolder()).filePath("sync.sqlite"));
-            database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
-            QSqlQuery query(QStringLiteral("SELECT body FROM reports"), database);
+        withCloudDatabase(cloud, [&bodies](QSqlDatabase &database) {
+            QSqlQuery query = cloudQuery(database, QStringLiteral("SELECT body FROM reports"));
             while (query.next())
                 bodies.append(query.value(0).toString());
-        }
-        QSqlDatabase::removeDatabase(name);
+        });
         return bodies;
     };
     QElapsedTimer clock;
@@ -161,6 +191,65 @@ TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A sync asked for by a push, or for one document, looks only at what changed. A root it
+// cannot read tells it nothing of what changed, and is never an empty library: when the cloud
+// has lost the account's root the sync publishes every document again, and over a root whose
+// generation it cannot read (0 beside a hash) it publishes nothing. Either way the cloud still
+// holds the whole library for the next device.
+TEST_F(SyncCloudTest, aRootThatCannotBeReadIsNeverPublishedAsAnEmptyLibrary)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    const auto written = libraryFiles(first->library.path());
+
+    ExecuteRequest push;
+    push.toSync.insert(entry::Id());
+    ExecuteRequest oneDocument;
+    oneDocument.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000002")));
+    struct Row
+    {
+        const char *name;
+        const char *damage;
+        ExecuteRequest request;
+        Status result;
+    };
+    const std::vector<Row> rows = {
+        {"root lost, a push", "DELETE FROM roots", push, Status::Success},
+        {"root lost, one document", "DELETE FROM roots", oneDocument, Status::Success},
+        {"unreadable generation, a push", "UPDATE roots SET generation = 0", push,
+         Status::CommunicationError},
+        {"unreadable generation, one document", "UPDATE roots SET generation = 0", oneDocument,
+         Status::CommunicationError},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qint64 generation = 0;
+        withCloudDatabase(cloud, [&](QSqlDatabase &database) {
+            QSqlQuery read = cloudQuery(database, QStringLiteral("SELECT generation FROM roots"));
+            ASSERT_TRUE(read.next());
+            generation = read.value(0).toLongLong();
+            read.finish();
+            cloudQuery(database, QString::fromLatin1(row.damage));
+        });
+        EXPECT_EQ(first->sync(row.request), row.result) << describe(*first);
+        // A root left unreadable is mended, as the cloud's operator would; what it names is
+        // what the batch left there.
+        withCloudDatabase(cloud, [&](QSqlDatabase &database) {
+            cloudQuery(database,
+                       QStringLiteral("UPDATE roots SET generation = %1 "
+                                      "WHERE generation = 0")
+                           .arg(generation));
+        });
+        Device &other = addSecondDevice();
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        const auto arrived = libraryFiles(other.library.path());
+        EXPECT_EQ(fileNames(arrived), fileNames(written));
+        EXPECT_TRUE(arrived == written);
+        EXPECT_TRUE(libraryFiles(first->library.path()) == written);
+    }
 }
 
 TEST_F(SyncCloudTest, twoDevicesPublishingTheRootAtOnceBothEndInSync)

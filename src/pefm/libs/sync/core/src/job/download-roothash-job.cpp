@@ -31,6 +31,16 @@ std::optional<std::int64_t> integerValue(const QJsonValue &value)
     return static_cast<std::int64_t>(number);
 }
 
+// A numeric string is as good as a number; anything else reads as no generation.
+std::int64_t generationValue(const QJsonValue &value)
+{
+    if (!value.isString())
+        return value.toInteger(0);
+    bool ok = false;
+    const qint64 number = value.toString().toLongLong(&ok);
+    return ok ? number : 0;
+}
+
 std::optional<DeletedImmutableAction> deletedImmutableActionFromName(const QString &text)
 {
     for (const DeletedImmutableAction action :
@@ -71,7 +81,7 @@ DownloadRootHashJob::parseRootReply(const QByteArray &body)
         return pestd::make_unexpected(error);
     const QJsonObject object = document.object();
     RootHashSpec root;
-    root.generation = object.value(u"generation").toInteger(0);
+    root.generation = generationValue(object.value(u"generation"));
     root.hash = object.value(u"hash").toString().toUtf8();
     root.hasMissingHashes = object.value(u"hasMissingHashes").toBool(false);
 

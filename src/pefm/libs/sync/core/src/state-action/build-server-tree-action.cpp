@@ -96,6 +96,14 @@ void BuildServerTreeAction::execute()
         buildRoot();
         return;
     }
+    if (m_minimalSync) {
+        // What changed is told by the cloud's tree against the previous one: with no tree
+        // to compare, the documents this batch passes by would be left out of the root it
+        // publishes, and the cloud would hold a library without them.
+        LOG_INFO(lcSynchronizer, " - no server tree to compare, syncing the whole library");
+        m_context->coverWholeLibrary();
+        m_minimalSync = false;
+    }
     forWholeTree(tree.root, resetForUpload);
     tree.metadata.generation = 0;
     if (noServer)

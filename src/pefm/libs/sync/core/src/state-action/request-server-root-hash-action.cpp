@@ -28,7 +28,16 @@ void RequestServerRootHashAction::onServerRootHashAvailable(
 {
     PESTD_ASSERT(QThread::currentThread() == thread(), "QThread::currentThread() == thread()");
     LOG_DEBUG(lcSynchronizer, " - server hash available: {}", root.toString());
-    if (root.generation > 0 && !root.hash.isEmpty()) {
+    if (!root.hash.isEmpty() && root.generation <= 0) {
+        // A root with no generation to publish on is not a new account's: taken for one, the
+        // batch would publish its own tree over the cloud's.
+        LOG_WARNING(lcSynchronizer, "Root of the cloud has no usable generation: {}",
+                    root.generation);
+        onNetworkJobFailed({entry::file::Path("."), NetworkJob::ErrorCode::RootHashError, 0,
+                            tr("Corrupt root hash"), 0});
+        return;
+    }
+    if (!root.hash.isEmpty()) {
         // The root names the schema every later step reads: text that is no SHA-256 hash
         // names nothing, and decoding it anyway would put a hash of another length in the tree.
         const auto decoded = Hash::fromHex(QLatin1StringView(root.hash));

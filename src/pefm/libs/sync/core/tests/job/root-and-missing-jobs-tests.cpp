@@ -37,6 +37,13 @@ TEST(RootHashSpecTest, repliesKeepOnlyUsableDirectives)
              s.hash = "ab";
              s.hasMissingHashes = true;
          })},
+        {"generation as a numeric string", R"({"generation": "12", "hash": "ab"})",
+         root([](RootReply &s) {
+             s.generation = 12;
+             s.hash = "ab";
+         })},
+        {"generation as other text", R"({"generation": "twelve", "hash": "ab"})",
+         root([](RootReply &s) { s.hash = "ab"; })},
         {"array body", "[1, 2]", RootReply {}},
         {"jobs above the cap", R"({"maxNetworkJobs": 100})",
          root([](RootReply &s) { s.maxNetworkJobs = 64; })},

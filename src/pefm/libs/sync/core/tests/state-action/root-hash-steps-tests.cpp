@@ -62,7 +62,6 @@ TEST_F(RootHashStepTest, aRootReplyAppliesToTheBatchOnlyWhatItCarries)
     const std::vector<Row> rows {
         {"new account", RootReply {}, false, {}, d, 0, h2},
         {"a root", rootReply(5, hash, true), true, {}, d, 0, h2},
-        {"a hash without generation", rootReply(0, hash, true), false, {}, d, 0, h2},
         {"schema upgrade", rootReply(5, hash, false, 4), true, SchemaVersion::hashOfSchemaV4, d, 0,
          h2},
         {"schema downgrade", rootReply(5, hash, false, 1), true, {}, d, 0, h2},
@@ -197,23 +196,38 @@ TEST_F(RootHashStepTest, aBatchWithNothingToAskEndsAtOnce)
 
 namespace {
 
-// A failed question never fails the batch: the job counts as answered.
-TEST_F(RootHashStepTest, aRootHashThatIsNoSha256FailsTheBatch)
+// A root that names no schema, or that has no generation to publish on, cannot be read: it
+// is no new account's, whose tree would be published over the cloud's.
+TEST_F(RootHashStepTest, aRootThatCannotBeReadFailsTheBatch)
 {
-    for (const QByteArray &hash : {QByteArray("abcd"), QByteArray(64, 'g'), QByteArray(66, 'a')}) {
+    struct Row
+    {
+        const char *name;
+        RootReply root;
+    };
+    const QByteArray hash(64, 'a');
+    const std::vector<Row> rows {
+        {"a short hash", rootReply(5, "abcd")},
+        {"a hash that is no hex", rootReply(5, QByteArray(64, 'g'))},
+        {"a long hash", rootReply(5, QByteArray(66, 'a'))},
+        {"a hash without generation", rootReply(0, hash, true)},
+        {"a hash with a negative generation", rootReply(-3, hash)},
+    };
+    for (const Row &row : rows) {
         m_context.m_tree = StateTree();
         m_worker->setMaxConcurrent(0);
         auto step = makeStep<RequestServerRootHashAction>();
         QSignalSpy failed(step.get(), &StateAction::syncFailed);
         step->execute();
-        step->onServerRootHashAvailable(rootReply(5, hash));
+        step->onServerRootHashAvailable(row.root);
         m_worker->clearPending();
-        ASSERT_EQ(failed.size(), 1) << hash.data();
-        EXPECT_EQ(failed[0][0].value<Status>(), Status::CommunicationError);
+        ASSERT_EQ(failed.size(), 1) << row.name;
+        EXPECT_EQ(failed[0][0].value<Status>(), Status::CommunicationError) << row.name;
         EXPECT_EQ(failed[0][1].value<std::string>(),
-                  "Unable to retrieve root hash info: Corrupt root hash");
-        EXPECT_TRUE(m_context.m_tree.root.hash(Location::Server).isEmpty()) << hash.data();
-        EXPECT_EQ(m_context.m_tree.metadata.generation, 0);
+                  "Unable to retrieve root hash info: Corrupt root hash")
+            << row.name;
+        EXPECT_TRUE(m_context.m_tree.root.hash(Location::Server).isEmpty()) << row.name;
+        EXPECT_EQ(m_context.m_tree.metadata.generation, 0) << row.name;
     }
 }
 

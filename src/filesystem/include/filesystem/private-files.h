@@ -1,0 +1,26 @@
+#pragma once
+
+// What a program of the project creates is its user's alone: folders 0700, files 0600,
+// whichever class or library makes them (the library's documents, caches, settings, databases,
+// logs). The mask the process started with is kept for the files a person exports to a folder
+// of their choice, which get the modes that person's mask gives, as any other program's would.
+
+#include <QString>
+
+namespace privatefiles {
+
+// First thing in main, before any thread or file exists; once per process.
+void makeCreatedFilesPrivate();
+
+// The file or folder, made by this process for the person outside its own folders, gets the
+// modes the starting mask gives. A link is left alone.
+bool giveUsualModes(const QString &path);
+
+// A copy of someone else's file takes its modes along: made private as any file the process
+// makes, once it keeps them so.
+bool keepCopyPrivate(const QString &path);
+
+// A folder of the program's own that an earlier start may have made readable to others.
+bool restrictFolderToOwner(const QString &path);
+
+} // namespace privatefiles
