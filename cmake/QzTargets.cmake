@@ -63,6 +63,11 @@ function(qz_add_test name)
     # first load the compiled shaders.
     list(APPEND arg_ENV "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache")
   endif()
+  # A sanitizer build's test that failed only because LeakSanitizer's tracer crashed at the
+  # exit runs once more (tools/lsan-retry says when that is).
+  if(QZ_SANITIZE)
+    list(APPEND emulator "${PROJECT_SOURCE_DIR}/tools/lsan-retry")
+  endif()
   # The variables go through env(1) on the command line: gtest_discover_tests would split a
   # list of them in the ENVIRONMENT property into separate properties, and lose them.
   if(arg_ENV)
