@@ -419,6 +419,8 @@ FocusScope {
         color: "#f4f4f4"
 
         Row {
+            id: barStart
+
             anchors.left: parent.left
             anchors.leftMargin: Values.baseMargin
             anchors.verticalCenter: parent.verticalCenter
@@ -431,8 +433,15 @@ FocusScope {
                 text: qsTr("Close")
                 onClicked: view.closeRequested()
             }
+            // A long name gives way to the tools beside it and to the buttons at the bar's end.
             Label {
+                objectName: "documentTitle"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth,
+                    barEnd.x - Values.baseMargin - barStart.x - x
+                    - (penToolButton.visible ? penToolButton.width + barStart.spacing : 0)
+                    - (selectionToolButton.visible ? selectionToolButton.width + barStart.spacing : 0)))
+                elide: Text.ElideRight
                 text: view.document ? view.document.visibleName : ""
                 font.pixelSize: Values.fontSizeParagraph
                 font.bold: true
@@ -440,6 +449,8 @@ FocusScope {
             // The page's tools, the one in use shown pressed: the pen writes, the selection
             // tool's strokes select.
             Button {
+                id: penToolButton
+
                 objectName: "penToolButton"
                 focusPolicy: Qt.NoFocus
                 visible: view.editable
@@ -449,6 +460,8 @@ FocusScope {
                 onClicked: view.setSelectionTool(false)
             }
             Button {
+                id: selectionToolButton
+
                 objectName: "selectionToolButton"
                 focusPolicy: Qt.NoFocus
                 visible: view.editable
@@ -473,6 +486,8 @@ FocusScope {
         }
 
         Row {
+            id: barEnd
+
             anchors.right: parent.right
             anchors.rightMargin: Values.baseMargin
             anchors.verticalCenter: parent.verticalCenter

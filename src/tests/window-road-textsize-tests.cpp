@@ -79,9 +79,23 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     for (double scale : {0.75, 1.0})
         steps.push_back({kLargerText, scale});
 
+    // A size button is disabled while the book is laid out anew, and a click on it then does
+    // nothing: each is clicked once it looks as it did when the book opened, the pointer
+    // elsewhere, so that the size reached is the one each step names.
+    const auto buttonArea = [](QPoint centre) { return QRect(centre - QPoint(30, 12), QSize(60, 24)); };
+    const QPoint away(1240, 800);
     QImage before = opened;
     for (const Step &step : steps) {
+        const QRect button = buttonArea(step.button);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return differingShare(grabWindow(road.window).copy(button), opened.copy(button))
+                    < 0.01;
+            },
+            60000))
+            << "the button for " << step.scale << " stays disabled\n" << road.output();
         x.click(road.onScreen(step.button));
+        x.moveTo(road.onScreen(away));
         // Until the window settles, every picture of it shows ink on the paper.
         int blankPictures = 0;
         QImage last;
