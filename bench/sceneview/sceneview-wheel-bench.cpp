@@ -5,7 +5,8 @@
 // tile inside the new view has arrived (those of the render margins follow untimed); the
 // "first_ms" counter is the first frame drawn after the event at all, what the person sees
 // at once, and "covered" the part of the view that frame showed from tiles (scaled from
-// the previous level where the new ones were not ready) rather than blank. "frame_ms" is
+// the previous level where the new ones were not ready) rather than blank, and "tiles_in_ms"
+// when the last of the new view's tiles arrived, which the frame after it shows. "frame_ms" is
 // the limit both are held to: one frame at 60 Hz. The document view's settings now ("beyond"
 // 1: tiles a view height above and below the view, "tile" 512 pixels) stand beside those it
 // had before (no tiles beyond the view, tiles of 256).
@@ -236,6 +237,7 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
     clock.start();
     double firstSum = 0;
     double coveredSum = 0;
+    double tilesInSum = 0;
     bool forth = true;
     for (auto _ : state) {
         const double before = manager.scale();
@@ -266,6 +268,7 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
             break;
         }
         firstSum += double(firstFrame - eventAt) / 1e6;
+        tilesInSum += double(tilesIn - eventAt) / 1e6;
         coveredSum += firstCovered;
         forth = !forth;
     }
@@ -274,6 +277,7 @@ void BM_WheelToDrawnTiles(benchmark::State &state)
     const double n = std::max<double>(1, double(state.iterations()));
     state.counters["first_ms"] = firstSum / n;
     state.counters["covered"] = coveredSum / n;
+    state.counters["tiles_in_ms"] = tilesInSum / n;
     state.counters["frame_ms"] = kFrameMs;
     state.counters["tiles"] = double(manager.tiles().size());
 }

@@ -276,6 +276,54 @@ void tiledPageArguments(benchmark::internal::Benchmark *benchmark)
 }
 BENCHMARK(BM_TiledPage)->Apply(tiledPageArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One wheel notch of zoom (x 1.25) on the tablet's view of 1404 x 1872 pixels, tiles of 512, a
+// page of 2,000 short strokes as the scene view's wheel benchmark writes them: the tiles
+// inside the new view, painted as far as the view shows them, which is what the person
+// waits for before the view is sharp. On one thread the time is the processor time the
+// step costs; on the pool it is what the step takes at best with this machine's cores.
+void BM_ZoomStepViewTiles(benchmark::State &state)
+{
+    const bool parallel = state.range(0) != 0;
+    auto scene = std::make_unique<Scene>();
+    scene->ensureLayer();
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> x(-650, 650);
+        std::uniform_real_distribution<float> y(50, 1820);
+        SceneTreeNode &layer = *scene->tree().findNode(scene->layerIdAt(0));
+        for (int i = 0; i < 2000; ++i)
+            layer.appendItem(std::make_shared<SceneLineItem>(
+                benchsupport::randomWalkLine(rng, 40, x(rng), y(rng))));
+    }
+    scene::renderer::Renderer renderer(scene.get(), QSize(512, 512));
+    renderer.parallel = parallel;
+    const Antialiasing config(false);
+    const scene::renderer::Viewport view(QSize(1404, 1872), QPointF(0, 936), 1.25);
+    const QRectF everything(-536870911, -536870911, 1073741822, 1073741822);
+    std::size_t tiles = 0;
+    bool checked = false;
+    for (auto _ : state) {
+        renderer.invalidate(everything);
+        const scene::renderer::TileSet::Tiles shown = renderer.updateViewTiles(view, &config);
+        tiles = shown.size() + renderer.tiles().size();
+        if (!checked) {
+            scene::renderer::TileSet::Tiles all = shown;
+            all.insert(all.end(), renderer.tiles().begin(), renderer.tiles().end());
+            require(tilesHaveInk(scene::renderer::TileSet(std::move(all))),
+                    "the view's tiles have no ink");
+            checked = true;
+        }
+    }
+    state.counters["tiles"] = static_cast<double>(tiles);
+    state.counters["frame_ms"] = 1000.0 / 60.0;
+}
+BENCHMARK(BM_ZoomStepViewTiles)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The same strokes as Cairo polylines on the same 1536 x 2048 pixels.
 void BM_CairoPage(benchmark::State &state)
 {

@@ -27,6 +27,10 @@
 
 class SceneItem;
 
+namespace scene::renderer {
+class ItemCulling;
+}
+
 class SceneRenderContext
 {
     Q_GADGET
@@ -75,6 +79,9 @@ public:
     std::shared_ptr<const Interrupter> interrupter;
     // When set, only items for which it answers true are painted.
     std::function<bool(const SceneItem &)> itemFilter;
+    // Shared by the tiles of one update, which paint the same scene, so that each looks
+    // only at the items near it; null: every item is looked at. Not owned.
+    scene::renderer::ItemCulling *itemCulling = nullptr;
     // Painted under everything (the foreign page's image of the tile).
     QImage baseImage;
     ColorTheme colorTheme = DeviceTheme;

@@ -1,5 +1,6 @@
 #include "scene/renderer/renderer.h"
 
+#include "render/itemculling.h"
 #include "render/renderer-log.h"
 #include "scene/scene.h"
 #include "scene/scenerendercontext.h"
@@ -29,6 +30,7 @@ struct TileUpdateState
     std::vector<PartialTile> partial;
     QMutex resultsMutex;
     QImage background;
+    ItemCulling culling;
 };
 
 // Scene to the pixels of a target whose top-left shows `origin`, a point on the pixel grid:
@@ -105,6 +107,7 @@ private:
                                         aligned.dy() - part.y()));
         context.fillColor = Qt::white;
         context.drawRootText = overlapsText;
+        context.itemCulling = &state->culling;
         const QImage &background = state->background;
         if (!background.isNull()) {
             // The part's slice of the whole grid's background, sharing its pixels.

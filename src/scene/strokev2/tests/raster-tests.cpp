@@ -1,3 +1,4 @@
+#include "plain-lerp-raster.h"
 #include "test-images.h"
 
 #include "strokev2/raster.h"
@@ -463,6 +464,152 @@ TEST(RasterPairTest, PairsGiveTheSpansOfTheirTrianglesDrawnInTurn)
     for (const auto overlap :
          {Quill::Scissor::Outside, Quill::Scissor::Inside, Quill::Scissor::Across})
         EXPECT_GT(overlaps[overlap], 300) << "pairs of every overlap are drawn";
+}
+
+// The same spans with the same varyings to the bit; -0 and NaN told apart from 0 and from
+// each other, as a fill stepping them would.
+template<class V>
+bool sameSpan(const Span<V> &a, const Span<V> &b)
+{
+    return a.x == b.x && a.y == b.y && a.count == b.count && std::memcmp(&a.v, &b.v, sizeof(V)) == 0
+        && std::memcmp(&a.dv, &b.dv, sizeof(V)) == 0;
+}
+
+template<class V>
+std::string spanText(const Span<V> &s)
+{
+    std::string text
+        = std::to_string(s.x) + ", " + std::to_string(s.y) + " x" + std::to_string(s.count) + " v";
+    for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i)
+        text += " " + std::to_string(s.v[i]) + "/" + std::to_string(s.dv[i]);
+    return text;
+}
+
+// Corners as the stroke contexts of thin strokes make them, and the cases that decide rows
+// and columns: corners on pixel centres and on pixel borders, flat tops and bottoms, slivers,
+// corners repeated, triangles long enough to cross the walks' anchors, and corners that are
+// not finite or lie far out.
+template<class V>
+struct RandomTriangle
+{
+    Triangle t;
+    V v[3];
+};
+
+template<class V>
+RandomTriangle<V> randomTriangle(std::mt19937 &rng, int kind)
+{
+    std::uniform_real_distribution<float> place(-1500.0f, 1500.0f);
+    std::uniform_real_distribution<float> small(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> large(-700.0f, 700.0f);
+    std::uniform_real_distribution<float> value(-60.0f, 60.0f);
+    std::uniform_int_distribution<int> grid(-8, 8);
+    RandomTriangle<V> r;
+    const float x = place(rng), y = place(rng);
+    for (Quill::Vertex &p : r.t.v) {
+        switch (kind) {
+        case 0: // a few pixels
+            p = {x + small(rng), y + small(rng)};
+            break;
+        case 1: // on half and whole pixels
+            p = {std::floor(x) + grid(rng) * 0.5f, std::floor(y) + grid(rng) * 0.5f};
+            break;
+        case 2: // long
+            p = {x + large(rng), y + large(rng)};
+            break;
+        default: // a sliver
+            p = {x + small(rng) * 0.05f, y + small(rng) * 3.0f};
+            break;
+        }
+    }
+    if (kind == 1 && rng() % 3 == 0)
+        r.t.v[1].y = r.t.v[rng() % 2 == 0 ? 0 : 2].y;
+    if (rng() % 40 == 0)
+        r.t.v[2] = r.t.v[0];
+    if (rng() % 50 == 0) {
+        // What only a degenerate stroke gives, which a single triangle may still bring.
+        const float odd[]
+            = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+               std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f};
+        Quill::Vertex &p = r.t.v[rng() % 3];
+        (rng() % 2 == 0 ? p.x : p.y) = odd[rng() % 5];
+    }
+    for (V &v : r.v) {
+        for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i)
+            v[i] = rng() % 8 == 0 ? 0.0f : value(rng);
+    }
+    return r;
+}
+
+// A tile of the page somewhere near the triangle, so that triangles fall inside one, across
+// its edges and outside; or no scissor at all.
+Quill::Scissor scissorNear(std::mt19937 &rng, const Triangle &t)
+{
+    if (rng() % 6 == 0)
+        return stroketest::kNoScissor;
+    std::uniform_int_distribution<int> size(4, 600);
+    std::uniform_int_distribution<int> shift(-300, 300);
+    std::uniform_int_distribution<int> offset(-5000, 5000);
+    const int w = size(rng), h = size(rng);
+    const int left = static_cast<int>(std::floor(t.v[0].x)) - w / 2 + shift(rng) / 10;
+    const int top = static_cast<int>(std::floor(t.v[0].y)) - h / 2 + shift(rng) / 10;
+    const int ox = offset(rng), oy = offset(rng);
+    return Quill::Scissor::ofTarget(left + ox, top + oy, left + ox + w, top + oy + h, ox, oy);
+}
+
+template<class V>
+void expectPlainWalksSpans(unsigned seeds, int perSeed)
+{
+    std::map<Quill::Scissor::Overlap, int> overlaps;
+    std::size_t spans = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 rng(seed);
+        for (int n = 0; n < perSeed; ++n) {
+            // Long ones (kind 2) are few: their rows would take most of the time.
+            constexpr int kShort[] = {0, 1, 3};
+            const RandomTriangle<V> r = randomTriangle<V>(rng, n % 16 == 5 ? 2 : kShort[n % 3]);
+            const Quill::Scissor scissor = scissorNear(rng, r.t);
+            Quill::Triangle sorted = r.t;
+            Quill::VaryingNoop unused[3];
+            Quill::detail::sortByY(sorted.v, unused);
+            ++overlaps[scissor.overlap(sorted.v)];
+
+            std::vector<Span<V>> fast, plain;
+            strokev2::Rasterizer<RecordingFill<V>> raster;
+            raster.fill.spans = &fast;
+            raster.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
+            stroketest::PlainLerpRaster<RecordingFill<V>> reference;
+            reference.fill.spans = &plain;
+            reference.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
+            spans += plain.size();
+
+            const auto trace = [&] {
+                std::string text
+                    = "seed " + std::to_string(seed) + " triangle " + std::to_string(n) + ":";
+                for (const Quill::Vertex &p : r.t.v)
+                    text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+                return text;
+            };
+            ASSERT_EQ(fast.size(), plain.size()) << trace();
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                ASSERT_TRUE(sameSpan(fast[i], plain[i]))
+                    << trace() << " span " << i << ": " << spanText(fast[i]) << " instead of "
+                    << spanText(plain[i]);
+        }
+    }
+    for (const auto overlap :
+         {Quill::Scissor::Outside, Quill::Scissor::Inside, Quill::Scissor::Across})
+        EXPECT_GT(overlaps[overlap], int(seeds) * perSeed / 20)
+            << "triangles of every overlap are drawn";
+    EXPECT_GT(spans, std::size_t(seeds) * perSeed) << "the triangles draw";
+}
+
+// The walk with varyings, whose set-up is short for the small triangles of thin strokes,
+// gives every span of the plain walk it replaced, with the same varyings to the bit.
+TEST(RasterVaryingTest, TheWalkGivesThePlainWalksSpansToTheBit)
+{
+    expectPlainWalksSpans<Quill::Varying2D>(24, 2000);
+    expectPlainWalksSpans<Quill::Varying4D>(6, 2000);
 }
 
 TEST(RasterVaryingTest, ConstantAndLinearVaryings)

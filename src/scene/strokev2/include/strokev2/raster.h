@@ -388,30 +388,74 @@ public:
         Vertex *p = t.v;
         V v[3] = {va, vb, vc};
         detail::sortByY(p, v);
-        if (scissor.overlap(p) == Scissor::Outside)
+        const Scissor::Overlap overlap = scissor.overlap(p);
+        if (overlap == Scissor::Outside)
             return;
+        if (overlap == Scissor::Inside)
+            draw<false>(p, v, scissor);
+        else
+            draw<true>(p, v, scissor);
+    }
+
+    // Both triangles of the pair, as drawTriangle draws them one after the other, with one
+    // test against the scissor for the two unless the pair lies across an edge. The corners
+    // must be finite, as the stroke context's are.
+    [[gnu::always_inline]] void drawPair(const TrianglePair &pair, const V (&v)[4],
+                                         const Scissor &scissor)
+    {
+        const Scissor::Overlap overlap = scissor.overlap(pair);
+        if (overlap == Scissor::Outside)
+            return;
+        if (overlap == Scissor::Across) {
+            drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
+            drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
+            return;
+        }
+        Triangle t = pair.first();
+        V first[3] = {v[0], v[1], v[2]};
+        detail::sortByY(t.v, first);
+        draw<false>(t.v, first, scissor);
+        t = pair.second();
+        V second[3] = {v[2], v[1], v[3]};
+        detail::sortByY(t.v, second);
+        draw<false>(t.v, second, scissor);
+    }
+
+private:
+    [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
+
+    // The triangle sorted by y, clamped to the scissor or, well inside it, not: the same
+    // arithmetic either way. Most triangles of a thin stroke cover a few pixels, so what
+    // costs is the set-up: rows are counted before any division, and a triangle or part
+    // without rows the scissor lets through stops there.
+    template<bool Clamp>
+    [[gnu::always_inline]] void draw(const Vertex *p, const V *v, const Scissor &scissor)
+    {
+        // A copy: the fill's stores could otherwise reach it, as far as the compiler knows.
+        const Scissor s = scissor;
         const float x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
 
         // A centre exactly at y0 is not taken; one exactly at y1 or y2 is.
         int first = 0, bottom = 0, end = 0;
-        detail::firstRows<true, false>(y0, y1, y2, first, bottom, end);
+        detail::firstRows<Clamp, false>(y0, y1, y2, first, bottom, end);
         const int topLast = bottom - 1;
         const int last = end - 1;
+        const int top = Clamp ? std::max(first, s.top) : first;
+        const int floor = Clamp ? std::min(last, s.bottom - 1) : last;
+        if (top > floor)
+            return;
 
-        const float dy01 = y1 - y0;
+        // Every part has rows from here, so y0 < y2, and a part's own edge is not flat
+        // either: the edges' steps need no test of their height. Each part is bounded by the
+        // edge 0-2.
         const float dy02 = y2 - y0;
-        const float dy12 = y2 - y1;
-        // Each edge's step is made only for a part that has rows: most of a stroke's
-        // triangles have one part at most.
-        auto step = [](const V &from, const V &to, float dy) {
-            return dy != 0.0f ? (to - from) / dy : V {};
-        };
-        const V d02 = step(v[0], v[2], dy02);
+        const float s02 = (x2 - x0) / dy02;
+        const V d02 = (v[2] - v[0]) / dy02;
 
-        if (topLast >= first) {
-            const V d01 = step(v[0], v[1], dy01);
+        if (topLast >= first && top <= topLast) {
+            const float dy01 = y1 - y0;
+            const V d01 = (v[1] - v[0]) / dy01;
             const float s01 = (x1 - x0) / dy01;
-            const float s02 = (x2 - x0) / dy02;
             const bool left02 = s01 > s02;
             const float sl = left02 ? s02 : s01;
             const float sr = left02 ? s01 : s02;
@@ -422,13 +466,15 @@ public:
             const float hy = centre(topLast) - y0;
             const float w = (hy * sr + x0) - (hy * sl + x0);
             const V dV = w != 0.0f ? ((v[0] + dr * hy) - (v[0] + dl * hy)) / w : V {};
-            part<false>(first, topLast, x0, y0, sl, sr, v[0], dl, dV, scissor);
+            part<false, Clamp>(first, top, std::min(topLast, floor), x0, y0, sl, sr, v[0], dl, dV,
+                               s);
         }
         const int bottomFirst = std::max(first, topLast + 1);
-        if (last >= bottomFirst) {
-            const V d12 = step(v[1], v[2], dy12);
+        const int bottomTop = Clamp ? std::max(bottomFirst, s.top) : bottomFirst;
+        if (last >= bottomFirst && bottomTop <= floor) {
+            const float dy12 = y2 - y1;
+            const V d12 = (v[2] - v[1]) / dy12;
             const float s12 = (x2 - x1) / dy12;
-            const float s02 = (x2 - x0) / dy02;
             // Going up from vertex 2, the edge with the larger slope lies to the left.
             const bool left02 = s12 < s02;
             const float sl = left02 ? s02 : s12;
@@ -443,24 +489,19 @@ public:
             const V vl0 = v[2] - dl * m;
             const V vr0 = v[2] - dr * m;
             const V dV = xr0 != xl0 ? (vr0 - vl0) / (xr0 - xl0) : V {};
-            part<true>(bottomFirst, last, x2, y2, sl, sr, v[2], dl, dV, scissor);
+            part<true, Clamp>(bottomFirst, bottomTop, floor, x2, y2, sl, sr, v[2], dl, dV, s);
         }
     }
 
-private:
-    [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
-
-    // Rows first to last between the edges through (ax, ay) with slopes sl and sr, the varying
-    // starting from va there and changing by dl a row; the walk of MonoRaster's parts, with
-    // the same anchors. The bottom part measures its rows from vertex 2, upwards.
-    template<bool FromBottom>
-    [[gnu::always_inline]] void part(int first, int last, float ax, float ay, float sl, float sr,
-                                     const V &va, const V &dl, const V &dV, const Scissor &s)
+    // Rows start to end of the part whose rows begin at `first`, between the edges through
+    // (ax, ay) with slopes sl and sr, the varying starting from va there and changing by dl a
+    // row; the walk of MonoRaster's parts, with the same anchors. The bottom part measures
+    // its rows from vertex 2, upwards.
+    template<bool FromBottom, bool Clamp>
+    [[gnu::always_inline]] void part(int first, int start, int end, float ax, float ay, float sl,
+                                     float sr, const V &va, const V &dl, const V &dV,
+                                     const Scissor &s)
     {
-        const int start = std::max(first, s.top);
-        const int end = std::min(last, s.bottom - 1);
-        if (start > end)
-            return;
         float xl = 0.0f, xr = 0.0f;
         V vl {};
         // The lambdas are inlined by force as well: left to the compiler they stay calls,
@@ -479,23 +520,26 @@ private:
                 vl = va + dl * dyc;
             }
         };
-        int j = std::max(first, detail::anchorAtOrBefore(start));
+        // Unclamped, the walk starts on its first row, which no anchor lies before.
+        int j = Clamp ? std::max(first, detail::anchorAtOrBefore(start)) : first;
         at(j);
-        while (j < start) {
-            ++j;
-            if (detail::isAnchor(j)) {
-                at(j);
-            } else {
-                xl += sl;
-                xr += sr;
-                vl += dl;
+        if constexpr (Clamp) {
+            while (j < start) {
+                ++j;
+                if (detail::isAnchor(j)) {
+                    at(j);
+                } else {
+                    xl += sl;
+                    xr += sr;
+                    vl += dl;
+                }
             }
         }
         for (;;) {
             // The rows up to the next anchor step on; the anchor starts afresh.
             const int stop = std::min(end, detail::anchorAtOrBefore(j) + (detail::kAnchor - 1));
             for (;;) {
-                span(xl, xr, j, vl, dV, s);
+                span<Clamp>(xl, xr, j, vl, dV, s);
                 if (j == stop)
                     break;
                 ++j;
@@ -510,6 +554,7 @@ private:
         }
     }
 
+    template<bool Clamp>
     [[gnu::always_inline]] void span(float xl, float xr, int j, const V &vl, const V &dV,
                                      const Scissor &s)
     {
@@ -518,9 +563,9 @@ private:
             return;
         // The columns whose centres the run covers; none when it ends before the first.
         int first = 0, last = 0;
-        detail::floorIndices(xl + 0.5f, xr - 0.5f, first, last);
-        const int lo = std::max(first, s.left);
-        const int hi = std::min(last, s.right - 1);
+        detail::floorIndices<Clamp>(xl + 0.5f, xr - 0.5f, first, last);
+        const int lo = Clamp ? std::max(first, s.left) : first;
+        const int hi = Clamp ? std::min(last, s.right - 1) : last;
         if (lo > hi)
             return;
         auto valueAt = [&](int c) __attribute__((always_inline))
@@ -528,11 +573,13 @@ private:
             return vl + dV * (static_cast<float>(c) + 0.5f - xl);
         };
         // Columns before the window still step the value as a fill would.
-        int c = std::max(first, detail::anchorAtOrBefore(lo));
+        int c = Clamp ? std::max(first, detail::anchorAtOrBefore(lo)) : first;
         V value = valueAt(c);
-        while (c < lo) {
-            ++c;
-            value = detail::isAnchor(c) ? valueAt(c) : value + dV;
+        if constexpr (Clamp) {
+            while (c < lo) {
+                ++c;
+                value = detail::isAnchor(c) ? valueAt(c) : value + dV;
+            }
         }
         for (;;) {
             const int end = std::min(hi, detail::anchorAtOrBefore(c) + detail::kAnchor - 1);
@@ -595,11 +642,10 @@ public:
     void drawPair(const Quill::TrianglePair &pair, const V (&v)[4],
                   const Quill::Scissor &scissor) override
     {
-        // The walk with varyings gains nothing from the pair: its set-up is its own.
         if constexpr (std::is_same_v<V, Quill::VaryingNoop>)
             Quill::MonoRaster<Fill>::drawPair(pair, scissor);
         else
-            IRasterizer<V>::drawPair(pair, v, scissor);
+            Quill::LerpRaster<Fill>::drawPair(pair, v, scissor);
     }
 };
 

@@ -213,7 +213,7 @@ private Q_SLOTS:
 
 private:
     template<typename Operation>
-    void setFocalPoint_helper(Operation &&operation);
+    void setFocalPoint_helper(Operation &&operation, bool requestAtOnce = false);
     void requestPolish();
     void connectToWorker();
     void retireTiles();

@@ -44,8 +44,9 @@ bool SceneTileManager::pendingTiles() const
 }
 
 template<typename Operation>
-void SceneTileManager::setFocalPoint_helper(Operation &&operation)
+void SceneTileManager::setFocalPoint_helper(Operation &&operation, bool requestAtOnce)
 {
+    const bool wasPending = pendingTiles();
     const QPointF oldCenter = m_viewport.focalPoint();
     const double oldScale = m_viewport.scale();
     operation(m_viewport);
@@ -62,7 +63,20 @@ void SceneTileManager::setFocalPoint_helper(Operation &&operation)
         retireTiles();
     Q_EMIT transformChanged();
     m_requestMissing = true;
-    requestPolish();
+    // Until the tiles of a zoom arrive the view shows the earlier ones scaled: the first
+    // zoom of a run asks for the new ones at once instead of after the polish delay. The view
+    // has set its margins for the new scale on transformChanged, so the request carries them,
+    // and the polish they started has nothing left to ask; the zooms that follow while it is
+    // under way are gathered by the polish as before.
+    bool sent = false;
+    if (requestAtOnce && !wasPending && !m_preservingTiles) {
+        requestMissingTiles();
+        sent = m_liason && m_liason->currentRequest();
+        if (sent)
+            m_polishTimer.stop();
+    }
+    if (!sent)
+        requestPolish();
     Q_EMIT changed(viewportRect(), FullUpdate);
 }
 
@@ -73,7 +87,8 @@ void SceneTileManager::setFocalPoint(QPointF sceneCenter, double scale)
 
 void SceneTileManager::zoomOnPoint(QPointF pointInView, double zoomFactor)
 {
-    setFocalPoint_helper([&](auto &viewport) { viewport.zoomOnPoint(pointInView, zoomFactor); });
+    setFocalPoint_helper([&](auto &viewport) { viewport.zoomOnPoint(pointInView, zoomFactor); },
+                         true);
 }
 
 void SceneTileManager::zoom(double zoomFactor)

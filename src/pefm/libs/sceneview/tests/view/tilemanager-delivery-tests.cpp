@@ -5,13 +5,16 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QElapsedTimer>
 #include <QRegion>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -375,4 +378,33 @@ TEST(SceneTileManagerDelivery, AZoomShowsTheViewFirstOverTheEarlierScale)
             fixture.pageId(0), tiletest::viewportOf(*manager), manager->tileSize());
         EXPECT_EQ(tiletest::differingPixels(image, expected), 0);
     }
+}
+
+// The first zoom of a run asks for its tiles at once: they are painted while the view's
+// thread is still busy with the zoom's first frame, before any of its timers has run.
+TEST(SceneTileManagerDelivery, AZoomAsksForItsTilesAtOnce)
+{
+    TileWorkerFixture fixture;
+    ASSERT_TRUE(fixture.addLines(fixture.pageId(0), someStrokes()));
+    auto manager = makeTileManager(fixture);
+    ASSERT_TRUE(tiletest::waitForTiles(*manager));
+
+    manager->zoomOnPoint(QPointF(300, 250), 1.25);
+    // The worker runs its jobs in turn: this one ends after a request sent before it. The
+    // view's thread sleeps meanwhile, so that none of its timers runs.
+    auto behind = std::make_shared<std::atomic<bool>>(false);
+    fixture.worker->requestThreadSceneCallback(fixture.pageId(0), [behind](Scene *) {
+        behind->store(true);
+        return false;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!behind->load() && waited.elapsed() < 30000)
+        QThread::msleep(2);
+    ASSERT_TRUE(behind->load());
+    // What the worker sent, without a timer.
+    QCoreApplication::sendPostedEvents();
+    const QSizeF newSize(256 / 1.25, 256 / 1.25);
+    EXPECT_TRUE(coversView(*manager, manager->tiles(), newSize));
+    EXPECT_FALSE(manager->pendingTiles());
 }
