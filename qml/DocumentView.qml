@@ -427,20 +427,26 @@ FocusScope {
             spacing: Values.baseMargin
 
             Button {
+                id: closeDocumentButton
+
                 objectName: "closeDocumentButton"
                 focusPolicy: Qt.NoFocus
                 visible: view.showCloseButton
                 text: qsTr("Close")
                 onClicked: view.closeRequested()
             }
-            // A long name gives way to the tools beside it and to the buttons at the bar's end.
+            // A long name gives way to the tools beside it and to the buttons at the bar's end;
+            // with no room for a word of it, it goes (the window's title still names the
+            // document).
             Label {
                 objectName: "documentTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth,
-                    barEnd.x - Values.baseMargin - barStart.x - x
+                readonly property real room: barEnd.x - Values.baseMargin - barStart.x
+                    - (closeDocumentButton.visible ? closeDocumentButton.width + barStart.spacing : 0)
                     - (penToolButton.visible ? penToolButton.width + barStart.spacing : 0)
-                    - (selectionToolButton.visible ? selectionToolButton.width + barStart.spacing : 0)))
+                    - (selectionToolButton.visible ? selectionToolButton.width + barStart.spacing : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                visible: room >= 60
+                width: Math.max(0, Math.min(implicitWidth, room))
                 elide: Text.ElideRight
                 text: view.document ? view.document.visibleName : ""
                 font.pixelSize: Values.fontSizeParagraph

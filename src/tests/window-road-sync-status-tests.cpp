@@ -275,6 +275,14 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
         // of them at the run's end.
         {"a slow cloud, the documents counted as they go up",
          [&] {
+             // A library the cloud already holds: the first upload of a new account's library
+             // counts its documents only as the run ends.
+             const size_t before = session.output().size();
+             if (session.createNotebook(QStringLiteral("Zero")).isEmpty()
+                 || !QTest::qWaitFor(
+                     [&] { return linesLogged(session, "Got sync status: Success", before) > 0; },
+                     60000))
+                 return false;
              // A run held at its first request meets the throttle; the three notebooks made
              // meanwhile go up after it, in one round or two.
              if (!setFault({{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}})
@@ -283,7 +291,11 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                  return false;
              const size_t from = session.output().size();
              std::vector<std::string> up;
-             for (const char *name : {"One", "Two", "Three"}) {
+             // The three may go up in one batch, side by side: the third's describing file
+             // is held longer, so that the count shows two of them up for a while.
+             const std::pair<const char *, int> notebooks[]
+                 = {{"One", 8000}, {"Two", 8000}, {"Three", 20000}};
+             for (const auto &[name, delay] : notebooks) {
                  const QString id = session.createNotebook(QLatin1String(name));
                  QFile metadata(session.root() + u'/' + id + QStringLiteral(".metadata"));
                  if (id.isEmpty() || !metadata.open(QIODevice::ReadOnly))
@@ -293,7 +305,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                            .toHex();
                  if (!setFault({{"kind", "delay"},
                                 {"path", QStringLiteral("/sync/v3/files/") + QLatin1String(blob)},
-                                {"milliseconds", 8000}}))
+                                {"milliseconds", delay}}))
                      return false;
                  up.push_back("finished tracking transfer progress for entry=" + id.toStdString());
              }
@@ -378,7 +390,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(row.bringAbout()) << session.output();
-        EXPECT_TRUE(showsPart(session, kLine, row.line)) << row.says;
+        EXPECT_TRUE(showsPart(session, kLine, row.line)) << row.says << "\n" << session.output();
         if (row.message) {
             EXPECT_TRUE(showsPart(session, kMessage, row.message)) << row.says;
         } else {
