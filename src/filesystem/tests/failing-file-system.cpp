@@ -38,6 +38,7 @@ int UncreatableLockFile::openLockFile(const QByteArray &)
 
 void FailingFileSystem::fail(Operation operation, const QString &pathSuffix)
 {
+    const std::lock_guard lock(m_mutex);
     m_failing[operation].insert(pathSuffix);
 }
 
@@ -49,12 +50,14 @@ void FailingFileSystem::setFileFaults(FileFaults faults, const QString &pathSuff
 
 int FailingFileSystem::calls(Operation operation) const
 {
+    const std::lock_guard lock(m_mutex);
     const auto it = m_calls.find(operation);
     return it == m_calls.end() ? 0 : it->second;
 }
 
 bool FailingFileSystem::shouldFail(Operation operation, const QString &path)
 {
+    const std::lock_guard lock(m_mutex);
     ++m_calls[operation];
     if (const auto parts = m_failingParts.find(operation); parts != m_failingParts.end()) {
         for (const QString &part : parts->second) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace fstest {
@@ -78,11 +79,13 @@ public:
     // file carries a random tail after its target's name).
     void failContaining(Operation operation, const QString &part)
     {
+        const std::lock_guard lock(m_mutex);
         m_failingParts[operation].insert(part);
     }
     // Ends every failure of the operation.
     void heal(Operation operation)
     {
+        const std::lock_guard lock(m_mutex);
         m_failing.erase(operation);
         m_failingParts.erase(operation);
     }
@@ -106,6 +109,8 @@ private:
     // Counts the call and says whether it must fail.
     bool shouldFail(Operation operation, const QString &path);
 
+    // The library loads entries on several threads through one file system.
+    mutable std::mutex m_mutex;
     std::map<Operation, std::set<QString>> m_failing;
     std::map<Operation, std::set<QString>> m_failingParts;
     std::map<Operation, int> m_calls;

@@ -551,8 +551,13 @@ Quill::Scissor scissorNear(std::mt19937 &rng, const Triangle &t)
     std::uniform_int_distribution<int> shift(-300, 300);
     std::uniform_int_distribution<int> offset(-5000, 5000);
     const int w = size(rng), h = size(rng);
-    const int left = static_cast<int>(std::floor(t.v[0].x)) - w / 2 + shift(rng) / 10;
-    const int top = static_cast<int>(std::floor(t.v[0].y)) - h / 2 + shift(rng) / 10;
+    // The triangles include non-finite and far-off corners, which no int holds.
+    const auto pixel = [](float v) {
+        return std::isfinite(v) ? static_cast<int>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f)))
+                                : 0;
+    };
+    const int left = pixel(t.v[0].x) - w / 2 + shift(rng) / 10;
+    const int top = pixel(t.v[0].y) - h / 2 + shift(rng) / 10;
     const int ox = offset(rng), oy = offset(rng);
     return Quill::Scissor::ofTarget(left + ox, top + oy, left + ox + w, top + oy + h, ox, oy);
 }
