@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 // Last: it brings Xlib's macros.
@@ -80,19 +82,24 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         steps.push_back({kLargerText, scale});
 
     // A size button is disabled while the book is laid out anew, and a click on it then does
-    // nothing: each is clicked once it looks as it did when the book opened, the pointer
-    // elsewhere, so that the size reached is the one each step names.
-    const auto buttonArea = [](QPoint centre) { return QRect(centre - QPoint(30, 12), QSize(60, 24)); };
+    // nothing: each is clicked once its label is drawn dark again, the pointer elsewhere, so
+    // that the size reached is the one each step names. The bar's buttons move a little as the
+    // page counter's width changes, so the label is looked for around the button's place.
+    const auto enabled = [&](QPoint centre) {
+        const QImage shown
+            = grabWindow(road.window).copy(QRect(centre - QPoint(30, 12), QSize(60, 24)));
+        int darkest = 255;
+        for (int row = 0; row < shown.height(); ++row) {
+            for (int column = 0; column < shown.width(); ++column)
+                darkest = std::min(darkest, qGray(shown.pixel(column, row)));
+        }
+        return darkest < 96;
+    };
     const QPoint away(1240, 800);
     QImage before = opened;
     for (const Step &step : steps) {
-        const QRect button = buttonArea(step.button);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return differingShare(grabWindow(road.window).copy(button), opened.copy(button))
-                    < 0.01;
-            },
-            60000))
+        // A large book is laid out on the program's lowest-priority threads.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(step.button); }, 180000))
             << "the button for " << step.scale << " stays disabled\n" << road.output();
         x.click(road.onScreen(step.button));
         x.moveTo(road.onScreen(away));
@@ -137,6 +144,9 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
 
     // A drawing belongs to its page, not to the text beside it: with one on the book, the
     // text size stays and the window says why.
+    // Drawn once the last size is laid out: a layout still under way ends at its size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(kLargerText); }, 180000))
+        << "the last size is not laid out\n" << road.output();
     const QPoint strokeFrom(450, 400);
     const QPoint strokeTo(800, 440);
     x.drag(road.onScreen(strokeFrom), road.onScreen(strokeTo));
