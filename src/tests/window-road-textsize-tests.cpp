@@ -85,15 +85,19 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     // nothing: each is clicked once its label is drawn dark again, the pointer elsewhere, so
     // that the size reached is the one each step names. The bar's buttons move a little as the
     // page counter's width changes, so the label is looked for around the button's place.
-    const auto enabled = [&](QPoint centre) {
-        const QImage shown
-            = grabWindow(road.window).copy(QRect(centre - QPoint(30, 12), QSize(60, 24)));
+    const auto enabledIn = [](const QImage &window, QPoint centre) {
+        const QImage shown = window.copy(QRect(centre - QPoint(30, 12), QSize(60, 24)));
         int darkest = 255;
         for (int row = 0; row < shown.height(); ++row) {
             for (int column = 0; column < shown.width(); ++column)
                 darkest = std::min(darkest, qGray(shown.pixel(column, row)));
         }
         return darkest < 96;
+    };
+    const auto enabled = [&](QPoint centre) { return enabledIn(grabWindow(road.window), centre); };
+    // Both are disabled until a new layout has ended.
+    const auto laidOut = [&](const QImage &window) {
+        return enabledIn(window, kLargerText) || enabledIn(window, kSmallerText);
     };
     const QPoint away(1240, 800);
     QImage before = opened;
@@ -120,8 +124,9 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         settling.start();
         QImage previous = last;
         qint64 quietSince = 0;
-        // Settled once nothing changed for two seconds; sampled meanwhile for blank paper.
-        while (settling.elapsed() < 60000) {
+        // Settled once the layout has ended and nothing changed for two seconds; sampled
+        // meanwhile for blank paper.
+        while (settling.elapsed() < 180000) {
             QTest::qWait(100);
             shown = grabWindow(road.window);
             if (inkOnPaper(shown) == 0)
@@ -129,7 +134,7 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
             if (differingShare(shown, previous) > 0) {
                 previous = shown;
                 quietSince = settling.elapsed();
-            } else if (settling.elapsed() - quietSince > 2000) {
+            } else if (settling.elapsed() - quietSince > 2000 && laidOut(shown)) {
                 break;
             }
         }
