@@ -124,7 +124,8 @@ public:
     {
         const QImage before = grabWindow(window);
         m_x.doubleClick(onScreen(cell));
-        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name)
+        // A large book opens its stored layout first, on a slow build in many seconds.
+        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name, 30000)
             || waitForChange(window, before).isNull()) {
             ADD_FAILURE() << "did not open " << name.toStdString() << "\n" << output();
             return false;
