@@ -122,12 +122,25 @@ public:
     // Opens the entry of a cell with a double click; true once the title names it.
     bool open(QPoint cell, const QString &name)
     {
+        // An entry whose metadata is on disk reaches the grid a moment later: a double click on
+        // the empty cell before it would open nothing.
+        // The card with its frame and its name under it: a new notebook's page is blank.
+        const QRect around(cell - QPoint(70, 70), QSize(215, 330));
+        const QImage empty = roadReference("main-window.png").copy(around);
+        if (!QTest::qWaitFor(
+                [&] { return differingShare(grabWindow(window).copy(around), empty) > 0.005; },
+                30000)) {
+            ADD_FAILURE() << "no card to open " << name.toStdString() << "\n" << output();
+            return false;
+        }
         const QImage before = grabWindow(window);
         m_x.doubleClick(onScreen(cell));
         // A large book opens its stored layout first, on a slow build in many seconds.
-        if (!waitForTitle(m_x, window.id, QStringLiteral("Corvantine - ") + name, 30000)
-            || waitForChange(window, before).isNull()) {
-            ADD_FAILURE() << "did not open " << name.toStdString() << "\n" << output();
+        const QString wanted = QStringLiteral("Corvantine - ") + name;
+        if (!waitForTitle(m_x, window.id, wanted, 30000) || waitForChange(window, before).isNull()) {
+            ADD_FAILURE() << "did not open " << name.toStdString() << " (the title is \""
+                          << m_x.title(window.id).toStdString() << "\")\n"
+                          << output();
             return false;
         }
         // The page takes input once its tiles are drawn.
