@@ -4,9 +4,9 @@
 // requests, sent one after another by a plain HTTPS client without the engine.
 
 #include "benchsupport/quick.h"
-#include "checksum-helpers.h"
 #include "engine-bench-support.h"
-#include "hash.h"
+#include "synccore/checksum-helpers.h"
+#include "synccore/hash.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "sync-texts.h"
 #include "syncinterface-log.h"
 
-#include "common.h"
-#include "state-tree.h"
+#include "synccore/common.h"
+#include "synccore/state-tree.h"
 
 #include "entry/collection.h"
 #include "entry/document.h"

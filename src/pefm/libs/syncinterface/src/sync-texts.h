@@ -4,7 +4,7 @@
 // window says of the last run, so that both give the same reason in the same words. Each
 // is translated when asked for.
 
-#include "sync-values.h"
+#include "synccore/sync-values.h"
 
 #include <QString>
 

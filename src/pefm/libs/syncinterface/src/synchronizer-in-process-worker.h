@@ -2,8 +2,8 @@
 
 // What lives on the Sync Thread: the engine with its request manager, client and user id.
 
-#include "protocol-flag.h"
-#include "synchronizer.h"
+#include "synccore/protocol-flag.h"
+#include "synccore/synchronizer.h"
 #include "syncinterface/synchronizer-in-process.h"
 
 #include "http/client.h"

@@ -4,8 +4,8 @@
 #include "syncinterface-log.h"
 
 #include "network/authprovider.h"
-#include "protocol-flag.h"
 #include "shared/log.h"
+#include "synccore/protocol-flag.h"
 #include "user/featuretoggles.h"
 #include "user/userinfo.h"
 

@@ -5,9 +5,9 @@
 
 #include "syncinterface/metadata-resolver.h"
 
-#include "common.h"
 #include "entryfile/helper-functions.h"
-#include "state-tree.h"
+#include "synccore/common.h"
+#include "synccore/state-tree.h"
 
 #include <QDataStream>
 #include <QDateTime>

@@ -3,8 +3,8 @@
 
 #include "interface-fixture.h"
 
-#include "common.h"
-#include "state-tree.h"
+#include "synccore/common.h"
+#include "synccore/state-tree.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "checksum-helpers.h"
+#include "synccore/checksum-helpers.h"
 
 #include "crc32c.h"
 #include "sync-log.h"

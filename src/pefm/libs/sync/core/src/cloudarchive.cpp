@@ -1,9 +1,9 @@
 #include "cloudarchive.h"
 
-#include "entry-node.h"
 #include "hash-helper.h"
-#include "hash.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/path.h"

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "synccore/common.h"
 
 namespace qzsync {
 

@@ -1,4 +1,4 @@
-#include "document-progress.h"
+#include "synccore/document-progress.h"
 
 #include "sync-log.h"
 

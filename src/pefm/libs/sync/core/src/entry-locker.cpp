@@ -1,4 +1,4 @@
-#include "entry-locker.h"
+#include "synccore/entry-locker.h"
 
 #include "sync-log.h"
 

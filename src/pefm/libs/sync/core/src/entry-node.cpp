@@ -1,4 +1,4 @@
-#include "entry-node.h"
+#include "synccore/entry-node.h"
 
 #include "sorted-nodes.h"
 #include "sync-log.h"

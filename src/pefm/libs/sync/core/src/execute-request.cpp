@@ -1,4 +1,4 @@
-#include "execute-request.h"
+#include "synccore/execute-request.h"
 
 #include <fmt/format.h>
 

@@ -1,11 +1,11 @@
 #include "hash-helper.h"
 
-#include "entry-node.h"
 #include "gentree/rolling-checksum.h"
-#include "hash.h"
-#include "root-node.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
+#include "synccore/root-node.h"
 
 #include <QDateTime>
 

@@ -5,8 +5,8 @@
 // sums them order-independently, sync1_5 version 3 hashes them concatenated in child order,
 // and version 4 hashes the parent's schema text.
 
-#include "node-hash.h"
-#include "state.h"
+#include "synccore/node-hash.h"
+#include "synccore/state.h"
 
 #include <optional>
 #include <utility>

@@ -1,12 +1,12 @@
-#include "library-comparison.h"
+#include "synccore/library-comparison.h"
 
-#include "common.h"
-#include "local-tree-builder.h"
-#include "node-hasher.h"
-#include "root-node.h"
-#include "state-tree.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/common.h"
+#include "synccore/local-tree-builder.h"
+#include "synccore/node-hasher.h"
+#include "synccore/root-node.h"
+#include "synccore/state-tree.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"

@@ -1,10 +1,10 @@
-#include "local-tree-builder.h"
+#include "synccore/local-tree-builder.h"
 
-#include "entry-node.h"
 #include "hash-helper.h"
-#include "root-node.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"

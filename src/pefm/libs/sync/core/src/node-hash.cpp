@@ -1,4 +1,4 @@
-#include "node-hash.h"
+#include "synccore/node-hash.h"
 
 #include "optional-format.h"
 

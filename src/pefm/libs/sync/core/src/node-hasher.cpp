@@ -1,4 +1,4 @@
-#include "node-hasher.h"
+#include "synccore/node-hasher.h"
 
 #include "sync-log.h"
 

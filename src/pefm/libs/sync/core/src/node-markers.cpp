@@ -1,4 +1,4 @@
-#include "node-markers.h"
+#include "synccore/node-markers.h"
 
 #include <array>
 #include <string_view>

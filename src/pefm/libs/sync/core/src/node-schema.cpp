@@ -1,10 +1,10 @@
 // The nodes' schema operations forward to the schema writers and readers.
 
-#include "entry-node.h"
 #include "hash-helper.h"
-#include "root-node.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 
 namespace qzsync {
 

@@ -1,4 +1,4 @@
-#include "node.h"
+#include "synccore/node.h"
 
 #include "sync-log.h"
 

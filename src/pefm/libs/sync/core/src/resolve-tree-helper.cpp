@@ -1,10 +1,10 @@
 #include "resolve-tree-helper.h"
 
-#include "entry-node.h"
-#include "hash.h"
-#include "root-node.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
+#include "synccore/root-node.h"
 
 #include "entryfile/helper-functions.h"
 #include "entryfile/path.h"

@@ -1,4 +1,4 @@
-#include "root-node.h"
+#include "synccore/root-node.h"
 
 #include "sorted-nodes.h"
 

@@ -1,4 +1,4 @@
-#include "state-tree.h"
+#include "synccore/state-tree.h"
 
 #include "sync-log.h"
 

@@ -1,4 +1,4 @@
-#include "state.h"
+#include "synccore/state.h"
 
 #include "pestd/assert.h"
 

@@ -1,8 +1,8 @@
 #include "sync-helpers.h"
 
-#include "entry-node.h"
-#include "hash.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"

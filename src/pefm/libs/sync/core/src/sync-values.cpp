@@ -1,4 +1,4 @@
-#include "sync-values.h"
+#include "synccore/sync-values.h"
 
 #include "optional-format.h"
 

@@ -2,7 +2,7 @@
 
 // The engine's side of the sync context: every slot reads or changes the engine itself.
 
-#include "synchronizer.h"
+#include "synccore/synchronizer.h"
 
 namespace qzsync {
 

@@ -1,11 +1,11 @@
 // The state machine: step changes, success, failure, the end of a batch and the start of
 // the next one.
 
-#include "synchronizer.h"
+#include "synccore/synchronizer.h"
 
-#include "network-worker.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
+#include "synccore/network-worker.h"
 #include "synchronizer-context.h"
 
 #include "filesystem/file-system.h"

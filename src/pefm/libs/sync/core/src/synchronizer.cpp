@@ -1,10 +1,10 @@
 // Construction, settings, requests and the cutting of batches.
 
-#include "synchronizer.h"
+#include "synccore/synchronizer.h"
 
-#include "network-worker.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
+#include "synccore/network-worker.h"
 #include "synchronizer-context.h"
 
 #include "entryfile/entry-files.h"

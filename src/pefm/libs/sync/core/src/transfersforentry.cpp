@@ -1,7 +1,7 @@
 #include "transfersforentry.h"
 
-#include "node.h"
 #include "sync-log.h"
+#include "synccore/node.h"
 
 namespace qzsync {
 

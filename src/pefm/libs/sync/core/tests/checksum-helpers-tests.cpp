@@ -1,5 +1,5 @@
-#include "checksum-helpers.h"
 #include "crc32c.h"
+#include "synccore/checksum-helpers.h"
 
 #include "reply-support.h"
 

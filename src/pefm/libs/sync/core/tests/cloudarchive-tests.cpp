@@ -1,7 +1,7 @@
 #include "cloudarchive.h"
 
-#include "entry-node.h"
-#include "hash.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
 #include "tree-support.h"
 
 #include "entryfile/entry-files.h"

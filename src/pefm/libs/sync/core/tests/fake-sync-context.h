@@ -2,7 +2,7 @@
 
 // The engine's side of a running batch for steps tested without the engine.
 
-#include "sync-context.h"
+#include "synccore/sync-context.h"
 
 namespace synctest {
 

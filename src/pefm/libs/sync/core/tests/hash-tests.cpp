@@ -1,4 +1,4 @@
-#include "hash.h"
+#include "synccore/hash.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -3,8 +3,8 @@
 // files never do, and each kind of change shows with the files it touched until the next
 // sync takes it up.
 
-#include "library-comparison.h"
 #include "sync-cloud-test.h"
+#include "synccore/library-comparison.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "local-tree-builder.h"
+#include "synccore/local-tree-builder.h"
 
-#include "entry-node.h"
 #include "hash-helper.h"
-#include "root-node.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 #include "tree-support.h"
 
 #include "failing-file-system.h"

@@ -1,4 +1,4 @@
-#include "network-worker.h"
+#include "synccore/network-worker.h"
 
 #include "job/job-fixture.h"
 

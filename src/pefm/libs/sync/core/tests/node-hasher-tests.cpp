@@ -1,4 +1,4 @@
-#include "node-hasher.h"
+#include "synccore/node-hasher.h"
 
 #include "failing-file-system.h"
 #include "testsupport/category-log.h"

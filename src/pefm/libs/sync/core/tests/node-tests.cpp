@@ -1,7 +1,7 @@
-#include "entry-node.h"
-#include "node.h"
-#include "root-node.h"
 #include "sync-test-support.h"
+#include "synccore/entry-node.h"
+#include "synccore/node.h"
+#include "synccore/root-node.h"
 
 #include "testsupport/category-log.h"
 

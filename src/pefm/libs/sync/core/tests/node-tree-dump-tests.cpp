@@ -1,7 +1,7 @@
 #include "node-tree-dump.h"
 
-#include "entry-node.h"
-#include "root-node.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 #include "tree-support.h"
 
 #include <gtest/gtest.h>

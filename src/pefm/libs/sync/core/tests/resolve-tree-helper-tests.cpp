@@ -1,8 +1,8 @@
 #include "resolve-tree-helper.h"
 
-#include "entry-node.h"
-#include "hash.h"
-#include "root-node.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
+#include "synccore/root-node.h"
 #include "tree-support.h"
 
 #include "failing-file-system.h"

@@ -1,6 +1,6 @@
-#include "execute-request.h"
-#include "state.h"
-#include "sync-values.h"
+#include "synccore/execute-request.h"
+#include "synccore/state.h"
+#include "synccore/sync-values.h"
 
 #include <gtest/gtest.h>
 

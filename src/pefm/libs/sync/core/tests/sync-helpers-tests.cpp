@@ -1,8 +1,8 @@
 #include "sync-helpers.h"
 
-#include "entry-node.h"
-#include "hash.h"
 #include "reply-support.h"
+#include "synccore/entry-node.h"
+#include "synccore/hash.h"
 
 #include "failing-file-system.h"
 #include "http/request.h"

@@ -1,9 +1,9 @@
 // Whole batches of the engine, of both protocols, against the local cloud: two libraries of
 // one account, each with its own device and request client.
 
-#include "checksum-helpers.h"
 #include "sync-cloud-test.h"
-#include "synchronizer.h"
+#include "synccore/checksum-helpers.h"
+#include "synccore/synchronizer.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-locker.h"

@@ -4,10 +4,10 @@
 // finished is there whole.
 
 #include "cloud-device.h"
-#include "common.h"
-#include "hash.h"
 #include "job/cloud-job-fixture.h"
-#include "state-tree.h"
+#include "synccore/common.h"
+#include "synccore/hash.h"
+#include "synccore/state-tree.h"
 
 #include "filesystem/file-system.h"
 #include "localcloud/testing/client-settings.h"

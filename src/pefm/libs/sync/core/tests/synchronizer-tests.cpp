@@ -1,8 +1,8 @@
 #include "job/job-fixture.h"
-#include "network-worker.h"
 #include "state-action/network-action.h"
 #include "state-action/simple-actions.h"
-#include "synchronizer.h"
+#include "synccore/network-worker.h"
+#include "synccore/synchronizer.h"
 
 #include "filesystem/file-system.h"
 

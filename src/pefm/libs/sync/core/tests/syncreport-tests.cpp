@@ -1,4 +1,4 @@
-#include "syncreport.h"
+#include "synccore/syncreport.h"
 
 #include "testsupport/category-log.h"
 

@@ -2,7 +2,7 @@
 
 // Ids and hashes that the tree tests share.
 
-#include "hash.h"
+#include "synccore/hash.h"
 
 #include <QByteArray>
 

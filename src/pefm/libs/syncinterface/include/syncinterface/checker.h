@@ -8,8 +8,8 @@
 
 #include "syncinterface/progress-counts.h"
 
-#include "library-comparison.h"
-#include "sync-values.h"
+#include "synccore/library-comparison.h"
+#include "synccore/sync-values.h"
 
 #include "http/client.h"
 

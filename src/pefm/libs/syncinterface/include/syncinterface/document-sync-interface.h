@@ -10,9 +10,9 @@
 #include "syncinterface/progress-counts.h"
 #include "syncinterface/sync-conflict.h"
 
-#include "document-progress.h"
-#include "protocol-flag.h"
-#include "sync-values.h"
+#include "synccore/document-progress.h"
+#include "synccore/protocol-flag.h"
+#include "synccore/sync-values.h"
 
 #include "library/slumberinhibit.h"
 #include "logout/logoutsyncsource.h"

@@ -5,9 +5,9 @@
 // message that returns at once; the synchroniser answers only with the signals, which reach
 // the caller on the GUI thread.
 
-#include "document-progress.h"
-#include "execute-request.h"
-#include "sync-values.h"
+#include "synccore/document-progress.h"
+#include "synccore/execute-request.h"
+#include "synccore/sync-values.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

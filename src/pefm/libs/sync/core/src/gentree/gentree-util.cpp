@@ -1,4 +1,4 @@
-#include "gentree/gentree-util.h"
+#include "synccore/gentree/gentree-util.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

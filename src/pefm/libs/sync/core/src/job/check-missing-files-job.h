@@ -4,9 +4,9 @@
 // answers with those it lacks. A request holds a bounded number of hashes, so the caller
 // starts another job when addFile refuses.
 
-#include "hash.h"
 #include "job/download-missing-hashes-job.h"
 #include "shared/enum-names.h"
+#include "synccore/hash.h"
 
 #include "entryfile/entry-id.h"
 

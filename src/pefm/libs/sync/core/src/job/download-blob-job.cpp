@@ -1,8 +1,8 @@
-#include "job/download-blob-job.h"
+#include "synccore/job/download-blob-job.h"
 
-#include "checksum-helpers.h"
-#include "common.h"
 #include "sync-log.h"
+#include "synccore/checksum-helpers.h"
+#include "synccore/common.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"

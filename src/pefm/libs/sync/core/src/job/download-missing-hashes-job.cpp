@@ -1,7 +1,7 @@
 #include "job/download-missing-hashes-job.h"
 
-#include "checksum-helpers.h"
 #include "sync-log.h"
+#include "synccore/checksum-helpers.h"
 
 #include "http/reply.h"
 

@@ -3,8 +3,8 @@
 // The sync1_5 question for the blobs that the cloud lacks although its schemas name them: the
 // cloud's own list for the whole library, answered as one set of hex hash texts.
 
-#include "job/network-job.h"
 #include "sync-helpers.h"
+#include "synccore/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

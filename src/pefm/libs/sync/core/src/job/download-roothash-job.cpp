@@ -1,9 +1,9 @@
 #include "job/download-roothash-job.h"
 
-#include "checksum-helpers.h"
 #include "optional-format.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/checksum-helpers.h"
 
 #include "http/cloud-error-codes.h"
 #include "http/reply.h"

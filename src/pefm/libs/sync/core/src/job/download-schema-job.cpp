@@ -1,9 +1,9 @@
 #include "job/download-schema-job.h"
 
-#include "checksum-helpers.h"
-#include "common.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/checksum-helpers.h"
+#include "synccore/common.h"
 
 #include "http/reply.h"
 

@@ -1,4 +1,4 @@
-#include "job/network-job.h"
+#include "synccore/job/network-job.h"
 
 #include "sync-log.h"
 

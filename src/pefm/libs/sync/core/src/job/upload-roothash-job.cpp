@@ -1,8 +1,8 @@
 #include "job/upload-roothash-job.h"
 
-#include "checksum-helpers.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/checksum-helpers.h"
 
 #include "http/reply.h"
 

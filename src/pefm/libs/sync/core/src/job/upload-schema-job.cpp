@@ -1,10 +1,10 @@
 #include "job/upload-schema-job.h"
 
-#include "checksum-helpers.h"
-#include "common.h"
-#include "network-worker.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/checksum-helpers.h"
+#include "synccore/common.h"
+#include "synccore/network-worker.h"
 
 #include "http/reply.h"
 

@@ -6,8 +6,8 @@
 // finished, its archiving and file integrity are settled, and a document with nothing to
 // transfer is released at once.
 
-#include "local-tree-builder.h"
-#include "state-action/state-action.h"
+#include "synccore/local-tree-builder.h"
+#include "synccore/state-action/state-action.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "state-action/build-server-tree-action.h"
 
 #include "hash-helper.h"
-#include "hash.h"
 #include "job/download-schema-job.h"
 #include "node-tree-dump.h"
 #include "optional-format.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
+#include "synccore/hash.h"
 
 #include "pestd/assert.h"
 

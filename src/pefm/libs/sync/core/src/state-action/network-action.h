@@ -4,10 +4,10 @@
 // network worker with the batch's request context, and turns a failed job into a failure of
 // the batch or of one document only.
 
-#include "state-action/state-action.h"
+#include "synccore/state-action/state-action.h"
 
-#include "job/network-job.h"
-#include "network-worker.h"
+#include "synccore/job/network-job.h"
+#include "synccore/network-worker.h"
 
 namespace http {
 class Client;

@@ -1,7 +1,7 @@
 #include "state-action/request-server-root-hash-action.h"
 
-#include "hash.h"
 #include "sync-log.h"
+#include "synccore/hash.h"
 
 #include "http/client.h"
 

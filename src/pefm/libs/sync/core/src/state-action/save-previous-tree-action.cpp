@@ -1,10 +1,10 @@
 #include "state-action/save-previous-tree-action.h"
 
 #include "cloudarchive.h"
-#include "common.h"
 #include "hash-helper.h"
 #include "node-tree-dump.h"
 #include "sync-log.h"
+#include "synccore/common.h"
 
 #include "entryfile/helper-functions.h"
 #include "filesystem/file-system.h"

@@ -1,7 +1,7 @@
 #include "state-action/simple-actions.h"
 
-#include "common.h"
 #include "sync-log.h"
+#include "synccore/common.h"
 
 #include "filesystem/file-system.h"
 

@@ -1,4 +1,4 @@
-#include "state-action/state-action.h"
+#include "synccore/state-action/state-action.h"
 
 #include "sync-log.h"
 

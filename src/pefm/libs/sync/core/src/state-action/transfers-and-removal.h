@@ -5,8 +5,8 @@
 // set is done its downloads are moved into place under the library enumeration lock, flushed,
 // and the document is announced. The step ends once no set is left.
 
-#include "node-hash.h"
 #include "state-action/network-action.h"
+#include "synccore/node-hash.h"
 #include "transfersforentry.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "state-action/update-server-root-actions.h"
 
-#include "entry-locker.h"
 #include "job/upload-roothash-job.h"
 #include "sync-log.h"
+#include "synccore/entry-locker.h"
 
 #include "pestd/assert.h"
 

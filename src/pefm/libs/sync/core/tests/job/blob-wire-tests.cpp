@@ -2,18 +2,18 @@
 // switch cuts, corrupts and rate-limits replies.
 
 #include "job/cloud-job-fixture.h"
-#include "job/download-blob-job.h"
 #include "job/download-schema-job.h"
-#include "job/upload-blob-job.h"
 #include "job/upload-schema-job.h"
+#include "synccore/job/download-blob-job.h"
+#include "synccore/job/upload-blob-job.h"
 
-#include "entry-node.h"
 #include "schema-helpers.h"
 #include "sync-helpers.h"
+#include "synccore/entry-node.h"
 
-#include "hash.h"
 #include "job/job-fixture.h"
-#include "network-worker.h"
+#include "synccore/hash.h"
+#include "synccore/network-worker.h"
 
 #include "failing-file-system.h"
 #include "fakes/fake-auth-provider.h"

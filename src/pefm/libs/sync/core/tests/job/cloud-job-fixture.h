@@ -3,12 +3,12 @@
 // Jobs against the local cloud on 127.0.0.1: a paired device's token, a worker on the
 // program's own request client, and the service's fault switch.
 
-#include "job/download-blob-job.h"
-#include "job/upload-blob-job.h"
+#include "synccore/job/download-blob-job.h"
+#include "synccore/job/upload-blob-job.h"
 
-#include "hash.h"
 #include "job/job-fixture.h"
-#include "network-worker.h"
+#include "synccore/hash.h"
+#include "synccore/network-worker.h"
 
 #include "failing-file-system.h"
 #include "fakes/fake-auth-provider.h"

@@ -1,8 +1,8 @@
-#include "job/download-blob-job.h"
+#include "synccore/job/download-blob-job.h"
 
-#include "checksum-helpers.h"
 #include "job/job-fixture.h"
 #include "reply-support.h"
+#include "synccore/checksum-helpers.h"
 
 #include "failing-file-system.h"
 #include "testsupport/fixtures.h"

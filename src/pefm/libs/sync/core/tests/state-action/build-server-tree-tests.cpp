@@ -1,4 +1,3 @@
-#include "checksum-helpers.h"
 #include "hash-helper.h"
 #include "job/download-schema-job.h"
 #include "reply-support.h"
@@ -6,6 +5,7 @@
 #include "state-action/build-server-tree-action.h"
 #include "state-action/network-step-fixture.h"
 #include "sync-test-support.h"
+#include "synccore/checksum-helpers.h"
 
 #include "filesystem/file-system.h"
 

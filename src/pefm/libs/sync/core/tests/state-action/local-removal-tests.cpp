@@ -1,6 +1,6 @@
 #include "state-action/local-removal.h"
 
-#include "entry-node.h"
+#include "synccore/entry-node.h"
 #include "tree-support.h"
 
 #include "failing-file-system.h"

@@ -5,8 +5,8 @@
 
 #include "fake-sync-context.h"
 #include "job/job-fixture.h"
-#include "network-worker.h"
 #include "state-action/network-action.h"
+#include "synccore/network-worker.h"
 
 #include "filesystem/file-system.h"
 

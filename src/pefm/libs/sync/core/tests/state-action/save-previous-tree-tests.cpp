@@ -1,8 +1,8 @@
-#include "common.h"
 #include "fake-sync-context.h"
 #include "hash-helper.h"
 #include "state-action/save-previous-tree-action.h"
 #include "sync-test-support.h"
+#include "synccore/common.h"
 
 #include "failing-file-system.h"
 

@@ -3,14 +3,14 @@
 
 #include "state-action/transfers-and-removal.h"
 
-#include "entry-node.h"
 #include "fake-sync-context.h"
 #include "hash-helper.h"
 #include "job/cloud-job-fixture.h"
 #include "job/download-schema-job.h"
-#include "root-node.h"
 #include "schema-helpers.h"
 #include "state-action/transfers-step-fixture.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 
 #include <QFile>
 #include <QSignalSpy>

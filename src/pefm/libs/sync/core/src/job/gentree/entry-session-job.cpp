@@ -1,10 +1,10 @@
 #include "job/gentree/entry-session-job.h"
 
-#include "gentree/gentree-util.h"
 #include "job/gentree/get-entries-job.h"
-#include "network-worker.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/gentree/gentree-util.h"
+#include "synccore/network-worker.h"
 
 #include "http/reply.h"
 #include "http/request.h"

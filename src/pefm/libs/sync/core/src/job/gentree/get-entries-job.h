@@ -3,9 +3,9 @@
 // The gentree listing of the library's entries from a generation on. The parsed records are
 // handed on unchanged; the job keeps nothing.
 
-#include "job/network-job.h"
+#include "synccore/job/network-job.h"
 
-#include "gentree/gentree-util.h"
+#include "synccore/gentree/gentree-util.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
-#include "job/gentree/get-files-job.h"
+#include "synccore/job/gentree/get-files-job.h"
 
+#include "job/gentree/get-entries-job.h"
 #include "sync-helpers.h"
 
 #include "http/reply.h"

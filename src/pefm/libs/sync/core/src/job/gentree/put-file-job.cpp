@@ -1,8 +1,8 @@
 #include "job/gentree/put-file-job.h"
 
-#include "gentree/gentree-util.h"
 #include "job/gentree/get-entries-job.h"
 #include "sync-helpers.h"
+#include "synccore/gentree/gentree-util.h"
 
 #include "http/reply.h"
 #include "http/request.h"

@@ -1,12 +1,12 @@
 #include "state-action/gentree/build-server-tree-action.h"
 
-#include "entry-node.h"
 #include "hash-helper.h"
 #include "job/gentree/get-entries-job.h"
-#include "job/gentree/get-files-job.h"
-#include "root-node.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/job/gentree/get-files-job.h"
+#include "synccore/root-node.h"
 
 namespace qzsync::gentree {
 namespace {

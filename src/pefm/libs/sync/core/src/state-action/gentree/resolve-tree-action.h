@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state-action/state-action.h"
+#include "synccore/state-action/state-action.h"
 
 namespace qzsync::gentree {
 

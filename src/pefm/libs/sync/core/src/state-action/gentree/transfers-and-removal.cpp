@@ -1,11 +1,11 @@
 #include "state-action/gentree/transfers-and-removal.h"
 
-#include "entry-node.h"
 #include "job/gentree/delete-entry-job.h"
 #include "job/gentree/entry-session-job.h"
 #include "job/gentree/get-file-job.h"
-#include "root-node.h"
 #include "sync-log.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 
 #include "entryfile/helper-functions.h"
 

@@ -3,13 +3,13 @@
 // the library's new generation or with the reason it could not complete.
 
 #include "job/gentree/entry-session-job.h"
-#include "job/gentree/get-files-job.h"
+#include "synccore/job/gentree/get-files-job.h"
 
 #include "job/cloud-job-fixture.h"
 
 #include "gentree/rolling-checksum.h"
-#include "hash.h"
-#include "network-worker.h"
+#include "synccore/hash.h"
+#include "synccore/network-worker.h"
 
 #include <QSignalSpy>
 

@@ -2,14 +2,15 @@
 // back through both listings and goes again; a reply naming the wrong entries fails.
 
 #include "job/gentree/delete-entry-job.h"
-#include "job/gentree/get-files-job.h"
+#include "job/gentree/get-entries-job.h"
 #include "job/gentree/put-file-job.h"
+#include "synccore/job/gentree/get-files-job.h"
 
 #include "job/cloud-job-fixture.h"
 
-#include "checksum-helpers.h"
-#include "hash.h"
-#include "network-worker.h"
+#include "synccore/checksum-helpers.h"
+#include "synccore/hash.h"
+#include "synccore/network-worker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

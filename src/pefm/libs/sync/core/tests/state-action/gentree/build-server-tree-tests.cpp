@@ -3,11 +3,11 @@
 // batch waiting.
 
 #include "job/gentree/get-entries-job.h"
-#include "job/gentree/get-files-job.h"
 #include "state-action/gentree/build-server-tree-action.h"
 #include "state-action/network-step-fixture.h"
+#include "synccore/job/gentree/get-files-job.h"
 
-#include "hash.h"
+#include "synccore/hash.h"
 
 #include <QSignalSpy>
 

@@ -4,11 +4,11 @@
 
 #include "state-action/gentree/transfers-and-removal.h"
 
-#include "entry-node.h"
 #include "fake-sync-context.h"
 #include "hash-helper.h"
-#include "root-node.h"
 #include "state-action/transfers-step-fixture.h"
+#include "synccore/entry-node.h"
+#include "synccore/root-node.h"
 
 #include <QSignalSpy>
 

@@ -3,7 +3,8 @@
 // The gentree listing of one entry: its record and files from a generation on. A reply that
 // names any other entry, or more than one, is refused.
 
-#include "job/gentree/get-entries-job.h"
+#include "synccore/gentree/gentree-util.h"
+#include "synccore/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

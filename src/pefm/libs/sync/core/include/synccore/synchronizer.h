@@ -5,15 +5,15 @@
 // steps of its protocol, one state action per step. Step changes are posted events and
 // failures arrive queued, so an action is never replaced while it emits.
 
-#include "document-progress.h"
-#include "entry-locker.h"
-#include "execute-request.h"
-#include "state-action/state-action.h"
-#include "state-tree.h"
-#include "state.h"
-#include "sync-context.h"
-#include "sync-values.h"
-#include "syncreport.h"
+#include "synccore/document-progress.h"
+#include "synccore/entry-locker.h"
+#include "synccore/execute-request.h"
+#include "synccore/state-action/state-action.h"
+#include "synccore/state-tree.h"
+#include "synccore/state.h"
+#include "synccore/sync-context.h"
+#include "synccore/sync-values.h"
+#include "synccore/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

@@ -3,10 +3,10 @@
 // What a state action may reach of the engine's data of the running batch. The engine
 // implements it over itself.
 
-#include "execute-request.h"
-#include "protocol-flag.h"
-#include "state-tree.h"
-#include "sync-values.h"
+#include "synccore/execute-request.h"
+#include "synccore/protocol-flag.h"
+#include "synccore/state-tree.h"
+#include "synccore/sync-values.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

@@ -3,8 +3,8 @@
 // A library entry in the sync tree: its file nodes, sorted by path, and the server
 // generations of the gentree protocol.
 
-#include "node.h"
-#include "protocol-flag.h"
+#include "synccore/node.h"
+#include "synccore/protocol-flag.h"
 
 #include "entryfile/entry-id.h"
 #include "pestd/expected.h"

@@ -5,17 +5,17 @@
 // failure of the batch; each may happen once. Per-document trouble never fails the batch:
 // the document is released, rolled back or marked failed, and the batch goes on.
 
-#include "document-progress.h"
-#include "entry-locker.h"
-#include "state.h"
-#include "sync-context.h"
-#include "syncreport.h"
+#include "synccore/document-progress.h"
+#include "synccore/entry-locker.h"
+#include "synccore/state.h"
+#include "synccore/sync-context.h"
+#include "synccore/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
-#include "sync-enum.h"
+#include "synccore/sync-enum.h"
 
 #include <QObject>
 #include <QString>

@@ -6,10 +6,10 @@
 // What an unlockable, conflicting or broken entry means for the sync is the caller's: the
 // builder reports such entries through its callbacks.
 
-#include "node-hasher.h"
-#include "protocol-flag.h"
-#include "state.h"
-#include "syncreport.h"
+#include "synccore/node-hasher.h"
+#include "synccore/protocol-flag.h"
+#include "synccore/state.h"
+#include "synccore/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
