@@ -11,38 +11,24 @@
 #include "fakes/fake-auth-provider.h"
 #include "http/client.h"
 #include "http/manager.h"
-#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/faults.h"
-#include "localcloud/testing/https-client.h"
-#include "localcloud/testing/pairing.h"
-#include "localcloud/testing/server.h"
+#include "localcloud/testing/paired-cloud.h"
 #include "scene/sceneitem-line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 namespace hwctest {
 
-class CloudJobFixture : public ::testing::Test
+class CloudJobFixture : public localcloud::testing::PairedCloudTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
-        localcloud::testing::pointRequestsAt(cloud);
-        https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
-                                                                   cloud.sslConfiguration());
-        device = localcloud::testing::pairDevice(
-            cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        ASSERT_FALSE(device.userToken.isEmpty());
-        manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
-        auto provider = std::make_unique<httptest::FakeAuthProvider>();
-        provider->setToken(device.userToken);
-        manager->setAuthProvider(std::move(provider));
+        ASSERT_NO_FATAL_FAILURE(PairedCloudTest::SetUp());
+        manager = httptest::managerWithToken(device.userToken);
         auto loaded = hershey::Font::load();
         ASSERT_TRUE(loaded) << "hershey-fonts-data is missing";
         font = std::move(*loaded);
@@ -87,9 +73,6 @@ protected:
         return job.status() != RecognitionJob::Status::Processing;
     }
 
-    localcloud::testing::Server cloud;
-    std::unique_ptr<localcloud::testing::HttpsClient> https;
-    localcloud::testing::PairedDevice device;
     std::unique_ptr<http::Manager> manager;
     hershey::Font font;
 };

@@ -32,19 +32,20 @@ int main(int argc, char *argv[])
         return 1;
     }
     SynchronizerService service;
-    new SynchronizerAdaptor(&service);
-    if (!bus.registerObject(QStringLiteral("/Synchronizer"), &service)) {
-        std::fprintf(stderr, "synchronizer: cannot register /Synchronizer\n");
+    const QString path = QString::fromLatin1(kSynchronizerPath);
+    const QString name = QString::fromLatin1(kSynchronizerService);
+    if (!bus.registerObject(path, &service)) {
+        std::fprintf(stderr, "synchronizer: cannot register %s\n", kSynchronizerPath);
         return 1;
     }
-    if (!bus.registerService(QStringLiteral("no.corvantine.sync"))) {
-        std::fprintf(stderr, "synchronizer: cannot own no.corvantine.sync: %s\n",
+    if (!bus.registerService(name)) {
+        std::fprintf(stderr, "synchronizer: cannot own %s: %s\n", kSynchronizerService,
                      qPrintable(bus.lastError().message()));
         return 1;
     }
-    std::fprintf(stdout, "synchronizer: serving no.corvantine.sync\n");
+    std::fprintf(stdout, "synchronizer: serving %s\n", kSynchronizerService);
     std::fflush(stdout);
     const int status = QCoreApplication::exec();
-    bus.unregisterService(QStringLiteral("no.corvantine.sync"));
+    bus.unregisterService(name);
     return status;
 }

@@ -1,5 +1,7 @@
 #include "synchronizer-service.h"
 
+#include "synchronizeradaptor.h"
+
 #include "network/authprovider.h"
 #include "user/usertokenclaims.h"
 
@@ -16,70 +18,26 @@ void noteCall(const char *method)
 
 } // namespace
 
-SynchronizerAdaptor::SynchronizerAdaptor(SynchronizerService *service)
-    : QDBusAbstractAdaptor(service), m_service(service)
-{
-    using Proxy = pefm::libs::syncinterface::ISynchronizerProxy;
-    SynchronizerInProcess *engine = &service->synchronizer();
-    connect(engine, &Proxy::pathsDeleted, this, &SynchronizerAdaptor::pathsDeleted);
-    connect(engine, &Proxy::syncStatusChanged, this, &SynchronizerAdaptor::syncStatusChanged);
-    connect(engine, &Proxy::documentProgress, this, &SynchronizerAdaptor::documentProgress);
-    connect(engine, &Proxy::documentFinished, this, &SynchronizerAdaptor::documentFinished);
-    connect(engine, &Proxy::syncProgressChanged, this, &SynchronizerAdaptor::syncProgressChanged);
-    connect(engine, &Proxy::entryFailed, this, &SynchronizerAdaptor::entryFailed);
-    connect(engine, &Proxy::requestTokenRefresh, this, &SynchronizerAdaptor::requestTokenRefresh);
-    connect(service, &SynchronizerService::tokenNeeded, this,
-            &SynchronizerAdaptor::requestTokenRefresh);
-    setAutoRelaySignals(false);
-}
-
-void SynchronizerAdaptor::authTokenChanged(const AuthTokenResultDTO &authToken)
-{
-    // Whether a token came, for whoever watches the program; never what it holds.
-    std::fprintf(stdout, "synchronizer: token result received (%s)\n",
-                 authToken.hasToken ? "token" : "error");
-    std::fflush(stdout);
-    m_service->onToken(authToken.toResult());
-}
-
-void SynchronizerAdaptor::execute(const QString &basePath, const qzsync::ExecuteRequest &request)
-{
-    noteCall("execute");
-    m_service->execute(basePath, request);
-}
-
-void SynchronizerAdaptor::networkAvailabilityChanged(bool available)
-{
-    noteCall("networkAvailabilityChanged");
-    m_service->synchronizer().networkAvailabilityChanged(available);
-}
-
-void SynchronizerAdaptor::releaseEntryLock(const entry::Id &id)
-{
-    noteCall("releaseEntryLock");
-    m_service->synchronizer().releaseEntryLock(id);
-}
-
-void SynchronizerAdaptor::requestAbortAndCleanup()
-{
-    noteCall("requestAbortAndCleanup");
-    m_service->synchronizer().requestAbortAndCleanup();
-}
-
-void SynchronizerAdaptor::setAvailableDiskSpace(qlonglong available)
-{
-    noteCall("setAvailableDiskSpace");
-    m_service->synchronizer().setAvailableDiskSpace(available);
-}
-
 SynchronizerService::SynchronizerService()
 {
     // The engine's thread asks this manager for the first token; the real ones come in
-    // through onToken.
+    // through authTokenChanged.
     m_manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
     m_manager->setAuthProvider(std::make_unique<ProxyAuthenticationProvider>());
     m_synchronizer = std::make_unique<SynchronizerInProcess>(
         *m_manager, m_userInfo, SynchronizerInProcess::BackendFactory());
+
+    auto *adaptor = new SynchronizerAdaptor(this);
+    using Proxy = pefm::libs::syncinterface::ISynchronizerProxy;
+    using Bus = SynchronizerAdaptor;
+    const Proxy *engine = m_synchronizer.get();
+    connect(engine, &Proxy::pathsDeleted, adaptor, &Bus::pathsDeleted);
+    connect(engine, &Proxy::syncStatusChanged, adaptor, &Bus::syncStatusChanged);
+    connect(engine, &Proxy::documentProgress, adaptor, &Bus::documentProgress);
+    connect(engine, &Proxy::documentFinished, adaptor, &Bus::documentFinished);
+    connect(engine, &Proxy::syncProgressChanged, adaptor, &Bus::syncProgressChanged);
+    connect(engine, &Proxy::entryFailed, adaptor, &Bus::entryFailed);
+    connect(engine, &Proxy::requestTokenRefresh, adaptor, &Bus::requestTokenRefresh);
 }
 
 SynchronizerService::~SynchronizerService()
@@ -88,8 +46,13 @@ SynchronizerService::~SynchronizerService()
     m_manager.reset();
 }
 
-void SynchronizerService::onToken(const pefm::libs::user::AuthTokenResult &result)
+void SynchronizerService::authTokenChanged(const AuthTokenResultDTO &authToken)
 {
+    // Whether a token came, for whoever watches the program; never what it holds.
+    std::fprintf(stdout, "synchronizer: token result received (%s)\n",
+                 authToken.hasToken ? "token" : "error");
+    std::fflush(stdout);
+    const pefm::libs::user::AuthTokenResult result = authToken.toResult();
     // The account first: its user id and protocol reach the engine before the token's first
     // request can.
     if (result)
@@ -104,6 +67,7 @@ void SynchronizerService::onToken(const pefm::libs::user::AuthTokenResult &resul
 
 void SynchronizerService::execute(const QString &basePath, const qzsync::ExecuteRequest &request)
 {
+    noteCall("execute");
     if (!m_userInfo.id().isEmpty()) {
         m_synchronizer->execute(basePath, request);
         return;
@@ -111,5 +75,29 @@ void SynchronizerService::execute(const QString &basePath, const qzsync::Execute
     if (!m_waiting)
         m_waiting.emplace(basePath, qzsync::ExecuteRequest {});
     m_waiting->second.merge(request);
-    Q_EMIT tokenNeeded();
+    Q_EMIT requestTokenRefresh();
+}
+
+void SynchronizerService::networkAvailabilityChanged(bool available)
+{
+    noteCall("networkAvailabilityChanged");
+    m_synchronizer->networkAvailabilityChanged(available);
+}
+
+void SynchronizerService::releaseEntryLock(const entry::Id &id)
+{
+    noteCall("releaseEntryLock");
+    m_synchronizer->releaseEntryLock(id);
+}
+
+void SynchronizerService::requestAbortAndCleanup()
+{
+    noteCall("requestAbortAndCleanup");
+    m_synchronizer->requestAbortAndCleanup();
+}
+
+void SynchronizerService::setAvailableDiskSpace(qlonglong available)
+{
+    noteCall("setAvailableDiskSpace");
+    m_synchronizer->setAvailableDiskSpace(available);
 }

@@ -1,7 +1,7 @@
 #include "syncinterface/synchronizer-dbus.h"
 
+#include "synchronizerproxy.h"
 #include "syncinterface-log.h"
-#include "syncinterface/synchronizer-dbus-interface.h"
 
 #include "shared/log.h"
 

@@ -8,17 +8,12 @@
 #include "user/userinfo.h"
 
 #include "fakes/fake-auth-provider.h"
-#include "localcloud/testing/client-settings.h"
-#include "localcloud/testing/https-client.h"
-#include "localcloud/testing/pairing.h"
-#include "localcloud/testing/server.h"
+#include "localcloud/testing/paired-cloud.h"
 #include "testsupport/fixtures.h"
 
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -28,22 +23,13 @@ namespace {
 
 using qzsync::Status;
 
-class InProcessSync : public ::testing::Test
+class InProcessSync : public localcloud::testing::PairedCloudTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
-        localcloud::testing::pointRequestsAt(cloud);
-        https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
-                                                                   cloud.sslConfiguration());
-        device = localcloud::testing::pairDevice(
-            cloud, *https, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        ASSERT_FALSE(device.userToken.isEmpty());
-        manager = std::make_unique<http::Manager>(http::CacheUsage::NoDiskCache);
-        auto provider = std::make_unique<httptest::FakeAuthProvider>();
-        provider->setToken(device.userToken);
-        manager->setAuthProvider(std::move(provider));
+        ASSERT_NO_FATAL_FAILURE(PairedCloudTest::SetUp());
+        manager = httptest::managerWithToken(device.userToken);
     }
     void TearDown() override
     {
@@ -73,9 +59,6 @@ protected:
         library.writeFile(id + "/page.qz", QByteArray(pageBytes, char('a' + n % 26)));
     }
 
-    localcloud::testing::Server cloud;
-    std::unique_ptr<localcloud::testing::HttpsClient> https;
-    localcloud::testing::PairedDevice device;
     std::unique_ptr<http::Manager> manager;
     pefm::libs::user::UserInfo userInfo;
     qztest::TempDir library;

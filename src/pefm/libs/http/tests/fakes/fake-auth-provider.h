@@ -4,7 +4,14 @@
 
 #include "user/iauthprovider.h"
 
+#include <QByteArray>
+
 #include <functional>
+#include <memory>
+
+namespace http {
+class Manager;
+}
 
 namespace httptest {
 
@@ -26,5 +33,9 @@ public:
     // Run by refreshAuthToken, for a provider that answers at once.
     std::function<void()> onRefresh;
 };
+
+// A manager of its own, with no disk cache, whose requests carry the token: for tests of a
+// client against a real service that has signed a device in.
+std::unique_ptr<http::Manager> managerWithToken(const QByteArray &token);
 
 } // namespace httptest

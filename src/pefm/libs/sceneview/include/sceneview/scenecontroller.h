@@ -121,34 +121,8 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
 public:
     enum MoveMode { MoveAnchor = 0, KeepAnchor = 1 };
     Q_ENUM(MoveMode)
-    enum MoveOperation {
-        NoMove = 0,
-        Start = 1,
-        Up = 2,
-        StartOfLine = 3,
-        StartOfBlock = 4,
-        StartOfWord = 5,
-        PreviousBlock = 6,
-        PreviousCharacter = 7,
-        PreviousWord = 8,
-        Left = 9,
-        WordLeft = 10,
-        End = 11,
-        Down = 12,
-        EndOfLine = 13,
-        EndOfWord = 14,
-        EndOfBlock = 15,
-        NextBlock = 16,
-        NextCharacter = 17,
-        NextWord = 18,
-        Right = 19,
-        WordRight = 20,
-        NextCell = 21,
-        PreviousCell = 22,
-        NextRow = 23,
-        PreviousRow = 24,
-    };
-    Q_ENUM(MoveOperation)
+    // The text item's moves themselves: the controller hands each one on to the item.
+    using MoveOperation = SceneTextItem::MoveOperation;
     enum AllowOverscroll {
         OverscrollNotAllowed = 0,
         OverscrollAllowed = 1,

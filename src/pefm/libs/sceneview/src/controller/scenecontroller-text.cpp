@@ -220,7 +220,7 @@ void SceneController::setCursorPosition(const QPointF &position, MoveMode mode,
 
 void SceneController::moveCursor(MoveOperation operation, MoveMode mode)
 {
-    moveCursorHelper(static_cast<SceneTextItem::MoveOperation>(operation),
+    moveCursorHelper(operation,
                      mode == KeepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor, {});
 }
 

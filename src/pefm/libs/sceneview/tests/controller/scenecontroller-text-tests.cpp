@@ -240,7 +240,7 @@ TEST(SceneControllerText, CompositionCommitsAndCursorMovesAskForTheCommitFirst)
     fixture.settle();
     EXPECT_EQ(pageText(fixture), QStringLiteral("words"));
     EXPECT_EQ(commit.count(), 0);
-    controller->moveCursor(SceneController::Start, SceneController::MoveAnchor);
+    controller->moveCursor(SceneController::MoveOperation::Start, SceneController::MoveAnchor);
     controller->setCursorIndex(2);
     controller->selectText(SceneParticipant::SelectAll);
     EXPECT_EQ(commit.count(), 3);

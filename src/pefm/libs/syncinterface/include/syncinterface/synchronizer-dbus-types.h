@@ -16,6 +16,10 @@
 #include <QDBusArgument>
 #include <QMetaType>
 
+// Where the synchroniser program serves; its interface is described in dbus/synchronizer.xml.
+inline constexpr const char *kSynchronizerService = "no.corvantine.sync";
+inline constexpr const char *kSynchronizerPath = "/Synchronizer";
+
 struct AuthTokenResultDTO
 {
     bool hasToken = false;
