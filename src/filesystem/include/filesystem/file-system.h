@@ -9,6 +9,7 @@
 // Failures are returned, never thrown, and each is logged under "qz.filesystem" where it
 // happens: callers add a message only when the failure changes what they do.
 
+#include "filesystem/durable-replace.h"
 #include "filesystem/error.h"
 #include "filesystem/file-locker.h"
 #include "filesystem/file.h"
@@ -181,8 +182,18 @@ public:
 
     // The contents, empty on any failure; a file larger than maxSize is refused.
     QByteArray readFile(const QString &path, qint64 maxSize);
-    // Writes "<path>.tmp", flushes it to disk, checks it when verify is 1, and moves it over
-    // the target, so that the target is always either whole old or whole new contents.
+    // Every file the program swaps in goes through these, so that the target is always either
+    // whole old or whole new contents: the durability each caller needs is stated in the
+    // options at its call (see filesystem/durable-replace.h). The read-back of the bytes
+    // variant compares what it reads with what it wrote.
+    pefs::ReplaceResult durableReplace(const QString &path, const QByteArray &data,
+                                       const pefs::ReplaceOptions &options);
+    pefs::ReplaceResult durableReplace(const QString &path, const pefs::ReplaceWriter &write,
+                                       const pefs::ReplaceOptions &options);
+    // For a temporary file ("<path>" and the options' suffix) that something else wrote (a
+    // printer, an exporter with its own writer): the steps from its flush on.
+    pefs::ReplaceResult durableMoveIn(const QString &path, const pefs::ReplaceOptions &options);
+    // durableReplace with contents and folder flushed, read back when verify is 1.
     bool writeFileWithTemp(const QString &path, const QByteArray &data, int verify);
     bool setFileTime(const QString &path, const QDateTime &time, QFileDevice::FileTime kind);
     // Whether the destination's volume can take every source plus the headroom.
@@ -254,5 +265,11 @@ protected:
     doListWithKinds(const QString &path);
 
 private:
+    pefs::ReplaceResult finishReplace(const QString &temporary, const QString &path,
+                                      const pefs::ReplaceOptions &options,
+                                      const QByteArray *written);
+    pefs::ReplaceResult failReplace(const QString &temporary, const pefs::ReplaceOptions &options,
+                                    pefs::ReplaceResult result);
+
     static inline FileSystem *s_instance = nullptr;
 };
