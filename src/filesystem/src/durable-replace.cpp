@@ -194,12 +194,11 @@ pefs::ReplaceResult FileSystem::durableReplace(const QString &path,
     return finishReplace(temporary, path, options, nullptr);
 }
 
-pefs::ReplaceResult FileSystem::durableMoveIn(const QString &path,
+pefs::ReplaceResult FileSystem::durableMoveIn(const QString &temporary, const QString &path,
                                               const pefs::ReplaceOptions &options)
 {
     PESTD_ASSERT(!options.readBack || options.readsBack,
                  "a file written elsewhere is read back by the format's own reader");
-    const QString temporary = path + options.temporarySuffix;
     if (!isFile(temporary)) {
         LOG_WARNING(lcFileSystem, "No file at temporary path {} to move in place", temporary);
         return pefs::ReplaceResult::WriteFailed;

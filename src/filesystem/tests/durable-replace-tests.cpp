@@ -3,6 +3,7 @@
 
 #include "failing-file-system.h"
 #include "log-capture.h"
+#include "step-recorder.h"
 
 #include "testsupport/fixtures.h"
 
@@ -254,36 +255,10 @@ TEST(DurableReplace, EachFailingStepLeavesAWholeVersion)
     }
 }
 
-// Records the steps that make a replace durable, in the order they come.
-class StepRecorder : public FileSystem
-{
-public:
-    bool sync(const QString &path, SyncScope scope) override
-    {
-        static const char *const names[] = {"contents", "folder entry", "both"};
-        steps << QStringLiteral("sync %1 of %2")
-                     .arg(QLatin1String(names[static_cast<int>(scope)]), fileName(path));
-        return FileSystem::sync(path, scope);
-    }
-    bool rename(const QString &from, const QString &to) override
-    {
-        steps << QStringLiteral("rename %1 to %2").arg(fileName(from), fileName(to));
-        return FileSystem::rename(from, to);
-    }
-    bool remove(const QString &path) override
-    {
-        if (exists(path))
-            steps << QStringLiteral("remove %1").arg(fileName(path));
-        return FileSystem::remove(path);
-    }
-
-    QStringList steps;
-};
-
 // The previous version goes only after the folder entry of the new one is on disk.
 TEST(DurableReplace, BackupGoesAfterTheFolderFlush)
 {
-    StepRecorder fs;
+    fstest::StepRecorder fs;
     qztest::TempDir dir;
     const QString path = dir.writeFile("target", "old");
     ASSERT_EQ(fs.durableReplace(path, "new", {.keepBackup = true}), ReplaceResult::Replaced);
@@ -321,7 +296,7 @@ TEST(DurableReplace, MovesInAFileWrittenElsewhere)
         if (row.written)
             dir.writeFile("target.temp", "printed");
         row.inject(fs);
-        EXPECT_STREQ(resultName(fs.durableMoveIn(path, {.temporarySuffix = ".temp"})),
+        EXPECT_STREQ(resultName(fs.durableMoveIn(path + ".temp", path, {})),
                      resultName(row.result));
         EXPECT_EQ(qztest::readFile(path), row.targetAfter);
     }

@@ -144,7 +144,7 @@ public:
     // Flushes the file's contents, its entry in its folder, or both, to stable storage. Only
     // the contents need the file to exist.
     virtual bool sync(const QString &path, SyncScope scope = SyncScope::Both);
-    // Creates or truncates; not atomic (see writeFileWithTemp).
+    // Creates or truncates; not atomic (see durableReplace).
     virtual bool writeFile(const QString &path, const QByteArray &data);
     virtual QImage readImage(const QString &path);
     virtual bool writeImage(const QString &path, const QImage &image);
@@ -190,9 +190,11 @@ public:
                                        const pefs::ReplaceOptions &options);
     pefs::ReplaceResult durableReplace(const QString &path, const pefs::ReplaceWriter &write,
                                        const pefs::ReplaceOptions &options);
-    // For a temporary file ("<path>" and the options' suffix) that something else wrote (a
-    // printer, an exporter with its own writer): the steps from its flush on.
-    pefs::ReplaceResult durableMoveIn(const QString &path, const pefs::ReplaceOptions &options);
+    // For a file that something else wrote beside the target (a printer, an exporter with its
+    // own writer, a copy an earlier store left): the steps from its flush on. The options'
+    // suffix is not used.
+    pefs::ReplaceResult durableMoveIn(const QString &temporary, const QString &path,
+                                      const pefs::ReplaceOptions &options);
     // durableReplace with contents and folder flushed, read back when verify is 1.
     bool writeFileWithTemp(const QString &path, const QByteArray &data, int verify);
     bool setFileTime(const QString &path, const QDateTime &time, QFileDevice::FileTime kind);
