@@ -42,7 +42,8 @@ void takeNewerBackup(FileSystem &fs, const QString &pagePath)
         || fs.lastModified(backup) <= fs.lastModified(pagePath))
         return;
     LOG_WARNING(lcPageIO, "Backup {} is newer than its page file, taking it", backup);
-    if (!fs.replace(backup, pagePath))
+    const pefs::ReplaceResult taken = fs.durableMoveIn(backup, pagePath, {});
+    if (taken != pefs::ReplaceResult::Replaced && taken != pefs::ReplaceResult::FolderFlushFailed)
         LOG_WARNING(lcPageIO, "Failed to move {} back to {}", backup, pagePath);
 }
 
@@ -116,7 +117,7 @@ PageIO::LoadPageResult PageIO::loadLines(Page &page, const PageFilesLocator &loc
     }
     if (lastRead.success) {
         if (pageFileMissing) {
-            (void)fs.rename(lastExisting, pagePath);
+            (void)fs.durableMoveIn(lastExisting, pagePath, {});
             LOG_WARNING(lcPageIO, "Moved intermediate file {} back to missing {}", lastExisting,
                         pagePath);
         }
