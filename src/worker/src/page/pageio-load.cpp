@@ -42,8 +42,7 @@ void takeNewerBackup(FileSystem &fs, const QString &pagePath)
         || fs.lastModified(backup) <= fs.lastModified(pagePath))
         return;
     LOG_WARNING(lcPageIO, "Backup {} is newer than its page file, taking it", backup);
-    const pefs::ReplaceResult taken = fs.durableMoveIn(backup, pagePath, {});
-    if (taken != pefs::ReplaceResult::Replaced && taken != pefs::ReplaceResult::FolderFlushFailed)
+    if (!fs.replace(backup, pagePath))
         LOG_WARNING(lcPageIO, "Failed to move {} back to {}", backup, pagePath);
 }
 
@@ -117,7 +116,7 @@ PageIO::LoadPageResult PageIO::loadLines(Page &page, const PageFilesLocator &loc
     }
     if (lastRead.success) {
         if (pageFileMissing) {
-            (void)fs.durableMoveIn(lastExisting, pagePath, {});
+            (void)fs.rename(lastExisting, pagePath);
             LOG_WARNING(lcPageIO, "Moved intermediate file {} back to missing {}", lastExisting,
                         pagePath);
         }
