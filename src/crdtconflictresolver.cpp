@@ -311,7 +311,8 @@ bool writeJsonOBjectToFile(const QJsonObject &object, const QString &path)
         return false;
     }
     const int verify = path.endsWith(QLatin1String(".metadata")) ? 1 : 0;
-    return FileSystem::instance().writeFileWithTemp(path, bytes, verify);
+    return FileSystem::instance().durableReplace(path, bytes, {.readBack = verify == 1})
+        == pefs::ReplaceResult::Replaced;
 }
 
 std::map<Kind, Resolver> conflictResolvers()

@@ -42,7 +42,7 @@ bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByte
     // The temporary file lies beside the target, so that the move stays on one file system;
     // the service writes one blob at a time, so its fixed name is never shared.
     const QString path = QDir(dir).filePath(QString::fromLatin1(name));
-    if (!m_fileSystem.writeFileWithTemp(path, data, 0)) {
+    if (m_fileSystem.durableReplace(path, data, {}) != pefs::ReplaceResult::Replaced) {
         LOG_WARNING(lcLocalCloudStore, "cannot write the blob {}", QString::fromLatin1(name));
         return false;
     }

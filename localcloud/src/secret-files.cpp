@@ -25,7 +25,7 @@ pestd::expected<void, QString> writePrivateFile(FileSystem &fileSystem, const QS
 {
     // The folder is the owner's alone, so the moment before the permissions change shows
     // the file to nobody else.
-    if (!fileSystem.writeFileWithTemp(path, data, 1))
+    if (fileSystem.durableReplace(path, data, {.readBack = true}) != pefs::ReplaceResult::Replaced)
         return pestd::unexpected(QStringLiteral("cannot write %1").arg(path));
     if (!restrictToOwner(path))
         return pestd::unexpected(QStringLiteral("cannot restrict the permissions of %1").arg(path));

@@ -146,7 +146,7 @@ Certificate makeCertificate(EVP_PKEY *subjectKey, const char *commonName, bool a
 pestd::expected<void, QString> writePublicFile(FileSystem &fileSystem, const QString &path,
                                                const QByteArray &data)
 {
-    if (!fileSystem.writeFileWithTemp(path, data, 1))
+    if (fileSystem.durableReplace(path, data, {.readBack = true}) != pefs::ReplaceResult::Replaced)
         return pestd::unexpected(QStringLiteral("cannot write %1").arg(path));
     return {};
 }

@@ -216,7 +216,8 @@ bool Document::storeContentMetadataFile()
         LOG_WARNING(lcEntry, "Failed to generate content:{}", id());
         return false;
     }
-    return FileSystem::instance().writeFileWithTemp(files().contentPath(), bytes, 0);
+    return FileSystem::instance().durableReplace(files().contentPath(), bytes, {})
+        == pefs::ReplaceResult::Replaced;
 }
 
 bool Document::loadOrCreatePagedata()
@@ -290,7 +291,7 @@ bool writePageDataFile(FileSystem &fileSystem, const QString &path, const QStrin
         bytes += '\n';
     }
     // Through a temporary file: a failed write must not leave the templates cut short.
-    if (!fileSystem.writeFileWithTemp(path, bytes, 0)) {
+    if (fileSystem.durableReplace(path, bytes, {}) != pefs::ReplaceResult::Replaced) {
         LOG_WARNING(lcEntry, "Failed to write template to file");
         return false;
     }

@@ -37,7 +37,7 @@ bool JsonFile::writeToFile(FileSystem &fs, const QString &path, int mode)
         LOG_WARNING(lcJsonFile, "could not parse/empty json");
         return false;
     }
-    if (!fs.writeFileWithTemp(path, bytes, mode)) {
+    if (fs.durableReplace(path, bytes, {.readBack = mode == 1}) != pefs::ReplaceResult::Replaced) {
         LOG_WARNING(lcJsonFile, "error writing to file: {}", path);
         return false;
     }

@@ -41,17 +41,24 @@ EPubContext::extractAndStoreCoverArtwork(const QString &epubPath, const QString 
             && (!fs.isDir(FileSystem::directoryPath(folder)) || !fs.mkpath(folder)))
             return pestd::unexpected(
                 fmt::format("failed creating thumbnail directory: {}", folder));
-        const QString temporary = thumbnailPath + QStringLiteral(".tmp");
         QByteArray png;
         QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "png")
-            || !fs.writeFile(temporary, png))
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "png"))
             return pestd::unexpected(
                 fmt::format("failed saving thumbnail image: {}", thumbnailPath));
-        if (!fs.replace(temporary, thumbnailPath)) {
-            (void)fs.remove(temporary);
+        // The cover is made once, when the book comes in: one lost to a power loss after its
+        // name was on disk would stay an empty picture, so it is flushed as a document is.
+        switch (fs.durableReplace(thumbnailPath, png,
+                                  {.leftover = pefs::ReplaceOptions::Leftover::Remove})) {
+        case pefs::ReplaceResult::Replaced:
+        case pefs::ReplaceResult::FolderFlushFailed:
+            break;
+        case pefs::ReplaceResult::RenameFailed:
+            return pestd::unexpected(fmt::format("failed extracting cover: rename {}.tmp {}",
+                                                 thumbnailPath, thumbnailPath));
+        default:
             return pestd::unexpected(
-                fmt::format("failed extracting cover: rename {} {}", temporary, thumbnailPath));
+                fmt::format("failed saving thumbnail image: {}", thumbnailPath));
         }
         LOG_DEBUG(lcEpubContext, "Extracted thumbnail from {} and saved to {}", epubPath,
                   thumbnailPath);

@@ -1,8 +1,11 @@
-// Moving a file over another, and flushing files to stable storage.
+// Moving a file over another, flushing files to stable storage, and the one replace of a file
+// by new contents built on both.
 
 #include "filesystem/file-system.h"
 
 #include "filesystem-log.h"
+
+#include "pestd/assert.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,4 +157,121 @@ bool FileSystem::sync(const QString &path, SyncScope scope)
         return false;
     }
     return true;
+}
+
+pefs::ReplaceResult FileSystem::durableReplace(const QString &path, const QByteArray &data,
+                                               const pefs::ReplaceOptions &options)
+{
+    const QString temporary = path + options.temporarySuffix;
+    if (!writeFile(temporary, data)) {
+        LOG_WARNING(lcFileSystem, "Failed to write file to path {}, skipping rename", temporary);
+        return failReplace(temporary, options, pefs::ReplaceResult::WriteFailed);
+    }
+    return finishReplace(temporary, path, options, &data);
+}
+
+pefs::ReplaceResult FileSystem::durableReplace(const QString &path,
+                                               const pefs::ReplaceWriter &write,
+                                               const pefs::ReplaceOptions &options)
+{
+    PESTD_ASSERT(!options.readBack || options.readsBack,
+                 "a writer's file is read back by the format's own reader");
+    const QString temporary = path + options.temporarySuffix;
+    bool written = false;
+    {
+        const std::unique_ptr<File> file = openFile(temporary);
+        if (file->open(File::Write)) {
+            written = write(*file);
+            // Closing flushes too, but loses the result: a full disk would pass for success.
+            written = written && file->flush();
+            written = file->close() && written;
+        }
+    }
+    if (!written) {
+        LOG_WARNING(lcFileSystem, "Failed to write file to path {}, skipping rename", temporary);
+        return failReplace(temporary, options, pefs::ReplaceResult::WriteFailed);
+    }
+    return finishReplace(temporary, path, options, nullptr);
+}
+
+pefs::ReplaceResult FileSystem::durableMoveIn(const QString &temporary, const QString &path,
+                                              const pefs::ReplaceOptions &options)
+{
+    PESTD_ASSERT(!options.readBack || options.readsBack,
+                 "a file written elsewhere is read back by the format's own reader");
+    if (!isFile(temporary)) {
+        LOG_WARNING(lcFileSystem, "No file at temporary path {} to move in place", temporary);
+        return pefs::ReplaceResult::WriteFailed;
+    }
+    return finishReplace(temporary, path, options, nullptr);
+}
+
+pefs::ReplaceResult FileSystem::finishReplace(const QString &temporary, const QString &path,
+                                              const pefs::ReplaceOptions &options,
+                                              const QByteArray *written)
+{
+    using Result = pefs::ReplaceResult;
+    // Before the rename, or a crash could leave the new name over contents not yet on disk.
+    // The temporary name itself need not last: only the rename's entry must.
+    if (options.flushContents && !sync(temporary, SyncScope::Contents)) {
+        LOG_WARNING(lcFileSystem, "Failed to sync temporary path:{}", temporary);
+        return failReplace(temporary, options, Result::FlushFailed);
+    }
+    if (options.readBack) {
+        const bool same = options.readsBack ? options.readsBack(temporary)
+                                            : readFile(temporary, written->size() + 1) == *written;
+        if (!same) {
+            LOG_WARNING(lcFileSystem, "Failed to verify content of temporary file: {}", temporary);
+            return failReplace(temporary, options, Result::ReadBackDiffers);
+        }
+    }
+    const QString backup = path + QStringLiteral(".backup");
+    if (options.keepBackup) {
+        // Plain renames: with the old file moved aside, nothing may take the target's name
+        // in between unnoticed.
+        if (exists(backup) && !remove(backup))
+            LOG_WARNING(lcFileSystem, "Failed to remove the earlier backup {}", backup);
+        if (exists(path) && !rename(path, backup)) {
+            LOG_WARNING(lcFileSystem, "Failed to move {} aside to {}", path, backup);
+            return failReplace(temporary, options, Result::RenameFailed);
+        }
+        if (!rename(temporary, path)) {
+            LOG_WARNING(lcFileSystem, "Failed to move temporary file in place: {}->{}", temporary,
+                        path);
+            if (exists(backup) && !exists(path))
+                (void)rename(backup, path);
+            // With neither back in place, the temporary file is the newest whole copy that a
+            // reader's fallback finds.
+            if (!exists(path))
+                return Result::RenameFailed;
+            return failReplace(temporary, options, Result::RenameFailed);
+        }
+    } else if (!replace(temporary, path)) {
+        LOG_WARNING(lcFileSystem, "Failed to move temporary file in place: {}->{}", temporary,
+                    path);
+        return failReplace(temporary, options, Result::RenameFailed);
+    }
+    // The contents under the new name were flushed before the move; what remains is the
+    // folder entry that the rename changed. Until it is on disk a power loss may bring back
+    // the old names, so the backup stays when it fails.
+    if (options.flushFolder && !sync(path, SyncScope::FolderEntry)) {
+        LOG_WARNING(lcFileSystem, "Failed to sync final path:{}", path);
+        return Result::FolderFlushFailed;
+    }
+    if (options.keepBackup && exists(backup) && !remove(backup))
+        LOG_WARNING(lcFileSystem, "Failed to remove the backup {}", backup);
+    return Result::Replaced;
+}
+
+pefs::ReplaceResult FileSystem::failReplace(const QString &temporary,
+                                            const pefs::ReplaceOptions &options,
+                                            pefs::ReplaceResult result)
+{
+    using Leftover = pefs::ReplaceOptions::Leftover;
+    const bool drop = options.leftover == Leftover::Remove
+        || (options.leftover == Leftover::RemoveRejected
+            && result == pefs::ReplaceResult::ReadBackDiffers);
+    if (drop && exists(temporary) && !remove(temporary))
+        LOG_WARNING(lcFileSystem, "Failed to remove {}", temporary);
+    return result;
 }

@@ -82,35 +82,7 @@ bool FileSystem::writeFile(const QString &path, const QByteArray &data)
 
 bool FileSystem::writeFileWithTemp(const QString &path, const QByteArray &data, int verify)
 {
-    // Next to the target, so that the final rename stays within one file system. A failure
-    // leaves the temporary file; the next write overwrites it.
-    const QString temporary = path + QLatin1String(".tmp");
-    if (!writeFile(temporary, data)) {
-        LOG_WARNING(lcFileSystem, "Failed to write file to path {}, skipping rename", temporary);
-        return false;
-    }
-    // Before the rename, or a crash could leave the new name over contents not yet on disk.
-    // The temporary name itself need not last: only the rename's entry must.
-    if (!sync(temporary, SyncScope::Contents)) {
-        LOG_WARNING(lcFileSystem, "Failed to sync temporary path:{}", temporary);
-        return false;
-    }
-    if (verify == 1 && readFile(temporary, data.size() + 1) != data) {
-        LOG_WARNING(lcFileSystem, "Failed to verify content of temporary file: {}", temporary);
-        return false;
-    }
-    if (!replace(temporary, path)) {
-        LOG_WARNING(lcFileSystem, "Failed to move temporary file in place: {}->{}", temporary,
-                    path);
-        return false;
-    }
-    // The contents under the new name were flushed before the move; what remains is the
-    // folder entry that the rename changed.
-    if (!sync(path, SyncScope::FolderEntry)) {
-        LOG_WARNING(lcFileSystem, "Failed to sync final path:{}", path);
-        return false;
-    }
-    return true;
+    return durableReplace(path, data, {.readBack = verify == 1}) == pefs::ReplaceResult::Replaced;
 }
 
 bool FileSystem::setFileTime(const QString &path, const QDateTime &time, QFileDevice::FileTime kind)

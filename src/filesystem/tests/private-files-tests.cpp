@@ -2,6 +2,7 @@
 // are its user's alone, while what it hands to the person gets the modes of the mask the
 // process started with. The mask is the process's own, so each case runs in a child.
 
+#include "filesystem/file-system.h"
 #include "filesystem/private-files.h"
 
 #include "testsupport/fixtures.h"
@@ -51,6 +52,12 @@ bool keepsWhatItMakesPrivate(const qztest::TempDir &folder)
         && ::chmod(QFile::encodeName(at("outside")).constData(), 0644) == 0
         && QFile::copy(at("outside"), at("imported"))
         && privatefiles::keepCopyPrivate(at("imported"));
+    // A replaced file is a new one the process makes, whatever modes the old one had.
+    FileSystem fileSystem;
+    made = made && makeFile(at("replaced"))
+        && ::chmod(QFile::encodeName(at("replaced")).constData(), 0644) == 0
+        && fileSystem.durableReplace(at("replaced"), "y", {.keepBackup = true})
+            == pefs::ReplaceResult::Replaced;
     // A second call keeps the mask the process started with.
     privatefiles::makeCreatedFilesPrivate();
     made = made && makeFile(at("late export")) && privatefiles::giveUsualModes(at("late export"));
@@ -60,9 +67,9 @@ bool keepsWhatItMakesPrivate(const qztest::TempDir &folder)
         mode_t expected;
     };
     const std::vector<Row> rows {
-        {"document", 0600},    {"cache", 0700},         {"cache/pages", 0700},
-        {"exported", 0640},    {"export folder", 0750}, {"target", 0600},
-        {"old library", 0700}, {"late export", 0640},   {"imported", 0600},
+        {"document", 0600},      {"cache", 0700},    {"cache/pages", 0700}, {"exported", 0640},
+        {"export folder", 0750}, {"target", 0600},   {"old library", 0700}, {"late export", 0640},
+        {"imported", 0600},      {"replaced", 0600},
     };
     bool right = made;
     for (const Row &row : rows) {

@@ -2,6 +2,7 @@
 
 #include "failing-file-system.h"
 #include "log-capture.h"
+#include "step-recorder.h"
 
 #include "testsupport/fixtures.h"
 
@@ -200,33 +201,13 @@ TEST(WriteFileWithTemp, AFailedStepLeavesTheOldFile)
     }
 }
 
-// Records the steps that make a write durable, in the order they come.
-class DurabilityRecorder : public FileSystem
-{
-public:
-    bool sync(const QString &path, SyncScope scope) override
-    {
-        static const char *const names[] = {"contents", "folder entry", "both"};
-        steps << QStringLiteral("sync %1 of %2")
-                     .arg(QLatin1String(names[static_cast<int>(scope)]), fileName(path));
-        return FileSystem::sync(path, scope);
-    }
-    bool replace(const QString &fromPath, const QString &toPath) override
-    {
-        steps << QStringLiteral("replace %1 with %2").arg(fileName(toPath), fileName(fromPath));
-        return FileSystem::replace(fromPath, toPath);
-    }
-
-    QStringList steps;
-};
-
 // The new contents are on disk before the rename can be, and the rename before the write
 // reports success; nothing is flushed twice.
 TEST(WriteFileWithTemp, FlushesContentsBeforeTheMoveAndTheFolderAfter)
 {
     for (const int verify : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "verify " << verify);
-        DurabilityRecorder fs;
+        fstest::StepRecorder fs;
         qztest::TempDir dir;
         const QString path = dir.writeFile("target", "old");
         ASSERT_TRUE(fs.writeFileWithTemp(path, "new", verify));

@@ -9,6 +9,7 @@
 // Failures are returned, never thrown, and each is logged under "qz.filesystem" where it
 // happens: callers add a message only when the failure changes what they do.
 
+#include "filesystem/durable-replace.h"
 #include "filesystem/error.h"
 #include "filesystem/file-locker.h"
 #include "filesystem/file.h"
@@ -143,7 +144,7 @@ public:
     // Flushes the file's contents, its entry in its folder, or both, to stable storage. Only
     // the contents need the file to exist.
     virtual bool sync(const QString &path, SyncScope scope = SyncScope::Both);
-    // Creates or truncates; not atomic (see writeFileWithTemp).
+    // Creates or truncates; not atomic (see durableReplace).
     virtual bool writeFile(const QString &path, const QByteArray &data);
     virtual QImage readImage(const QString &path);
     virtual bool writeImage(const QString &path, const QImage &image);
@@ -181,8 +182,20 @@ public:
 
     // The contents, empty on any failure; a file larger than maxSize is refused.
     QByteArray readFile(const QString &path, qint64 maxSize);
-    // Writes "<path>.tmp", flushes it to disk, checks it when verify is 1, and moves it over
-    // the target, so that the target is always either whole old or whole new contents.
+    // Every file the program swaps in goes through these, so that the target is always either
+    // whole old or whole new contents: the durability each caller needs is stated in the
+    // options at its call (see filesystem/durable-replace.h). The read-back of the bytes
+    // variant compares what it reads with what it wrote.
+    pefs::ReplaceResult durableReplace(const QString &path, const QByteArray &data,
+                                       const pefs::ReplaceOptions &options);
+    pefs::ReplaceResult durableReplace(const QString &path, const pefs::ReplaceWriter &write,
+                                       const pefs::ReplaceOptions &options);
+    // For a file that something else wrote beside the target (a printer, an exporter with its
+    // own writer, a copy an earlier store left): the steps from its flush on. The options'
+    // suffix is not used.
+    pefs::ReplaceResult durableMoveIn(const QString &temporary, const QString &path,
+                                      const pefs::ReplaceOptions &options);
+    // durableReplace with contents and folder flushed, read back when verify is 1.
     bool writeFileWithTemp(const QString &path, const QByteArray &data, int verify);
     bool setFileTime(const QString &path, const QDateTime &time, QFileDevice::FileTime kind);
     // Whether the destination's volume can take every source plus the headroom.
@@ -254,5 +267,11 @@ protected:
     doListWithKinds(const QString &path);
 
 private:
+    pefs::ReplaceResult finishReplace(const QString &temporary, const QString &path,
+                                      const pefs::ReplaceOptions &options,
+                                      const QByteArray *written);
+    pefs::ReplaceResult failReplace(const QString &temporary, const pefs::ReplaceOptions &options,
+                                    pefs::ReplaceResult result);
+
     static inline FileSystem *s_instance = nullptr;
 };

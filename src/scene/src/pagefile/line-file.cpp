@@ -100,7 +100,8 @@ bool Line::saveToFile(const QString &path) const
     if (points.size() > linefile::kMaxPoints)
         LOG_WARNING(lcScene, "Line of {} points saved to {} with its first {} only", points.size(),
                     path, linefile::kMaxPoints);
-    return FileSystem::instance().writeFileWithTemp(path, linefile::encode(*this), 0);
+    return FileSystem::instance().durableReplace(path, linefile::encode(*this), {})
+        == pefs::ReplaceResult::Replaced;
 }
 
 bool Line::loadFromFile(const QString &path)

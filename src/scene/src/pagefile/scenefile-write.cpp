@@ -17,11 +17,11 @@
 #include "scene/sceneitem-line.h"
 
 #include "crdt/uuidindexmap.h"
+#include "filesystem/file-system.h"
 
 #include "shared/log.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <cstring>
 #include <exception>
@@ -318,10 +318,13 @@ bool writeSceneFileBlocks(DeviceWriter &device, const Scene &scene, std::uint32_
 void writeSceneFileJsonCopy(const QString &pagePath, const Scene &scene)
 {
     const QString path = pagePath + QStringLiteral(".json");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (SceneFile::writeJsonSceneFile(&file, &scene) && file.commit())
+    // A debugging copy, made again with every store: whole or old, but its folder entry
+    // need not be on disk before the page store goes on.
+    const auto write = [&scene](File &file) {
+        return SceneFile::writeJsonSceneFile(file.device().get(), &scene);
+    };
+    if (FileSystem::instance().durableReplace(path, write, {.flushFolder = false})
+        == pefs::ReplaceResult::Replaced)
         LOG_INFO(lcSceneFile, "Scene written to: {}", scenefile::detail::quotedFileName(path));
 }
 

@@ -13,6 +13,8 @@
 #include "scene/scenetree.h"
 #include "scene/scenetreenode.h"
 
+#include "filesystem/file-system.h"
+
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
@@ -455,6 +457,8 @@ TEST_F(SceneFileWrite, ShortDeviceWriteFailsTheWrite)
 
 TEST_F(SceneFileWrite, JsonCopyGoesBesideThePageFile)
 {
+    // The copy goes through the file-system service.
+    FileSystem fileSystem;
     fillScene(*scene);
     qztest::TempDir dir;
     const QString path = dir.path() + QStringLiteral("/page.qz");

@@ -15,6 +15,8 @@
 
 #include "shared/log.h"
 
+#include <QBuffer>
+
 QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &request,
                                      bool documentLocked)
 {
@@ -173,21 +175,25 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
     }
     FileSystem &fs = FileSystem::instance();
     const QString path = m_files.pageThumbnailPath(pageId);
-    const QString temporary = QStringLiteral("%1.tmp.png").arg(path);
-    (void)fs.remove(temporary);
     if (!fs.mkpath(FileSystem::directoryPath(path))) {
         LOG_WARNING(lcDocWorker, "Failed to create thumbnail directory {} for page={}",
                     FileSystem::directoryPath(path), index);
         return;
     }
-    if (!fs.writeImage(temporary, image)) {
-        LOG_WARNING(lcDocWorker, "Failed to write temporary thumbnail {} for page={}", temporary,
-                    index);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "png")) {
+        LOG_WARNING(lcDocWorker, "Failed to encode the thumbnail for page={}", index);
         return;
     }
-    if (!fs.replace(temporary, path)) {
-        LOG_WARNING(lcDocWorker, "Failed to move thumbnail into place ({} -> {}), page={}",
-                    temporary, path, index);
+    // Flushed like any other file the library keeps: a thumbnail under its final name but
+    // lost to a power loss shows as an empty page until the page is drawn again.
+    // A folder flush that fails leaves the new thumbnail in place: it is shown all the same.
+    const pefs::ReplaceResult stored
+        = fs.durableReplace(path, png, {.temporarySuffix = QStringLiteral(".tmp.png")});
+    if (stored != pefs::ReplaceResult::Replaced
+        && stored != pefs::ReplaceResult::FolderFlushFailed) {
+        LOG_WARNING(lcDocWorker, "Failed to store the thumbnail {} for page={}", path, index);
         return;
     }
     Q_EMIT thumbnailUpdated(index);

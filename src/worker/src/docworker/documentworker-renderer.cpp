@@ -153,8 +153,14 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
             printer->setPdfPath(temporary);
             const bool printed = printer->initialize();
             const bool aborted = printer->activeInterrupter->isInterrupted();
-            if (!printed || aborted || !fs.rename(temporary, pdfPath))
+            if (!printed || aborted)
                 return fail(aborted);
+            // The book's pages are laid out from this file from now on; one that a power loss
+            // emptied under its final name would pass for a finished layout.
+            const pefs::ReplaceResult placed = fs.durableMoveIn(temporary, pdfPath, {});
+            if (placed != pefs::ReplaceResult::Replaced
+                && placed != pefs::ReplaceResult::FolderFlushFailed)
+                return fail(false);
             m_epubMetadata = printer->metadata();
             LOG_DEBUG(lcDocWorker, "Found metadata for Epub: {} keys", m_epubMetadata.size());
             Q_EMIT contentsUpdated();

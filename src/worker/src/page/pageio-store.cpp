@@ -16,37 +16,6 @@
 
 namespace {
 
-// Moves the written temporary file into place (see the diagram in pageio.h). False when the
-// new content did not become the page file; whatever is on disk then still loads as the
-// old content (P, or P.backup when P had already been moved aside and could not be put
-// back) or as the new one (P.tmp while P is missing).
-bool rotateIntoPlace(FileSystem &fs, const QString &path)
-{
-    const QString temporary = path + QStringLiteral(".tmp");
-    const QString backup = path + QStringLiteral(".backup");
-    if (fs.exists(backup) && !fs.remove(backup))
-        LOG_WARNING(lcPageIO, "Failed to remove the backup file!");
-    if (fs.exists(path) && !fs.rename(path, backup)) {
-        LOG_WARNING(lcPageIO, "Failed to rename the old file to backup!");
-        return false;
-    }
-    if (!fs.rename(temporary, path)) {
-        LOG_WARNING(lcPageIO, "Failed to rename the temporary file!");
-        // Put the old file back where it was; should that fail too, the next load moves
-        // the temporary file (the newest content) into the missing page file's place.
-        if (fs.exists(backup) && !fs.exists(path))
-            (void)fs.rename(backup, path);
-        return false;
-    }
-    // The renames are durable only once the folder is: until then a power loss may still
-    // bring back the old names, which is why the backup stays until this has passed.
-    if (!fs.sync(path))
-        LOG_WARNING(lcPageIO, "Failed to flush {} to disk", path);
-    if (fs.exists(backup) && !fs.remove(backup))
-        LOG_WARNING(lcPageIO, "Failed to remove the backup file!");
-    return true;
-}
-
 // Read into a scene of its own, so that the page's scene sees nothing of it.
 bool writtenFileReadsBack(const QString &path, std::int32_t version)
 {
@@ -98,40 +67,39 @@ LinesWriteResult PageIO::storeLines(Page &page, const QString &path, std::int32_
         LOG_WARNING(lcPageIO, "Unable to create lines directory");
         return LinesWriteResult::Failed;
     }
-    const QString temporary = path + QStringLiteral(".tmp");
-    {
-        const std::unique_ptr<File> file = fs.openFile(temporary);
-        if (!file->open(File::Write | File::Binary))
-            return LinesWriteResult::Failed;
+    LinesWriteResult written = LinesWriteResult::Failed;
+    const auto write = [&](File &file) {
         SceneFileVersion record;
         scene.updatePageStats();
-        const LinesWriteResult result = writeSceneFile(record, *file, scene, version);
-        if (result != LinesWriteResult::Written)
-            return result;
-        if (!file->flush()) {
-            LOG_WARNING(lcPageIO, "Failed to write {}", temporary);
-            return LinesWriteResult::Failed;
-        }
-        file->close();
-    }
+        written = writeSceneFile(record, file, scene, version);
+        return written == LinesWriteResult::Written;
+    };
     // The content must be on the disk before any rename makes it the page file, or a power
-    // loss could leave an empty page file behind with the backup already gone.
-    if (!fs.sync(temporary)) {
-        LOG_WARNING(lcPageIO, "Failed to flush {} to disk", temporary);
+    // loss could leave an empty page file behind with the backup already gone. The previous
+    // page file goes only for a file that reads: a page the reader would turn down (a
+    // writer's fault, or bytes that changed on their way to the disk) would otherwise take
+    // the page's only readable copy with it, and such a file is removed so that no load
+    // takes it for a newer copy.
+    const pefs::ReplaceResult replaced = fs.durableReplace(
+        path, write,
+        {.readBack = true,
+         .readsBack
+         = [version](const QString &temporary) { return writtenFileReadsBack(temporary, version); },
+         .keepBackup = true,
+         .leftover = pefs::ReplaceOptions::Leftover::RemoveRejected});
+    switch (replaced) {
+    case pefs::ReplaceResult::Replaced:
+        break;
+    case pefs::ReplaceResult::FolderFlushFailed:
+        // The page file holds the new content; the backup stays until a later store or load.
+        LOG_WARNING(lcPageIO, "Failed to flush {} to disk", path);
+        break;
+    case pefs::ReplaceResult::WriteFailed:
+        return written == LinesWriteResult::Written ? LinesWriteResult::Failed : written;
+    default:
+        LOG_WARNING(lcPageIO, "Failed to store the page to {}", path);
         return LinesWriteResult::Failed;
     }
-    // The previous page file goes only for a file that reads: a page the reader would turn
-    // down (a writer's fault, or bytes that changed on their way to the disk) would otherwise
-    // take the page's only readable copy with it.
-    if (!writtenFileReadsBack(temporary, version)) {
-        LOG_WARNING(lcPageIO, "The page written to {} does not read back; the page file stays",
-                    temporary);
-        if (!fs.remove(temporary))
-            LOG_WARNING(lcPageIO, "Failed to remove {}", temporary);
-        return LinesWriteResult::Failed;
-    }
-    if (!rotateIntoPlace(fs, path))
-        return LinesWriteResult::Failed;
     LOG_DEBUG(lcPageIO, "Lines stored to {} in {} ms", path, timer.elapsed());
     return LinesWriteResult::Written;
 }

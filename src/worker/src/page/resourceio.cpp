@@ -139,7 +139,7 @@ int SceneResourceIOManager::persistResource(const QString &name, const QByteArra
                      m_pageId);
         return int(ResourceIOStatus::Failed);
     }
-    if (!fs.writeFileWithTemp(path, data, 0)) {
+    if (fs.durableReplace(path, data, {}) != pefs::ReplaceResult::Replaced) {
         LOG_CRITICAL(lcResourceIO, "Failed to save resource {} in page {}/{} to {}", name, docId,
                      m_pageId, path);
         return int(ResourceIOStatus::Failed);

@@ -215,7 +215,13 @@ void PdfExporter::endExport()
     m_output->close();
     m_output.reset();
     FileSystem &fileSystem = FileSystem::instance();
-    if (!saved || !fileSystem.replace(m_partialPath, settings.path)) {
+    // Flushed before and after the move, so that an export reported done is on the disk; a
+    // folder flush that fails still leaves the new file in place.
+    const pefs::ReplaceResult placed = saved
+        ? fileSystem.durableMoveIn(m_partialPath, settings.path, {})
+        : pefs::ReplaceResult::WriteFailed;
+    if (placed != pefs::ReplaceResult::Replaced
+        && placed != pefs::ReplaceResult::FolderFlushFailed) {
         LOG_WARNING(lcExportPdf, "failed to write {}", settings.path);
         (void)fileSystem.remove(m_partialPath);
         return;

@@ -5,6 +5,8 @@
 
 #include "docworker/documentsceneadaptor.h"
 
+#include <QFile>
+#include <QImage>
 #include <QPainter>
 
 #include "testsupport/category-log.h"
@@ -126,6 +128,31 @@ TEST(DocumentWorkerRenderer, BlankPageThumbnailIsWhite)
     const QImage drawn(fixture.files.pageThumbnailPath(fixture.pageId(1)));
     EXPECT_GE(drawn.width(), 384);
     EXPECT_GE(drawn.height(), 512);
+}
+
+// A thumbnail takes its name only once its contents are on the disk: one whose flush fails
+// is not shown (the page would show empty after a power loss), and the next store puts it
+// in place.
+TEST(DocumentWorkerRenderer, ThumbnailIsFlushedBeforeItIsShown)
+{
+    using Fs = fstest::FailingFileSystem::Operation;
+    WorkerFixture fixture(1);
+    fixture.pageMap.setTemplate(0, QString());
+    fixture.make();
+    QSignalSpy updated(fixture.worker.get(), &IDocumentWorker::thumbnailUpdated);
+    fixture.worker->start();
+    const QString thumbnail = fixture.files.pageThumbnailPath(fixture.pageId(0));
+    fixture.fileSystem.fail(Fs::Sync, ".tmp.png");
+    fixture.worker->requestStoreThumbnail(0);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_FALSE(QFile::exists(thumbnail));
+
+    fixture.fileSystem.heal(Fs::Sync);
+    fixture.worker->requestStoreThumbnail(0);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() >= 1; }, 5000));
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(QImage(thumbnail).size(), QSize(384, 512));
 }
 
 } // namespace

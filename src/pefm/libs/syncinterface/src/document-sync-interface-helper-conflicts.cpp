@@ -97,7 +97,10 @@ void DocumentSyncInterfaceHelper::processSyncConflict(const SyncConflict &confli
         FileLocker locker(entry::file::libraryEnumerationLockPath());
         std::unique_lock guard(locker);
         fileSystem.mkpath(QFileInfo(conflict.localPath).absolutePath());
-        if (fileSystem.replace(conflict.remotePath, conflict.localPath)) {
+        const pefs::ReplaceResult taken
+            = fileSystem.durableMoveIn(conflict.remotePath, conflict.localPath, {});
+        if (taken == pefs::ReplaceResult::Replaced
+            || taken == pefs::ReplaceResult::FolderFlushFailed) {
             guard.unlock();
             if (!fileSystem.setFileTime(conflict.localPath, QDateTime::currentDateTime(),
                                         QFileDevice::FileModificationTime))

@@ -76,14 +76,16 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
         // The cloud's copy replaces ours as it is and no upload follows that would refresh the
         // shared copy: it is the shared copy from now on.
         const QByteArray bytes = FileSystem::instance().readFile(conflict.remotePath, kReadLimit);
-        if (!FileSystem::instance().writeFileWithTemp(synced, bytes, 0))
+        if (FileSystem::instance().durableReplace(synced, bytes, {})
+            != pefs::ReplaceResult::Replaced)
             LOG_WARNING(lcSyncMetadata, "Unable to keep the synced metadata {}", synced);
         return conflict.choice;
     }
     if (oursIsLater)
         merged.insert(lastModified, ours.value(lastModified));
     const QByteArray bytes = QJsonDocument(merged).toJson(QJsonDocument::Indented);
-    if (!FileSystem::instance().writeFileWithTemp(conflict.localPath, bytes, 1)) {
+    if (FileSystem::instance().durableReplace(conflict.localPath, bytes, {.readBack = true})
+        != pefs::ReplaceResult::Replaced) {
         LOG_WARNING(lcSyncMetadata, "Unable to write merged metadata {}", conflict.localPath);
         return conflict.choice;
     }

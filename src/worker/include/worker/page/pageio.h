@@ -4,7 +4,8 @@
 // order, how a copy left by an interrupted store is put back, which side files older
 // pages need, and the order of the temporary-file, backup and rename steps of a store.
 //
-// A store never overwrites the page file in place:
+// A store never overwrites the page file in place: it is the file system's durable replace
+// with a backup, the new file read back by the page reader before the old one moves aside:
 //
 //   write P.tmp, flush it to disk      P old          P.tmp new
 //   rename P -> P.backup               P.backup old   P.tmp new

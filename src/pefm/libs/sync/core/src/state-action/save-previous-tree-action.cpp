@@ -102,8 +102,8 @@ void SavePreviousTreeAction::saveTree()
     tree.metadata.version = kTreeVersion;
     tree.metadata.userId = QString::fromStdString(m_userId.userId());
 
-    // The temporary file is flushed to the disk before it replaces the tree, and the folder
-    // after: a crash leaves the old tree or the new one, never an empty or torn file.
+    // The temporary file is flushed to the disk (by save) before it replaces the tree, and the
+    // folder after: a crash leaves the old tree or the new one, never an empty or torn file.
     auto saved = save(tmpPath, tree);
     if (!saved) {
         const std::string &error = saved.unwrap_error_as();
@@ -111,12 +111,13 @@ void SavePreviousTreeAction::saveTree()
         reportSaveFailure(QString::fromStdString(error));
         return;
     }
-    if (!fs.replace(tmpPath, path)) {
+    const pefs::ReplaceResult placed = fs.durableMoveIn(tmpPath, path, {.flushContents = false});
+    if (placed == pefs::ReplaceResult::RenameFailed) {
         reportSaveFailure(QStringLiteral("Failed to move to final location"));
         LOG_WARNING(lcSynchronizer, "Failed to move {} to {}", tmpPath, path);
         return;
     }
-    if (!fs.sync(path, FileSystem::SyncScope::FolderEntry)) {
+    if (placed == pefs::ReplaceResult::FolderFlushFailed) {
         logReport({SyncReport::ErrorType::UnableToSyncFs, entry::file::Path(".tree"),
                    QStringLiteral("Failed to sync the folder of the tree"), nowMs()});
         LOG_WARNING(lcSynchronizer, "Failed to sync the folder of {}", path);

@@ -521,11 +521,7 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         if (download.path != download.target)
             updated.push_back(download.path);
         const QString target = entry::file::absolutePath(m_basePath, download.target);
-        if (moveDownloadToTarget(download, target, directories)) {
-            if (!FileSystem::instance().sync(target))
-                logReport(
-                    {SyncReport::ErrorType::UnableToSyncFs, download.target, QString(), nowMs()});
-        } else {
+        if (!moveDownloadToTarget(download, target, directories)) {
             logReport(
                 {SyncReport::ErrorType::UnableToMoveInPlace, download.target, QString(), nowMs()});
             moveFailed = true;
@@ -579,7 +575,7 @@ void TransfersAndRemovalAction::keepSyncedMetadata(const EntryNode &entry)
     if (fileSystem.readFile(synced, FileSystem::MaxReadSize) == bytes)
         return;
     fileSystem.mkpath(QFileInfo(synced).absolutePath());
-    if (!fileSystem.writeFileWithTemp(synced, bytes, 0))
+    if (fileSystem.durableReplace(synced, bytes, {}) != pefs::ReplaceResult::Replaced)
         LOG_WARNING(lcSynchronizer, "Unable to keep the synced metadata of {}", entry.id());
 }
 
@@ -590,10 +586,20 @@ bool TransfersAndRemovalAction::moveDownloadToTarget(
     FileSystem &fileSystem = FileSystem::instance();
     const QString directory = QFileInfo(target).absolutePath();
     fileSystem.mkpath(directory);
-    if (directory != m_basePath)
+    const bool folderLater = directory != m_basePath;
+    if (folderLater)
         directories.insert(directory);
-    if (fileSystem.replace(download.tempPath, target))
+    // The contents reach the disk before the file takes its name; the entry's own folders are
+    // flushed once all its files are in place, the library folder with each file.
+    switch (fileSystem.durableMoveIn(download.tempPath, target, {.flushFolder = !folderLater})) {
+    case pefs::ReplaceResult::Replaced:
         return true;
+    case pefs::ReplaceResult::FolderFlushFailed:
+        logReport({SyncReport::ErrorType::UnableToSyncFs, download.target, QString(), nowMs()});
+        return true;
+    default:
+        break;
+    }
     LOG_WARNING(lcSynchronizer, "Failed moving download in place; {} to {}", download.tempPath,
                 target);
     return false;
