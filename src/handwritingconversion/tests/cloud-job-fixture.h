@@ -16,7 +16,7 @@
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -16,8 +16,8 @@
 #include "text/scenetextitem-log.h"
 #include "vectorizer/vectorizer-log.h"
 
-#include "scene/migrationinfo.h"
-#include "scene/textcontainer.h"
+#include "scene/model/migrationinfo.h"
+#include "scene/text/textcontainer.h"
 
 // The page scene, its strokes and the stroke builder.
 Q_LOGGING_CATEGORY(lcScene, "qz.scene", QtWarningMsg)

@@ -1,12 +1,12 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/sceneitem-line.h"
-#include "scene/sceneitemactions.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/model/sceneitem-line.h"
 
 #include "shared/log.h"
 

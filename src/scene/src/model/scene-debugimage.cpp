@@ -1,7 +1,7 @@
-#include "scene/scene-debugdump.h"
+#include "scene/editing/scene-debugdump.h"
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,7 +1,7 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/scenecheckboxmanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
 
 #include "shared/log.h"
 

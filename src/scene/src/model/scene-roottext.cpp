@@ -1,8 +1,8 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
 
 #include "shared/log.h"
 

@@ -1,15 +1,15 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-debugtext.h"
 
 #include "model/scene-log.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneiteration.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneiteration.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include "shared/log.h"
 

@@ -1,7 +1,7 @@
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
 
-#include "scene/imagequad.h"
-#include "scene/scenerendercontext.h"
+#include "model/imagequad.h"
+#include "scene/render/scenerendercontext.h"
 #include "serialization/item-codec-log.h"
 
 #include "shared/log.h"

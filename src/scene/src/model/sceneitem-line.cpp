@@ -1,6 +1,6 @@
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 std::shared_ptr<SceneItem> SceneLineItem::clone() const
 {

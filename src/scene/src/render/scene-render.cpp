@@ -1,11 +1,11 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetemplaterenderer.h"
-#include "scene/scenetextitem.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/templates/scenetemplaterenderer.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

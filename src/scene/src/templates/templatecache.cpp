@@ -3,7 +3,7 @@
 
 #include "pagefile/scenefile-log.h"
 
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include "shared/log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/scenelink.h"
+#include "scene/model/scenelink.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #include "actions/sceneaction-test-support.h"
 
-#include "scene/scene-debugdump.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/editing/scene-debugdump.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <QImage>
 #include <QStringList>

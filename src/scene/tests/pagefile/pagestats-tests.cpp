@@ -1,4 +1,4 @@
-#include "scene/pagestats.h"
+#include "scene/pagefile/pagefile-stats.h"
 #include "scene/serialization/json-sink.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
