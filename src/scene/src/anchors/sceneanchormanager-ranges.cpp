@@ -3,7 +3,7 @@
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
 #include "model/scene-debugtext.h"
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
 #include "scene/actions/sceneitemactions.h"
 #include "scene/actions/scenelayeractions.h"

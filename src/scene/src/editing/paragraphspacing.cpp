@@ -1,7 +1,7 @@
 #include "editing/paragraphspacing.h"
 
 #include "actions/scenetextaction-log.h"
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction-paragraph.h"

@@ -1,6 +1,6 @@
 #include "model/imagepruning.h"
 
-#include "serialization/item-codec-log.h"
+#include "model/sceneitem-log.h"
 
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"

@@ -1,7 +1,5 @@
 #include "scene/model/sceneitem-line.h"
 
-#include "scene/render/scenerendercontext.h"
-
 std::shared_ptr<SceneItem> SceneLineItem::clone() const
 {
     return std::shared_ptr<SceneLineItem>(new SceneLineItem(*this));
@@ -19,11 +17,6 @@ bool SceneLineItem::isTransientTool(::Line::Tool tool)
     default:
         return false;
     }
-}
-
-void SceneLineItem::paint(SceneRenderContext &context)
-{
-    context.strokeRenderer().drawLine(line);
 }
 
 bool SceneLineItem::isSelectable() const

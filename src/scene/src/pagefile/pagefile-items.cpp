@@ -1,11 +1,11 @@
 #include "pagefile/pagefile-items.h"
 
-#include "pagefile/scenefile-log.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/sceneitem-image.h"
 #include "scene/model/sceneitem-line.h"
 #include "scene/pagefile/blockheader.h"
 #include "scene/text/sceneglyphrange.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

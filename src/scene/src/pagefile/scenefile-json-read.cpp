@@ -2,7 +2,6 @@
 
 #include "pagefile/pagefile-items.h"
 #include "pagefile/pagefile-tree.h"
-#include "pagefile/scenefile-log.h"
 #include "pagefile/sceneintegrator.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenetreenode.h"
@@ -14,6 +13,7 @@
 #include "scene/serialization/migrationinfo-codec.h"
 #include "scene/text/scenetextitem.h"
 #include "serialization/root-text-codec.h"
+#include "serialization/scenefile-log.h"
 
 #include "crdt/uuid.h"
 #include "crdt/uuidindexmap.h"

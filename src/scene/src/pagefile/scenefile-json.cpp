@@ -5,13 +5,13 @@
 #include "pagefile/pagefile-items.h"
 #include "pagefile/pagefile-sceneinfo.h"
 #include "pagefile/pagefile-tree.h"
-#include "pagefile/scenefile-log.h"
 #include "scene/model/scene.h"
 #include "scene/pagefile/pagefile-stats.h"
 #include "scene/serialization/itemdispatch.h"
 #include "scene/serialization/json-field-names.h"
 #include "scene/serialization/json-sink.h"
 #include "serialization/root-text-codec.h"
+#include "serialization/scenefile-log.h"
 
 #include "crdt/uuidindexmap.h"
 

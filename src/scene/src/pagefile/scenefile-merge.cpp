@@ -2,7 +2,7 @@
 
 #include "pagefile/scenefile-quote.h"
 
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

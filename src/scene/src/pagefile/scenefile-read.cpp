@@ -7,13 +7,13 @@
 #include "pagefile/pagefile-roottext.h"
 #include "pagefile/pagefile-sceneinfo.h"
 #include "pagefile/pagefile-tree.h"
-#include "pagefile/scenefile-log.h"
 #include "pagefile/sceneintegrator.h"
 #include "scene/model/scene.h"
 #include "scene/pagefile/legacypage.h"
 #include "scene/pagefile/pagefile-authors.h"
 #include "scene/pagefile/pagefile-conversion.h"
 #include "scene/pagefile/pagefile-stats.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

@@ -9,12 +9,12 @@
 #include "pagefile/pagefile-roottext.h"
 #include "pagefile/pagefile-sceneinfo.h"
 #include "pagefile/pagefile-tree.h"
-#include "pagefile/scenefile-log.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-line.h"
 #include "scene/pagefile/pagefile-authors.h"
 #include "scene/pagefile/pagefile-conversion.h"
 #include "scene/pagefile/pagefile-stats.h"
+#include "serialization/scenefile-log.h"
 
 #include "crdt/uuidindexmap.h"
 

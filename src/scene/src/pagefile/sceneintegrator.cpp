@@ -1,6 +1,5 @@
 #include "pagefile/sceneintegrator.h"
 
-#include "pagefile/scenefile-log.h"
 #include "scene/actions/sceneactionstack.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/editing/sceneparticipant.h"
@@ -8,6 +7,7 @@
 #include "scene/model/scenetree.h"
 #include "scene/text/sceneglyphrange.h"
 #include "scene/text/scenetextitem.h"
+#include "serialization/scenefile-log.h"
 
 #include "crdt/textdocument.h"
 

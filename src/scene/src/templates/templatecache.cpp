@@ -1,7 +1,7 @@
 #include "templates/templateparser-limits.h"
 #include "templates/templates-log.h"
 
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
 #include "scene/templates/pagetemplate.h"
 

@@ -1,10 +1,10 @@
 #include "scene/text/sceneglyphrange.h"
 
+#include "model/sceneitem-log.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenetree.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/text/scenetextitem.h"
-#include "serialization/item-codec-log.h"
 #include "text/sceneglyphrange-highlight.h"
 
 #include "crdt/text-idremap.h"

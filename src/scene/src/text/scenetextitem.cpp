@@ -2,8 +2,6 @@
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/render/scenerendercontext.h"
-
 #include "shared/formatters.h"
 #include "shared/log.h"
 

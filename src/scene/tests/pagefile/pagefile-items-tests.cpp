@@ -1,5 +1,4 @@
 #include "pagefile/pagefile-items.h"
-#include "pagefile/scenefile-log.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/sceneitem-image.h"
 #include "scene/model/sceneitem-line.h"
@@ -7,6 +6,7 @@
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 #include "scene/text/sceneglyphrange.h"
+#include "serialization/scenefile-log.h"
 
 #include "model/sceneitem-unstored-test-support.h"
 #include "model/scenetree-test-support.h"

@@ -14,12 +14,12 @@
 #include "scene/model/foreignbackground.h"
 #include "scene/model/line.h"
 #include "scene/model/migrationinfo.h"
+#include "scene/model/pagestats.h"
 #include "scene/model/scene-info.h"
 #include "scene/model/scene-localization.h"
 #include "scene/model/scenelink.h"
 #include "scene/model/sceneresourcemanager.h"
 #include "scene/model/scenetree.h"
-#include "scene/pagefile/pagefile-stats.h"
 #include "scene/text/scenetextitem.h"
 
 #include "crdt/id.h"

@@ -16,12 +16,12 @@
 
 #include "scene/model/scene-glyph.h"
 #include "scene/model/sceneitem.h"
-#include "scene/serialization/text-value-codec.h"
 #include "scene/text/cursorgeometry.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/textcontainer.h"
 #include "scene/text/textformats-characterstyle.h"
 #include "scene/text/textformats.h"
+#include "scene/text/textsettings.h"
 
 #include "crdt/text-idremap.h"
 #include "crdt/textdocument.h"

@@ -1,7 +1,6 @@
 #include "scene/editing/scene-debugdump.h"
 
 #include "model/scene-debugtext.h"
-#include "pagefile/scenefile-log.h"
 #include "scene/actions/sceneactionstack.h"
 #include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
@@ -10,6 +9,7 @@
 #include "scene/model/scenetree.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/text/scenetextitem.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 
