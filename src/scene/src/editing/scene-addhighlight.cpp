@@ -34,5 +34,5 @@ bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
         line.color, line.argbCode);
     if (text)
         range->bindToText(*text);
-    return m_actionStack->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
+    return actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
 }

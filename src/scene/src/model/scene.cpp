@@ -3,13 +3,8 @@
 #include "model/scene-debugtext.h"
 
 #include "model/scene-log.h"
-#include "scene/actions/sceneactionstack.h"
-#include "scene/anchors/sceneanchormanager.h"
-#include "scene/anchors/scenecheckboxmanager.h"
-#include "scene/editing/sceneparticipant.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/sceneiteration.h"
-#include "scene/templates/scenetemplaterenderer.h"
 
 #include "shared/log.h"
 
@@ -27,12 +22,8 @@ Scene::Scene(std::unique_ptr<ISceneLocalizationManager> localization,
                                   : std::make_unique<SceneLocalizationManager>()),
       m_resources(io ? std::move(io) : std::make_unique<AllFailIOManager>())
 {
-    m_participant = std::make_unique<SceneParticipant>(this);
-    m_actionStack = std::make_unique<SceneActionStack>(this);
+    m_helpers = scene::makeSceneHelpers(*this);
     addFirstLayer();
-    m_templateRenderer = std::make_unique<SceneTemplateRenderer>(this);
-    connect(this, &Scene::explicitPaperSizeChanged, m_templateRenderer.get(),
-            &SceneTemplateRenderer::updateTemplate);
 }
 
 Scene::~Scene()
@@ -91,7 +82,7 @@ void Scene::reset(int mode)
     }
     m_tree.clear();
     addFirstLayer();
-    m_actionStack->clear();
+    m_helpers->sceneReset();
     m_info.reset();
     m_pristine = true;
 }

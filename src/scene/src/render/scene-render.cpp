@@ -1,10 +1,7 @@
 #include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/anchors/sceneanchormanager.h"
-#include "scene/anchors/scenecheckboxmanager.h"
 #include "scene/render/scenerendercontext.h"
-#include "scene/templates/scenetemplaterenderer.h"
 #include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
@@ -28,7 +25,7 @@ void Scene::render(SceneRenderContext &context)
     const float beginDone = renderPassMilliseconds(context.timer);
 
     if (m_info.backgroundVisible.value && context.drawTemplate)
-        m_templateRenderer->paintBackground(context);
+        m_helpers->paintBackground(context);
     const float templateDone = renderPassMilliseconds(context.timer);
 
     if (m_rootText && m_info.rootDocumentVisible.value && context.drawRootText) {
@@ -42,10 +39,7 @@ void Scene::render(SceneRenderContext &context)
     rootNode().paint(context);
     const float treeDone = renderPassMilliseconds(context.timer);
 
-    if (m_anchorManager && m_anchorManager->visualizationEnabled())
-        m_anchorManager->paintDebug(context);
-    if (m_checkboxManager && m_checkboxManager->visualizationEnabled())
-        m_checkboxManager->paintDebug(context);
+    m_helpers->paintOverlays(context);
     context.end();
 
     LOG_DEBUG(lcScene,

@@ -15,6 +15,7 @@
 #include "scene/model/line.h"
 #include "scene/model/migrationinfo.h"
 #include "scene/model/pagestats.h"
+#include "scene/model/scene-helpers.h"
 #include "scene/model/scene-info.h"
 #include "scene/model/scene-localization.h"
 #include "scene/model/scenelink.h"
@@ -129,12 +130,23 @@ public:
     SceneTree &tree() { return m_tree; }
     const SceneTree &tree() const { return m_tree; }
     const std::shared_ptr<SceneTextItem> &rootText() const { return m_rootText; }
-    SceneActionStack *actionStack() const { return m_actionStack.get(); }
-    SceneParticipant *participant() const { return m_participant.get(); }
+    // The helpers are null once they went, before the tree and the root text, while the
+    // scene is destroyed.
+    SceneActionStack *actionStack() const { return m_helpers ? m_helpers->actionStack() : nullptr; }
+    SceneParticipant *participant() const { return m_helpers ? m_helpers->participant() : nullptr; }
     // Null while there is no root text.
-    SceneAnchorManager *anchorManager() const { return m_anchorManager.get(); }
-    SceneCheckboxManager *checkboxManager() const { return m_checkboxManager.get(); }
-    SceneTemplateRenderer *templateRenderer() const { return m_templateRenderer.get(); }
+    SceneAnchorManager *anchorManager() const
+    {
+        return m_helpers ? m_helpers->anchorManager() : nullptr;
+    }
+    SceneCheckboxManager *checkboxManager() const
+    {
+        return m_helpers ? m_helpers->checkboxManager() : nullptr;
+    }
+    SceneTemplateRenderer *templateRenderer() const
+    {
+        return m_helpers ? m_helpers->templateRenderer() : nullptr;
+    }
     SceneResourceManager &resourceManager() { return m_resources; }
     const SceneResourceManager &resourceManager() const { return m_resources; }
     // Whole blocks the reader did not decode, written back behind everything else.
@@ -324,16 +336,12 @@ private:
     double m_maxWidth = 0;
     std::int32_t m_textLayout = static_cast<std::int32_t>(PreferredLayout::Medium);
     bool m_notePage = true;
-    std::unique_ptr<SceneTemplateRenderer> m_templateRenderer;
     bool m_pristine = true;
     bool m_keyboardUsed = false;
     std::unique_ptr<scene::ForeignLayerAdaptor> m_foreignLayer;
     std::vector<QByteArray> m_rawBlocks;
     QSet<QByteArray> m_rawBlockSet;
-    std::unique_ptr<SceneActionStack> m_actionStack;
-    std::unique_ptr<SceneAnchorManager> m_anchorManager;
-    std::unique_ptr<SceneCheckboxManager> m_checkboxManager;
-    std::unique_ptr<SceneParticipant> m_participant;
+    std::unique_ptr<scene::ISceneHelpers> m_helpers;
     std::unique_ptr<ISceneLocalizationManager> m_localization;
     SceneResourceManager m_resources;
     std::optional<std::vector<QString>> m_lastResourceNames;

@@ -37,15 +37,15 @@ int Scene::addLine(crdt::Id layerId, const ::Line &line)
                     QMetaEnum::fromType<Line::Tool>().valueToKey(line.tool()));
         return 3;
     }
-    if (m_checkboxManager && m_checkboxManager->checkboxHitByLine(line))
+    if (checkboxManager() && checkboxManager()->checkboxHitByLine(line))
         return 2;
     auto item = std::make_shared<SceneLineItem>(line);
     // Strokes of the tools that never stay in a layer are not anchored: the group made for
     // them would stay empty.
-    if (m_anchorManager && !item->isTransient()) {
-        const int before = m_actionStack->undoCount();
-        m_anchorManager->anchorItem(item, layerId, SceneAnchorManager::None);
-        return m_actionStack->undoCount() > before ? 1 : 3;
+    if (anchorManager() && !item->isTransient()) {
+        const int before = actionStack()->undoCount();
+        anchorManager()->anchorItem(item, layerId, SceneAnchorManager::None);
+        return actionStack()->undoCount() > before ? 1 : 3;
     }
-    return m_actionStack->push(std::make_shared<SceneAddItemActionCrdt>(layerId, item)) ? 0 : 3;
+    return actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, item)) ? 0 : 3;
 }
