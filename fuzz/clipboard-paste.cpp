@@ -2,8 +2,8 @@
 // clipboard's and the page's), the inline-image search and the resource-free HTML reader
 // over the same bytes as HTML, with images taken and left out.
 
-#include "scene/clipboardimagesanitizer.h"
-#include "scene/htmlparser.h"
+#include "scene/editing/clipboardimagesanitizer.h"
+#include "scene/editing/htmlparser.h"
 #include "ui/clipboardhtml.h"
 #include "ui/clipboardimage.h"
 

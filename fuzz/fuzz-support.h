@@ -3,9 +3,9 @@
 // What the fuzz targets share: the check that ends a run on a broken promise, the quiet
 // logging and the GUI application they run with, and page files around a fuzzed body.
 
-#include "scene/pagefile-header.h"
-#include "scene/scene.h"
-#include "scene/scenefile.h"
+#include "scene/model/scene.h"
+#include "scene/pagefile/pagefile-header.h"
+#include "scene/pagefile/scenefile.h"
 
 #include <QBuffer>
 #include <QByteArray>

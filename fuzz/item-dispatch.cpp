@@ -7,11 +7,11 @@
 
 #include "fuzz-support.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
 #include "scene/serialization/itemdispatch.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -3,7 +3,7 @@
 
 #include "pagefile/line-file.h"
 
-#include "scene/line.h"
+#include "scene/model/line.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

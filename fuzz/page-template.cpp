@@ -5,7 +5,7 @@
 
 #include "fuzz-support.h"
 
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include <QImage>
 #include <QPainter>

@@ -6,12 +6,12 @@
 
 #include "fuzz-support.h"
 
-#include "scene/blockheader.h"
-#include "scene/pagefile-authors.h"
-#include "scene/pagefile-conversion.h"
-#include "scene/pagefile-header.h"
-#include "scene/pagestats.h"
-#include "scene/scenefile.h"
+#include "scene/pagefile/blockheader.h"
+#include "scene/pagefile/pagefile-authors.h"
+#include "scene/pagefile/pagefile-conversion.h"
+#include "scene/pagefile/pagefile-header.h"
+#include "scene/pagefile/pagefile-stats.h"
+#include "scene/pagefile/scenefile.h"
 
 #include <QBuffer>
 #include <QByteArray>

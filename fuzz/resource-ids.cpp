@@ -4,7 +4,7 @@
 
 #include "fuzz-support.h"
 
-#include "scene/sceneresource.h"
+#include "scene/model/sceneresource.h"
 
 #include <algorithm>
 #include <cstdint>

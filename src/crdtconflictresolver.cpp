@@ -7,7 +7,7 @@
 #include "entryfile/qzfile.h"
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
-#include "scene/scenefile.h"
+#include "scene/pagefile/scenefile.h"
 #include "shared/log.h"
 
 #include <QJsonDocument>

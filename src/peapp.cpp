@@ -24,7 +24,7 @@
 #include "network/authentication.h"
 #include "network/networkclient.h"
 #include "notifications/notifications.h"
-#include "scene/strokerenderer.h"
+#include "scene/render/strokerenderer.h"
 #include "sceneview/smallviewtypes.h"
 #include "settings/languagemodels.h"
 #include "settings/settings-storage.h"

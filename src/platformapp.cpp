@@ -22,7 +22,7 @@
 #include "network/networkclient.h"
 #include "notifications/notifications.h"
 #include "recovery/devicerecovery.h"
-#include "scene/editlock.h"
+#include "scene/actions/editlock.h"
 #include "sceneview/smallviewtypes.h"
 #include "screenshare/clientfacade.h"
 #include "screenshare/painter.h"

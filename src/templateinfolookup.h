@@ -4,7 +4,7 @@
 // catalogue says where the template lives, and the drawing and description files are looked
 // for beside it. Runs on the worker threads.
 
-#include "scene/scenetemplateinfo.h"
+#include "scene/templates/scenetemplateinfo.h"
 
 #include <QString>
 

@@ -12,8 +12,8 @@
 #include "worker/page/pageio.h"
 #include "worker/sceneprovider.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "entryfile/pagemap.h"
 

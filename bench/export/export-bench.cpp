@@ -20,12 +20,12 @@
 #include "benchsupport/quick.h"
 #include "benchsupport/random-walk.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
-#include "scene/strokecolor.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/render/strokecolor.h"
 
 #include "filesystem/file-system.h"
 

@@ -3,7 +3,7 @@
 // and read from one memory buffer. A plain memcpy of the same bytes runs beside them as the
 // ceiling. Each is checked once against what it was given.
 
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 #include "scene/serialization/itemdispatch.h"
 #include "scene/serialization/line-codec.h"
 

@@ -12,12 +12,12 @@
 //   kept (warm_memcpy_us, of_warm_memcpy).
 // BM_MemcpyOfThePage is the warm copy as a benchmark of its own.
 
-#include "scene/scene.h"
-#include "scene/scenefile.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/pagefile/scenefile.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/textdocument.h"
 

@@ -12,14 +12,14 @@
 
 #include "page-words.h"
 
-#include "scene/pagefonts.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/pagefonts.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QUuid>
 

@@ -13,12 +13,12 @@
 
 #include "benchsupport/quick.h"
 
-#include "scene/htmlparser.h"
-#include "scene/pagefonts.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/htmlparser.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/text/pagefonts.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QStringList>
 #include <QTextBlock>

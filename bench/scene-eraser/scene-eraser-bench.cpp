@@ -6,11 +6,11 @@
 //
 // Checked once: the search hits all 2,000 strokes, and the erase leaves two parts of each.
 
-#include "scene/eraser.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/eraser/eraser.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
 
 #include <QUuid>
 

@@ -3,10 +3,10 @@
 // and computing the page bounds from scratch are timed apart; each is checked once against
 // the strokes it was given.
 
-#include "scene/scene.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-line.h"
-#include "scene/sceneiteration.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/sceneiteration.h"
 
 #include <benchmark/benchmark.h>
 

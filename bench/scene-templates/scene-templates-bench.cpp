@@ -4,9 +4,9 @@
 //
 // Checked once: the grid's lines cross the page in both directions.
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include <QImage>
 #include <QPainter>

@@ -10,11 +10,11 @@
 
 #include "page-words.h"
 
-#include "scene/pagefonts.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/pagefonts.h"
+#include "scene/text/scenetextitem.h"
 
 #include "benchsupport/quick.h"
 

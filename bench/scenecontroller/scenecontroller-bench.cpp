@@ -3,10 +3,10 @@
 
 #include "benchsupport/wait.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/text/scenetextitem.h"
 
 #include "entryfile/pagemap.h"
 

@@ -6,8 +6,8 @@
 #include "benchsupport/random-walk.h"
 #include "benchsupport/wait.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
 
 #include "entryfile/pagemap.h"
 

@@ -24,7 +24,7 @@
 #include "benchsupport/random-walk.h"
 #include "benchsupport/wait.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
 

@@ -12,10 +12,10 @@
 // Every benchmark checks once that its page has ink, the tiled ones also that their tiles
 // cover the view.
 
-#include "scene/renderer/renderer.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/render/renderer.h"
+#include "scene/render/scenerendercontext.h"
 
 #include "benchsupport/quick.h"
 

@@ -5,10 +5,10 @@
 // and a checksum of the paths, which a faster vectorizer must leave as it was.
 // Every benchmark checks once that the page produced paths.
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
 #include "scene/vectorizer/scenevectorizer.h"
 
 #include "benchsupport/random-walk.h"

@@ -3,10 +3,10 @@
 
 #include "benchsupport/random-walk.h"
 
-#include "scene/renderer/renderer.h"
-#include "scene/renderer/viewport.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/render/renderer.h"
+#include "scene/render/viewport.h"
 
 #include "entryfile/pagemap.h"
 

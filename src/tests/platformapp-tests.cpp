@@ -9,7 +9,7 @@
 #include "linkprovider/linkprovider.h"
 #include "logout/logouthandler.h"
 #include "network/authentication.h"
-#include "scene/editlock.h"
+#include "scene/actions/editlock.h"
 #include "user/userinfo.h"
 #include "worker/registries.h"
 

@@ -6,8 +6,8 @@
 
 #include "road-program.h"
 
-#include "scene/pagefonts.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/text/pagefonts.h"
 #include "worker/page/pageio.h"
 
 // Last: it brings Xlib's macros.

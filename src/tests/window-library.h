@@ -15,8 +15,8 @@
 
 #include "entryfile/pagemap.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "testsupport/fixtures.h"
 

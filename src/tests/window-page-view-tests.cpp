@@ -6,7 +6,7 @@
 // Last: it brings Xlib's macros.
 #include "road-page-steps.h"
 
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include <QPainter>
 #include <QPdfWriter>

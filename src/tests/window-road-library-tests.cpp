@@ -8,7 +8,7 @@
 
 #include "archive/zip.h"
 
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include "testsupport/fixtures.h"
 

@@ -4,11 +4,11 @@
 #include "handwritingconversion/textformatter.h"
 #include "hwc-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextaction-paragraph.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

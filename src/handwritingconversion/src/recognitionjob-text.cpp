@@ -8,9 +8,9 @@
 #include "hwc-log.h"
 
 #include "entry/document.h"
-#include "scene/scene.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 #include "shared/log.h"
 #include "worker/documentworker.h"
 

@@ -13,7 +13,7 @@
 #include "http/manager.h"
 #include "localcloud/testing/faults.h"
 #include "localcloud/testing/paired-cloud.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

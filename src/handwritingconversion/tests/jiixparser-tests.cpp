@@ -4,10 +4,10 @@
 
 #include "handwritingconversion/jiixparser.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -9,9 +9,9 @@
 #include "libraryview-test-support.h"
 
 #include "entry/documentworker.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 #include "worker/documentworker.h"
 #include "worker/workerregistration.h"
 

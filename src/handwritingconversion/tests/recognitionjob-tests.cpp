@@ -7,7 +7,7 @@
 
 #include "handwritingconversion/recognitiontask.h"
 
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
 
 #include <QSignalSpy>
 #include <QTest>

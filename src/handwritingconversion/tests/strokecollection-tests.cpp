@@ -4,10 +4,10 @@
 
 #include "handwritingconversion/strokecollection.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
 
 #include <QUuid>
 

@@ -6,18 +6,18 @@
 #include "anchors/sceneanchormanager-log.h"
 #include "anchors/scenecheckboxmanager-log.h"
 #include "model/scene-log.h"
+#include "model/sceneitem-log.h"
 #include "model/sceneresource-log.h"
 #include "model/scenetree-log.h"
 #include "model/scenetreenode-log.h"
-#include "pagefile/scenefile-log.h"
 #include "render/interrupter-log.h"
 #include "render/renderer-log.h"
-#include "serialization/item-codec-log.h"
+#include "serialization/scenefile-log.h"
 #include "text/scenetextitem-log.h"
 #include "vectorizer/vectorizer-log.h"
 
-#include "scene/migrationinfo.h"
-#include "scene/textcontainer.h"
+#include "scene/model/migrationinfo.h"
+#include "scene/text/textcontainer.h"
 
 // The page scene, its strokes and the stroke builder.
 Q_LOGGING_CATEGORY(lcScene, "qz.scene", QtWarningMsg)

@@ -5,11 +5,11 @@
 #include "worker/documentrenderer.h"
 #include "worker/sceneprovider.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

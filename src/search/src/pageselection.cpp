@@ -3,7 +3,7 @@
 #include "worker/documentworker.h"
 #include "worker/sceneprovider.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

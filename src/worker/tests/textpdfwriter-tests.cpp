@@ -3,7 +3,7 @@
 
 #include "worker/textpdfwriter.h"
 
-#include "scene/pagefonts.h"
+#include "scene/text/pagefonts.h"
 
 #include "testsupport/program-output.h"
 

@@ -7,7 +7,7 @@
 
 #include "handwritingconversion/recognitionjob.h"
 
-#include "scene/line.h"
+#include "scene/model/line.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 
 #include "handwritingconversion/recognizedtext.h"
 
-#include "scene/paragraphstyle.h"
+#include "scene/text/paragraphstyle.h"
 
 #include <QList>
 #include <QString>

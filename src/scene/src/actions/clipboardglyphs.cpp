@@ -1,11 +1,11 @@
-#include "scene/clipboardglyphs.h"
+#include "scene/actions/clipboardglyphs.h"
 
 #include "model/scene-debugtext.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

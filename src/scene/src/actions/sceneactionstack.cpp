@@ -1,9 +1,9 @@
-#include "scene/sceneactionstack.h"
+#include "scene/actions/sceneactionstack.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/editlock.h"
-#include "scene/scene.h"
+#include "scene/actions/editlock.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

@@ -1,8 +1,8 @@
-#include "scene/scenelayeractions.h"
+#include "scene/actions/scenelayeractions.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

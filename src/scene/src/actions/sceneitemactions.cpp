@@ -1,8 +1,8 @@
-#include "scene/sceneitemactions.h"
+#include "scene/actions/sceneitemactions.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

@@ -1,9 +1,9 @@
-#include "scene/scenelayeractions.h"
+#include "scene/actions/scenelayeractions.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenegroupitem.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenegroupitem.h"
 
 #include "shared/log.h"
 

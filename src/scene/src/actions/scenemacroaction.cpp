@@ -1,4 +1,4 @@
-#include "scene/sceneaction.h"
+#include "scene/actions/sceneaction.h"
 
 #include "actions/scenetextaction-log.h"
 

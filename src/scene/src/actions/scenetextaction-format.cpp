@@ -1,9 +1,9 @@
-#include "scene/scenetextaction-format.h"
+#include "actions/scenetextaction-format.h"
 
 #include "actions/scenetextaction-log.h"
 #include "text/scenetextitem-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "crdt/text-idremap.h"
 

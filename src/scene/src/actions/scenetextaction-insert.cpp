@@ -1,10 +1,10 @@
-#include "scene/scenetextaction.h"
+#include "scene/actions/scenetextaction.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneresource.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneresource.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/text-idremap.h"
 

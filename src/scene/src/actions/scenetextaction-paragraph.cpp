@@ -1,9 +1,9 @@
-#include "scene/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextaction-paragraph.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
 
 #include "crdt/text-idremap.h"
 

@@ -1,10 +1,10 @@
-#include "scene/scenetextaction.h"
+#include "scene/actions/scenetextaction.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

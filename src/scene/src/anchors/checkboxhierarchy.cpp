@@ -1,4 +1,4 @@
-#include "scene/checkboxhierarchy.h"
+#include "scene/anchors/checkboxhierarchy.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "scene/proximitychecker.h"
+#include "scene/anchors/proximitychecker.h"
 
 #include "anchors/proximitychecker-log.h"
 #include "model/scene-debugtext.h"
 
-#include "scene/sceneitem-line.h"
-#include "scene/sceneiteration.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/sceneiteration.h"
 
 #include "shared/log.h"
 

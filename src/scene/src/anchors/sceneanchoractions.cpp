@@ -3,9 +3,9 @@
 #include "actions/scenetextaction-log.h"
 #include "anchors/sceneanchormanager-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/text-idremap.h"
 

@@ -5,8 +5,8 @@
 // holds then. A record shares ownership of its node, so an action on the stack keeps the
 // group alive after it left the tree.
 
-#include "scene/sceneaction.h"
-#include "scene/sceneanchormanager.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 #include "crdt/id.h"
 

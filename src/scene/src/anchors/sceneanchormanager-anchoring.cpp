@@ -1,13 +1,13 @@
-#include "scene/sceneanchormanager.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 #include "anchors/sceneanchormanager-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,13 +1,13 @@
-#include "scene/sceneanchormanager.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetextitem-iterators.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-iterators.h"
 
 #include "shared/log.h"
 

@@ -1,14 +1,14 @@
-#include "scene/sceneanchormanager.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
 #include "model/scene-debugtext.h"
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetreenode.h"
 
 #include "shared/log.h"
 

@@ -1,16 +1,16 @@
-#include "scene/sceneanchormanager.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
 #include "model/scene-debugtext.h"
 
-#include "scene/scene.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

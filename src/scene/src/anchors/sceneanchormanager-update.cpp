@@ -1,15 +1,15 @@
-#include "scene/sceneanchormanager.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
 #include "model/scene-debugtext.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/text-idremap.h"
 

@@ -1,8 +1,8 @@
-#include "scene/scenecheckboxmanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
 
 #include "anchors/scenecheckboxmanager-log.h"
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

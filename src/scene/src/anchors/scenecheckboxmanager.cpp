@@ -1,13 +1,13 @@
-#include "scene/scenecheckboxmanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
 
 #include "anchors/scenecheckboxmanager-log.h"
 #include "model/scene-debugtext.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextaction-paragraph.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/clipboardimagesanitizer.h"
+#include "scene/editing/clipboardimagesanitizer.h"
 
 #include "shared/log.h"
 

@@ -1,7 +1,7 @@
-#include "scene/highlightsnapping.h"
+#include "editing/highlightsnapping.h"
 
-#include "scene/line.h"
-#include "scene/sceneglyphrange-highlight.h"
+#include "scene/model/line.h"
+#include "text/sceneglyphrange-highlight.h"
 
 #include <QPainterPath>
 #include <QPainterPathStroker>

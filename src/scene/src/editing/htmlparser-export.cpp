@@ -1,9 +1,9 @@
-#include "scene/htmlparser.h"
+#include "scene/editing/htmlparser.h"
 
 #include "editing/htmlparser-log.h"
 
-#include "scene/clipboardimagesanitizer.h"
-#include "scene/line.h"
+#include "scene/editing/clipboardimagesanitizer.h"
+#include "scene/model/line.h"
 
 #include "shared/log.h"
 

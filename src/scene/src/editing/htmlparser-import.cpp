@@ -1,8 +1,8 @@
-#include "scene/htmlparser.h"
+#include "scene/editing/htmlparser.h"
 
 #include "editing/htmlparser-log.h"
 
-#include "scene/clipboardimagesanitizer.h"
+#include "scene/editing/clipboardimagesanitizer.h"
 
 #include "shared/log.h"
 

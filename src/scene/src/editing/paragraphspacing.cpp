@@ -1,14 +1,14 @@
-#include "scene/paragraphspacing.h"
+#include "editing/paragraphspacing.h"
 
 #include "actions/scenetextaction-log.h"
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextaction-paragraph.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,11 +1,11 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/highlightsnapping.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitemactions.h"
+#include "editing/highlightsnapping.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "shared/log.h"
 
@@ -34,5 +34,5 @@ bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
         line.color, line.argbCode);
     if (text)
         range->bindToText(*text);
-    return m_actionStack->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
+    return actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
 }

@@ -1,6 +1,6 @@
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

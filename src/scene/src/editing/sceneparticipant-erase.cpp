@@ -1,11 +1,11 @@
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include "editing/sceneparticipant-log.h"
 #include "model/scene-debugtext.h"
 
-#include "scene/eraser.h"
-#include "scene/line.h"
-#include "scene/scene.h"
+#include "scene/eraser/eraser.h"
+#include "scene/model/line.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

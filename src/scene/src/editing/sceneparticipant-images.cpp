@@ -1,17 +1,17 @@
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include "editing/sceneparticipant-log.h"
 
-#include "scene/clipboardimagesanitizer.h"
-#include "scene/paragraphspacing.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitemactions.h"
-#include "scene/sceneresource.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "editing/paragraphspacing.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/clipboardimagesanitizer.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneresource.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

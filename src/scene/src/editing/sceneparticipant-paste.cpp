@@ -1,10 +1,10 @@
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include "editing/sceneparticipant-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,11 +1,11 @@
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include "editing/sceneparticipant-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,14 +1,14 @@
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include "editing/sceneparticipant-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneaction.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextaction-format.h"
-#include "scene/scenetextaction-paragraph.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "actions/scenetextaction-format.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,12 +1,12 @@
 #include "eraser/eraser-log.h"
 #include "eraser/eraserarea.h"
 
-#include "scene/eraser.h"
-#include "scene/scene.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/eraser/eraser.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "shared/log.h"
 

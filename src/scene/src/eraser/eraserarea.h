@@ -7,7 +7,7 @@
 //
 // Built once per erase and read-only afterwards.
 
-#include "scene/line.h"
+#include "scene/model/line.h"
 
 #include <QRectF>
 

@@ -1,4 +1,4 @@
-#include "scene/foreignbackground.h"
+#include "scene/model/foreignbackground.h"
 
 #include "pestd/assert.h"
 

@@ -1,9 +1,9 @@
-#include "scene/imagepruning.h"
+#include "model/imagepruning.h"
 
-#include "serialization/item-codec-log.h"
+#include "model/sceneitem-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-image.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
 
 #include "crdt/textdocument.h"
 

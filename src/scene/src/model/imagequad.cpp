@@ -1,4 +1,4 @@
-#include "scene/imagequad.h"
+#include "model/imagequad.h"
 
 #include <QTransform>
 

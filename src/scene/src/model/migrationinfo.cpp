@@ -1,4 +1,4 @@
-#include "scene/migrationinfo.h"
+#include "scene/model/migrationinfo.h"
 
 #include "shared/log.h"
 

@@ -1,7 +1,6 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/scenecheckboxmanager.h"
 
 #include "shared/log.h"
 
@@ -20,7 +19,5 @@ SceneLink Scene::linkAt(const QPointF &point) const
                 return m_foreignLayer->resolveLink(link);
         }
     }
-    if (m_checkboxManager && m_checkboxManager->hasCheckboxes())
-        return m_checkboxManager->checkboxLink(point);
-    return SceneLink();
+    return m_helpers->checkboxLinkAt(point);
 }

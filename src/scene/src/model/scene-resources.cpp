@@ -1,9 +1,9 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-debugtext.h"
 #include "model/sceneresource-log.h"
 
-#include "scene/imagepruning.h"
+#include "model/imagepruning.h"
 
 #include "shared/log.h"
 

@@ -1,8 +1,6 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
 
 #include "shared/log.h"
 
@@ -55,8 +53,7 @@ void Scene::clearRootDocument()
 void Scene::dropRootText()
 {
     // The managers point at the text; they go first.
-    m_checkboxManager.reset();
-    m_anchorManager.reset();
+    m_helpers->rootTextDropped();
     if (m_rootText) {
         // Another owner may keep the item alive; its signals no longer concern this scene.
         m_rootText->disconnect(this);
@@ -71,8 +68,7 @@ void Scene::hookUpRootText()
             &Scene::rootDocumentLengthChanged);
     connect(m_rootText.get(), &SceneTextItem::textWidthChanged, this,
             &Scene::onRootTextWidthChanged);
-    m_anchorManager = std::make_unique<SceneAnchorManager>(m_rootText.get());
-    m_checkboxManager = std::make_unique<SceneCheckboxManager>(this, m_rootText.get());
+    m_helpers->rootTextAttached(*m_rootText);
     m_rootText->setReflowWidth(m_maxWidth);
     m_rootText->relayout();
     updateSceneBounds();

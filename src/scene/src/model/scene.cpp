@@ -1,15 +1,10 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-debugtext.h"
 
 #include "model/scene-log.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneiteration.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneiteration.h"
 
 #include "shared/log.h"
 
@@ -27,12 +22,8 @@ Scene::Scene(std::unique_ptr<ISceneLocalizationManager> localization,
                                   : std::make_unique<SceneLocalizationManager>()),
       m_resources(io ? std::move(io) : std::make_unique<AllFailIOManager>())
 {
-    m_participant = std::make_unique<SceneParticipant>(this);
-    m_actionStack = std::make_unique<SceneActionStack>(this);
+    m_helpers = scene::makeSceneHelpers(*this);
     addFirstLayer();
-    m_templateRenderer = std::make_unique<SceneTemplateRenderer>(this);
-    connect(this, &Scene::explicitPaperSizeChanged, m_templateRenderer.get(),
-            &SceneTemplateRenderer::updateTemplate);
 }
 
 Scene::~Scene()
@@ -91,7 +82,7 @@ void Scene::reset(int mode)
     }
     m_tree.clear();
     addFirstLayer();
-    m_actionStack->clear();
+    m_helpers->sceneReset();
     m_info.reset();
     m_pristine = true;
 }

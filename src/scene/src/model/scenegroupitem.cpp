@@ -1,6 +1,6 @@
-#include "scene/scenegroupitem.h"
+#include "scene/model/scenegroupitem.h"
 
-#include "scene/scenetreenode.h"
+#include "scene/model/scenetreenode.h"
 
 #include <utility>
 

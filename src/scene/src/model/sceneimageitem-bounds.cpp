@@ -1,4 +1,4 @@
-#include "scene/sceneimageitem-bounds.h"
+#include "scene/model/sceneimageitem-bounds.h"
 
 #include <QPointF>
 

@@ -1,6 +1,6 @@
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 QImage SceneImageItem::loadPicture() const
 {

@@ -1,6 +1,4 @@
-#include "scene/sceneitem-line.h"
-
-#include "scene/scenerendercontext.h"
+#include "scene/model/sceneitem-line.h"
 
 std::shared_ptr<SceneItem> SceneLineItem::clone() const
 {
@@ -19,11 +17,6 @@ bool SceneLineItem::isTransientTool(::Line::Tool tool)
     default:
         return false;
     }
-}
-
-void SceneLineItem::paint(SceneRenderContext &context)
-{
-    context.strokeRenderer().drawLine(line);
 }
 
 bool SceneLineItem::isSelectable() const

@@ -1,7 +1,7 @@
-#include "scene/sceneiteration.h"
+#include "scene/model/sceneiteration.h"
 
-#include "scene/scenegroupitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/scenetreenode.h"
 
 namespace {
 

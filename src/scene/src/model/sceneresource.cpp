@@ -1,4 +1,4 @@
-#include "scene/sceneresource.h"
+#include "scene/model/sceneresource.h"
 
 #include <QChar>
 

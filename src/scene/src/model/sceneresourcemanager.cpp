@@ -1,4 +1,4 @@
-#include "scene/sceneresourcemanager.h"
+#include "scene/model/sceneresourcemanager.h"
 
 #include "model/scene-debugtext.h"
 #include "model/sceneresource-log.h"

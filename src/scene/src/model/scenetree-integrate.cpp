@@ -1,7 +1,7 @@
-#include "scene/scenetree.h"
+#include "scene/model/scenetree.h"
 
 #include "model/scenetree-log.h"
-#include "scene/sceneitem.h"
+#include "scene/model/sceneitem.h"
 
 #include "shared/log.h"
 

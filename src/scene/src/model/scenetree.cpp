@@ -1,8 +1,8 @@
-#include "scene/scenetree.h"
+#include "scene/model/scenetree.h"
 
 #include "model/scenetree-log.h"
 #include "model/scenetreenode-log.h"
-#include "scene/scenegroupitem.h"
+#include "scene/model/scenegroupitem.h"
 
 #include "pestd/assert.h"
 #include "shared/log.h"

@@ -1,6 +1,6 @@
 #include "model/scenetreenode-log.h"
-#include "scene/scenegroupitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/scenetreenode.h"
 
 #include "shared/log.h"
 

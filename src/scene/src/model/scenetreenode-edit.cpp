@@ -1,7 +1,7 @@
-#include "scene/scenetreenode.h"
+#include "scene/model/scenetreenode.h"
 
 #include "model/scenetreenode-log.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include "shared/log.h"
 

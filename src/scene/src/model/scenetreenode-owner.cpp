@@ -1,6 +1,6 @@
-#include "scene/scenetreenode-owner.h"
+#include "scene/model/scenetreenode-owner.h"
 
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include <QHash>
 

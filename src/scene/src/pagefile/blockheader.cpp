@@ -1,6 +1,6 @@
-#include "scene/blockheader.h"
+#include "scene/pagefile/blockheader.h"
 
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

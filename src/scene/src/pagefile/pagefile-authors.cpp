@@ -1,4 +1,4 @@
-#include "scene/pagefile-authors.h"
+#include "scene/pagefile/pagefile-authors.h"
 
 #include <fmt/format.h>
 

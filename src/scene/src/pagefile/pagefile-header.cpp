@@ -1,4 +1,4 @@
-#include "scene/pagefile-header.h"
+#include "scene/pagefile/pagefile-header.h"
 
 namespace scenefile {
 

@@ -1,11 +1,11 @@
-#include "scene/pagefile-items.h"
+#include "pagefile/pagefile-items.h"
 
-#include "pagefile/scenefile-log.h"
-#include "scene/blockheader.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/pagefile/blockheader.h"
+#include "scene/text/sceneglyphrange.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

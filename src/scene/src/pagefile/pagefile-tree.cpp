@@ -1,4 +1,4 @@
-#include "scene/pagefile-tree.h"
+#include "pagefile/pagefile-tree.h"
 
 namespace scenefile {
 

@@ -1,6 +1,6 @@
-#include "scene/scenefile.h"
+#include "scene/pagefile/scenefile.h"
 
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

@@ -4,8 +4,8 @@
 // page agrees on (idLess), whatever order the sequence holds them in. The page writer and
 // the JSON mirror store items in this order.
 
-#include "scene/pagefile-items.h"
-#include "scene/scenetreenode.h"
+#include "pagefile/pagefile-items.h"
+#include "scene/model/scenetreenode.h"
 
 #include "crdt/uuidindexmap.h"
 

@@ -1,17 +1,17 @@
-#include "scene/scenefile.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "pagefile/scenefile-entries.h"
 
-#include "pagefile/scenefile-log.h"
-#include "scene/pagefile-items.h"
-#include "scene/pagefile-sceneinfo.h"
-#include "scene/pagefile-tree.h"
-#include "scene/pagestats.h"
-#include "scene/scene.h"
+#include "pagefile/pagefile-items.h"
+#include "pagefile/pagefile-sceneinfo.h"
+#include "pagefile/pagefile-tree.h"
+#include "scene/model/scene.h"
+#include "scene/pagefile/pagefile-stats.h"
 #include "scene/serialization/itemdispatch.h"
 #include "scene/serialization/json-field-names.h"
 #include "scene/serialization/json-sink.h"
-#include "scene/serialization/root-text-codec.h"
+#include "serialization/root-text-codec.h"
+#include "serialization/scenefile-log.h"
 
 #include "crdt/uuidindexmap.h"
 

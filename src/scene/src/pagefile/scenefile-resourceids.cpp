@@ -1,11 +1,11 @@
-#include "scene/scenefile.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "model/sceneresource-log.h"
 
-#include "scene/blockheader.h"
-#include "scene/pagefile-header.h"
-#include "scene/pagefile-imagetable.h"
-#include "scene/sceneresource.h"
+#include "pagefile/pagefile-imagetable.h"
+#include "scene/model/sceneresource.h"
+#include "scene/pagefile/blockheader.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include "pestd/scope_guard.h"
 

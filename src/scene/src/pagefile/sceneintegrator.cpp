@@ -1,13 +1,13 @@
-#include "scene/sceneintegrator.h"
+#include "pagefile/sceneintegrator.h"
 
-#include "pagefile/scenefile-log.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetree.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetree.h"
+#include "scene/text/sceneglyphrange.h"
+#include "scene/text/scenetextitem.h"
+#include "serialization/scenefile-log.h"
 
 #include "crdt/textdocument.h"
 

@@ -1,4 +1,4 @@
-#include "scene/renderer/imagepool.h"
+#include "render/imagepool.h"
 
 #include "render/renderer-log.h"
 

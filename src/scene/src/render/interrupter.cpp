@@ -1,4 +1,4 @@
-#include "scene/interrupter.h"
+#include "scene/render/interrupter.h"
 
 #include "render/interrupter-log.h"
 

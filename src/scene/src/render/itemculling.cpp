@@ -1,7 +1,7 @@
 #include "render/itemculling.h"
 
-#include "scene/sceneitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/sceneitem.h"
+#include "scene/model/scenetreenode.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "scene/renderer/renderer.h"
+#include "scene/render/renderer.h"
 
 #include "render/itemculling.h"
 #include "render/renderer-log.h"
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QFuture>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "scene/renderer/renderer.h"
+#include "scene/render/renderer.h"
 
 #include <QRegion>
 

@@ -1,11 +1,8 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-log.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetemplaterenderer.h"
-#include "scene/scenetextitem.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 
@@ -28,7 +25,7 @@ void Scene::render(SceneRenderContext &context)
     const float beginDone = renderPassMilliseconds(context.timer);
 
     if (m_info.backgroundVisible.value && context.drawTemplate)
-        m_templateRenderer->paintBackground(context);
+        m_helpers->paintBackground(context);
     const float templateDone = renderPassMilliseconds(context.timer);
 
     if (m_rootText && m_info.rootDocumentVisible.value && context.drawRootText) {
@@ -42,10 +39,7 @@ void Scene::render(SceneRenderContext &context)
     rootNode().paint(context);
     const float treeDone = renderPassMilliseconds(context.timer);
 
-    if (m_anchorManager && m_anchorManager->visualizationEnabled())
-        m_anchorManager->paintDebug(context);
-    if (m_checkboxManager && m_checkboxManager->visualizationEnabled())
-        m_checkboxManager->paintDebug(context);
+    m_helpers->paintOverlays(context);
     context.end();
 
     LOG_DEBUG(lcScene,

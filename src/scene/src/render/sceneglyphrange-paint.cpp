@@ -1,7 +1,7 @@
-#include "scene/sceneglyphrange.h"
+#include "scene/text/sceneglyphrange.h"
 
-#include "scene/scenerendercontext.h"
-#include "scene/strokecolor.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/render/strokecolor.h"
 
 #include <QPainter>
 

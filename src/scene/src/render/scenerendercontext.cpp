@@ -1,4 +1,4 @@
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 #include "pestd/assert.h"
 

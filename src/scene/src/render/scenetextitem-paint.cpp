@@ -1,9 +1,9 @@
 // Drawing the page text: the laid-out paragraphs, the selection, the cursor and the markers
 // of list paragraphs.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "render/itemculling.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "scene/strokecolor.h"
+#include "scene/render/strokecolor.h"
 
 std::uint32_t strokeColor(const std::array<std::uint32_t, 16> &palette, Line::Tool tool,
                           Line::Color color, std::uint32_t argbCode)

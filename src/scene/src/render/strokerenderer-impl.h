@@ -5,8 +5,8 @@
 // prepared pipeline. Nothing here allocates per line: the objects are reused from stroke to
 // stroke, and a selection only rewrites their fields.
 
-#include "scene/line.h"
-#include "scene/strokerenderer.h"
+#include "scene/model/line.h"
+#include "scene/render/strokerenderer.h"
 
 #include "strokev2/legacy-contexts.h"
 #include "strokev2/pipeline-set.h"

@@ -1,6 +1,6 @@
 #include "render/strokerenderer-impl.h"
 
-#include "scene/strokecolor.h"
+#include "scene/render/strokecolor.h"
 
 #include "shared/log.h"
 #include "strokev2/brush-textures.h"

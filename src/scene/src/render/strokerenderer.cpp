@@ -1,4 +1,4 @@
-#include "scene/strokerenderer.h"
+#include "scene/render/strokerenderer.h"
 
 #include "render/strokerenderer-impl.h"
 

@@ -1,7 +1,7 @@
-#include "scene/renderer/tile.h"
+#include "scene/render/tile.h"
 
+#include "render/imagepool.h"
 #include "render/renderer-log.h"
-#include "scene/renderer/imagepool.h"
 
 #include <algorithm>
 

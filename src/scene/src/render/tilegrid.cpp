@@ -1,4 +1,4 @@
-#include "scene/renderer/tilegrid.h"
+#include "scene/render/tilegrid.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 #include "selection/itemselection-layer.h"
 #include "selection/itemselection-log.h"
 
-#include "scene/itemselection.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitemactions.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetree.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/scenetree.h"
+#include "scene/selection/itemselection.h"
 
 #include "shared/log.h"
 

@@ -5,7 +5,7 @@
 
 #include "selection/itemselection-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

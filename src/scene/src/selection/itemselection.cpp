@@ -1,13 +1,13 @@
 #include "selection/itemselection-layer.h"
 #include "selection/itemselection-log.h"
 
-#include "scene/foreignbackground.h"
-#include "scene/highlightsnapping.h"
-#include "scene/itemselection.h"
-#include "scene/scene.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetree.h"
+#include "editing/highlightsnapping.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/foreignbackground.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetree.h"
+#include "scene/selection/itemselection.h"
 
 #include "shared/log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/serialization/glyphrange-codec.h"
+#include "serialization/glyphrange-codec.h"
 
 #include "serialization/item-codec-trailing.h"
 

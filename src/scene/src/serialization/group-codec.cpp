@@ -1,4 +1,4 @@
-#include "scene/serialization/group-codec.h"
+#include "serialization/group-codec.h"
 
 #include "serialization/item-codec-trailing.h"
 

@@ -1,9 +1,9 @@
-#include "scene/serialization/image-codec.h"
+#include "serialization/image-codec.h"
 
 #include "serialization/item-codec-trailing.h"
 
 #include "scene/serialization/json-field-names.h"
-#include "scene/serialization/uuid-codec.h"
+#include "serialization/uuid-codec.h"
 
 #include <QJsonArray>
 

@@ -1,11 +1,11 @@
 #include "scene/serialization/itemdispatch.h"
 
-#include "pagefile/scenefile-log.h"
-#include "scene/serialization/glyphrange-codec.h"
-#include "scene/serialization/group-codec.h"
-#include "scene/serialization/image-codec.h"
+#include "model/sceneitem-log.h"
 #include "scene/serialization/line-codec.h"
-#include "serialization/item-codec-log.h"
+#include "serialization/glyphrange-codec.h"
+#include "serialization/group-codec.h"
+#include "serialization/image-codec.h"
+#include "serialization/scenefile-log.h"
 
 #include "shared/log.h"
 

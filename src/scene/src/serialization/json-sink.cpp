@@ -1,6 +1,6 @@
 #include "scene/serialization/json-sink.h"
 
-#include "scene/serialization/json-keys.h"
+#include "serialization/json-keys.h"
 
 namespace serialization {
 

@@ -1,6 +1,6 @@
 #include "scene/serialization/json-source.h"
 
-#include "scene/serialization/json-keys.h"
+#include "serialization/json-keys.h"
 
 #include <cmath>
 #include <limits>

@@ -2,9 +2,9 @@
 
 #include "serialization/item-codec-trailing.h"
 
+#include "model/sceneitem-log.h"
 #include "scene/serialization/json-field-names.h"
 #include "scene/serialization/json-source.h"
-#include "serialization/item-codec-log.h"
 
 #include "shared/log.h"
 

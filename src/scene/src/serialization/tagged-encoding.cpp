@@ -1,6 +1,6 @@
 #include "scene/serialization/tagged-encoding.h"
 
-#include "item-codec-log.h"
+#include "model/sceneitem-log.h"
 
 #include "shared/log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/serialization/uuid-codec.h"
+#include "serialization/uuid-codec.h"
 
 namespace serialization {
 

@@ -2,8 +2,8 @@
 // few numbers per type across the whole width of the landscape paper, for portrait and
 // landscape pages alike, and without a bottom limit.
 
-#include "scene/scene.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/model/scene.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "templates/templates-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/model/scene.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include "shared/log.h"
 

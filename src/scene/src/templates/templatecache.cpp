@@ -1,9 +1,9 @@
 #include "templates/templateparser-limits.h"
 #include "templates/templates-log.h"
 
-#include "pagefile/scenefile-log.h"
+#include "serialization/scenefile-log.h"
 
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include "shared/log.h"
 

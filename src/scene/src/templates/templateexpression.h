@@ -4,7 +4,7 @@
 // one conditional per level (a == b, != , >, <, joined by && and ||, then ? :). They are
 // read once, left to right, without a token list; the first error ends the evaluation.
 
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "templates/templates-log.h"
 
-#include "scene/pagetemplate.h"
-#include "scene/scenetextitem.h"
+#include "scene/templates/pagetemplate.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

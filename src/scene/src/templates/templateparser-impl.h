@@ -5,7 +5,7 @@
 #include "templates/templateexpression.h"
 #include "templates/templateparser-limits.h"
 
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

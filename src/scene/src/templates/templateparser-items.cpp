@@ -3,7 +3,7 @@
 
 #include "templates/templateparser-impl.h"
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QFont>
 #include <QFontMetrics>

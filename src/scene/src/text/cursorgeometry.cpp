@@ -1,4 +1,4 @@
-#include "scene/cursorgeometry.h"
+#include "scene/text/cursorgeometry.h"
 
 #include "text/scenetextitem-log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/pagefonts.h"
+#include "scene/text/pagefonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "scene/paragraphstyle.h"
+#include "scene/text/paragraphstyle.h"
 
 #include <algorithm>
 

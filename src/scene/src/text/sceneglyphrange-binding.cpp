@@ -1,11 +1,11 @@
-#include "scene/sceneglyphrange.h"
+#include "scene/text/sceneglyphrange.h"
 
-#include "scene/scene.h"
-#include "scene/sceneglyphrange-highlight.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
-#include "serialization/item-codec-log.h"
+#include "model/sceneitem-log.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
+#include "text/sceneglyphrange-highlight.h"
 
 #include "crdt/text-idremap.h"
 #include "crdt/textdocument.h"

@@ -1,4 +1,4 @@
-#include "scene/sceneglyphrange-highlight.h"
+#include "text/sceneglyphrange-highlight.h"
 
 #include <algorithm>
 #include <cmath>

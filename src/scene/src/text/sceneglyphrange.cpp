@@ -1,4 +1,4 @@
-#include "scene/sceneglyphrange.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <utility>
 

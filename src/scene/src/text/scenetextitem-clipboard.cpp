@@ -1,8 +1,8 @@
 // The text as styled paragraphs, for the clipboard and for export.
 
-#include "scene/sceneclipboardtext.h"
-#include "scene/scenetextitem.h"
-#include "scene/textformats.h"
+#include "scene/text/sceneclipboardtext.h"
+#include "scene/text/scenetextitem.h"
+#include "scene/text/textformats.h"
 
 #include <QTextBlock>
 

@@ -2,7 +2,7 @@
 // block's layout without entering the document, and a compose range of document text shown
 // underlined.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

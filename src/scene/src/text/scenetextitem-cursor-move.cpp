@@ -3,7 +3,7 @@
 // ("don't") as one word, which Qt's word boundaries do not; and the item's own cursor
 // moves, which add and remove the pending lines below the text end.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

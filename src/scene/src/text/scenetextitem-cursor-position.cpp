@@ -1,6 +1,6 @@
 // The text position under a page point, including the pending lines below the text end.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

@@ -1,6 +1,6 @@
 // The selection and how edits move it, and the character style typing will use.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

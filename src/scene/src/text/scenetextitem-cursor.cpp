@@ -1,7 +1,7 @@
 // The cursor: its index, the pending lines it may stand on below the text end, its
 // visibility, the area repainted when it changes, and the geometry of the line it is on.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

@@ -1,12 +1,12 @@
 // Edits of the page text: the text actions made for the item, the edits run at once without
 // an undo step, the form inserted text is stored in, and the codes of the character styles.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextaction.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

@@ -1,12 +1,12 @@
 // The character and paragraph format actions made for the item.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextaction-format.h"
-#include "scene/scenetextaction-paragraph.h"
+#include "actions/scenetextaction-format.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

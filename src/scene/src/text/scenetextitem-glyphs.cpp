@@ -1,8 +1,8 @@
 // The characters of the page text with their places on the page: for snapping highlighter
 // strokes to text, for the highlights bound to text and for search.
 
-#include "scene/scenetextitem-iterators.h"
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-iterators.h"
 
 #include "text/scenetextitem-log.h"
 

@@ -1,11 +1,11 @@
 // Inline images in the layout: the object replacement character of an image gets an image
 // format naming the image, whose pixels the layout holds as a resource under that name.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/sceneresourcemanager.h"
+#include "scene/model/sceneresourcemanager.h"
 
 #include "shared/log.h"
 

@@ -1,6 +1,6 @@
 // Paragraph starts around a position, and the range that a pair of cursor moves spans.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -1,7 +1,7 @@
 // Character format runs and paragraph styles of the replicated text, applied to the layout
 // document, and the list numbers of numbered paragraphs.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

@@ -2,7 +2,7 @@
 // layout document, shifts the cursor, selection and compose range over it, marks the area
 // it covers dirty and reports it.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

@@ -1,7 +1,7 @@
 // Questions about the text by position and by block, answered from the layout document or,
 // for character formats, from the replicated text.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

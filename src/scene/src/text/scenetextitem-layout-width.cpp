@@ -1,7 +1,7 @@
 // The text's place on the page: its position, the synchronised text width, the reflow width
 // and the layout width that follows from them and from the page's layout preference.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 

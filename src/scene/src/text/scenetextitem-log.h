@@ -3,7 +3,7 @@
 // The categories of the page's text item, its layout mirror, its cursor and its inline
 // images, and the texts their records print values with.
 
-#include "scene/textformats-characterstyle.h"
+#include "scene/text/textformats-characterstyle.h"
 
 #include <QLoggingCategory>
 #include <QPointF>

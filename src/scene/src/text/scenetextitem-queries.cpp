@@ -1,8 +1,8 @@
 // Paragraph geometry in page coordinates, the paragraph under a point, the cursor's place
 // when the text is focused without a point, and the texts of list numbers.
 
-#include "scene/scenetextitem-iterators.h"
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-iterators.h"
 
 #include "text/scenetextitem-log.h"
 

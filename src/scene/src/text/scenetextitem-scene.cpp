@@ -2,12 +2,12 @@
 // without a scene each answers as for an item on no page: nothing is marked dirty, there
 // is no page bottom, no layout preference and no image table.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneresourcemanager.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneresourcemanager.h"
 
 #include "shared/log.h"
 

@@ -1,8 +1,6 @@
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
-
-#include "scene/scenerendercontext.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"

@@ -1,10 +1,10 @@
-#include "scene/textcontainer.h"
+#include "scene/text/textcontainer.h"
 
 #include "model/scene-debugtext.h"
 #include "text/scenetextitem-log.h"
 
-#include "scene/sceneresourcemanager.h"
-#include "scene/textformats.h"
+#include "scene/model/sceneresourcemanager.h"
+#include "scene/text/textformats.h"
 
 #include "crdt/textdocument.h"
 

@@ -1,5 +1,5 @@
-#include "scene/pagefonts.h"
-#include "scene/textformats.h"
+#include "scene/text/pagefonts.h"
+#include "scene/text/textformats.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,11 +1,11 @@
-#include "scene/textmove.h"
+#include "scene/textcopying/textmove.h"
 
-#include "scene/clipboardglyphs.h"
-#include "scene/scene.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneclipboardtext.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/clipboardglyphs.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/text/sceneclipboardtext.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

@@ -1,8 +1,8 @@
 #include "vectorizer/classification.h"
 
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
 
 #include <QRegion>
 

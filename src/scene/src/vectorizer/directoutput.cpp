@@ -3,9 +3,9 @@
 #include "vectorizer/colors.h"
 #include "vectorizer/highlightrects.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/scenerendercontext.h"
-#include "scene/strokecolor.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/render/strokecolor.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <vector>
 

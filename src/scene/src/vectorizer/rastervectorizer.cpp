@@ -6,12 +6,12 @@
 #include "vectorizer/rasterwalks.h"
 #include "vectorizer/vectorizer-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/render/scenerendercontext.h"
 
 #include "shared/log.h"
 

@@ -3,11 +3,11 @@
 #include "vectorizer/classification.h"
 #include "vectorizer/vectorizer-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
 
 #include "shared/log.h"
 

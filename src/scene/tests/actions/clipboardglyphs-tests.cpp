@@ -1,7 +1,7 @@
 #include "actions/sceneaction-test-support.h"
 
-#include "scene/clipboardglyphs.h"
-#include "scene/sceneitemactions.h"
+#include "scene/actions/clipboardglyphs.h"
+#include "scene/actions/sceneitemactions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "actions/sceneaction-test-support.h"
 
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
 
 #include <functional>
 

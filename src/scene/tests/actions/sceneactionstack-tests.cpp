@@ -1,8 +1,8 @@
 #include "actions/sceneaction-test-support.h"
 
-#include "scene/editlock.h"
-#include "scene/sceneaction.h"
-#include "scene/sceneactionstack.h"
+#include "scene/actions/editlock.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/actions/sceneactionstack.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "actions/scenetextaction-format-test-support.h"
 
-#include "scene/scenetextaction-format.h"
+#include "actions/scenetextaction-format.h"
 
 #include "crdt/uuid.h"
 

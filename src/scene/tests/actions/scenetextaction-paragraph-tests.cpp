@@ -1,9 +1,9 @@
 #include "actions/scenetextaction-format-test-support.h"
 
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextaction-format.h"
-#include "scene/scenetextaction-paragraph.h"
-#include "scene/textformats.h"
+#include "actions/scenetextaction-format.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/textformats.h"
 
 #include "crdt/uuid.h"
 

@@ -1,11 +1,11 @@
 #include "text/pagefonts-test-support.h"
 
-#include "scene/paragraphstyle.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/paragraphstyle.h"
+#include "scene/text/sceneglyphrange.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/uuid.h"
 

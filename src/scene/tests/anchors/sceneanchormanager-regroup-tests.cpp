@@ -1,8 +1,8 @@
 #include "anchors/sceneanchormanager-test-support.h"
 
 #include "model/scene-debugtext.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "actions/sceneaction-test-support.h"
 
-#include "scene/sceneanchormanager.h"
-#include "scene/scenerendercontext.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 #include "anchors/sceneanchormanager-test-support.h"
 
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneitemactions.h"
-#include "scene/scenelayeractions.h"
-#include "scene/scenetextaction.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/anchors/sceneanchormanager.h"
 
 namespace {
 

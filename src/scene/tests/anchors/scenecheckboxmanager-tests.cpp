@@ -1,7 +1,7 @@
 #include "anchors/sceneanchormanager-test-support.h"
 
-#include "scene/scenecheckboxmanager.h"
-#include "scene/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/anchors/scenecheckboxmanager.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "model/sceneresource-test-support.h"
 #include "text/pagefonts-test-support.h"
 
-#include "scene/paragraphstyle.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/text/paragraphstyle.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QMetaEnum>
 #include <QStringList>

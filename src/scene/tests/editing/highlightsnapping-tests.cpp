@@ -1,9 +1,9 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/highlightsnapping.h"
-#include "scene/line.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/scenetreenode.h"
+#include "editing/highlightsnapping.h"
+#include "scene/model/line.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/htmlparser.h"
-#include "scene/line.h"
-#include "scene/textcontainer.h"
+#include "scene/editing/htmlparser.h"
+#include "scene/model/line.h"
+#include "scene/text/textcontainer.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/paragraphspacing.h"
+#include "editing/paragraphspacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/htmlparser.h"
-#include "scene/sceneparticipant.h"
+#include "scene/editing/htmlparser.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/sceneitem-image.h"
-#include "scene/sceneparticipant.h"
-#include "scene/sceneresourcemanager.h"
-#include "scene/scenetextaction-format.h"
-#include "scene/textcontainer.h"
+#include "actions/scenetextaction-format.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneresourcemanager.h"
+#include "scene/text/textcontainer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/sceneaction.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextaction.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "editing/editing-test-support.h"
 
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "actions/sceneaction-test-support.h"
 #include "eraser/eraser-test-support.h"
 
-#include "scene/eraser.h"
-#include "scene/sceneaction.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
-#include "scene/sceneitemactions.h"
-#include "scene/sceneparticipant.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/eraser/eraser.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST_F(EraserTest, AdjacentHitsBatchAndTheirPartsTakeTheirPlace)
     ASSERT_EQ(items.size(), 9);
     const std::vector<float> ys {0, 0, 10, 10, 20, 20, 30, 40, 40};
     for (qsizetype i = 0; i < items.size(); ++i)
-        EXPECT_EQ(float(asLineItem(items[i].get())->line.points.front().y), ys[std::size_t(i)]) << i;
+        EXPECT_EQ(float(asLineItem(items[i].get())->line.points.front().y), ys[std::size_t(i)])
+            << i;
     stack().undo();
     EXPECT_EQ(describe(*scene), before);
 }

@@ -3,7 +3,7 @@
 // A foreign background layer for the scene tests. What it was asked is kept in a record
 // that outlives it, since the scene owns and destroys the layer.
 
-#include "scene/foreignbackground.h"
+#include "scene/model/foreignbackground.h"
 
 #include <memory>
 #include <optional>

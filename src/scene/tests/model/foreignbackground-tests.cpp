@@ -1,4 +1,4 @@
-#include "scene/foreignbackground.h"
+#include "scene/model/foreignbackground.h"
 
 #include "model/foreignbackground-test-support.h"
 #include "model/scene-test-support.h"

@@ -1,9 +1,9 @@
-#include "scene/imagepruning.h"
+#include "model/imagepruning.h"
 
 #include "model/scene-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-image.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/linebuilder.h"
+#include "scene/model/linebuilder.h"
 
 #include <gtest/gtest.h>
 

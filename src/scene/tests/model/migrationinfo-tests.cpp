@@ -1,6 +1,6 @@
 #include "serialization/codec-test-support.h"
 
-#include "scene/migrationinfo.h"
+#include "scene/model/migrationinfo.h"
 #include "scene/serialization/migrationinfo-codec.h"
 
 #include "testsupport/category-log.h"

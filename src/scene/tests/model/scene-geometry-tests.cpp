@@ -1,4 +1,4 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"

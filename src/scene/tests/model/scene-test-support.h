@@ -6,9 +6,9 @@
 
 #include "text/pagefonts-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/textdocument.h"
 

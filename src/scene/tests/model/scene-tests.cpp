@@ -1,12 +1,12 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/sceneiteration.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/model/sceneiteration.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,8 +1,8 @@
 #include "model/sceneresource-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/sceneitem-image.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <gtest/gtest.h>
 

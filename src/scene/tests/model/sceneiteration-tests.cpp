@@ -1,4 +1,4 @@
-#include "scene/sceneiteration.h"
+#include "scene/model/sceneiteration.h"
 
 #include "model/scenetreenode-test-support.h"
 

@@ -1,7 +1,7 @@
 #include "model/scenetree-test-support.h"
 
-#include "scene/sceneitem-line.h"
-#include "scene/scenetree.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
 
 #include "testsupport/category-log.h"
 

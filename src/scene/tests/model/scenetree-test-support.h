@@ -5,7 +5,7 @@
 
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/scenetree.h"
+#include "scene/model/scenetree.h"
 
 #include "crdt/tree.h"
 

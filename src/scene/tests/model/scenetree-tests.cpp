@@ -1,7 +1,7 @@
 #include "model/scenetree-test-support.h"
 
-#include "scene/scenegroupitem.h"
-#include "scene/scenetree.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/scenetree.h"
 
 #include "testsupport/category-log.h"
 

@@ -4,10 +4,10 @@
 // node, a plain item with a label, and a text form of a node's runs that tests compare
 // against.
 
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/render/scenerendercontext.h"
 
 #include "crdt/uuid.h"
 #include "crdt/uuidindexmap.h"

@@ -1,4 +1,4 @@
-#include "scene/blockheader.h"
+#include "scene/pagefile/blockheader.h"
 
 #include "testsupport/category-log.h"
 

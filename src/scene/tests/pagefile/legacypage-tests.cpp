@@ -1,10 +1,10 @@
-#include "scene/legacypage.h"
+#include "scene/pagefile/legacypage.h"
 
-#include "scene/pagefile-header.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"

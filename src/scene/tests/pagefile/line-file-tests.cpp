@@ -1,4 +1,4 @@
-#include "scene/line.h"
+#include "scene/model/line.h"
 
 #include "filesystem/file-system.h"
 #include "testsupport/category-log.h"

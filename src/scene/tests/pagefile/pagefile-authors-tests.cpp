@@ -1,4 +1,4 @@
-#include "scene/pagefile-authors.h"
+#include "scene/pagefile/pagefile-authors.h"
 
 #include "serialization/tagged-test-support.h"
 

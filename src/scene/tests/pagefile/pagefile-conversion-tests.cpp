@@ -1,5 +1,5 @@
-#include "scene/pagefile-authors.h"
-#include "scene/pagefile-conversion.h"
+#include "scene/pagefile/pagefile-authors.h"
+#include "scene/pagefile/pagefile-conversion.h"
 
 #include "serialization/tagged-test-support.h"
 

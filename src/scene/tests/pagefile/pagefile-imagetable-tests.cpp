@@ -1,4 +1,4 @@
-#include "scene/pagefile-imagetable.h"
+#include "pagefile/pagefile-imagetable.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 

@@ -1,4 +1,4 @@
-#include "scene/pagefile-register.h"
+#include "scene/pagefile/pagefile-register.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 

@@ -1,4 +1,4 @@
-#include "scene/pagefile-roottext.h"
+#include "pagefile/pagefile-roottext.h"
 
 #include "serialization/tagged-test-support.h"
 

@@ -1,4 +1,4 @@
-#include "scene/pagefile-sceneinfo.h"
+#include "pagefile/pagefile-sceneinfo.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 

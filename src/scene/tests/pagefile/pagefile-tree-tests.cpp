@@ -1,5 +1,5 @@
-#include "scene/pagefile-tree.h"
-#include "scene/scenetree.h"
+#include "pagefile/pagefile-tree.h"
+#include "scene/model/scenetree.h"
 #include "scene/serialization/tagged-reader.h"
 #include "scene/serialization/tagged-writer.h"
 

@@ -1,4 +1,4 @@
-#include "scene/scenefile.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "testsupport/category-log.h"
 

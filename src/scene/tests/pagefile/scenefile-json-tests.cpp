@@ -1,10 +1,10 @@
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/scenefile.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,7 +1,7 @@
 #include "pagefile/scenefile-test-support.h"
 
-#include "scene/migrationinfo.h"
-#include "scene/scenefile.h"
+#include "scene/model/migrationinfo.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,8 +1,8 @@
 #include "pagefile/scenefile-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/scenefile.h"
-#include "scene/scenetree.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetree.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "testsupport/category-log.h"
 

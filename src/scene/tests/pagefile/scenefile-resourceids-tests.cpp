@@ -1,8 +1,8 @@
-#include "scene/blockheader.h"
-#include "scene/pagefile-header.h"
-#include "scene/pagefile-imagetable.h"
-#include "scene/scenefile.h"
-#include "scene/sceneresource.h"
+#include "pagefile/pagefile-imagetable.h"
+#include "scene/model/sceneresource.h"
+#include "scene/pagefile/blockheader.h"
+#include "scene/pagefile/pagefile-header.h"
+#include "scene/pagefile/scenefile.h"
 #include "scene/serialization/tagged-writer.h"
 
 #include "serialization/tagged-test-support.h"

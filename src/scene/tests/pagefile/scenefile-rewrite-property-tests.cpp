@@ -6,9 +6,9 @@
 #include "pagefile/scenefile-seed-page.h"
 #include "pagefile/scenefile-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/scenefile.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/pagefile/scenefile.h"
+#include "scene/text/scenetextitem.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,14 @@
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
-#include "scene/sceneresource.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/sceneresource.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/sceneglyphrange.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QUuid>
 

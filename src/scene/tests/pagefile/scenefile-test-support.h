@@ -5,10 +5,10 @@
 
 #include "serialization/tagged-test-support.h"
 
-#include "scene/blockheader.h"
-#include "scene/pagefile-header.h"
-#include "scene/scene.h"
-#include "scene/scenefile.h"
+#include "scene/model/scene.h"
+#include "scene/pagefile/blockheader.h"
+#include "scene/pagefile/pagefile-header.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "crdt/uuid.h"
 

@@ -1,9 +1,9 @@
 #include "actions/sceneaction-test-support.h"
 
-#include "scene/sceneanchormanager.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/sceneintegrator.h"
-#include "scene/sceneparticipant.h"
+#include "pagefile/sceneintegrator.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include <random>
 

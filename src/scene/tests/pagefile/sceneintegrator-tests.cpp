@@ -1,13 +1,13 @@
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/migrationinfo.h"
-#include "scene/scene.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneintegrator.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "pagefile/sceneintegrator.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/model/migrationinfo.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "testsupport/category-log.h"
 

@@ -4,11 +4,11 @@
 // hold, every palette colour and translucent ARGB colours, widths from hairline to far
 // beyond a tool's own, and lines drawn in groups with one pen.
 
-#include "scene/line.h"
-#include "scene/renderer/renderer.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/render/renderer.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QImage>
 #include <QRectF>

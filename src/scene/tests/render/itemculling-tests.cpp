@@ -2,7 +2,7 @@
 
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QImage>
 

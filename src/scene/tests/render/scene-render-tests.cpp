@@ -1,9 +1,9 @@
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,7 +1,7 @@
 #include "text/scenetextitem-test-support.h"
 
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextitem-iterators.h"
+#include "scene/render/scenerendercontext.h"
+#include "text/scenetextitem-iterators.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

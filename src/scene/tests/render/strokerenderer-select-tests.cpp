@@ -1,6 +1,6 @@
 #include "render/strokerenderer-test-support.h"
 
-#include "scene/strokecolor.h"
+#include "scene/render/strokecolor.h"
 
 #include "strokev2/pipeline-set.h"
 #include "strokev2/tool-pipelines.h"

@@ -2,8 +2,8 @@
 
 // Lines and images for the stroke renderer tests.
 
-#include "scene/line.h"
-#include "scene/strokerenderer.h"
+#include "scene/model/line.h"
+#include "scene/render/strokerenderer.h"
 
 #include "strokev2/brush-textures.h"
 

@@ -1,6 +1,6 @@
 #include "render/strokerenderer-test-support.h"
 
-#include "scene/strokecolor.h"
+#include "scene/render/strokecolor.h"
 
 #include "strokev2/pixie.h"
 

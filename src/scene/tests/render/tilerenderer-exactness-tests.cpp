@@ -2,13 +2,13 @@
 // are painted again and again into tiles and segments of other origins and compared with
 // what is on screen, so a pixel that depends on where a tile begins shows as a seam.
 
-#include "scene/renderer/renderer.h"
+#include "scene/render/renderer.h"
 
 #include "render/exactness-test-support.h"
 
-#include "scene/renderer/imagepool.h"
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
+#include "render/imagepool.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // What the tile renderer tests compare tile sets by: their rectangles, in order.
 
-#include "scene/renderer/tile.h"
+#include "scene/render/tile.h"
 
 #include <QRectF>
 

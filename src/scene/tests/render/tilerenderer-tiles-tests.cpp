@@ -1,7 +1,7 @@
-#include "scene/renderer/imagepool.h"
-#include "scene/renderer/renderer.h"
-#include "scene/renderer/tile.h"
-#include "scene/renderer/tilegrid.h"
+#include "render/imagepool.h"
+#include "scene/render/renderer.h"
+#include "scene/render/tile.h"
+#include "scene/render/tilegrid.h"
 
 #include "render/tilerenderer-test-support.h"
 

@@ -1,14 +1,14 @@
-#include "scene/renderer/renderer.h"
+#include "scene/render/renderer.h"
 
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 #include "render/tilerenderer-test-support.h"
 
-#include "scene/interrupter.h"
-#include "scene/renderer/imagepool.h"
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextitem.h"
+#include "render/imagepool.h"
+#include "scene/model/scene.h"
+#include "scene/render/interrupter.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,11 +1,11 @@
-#include "scene/renderer/renderer.h"
+#include "scene/render/renderer.h"
 
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/scenetextitem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/renderer/viewport.h"
+#include "scene/render/viewport.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,10 +1,10 @@
 #include "actions/sceneaction-test-support.h"
 #include "model/foreignbackground-test-support.h"
 
-#include "scene/itemselection.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneparticipant.h"
-#include "scene/sceneresource.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneresource.h"
+#include "scene/selection/itemselection.h"
 
 #include <QHash>
 

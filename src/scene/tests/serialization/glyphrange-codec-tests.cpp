@@ -1,6 +1,6 @@
 #include "serialization/codec-test-support.h"
 
-#include "scene/serialization/glyphrange-codec.h"
+#include "serialization/glyphrange-codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "serialization/codec-test-support.h"
 
-#include "scene/serialization/image-codec.h"
-#include "scene/serialization/uuid-codec.h"
+#include "serialization/image-codec.h"
+#include "serialization/uuid-codec.h"
 
 #include <gtest/gtest.h>
 

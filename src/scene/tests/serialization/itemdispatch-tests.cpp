@@ -1,11 +1,11 @@
 #include "model/sceneitem-unstored-test-support.h"
 #include "serialization/codec-test-support.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
-#include "scene/serialization/group-codec.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
 #include "scene/serialization/itemdispatch.h"
+#include "scene/text/sceneglyphrange.h"
+#include "serialization/group-codec.h"
 
 #include "testsupport/category-log.h"
 

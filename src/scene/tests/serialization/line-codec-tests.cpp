@@ -1,7 +1,7 @@
 #include "serialization/codec-test-support.h"
 
+#include "model/sceneitem-log.h"
 #include "scene/serialization/line-codec.h"
-#include "serialization/item-codec-log.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,8 +1,8 @@
 #include "serialization/tagged-test-support.h"
 
 #include "scene/serialization/json-sink.h"
-#include "scene/serialization/root-text-codec.h"
 #include "scene/serialization/text-value-codec.h"
+#include "serialization/root-text-codec.h"
 
 #include "testsupport/category-log.h"
 

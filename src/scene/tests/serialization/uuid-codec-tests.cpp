@@ -1,6 +1,6 @@
 #include "serialization/codec-test-support.h"
 
-#include "scene/serialization/uuid-codec.h"
+#include "serialization/uuid-codec.h"
 
 #include <gtest/gtest.h>
 

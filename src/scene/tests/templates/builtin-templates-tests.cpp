@@ -1,5 +1,5 @@
-#include "scene/pagetemplate.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/templates/pagetemplate.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "text/pagefonts-test-support.h"
 
-#include "scene/pagetemplate.h"
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/templates/pagetemplate.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include "testsupport/category-log.h"
 

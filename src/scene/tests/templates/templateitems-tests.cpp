@@ -1,4 +1,4 @@
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "text/pagefonts-test-support.h"
 
-#include "scene/pagetemplate.h"
+#include "scene/templates/pagetemplate.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "scene/cursorgeometry.h"
+#include "scene/text/cursorgeometry.h"
 #include "text/pagefonts-test-support.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -3,7 +3,7 @@
 // Tests that lay out page text load the page fonts once per test process, as the
 // application does at start-up.
 
-#include "scene/pagefonts.h"
+#include "scene/text/pagefonts.h"
 
 inline void ensureTextFontsLoaded()
 {

@@ -6,10 +6,10 @@
 #include "model/sceneresource-test-support.h"
 #include "text/pagefonts-test-support.h"
 
-#include "scene/paragraphstyle.h"
-#include "scene/scene.h"
-#include "scene/sceneresourcemanager.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneresourcemanager.h"
+#include "scene/text/paragraphstyle.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QRect>
 #include <QUuid>

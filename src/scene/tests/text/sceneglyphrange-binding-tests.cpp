@@ -1,8 +1,8 @@
 #include "text/scenetextitem-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/sceneglyphrange-highlight.h"
-#include "scene/sceneglyphrange.h"
+#include "scene/model/scene.h"
+#include "scene/text/sceneglyphrange.h"
+#include "text/sceneglyphrange-highlight.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,5 +1,5 @@
-#include "scene/sceneglyphrange.h"
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "model/sceneresource-test-support.h"
 #include "text/scenetextitem-test-support.h"
 
-#include "scene/sceneresourcemanager.h"
+#include "scene/model/sceneresourcemanager.h"
 
 #include <QRect>
 #include <QTextCursor>

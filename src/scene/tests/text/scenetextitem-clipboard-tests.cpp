@@ -1,7 +1,7 @@
 #include "text/roottext-test-support.h"
 
-#include "scene/sceneclipboardtext.h"
-#include "scene/textcontainer.h"
+#include "scene/text/sceneclipboardtext.h"
+#include "scene/text/textcontainer.h"
 
 #include <QRect>
 #include <QUuid>

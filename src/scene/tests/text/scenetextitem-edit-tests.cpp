@@ -1,9 +1,9 @@
 #include "text/pagefonts-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include <gtest/gtest.h>
 

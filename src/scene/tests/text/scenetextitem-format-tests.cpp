@@ -1,7 +1,7 @@
 #include "actions/scenetextaction-format-test-support.h"
 
-#include "scene/scenetextaction-format.h"
-#include "scene/scenetextaction-paragraph.h"
+#include "actions/scenetextaction-format.h"
+#include "scene/actions/scenetextaction-paragraph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "text/roottext-test-support.h"
 #include "text/scenetextitem-test-support.h"
 
-#include "scene/scenetextitem-iterators.h"
+#include "text/scenetextitem-iterators.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,9 +1,9 @@
 #include "model/sceneresource-test-support.h"
 #include "text/roottext-test-support.h"
 
-#include "scene/scene.h"
-#include "scene/sceneresourcemanager.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneresourcemanager.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

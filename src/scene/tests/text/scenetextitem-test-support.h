@@ -3,7 +3,7 @@
 // A text item on no scene with an author and an id counter, editing its replicated text
 // directly as the text actions do, and counters of the item's signals.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 #include "text/pagefonts-test-support.h"
 
 #include "crdt/uuid.h"

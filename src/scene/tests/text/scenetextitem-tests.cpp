@@ -1,7 +1,7 @@
 #include "serialization/tagged-test-support.h"
 #include "text/scenetextitem-test-support.h"
 
-#include "scene/serialization/root-text-codec.h"
+#include "serialization/root-text-codec.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,7 +1,7 @@
 #include "text/sceneinlineimage-test-support.h"
 
-#include "scene/textcontainer.h"
-#include "scene/textformats.h"
+#include "scene/text/textcontainer.h"
+#include "scene/text/textformats.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/textformats.h"
+#include "scene/text/textformats.h"
 #include "text/pagefonts-test-support.h"
 
 #include <QBrush>

@@ -1,9 +1,9 @@
 #include "anchors/sceneanchormanager-test-support.h"
 #include "editing/editing-test-support.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneparticipant.h"
-#include "scene/textmove.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/sceneglyphrange.h"
+#include "scene/textcopying/textmove.h"
 
 #include "testsupport/category-log.h"
 

@@ -5,8 +5,8 @@
 
 #include "vectorizer/classification.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <gtest/gtest.h>
 

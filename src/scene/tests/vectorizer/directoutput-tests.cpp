@@ -4,8 +4,8 @@
 #include "vectorizer/recording-sink-test-support.h"
 #include "vectorizer/vector-scene-test-support.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include <gtest/gtest.h>
 

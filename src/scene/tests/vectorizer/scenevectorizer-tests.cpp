@@ -6,8 +6,8 @@
 
 #include "vectorizer/rastervectorizer.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "testsupport/category-log.h"
 

@@ -3,12 +3,12 @@
 // Pages for the vectorizer tests: strokes drawn into a scene's layers and groups, the
 // rasterizer's own picture of a page, and the comparison of two pictures.
 
-#include "scene/scene.h"
-#include "scene/scenegroupitem.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenerendercontext.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QImage>
 #include <QRectF>

@@ -8,9 +8,9 @@
 #include "worker/documentrenderer-types.h"
 
 #include "entryfile/entry-files.h"
-#include "scene/interrupter.h"
-#include "scene/scene-glyph.h"
-#include "scene/scenelink.h"
+#include "scene/model/scene-glyph.h"
+#include "scene/model/scenelink.h"
+#include "scene/render/interrupter.h"
 
 #include <QList>
 #include <QObject>

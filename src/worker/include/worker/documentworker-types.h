@@ -6,7 +6,7 @@
 
 #include "entryfile/entry-files.h"
 
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QColor>
 #include <QImage>

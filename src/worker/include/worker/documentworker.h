@@ -25,7 +25,7 @@
 
 #include "entryfile/pagemap.h"
 
-#include "scene/interrupter.h"
+#include "scene/render/interrupter.h"
 
 #include <QBasicTimer>
 #include <QDeadlineTimer>

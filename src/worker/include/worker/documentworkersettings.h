@@ -3,7 +3,7 @@
 // What every document worker of the process shares: one copy is held process-wide and
 // handed to each worker as a job, so that a worker changes it only between jobs.
 
-#include "scene/scenetemplateinfo.h"
+#include "scene/templates/scenetemplateinfo.h"
 
 #include <QMetaType>
 #include <QSize>

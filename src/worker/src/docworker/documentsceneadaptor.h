@@ -4,7 +4,7 @@
 
 #include "worker/documentworker.h"
 
-#include "scene/foreignbackground.h"
+#include "scene/model/foreignbackground.h"
 
 #include <QPointer>
 

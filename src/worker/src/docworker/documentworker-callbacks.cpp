@@ -4,10 +4,10 @@
 
 #include "../page/page-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneaction.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

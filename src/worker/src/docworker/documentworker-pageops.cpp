@@ -15,7 +15,7 @@
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
 

@@ -8,7 +8,7 @@
 
 #include "../page/page-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
 

@@ -9,7 +9,7 @@
 #include "../page/page-log.h"
 #include "docworker-thread.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

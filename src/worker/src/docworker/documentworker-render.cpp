@@ -8,8 +8,8 @@
 
 #include "../page/page-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
 
 #include "filesystem/file-system.h"
 

@@ -13,9 +13,9 @@
 
 #include "../page/page-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneitemactions.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/sceneitemactions.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
 

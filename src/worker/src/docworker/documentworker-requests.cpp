@@ -5,8 +5,8 @@
 #include "../page/page-log.h"
 #include "docworker-text.h"
 
-#include "scene/scene.h"
-#include "scene/sceneaction.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

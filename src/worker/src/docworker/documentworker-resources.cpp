@@ -9,8 +9,8 @@
 
 #include "../page/page-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenefile.h"
+#include "scene/model/scene.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "filesystem/file-system.h"
 

@@ -5,8 +5,8 @@
 
 #include "worker/documentworkersettings.h"
 
-#include "scene/scene.h"
-#include "scene/scenetemplaterenderer.h"
+#include "scene/model/scene.h"
+#include "scene/templates/scenetemplaterenderer.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "htmlexporter/highlightranges.h"
 
-#include "scene/scene.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/scenegroupitem.h"
-#include "scene/scenetree.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/scene.h"
+#include "scene/model/scenegroupitem.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "pestd/assert.h"
 

@@ -9,8 +9,8 @@
 //   second mark [0 ..... 10)
 //   ranges      {0,5} {5,15} {5,10}      {5,10} comes after {5,15}, which holds it.
 
-#include "scene/htmlparser.h"
-#include "scene/textcontainer.h"
+#include "scene/editing/htmlparser.h"
+#include "scene/text/textcontainer.h"
 
 #include <QList>
 

@@ -6,9 +6,9 @@
 
 #include "worker/page/page.h"
 
-#include "scene/htmlparser.h"
-#include "scene/scene.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/htmlparser.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"

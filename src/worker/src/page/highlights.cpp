@@ -5,8 +5,8 @@
 
 #include "page-log.h"
 
-#include "scene/scene.h"
-#include "scene/sceneglyphrange.h"
+#include "scene/model/scene.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "filesystem/file-system.h"
 

@@ -4,10 +4,10 @@
 
 #include "page-log.h"
 
-#include "scene/legacypage.h"
-#include "scene/linebuilder.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/linebuilder.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/pagefile/legacypage.h"
 
 #include "filesystem/file-system.h"
 

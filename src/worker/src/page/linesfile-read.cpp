@@ -4,7 +4,7 @@
 
 #include "entryfile/qzfile.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file.h"
 

@@ -2,10 +2,10 @@
 
 #include "page-log.h"
 
-#include "scene/legacypage.h"
-#include "scene/pagefile-header.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/pagefile/legacypage.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include "filesystem/file.h"
 

@@ -2,7 +2,7 @@
 
 #include "worker/page/resourceio.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "pestd/assert.h"
 

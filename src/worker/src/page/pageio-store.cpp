@@ -4,7 +4,7 @@
 
 #include "page-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
 

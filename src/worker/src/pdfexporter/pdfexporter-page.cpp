@@ -11,9 +11,9 @@
 
 #include "pdfiumwrapper/pdfiumdocument.h"
 
-#include "scene/scene.h"
-#include "scene/scenetemplaterenderer.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/templates/scenetemplaterenderer.h"
+#include "scene/text/scenetextitem.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"

@@ -4,7 +4,7 @@
 
 #include "worker/page/page.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
 #include "shared/log.h"

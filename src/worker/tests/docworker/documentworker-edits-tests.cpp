@@ -1,8 +1,8 @@
 #include "worker-test-support.h"
 
-#include "scene/sceneparticipant.h"
-#include "scene/scenetemplaterenderer.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/templates/scenetemplaterenderer.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QTextDocument>
 

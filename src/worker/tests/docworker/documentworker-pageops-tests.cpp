@@ -3,7 +3,7 @@
 #include "worker/page/pagecopyhelper.h"
 #include "worker/workerregistration.h"
 
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
 
 #include "entryfile/helper-functions.h"
 

@@ -1,6 +1,6 @@
 #include "worker-test-support.h"
 
-#include "scene/pagefile-header.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include "testsupport/category-log.h"
 

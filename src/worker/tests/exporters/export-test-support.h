@@ -7,10 +7,10 @@
 
 #include "worker/documentexporter.h"
 
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/sceneglyphrange.h"
+#include "scene/text/scenetextitem.h"
 
 #include "crdt/textdocument.h"
 

@@ -3,7 +3,7 @@
 #include "htmlexporter/highlightranges.h"
 #include "htmlexporter/htmlexporter.h"
 
-#include "scene/scenetree.h"
+#include "scene/model/scenetree.h"
 
 #include <gtest/gtest.h>
 

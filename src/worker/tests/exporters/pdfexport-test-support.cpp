@@ -2,7 +2,7 @@
 
 #include "pdfiumwrapper/mupdf-engine.h"
 
-#include "scene/scenerendercontext.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -2,8 +2,8 @@
 
 #include "page-test-support.h"
 
-#include "scene/legacypage.h"
-#include "scene/pagefile-header.h"
+#include "scene/pagefile/legacypage.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include "filesystem/file-system.h"
 

@@ -12,9 +12,9 @@
 
 #include "entryfile/entry-files.h"
 
-#include "scene/line.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
 
 #include <QUuid>
 

@@ -11,7 +11,7 @@
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 
-#include "scene/pagefile-header.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include <QFile>
 

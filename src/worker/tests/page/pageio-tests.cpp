@@ -2,7 +2,7 @@
 
 #include "page-test-support.h"
 
-#include "scene/pagefile-header.h"
+#include "scene/pagefile/pagefile-header.h"
 
 #include "filesystem/file-system.h"
 

@@ -2,7 +2,7 @@
 
 #include "page-test-support.h"
 
-#include "scene/sceneitem-image.h"
+#include "scene/model/sceneitem-image.h"
 
 #include <QDir>
 #include <QFile>

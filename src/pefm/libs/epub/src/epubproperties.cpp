@@ -7,7 +7,7 @@
 #include "worker/sceneprovider.h"
 
 #include "filesystem/file-system.h"
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 #include "shared/log.h"
 
 #include <QElapsedTimer>

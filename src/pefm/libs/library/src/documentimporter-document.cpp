@@ -10,7 +10,7 @@
 
 #include "filesystem/file-system.h"
 
-#include "scene/interrupter.h"
+#include "scene/render/interrupter.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -10,7 +10,7 @@
 
 #include "navigation/entitysource.h"
 
-#include "scene/interrupter.h"
+#include "scene/render/interrupter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 
 #include "peninput/peninputsurface.h"
 
-#include "scene/strokerenderer.h"
+#include "scene/render/strokerenderer.h"
 
 #include <QLineF>
 #include <QQuickWindow>

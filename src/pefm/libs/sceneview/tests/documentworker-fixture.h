@@ -14,7 +14,7 @@
 
 #include "crdt/uuid.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -14,8 +14,8 @@
 
 #include "worker/page/pageio.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QDir>
 #include <QQmlComponent>

@@ -10,8 +10,8 @@
 #include "sceneview/qmltypes.h"
 #include "sceneview/textdraghandler.h"
 
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #include "ui/clipboardhtml.h"
 
-#include "scene/htmlparser.h"
+#include "scene/editing/htmlparser.h"
 
 // The page text's own HTML conversion, which reads pasted HTML without loading anything it
 // names and writes the same markup for the same container.

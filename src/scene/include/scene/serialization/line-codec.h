@@ -12,7 +12,7 @@
 // there, the item keeps its earlier line, and the page file read goes on. Structural errors
 // (a wrong type code, a field past the limit) fail the read as every reader does.
 
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 #include "scene/serialization/json-sink.h"
 #include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-reader.h"

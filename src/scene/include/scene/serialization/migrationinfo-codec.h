@@ -4,7 +4,7 @@
 // flag, then the bytes this version does not know. The page file carries it as the payload
 // of its conversion block; the JSON mirror has no name for field 3 and keys it "3".
 
-#include "scene/migrationinfo.h"
+#include "scene/model/migrationinfo.h"
 #include "scene/serialization/json-sink.h"
 #include "scene/serialization/tagged-encoding.h"
 

@@ -10,6 +10,7 @@
 #include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-encoding.h"
 #include "scene/serialization/tagged-register.h"
+#include "scene/text/textsettings.h"
 
 #include "crdt/logging.h"
 #include "crdt/lwwregister.h"
@@ -23,19 +24,6 @@
 #include <cstdint>
 #include <exception>
 #include <vector>
-
-namespace scene {
-
-// The text item's settings: the width as last written, and what this version does not read.
-struct TextSettings
-{
-    crdt::LwwRegister<float> textWidth;
-    std::vector<std::uint8_t> trailingBytes;
-
-    bool operator==(const TextSettings &) const = default;
-};
-
-} // namespace scene
 
 namespace serialization {
 

@@ -5,7 +5,7 @@
 // scene is cut down to the limits of the version-5 layout. The blocks themselves are
 // SceneFile's.
 
-#include "scene/scenefile.h"
+#include "scene/pagefile/scenefile.h"
 
 #include "pestd/expected.h"
 

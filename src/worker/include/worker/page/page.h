@@ -7,7 +7,7 @@
 
 #include "entryfile/entry-files.h"
 
-#include "scene/sceneresource.h"
+#include "scene/model/sceneresource.h"
 
 #include <QJsonObject>
 #include <QMetaType>

@@ -9,7 +9,7 @@
 
 #include "filesystem/error.h"
 
-#include "scene/sceneresource.h"
+#include "scene/model/sceneresource.h"
 
 #include "pestd/expected.h"
 

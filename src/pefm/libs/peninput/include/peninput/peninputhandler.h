@@ -11,9 +11,9 @@
 // pen draws straight into it.
 
 #include "peninput/penpoint.h"
-#include "scene/line.h"
-#include "scene/linebuilder.h"
-#include "scene/strokerenderer.h"
+#include "scene/model/line.h"
+#include "scene/model/linebuilder.h"
+#include "scene/render/strokerenderer.h"
 
 #include <QElapsedTimer>
 #include <QImage>

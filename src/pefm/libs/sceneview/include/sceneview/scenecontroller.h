@@ -15,15 +15,15 @@
 
 #include "worker/documentworker.h"
 
-#include "scene/line.h"
-#include "scene/paragraphstyle.h"
-#include "scene/scene.h"
-#include "scene/sceneclipboardtext.h"
-#include "scene/sceneitem.h"
-#include "scene/scenelink.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
-#include "scene/textformats-characterstyle.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem.h"
+#include "scene/model/scenelink.h"
+#include "scene/text/paragraphstyle.h"
+#include "scene/text/sceneclipboardtext.h"
+#include "scene/text/scenetextitem.h"
+#include "scene/text/textformats-characterstyle.h"
 
 #include <QImage>
 #include <QList>

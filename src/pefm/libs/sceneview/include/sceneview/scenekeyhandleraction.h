@@ -4,7 +4,7 @@
 // controller carries it out: a kind, and for cursor moves the move and its mode, for key
 // strokes the text.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QMetaType>
 #include <QObject>

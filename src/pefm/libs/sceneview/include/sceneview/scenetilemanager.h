@@ -10,12 +10,12 @@
 // GUI thread only. One manager is bound for its life to one page of one worker; a
 // default-constructed one keeps a view transform and never requests tiles.
 
-#include "scene/interrupter.h"
-#include "scene/line.h"
-#include "scene/renderer/tile.h"
-#include "scene/renderer/viewport.h"
-#include "scene/scenerendercontext.h"
-#include "scene/strokerenderer.h"
+#include "scene/model/line.h"
+#include "scene/render/interrupter.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/render/strokerenderer.h"
+#include "scene/render/tile.h"
+#include "scene/render/viewport.h"
 
 #include <QBasicTimer>
 #include <QImage>

@@ -6,7 +6,7 @@
 
 #include "sceneview/scenetilemanager.h"
 
-#include "scene/line.h"
+#include "scene/model/line.h"
 
 #include <QImage>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // has run everything queued before it, the flag that disables the editor's global gestures,
 // and the text column width of a preferred text layout.
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 #include "worker/documentworker.h"
 
 #include <QObject>

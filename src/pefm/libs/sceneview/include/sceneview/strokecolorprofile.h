@@ -2,7 +2,7 @@
 
 // The pen colours of a page: one ARGB value per Line::Color value, 0 to 15, in order.
 
-#include "scene/strokerenderer.h"
+#include "scene/render/strokerenderer.h"
 
 #include <QColor>
 #include <QMetaType>

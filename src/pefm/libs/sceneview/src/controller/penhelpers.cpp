@@ -1,11 +1,11 @@
 #include "penhelpers.h"
 
-#include "scene/itemselection.h"
-#include "scene/scene.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetreenode.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/selection/itemselection.h"
 
 #include <algorithm>
 #include <cmath>

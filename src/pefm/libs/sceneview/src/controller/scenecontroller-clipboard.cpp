@@ -7,11 +7,11 @@
 #include "scenecontroller-log.h"
 #include "texthelpers.h"
 
-#include "scene/clipboardglyphs.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/sceneglyphrange.h"
-#include "scene/sceneparticipant.h"
+#include "scene/actions/clipboardglyphs.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/sceneglyphrange.h"
 
 #include "shared/log.h"
 

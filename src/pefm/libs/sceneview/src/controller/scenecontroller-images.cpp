@@ -9,10 +9,10 @@
 #include "snippet.h"
 #include "texthelpers.h"
 
-#include "scene/itemselection.h"
-#include "scene/sceneitem-image.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/selection/itemselection.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

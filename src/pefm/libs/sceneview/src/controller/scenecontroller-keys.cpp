@@ -7,8 +7,8 @@
 #include "scenecontroller-log.h"
 #include "texthelpers.h"
 
-#include "scene/scenecheckboxmanager.h"
-#include "scene/sceneparticipant.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include "shared/log.h"
 

@@ -8,11 +8,11 @@
 #include "scenecontroller-log.h"
 #include "textlayoutactions.h"
 
-#include "scene/eraser.h"
-#include "scene/sceneaction.h"
-#include "scene/sceneactionstack.h"
-#include "scene/sceneanchormanager.h"
-#include "scene/scenelayeractions.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/anchors/sceneanchormanager.h"
+#include "scene/eraser/eraser.h"
 
 #include "shared/log.h"
 

@@ -7,7 +7,7 @@
 #include "scenecontroller-log.h"
 #include "selectionanalyzer.h"
 
-#include "scene/sceneactionstack.h"
+#include "scene/actions/sceneactionstack.h"
 
 #include "shared/log.h"
 

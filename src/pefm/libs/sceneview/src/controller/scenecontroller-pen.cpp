@@ -8,10 +8,10 @@
 #include "penhelpers.h"
 #include "scenecontroller-log.h"
 
-#include "scene/eraser.h"
-#include "scene/itemselection.h"
-#include "scene/scenecheckboxmanager.h"
-#include "scene/sceneparticipant.h"
+#include "scene/anchors/scenecheckboxmanager.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/eraser/eraser.h"
+#include "scene/selection/itemselection.h"
 
 #include "shared/enum-format.h"
 #include "shared/log.h"

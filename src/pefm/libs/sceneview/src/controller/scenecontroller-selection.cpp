@@ -7,7 +7,7 @@
 #include "penhelpers.h"
 #include "scenecontroller-log.h"
 
-#include "scene/scenetreenode.h"
+#include "scene/model/scenetreenode.h"
 
 #include "shared/log.h"
 

@@ -8,8 +8,8 @@
 #include "scenecontroller-log.h"
 #include "texthelpers.h"
 
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
 

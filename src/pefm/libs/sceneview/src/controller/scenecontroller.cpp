@@ -4,8 +4,8 @@
 
 #include "pestd/assert.h"
 
-#include "scene/scene-debugdump.h"
-#include "scene/sceneactionstack.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/scene-debugdump.h"
 
 #include "shared/log.h"
 

@@ -1,7 +1,7 @@
 #include "selectionanalyzer.h"
 
-#include "scene/scene.h"
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/model/scene.h"
 
 void SelectionAnalyzer::analyze(bool hasItems)
 {

@@ -1,7 +1,7 @@
 #include "snippet.h"
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,9 +4,9 @@
 // looks without its selection, clipped to the lasso, trimmed to its visible pixels and
 // handed back to the GUI thread as a new image item.
 
-#include "scene/line.h"
-#include "scene/renderer/renderer.h"
-#include "scene/sceneitem.h"
+#include "scene/model/line.h"
+#include "scene/model/sceneitem.h"
+#include "scene/render/renderer.h"
 
 #include <QImage>
 #include <QList>

@@ -2,11 +2,11 @@
 
 #include "textlayoutactions.h"
 
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
-#include "scene/scenelayeractions.h"
-#include "scene/scenetextaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenelayeractions.h"
+#include "scene/actions/scenetextaction.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QTextBoundaryFinder>
 

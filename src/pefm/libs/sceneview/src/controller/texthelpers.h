@@ -4,8 +4,8 @@
 // of the input method's surrounding text, which the next cursor state from the worker
 // replaces.
 
-#include "scene/sceneclipboardtext.h"
-#include "scene/sceneparticipant.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/sceneclipboardtext.h"
 
 #include <Qt>
 

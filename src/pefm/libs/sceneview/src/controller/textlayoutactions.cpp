@@ -2,7 +2,7 @@
 
 #include "scenecontroller-log.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 #include "shared/log.h"
 

@@ -3,8 +3,8 @@
 // The two undoable changes of the page text's column. Both are symmetric: every redo swaps
 // the scene's value with the one the action holds, so the next redo (the undo) restores it.
 
-#include "scene/sceneaction.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneaction.h"
+#include "scene/text/scenetextitem.h"
 
 #include <optional>
 

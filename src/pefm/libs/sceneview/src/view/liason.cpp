@@ -1,6 +1,6 @@
 #include "view/liason.h"
 
-#include "scene/scene.h"
+#include "scene/model/scene.h"
 
 namespace sceneview::impl {
 

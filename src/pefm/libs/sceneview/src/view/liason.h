@@ -9,11 +9,11 @@
 // only on the worker thread. The current request and the accepted tile list are read on the
 // worker thread and written on the GUI thread, each under its own mutex.
 
-#include "scene/interrupter.h"
-#include "scene/renderer/renderer.h"
-#include "scene/renderer/tile.h"
-#include "scene/scenerendercontext.h"
-#include "scene/strokerenderer.h"
+#include "scene/render/interrupter.h"
+#include "scene/render/renderer.h"
+#include "scene/render/scenerendercontext.h"
+#include "scene/render/strokerenderer.h"
+#include "scene/render/tile.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -6,8 +6,8 @@
 #include "view/liason.h"
 #include "view/view-log.h"
 
-#include "scene/scene.h"
-#include "scene/strokerenderer.h"
+#include "scene/model/scene.h"
+#include "scene/render/strokerenderer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

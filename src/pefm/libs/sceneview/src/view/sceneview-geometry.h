@@ -8,7 +8,7 @@
 // keeps the one it had.
 
 #include "entry/document.h"
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "sceneview/selectgestureoverlay.h"
 
-#include "scene/strokerenderer.h"
+#include "scene/render/strokerenderer.h"
 
 #include <QPainter>
 

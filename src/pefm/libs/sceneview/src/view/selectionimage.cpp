@@ -2,8 +2,8 @@
 
 #include "view/view-log.h"
 
-#include "scene/scene.h"
-#include "scene/scenerendercontext.h"
+#include "scene/model/scene.h"
+#include "scene/render/scenerendercontext.h"
 #include "worker/documentworker.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "shared/log.h"
 
-#include "scene/strokerenderer.h"
+#include "scene/render/strokerenderer.h"
 
 #include <QDir>
 #include <QLineF>

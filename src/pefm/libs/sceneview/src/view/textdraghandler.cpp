@@ -7,8 +7,8 @@
 
 #include "worker/documentworker.h"
 
-#include "scene/scene.h"
-#include "scene/textmove.h"
+#include "scene/model/scene.h"
+#include "scene/textcopying/textmove.h"
 
 #include <algorithm>
 #include <memory>

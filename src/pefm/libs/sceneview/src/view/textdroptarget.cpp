@@ -1,7 +1,7 @@
 #include "textdroptarget.h"
 
-#include "scene/scene.h"
-#include "scene/scenetextitem.h"
+#include "scene/model/scene.h"
+#include "scene/text/scenetextitem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 
 #include "testsupport/qstring-print.h"
 
-#include "scene/line.h"
-#include "scene/scene.h"
-#include "scene/sceneactionstack.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/model/line.h"
+#include "scene/model/scene.h"
 
 #include <QSignalSpy>
 

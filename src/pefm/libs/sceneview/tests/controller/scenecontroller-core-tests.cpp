@@ -2,8 +2,8 @@
 
 #include "testsupport/category-log.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

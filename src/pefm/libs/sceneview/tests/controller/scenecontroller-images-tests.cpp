@@ -2,10 +2,10 @@
 
 #include "controller/snippet.h"
 
-#include "scene/sceneitem-image.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetextitem.h"
-#include "scene/scenetreenode.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QSignalSpy>
 #include <QUrl>

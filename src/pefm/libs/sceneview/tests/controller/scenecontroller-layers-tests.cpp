@@ -4,9 +4,9 @@
 
 #include "controller/textlayoutactions.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneitem-image.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/model/sceneitem-image.h"
+#include "scene/model/scenetreenode.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #include "controller-fixture.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/sceneparticipant.h"
 
 #include <QSignalSpy>
 

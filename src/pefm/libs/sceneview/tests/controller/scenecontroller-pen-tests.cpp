@@ -4,11 +4,11 @@
 
 #include "controller/penhelpers.h"
 
-#include "scene/foreignbackground.h"
+#include "scene/model/foreignbackground.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneitem-line.h"
-#include "scene/scenetreenode.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetreenode.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 
 #include "testsupport/category-log.h"
 
-#include "scene/sceneitem-line.h"
+#include "scene/model/sceneitem-line.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "controller/texthelpers.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QSignalSpy>
 #include <QTest>

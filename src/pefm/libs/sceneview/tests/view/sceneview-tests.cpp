@@ -9,7 +9,7 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
-#include "scene/scenetextitem.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -7,9 +7,9 @@
 
 #include "testsupport/qstring-print.h"
 
-#include "scene/sceneactionstack.h"
-#include "scene/sceneparticipant.h"
-#include "scene/scenetextitem.h"
+#include "scene/actions/sceneactionstack.h"
+#include "scene/editing/sceneparticipant.h"
+#include "scene/text/scenetextitem.h"
 
 #include <QSignalSpy>
 

@@ -8,10 +8,10 @@
 
 #include "sceneview/scenetilemanager.h"
 
-#include "scene/line.h"
-#include "scene/renderer/renderer.h"
-#include "scene/scene.h"
-#include "scene/sceneitem-line.h"
+#include "scene/model/line.h"
+#include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/render/renderer.h"
 
 #include <QPainter>
 #include <QQuickWindow>

@@ -3,7 +3,7 @@
 // The program's clipboard for the document editor: the scene items copied last and the page
 // text copied last, the text side kept in step with the system clipboard.
 
-#include "scene/sceneclipboardtext.h"
+#include "scene/text/sceneclipboardtext.h"
 #include "ui/clipboardhtml.h"
 
 #include <QList>

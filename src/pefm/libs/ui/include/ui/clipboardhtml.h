@@ -4,7 +4,7 @@
 // one property only: the same container always exports to the same text, so that it
 // recognises its own export when it reads the system clipboard back.
 
-#include "scene/textcontainer.h"
+#include "scene/text/textcontainer.h"
 
 #include <QString>
 
