@@ -2,9 +2,14 @@
 // one thread, the same from four workers at once (each thread keeps its own document in the
 // wrapper's cache and renders through its own engine context), and MuPDF's command-line
 // renderer drawing the same file at the same resolution with the same antialiasing into a
-// discarded RGBA pixmap, as one process and as four at once. The "times_one" counters give
-// each four-fold run's throughput over its one-fold run's: run on four cores
-// (taskset -c with four of them), they show how far each side uses them.
+// discarded RGBA pixmap, as one process and as four at once. Two files: a book the benchmark
+// writes (text and a picture on every page) and a real manual from Debian's documentation
+// (text set by TeX, libtasn1-doc, installed by tools/bench).
+//
+// Each side is measured right after its peer on the same file, so that both see the same
+// machine: "times_mutool" gives our pages per second over mutool's (four workers over four
+// processes), "times_one" each four-fold run's throughput over its one-fold run's. Run on four
+// cores (taskset -c with four of them), the latter show how far each side uses them.
 
 #include "worker/pdfrenderer.h"
 
@@ -24,13 +29,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/quick.h"
+
+#include <array>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int PageCount = 50;
+constexpr int BookPages = 50;
 constexpr int Dpi = 227;
 constexpr int Workers = 4;
 
@@ -64,7 +72,7 @@ void writeDocument(const QString &path)
     const QString words = QStringLiteral(
         "The quick brown fox jumps over the lazy dog while the tablet draws another page of the "
         "book. Pages of text are what a reader turns most, so their speed is what counts. ");
-    for (int page = 0; page < PageCount; ++page) {
+    for (int page = 0; page < BookPages; ++page) {
         if (page > 0)
             writer.newPage();
         painter.setFont(QFont(QStringLiteral("Lato"), 18, QFont::Bold));
@@ -80,27 +88,44 @@ void writeDocument(const QString &path)
     }
 }
 
+enum DocumentKind { Book = 0, Manual = 1, DocumentKinds = 2 };
+
+const char *const ManualPath = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
+
+// One copy of the file per worker, so that four processes (or four workers with documents
+// of their own) read files of their own.
 struct Files
 {
-    Files()
+    explicit Files(DocumentKind kind)
     {
         for (int i = 0; i < Workers; ++i) {
-            paths.push_back(folder.filePath(QStringLiteral("book-%1.pdf").arg(i)));
-            if (i == 0)
+            paths.push_back(folder.filePath(QStringLiteral("document-%1.pdf").arg(i)));
+            if (i > 0)
+                QFile::copy(paths[0], paths[std::size_t(i)]);
+            else if (kind == Book)
                 writeDocument(paths[0]);
             else
-                QFile::copy(paths[0], paths[i]);
+                QFile::copy(QString::fromLatin1(ManualPath), paths[0]);
         }
     }
+
+    bool present() const { return QFile::exists(paths.back()); }
 
     QTemporaryDir folder;
     std::vector<QString> paths;
 };
 
-const Files &files()
+const Files &files(DocumentKind kind)
 {
-    static const Files made;
-    return made;
+    static const Files book(Book);
+    static const Files manual(Manual);
+    return kind == Book ? book : manual;
+}
+
+const char *missing(DocumentKind kind)
+{
+    return kind == Book ? "the benchmark document could not be written"
+                        : "the manual is missing (tools/bench installs libtasn1-doc)";
 }
 
 FileSystem &fileSystem()
@@ -114,7 +139,7 @@ std::unique_ptr<PdfRenderer> openRenderer(const QString &path)
     fileSystem();
     auto renderer = std::make_unique<PdfRenderer>();
     renderer->setSourcePath(path);
-    if (!renderer->initialize() || renderer->pageCount() != PageCount)
+    if (!renderer->initialize() || renderer->pageCount() <= 0)
         return nullptr;
     return renderer;
 }
@@ -129,15 +154,34 @@ bool renderPage(PdfRenderer &renderer, int page, bool check)
     benchmark::DoNotOptimize(result.image().constBits());
     if (!check)
         return true;
-    // An A4 page at 227 dpi, drawn: its picture leaves no doubt.
+    // A page of either file at 227 dpi (A4 or US Letter), and drawn: not white all over.
     const QImage &image = result.image();
-    return qAbs(image.width() - 1877) <= 1 && qAbs(image.height() - 2654) <= 1
-        && image.pixel(image.width() / 3, image.height() / 4) != 0xFFFFFFFFu;
+    if (image.size() != size.toSize() || image.width() < 1800 || image.height() < 2400)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != 0xFFFFFFFFu)
+                return true;
+    }
+    return false;
 }
 
-// The one-fold rates, measured first (benchmarks run in the order they are registered).
-double s_oneThreadRate = 0;
-double s_oneProcessRate = 0;
+// The rates of each file, measured in the order the benchmarks are registered: a peer's
+// before ours, one-fold before four-fold.
+struct Rates
+{
+    double mutoolOne = 0;
+    double mutoolFour = 0;
+    double oneThread = 0;
+};
+std::array<Rates, DocumentKinds> s_rates;
+
+void setRatio(benchmark::State &state, const char *name, double rate, double peer)
+{
+    if (peer > 0)
+        state.counters[name] = benchmark::Counter(rate / peer);
+}
 
 // Every page of the document, again and again, with the pages per second as the counter.
 // Returns this thread's pages per second, 0 on a failure.
@@ -148,15 +192,16 @@ double renderPages(benchmark::State &state, const QString &path)
         state.SkipWithError("the benchmark document did not render");
         return 0;
     }
+    const int pageCount = renderer->pageCount();
     std::int64_t pages = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (int page = 0; page < PageCount; ++page)
+        for (int page = 0; page < pageCount; ++page)
             if (!renderPage(*renderer, page, false)) {
                 state.SkipWithError("a page did not render");
                 return 0;
             }
-        pages += PageCount;
+        pages += pageCount;
     }
     // Each thread's pages over its own wall time, summed over the threads: the run's
     // throughput. (The library's own rate of a threaded run divides by every thread's time.)
@@ -166,54 +211,88 @@ double renderPages(benchmark::State &state, const QString &path)
     return rate;
 }
 
-void BM_PdfRenderOneThread(benchmark::State &state)
+void BM_PdfRenderOneThread(benchmark::State &state, DocumentKind kind)
 {
-    s_oneThreadRate = renderPages(state, files().paths[0]);
+    if (!files(kind).present()) {
+        state.SkipWithError(missing(kind));
+        return;
+    }
+    Rates &rates = s_rates[kind];
+    rates.oneThread = renderPages(state, files(kind).paths[0]);
+    setRatio(state, "times_mutool", rates.oneThread, rates.mutoolOne);
 }
-BENCHMARK(BM_PdfRenderOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Four document workers rendering pages at once. Argument 0: each with its own renderer of
 // one document, which stays cached; 1: each with a document of its own, which the others
 // evict from the wrapper's cache between its pages.
-void BM_PdfRenderFourWorkers(benchmark::State &state)
+void BM_PdfRenderFourWorkers(benchmark::State &state, DocumentKind kind)
 {
+    if (!files(kind).present()) {
+        state.SkipWithError(missing(kind));
+        return;
+    }
     const std::size_t file = state.range(0) == 0 ? 0 : std::size_t(state.thread_index());
-    const double rate = renderPages(state, files().paths[file]);
+    const double rate = renderPages(state, files(kind).paths[file]);
     // Summed over the threads like the rate itself.
-    if (s_oneThreadRate > 0)
-        state.counters["times_one"] = benchmark::Counter(rate / s_oneThreadRate);
+    const Rates &rates = s_rates[kind];
+    setRatio(state, "times_one", rate, rates.oneThread);
+    setRatio(state, "times_mutool", rate, rates.mutoolFour);
 }
-BENCHMARK(BM_PdfRenderFourWorkers)
-    ->Arg(0)
-    ->Arg(1)
-    ->Threads(Workers)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-QStringList mutoolArguments(const QString &path)
+// How often each mutool process draws the whole file: its start and its opening of the file
+// then weigh about as little as our renderer's one opening does.
+int mutoolRounds()
 {
-    return {QStringLiteral("draw"), QStringLiteral("-q"),   QStringLiteral("-r"),
-            QString::number(Dpi),   QStringLiteral("-A"),   QStringLiteral("8"),
-            QStringLiteral("-c"),   QStringLiteral("rgba"), path};
+    return benchsupport::sized(4, 1);
+}
+
+int pageCountOf(DocumentKind kind)
+{
+    static std::array<int, DocumentKinds> counts {};
+    int &count = counts[kind];
+    if (count == 0) {
+        const std::unique_ptr<PdfRenderer> renderer = openRenderer(files(kind).paths[0]);
+        count = renderer ? renderer->pageCount() : -1;
+    }
+    return count;
+}
+
+QStringList mutoolArguments(const QString &path, int pageCount)
+{
+    // The page list after the file: ranges joined by commas ("1-50,1-50"); a second
+    // argument would name another file.
+    QStringList rounds;
+    for (int round = 0; round < mutoolRounds(); ++round)
+        rounds.append(QStringLiteral("1-%1").arg(pageCount));
+    return {QStringLiteral("draw"),       QStringLiteral("-q"),   QStringLiteral("-r"),
+            QString::number(Dpi),         QStringLiteral("-A"),   QStringLiteral("8"),
+            QStringLiteral("-c"),         QStringLiteral("rgba"), path,
+            rounds.join(QLatin1Char(','))};
 }
 
 // MuPDF's own renderer over the same file, resolution and antialiasing, into RGBA pixmaps
 // it throws away, as `processes` processes at once, each on a copy of its own; their start
 // is part of each run. Returns the pages per second, 0 on a failure.
-double drawWithMutool(benchmark::State &state, int processes)
+double drawWithMutool(benchmark::State &state, DocumentKind kind, int processes)
 {
     const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
     if (mutool.isEmpty()) {
         state.SkipWithError("mutool is missing (tools/bench installs mupdf-tools)");
         return 0;
     }
+    if (!files(kind).present() || pageCountOf(kind) <= 0) {
+        state.SkipWithError(missing(kind));
+        return 0;
+    }
+    const int pageCount = pageCountOf(kind);
     std::int64_t pages = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::vector<std::unique_ptr<QProcess>> running;
         for (int i = 0; i < processes; ++i) {
             running.push_back(std::make_unique<QProcess>());
-            running.back()->start(mutool, mutoolArguments(files().paths[std::size_t(i)]));
+            running.back()->start(mutool,
+                                  mutoolArguments(files(kind).paths[std::size_t(i)], pageCount));
         }
         for (const std::unique_ptr<QProcess> &process : running) {
             if (!process->waitForFinished(600000) || process->exitStatus() != QProcess::NormalExit
@@ -222,7 +301,7 @@ double drawWithMutool(benchmark::State &state, int processes)
                 return 0;
             }
         }
-        pages += std::int64_t(PageCount) * processes;
+        pages += std::int64_t(pageCount) * mutoolRounds() * processes;
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const double rate = double(pages) / seconds.count();
@@ -230,18 +309,37 @@ double drawWithMutool(benchmark::State &state, int processes)
     return rate;
 }
 
-void BM_MutoolDraw(benchmark::State &state)
+void BM_MutoolDraw(benchmark::State &state, DocumentKind kind)
 {
-    s_oneProcessRate = drawWithMutool(state, 1);
+    s_rates[kind].mutoolOne = drawWithMutool(state, kind, 1);
 }
-BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MutoolDrawFourProcesses(benchmark::State &state)
+void BM_MutoolDrawFourProcesses(benchmark::State &state, DocumentKind kind)
 {
-    const double rate = drawWithMutool(state, Workers);
-    if (s_oneProcessRate > 0)
-        state.counters["times_one"] = benchmark::Counter(rate / s_oneProcessRate);
+    Rates &rates = s_rates[kind];
+    rates.mutoolFour = drawWithMutool(state, kind, Workers);
+    setRatio(state, "times_one", rates.mutoolFour, rates.mutoolOne);
 }
-BENCHMARK(BM_MutoolDrawFourProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Per file: the peer, then ours beside it. A few seconds each, so that one slow moment of a
+// shared machine does not decide a ratio.
+const bool s_registered = [] {
+    for (const DocumentKind kind : {Book, Manual}) {
+        const char *const name = kind == Book ? "book" : "manual";
+        const auto add = [&](const char *benchmark, auto function) {
+            return benchmark::RegisterBenchmark(
+                       (std::string(benchmark) + '/' + name).c_str(),
+                       [kind, function](benchmark::State &state) { function(state, kind); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(benchsupport::quickRun() ? 0.001 : 3.0);
+        };
+        add("BM_MutoolDraw", BM_MutoolDraw);
+        add("BM_PdfRenderOneThread", BM_PdfRenderOneThread);
+        add("BM_MutoolDrawFourProcesses", BM_MutoolDrawFourProcesses);
+        add("BM_PdfRenderFourWorkers", BM_PdfRenderFourWorkers)->Arg(0)->Arg(1)->Threads(Workers);
+    }
+    return true;
+}();
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 
 // The engine's allocator: what it keeps of the process's memory, and how it serves the engine's
 // habit of growing arrays a few items at a time.
@@ -58,4 +60,34 @@ TEST(MupdfEngine, GrowthBeyondTheLimitsIsAnEngineError)
     EXPECT_FALSE(beyond);
     fz_free(pdfengine::context(), block);
     EXPECT_EQ(pdfengine::allocatedBytes(), before);
+}
+
+// The engine counts references to what its threads share (fonts, colour spaces, buffers)
+// under its allocation lock: threads that keep and drop one object at once leave its count
+// exact only if that lock excludes them from each other, also while they wait for it. A
+// count that lost a step frees the object early or never.
+TEST(MupdfEngine, ThreadsKeepingOneObjectAtOnceLeaveItsCountExact)
+{
+    fz_buffer *shared = nullptr;
+    ASSERT_TRUE(pdfengine::guarded([&](fz_context *c) { shared = fz_new_buffer(c, 16); }));
+    constexpr int threadCount = 8;
+    constexpr int rounds = 200;
+    constexpr int depth = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([shared] {
+            // Each thread through its own context, as document workers go.
+            fz_context *ctx = pdfengine::context();
+            for (int round = 0; round < rounds; ++round) {
+                for (int i = 0; i < depth; ++i)
+                    fz_keep_buffer(ctx, shared);
+                for (int i = 0; i < depth; ++i)
+                    fz_drop_buffer(ctx, shared);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(shared->refs, 1);
+    fz_drop_buffer(pdfengine::context(), shared);
 }

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace pdfengine {
 namespace {
@@ -116,11 +115,57 @@ void engineError(void *, const char *message) noexcept
 
 void engineWarning(void *, const char *) noexcept { }
 
+// A lock for the engine's own critical sections. They are short (a reference count, a
+// glyph cache look-up, one malloc) and very frequent: a text page takes the allocation lock
+// some 14,000 times and the glyph cache lock 2,500 times. Several workers rendering at once
+// meet on them all the time, and a thread that slept in the kernel at every meeting
+// (std::mutex) left four workers drawing text pages together hardly faster than one. So a
+// waiter spins a little first, which mostly finds the lock free again, and only then
+// sleeps; the holder wakes sleepers only when there are any.
+class EngineLock
+{
+public:
+    void lock() noexcept
+    {
+        for (int spin = 0; spin < SpinLimit; ++spin) {
+            int expected = Free;
+            if (m_state.load(std::memory_order_relaxed) == Free
+                && m_state.compare_exchange_weak(expected, Held, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+                return;
+            pause();
+        }
+        // Marked as awaited from here on, also when taken: the holder cannot know whether
+        // another sleeper came meanwhile.
+        while (m_state.exchange(Awaited, std::memory_order_acquire) != Free)
+            m_state.wait(Awaited, std::memory_order_relaxed);
+    }
+
+    void unlock() noexcept
+    {
+        if (m_state.exchange(Free, std::memory_order_release) == Awaited)
+            m_state.notify_one();
+    }
+
+private:
+    enum : int { Free, Held, Awaited };
+    static constexpr int SpinLimit = 200;
+
+    static void pause() noexcept
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    std::atomic<int> m_state {Free};
+};
+
 // The engine's own shared state (its allocator's bookkeeping, the font library, the glyph
 // cache) is guarded by these, through the callbacks it calls around each use; everything else
 // it keeps per context or per document. Never taken by our code, so only the engine's rule
 // for their order applies (never lock n while holding any lock up to n).
-std::array<std::mutex, FZ_LOCK_MAX> s_engineLocks;
+std::array<EngineLock, FZ_LOCK_MAX> s_engineLocks;
 
 void lockEngine(void *, int lock)
 {

@@ -9,10 +9,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace PdfInternal {
 namespace {
+
+// Fills the whole image with one byte: 0xFF gives opaque white in QImage::Format_RGB32, 0
+// transparent in QImage::Format_ARGB32_Premultiplied (their lines have no padding). The C
+// library's memset writes a page-sized image several times faster than QImage::fill, which
+// took a quarter of a text page's render.
+void fillImageBytes(QImage &image, unsigned char value)
+{
+    std::memset(image.bits(), value, static_cast<std::size_t>(image.sizeInBytes()));
+}
+
+void fillImageWhite(QImage &image)
+{
+    fillImageBytes(image, 0xFF);
+}
 
 // The working state of one render.
 class RenderContext
@@ -41,7 +56,7 @@ public:
     bool hasText() const { return !m_textRects.isEmpty(); }
     bool hasGraphics() const { return !m_graphicsRegion.isEmpty(); }
     void enhanceImages(const QImage *layer) const;
-    void fillWhite() { m_image.fill(Qt::white); }
+    void fillWhite() { fillImageWhite(m_image); }
     void enhanceText() const { PdfInternal::enhanceText(m_image, m_textRects); }
     const QImage &textLayer() const { return m_textLayer; }
 
@@ -176,13 +191,13 @@ bool RenderContext::drawInto(QImage &target, const DrawFilter *filter) const
 
 bool RenderContext::drawPlain()
 {
-    m_image.fill(Qt::white);
+    fillImageWhite(m_image);
     return drawInto(m_image, nullptr);
 }
 
 bool RenderContext::drawDarkened()
 {
-    m_image.fill(Qt::white);
+    fillImageWhite(m_image);
     const DrawFilter filter {&m_textToDarken, nullptr};
     return drawInto(m_image, &filter);
 }
@@ -193,7 +208,7 @@ bool RenderContext::drawTextLayer()
     m_textLayer = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
     if (m_textLayer.isNull())
         return false;
-    m_textLayer.fill(Qt::transparent);
+    fillImageBytes(m_textLayer, 0);
     const DrawFilter filter {&m_textToDarken, &m_darkTexts};
     return drawInto(m_textLayer, &filter);
 }
@@ -288,7 +303,7 @@ int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset
         return 4;
     const QRectF bounds = displayedBounds(page);
     if (!(bounds.width() > 0 && bounds.height() > 0)) {
-        image.fill(Qt::white);
+        fillImageWhite(image);
         return 0;
     }
     RenderContext context(image, page, scaledPageSize, offset, filter, bounds);
