@@ -47,18 +47,34 @@ std::map<QString, QByteArray> documentFiles(const QString &root)
     return files;
 }
 
-RsyncDaemon *rsyncDaemon(QString &error)
+// The sync ended well, and (checked once) left the second device's library equal to the
+// first's; the benchmark skipped with the reason otherwise.
+bool endedEqual(benchmark::State &state, Status status, const QString &target,
+                const QString &source, bool &checked)
 {
-    static const std::unique_ptr<RsyncDaemon> daemon = [] {
-        auto started = std::make_unique<RsyncDaemon>();
-        return started;
-    }();
-    static const bool running = daemon->start();
-    if (!running) {
-        error = daemon->error();
-        return nullptr;
+    if (status != Status::Success) {
+        state.SkipWithError("a sync failed");
+        return false;
     }
-    return daemon.get();
+    if (std::exchange(checked, true) || documentFiles(target) == documentFiles(source))
+        return true;
+    state.SkipWithError("the second device's library differs from the first's");
+    return false;
+}
+
+// The service's setup and rsync's daemon, started once for every benchmark; null, and the
+// benchmark skipped with the reason, when either is missing.
+RsyncDaemon *peerOrSkip(benchmark::State &state)
+{
+    static RsyncDaemon daemon;
+    static const bool running = daemon.start();
+    const QString error = !setup().error.isEmpty() ? setup().error
+        : running                                  ? QString()
+                                                   : daemon.error();
+    if (error.isEmpty())
+        return &daemon;
+    state.SkipWithError(error.toStdString().c_str());
+    return nullptr;
 }
 
 struct Requests
@@ -68,6 +84,8 @@ struct Requests
     int roots = 0;
 };
 
+// The requests of one sync: a path asked for twice in it is a repeat (the cloud's log names
+// no method, so an upload and a download of one blob look alike: they are counted per sync).
 Requests countRequests(const QList<QByteArray> &paths)
 {
     const QSet<QByteArray> distinct(paths.begin(), paths.end());
@@ -96,12 +114,9 @@ void reportAgainstRsync(benchmark::State &state, double engine, double rsync,
 void newDocumentsToAnotherDevice(benchmark::State &state)
 {
     Setup &s = setup();
-    QString error = s.error;
-    RsyncDaemon *daemon = error.isEmpty() ? rsyncDaemon(error) : nullptr;
-    if (!daemon) {
-        state.SkipWithError(error.toStdString().c_str());
+    RsyncDaemon *daemon = peerOrSkip(state);
+    if (!daemon)
         return;
-    }
     const int documents = static_cast<int>(state.range(0));
     int round = 0;
     bool checked = false;
@@ -131,22 +146,25 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const Status up = Setup::sync(*first, source);
+        const double upload = secondsOf(timer);
+        // Reading the cloud's log is the benchmark's own time.
+        QElapsedTimer reading;
+        reading.start();
+        const QList<QByteArray> uploadPaths = cloud.requestPathsSince();
+        const double read = secondsOf(reading);
         const Status down = up == Status::Success ? Setup::sync(*second, target) : up;
-        const double engine = secondsOf(timer);
-        const QList<QByteArray> paths = cloud.requestPathsSince();
-        if (down != Status::Success) {
-            state.SkipWithError("a sync failed");
+        const double engine = secondsOf(timer) - read;
+        const QList<QByteArray> downloadPaths = cloud.requestPathsSince();
+        if (!endedEqual(state, down, target, source, checked))
             break;
-        }
-        if (!checked) {
-            checked = true;
-            if (documentFiles(target) != documentFiles(source)) {
-                state.SkipWithError("the second device's library differs from the first's");
-                break;
-            }
-        }
-        reportAgainstRsync(state, engine, *pushed + *pulled, countRequests(paths),
-                           folderBytes(copied));
+        Requests requests = countRequests(uploadPaths);
+        const Requests downloads = countRequests(downloadPaths);
+        requests.total += downloads.total;
+        requests.repeated += downloads.repeated;
+        requests.roots += downloads.roots;
+        reportAgainstRsync(state, engine, *pushed + *pulled, requests, folderBytes(copied));
+        state.counters["upload_ms"] = upload * 1000;
+        state.counters["rsync_push_ms"] = *pushed * 1000;
     }
 }
 BENCHMARK(newDocumentsToAnotherDevice)
@@ -161,12 +179,9 @@ BENCHMARK(newDocumentsToAnotherDevice)
 void libraryToANewDevice(benchmark::State &state)
 {
     Setup &s = setup();
-    QString error = s.error;
-    RsyncDaemon *daemon = error.isEmpty() ? rsyncDaemon(error) : nullptr;
-    if (!daemon) {
-        state.SkipWithError(error.toStdString().c_str());
+    RsyncDaemon *daemon = peerOrSkip(state);
+    if (!daemon)
         return;
-    }
     const int documents = static_cast<int>(state.range(0));
     const QString source = s.dir.filePath(QStringLiteral("library-%1").arg(documents));
     for (int n = 1; n <= documents; ++n)
@@ -206,17 +221,8 @@ void libraryToANewDevice(benchmark::State &state)
         const Status again = down == Status::Success ? Setup::sync(*second, target) : down;
         unchanged += secondsOf(timer);
         rsyncUnchanged += *pulledAgain;
-        if (again != Status::Success) {
-            state.SkipWithError("a sync failed");
+        if (!endedEqual(state, again, target, source, checked))
             break;
-        }
-        if (!checked) {
-            checked = true;
-            if (documentFiles(target) != documentFiles(source)) {
-                state.SkipWithError("the second device's library differs from the first's");
-                break;
-            }
-        }
         reportAgainstRsync(state, engine, *pulled, countRequests(paths), folderBytes(copied));
     }
     const double rounds = std::max<double>(1, round);
