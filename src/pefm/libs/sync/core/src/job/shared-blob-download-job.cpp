@@ -18,6 +18,13 @@ SharedBlobDownloadJob::~SharedBlobDownloadJob() = default;
 
 void SharedBlobDownloadJob::execute()
 {
+    // A copy ends the job at once: not inside the queue's start, while whoever queued it is
+    // still putting the document's set of transfers together.
+    QMetaObject::invokeMethod(this, &SharedBlobDownloadJob::start, Qt::QueuedConnection);
+}
+
+void SharedBlobDownloadJob::start()
+{
     if (isAborted())
         return;
     const std::shared_ptr<RunContent> content = m_content.lock();
@@ -34,7 +41,7 @@ void SharedBlobDownloadJob::execute()
     if (!content->claim(hash(), false)) {
         // Another download of the sync fetches these bytes now: they are copied from it once
         // it ends, or fetched here if it fails.
-        content->whenReleased(hash(), false, this, [this] { execute(); });
+        content->whenReleased(hash(), false, this, [this] { start(); });
         return;
     }
     m_claimed = true;

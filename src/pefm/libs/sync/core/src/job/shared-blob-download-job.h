@@ -31,6 +31,7 @@ protected:
     void fail(ErrorCode code, int domainError, const QVariant &details) override;
 
 private:
+    void start();
     void releaseClaim();
 
     std::weak_ptr<RunContent> m_content;

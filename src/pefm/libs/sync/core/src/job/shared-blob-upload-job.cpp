@@ -18,6 +18,13 @@ SharedBlobUploadJob::~SharedBlobUploadJob() = default;
 
 void SharedBlobUploadJob::execute()
 {
+    // A skipped upload ends the job at once: not inside the queue's start, while whoever
+    // queued it is still putting the document's set of transfers together.
+    QMetaObject::invokeMethod(this, &SharedBlobUploadJob::start, Qt::QueuedConnection);
+}
+
+void SharedBlobUploadJob::start()
+{
     if (isAborted())
         return;
     const std::shared_ptr<RunContent> content = m_content.lock();

@@ -25,6 +25,8 @@ public:
     void finish() override;
 
 private:
+    void start();
+
     std::weak_ptr<RunContent> m_content;
     bool m_sent = false;
 };
