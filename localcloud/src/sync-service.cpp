@@ -232,8 +232,15 @@ std::optional<Reply> SyncService::storeBlob(const QHttpServerRequest &request,
         return badRequest("sync/hash-mismatch", "the body's SHA-256 is not the blob's name");
     const QByteArray key = name.toByteArray();
     // A file blob of that name holds these bytes already; a schema's name is not the hash of
-    // its text, so a schema is written again.
-    const bool stored = nameIsContentHash && m_blobs.exists(accountId, name);
+    // its text, so a schema is written again unless it holds this very text. What is on disk
+    // and indexed already is not written and flushed a second time: clients send the same
+    // blob for every document that shares it.
+    const bool stored = nameIsContentHash
+        ? m_blobs.exists(accountId, name)
+        : m_blobs.read(accountId, name, m_settings.maxBlobBytes) == body;
+    if (stored && m_store.hasBlob(accountId, key))
+        return std::nullopt;
+    m_missing.remove(accountId);
     if ((!stored && !m_blobs.write(accountId, name, body))
         || !m_store.addBlob(accountId, key, body.size()))
         return problemReply(500, "storage/write-failed", "Internal server error",
@@ -257,6 +264,11 @@ QList<QByteArray> SyncService::missingNames(const QString &accountId)
     const std::optional<SyncRoot> root = m_store.root(accountId);
     if (!root)
         return missing;
+    // Every root read answers with it: the walk through every schema of the library runs
+    // again only when the root or the account's blobs changed since.
+    const auto known = m_missing.constFind(accountId);
+    if (known != m_missing.cend() && known->rootHash == root->hash)
+        return known->names;
     QSet<QByteArray> seen;
     const auto check = [&](const QByteArray &name) {
         if (name == EmptyContentHash || seen.contains(name))
@@ -279,6 +291,7 @@ QList<QByteArray> SyncService::missingNames(const QString &accountId)
         for (const QByteArray &file : schemaChildNames(schema(entry)))
             check(file);
     }
+    m_missing.insert(accountId, {root->hash, missing});
     return missing;
 }
 

@@ -9,6 +9,7 @@
 #include "problem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 
 #include <optional>
@@ -74,10 +75,18 @@ private:
     // The names that the account's root references, through its schemas, and that it lacks.
     QList<QByteArray> missingNames(const QString &accountId);
 
+    struct MissingNames
+    {
+        QByteArray rootHash;
+        QList<QByteArray> names;
+    };
+
     SyncStore &m_store;
     BlobFiles &m_blobs;
     NotificationHub &m_hub;
     SyncSettings m_settings;
+    // By account: what missingNames found for that root, until a blob of the account changes.
+    QHash<QString, MissingNames> m_missing;
 };
 
 } // namespace localcloud

@@ -40,6 +40,7 @@ public:
     }
     Settings settings() const override { return m_engine->m_settings; }
     void setSettings(const Settings &settings) override { m_engine->setSettings(settings); }
+    std::shared_ptr<RunContent> runContent() override { return m_engine->m_runContent; }
 
 private:
     Synchronizer *m_engine;

@@ -3,6 +3,7 @@
 
 #include "synccore/synchronizer.h"
 
+#include "run-content.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
 #include "synccore/network-worker.h"
@@ -221,7 +222,8 @@ void Synchronizer::cleanup()
     info.result = s == Status::Syncing ? Status::Success : s;
     info.minimalSync = m_minimalSync;
     m_syncReport.sendReports(info);
-    clearConnectionCache(http::ClearConnectionCacheReason::Cleanup);
+    if (m_runContent)
+        m_runContent->endBatch(m_tree.metadata.generation);
     m_tree = StateTree();
     m_loadedMetadata = TreeMetadata();
     m_entryLocker.unlockAll();
@@ -237,6 +239,12 @@ void Synchronizer::cleanup()
 
     const bool another = !stop && m_diskState == DiskState::Normal
         && (m_syncAgain || m_entryLocker.lockLimitReached());
+    if (!another || m_batchNumber == 0) {
+        // The next batch of the same sync goes on over the same connections; a new sync, or
+        // none, starts from fresh ones and from nothing known of the cloud.
+        clearConnectionCache(http::ClearConnectionCacheReason::Cleanup);
+        m_runContent.reset();
+    }
     if (another) {
         if (s == Status::Syncing && m_entryLocker.lockLimitReached() && m_request.wholeLibrary) {
             // The rest of the library is still to come: a request for some entries that came

@@ -2,6 +2,7 @@
 
 #include "synccore/synchronizer.h"
 
+#include "run-content.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
 #include "synccore/network-worker.h"
@@ -196,8 +197,10 @@ void Synchronizer::runSync()
 void Synchronizer::setupBatch()
 {
     m_request.reset();
-    if (m_batchNumber == 0)
+    if (m_batchNumber == 0) {
         m_syncId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        m_runContent = std::make_shared<RunContent>();
+    }
     if (m_protocolFlag == uint(ProtocolFlag::Limited) && !m_pendingRequest.toArchive.empty()) {
         LOG_WARNING(lcSynchronizer, "Ignoring {} requests to archive with {}",
                     m_pendingRequest.toArchive.size(), ProtocolFlag::Limited);

@@ -13,12 +13,15 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
 namespace qzsync {
 
 using ArchivedEntries = std::unordered_map<entry::Id, entry::file::Paths>;
+
+class RunContent;
 
 class SyncContext
 {
@@ -41,6 +44,8 @@ public:
     virtual Settings settings() const = 0;
     // The engine accepts or refuses them.
     virtual void setSettings(const Settings &settings) = 0;
+    // What the running sync fetched or read already; none where every request is sent.
+    virtual std::shared_ptr<RunContent> runContent() { return nullptr; }
 };
 
 } // namespace qzsync

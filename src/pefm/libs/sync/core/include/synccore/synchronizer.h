@@ -38,6 +38,7 @@ class Client;
 namespace qzsync {
 
 class NetworkWorker;
+class RunContent;
 struct NetworkPair;
 struct RequestContext;
 
@@ -159,6 +160,8 @@ private:
     std::optional<qint64> m_availableDiskSpace;
     const pefm::libs::user::IUserId &m_userId;
     std::string m_syncId;
+    // From the first batch of a sync to its last.
+    std::shared_ptr<RunContent> m_runContent;
     SyncMode m_mode;
     std::unique_ptr<StateActionData> m_context;
     std::unique_ptr<StateAction> m_stateAction;

@@ -4,6 +4,7 @@
 #include "job/download-schema-job.h"
 #include "node-tree-dump.h"
 #include "optional-format.h"
+#include "run-content.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
 #include "synccore/hash.h"
@@ -142,27 +143,22 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
             Qt::QueuedConnection);
         return;
     }
-    auto job = m_networkWorker.makeJob<DownloadSchemaJob>(jobContext(),
-                                                          node.hash(Location::Server).toHex(), id);
+    const QByteArray name = node.hash(Location::Server).toHex();
+    if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
+        if (std::optional<QByteArray> text = content->schema(name)) {
+            LOG_DEBUG(lcSynchronizer, "Schema {} of {} was read earlier in this sync", name, id);
+            QMetaObject::invokeMethod(
+                this,
+                [this, &node, isRoot, text = std::move(*text)] {
+                    onSchemaText(node, isRoot, text);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    auto job = m_networkWorker.makeJob<DownloadSchemaJob>(jobContext(), name, id);
     connect(job.get(), &DownloadSchemaJob::downloaded, this,
-            [this, &node, isRoot](const QByteArray &text) {
-                if (isRoot) {
-                    RootNode &root = static_cast<RootNode &>(node);
-                    auto result = root.buildServerChildrenFromSchema(text);
-                    // The root's own version decides at the end whether the whole tree is
-                    // uploaded anew; a schema that was read always gives it one.
-                    if (result && !root.hash(Location::Server).version()) {
-                        if (const auto version = versionFromSchema(text))
-                            root.hash(Location::Server)
-                                .setVersion(static_cast<SchemaVersion>(version.unwrap_as()));
-                    }
-                    onServerSchemaDownloaded(node, true, result);
-                } else {
-                    onServerSchemaDownloaded(
-                        node, false,
-                        static_cast<EntryNode &>(node).buildServerChildrenFromSchema(text));
-                }
-            });
+            [this, &node, isRoot](const QByteArray &text) { onSchemaText(node, isRoot, text); });
     connect(job.get(), &NetworkJob::jobFailed, this,
             [this, &node, isRoot](const NetworkJob::Failure &failure) {
                 if (isRoot)
@@ -177,6 +173,30 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
                    QString::fromStdString(fmt::format("error:{:s} msg:{}", code, message)));
         });
     m_networkWorker.enqueue(job);
+}
+
+void BuildServerTreeAction::onSchemaText(Node &node, bool isRoot, const QByteArray &text)
+{
+    const QByteArray name = node.hash(Location::Server).toHex();
+    pestd::expected<void, SchemaError> result;
+    if (isRoot) {
+        RootNode &root = static_cast<RootNode &>(node);
+        result = root.buildServerChildrenFromSchema(text);
+        // The root's own version decides at the end whether the whole tree is uploaded anew;
+        // a schema that was read always gives it one.
+        if (result && !root.hash(Location::Server).version()) {
+            if (const auto version = versionFromSchema(text))
+                root.hash(Location::Server)
+                    .setVersion(static_cast<SchemaVersion>(version.unwrap_as()));
+        }
+    } else {
+        result = static_cast<EntryNode &>(node).buildServerChildrenFromSchema(text);
+    }
+    // Only a text that read well serves a later batch; one whose hash turns out wrong is
+    // forgotten again when the step ends.
+    if (const std::shared_ptr<RunContent> content = m_context->runContent(); content && result)
+        content->keepSchema(name, text);
+    onServerSchemaDownloaded(node, isRoot, result);
 }
 
 void BuildServerTreeAction::onServerSchemaDownloaded(
@@ -334,6 +354,8 @@ void BuildServerTreeAction::buildFinished()
                      entry->hash(Location::Local).size(), toReadable(entry->markers()),
                      toHex(entry->markers()));
         LOG_CRITICAL(lcSynchronizer, "failing entry tree:\n{}", dumpEntry(*entry));
+        if (const std::shared_ptr<RunContent> content = m_context->runContent())
+            content->forgetSchema(server.toHex());
         rollbackEntry(root, *entry);
         entry->mark(Marker::ForceSync);
     }

@@ -30,6 +30,8 @@ public:
 private:
     void buildRoot();
     void setupJob(Node &node, bool isRoot);
+    // A schema's text, read now or earlier in the same sync, into the node's Server side.
+    void onSchemaText(Node &node, bool isRoot, const QByteArray &text);
     void onServerSchemaDownloaded(Node &node, bool isRoot,
                                   const pestd::expected<void, SchemaError> &result);
     void buildEntry(EntryNode &entry);

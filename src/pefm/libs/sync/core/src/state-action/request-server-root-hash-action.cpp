@@ -1,5 +1,6 @@
 #include "state-action/request-server-root-hash-action.h"
 
+#include "run-content.h"
 #include "sync-log.h"
 #include "synccore/hash.h"
 
@@ -52,6 +53,8 @@ void RequestServerRootHashAction::onServerRootHashAvailable(
         tree.metadata.generation = root.generation;
         tree.root.hash(Location::Server) = NodeHash(decoded.unwrap_as().toByteArray(), 0, 0);
     }
+    if (const std::shared_ptr<RunContent> content = m_context->runContent())
+        content->beginBatch(root.generation);
     m_context->setHasMissingHashes(root.hasMissingHashes);
     if (root.disableHTTP2)
         applyHttpVersion(*root.disableHTTP2);

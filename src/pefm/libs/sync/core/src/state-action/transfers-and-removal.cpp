@@ -2,7 +2,10 @@
 
 #include "cloudarchive.h"
 #include "hash-helper.h"
+#include "job/shared-blob-download-job.h"
+#include "job/shared-blob-upload-job.h"
 #include "job/upload-schema-job.h"
+#include "run-content.h"
 #include "schema-helpers.h"
 #include "state-action/local-removal.h"
 #include "sync-helpers.h"
@@ -95,6 +98,7 @@ void TransfersAndRemovalAction::execute()
     PESTD_ASSERT(m_networkWorker.pendingTasks().empty(), "m_networkWorker.queuedTaskCount() == 0");
     PESTD_ASSERT(!m_networkWorker.hasActiveJobs(), "!m_networkWorker.hasActiveJobs()");
     updateDocumentCount();
+    noteLocalContent();
     std::vector<EntryNode *> entries;
     for (const auto &entry : root().entries())
         entries.push_back(entry.get());
@@ -154,6 +158,24 @@ void TransfersAndRemovalAction::execute()
             finishTransferredEntry(*entry, {});
     }
     maybeAllTransfersFinished();
+}
+
+void TransfersAndRemovalAction::noteLocalContent()
+{
+    const std::shared_ptr<RunContent> content = m_context->runContent();
+    if (!content)
+        return;
+    // Files are named by their SHA-256: a file of the library that holds a blob to download
+    // serves as its source, whichever document it belongs to.
+    for (const auto &entry : root().entries()) {
+        for (const auto &child : entry->children()) {
+            const NodeHash &local = child->hash(Location::Local);
+            if (!local.isEmpty())
+                content->noteFile(
+                    local.toHex(),
+                    entry::file::absolutePath(m_basePath, entry::file::Path(child->path())));
+        }
+    }
 }
 
 void TransfersAndRemovalAction::updateDocumentCount()
@@ -248,9 +270,15 @@ void TransfersAndRemovalAction::addUploadOrServerRemoveToTransfer(EntryNode &ent
         inFlight.insert(final.bytes());
         PESTD_ASSERT(!child->path().isEmpty(), "!file.path().isEmpty()");
         const entry::file::Path path(child->path());
-        auto upload = m_networkWorker.makeJob<UploadBlobJob>(
-            m_jobContext, final.toHex(), path, final.size(),
-            entry::file::absolutePath(m_basePath, path), parentHash);
+        const QString localPath = entry::file::absolutePath(m_basePath, path);
+        const std::shared_ptr<RunContent> content = m_context->runContent();
+        const bool plain = content && parentHash.empty()
+            && !child->isMarkedAny(Marker::RecoveredEmptyHash | Marker::MissingUpstream);
+        auto upload = plain
+            ? m_networkWorker.makeJob<SharedBlobUploadJob>(m_jobContext, final.toHex(), path,
+                                                           final.size(), localPath, content)
+            : m_networkWorker.makeJob<UploadBlobJob>(m_jobContext, final.toHex(), path,
+                                                     final.size(), localPath, parentHash);
         upload->setRecoveredEmptyHash(child->isMarked(Marker::RecoveredEmptyHash));
         upload->setRecoveredMissingHash(child->isMarked(Marker::MissingUpstream));
         schemaJob->addChildJob(upload);
@@ -282,6 +310,9 @@ TransfersAndRemovalAction::createUploadSchemaJob(EntryNode &entry, const Transfe
 {
     const QByteArray schema
         = createSchema(entry, Location::Final, m_context->settings().schemaVersion);
+    // The cloud holds this text under the name from now on, whatever was read under it.
+    if (const std::shared_ptr<RunContent> content = m_context->runContent())
+        content->forgetSchema(entry.hash(Location::Final).toHex());
     auto job = m_networkWorker.makeJob<UploadSchemaJob>(
         m_jobContext, entry.hash(Location::Final).toHex(), entry.id(), schema);
     const std::weak_ptr<TransfersForEntry> weak = transfers;
@@ -348,6 +379,10 @@ std::shared_ptr<DownloadBlobJob>
 TransfersAndRemovalAction::makeDownloadJob(const NodeHash &final, const entry::file::Path &path,
                                            const QString &tempPath)
 {
+    if (std::shared_ptr<RunContent> content = m_context->runContent())
+        return m_networkWorker.makeJob<SharedBlobDownloadJob>(
+            m_jobContext, final.toHex(), path, static_cast<std::uint64_t>(final.size()), tempPath,
+            std::move(content));
     return m_networkWorker.makeJob<DownloadBlobJob>(
         m_jobContext, final.toHex(), path, static_cast<std::uint64_t>(final.size()), tempPath);
 }
@@ -521,7 +556,10 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         if (download.path != download.target)
             updated.push_back(download.path);
         const QString target = entry::file::absolutePath(m_basePath, download.target);
-        if (!moveDownloadToTarget(download, target, directories)) {
+        if (moveDownloadToTarget(download, target, directories)) {
+            if (const std::shared_ptr<RunContent> content = m_context->runContent())
+                content->noteMoved(download.tempPath, target);
+        } else {
             logReport(
                 {SyncReport::ErrorType::UnableToMoveInPlace, download.target, QString(), nowMs()});
             moveFailed = true;

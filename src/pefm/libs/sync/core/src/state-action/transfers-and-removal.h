@@ -59,6 +59,8 @@ protected:
 
 private:
     void updateDocumentCount();
+    // The library's files, by their local hash, as sources of the blobs this sync downloads.
+    void noteLocalContent();
     std::shared_ptr<class UploadSchemaJob> createUploadSchemaJob(EntryNode &entry,
                                                                  const Transfers &transfers);
     void addDownloadToTransfer(EntryNode &entry, const Transfers &transfers);

@@ -2,6 +2,7 @@
 
 #include "hash-helper.h"
 #include "job/upload-schema-job.h"
+#include "run-content.h"
 #include "sync-log.h"
 
 #include "pestd/assert.h"
@@ -59,6 +60,9 @@ void UpdateServerRootSchemaAction::execute()
     }
 
     const QByteArray schema = root.createSchema(Location::Final, version);
+    // The cloud holds this text under the name from now on, whatever was read under it.
+    if (const std::shared_ptr<RunContent> content = m_context->runContent())
+        content->forgetSchema(root.hash(Location::Final).toHex());
     auto job = m_networkWorker.makeJob<UploadSchemaJob>(
         jobContext(), root.hash(Location::Final).toHex(), RootNode::id(), schema);
     connect(job.get(), &NetworkJob::jobFailed, this, [this](const NetworkJob::Failure &failure) {

@@ -1,0 +1,148 @@
+#include "run-content.h"
+
+#include "sync-log.h"
+
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMetaObject>
+
+namespace qzsync {
+
+namespace {
+
+bool fileHoldsBlob(const QString &path, const QByteArray &hexName)
+{
+    std::unique_ptr<File> file = FileSystem::instance().openFile(path);
+    if (!file->open(File::Read))
+        return false;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const auto device = file->device();
+    const bool read = device && digest.addData(device.get());
+    file->close();
+    return read && digest.result().toHex() == hexName;
+}
+
+} // namespace
+
+void RunContent::beginBatch(qint64 generation)
+{
+    if (m_generation && *m_generation != generation) {
+        LOG_INFO(lcSynchronizer,
+                 "Root moved from generation {} to {} during the sync, reading "
+                 "its schemas anew",
+                 *m_generation, generation);
+        m_schemas.clear();
+    }
+    m_generation = generation;
+    // Claims are a batch's: the jobs of the batch before are gone, ended or not.
+    for (int kind = 0; kind < 2; ++kind) {
+        m_claimed[kind].clear();
+        m_waiters[kind].clear();
+    }
+}
+
+void RunContent::endBatch(qint64 generation)
+{
+    m_generation = generation;
+}
+
+std::optional<QByteArray> RunContent::schema(const QByteArray &hexName) const
+{
+    const auto found = m_schemas.constFind(hexName);
+    if (found == m_schemas.cend())
+        return std::nullopt;
+    return found.value();
+}
+
+void RunContent::keepSchema(const QByteArray &hexName, const QByteArray &text)
+{
+    m_schemas.insert(hexName, text);
+}
+
+void RunContent::forgetSchema(const QByteArray &hexName)
+{
+    m_schemas.remove(hexName);
+}
+
+void RunContent::noteFile(const QByteArray &hexName, const QString &path)
+{
+    std::vector<QString> &paths = m_files[hexName];
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+        paths.push_back(path);
+    m_nameOfFile.insert(path, hexName);
+}
+
+void RunContent::noteMoved(const QString &from, const QString &to)
+{
+    const auto found = m_nameOfFile.constFind(from);
+    if (found == m_nameOfFile.cend())
+        return;
+    const QByteArray name = found.value();
+    m_nameOfFile.remove(from);
+    std::vector<QString> &paths = m_files[name];
+    paths.erase(std::remove(paths.begin(), paths.end(), from), paths.end());
+    noteFile(name, to);
+}
+
+bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
+{
+    const auto found = m_files.find(hexName);
+    if (found == m_files.end())
+        return false;
+    FileSystem &fileSystem = FileSystem::instance();
+    std::vector<QString> &paths = found.value();
+    fileSystem.mkpath(QFileInfo(destination).absolutePath());
+    while (!paths.empty()) {
+        const QString source = paths.front();
+        // Another program may have changed or replaced the file since it was hashed: only a
+        // copy whose bytes still carry the name counts. A link is nobody's copy of ours.
+        if (!fileSystem.isSymLink(source) && fileSystem.isFile(source)
+            && fileSystem.remove(destination) && fileSystem.copy(source, destination)
+            && fileHoldsBlob(destination, hexName))
+            return true;
+        LOG_INFO(lcSynchronizer, "Local copy of {} no longer holds it", hexName);
+        (void)fileSystem.remove(destination);
+        m_nameOfFile.remove(source);
+        paths.erase(paths.begin());
+    }
+    m_files.erase(found);
+    return false;
+}
+
+bool RunContent::claim(const QByteArray &hexName, bool upload)
+{
+    QSet<QByteArray> &claimed = m_claimed[upload ? 1 : 0];
+    if (claimed.contains(hexName))
+        return false;
+    claimed.insert(hexName);
+    return true;
+}
+
+void RunContent::release(const QByteArray &hexName, bool upload)
+{
+    const int kind = upload ? 1 : 0;
+    m_claimed[kind].remove(hexName);
+    const auto found = m_waiters[kind].find(hexName);
+    if (found == m_waiters[kind].end())
+        return;
+    const std::vector<Waiter> waiters = std::move(found.value());
+    m_waiters[kind].erase(found);
+    // Not from inside the claimant's end: the first waiter claims anew, or copies, when the
+    // claimant's own end has run through.
+    for (const Waiter &waiter : waiters) {
+        if (!waiter.context)
+            continue;
+        QMetaObject::invokeMethod(waiter.context.data(), waiter.resume, Qt::QueuedConnection);
+    }
+}
+
+void RunContent::whenReleased(const QByteArray &hexName, bool upload, QObject *context,
+                              std::function<void()> resume)
+{
+    m_waiters[upload ? 1 : 0][hexName].push_back({context, std::move(resume)});
+}
+
+} // namespace qzsync

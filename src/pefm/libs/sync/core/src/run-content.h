@@ -1,0 +1,80 @@
+#pragma once
+
+// What one sync (all its batches, under one sync id) already holds of the cloud's content, so
+// that each thing crosses the network once:
+//  - schema texts it read, by name: a later batch that finds the same name under the same
+//    root generation takes the text from here instead of asking for it again;
+//  - files that hold a blob, by the blob's SHA-256 name: files this sync downloaded (in the
+//    download cache, then wherever they were moved) and files of the library whose local hash
+//    says they hold it. A download of such a blob is a local copy, checked against the name
+//    before it counts; a copy that no longer matches is dropped and the blob fetched;
+//  - the blobs being fetched or sent right now: a second job for the same name waits for the
+//    first instead of moving the same bytes beside it;
+//  - the blobs this sync uploaded: the cloud holds them from then on.
+// Lives on the sync thread, as the jobs do.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qzsync {
+
+class RunContent
+{
+public:
+    // A new batch read the root at this generation. Another device's publication since the
+    // last batch ended makes the schemas read before it stale: they are forgotten.
+    void beginBatch(qint64 generation);
+    // The generation this device's tree has at a batch's end (its own publication included).
+    void endBatch(qint64 generation);
+
+    std::optional<QByteArray> schema(const QByteArray &hexName) const;
+    void keepSchema(const QByteArray &hexName, const QByteArray &text);
+    // The text under that name is no longer known: read wrong, or replaced by an upload.
+    void forgetSchema(const QByteArray &hexName);
+
+    // A file that should hold the blob of that name; only checked when it is copied.
+    void noteFile(const QByteArray &hexName, const QString &path);
+    // A file noted before (or a download) moved: its blob is now there.
+    void noteMoved(const QString &from, const QString &to);
+    // Copies a file holding the blob to the destination, which must not exist, and checks it
+    // against the name; false (and nothing left at the destination) when no file does.
+    bool copyTo(const QByteArray &hexName, const QString &destination);
+
+    // Work on one blob, a download or an upload (each kind in its own set): true when the
+    // caller is the first and does it; otherwise the caller waits with whenReleased().
+    bool claim(const QByteArray &hexName, bool upload);
+    // The claimant is done; the waiters are resumed from the event loop, in order.
+    void release(const QByteArray &hexName, bool upload);
+    // Runs `resume` from the event loop once the claim on the name ends, if `context` lives.
+    void whenReleased(const QByteArray &hexName, bool upload, QObject *context,
+                      std::function<void()> resume);
+
+    void noteUploaded(const QByteArray &hexName) { m_uploaded.insert(hexName); }
+    bool wasUploaded(const QByteArray &hexName) const { return m_uploaded.contains(hexName); }
+
+private:
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        std::function<void()> resume;
+    };
+
+    std::optional<qint64> m_generation;
+    QHash<QByteArray, QByteArray> m_schemas;
+    // Several files may hold one blob: the first that still does serves.
+    QHash<QByteArray, std::vector<QString>> m_files;
+    QHash<QString, QByteArray> m_nameOfFile;
+    QSet<QByteArray> m_claimed[2];
+    QHash<QByteArray, std::vector<Waiter>> m_waiters[2];
+    QSet<QByteArray> m_uploaded;
+};
+
+} // namespace qzsync
