@@ -118,7 +118,9 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
                     ++blankPictures;
                 return differingShare(last, before) > 0.002;
             },
-            30000);
+            // The disabled buttons alone change too little: the change is the new layout's
+            // first page, which beside a full sanitizer run took longer than half a minute.
+            180000);
         ASSERT_TRUE(changed) << "no change at " << step.scale << "\n" << road.output();
         QElapsedTimer settling;
         settling.start();
