@@ -110,15 +110,10 @@ LoadWorker::LoadWorker(const LibraryConfig &config, LoadConsumer *consumer)
 
 LoadWorker::~LoadWorker() = default;
 
-bool LoadWorker::loadOrderBefore(const std::shared_ptr<Entry> &a, const std::shared_ptr<Entry> &b)
+LoadWorker::LoadOrderKey LoadWorker::loadOrderKey(const Entry &entry)
 {
-    if (a->type() != b->type())
-        return static_cast<int>(a->type()) > static_cast<int>(b->type());
-    const bool aTop = a->parentId().isEmpty();
-    const bool bTop = b->parentId().isEmpty();
-    if (aTop != bTop)
-        return aTop;
-    return a->id() < b->id();
+    // Kinds from the highest value down, top-level entries first, then by id.
+    return {-static_cast<int>(entry.type()), !entry.parentId().isEmpty(), entry.id()};
 }
 
 void LoadWorker::setAuthorId(crdt::Uuid authorId)
@@ -203,14 +198,19 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
     if (m_interrupted.load())
         return {};
 
-    EnumerationResult result;
-    result.total = total;
-    result.entries.reserve(pending.size());
+    std::vector<std::pair<LoadOrderKey, std::shared_ptr<Entry>>> keyed;
+    keyed.reserve(pending.size());
     for (PendingLoad &load : pending) {
         if (load.entry)
-            result.entries.push_back(std::move(load.entry));
+            keyed.emplace_back(loadOrderKey(*load.entry), std::move(load.entry));
     }
-    std::sort(result.entries.begin(), result.entries.end(), &LoadWorker::loadOrderBefore);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    EnumerationResult result;
+    result.total = total;
+    result.entries.reserve(keyed.size());
+    for (auto &[key, entry] : keyed)
+        result.entries.push_back(std::move(entry));
     return result;
 }
 
