@@ -135,6 +135,9 @@ void LoadWorker::loadLibrary()
         return;
     }
     Q_EMIT staleResources(cache.staleEntries());
+    // Freed before the hand-over, not beside the tree being built: its names were allocated
+    // on the helpers, and freeing them contends for those heaps with the GUI thread's work.
+    cache = LibraryCache();
     Q_EMIT progress(static_cast<int>(result.entries.size()), result.total);
     m_consumer->setThreadedLoadResults(std::move(result.entries));
     LOG_INFO(lcLibraryLoader, "loaded in {}ms, path={}.", elapsedMs(t0), m_basePath);
