@@ -1,6 +1,7 @@
 // Loading a library from a warm disk cache to Ready: the start-up clean-up, the listing
 // under the enumeration lock, one scan of the folder, every entry loaded on the loader
-// thread, and the tree built on this thread. A library of N documents in N / 10 folders,
+// threads, and the tree built on this thread; the first load measured is checked for every
+// document with its name, folder and pages. A library of N documents in N / 10 folders,
 // at 500 and 5,000 documents, so that the time per document can be compared; beside it the
 // heap the loaded library holds afterwards (0 under the sanitizers, whose allocator the C
 // library's heap statistics do not see).
@@ -41,6 +42,8 @@ struct BenchLibrary
 {
     QTemporaryDir dir;
     int documents = 0;
+    // Each document's name and folder, by id, to check what a load read.
+    std::map<entry::Id, std::pair<QString, entry::Id>> written;
 
     explicit BenchLibrary(int documentCount) : documents(documentCount)
     {
@@ -59,6 +62,9 @@ struct BenchLibrary
         for (int i = 0; i < documentCount; ++i) {
             const QString id = entry::createUuidString();
             const QString base = root + id;
+            written.emplace(entry::Id(id),
+                            std::pair(QString::number(i),
+                                      entry::Id(folders[static_cast<size_t>(i) % folders.size()])));
             std::vector<QString> pages;
             const QJsonObject content = benchsupport::contentWithPages(
                 kAuthor, QStringLiteral("notebook"), kPagesPerDocument, pages);
@@ -88,6 +94,26 @@ const BenchLibrary &benchLibrary(int documents)
     if (!slot)
         slot = std::make_unique<BenchLibrary>(documents);
     return *slot;
+}
+
+// Empty when every document loaded with the name, folder and pages it was written with.
+QString checkLoaded(const BenchLibrary &made, const pefm::libs::library::Library &library)
+{
+    const std::vector<Document *> documents = library.documents();
+    if (static_cast<int>(documents.size()) != made.documents)
+        return QStringLiteral("%1 of %2 documents loaded")
+            .arg(documents.size())
+            .arg(made.documents);
+    for (const Document *document : documents) {
+        const auto found = made.written.find(document->id());
+        if (found == made.written.end())
+            return QStringLiteral("a document that was not written loaded");
+        if (document->visibleName() != found->second.first
+            || document->parentId() != found->second.second
+            || document->pageCount() != kPagesPerDocument)
+            return QStringLiteral("document %1 loaded with other fields").arg(found->second.first);
+    }
+    return {};
 }
 
 size_t heapInUse()
@@ -123,7 +149,7 @@ void BM_LoadLibraryToReady(benchmark::State &state)
         return;
     }
     size_t held = 0;
-    int loaded = 0;
+    bool checked = false;
     for (auto _ : state) {
         const size_t before = heapInUse();
         auto library = loadToReady(made.root());
@@ -133,13 +159,17 @@ void BM_LoadLibraryToReady(benchmark::State &state)
         }
         state.PauseTiming();
         held = heapInUse() - before;
-        loaded = static_cast<int>(library->documents().size());
-        benchmark::DoNotOptimize(std::as_const(loaded));
+        if (!std::exchange(checked, true)) {
+            if (const QString wrong = checkLoaded(made, *library); !wrong.isEmpty()) {
+                const std::string message = wrong.toStdString();
+                state.SkipWithError(message.c_str());
+                return;
+            }
+        }
         library.reset();
         state.ResumeTiming();
     }
-    if (loaded != documents)
-        state.SkipWithError("not every document loaded");
+    // Documents a second and milliseconds a load come with the time and the item rate.
     state.SetItemsProcessed(state.iterations() * documents);
     state.counters["per_document"] = benchmark::Counter(
         static_cast<double>(documents) * static_cast<double>(state.iterations()),

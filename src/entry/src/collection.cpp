@@ -183,7 +183,7 @@ bool Collection::loadAuxiliaryData(LoadMode, const LibraryCache &)
     FileSystem &fileSystem = FileSystem::instance();
     const QString path = files().contentPath();
     // A bad content file never makes a folder fail: it only holds its tags.
-    if (fileSystem.exists(path) && !m_contentFile.loadFromFile(fileSystem, path))
+    if (fileExists(path) && !m_contentFile.loadFromFile(fileSystem, path))
         LOG_DEBUG(lcEntry, "no other files for collection {}", id());
     return true;
 }

@@ -37,7 +37,7 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
     // reload keeps what its own edits still have to store.
     if (mode != LoadMode::Update)
         m_storeContent = false;
-    m_localMetadata.load();
+    m_localMetadata.load(fileExists(m_localMetadata.path()));
     if (!loadOrCreateContentMetadata() || !loadOrCreatePagedata()) {
         LOG_CRITICAL(lcEntry, "cannot load required files");
         return false;
@@ -85,7 +85,7 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
 
 bool Document::convertLegacyLinesOnce()
 {
-    const bool hadLegacyLines = hasLegacyLinesFile(files());
+    const bool hadLegacyLines = fileExists(files().legacyLinesPath());
     if (metadata().convertLegacyFailed()) {
         LOG_WARNING(lcEntry, "{} has already failed converting legacy lines before - skipping",
                     id());
@@ -183,7 +183,9 @@ bool Document::loadContentMetadataFile()
 {
     FileSystem &fileSystem = FileSystem::instance();
     const QString path = files().contentPath();
-    if (!fileSystem.exists(path)) {
+    // A missing content file is made anew: a listing taken before the file was written must
+    // not have that happen, so only the file system says it is missing.
+    if (!fileExists(path) && !fileSystem.exists(path)) {
         LOG_WARNING(lcEntry, "Required content file missing for {}", id());
         return false;
     }
@@ -235,9 +237,8 @@ bool Document::loadPagedata()
     // A missing file reads as empty text.
     FileSystem &fileSystem = FileSystem::instance();
     const QString path = files().pageDataPath();
-    const QByteArray bytes = fileSystem.exists(path)
-        ? fileSystem.readFile(path, FileSystem::MaxReadSize)
-        : QByteArray();
+    const QByteArray bytes
+        = fileExists(path) ? fileSystem.readFile(path, FileSystem::MaxReadSize) : QByteArray();
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QString name = line.trimmed();

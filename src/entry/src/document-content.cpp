@@ -66,10 +66,9 @@ bool Document::setContentMetadata(const QJsonObject &content)
 
     QString fileTypeText = content.value(QLatin1String("fileType")).toString();
     if (fileTypeText.isEmpty()) {
-        FileSystem &fileSystem = FileSystem::instance();
-        if (fileSystem.exists(baseFilePath() + QLatin1String(".pdf")))
+        if (fileExists(baseFilePath() + QLatin1String(".pdf")))
             fileTypeText = QStringLiteral("pdf");
-        else if (fileSystem.exists(baseFilePath() + QLatin1String(".epub")))
+        else if (fileExists(baseFilePath() + QLatin1String(".epub")))
             fileTypeText = QStringLiteral("epub");
         else
             fileTypeText = QStringLiteral("notebook");

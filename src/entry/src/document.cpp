@@ -276,7 +276,7 @@ void Document::setArchived(bool archived)
 
 void Document::updateArchived()
 {
-    setArchived(files().isCloudArchived());
+    setArchived(files().isValid() && fileExists(files().cloudArchivePath()));
 }
 
 void Document::setLastOpened(qint64 milliseconds)

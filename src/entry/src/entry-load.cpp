@@ -13,6 +13,7 @@
 #include "timer/timer.h"
 
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 bool Entry::load()
 {
@@ -69,6 +70,14 @@ bool Entry::internalLoad(LoadMode mode, const LibraryCache &cache,
 {
     LOG_DEBUG(lcEntry, "Entry::load({}, cache={})", mode, cache.size());
     m_loading = mode == LoadMode::InitalNoLocking;
+    // Only a first load, of an entry no other thread sees yet, lets the cache answer.
+    const bool cacheAnswers = mode == LoadMode::InitalNoLocking;
+    if (cacheAnswers)
+        m_loadCache = &cache;
+    const auto forgetCache = qScopeGuard([this, cacheAnswers] {
+        if (cacheAnswers)
+            m_loadCache = nullptr;
+    });
     const bool metadataLoaded = handleMetadataLoad(std::move(metadata));
     if (metadataLoaded) {
         if (m_metadata->type() == MetadataFile::UnknownType) {
@@ -96,14 +105,22 @@ bool Entry::internalLoad(LoadMode mode, const LibraryCache &cache,
     return !m_documentError;
 }
 
+bool Entry::fileExists(const QString &path) const
+{
+    if (m_loadCache) {
+        if (const std::optional<bool> listed = m_loadCache->exists(path))
+            return *listed;
+    }
+    return FileSystem::instance().exists(path);
+}
+
 void Entry::removeDirtyToken()
 {
-    FileSystem &fileSystem = FileSystem::instance();
     const QString path = m_files.dirtyPath();
-    if (!fileSystem.exists(path))
+    if (!fileExists(path))
         return;
     LOG_WARNING(lcEntry, "Removing dirty token during load: {}", id());
-    fileSystem.remove(path);
+    FileSystem::instance().remove(path);
 }
 
 bool Entry::store()

@@ -51,14 +51,14 @@ std::vector<TagMoment> Entry::tagList() const
 
 bool Entry::hasConflict(const LibraryCache &cache) const
 {
-    if (cache.contains(id()))
+    if (cache.answersConflict(id()))
         return cache.hasConflict(id());
     return m_files.hasConflictFiles();
 }
 
 bool Entry::hasFailure(const LibraryCache &cache) const
 {
-    if (cache.contains(id()))
+    if (cache.answersFailure(id()))
         return cache.hasFailure(id());
     return FileSystem::instance().exists(m_files.failurePath());
 }

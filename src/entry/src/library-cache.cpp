@@ -35,11 +35,27 @@ QStringView baseNameOf(QStringView path)
     return dot < 0 ? name : name.left(dot);
 }
 
+void logListingFailure(const QString &libraryPath, const pefs::Error &error)
+{
+    LOG_WARNING(lcLibraryCacheDebug, "Oh no! Failed to extract files from {}: {}", libraryPath,
+                error);
+}
+
 } // namespace
 
 LibraryCache::LibraryCache(const QString &libraryPath)
+    : m_basePath(libraryPath.isEmpty() || libraryPath.endsWith(u'/') ? libraryPath
+                                                                     : libraryPath + u'/')
 {
     buildCache(libraryPath);
+}
+
+LibraryCache::LibraryCache(const QString &libraryPath,
+                           const std::vector<FileSystem::ListedName> &top)
+    : m_basePath(libraryPath.endsWith(u'/') ? libraryPath : libraryPath + u'/')
+{
+    noteListing(top);
+    buildBelow(top, libraryPath);
 }
 
 LibraryCache::~LibraryCache() = default;
@@ -54,6 +70,16 @@ bool LibraryCache::hasFailure(const entry::Id &id) const
 {
     const Entry *entry = record(id);
     return entry && entry->fail;
+}
+
+bool LibraryCache::answersConflict(const entry::Id &id) const
+{
+    return contains(id) || (m_complete && exists(m_basePath + id.toString()) == false);
+}
+
+bool LibraryCache::answersFailure(const entry::Id &id) const
+{
+    return contains(id) || m_complete;
 }
 
 QList<QString> LibraryCache::pageFiles(const entry::Id &id) const
@@ -78,17 +104,40 @@ std::unordered_set<entry::Id> LibraryCache::staleEntries() const
     return ids;
 }
 
-void LibraryCache::noteLinks(QSet<QString> names)
+void LibraryCache::noteListing(const std::vector<FileSystem::ListedName> &listing)
 {
-    m_links = std::move(names);
-    m_linksListed = true;
+    m_listedKinds.clear();
+    m_listedKinds.reserve(static_cast<qsizetype>(listing.size()));
+    for (const FileSystem::ListedName &listed : listing) {
+        // What is neither a link nor a file nor a folder (a socket, say) exists all the same.
+        const bool existing = listed.link ? listed.file || listed.directory : true;
+        m_listedKinds.insert(
+            listed.name, static_cast<quint8>((existing ? Existing : 0) | (listed.link ? Link : 0)));
+    }
+    m_listed = true;
 }
 
-std::optional<bool> LibraryCache::isLink(QStringView name) const
+std::optional<quint8> LibraryCache::listedKinds(QStringView path) const
 {
-    if (!m_linksListed)
+    if (!m_listed || m_basePath.isEmpty() || !path.startsWith(m_basePath))
         return std::nullopt;
-    return m_links.contains(name.toString());
+    const QStringView name = path.mid(m_basePath.size());
+    // Hidden names are not listed, and deeper paths not read.
+    if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/'))
+        return std::nullopt;
+    return m_listedKinds.value(name.toString(), 0);
+}
+
+std::optional<bool> LibraryCache::isLink(QStringView path) const
+{
+    const std::optional<quint8> kinds = listedKinds(path);
+    return kinds ? std::optional<bool>((*kinds & Link) != 0) : std::nullopt;
+}
+
+std::optional<bool> LibraryCache::exists(QStringView path) const
+{
+    const std::optional<quint8> kinds = listedKinds(path);
+    return kinds ? std::optional<bool>((*kinds & Existing) != 0) : std::nullopt;
 }
 
 const LibraryCache::Entry *LibraryCache::record(const entry::Id &id) const
@@ -125,22 +174,24 @@ void LibraryCache::buildCache(const QString &libraryPath)
     // read on several threads (each reading costs system calls more than anything) and
     // their paths taken in the top listing's order, as one walk would give them; links to
     // folders are not entered, as such a walk does not.
-    FileSystem &fileSystem = FileSystem::instance();
-    const auto failed = [&libraryPath](const pefs::Error &error) {
-        LOG_WARNING(lcLibraryCacheDebug, "Oh no! Failed to extract files from {}: {}", libraryPath,
-                    error);
-    };
-    auto top = fileSystem.listWithKinds(libraryPath);
+    auto top = FileSystem::instance().listWithKinds(libraryPath);
     if (!top) {
-        failed(top.unwrap_error_as());
+        logListingFailure(libraryPath, top.unwrap_error_as());
         return;
     }
+    buildBelow(top.unwrap_as(), libraryPath);
+}
+
+void LibraryCache::buildBelow(const std::vector<FileSystem::ListedName> &top,
+                              const QString &libraryPath)
+{
+    FileSystem &fileSystem = FileSystem::instance();
     std::vector<QString> subtrees;
-    for (const FileSystem::ListedName &listed : top.unwrap_as()) {
+    for (const FileSystem::ListedName &listed : top) {
         if (listed.directory && !listed.link)
             subtrees.push_back(listed.name);
     }
-    const QString base = libraryPath.endsWith(u'/') ? libraryPath : libraryPath + u'/';
+    const QString &base = m_basePath;
     using Listing = pestd::expected<std::vector<QString>, pefs::Error>;
     std::vector<std::optional<Listing>> below(subtrees.size());
     std::atomic<size_t> next = 0;
@@ -152,7 +203,7 @@ void LibraryCache::buildCache(const QString &libraryPath)
         }
     });
 
-    for (const FileSystem::ListedName &listed : top.unwrap_as()) {
+    for (const FileSystem::ListedName &listed : top) {
         if (listed.file)
             note(listed.name);
     }
@@ -162,7 +213,7 @@ void LibraryCache::buildCache(const QString &libraryPath)
             // A folder removed since the top was read holds nothing any more.
             if (listing.unwrap_error_as().type == pefs::Error::NotFound)
                 continue;
-            failed(listing.unwrap_error_as());
+            logListingFailure(libraryPath, listing.unwrap_error_as());
             m_entries.clear();
             return;
         }
@@ -170,6 +221,7 @@ void LibraryCache::buildCache(const QString &libraryPath)
         for (const QString &path : listing.unwrap_as())
             note(prefix + path);
     }
+    m_complete = m_listed;
 }
 
 void LibraryCache::note(const QString &path)

@@ -19,10 +19,14 @@ LocalMetadata::~LocalMetadata() = default;
 
 QJsonObject LocalMetadata::loadJson(const QString &path)
 {
-    FileSystem &fileSystem = FileSystem::instance();
-    if (!fileSystem.exists(path))
+    if (!FileSystem::instance().exists(path))
         return {};
-    const QByteArray bytes = fileSystem.readFile(path, FileSystem::MaxReadSize);
+    return parseFile(path);
+}
+
+QJsonObject LocalMetadata::parseFile(const QString &path)
+{
+    const QByteArray bytes = FileSystem::instance().readFile(path, FileSystem::MaxReadSize);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (document.isNull() || error.error != QJsonParseError::NoError) {
@@ -34,11 +38,16 @@ QJsonObject LocalMetadata::loadJson(const QString &path)
 
 bool LocalMetadata::load()
 {
-    if (!FileSystem::instance().exists(m_path)) {
+    return load(FileSystem::instance().exists(m_path));
+}
+
+bool LocalMetadata::load(bool exists)
+{
+    if (!exists) {
         LOG_DEBUG(lcLocalMetadata, "No local metadata file: {}", m_path);
         return false;
     }
-    const QJsonObject object = loadJson(m_path);
+    const QJsonObject object = parseFile(m_path);
     if (object.contains(kContentFormatVersion))
         m_contentFormatVersion = object.value(kContentFormatVersion).toInt();
     return true;

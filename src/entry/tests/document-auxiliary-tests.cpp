@@ -105,6 +105,27 @@ TEST_F(DocumentAuxiliary, AMissingContentFileIsCreated)
     EXPECT_FALSE(exists(QStringLiteral(".unreadable")));
 }
 
+// The loader's listing answers which of a document's files exist, but a content file it
+// missed (written since) is read, not made anew over the one on disk.
+TEST_F(DocumentAuxiliary, AContentFileTheListingMissedIsRead)
+{
+    const entry::Id id = writeDocument({});
+    const QString contentPath = path(content(id));
+    auto listing = FileSystem::instance().listWithKinds(root());
+    ASSERT_TRUE(listing);
+    const LibraryCache cache(root(), listing.unwrap_as());
+    ASSERT_EQ(cache.exists(contentPath), false);
+    // Compact, unlike what a store writes.
+    const QByteArray written = R"({"fileType":"notebook","formatVersion":2})";
+    writeFile(content(id), written);
+    CategoryLogCapture log("qz.document.entry");
+    const auto document = makeDocument(id);
+    EXPECT_TRUE(document->load(document->loadMetadataFileFromDisk(), cache));
+    EXPECT_FALSE(
+        log.messages(QtWarningMsg).contains("Required content file missing for " + id.toString()));
+    EXPECT_EQ(readFile(content(id)), written);
+}
+
 // An unreadable content file is moved aside before the repair writes a new one, so that its
 // page order, tags and settings are not lost, and the user is told why. The document had
 // recorded format version 2: the repaired content's version 1 is no downgrade to report.

@@ -4,6 +4,12 @@
 
 #include "testsupport/category-log.h"
 
+#include "filesystem/file-system.h"
+
+#include <QFile>
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,6 +75,88 @@ TEST_F(LibraryCacheTest, MalformedMarkersAreSkipped)
     const LibraryCache cache(root());
     EXPECT_TRUE(cache.staleEntries().empty());
     EXPECT_EQ(cache.size(), 0);
+}
+
+// What one read of the library folder answers, as it was then, and what it leaves to the file
+// system: paths below the top, hidden names, other folders, and a cache without a listing.
+TEST_F(LibraryCacheTest, ListingAnswers)
+{
+    const QString doc = entry::createUuidString();
+    const QString linked = entry::createUuidString();
+    const QString dangling = entry::createUuidString();
+    const QString page = entry::createUuidString();
+    writeFile(doc + ".content", "{}");
+    writeFile(doc + "/" + page + ".qz", "x");
+    writeFile(".hidden", "x");
+    ASSERT_TRUE(QFile::link(path(doc + ".content"), path(linked + ".content")));
+    ASSERT_TRUE(QFile::link(path("missing"), path(dangling + ".local")));
+    auto listing = FileSystem::instance().listWithKinds(root());
+    ASSERT_TRUE(listing);
+    const LibraryCache cache(root(), listing.unwrap_as());
+    // Written after the listing: the cache is a snapshot.
+    writeFile(doc + ".local", "{}");
+    using Answer = std::optional<bool>;
+    const struct
+    {
+        QString path;
+        Answer exists;
+        Answer link;
+    } rows[] = {
+        {root() + doc + ".content", true, false},
+        {root() + doc, true, false},
+        {root() + doc + ".local", false, false},
+        {root() + linked + ".content", true, true},
+        {root() + dangling + ".local", false, true},
+        {root() + doc + "/" + page + ".qz", std::nullopt, std::nullopt},
+        {root() + ".hidden", std::nullopt, std::nullopt},
+        {root(), std::nullopt, std::nullopt},
+        {QStringLiteral("/elsewhere/") + doc + ".content", std::nullopt, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(cache.exists(row.path), row.exists) << row.path.toStdString();
+        EXPECT_EQ(cache.isLink(row.path), row.link) << row.path.toStdString();
+    }
+    const LibraryCache unlisted(root());
+    EXPECT_EQ(unlisted.exists(root() + doc + ".content"), std::nullopt);
+    EXPECT_EQ(unlisted.isLink(root() + linked + ".content"), std::nullopt);
+}
+
+// A cache built from a listing answers for the conflict copies and failure marker of an id
+// it noted nothing of, unless a folder of that name may hold a copy it filed under another
+// id; one read without a listing leaves such ids to the file system.
+TEST_F(LibraryCacheTest, AnswersForIdsWithoutRecords)
+{
+    const entry::Id plain(entry::createUuidString());
+    const entry::Id withFolder(entry::createUuidString());
+    const entry::Id failed(entry::createUuidString());
+    writeFile(plain.toString() + ".metadata", "{}");
+    writeFile(withFolder.toString() + "/notes.txt", "x");
+    writeFile(failed.toString() + ".failure", "f");
+    auto listing = FileSystem::instance().listWithKinds(root());
+    ASSERT_TRUE(listing);
+    const LibraryCache listed(root(), listing.unwrap_as());
+    const LibraryCache unlisted(root());
+    const struct
+    {
+        const char *name;
+        const LibraryCache &cache;
+        entry::Id id;
+        bool conflict;
+        bool failure;
+    } rows[] = {
+        {"listed, no files", listed, plain, true, true},
+        {"listed, a folder", listed, withFolder, false, true},
+        {"listed, a marker", listed, failed, true, true},
+        {"unlisted, no files", unlisted, plain, false, false},
+        {"unlisted, a marker", unlisted, failed, true, true},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.cache.answersConflict(row.id), row.conflict) << row.name;
+        EXPECT_EQ(row.cache.answersFailure(row.id), row.failure) << row.name;
+    }
+    EXPECT_FALSE(listed.hasConflict(plain));
+    EXPECT_FALSE(listed.hasFailure(plain));
+    EXPECT_TRUE(listed.hasFailure(failed));
 }
 
 TEST_F(LibraryCacheTest, ConflictIds)

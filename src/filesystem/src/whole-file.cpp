@@ -43,7 +43,9 @@ QByteArray FileSystem::readFile(const QString &path, qint64 maxSize)
                 return buffer;
         }
     }
-    const qint64 fileSize = size(path);
+    // The open file's own size, which its opening found: no second lookup of the path, and
+    // the size of the very file read even when the path was replaced meanwhile.
+    const qint64 fileSize = file->device()->size();
     if (fileSize > maxSize) {
         LOG_WARNING(lcFileSystem, "file '{}' is too large, {} bytes, (max={})", path, fileSize,
                     maxSize);

@@ -265,6 +265,10 @@ protected:
     MetadataFile &mutableMetadata() { return *m_metadata; }
     void setDocumentErrorFlag() { m_documentError = true; }
     static qint64 now();
+    // Whether one of the entry's files exists. During a load with the library loader's cache,
+    // its listing of the folder answers for the files directly in it (thousands of entries
+    // would otherwise ask the disk for each); the file system answers otherwise.
+    bool fileExists(const QString &path) const;
 
 private:
     // The metadata file's type for this kind of entry.
@@ -278,6 +282,8 @@ private:
 
     entry::Files m_files;
     bool m_loading = false;
+    // The cache of the load under way, on the loading thread; null otherwise.
+    const LibraryCache *m_loadCache = nullptr;
     std::atomic<bool> m_changed = false;
     std::atomic<bool> m_heldStoreRequest = false;
     bool m_markedAsOrphan = false;

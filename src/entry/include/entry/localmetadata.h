@@ -18,8 +18,10 @@ public:
     explicit LocalMetadata(QString path);
     ~LocalMetadata() override;
 
-    // False for a missing file; true otherwise, also for one that does not parse.
+    // False for a missing file; true otherwise, also for one that does not parse. The second
+    // takes the caller's word for whether the file exists.
     bool load();
+    bool load(bool exists);
     // Writes the version into the object on disk; creates the file when it is missing.
     bool store();
     bool remove();
@@ -31,6 +33,9 @@ public:
     static QJsonObject loadJson(const QString &path);
 
 private:
+    // An empty object for an unreadable file.
+    static QJsonObject parseFile(const QString &path);
+
     std::optional<int> m_contentFormatVersion;
     QString m_path;
 };

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaEnum>
-#include <QSet>
 
 #include <algorithm>
 
@@ -74,16 +73,14 @@ std::shared_ptr<Entry> makeTemplateEntry(const entry::Id &id, const QString &bas
 // is. Such an entry is not loaded: its pages, thumbnails and files would be read, written and
 // at last removed in the folder the link points to, outside the library. A cache with a
 // listing of the folder answers for the names directly in it, the file system for the rest.
-QString linkedEntryPath(FileSystem &fileSystem, const entry::Files &files, const QString &basePath,
+QString linkedEntryPath(FileSystem &fileSystem, const entry::Files &files,
                         const LibraryCache &cache)
 {
     QStringList paths = files.documentFilePaths();
     paths << files.documentPath() << files.thumbnailsDirectoryPath()
           << files.textConversionDirectoryPath() << files.highlightsDirectoryPath();
     for (const QString &path : paths) {
-        std::optional<bool> listed;
-        if (path.startsWith(basePath) && path.indexOf(QLatin1Char('/'), basePath.size()) < 0)
-            listed = cache.isLink(QStringView(path).mid(basePath.size()));
+        const std::optional<bool> listed = cache.isLink(path);
         if (listed ? *listed : fileSystem.isSymLink(path))
             return path;
     }
@@ -113,15 +110,10 @@ LoadWorker::LoadWorker(const LibraryConfig &config, LoadConsumer *consumer)
 
 LoadWorker::~LoadWorker() = default;
 
-bool LoadWorker::loadOrderBefore(const std::shared_ptr<Entry> &a, const std::shared_ptr<Entry> &b)
+LoadWorker::LoadOrderKey LoadWorker::loadOrderKey(const Entry &entry)
 {
-    if (a->type() != b->type())
-        return static_cast<int>(a->type()) > static_cast<int>(b->type());
-    const bool aTop = a->parentId().isEmpty();
-    const bool bTop = b->parentId().isEmpty();
-    if (aTop != bTop)
-        return aTop;
-    return a->id() < b->id();
+    // Kinds from the highest value down, top-level entries first, then by id.
+    return {-static_cast<int>(entry.type()), !entry.parentId().isEmpty(), entry.id()};
 }
 
 void LoadWorker::setAuthorId(crdt::Uuid authorId)
@@ -133,9 +125,7 @@ void LoadWorker::loadLibrary()
 {
     LOG_DEBUG(lcLibraryLoader, "LoadWorker::loadEntries, authorId={}", m_authorId);
     const auto t0 = std::chrono::steady_clock::now();
-    LibraryCache cache(m_basePath);
-    LOG_DEBUG(lcLibraryLoader, "Library cached ({} entries) constructed in {}ms", cache.size(),
-              elapsedMs(t0));
+    LibraryCache cache;
     if (m_authorId.isNull())
         LOG_CRITICAL(lcLibraryLoader, "Missing author id!");
 
@@ -145,6 +135,9 @@ void LoadWorker::loadLibrary()
         return;
     }
     Q_EMIT staleResources(cache.staleEntries());
+    // Freed before the hand-over, not beside the tree being built: its names were allocated
+    // on the helpers, and freeing them contends for those heaps with the GUI thread's work.
+    cache = LibraryCache();
     Q_EMIT progress(static_cast<int>(result.entries.size()), result.total);
     m_consumer->setThreadedLoadResults(std::move(result.entries));
     LOG_INFO(lcLibraryLoader, "loaded in {}ms, path={}.", elapsedMs(t0), m_basePath);
@@ -159,23 +152,24 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
                      static_cast<int>(locker.error()));
         return {};
     }
-    // One read of the folder gives the metadata files and the links, so that every entry
-    // loaded below was there when its links were looked for.
+    // One read of the folder gives the metadata files, the links, the files that exist and
+    // the folders the cache reads, so that every entry loaded below was there when its files
+    // were looked for.
     auto listing = fileSystem.listWithKinds(m_basePath);
     locker.unlock();
     if (!listing) {
         LOG_CRITICAL(lcLibraryLoader, "Failed loading library! {}", listing.unwrap_error_as());
         return {};
     }
+    const auto t0 = std::chrono::steady_clock::now();
+    cache = LibraryCache(m_basePath, listing.unwrap_as());
+    LOG_DEBUG(lcLibraryLoader, "Library cached ({} entries) constructed in {}ms", cache.size(),
+              elapsedMs(t0));
     std::vector<QString> names;
-    QSet<QString> links;
     for (FileSystem::ListedName &listed : listing.unwrap_as()) {
-        if (listed.link)
-            links.insert(listed.name);
         if (listed.file && listed.name.endsWith(u".metadata"))
             names.push_back(std::move(listed.name));
     }
-    cache.noteLinks(std::move(links));
 
     const int total = static_cast<int>(names.size());
     LOG_DEBUG(lcLibraryLoader, "Found {} ids to load", total);
@@ -207,14 +201,19 @@ EnumerationResult LoadWorker::enumerateUnderLock(FileSystem &fileSystem, Library
     if (m_interrupted.load())
         return {};
 
-    EnumerationResult result;
-    result.total = total;
-    result.entries.reserve(pending.size());
+    std::vector<std::pair<LoadOrderKey, std::shared_ptr<Entry>>> keyed;
+    keyed.reserve(pending.size());
     for (PendingLoad &load : pending) {
         if (load.entry)
-            result.entries.push_back(std::move(load.entry));
+            keyed.emplace_back(loadOrderKey(*load.entry), std::move(load.entry));
     }
-    std::sort(result.entries.begin(), result.entries.end(), &LoadWorker::loadOrderBefore);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    EnumerationResult result;
+    result.total = total;
+    result.entries.reserve(keyed.size());
+    for (auto &[key, entry] : keyed)
+        result.entries.push_back(std::move(entry));
     return result;
 }
 
@@ -269,8 +268,7 @@ std::shared_ptr<Entry> LoadWorker::makeEntry(const entry::Id &id, const QString 
                                              const LibraryCache &cache)
 {
     FileSystem &fileSystem = FileSystem::instance();
-    if (const QString linked
-        = linkedEntryPath(fileSystem, entry::Files(m_basePath, id), m_basePath, cache);
+    if (const QString linked = linkedEntryPath(fileSystem, entry::Files(m_basePath, id), cache);
         !linked.isEmpty()) {
         LOG_WARNING(lcLibraryLoader, "Refusing entry {}: {} is a symbolic link", id, linked);
         Q_EMIT loadFailed(id);

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -76,8 +77,10 @@ public:
     // hands nothing over.
     void interrupt() { m_interrupted.store(true); }
 
-    // The sort order of a full load's result.
-    static bool loadOrderBefore(const std::shared_ptr<Entry> &a, const std::shared_ptr<Entry> &b);
+    // The sort order of a full load's result: by the key, which sorting thousands of entries
+    // makes once an entry rather than once a comparison.
+    using LoadOrderKey = std::tuple<int, bool, entry::Id>;
+    static LoadOrderKey loadOrderKey(const Entry &entry);
 
 Q_SIGNALS:
     void invalidEntry(pefm::libs::library::ResultType invalid);
