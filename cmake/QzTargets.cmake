@@ -1,14 +1,19 @@
 # Helpers that give every library, test and benchmark of the project the same shape.
 #
-#   qz_add_library(name [INTERFACE] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
-#                  [PUBLIC_INCLUDES ...])
+#   qz_add_library(name [INTERFACE] [TEST_SUPPORT] SOURCES ... [PUBLIC_DEPS ...]
+#                  [PRIVATE_DEPS ...] [PUBLIC_INCLUDES ...])
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
 #               [OPTIMISED] [PROPERTIES name value ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name MAX_LEN bytes SOURCES ... [DEPS ...])
 
+# A library of a layer (QZ_LAYER, set by the top CMakeLists.txt) joins the layer check below.
+# TEST_SUPPORT marks a library that only tests link: it may use anything, and no library of
+# a layer may use it.
 function(qz_add_library name)
-  cmake_parse_arguments(arg "INTERFACE" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
+  cmake_parse_arguments(arg "INTERFACE;TEST_SUPPORT" ""
+                        "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
+  qz_layer_member(${name} ${arg_TEST_SUPPORT} ${arg_PUBLIC_DEPS} ${arg_PRIVATE_DEPS})
   if(arg_INTERFACE)
     add_library(${name} INTERFACE ${arg_SOURCES})
     target_link_libraries(${name} INTERFACE ${arg_PUBLIC_DEPS})
@@ -24,6 +29,69 @@ function(qz_add_library name)
   endif()
   if(QZ_PCH)
     target_precompile_headers(${name} PRIVATE <QtCore/QString> <fmt/format.h>)
+  endif()
+endfunction()
+
+# The layers: a library may use the libraries of the layers before its own and those of its
+# own layer that were defined before it, so that the order of QZ_LAYERS is the order in which
+# the libraries build on each other. Whether a name is a library of the project is only
+# known once every folder has been read: qz_check_layers, called then, reports every fault at
+# once. Libraries outside the layers (tests' support, benchmarks, fuzz targets) are not checked.
+function(qz_layer_member name test_support)
+  if(NOT DEFINED QZ_LAYER)
+    return()
+  endif()
+  get_property(members GLOBAL PROPERTY QZ_LAYER_MEMBERS)
+  list(LENGTH members position)
+  set_property(GLOBAL APPEND PROPERTY QZ_LAYER_MEMBERS ${name})
+  set_property(GLOBAL PROPERTY QZ_LAYER_POSITION_${name} ${position})
+  if(test_support)
+    set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QZ_LAYER_OF_${name} "${QZ_LAYER}")
+  set_property(GLOBAL PROPERTY QZ_LAYER_INDEX_${name} ${QZ_LAYER_INDEX})
+  set_property(GLOBAL PROPERTY QZ_LAYER_DEPS_${name} ${ARGN})
+endfunction()
+
+# Sets <prefix>_position, _index, _of (the layer's name) and _test_support of a library that
+# qz_layer_member recorded; _position is empty for a name that is no library of the project.
+function(qz_layer_facts prefix name)
+  foreach(fact POSITION INDEX OF TEST_SUPPORT)
+    get_property(value GLOBAL PROPERTY QZ_LAYER_${fact}_${name})
+    string(TOLOWER ${fact} key)
+    set(${prefix}_${key} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+function(qz_check_layers)
+  get_property(members GLOBAL PROPERTY QZ_LAYER_MEMBERS)
+  set(faults)
+  foreach(name IN LISTS members)
+    qz_layer_facts(lib ${name})
+    if(lib_test_support)
+      continue()
+    endif()
+    get_property(deps GLOBAL PROPERTY QZ_LAYER_DEPS_${name})
+    foreach(dep IN LISTS deps)
+      qz_layer_facts(dep ${dep})
+      # Not a library of the project: Qt, the system's libraries.
+      if(dep_position STREQUAL "")
+        continue()
+      endif()
+      set(user "${name} (layer ${lib_of}) uses ${dep}")
+      if(dep_test_support)
+        list(APPEND faults "${user}, which only tests may use")
+      elseif(dep_index GREATER lib_index)
+        list(APPEND faults "${user} of the later layer ${dep_of}")
+      elseif(dep_position GREATER lib_position)
+        list(APPEND faults "${user}, defined after it in layer ${dep_of}")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Libraries that use what builds on them (see QZ_LAYERS):\n  ${text}")
   endif()
 endfunction()
 

@@ -242,13 +242,13 @@ void Settings::setLastWritingTool(const QVariantMap &toolSettings)
     setValue(LastWritingTool, merged);
 }
 
-entry::Id Settings::lastOpen() const
+QString Settings::lastOpen() const
 {
-    return entry::Id(getValue(LastOpen).toString());
+    return getValue(LastOpen).toString();
 }
 
-void Settings::setLastOpen(const entry::Id &id)
+void Settings::setLastOpen(const QString &id)
 {
-    if (setValue(LastOpen, id.toString()))
+    if (setValue(LastOpen, id))
         Q_EMIT lastOpenChanged();
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMetaEnum>
 #include <QSignalSpy>
+#include <QUuid>
 
 #include <filesystem/file-system.h>
 #include <testsupport/fixtures.h>
@@ -236,7 +237,7 @@ TEST_F(SettingsTest, SettersAnnounceOnlyWhatWasStored)
          SIGNAL(inputFlavorChanged(Settings::InputFlavorType)), "InputFlavor"},
         {"inputLocale", [](Settings &s) { s.setInputLocale("de_DE"); },
          SIGNAL(inputLocaleChanged(QString)), "InputLocale"},
-        {"lastOpen", [](Settings &s) { s.setLastOpen(entry::Id("abc")); },
+        {"lastOpen", [](Settings &s) { s.setLastOpen(QStringLiteral("abc")); },
          SIGNAL(lastOpenChanged()), "LastOpen"},
         {"lightSleepEnabled", [](Settings &s) { s.setLightSleepEnabled(true); },
          SIGNAL(lightSleepEnabledChanged(bool)), "LightSleepEnabled"},
@@ -400,11 +401,11 @@ TEST_F(SettingsTest, LastWritingToolMerges)
 TEST_F(SettingsTest, LastOpen)
 {
     const auto settings = make();
-    const entry::Id id = entry::Id::createUuid();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     settings->setLastOpen(id);
     EXPECT_EQ(settings->lastOpen(), id);
-    EXPECT_EQ(storage->values.value("LastOpen"), QVariant(id.toString()));
-    EXPECT_EQ(settings->property("lastOpen").value<entry::Id>(), id);
+    EXPECT_EQ(storage->values.value("LastOpen"), QVariant(id));
+    EXPECT_EQ(settings->property("lastOpen").toString(), id);
 }
 
 TEST_F(SettingsTest, DemoReset)

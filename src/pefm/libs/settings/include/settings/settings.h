@@ -3,8 +3,6 @@
 #include "settings/secret-protection.h"
 #include "settings/settingsbase.h"
 
-#include <entryfile/entry-id.h>
-
 #include <QSizeF>
 #include <QStringList>
 #include <QVariantMap>
@@ -64,7 +62,7 @@ class Settings : public SettingsBase
     Q_PROPERTY(
         InputFlavorType inputFlavor READ inputFlavor WRITE setInputFlavor NOTIFY inputFlavorChanged)
     Q_PROPERTY(QString inputLocale READ inputLocale WRITE setInputLocale NOTIFY inputLocaleChanged)
-    Q_PROPERTY(entry::Id lastOpen READ lastOpen WRITE setLastOpen NOTIFY lastOpenChanged)
+    Q_PROPERTY(QString lastOpen READ lastOpen WRITE setLastOpen NOTIFY lastOpenChanged)
     Q_PROPERTY(bool lightSleepEnabled READ lightSleepEnabled WRITE setLightSleepEnabled NOTIFY
                    lightSleepEnabledChanged)
     Q_PROPERTY(QSizeF paperSize READ paperSize WRITE setPaperSize NOTIFY paperSizeChanged)
@@ -194,8 +192,10 @@ public:
     void setInputFlavor(InputFlavorType flavor);
     QString inputLocale() const;
     void setInputLocale(const QString &locale);
-    entry::Id lastOpen() const;
-    void setLastOpen(const entry::Id &id);
+    // The id of the entry open last, as its text: the settings sit below the library's
+    // entries and do not know their type.
+    QString lastOpen() const;
+    void setLastOpen(const QString &id);
     bool lightSleepEnabled() const;
     void setLightSleepEnabled(bool enabled);
     QSizeF paperSize() const;
