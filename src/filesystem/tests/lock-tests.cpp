@@ -112,7 +112,9 @@ TEST_F(LockTest, ManyContendersNeverHoldAtOnce)
         threads.emplace_back([&, t] {
             FileLocker locker(path);
             for (int round = 0; round < kRounds; ++round) {
-                const bool locked = (round + t) % 2 ? locker.lock() : locker.try_lock_for(1s);
+                // A bound far beyond any wait here: on a loaded machine a second was
+                // not enough for three others to go through.
+                const bool locked = (round + t) % 2 ? locker.lock() : locker.try_lock_for(60s);
                 if (!locked) {
                     ADD_FAILURE() << "lock failed: " << locker.error();
                     return;
