@@ -204,7 +204,8 @@ TEST(LocalCloudCrowd, realClientIsAnsweredBesideConnectionsThatNeverSendARequest
                 return crowd.stalled() >= 256 - Crowd::MaxUnderWay
                     && server.log().contains("connections are open");
             },
-            60000))
+            // Hundreds of handshakes, slow on a loaded sanitizer build.
+            240000))
             << crowd.stalled() << " connections at their stall";
         // A client sends its whole head at once, right after the handshake.
         const QByteArray discovery = "GET /discovery/v1/endpoints HTTP/1.1\r\n"

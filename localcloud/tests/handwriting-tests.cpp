@@ -55,6 +55,9 @@ protected:
     {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
         client = std::make_unique<HttpsClient>(server.url(), server.sslConfiguration());
+        // Tesseract reads a page in seconds, and beside a full sanitizer run in many times
+        // that; a page written before (one whose client left) is read first.
+        client->timeout = std::chrono::minutes(3);
         device = pairDevice(server, *client, QUuid::createUuid().toString(QUuid::WithoutBraces));
         ASSERT_FALSE(device.userToken.isEmpty());
         auto loaded = hershey::Font::load();

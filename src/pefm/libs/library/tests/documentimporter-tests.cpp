@@ -436,11 +436,13 @@ TEST_F(EndlessImportTest, DestroyingTheImporterInterruptsItsRunningJob)
 TEST_F(EndlessImportTest, AnImportPastItsTimeBudgetIsRefusedAndTheNextOneRuns)
 {
     const QStringList before = libraryFiles();
-    importer->setTimeBudget(std::chrono::milliseconds(300));
+    // Every import has the same budget: the next one, a small PDF, must fit in it on a loaded
+    // sanitizer build, where 300 ms did not.
+    importer->setTimeBudget(std::chrono::seconds(10));
     const QUrl book = source("long.epub", "PK\x03\x04");
     enqueue(book);
     enqueue(source("a.pdf", pdftest::simpleDocument()));
-    ASSERT_TRUE(drained(30000));
+    ASSERT_TRUE(drained(90000));
     EXPECT_EQ(events.count("failed long.epub"), 1);
     EXPECT_EQ(reported,
               QStringList {DocumentImporter::problemText(DocumentImporter::Problem::TooSlow,
