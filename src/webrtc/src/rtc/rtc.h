@@ -25,9 +25,9 @@ using LogCallback = std::function<void(LogLevel, std::string)>;
 void InitLogger(LogLevel level, LogCallback callback);
 
 // Returns once every peer connection and data channel made so far has been released and
-// everything GStreamer made for them is freed, by the threads of GStreamer's that held the
-// last references too; nothing of them is then freed after the caller goes on, to the end
-// of the process. False when some are still held after `bound`.
+// GStreamer has freed all it made for them, what its own threads held the last references to
+// included: nothing of them is freed later, up to the end of the process. False when some
+// are still held after `bound`.
 bool Cleanup(std::chrono::milliseconds bound);
 
 struct IceServer
