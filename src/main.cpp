@@ -10,6 +10,7 @@
 #include "shared/log.h"
 #include "shared/messagehandler.h"
 #include "ui/dragiconimageprovider.h"
+#include "webrtc/webrtc.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -159,6 +160,9 @@ int main(int argc, char *argv[])
     LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);
 
     delete application;
+    // Screen share's peer connections went with the application; GStreamer's threads may
+    // still hold the last of what was made for them, and would free it while the process ends.
+    WebRtc::cleanup(std::chrono::seconds(10));
     delete itemInspector;
     fileImporter.reset();
 #if defined(QZ_KEEP_LIBRARIES_AT_EXIT)

@@ -8,6 +8,8 @@
 
 #include "standin.h"
 
+#include <webrtc/webrtc.h>
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QSslCertificate>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -55,8 +58,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    tablet::StandIn standIn(options);
-    QObject::connect(&standIn, &tablet::StandIn::status, [](const QString &line) {
+    auto standIn = std::make_unique<tablet::StandIn>(options);
+    QObject::connect(standIn.get(), &tablet::StandIn::status, [](const QString &line) {
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     });
@@ -79,11 +82,16 @@ int main(int argc, char **argv)
                 QCoreApplication::quit();
                 return;
             }
-            if (!standIn.command(line))
+            if (!standIn->command(line))
                 std::printf("unknown command\n");
             std::fflush(stdout);
         }
     });
-    standIn.start();
-    return app.exec();
+    standIn->start();
+    const int exitCode = app.exec();
+    standIn.reset();
+    // GStreamer's threads may still hold the last of what the share's peer connection made,
+    // and would free it while the process ends.
+    WebRtc::cleanup(std::chrono::seconds(10));
+    return exitCode;
 }

@@ -37,6 +37,16 @@ void writeLibraryLog(rtc::LogLevel level, const std::string &message)
 
 } // namespace
 
+bool cleanup(std::chrono::milliseconds bound)
+{
+    if (!rtc::Cleanup(bound)) {
+        LOG_WARNING(lcWebRtc, "Peer connections are still held after {} ms", bound.count());
+        return false;
+    }
+    LOG_DEBUG(lcWebRtc, "Every peer connection is released");
+    return true;
+}
+
 Manager::Manager()
 {
     LOG_DEBUG(lcWebRtc, "Manager::Manager()");

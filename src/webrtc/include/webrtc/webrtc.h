@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -119,5 +120,11 @@ public:
 };
 
 std::unique_ptr<ManagerFactory> makeDefaultManagerFactory();
+
+// Returns once every peer connection of the process has been released with all that the
+// library made for it, so that none of the library's threads frees any of it after the caller
+// goes on (to the end of the program, or to a test run's leak check). False, with a warning,
+// when some are still held after `bound`.
+bool cleanup(std::chrono::milliseconds bound);
 
 } // namespace WebRtc

@@ -62,4 +62,7 @@ inline CallbackHub &hubOf(gpointer data)
 
 void ensureGstreamer();
 
+// Cleanup() waits for the object until it is finalised.
+void trackUntilFinalised(gpointer object);
+
 } // namespace rtc

@@ -167,6 +167,9 @@ PeerConnection::PeerConnection(const Configuration &configuration)
         throw std::runtime_error("GStreamer's webrtcbin is not installed");
     m_pipeline = gst_pipeline_new(nullptr);
     gst_bin_add(GST_BIN(m_pipeline), webrtcbin);
+    // The data channels' references may keep webrtcbin beyond its pipeline.
+    trackUntilFinalised(m_pipeline);
+    trackUntilFinalised(webrtcbin);
     m_hub->webrtcbin = webrtcbin;
 
     for (const IceServer &server : configuration.iceServers) {

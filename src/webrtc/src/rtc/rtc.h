@@ -7,6 +7,7 @@
 // returns only when no callback runs any more and none will, so that an owner can go
 // right after it.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -22,6 +23,12 @@ enum class LogLevel { None, Fatal, Error, Warning, Info, Debug, Verbose };
 using LogCallback = std::function<void(LogLevel, std::string)>;
 // Process-wide: GStreamer's own messages at `level` and above go to the callback.
 void InitLogger(LogLevel level, LogCallback callback);
+
+// Returns once every peer connection and data channel made so far has been released and
+// GStreamer has freed all it made for them, what its own threads held the last references to
+// included: nothing of them is freed later, up to the end of the process. False when some
+// are still held after `bound`.
+bool Cleanup(std::chrono::milliseconds bound);
 
 struct IceServer
 {
