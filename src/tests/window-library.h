@@ -304,6 +304,15 @@ inline const QPoint kFirstTrashCell(297, 308);
 inline const QPoint kFolderTile(296, 197);
 inline const QPoint kFirstCellBelowFolders(297, 400);
 
+// Opens the import dialog with the library's button: the window once the dialog shows, null
+// when it does not. The dialog covers more than a third of the window, so a smaller change
+// (the sync line after a pairing, a thumbnail drawn) is not taken for it: keys sent on such a
+// change would reach the library, or the dialog's list, instead of its path field.
+inline QImage openImportDialog(windowtest::XInput &x, const windowtest::ShownWindow &window)
+{
+    return clickAndSettle(x, window, kImportButton, 0.2, 30000);
+}
+
 // The program with a library of three documents, paired with a local cloud by a typed code.
 class LibraryWindow : public ::testing::Test
 {

@@ -82,7 +82,7 @@ protected:
     {
         // A click that lands while the window is still busy with the pairing is taken as
         // nothing, and the keys would go to the library: the dialog must be seen open first.
-        if (windowtest::clickAndSettle(x, window, windowtest::kImportButton).isNull()) {
+        if (windowtest::openImportDialog(x, window).isNull()) {
             ADD_FAILURE() << "no import dialog\n" << output();
             return {};
         }

@@ -154,7 +154,7 @@ public:
     // The import dialog's path field takes the whole path, and Return imports it at once.
     void importByPath(const QString &path)
     {
-        EXPECT_FALSE(clickAndSettle(m_x, window, kImportButton).isNull()) << "no import dialog";
+        EXPECT_FALSE(openImportDialog(m_x, window).isNull()) << "no import dialog";
         // The program takes the click (which gives the field the keyboard) before the keys.
         m_x.click(onScreen(kImportPathField));
         m_x.pressChord({XK_Control_L}, XK_a);
