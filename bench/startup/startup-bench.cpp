@@ -328,24 +328,18 @@ void BM_StartToFirstFrameWith200Documents(benchmark::State &state)
     startToFirstFrame(state, &fixtureLibrary(), ShaderCache::Kept);
 }
 
+// One start per repetition; a quick run only needs to see that one start works.
+void oneStartPerRepetition(benchmark::internal::Benchmark *runs)
+{
+    runs->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(benchsupport::sized(7, 1))
+        ->ReportAggregatesOnly(true);
+}
+
 } // namespace
 
-// One start per repetition; a quick run only needs to see that one start works.
-BENCHMARK(BM_StartToFirstFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(benchsupport::sized(7, 1))
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartToFirstFrameKeptShaderCache)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(benchsupport::sized(7, 1))
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartToFirstFrameWith200Documents)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(benchsupport::sized(7, 1))
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToFirstFrame)->Apply(oneStartPerRepetition);
+BENCHMARK(BM_StartToFirstFrameKeptShaderCache)->Apply(oneStartPerRepetition);
+BENCHMARK(BM_StartToFirstFrameWith200Documents)->Apply(oneStartPerRepetition);
