@@ -1,14 +1,14 @@
 // Process start to the first frame of the main window, from an empty home folder each time
-// (a first start: settings, client id and the update UUID are made), once with an empty
-// library and once with a library of 200 documents. The program draws offscreen unless the
-// benchmark runs under a display.
+// (a first start: settings, client id and the update UUID are made), with an empty library
+// and with one of 200 documents. The frame is seen as a person sees it: the window mapped and
+// drawn on a private X server, where Xournal++'s first window, started right after each of
+// the program's starts, is seen the same way.
 //
-// Beside them, Xournal++'s first window, as a person would first see it. Measured back to back
-// on four pinned cores of a machine loaded 9 to 12 by other builds, before and after the design
-// tokens became plain objects and the dialogs were made on first use: an empty library 324 to
-// 374 ms before, 234 to 265 ms after; 200 documents 337 to 357 ms before, 278 to 303 ms after;
-// Xournal++ 269 to 402 ms in the same runs.
-
+// Qt Quick draws there through Mesa's llvmpipe, which compiles its shaders at a start that
+// finds none in its cache: a first start on a machine, measured with an empty cache in each
+// start's home; a person's later starts find the cache the first one left, measured with one
+// cache kept through the run and filled by a start that is not measured.
+//
 #include "benchsupport/library-files.h"
 #include "benchsupport/quick.h"
 
@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -135,97 +136,167 @@ QProcessEnvironment firstStartEnvironment(const QTemporaryDir &home)
     return environment;
 }
 
-// Xournal++'s first start, from exec to its first window mapped and drawn on a private X
-// server, each from a home of its own as the program's own starts: the mean in milliseconds
-// over the benchmark's number of starts, measured once for both benchmarks. 0 when it cannot
-// be measured (not installed: tools/bench installs it), which is said once and fails nothing.
-double peerFirstWindowMs(int starts)
+// The X server both programs draw on, with a client watching for their first windows.
+// Null, with the reason said once, when it cannot start (tools/bench installs Xvfb).
+startupbench::FirstWindowWatch *sharedScreen()
 {
-    static const double measured = [starts] {
-        const QString peer = QStandardPaths::findExecutable(QStringLiteral("xournalpp"));
-        if (peer.isEmpty()) {
-            std::fprintf(stderr, "xournalpp is missing (tools/bench installs it): no peer\n");
-            return 0.0;
-        }
-        startupbench::FirstWindowWatch watch;
+    static const auto watch = [] {
+        auto made = std::make_unique<startupbench::FirstWindowWatch>();
         QString error;
-        if (!watch.start(error)) {
-            std::fprintf(stderr, "no peer: %s\n", qPrintable(error));
-            return 0.0;
+        if (!made->start(error)) {
+            std::fprintf(stderr, "no X server: %s\n", qPrintable(error));
+            made.reset();
         }
-        double total = 0;
-        for (int i = 0; i < starts; ++i) {
-            QTemporaryDir home;
-            QProcessEnvironment environment = firstStartEnvironment(home);
-            environment.insert(QStringLiteral("DISPLAY"), watch.display());
-            QProcess program;
-            program.setProcessEnvironment(environment);
-            program.setStandardOutputFile(QProcess::nullDevice());
-            program.setStandardErrorFile(QProcess::nullDevice());
-            QElapsedTimer timer;
-            timer.start();
-            program.start(peer, {});
-            const bool shown = watch.waitForDrawnWindow(std::chrono::seconds(60));
-            const qint64 elapsed = timer.nsecsElapsed();
-            program.terminate();
-            if (!program.waitForFinished(30000))
-                program.kill();
-            if (!shown) {
-                std::fprintf(stderr, "no peer: xournalpp showed no window\n");
-                return 0.0;
-            }
-            total += double(elapsed) / 1e6;
-        }
-        return total / starts;
+        return made;
     }();
-    return measured;
+    return watch.get();
 }
 
-void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
+// Where Mesa keeps the shaders it compiled: in the start's own home for a first start, as
+// nothing is there yet, or one folder for every start of the run, filled by a start that
+// is not measured, as a person's second start finds it.
+enum class ShaderCache { Empty, Kept };
+
+const QString &keptShaderCache()
 {
-    state.SetLabel(library ? "target: at most 400 ms" : "target: at most 300 ms");
+    static const QTemporaryDir folder;
+    static const QString path = folder.path();
+    return path;
+}
+
+struct Start
+{
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+};
+
+// Starts a program on the shared screen and waits for its first window drawn there: the
+// time from exec to it in milliseconds, or a negative one when no window came. The program
+// is left running for the caller to check and end.
+double timeToDrawnWindow(QProcess &process, const Start &start)
+{
+    process.setProcessEnvironment(start.environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(start.program, start.arguments);
+    if (!sharedScreen()->waitForDrawnWindow(std::chrono::seconds(60)))
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void endProcess(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    process.waitForFinished(30000);
+}
+
+QProcessEnvironment onSharedScreen(const QTemporaryDir &home, ShaderCache cache)
+{
+    QProcessEnvironment environment = firstStartEnvironment(home);
+    environment.insert(QStringLiteral("DISPLAY"), sharedScreen()->display());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"),
+                       cache == ShaderCache::Kept
+                           ? keptShaderCache()
+                           : home.path() + QStringLiteral("/XDG_CACHE_HOME/mesa_shader_cache"));
+    return environment;
+}
+
+// Xournal++'s first start, from exec to its first window drawn on the same screen, from a
+// home of its own: milliseconds, 0 when it cannot be measured (not installed: tools/bench
+// installs it), which is said once and fails nothing.
+double peerFirstWindowMs(ShaderCache cache)
+{
+    static const QString peer = QStandardPaths::findExecutable(QStringLiteral("xournalpp"));
+    static bool toldMissing = false;
+    if (peer.isEmpty()) {
+        if (!std::exchange(toldMissing, true))
+            std::fprintf(stderr, "xournalpp is missing (tools/bench installs it): no peer\n");
+        return 0.0;
+    }
+    QTemporaryDir home;
+    QProcess program;
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    const double elapsed = timeToDrawnWindow(program, {peer, {}, onSharedScreen(home, cache)});
+    endProcess(program);
+    if (elapsed < 0)
+        std::fprintf(stderr, "no peer: xournalpp showed no window\n");
+    return std::max(elapsed, 0.0);
+}
+
+QProcessEnvironment programEnvironment(const QTemporaryDir &home, ShaderCache cache)
+{
+    QProcessEnvironment environment = onSharedScreen(home, cache);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qz.peapp.info=true"));
+    // Leaks are the tests' business; here only the time counts.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
+
+// One start of the program that is not measured, so that the kept shader cache holds what
+// its first frame compiles.
+void fillKeptShaderCache()
+{
+    static const bool filled = [] {
+        QTemporaryDir home;
+        QProcess program;
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        const double elapsed = timeToDrawnWindow(program,
+                                                 {QStringLiteral(QZ_CORVANTINE_PROGRAM),
+                                                  {},
+                                                  programEnvironment(home, ShaderCache::Kept)});
+        endProcess(program);
+        return elapsed >= 0;
+    }();
+    (void)filled;
+}
+
+// One start per repetition, the program's and then the peer's, so that both see the
+// machine in the same state; the aggregates give the median of each.
+void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library, ShaderCache cache)
+{
+    state.SetLabel(library ? "target: at most 400 ms" : "target: at most 0.8 of xournalpp_ms");
+    if (!sharedScreen()) {
+        state.SkipWithError("no X server to draw on");
+        return;
+    }
+    if (cache == ShaderCache::Kept)
+        fillKeptShaderCache();
     static const QRegularExpression firstFrame(QStringLiteral("Main window shown"));
     static const QRegularExpression libraryReady(QStringLiteral("Library ready: (\\d+) documents"));
-    bool checked = false;
+    double peer = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         QTemporaryDir home;
-        QProcessEnvironment environment = firstStartEnvironment(home);
         if (library)
             library->copyTo(home.path() + QStringLiteral("/XDG_DATA_HOME/corvantine/desktop"));
-        if (!environment.contains(QStringLiteral("DISPLAY")))
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                           QStringLiteral("qz.peapp.info=true"));
-        // Leaks are the tests' business; here only the time counts (Qt's software scene graph
-        // of the offscreen platform leaves one texture behind at exit).
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS"))
-                               + QStringLiteral(":detect_leaks=0"));
         QProcess program;
         QStringList seen;
-        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        state.ResumeTiming();
-
-        program.start(QStringLiteral(QZ_CORVANTINE_PROGRAM), {});
-        const bool shown = waitForLine(program, seen, firstFrame).hasMatch();
-
-        state.PauseTiming();
-        if (!shown) {
+        const double elapsed = timeToDrawnWindow(
+            program, {QStringLiteral(QZ_CORVANTINE_PROGRAM), {}, programEnvironment(home, cache)});
+        if (elapsed < 0) {
+            endProcess(program);
             state.SkipWithError("the main window never showed");
             break;
         }
-        if (!checked) {
-            // Once: the library the window shows is the whole fixture.
-            const QRegularExpressionMatch ready = waitForLine(program, seen, libraryReady);
-            const int expected = library ? kLibraryDocuments : 0;
-            if (!ready.hasMatch() || ready.captured(1).toInt() != expected) {
-                std::fprintf(stderr, "library: %s\n", qPrintable(ready.captured(0)));
-                state.SkipWithError("the library did not load every document");
-                break;
-            }
-            checked = true;
+        state.SetIterationTime(elapsed / 1e3);
+        // The window on the screen is the main window, and the library it shows is the
+        // whole fixture.
+        const bool mainWindow = waitForLine(program, seen, firstFrame).hasMatch();
+        const QRegularExpressionMatch ready = waitForLine(program, seen, libraryReady);
+        const int expected = library ? kLibraryDocuments : 0;
+        if (!mainWindow || !ready.hasMatch() || ready.captured(1).toInt() != expected) {
+            std::fprintf(stderr, "library: %s\n", qPrintable(ready.captured(0)));
+            endProcess(program);
+            state.SkipWithError("the library did not load every document");
+            break;
         }
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         program.waitForFinished(30000);
@@ -234,30 +305,41 @@ void startToFirstFrame(benchmark::State &state, const FixtureLibrary *library)
             state.SkipWithError("the program did not end with 0");
             break;
         }
-        // Removing the home of 200 documents takes long enough to show in the next figure.
+        // Removing the home of 200 documents takes long enough to show in the peer's figure.
         home.remove();
-        state.ResumeTiming();
+        peer = peerFirstWindowMs(cache);
     }
-    if (const double peer = peerFirstWindowMs(int(state.max_iterations)); peer > 0)
+    if (peer > 0)
         state.counters["xournalpp_ms"] = benchmark::Counter(peer);
 }
 
 void BM_StartToFirstFrame(benchmark::State &state)
 {
-    startToFirstFrame(state, nullptr);
+    startToFirstFrame(state, nullptr, ShaderCache::Empty);
+}
+
+void BM_StartToFirstFrameKeptShaderCache(benchmark::State &state)
+{
+    startToFirstFrame(state, nullptr, ShaderCache::Kept);
 }
 
 void BM_StartToFirstFrameWith200Documents(benchmark::State &state)
 {
-    startToFirstFrame(state, &fixtureLibrary());
+    startToFirstFrame(state, &fixtureLibrary(), ShaderCache::Kept);
+}
+
+// One start per repetition; a quick run only needs to see that one start works.
+void oneStartPerRepetition(benchmark::internal::Benchmark *runs)
+{
+    runs->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(benchsupport::sized(7, 1))
+        ->ReportAggregatesOnly(true);
 }
 
 } // namespace
 
-// Each iteration starts the program; a quick run only needs to see that one start works.
-BENCHMARK(BM_StartToFirstFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(benchsupport::sized(5, 1));
-BENCHMARK(BM_StartToFirstFrameWith200Documents)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(benchsupport::sized(5, 1));
+BENCHMARK(BM_StartToFirstFrame)->Apply(oneStartPerRepetition);
+BENCHMARK(BM_StartToFirstFrameKeptShaderCache)->Apply(oneStartPerRepetition);
+BENCHMARK(BM_StartToFirstFrameWith200Documents)->Apply(oneStartPerRepetition);
