@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <poll.h>
@@ -60,6 +61,10 @@ constexpr Shape kShapes[] = {
     {"syncStatusChanged", "(i)s"},
 };
 constexpr const char *kEndMarker = "fuzzInputDone";
+// How long a step may take before the harness gives up on it: far beyond any step on an idle
+// machine, since the fuzzer runs beside many other programs. Giving up on a delivery is safe
+// (the connection is then ended like any other); giving up on anything else aborts.
+constexpr qint64 kPatienceMs = 60000;
 
 void check(bool condition)
 {
@@ -112,12 +117,38 @@ void readArguments(const QDBusMessage &message)
     }
 }
 
+// QZ_FUZZ_DELIVERY_MS shortens the wait for a delivery, down to giving up at once, as a machine
+// too busy to deliver in time does: every connection is then ended with its messages in flight.
+qint64 deliveryPatienceMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QZ_FUZZ_DELIVERY_MS", &ok);
+    return ok && ms >= 0 ? ms : kPatienceMs;
+}
+
+template<typename Condition>
+bool processEventsUntil(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() >= kPatienceMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
 class Receiver : public QDBusVirtualObject
 {
 public:
     QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        // A connection that was let go while the bus thread still had its messages is used
+        // (and may be freed) behind the harness's back, and its end marker would be counted
+        // for a later input.
+        check(!released.count(connection.name()));
         if (message.member() == kEndMarker)
             ++ended;
         else
@@ -125,6 +156,21 @@ public:
         return true;
     }
     std::atomic<int> ended {0};
+    // The server's names for the connections let go; a name comes back when a new connection
+    // takes the old one's place in memory.
+    std::set<QString> released;
+};
+
+// Counts the server-side connections whose end the bus thread has dispatched. That is the last
+// thing it dispatches on a connection, after every message read before the socket closed: from
+// then on it takes no further reference to it, and the harness may drop the last one.
+class EndWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    int ended = 0;
+public Q_SLOTS:
+    void disconnected() { ++ended; }
 };
 
 // The message a peer writes: a little-endian header with the path, interface, member and
@@ -210,8 +256,14 @@ public:
         check(m_server->isConnected());
         QObject::connect(m_server.get(), &QDBusServer::newConnection,
                          [this](const QDBusConnection &connection) {
+                             m_receiver.released.erase(connection.name());
                              m_connections.push_back(connection);
-                             QDBusConnection(connection).registerVirtualObject(kPath, &m_receiver);
+                             QDBusConnection server(connection);
+                             server.registerVirtualObject(kPath, &m_receiver);
+                             check(server.connect(QString(), "/org/freedesktop/DBus/Local",
+                                                  "org.freedesktop.DBus.Local", "Disconnected",
+                                                  &m_ends, SLOT(disconnected())));
+                             ++m_accepted;
                          });
     }
 
@@ -224,7 +276,7 @@ public:
             && writeAll(m_fd, m_wire.message(kEndMarker, "", {}, ++m_serial));
         QElapsedTimer clock;
         clock.start();
-        while (sent && m_receiver.ended == before && clock.elapsed() < 2000) {
+        while (sent && m_receiver.ended == before && clock.elapsed() < m_deliveryPatienceMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             pollfd peer {m_fd, POLLIN, 0};
             if (::poll(&peer, 1, 0) > 0)
@@ -249,7 +301,7 @@ private:
         QByteArray answer;
         QElapsedTimer clock;
         clock.start();
-        while (!answer.endsWith("\r\n") && clock.elapsed() < 5000) {
+        while (!answer.endsWith("\r\n") && clock.elapsed() < kPatienceMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             pollfd peer {m_fd, POLLIN, 0};
             if (::poll(&peer, 1, 0) > 0) {
@@ -262,32 +314,32 @@ private:
         check(answer.startsWith("OK "));
         check(writeAll(m_fd, "BEGIN\r\n"));
         // Nothing goes out before the server's side has its object, or it would be refused.
-        clock.restart();
-        while (m_connections.empty() && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        check(!m_connections.empty());
+        check(processEventsUntil([this] { return !m_connections.empty(); }));
         return true;
     }
     void disconnectPeer()
     {
         ::close(m_fd);
         m_fd = -1;
-        // The server's side is let go only once the bus thread has seen the socket close:
-        // ending it before that races with the bus thread's own clean-up of it.
-        QElapsedTimer clock;
-        clock.start();
+        // The server's side is let go only once the bus thread has dispatched its end. Being
+        // disconnected is not enough: the messages it read before the socket closed are
+        // dispatched after that, each taking a new reference to a connection whose last one
+        // the harness may already have dropped.
+        check(processEventsUntil([this] { return m_ends.ended == m_accepted; }));
         for (const QDBusConnection &connection : m_connections) {
-            while (connection.isConnected() && clock.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             QDBusConnection::disconnectFromPeer(connection.name());
+            m_receiver.released.insert(connection.name());
         }
         m_connections.clear();
     }
 
+    const qint64 m_deliveryPatienceMs = deliveryPatienceMs();
     QTemporaryDir m_folder;
     std::unique_ptr<QDBusServer> m_server;
     std::vector<QDBusConnection> m_connections;
     Receiver m_receiver;
+    EndWatcher m_ends;
+    int m_accepted = 0;
     Wire m_wire;
     int m_fd = -1;
     std::uint32_t m_serial = 0;
@@ -312,3 +364,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bus.deliver(shape, QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
     return 0;
 }
+
+#include "sync-dbus-wire.moc"
