@@ -131,6 +131,10 @@ void Gate::expire(QSslSocket *socket)
             // connection, as far as it can.
             LOG_DEBUG(lcLocalCloudGate, "closing a connection that waited for its next request");
             enter(socket, Phase::Refused);
+            // A request that comes while the close goes out is not read.
+            socket->disconnect(this);
+            connect(socket, &QAbstractSocket::disconnected, this,
+                    [socket] { socket->deleteLater(); });
             socket->disconnectFromHost();
             return;
         }

@@ -155,9 +155,9 @@ std::vector<int> sendInPieces(const Server &server, const std::vector<Piece> &pi
     return statuses;
 }
 
-TEST(LocalCloudWaitingConnection, requestUnderWayIsAnsweredWhileItsPeerKeepsSending)
+TEST(LocalCloudWaitingConnection, connectionIsDroppedOnlyWhenItsPeerStops)
 {
-    // The deadline for a request under way, short so that each case outlasts it a few times.
+    // The request deadline, short so that each case outlasts it.
     constexpr int DeadlineMs = 2000;
     Server server;
     ServerOptions options;
@@ -194,6 +194,7 @@ TEST(LocalCloudWaitingConnection, requestUnderWayIsAnsweredWhileItsPeerKeepsSend
           {discoveryThenClose.first(20), 0, true},
           {discoveryThenClose.sliced(20), 2 * DeadlineMs}},
          {200, 200}},
+        {"nothing more after an answer", {{keptAlive}}, {200}},
         {"a body that stops halfway",
          {{pairingHead}, {pairingBody.first(pairingBody.size() / 2)}},
          {}},
