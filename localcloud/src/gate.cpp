@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace localcloud {
@@ -20,10 +22,39 @@ constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
 constexpr const char *KeepAliveProperty = "localcloud.keepAlive";
 constexpr const char *ServedProperty = "localcloud.served";
 
-void restartDeadline(QObject *socket, std::chrono::milliseconds deadline)
+QTimer *deadlineOf(const QObject *socket)
 {
-    if (auto *timer = socket->findChild<QTimer *>(QStringLiteral("deadline")))
+    return socket->findChild<QTimer *>(QStringLiteral("deadline"));
+}
+
+void restartDeadline(const QObject *socket, std::chrono::milliseconds deadline)
+{
+    if (QTimer *timer = deadlineOf(socket))
         timer->start(deadline);
+}
+
+// Bytes from the peer that the kernel holds and this process has not read yet.
+int unreadBytes(const QSslSocket *socket)
+{
+    int count = 0;
+    return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &count) == 0 ? count : 0;
+}
+
+bool hasUnsentAnswer(const QSslSocket *socket)
+{
+    return socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0;
+}
+
+// A deadline can fire when this process was too busy to see what its peer did meanwhile, as
+// on a loaded machine: the bytes the peer sent wait unread, or the peer took everything that
+// was written while more waits here.
+bool peerKeptUp(const QSslSocket *socket)
+{
+    if (unreadBytes(socket) > 0)
+        return true;
+    int unsent = 0;
+    return hasUnsentAnswer(socket)
+        && ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unsent) == 0 && unsent == 0;
 }
 
 } // namespace
@@ -45,15 +76,77 @@ int Gate::connectionCount()
     return int(m_connections.size());
 }
 
-void Gate::enter(QSslSocket *socket, Phase phase)
+Gate::Connection *Gate::find(const QTcpSocket *socket)
 {
     const auto found = std::find_if(
         m_connections.begin(), m_connections.end(),
         [socket](const Connection &connection) { return connection.socket == socket; });
-    if (found == m_connections.end())
+    return found == m_connections.end() ? nullptr : &*found;
+}
+
+void Gate::enter(QSslSocket *socket, Phase phase)
+{
+    if (Connection *connection = find(socket)) {
+        connection->phase = phase;
+        connection->since = std::chrono::steady_clock::now();
+    }
+}
+
+void Gate::progressed(QSslSocket *socket, bool incoming)
+{
+    const Connection *connection = find(socket);
+    if (!connection)
         return;
-    found->phase = phase;
-    found->since = std::chrono::steady_clock::now();
+    switch (connection->phase) {
+    case Phase::Busy:
+        restartDeadline(socket, m_limits.deadline);
+        break;
+    case Phase::Answering:
+    case Phase::Idle:
+        // Bytes of a next request are bounded by the head deadline instead; the wait for it
+        // starts when the last byte of the answer before has left.
+        if (!incoming)
+            restartDeadline(socket, m_limits.deadline);
+        break;
+    default:
+        break;
+    }
+}
+
+void Gate::expire(QSslSocket *socket)
+{
+    const Connection *connection = find(socket);
+    const Phase phase = connection ? connection->phase : Phase::Refused;
+    if (phase == Phase::Idle) {
+        if (socket->bytesAvailable() > 0 || unreadBytes(socket) > 0) {
+            // The next request began in time: it has what a first one has for its head.
+            enter(socket, Phase::Head);
+            restartDeadline(socket, m_limits.headDeadline);
+            if (socket->bytesAvailable() > 0)
+                inspect(socket);
+            return;
+        }
+        if (!hasUnsentAnswer(socket)) {
+            // Closed in order, so that the client sees the end before it reuses the
+            // connection, as far as it can.
+            LOG_DEBUG(lcLocalCloudGate, "closing a connection that waited for its next request");
+            enter(socket, Phase::Refused);
+            // A request that comes while the close goes out is not read.
+            socket->disconnect(this);
+            connect(socket, &QAbstractSocket::disconnected, this,
+                    [socket] { socket->deleteLater(); });
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+    if ((phase == Phase::Idle || phase == Phase::Busy || phase == Phase::Answering)
+        && peerKeptUp(socket)) {
+        restartDeadline(socket, m_limits.deadline);
+        return;
+    }
+    LOG_DEBUG(lcLocalCloudGate, "dropping a connection that took too long");
+    socket->abort();
+    socket->deleteLater();
 }
 
 bool Gate::closeLongestWaiting()
@@ -63,7 +156,8 @@ bool Gate::closeLongestWaiting()
     // comes from 127.0.0.1, so how it behaves is all that tells a client from a squatter.
     auto longest = m_connections.end();
     for (auto connection = m_connections.begin(); connection != m_connections.end(); ++connection) {
-        if (connection->phase == Phase::Busy || connection->phase == Phase::Upgraded)
+        if (connection->phase == Phase::Busy || connection->phase == Phase::Answering
+            || connection->phase == Phase::Upgraded)
             continue;
         if (longest == m_connections.end() || connection->since < longest->since)
             longest = connection;
@@ -109,11 +203,11 @@ void Gate::incomingConnection(qintptr descriptor)
     auto *deadline = new QTimer(socket);
     deadline->setObjectName(QStringLiteral("deadline"));
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] {
-        LOG_DEBUG(lcLocalCloudGate, "dropping a connection that took too long");
-        socket->abort();
-        socket->deleteLater();
-    });
+    connect(deadline, &QTimer::timeout, this, [this, socket] { expire(socket); });
+    // With the timer as their context, these outlast the handing over of the socket.
+    connect(socket, &QIODevice::readyRead, deadline, [this, socket] { progressed(socket, true); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, deadline,
+            [this, socket] { progressed(socket, false); });
     deadline->start(m_limits.helloDeadline);
 
     connect(socket, &QSslSocket::encrypted, this, [this, socket] {
@@ -177,6 +271,16 @@ void Gate::takeBack(QTcpSocket *tcpSocket)
     });
 }
 
+void Gate::answering(QTcpSocket *tcpSocket)
+{
+    auto *socket = qobject_cast<QSslSocket *>(tcpSocket);
+    if (!socket || socket->parent() != this)
+        return;
+    enter(socket, Phase::Answering);
+    if (QTimer *timer = deadlineOf(socket))
+        timer->stop();
+}
+
 void Gate::inspect(QSslSocket *socket)
 {
     const QByteArray buffered = socket->peek(m_limits.maxHeadBytes + 1);
@@ -217,7 +321,7 @@ void Gate::inspect(QSslSocket *socket)
             return;
         }
         socket->disconnect(this);
-        delete socket->findChild<QTimer *>(QStringLiteral("deadline"));
+        delete deadlineOf(socket);
         enter(socket, Phase::Upgraded);
         Q_EMIT upgradeAccepted(socket);
         return;

@@ -44,8 +44,11 @@ public:
         // place that others need.
         std::chrono::milliseconds helloDeadline {5000};
         std::chrono::milliseconds headDeadline {5000};
-        // For each later step: the body and its answer, the wait for the next request and its
-        // head. Slower connections are dropped.
+        // Once a request is under way: how long its body may stop arriving, or its answer stop
+        // leaving, before the connection is dropped. A slow but steady peer is never dropped,
+        // nor one whose answer the service is still working on. Also how long a connection
+        // may wait for its next request after an answer went out, and then the head deadline
+        // for a next request that began in time.
         std::chrono::milliseconds deadline {30000};
         // Requests on one connection; the last one's answer closes it.
         int maxRequestsPerConnection = 100;
@@ -72,6 +75,9 @@ public:
     static bool isConversion(const RequestHead &head);
     // A connection whose answer went out and that stays open: the next request comes here.
     void takeBack(QTcpSocket *socket);
+    // The whole request was read and the service works on its answer, which may take long:
+    // the connection waits for nothing from its peer until the answer is written.
+    void answering(QTcpSocket *socket);
 
 Q_SIGNALS:
     // The socket still holds the whole upgrade request, unread.
@@ -81,8 +87,8 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    // Where a connection is; every phase but the last two waits for the peer.
-    enum class Phase { Hello, Head, Idle, Refused, Busy, Upgraded };
+    // Where a connection is; every phase but the last three waits for the peer.
+    enum class Phase { Hello, Head, Idle, Refused, Busy, Answering, Upgraded };
     struct Connection
     {
         QPointer<QSslSocket> socket;
@@ -90,7 +96,11 @@ private:
         std::chrono::steady_clock::time_point since;
     };
 
+    Connection *find(const QTcpSocket *socket);
     void enter(QSslSocket *socket, Phase phase);
+    // Bytes went in or out: a connection under way has the whole deadline again.
+    void progressed(QSslSocket *socket, bool incoming);
+    void expire(QSslSocket *socket);
     // Closes the connection that has waited longest for its peer; false when none waits.
     bool closeLongestWaiting();
     void inspect(QSslSocket *socket);

@@ -135,6 +135,8 @@ void HttpService::bindGate(Gate *gate)
 
 bool HttpService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (m_gate)
+        m_gate->answering(socket);
     if (request.url().path(QUrl::FullyEncoded) == QLatin1String(ConversionPath)) {
         if (request.method() != Method::Post)
             respond(request, socket, methodNotAllowed("POST"));

@@ -139,9 +139,15 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
                        "first request (default: %1).")
             .arg(wholeSeconds(options.connections.headDeadline)),
         "seconds");
+    const QCommandLineOption requestTimeout(
+        "request-timeout",
+        QStringLiteral("Seconds that a connection may go without progress in a request or its "
+                       "answer, and may wait for its next request (default: %1).")
+            .arg(wholeSeconds(options.connections.deadline)),
+        "seconds");
     parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
                        gateway, refuseReports, maxBlobSize, maxConnections, helloTimeout,
-                       headTimeout});
+                       headTimeout, requestTimeout});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -205,7 +211,8 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
     }
     for (const auto &[option, target] :
          {std::pair {&helloTimeout, &options.connections.helloDeadline},
-          std::pair {&headTimeout, &options.connections.headDeadline}}) {
+          std::pair {&headTimeout, &options.connections.headDeadline},
+          std::pair {&requestTimeout, &options.connections.deadline}}) {
         if (const auto wrong = readSeconds(parser, *option, MaxWaitSeconds, *target))
             return fail(*wrong);
     }

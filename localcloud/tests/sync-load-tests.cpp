@@ -90,17 +90,18 @@ private:
         QNetworkRequest put = request(path);
         put.setRawHeader("content-type", "application/octet-stream");
         put.setRawHeader("x-goog-hash", localcloud::googHashOf(data));
-        finish(m_manager.sendCustomRequest(put, "PUT", data), {200},
-               [this, path, data](int, QByteArray) {
-                   finish(m_manager.get(request(path)), {200},
-                          [this, data](int, const QByteArray &body) {
-                              if (body != data)
-                                  fail("a blob came back changed");
-                              m_bytes += 2 * data.size();
-                              ++m_blobs;
-                              next();
-                          });
-               });
+        // Named as a PUT, not as a custom verb, so that the client sends it again when a
+        // reused connection turns out closed before any answer: a blob under its hash can be
+        // stored twice. A root update may not: it is sent as a custom verb, never again.
+        finish(m_manager.put(put, data), {200}, [this, path, data](int, QByteArray) {
+            finish(m_manager.get(request(path)), {200}, [this, data](int, const QByteArray &body) {
+                if (body != data)
+                    fail("a blob came back changed");
+                m_bytes += 2 * data.size();
+                ++m_blobs;
+                next();
+            });
+        });
     }
 
     void readRoot()

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSslSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,113 @@ TEST(LocalCloudWaitingConnection, fullServiceClosesTheConnectionThatWaitedLonges
     EXPECT_TRUE(isStillOpen(second));
     EXPECT_FALSE(notifications.disconnected);
     EXPECT_EQ(notifications.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// Pieces of requests sent on one connection: each after a pause, or once the answer to the
+// request before it is in.
+struct Piece
+{
+    QByteArray bytes;
+    int pauseMs = 0;
+    bool afterAnswer = false;
+};
+
+qsizetype answersIn(const QByteArray &received)
+{
+    return received.count("HTTP/1.1 ");
+}
+
+// The statuses of the answers, once the service closed the connection.
+std::vector<int> sendInPieces(const Server &server, const std::vector<Piece> &pieces, bool *closed)
+{
+    QSslSocket socket;
+    if (!openStalledConnection(socket, server, Stall::IdleAfterHandshake))
+        return {-1};
+    QByteArray received;
+    const auto readFor = [&](int ms) {
+        const QDeadlineTimer until(ms);
+        do {
+            socket.waitForReadyRead(int(std::max<qint64>(1, until.remainingTime())));
+            received += socket.readAll();
+        } while (!until.hasExpired() && isStillOpen(socket));
+    };
+    for (const Piece &piece : pieces) {
+        if (piece.afterAnswer) {
+            const qsizetype before = answersIn(received);
+            const QDeadlineTimer until(StallWaitMs);
+            while (answersIn(received) == before && isStillOpen(socket) && !until.hasExpired()) {
+                socket.waitForReadyRead(50);
+                received += socket.readAll();
+            }
+        }
+        if (piece.pauseMs > 0)
+            readFor(piece.pauseMs);
+        socket.write(piece.bytes);
+        socket.waitForBytesWritten(StallWaitMs);
+    }
+    const QDeadlineTimer until(4 * StallWaitMs);
+    while (isStillOpen(socket) && !until.hasExpired()) {
+        socket.waitForReadyRead(50);
+        received += socket.readAll();
+    }
+    received += socket.readAll();
+    *closed = !isStillOpen(socket);
+    std::vector<int> statuses;
+    for (qsizetype at = received.indexOf("HTTP/1.1 "); at >= 0;
+         at = received.indexOf("HTTP/1.1 ", at + 1))
+        statuses.push_back(received.mid(at + 9, 3).toInt());
+    return statuses;
+}
+
+TEST(LocalCloudWaitingConnection, connectionIsDroppedOnlyWhenItsPeerStops)
+{
+    // The request deadline, short so that each case outlasts it.
+    constexpr int DeadlineMs = 2000;
+    Server server;
+    ServerOptions options;
+    options.extraArguments
+        = {"--request-timeout", QString::number(DeadlineMs / 1000), "--head-timeout", "10"};
+    ASSERT_TRUE(server.start(options)) << server.errorString().toStdString();
+
+    const QByteArray pairingBody = R"({"code":"abcdefgh","deviceDesc":"d","deviceID":"x"})";
+    const QByteArray pairingHead = "POST /token/json/2/device/new HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/json\r\nConnection: close\r\n"
+                                   "Content-Length: "
+        + QByteArray::number(pairingBody.size()) + "\r\n\r\n";
+    const int pairingStatus = rawExchange(server, pairingHead + pairingBody).status;
+    ASSERT_NE(pairingStatus, 0);
+
+    std::vector<Piece> trickledBody {{pairingHead}};
+    constexpr int Trickles = 8;
+    for (int index = 0; index < Trickles; ++index) {
+        const qsizetype from = pairingBody.size() * index / Trickles;
+        trickledBody.push_back(
+            {pairingBody.sliced(from, pairingBody.size() * (index + 1) / Trickles - from),
+             DeadlineMs / 4});
+    }
+    const QByteArray keptAlive = "GET /discovery/v1/endpoints HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct
+    {
+        const char *name;
+        std::vector<Piece> pieces;
+        std::vector<int> statuses;
+    } rows[] = {
+        {"a body in pieces, over two deadlines", trickledBody, {pairingStatus}},
+        {"a next request begun as the wait for it ends",
+         {{keptAlive},
+          {discoveryThenClose.first(20), 0, true},
+          {discoveryThenClose.sliced(20), 2 * DeadlineMs}},
+         {200, 200}},
+        {"nothing more after an answer", {{keptAlive}}, {200}},
+        {"a body that stops halfway",
+         {{pairingHead}, {pairingBody.first(pairingBody.size() / 2)}},
+         {}},
+    };
+    for (const auto &row : rows) {
+        bool closed = false;
+        EXPECT_EQ(sendInPieces(server, row.pieces, &closed), row.statuses) << row.name;
+        EXPECT_TRUE(closed) << row.name;
+    }
 }
 
 } // namespace

@@ -173,6 +173,16 @@ private:
                 m_request.headers.emplace_back(line.left(colon).trimmed().toLower(),
                                                line.mid(colon + 1).trimmed());
         }
+        if (m_served > 0) {
+            std::lock_guard lock(m_server.m_mutex);
+            if (m_server.m_dropsOnReuse > 0) {
+                --m_server.m_dropsOnReuse;
+                m_server.m_requests.push_back(m_request);
+                m_state = State::Answering;
+                m_socket->disconnectFromHost();
+                return;
+            }
+        }
         if (m_request.header("expect").toLower() == "100-continue")
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         if (m_request.header("transfer-encoding").toLower().contains("chunked")) {
@@ -196,6 +206,7 @@ private:
     void finishRequest()
     {
         m_state = State::Answering;
+        ++m_served;
         TlsTestServer::Handler handler;
         {
             std::lock_guard lock(m_server.m_mutex);
@@ -287,6 +298,7 @@ private:
     int m_id;
     QByteArray m_buffer;
     State m_state = State::Head;
+    int m_served = 0;
     qint64 m_remaining = 0;
     ReceivedRequest m_request;
     ServerResponse m_response;
@@ -371,6 +383,12 @@ int TlsTestServer::connectionCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_connections;
+}
+
+void TlsTestServer::dropOnReuse(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_dropsOnReuse = count;
 }
 
 void TlsTestServer::setHandler(Handler handler)

@@ -81,6 +81,10 @@ public:
     std::vector<ReceivedRequest> requests() const;
     int connectionCount() const;
     void setHandler(Handler handler);
+    // The next `count` requests that come on a connection that served one before are closed
+    // as soon as their head is in, without a byte of answer, as a server closes an idle
+    // connection just as a request comes on it. They are recorded without their body.
+    void dropOnReuse(int count);
 
     class Worker;
 
@@ -95,6 +99,7 @@ private:
     Handler m_handler;
     std::vector<ReceivedRequest> m_requests;
     int m_connections = 0;
+    int m_dropsOnReuse = 0;
 };
 
 } // namespace httptest
