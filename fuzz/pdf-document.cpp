@@ -4,7 +4,7 @@
 // step ends with a result, never a crash; the engine's memory stays within the wrapper's
 // limits whatever the file claims.
 
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 
 #include "filesystem/file-system.h"

@@ -11,7 +11,7 @@
 #include "pngexporter/pngexporter.h"
 #include "svgexporter/svgexporter.h"
 
-#include "pdfiumwrapper/pdfinternal-write.h"
+#include "mupdf/pdfinternal-write.h"
 #include "pdfiumwrapper/pdfiumdocument.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 

@@ -3,7 +3,7 @@
 // The account's token for the request layer of the sync benchmarks, which pair their own
 // device with the local cloud.
 
-#include "user/iauthprovider.h"
+#include "http/iauthprovider.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "pdf-test-support.h"
 
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal.h"
 #include "worker/pdfrenderer.h"
 
 #include <gtest/gtest.h>

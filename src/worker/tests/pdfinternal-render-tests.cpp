@@ -1,7 +1,7 @@
 #include "pdf-test-support.h"
 
-#include "pdfiumwrapper/pdfinternal-filters.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal-filters.h"
+#include "mupdf/pdfinternal.h"
 
 #include <QImage>
 

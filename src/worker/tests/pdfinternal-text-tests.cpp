@@ -1,7 +1,7 @@
 #include "pdf-test-support.h"
 
-#include "pdfiumwrapper/pdfinternal-search.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal-search.h"
+#include "mupdf/pdfinternal.h"
 
 #include <gtest/gtest.h>
 

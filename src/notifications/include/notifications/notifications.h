@@ -6,7 +6,7 @@
 // by 1.5 after a random addition, up to 30 s); a ping every `pingInterval` that gets no pong
 // within `pongTimeout` closes the socket and starts a new attempt.
 
-#include "user/iauthprovider.h"
+#include "http/iauthprovider.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "screenshare/userinfoprovider.h"
 
+#include <http/iauthprovider.h>
 #include <pestd/assert.h>
-#include <user/iauthprovider.h>
 #include <user/userinfo.h>
 
 namespace screenshare {

@@ -4,10 +4,10 @@
 #include "screenshare/userinfoprovider.h"
 
 #include <http/client.h>
+#include <http/iauthprovider.h>
 #include <http/manager.h>
 #include <network/authprovider.h>
 #include <pestd/assert.h>
-#include <user/iauthprovider.h>
 #include <webrtc/webrtc.h>
 
 namespace screenshare {

@@ -18,7 +18,7 @@
 
 #include "filesystem/file.h"
 
-#include "pdfiumwrapper/pdfinternal-write.h"
+#include "mupdf/pdfinternal-write.h"
 
 #include "scene/vectorizer/scenevectorizer.h"
 

@@ -3,7 +3,7 @@
 // Where a page's scene lands on a PDF page: the transform from scene coordinates to the
 // page's default user space, and the crop box grown to hold strokes that reach past it.
 
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal.h"
 
 #include <QRectF>
 #include <QTransform>

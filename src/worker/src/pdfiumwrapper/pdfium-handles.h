@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's document and page handles, opaque outside the wrapper's own sources.
+// The engine's document and page handles, opaque outside src/mupdf and src/pdfiumwrapper.
 
 struct pdf_document;
 struct pdf_page;

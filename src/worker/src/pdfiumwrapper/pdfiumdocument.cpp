@@ -1,7 +1,7 @@
 #include "pdfiumwrapper/pdfiumdocument.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/mupdf-engine.h"
+#include "mupdf/pdfinternal.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"

@@ -1,6 +1,6 @@
 #include "pdfiumwrapper/pdfiumwrapper.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 #include "worker-log.h"
 
 #include "shared/log.h"

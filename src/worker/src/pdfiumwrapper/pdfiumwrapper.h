@@ -5,7 +5,7 @@
 // successive operations on the same page (render, glyphs, links, search) do not reopen the
 // file, and so that document workers, each on a thread of its own, keep their documents
 // while they render pages of them at the same time. The engine behind it is MuPDF; its
-// headers are seen only by the sources of this folder.
+// headers are seen only by the sources of this folder and of src/mupdf.
 //
 // What is shared and what guards it:
 // - The engine's own shared state (store, fonts, glyph cache, allocator) is guarded by the

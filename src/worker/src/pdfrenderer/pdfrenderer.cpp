@@ -1,6 +1,6 @@
 #include "worker/pdfrenderer.h"
 
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 #include "worker-log.h"
 #include "worker/documentworker.h"

@@ -3,7 +3,7 @@
 #include "worker/exporterregistration.h"
 #include "worker/registries.h"
 
-#include "pdfiumwrapper/pdfinternal-write.h"
+#include "mupdf/pdfinternal-write.h"
 #include "pdfiumwrapper/pdfiumdocument.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 

@@ -1,6 +1,6 @@
 #include "pdfexport-test-support.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 
 #include "scene/render/scenerendercontext.h"
 

@@ -8,8 +8,8 @@
 #include "../pdf-builder.h"
 #include "../pdf-test-files.h"
 
+#include "mupdf/pdfinternal-write.h"
 #include "pdfexporter/pdfexporter.h"
-#include "pdfiumwrapper/pdfinternal-write.h"
 #include "pdfiumwrapper/pdfiumdocument.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 

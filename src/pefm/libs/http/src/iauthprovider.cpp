@@ -1,4 +1,4 @@
-#include "user/iauthprovider.h"
+#include "http/iauthprovider.h"
 
 namespace pefm::libs::user {
 

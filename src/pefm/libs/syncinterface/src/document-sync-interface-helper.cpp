@@ -6,10 +6,10 @@
 #include "syncinterface-log.h"
 
 #include "entry/entry.h"
+#include "http/iauthprovider.h"
 #include "http/manager.h"
 #include "library/library.h"
 #include "shared/log.h"
-#include "user/iauthprovider.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "systimer/systimer.h"
+#include "timer/systimer.h"
 
 #include "timer-log.h"
 
@@ -146,7 +146,8 @@ void SysTimer::armDescriptor(std::chrono::milliseconds interval)
     // on the next pass of the event loop.
     const std::chrono::nanoseconds due
         = interval.count() == 0 ? std::chrono::nanoseconds(1) : std::chrono::nanoseconds(interval);
-    const itimerspec timerValue = sysTimerSpec(due, m_singleShot ? std::chrono::nanoseconds(0) : due);
+    const itimerspec timerValue
+        = sysTimerSpec(due, m_singleShot ? std::chrono::nanoseconds(0) : due);
     if (timerfd_settime(m_descriptor, 0, &timerValue, nullptr) != 0) {
         LOG_WARNING(lcSysTimer, "cannot start a system timer: {}", std::strerror(errno));
         stop();

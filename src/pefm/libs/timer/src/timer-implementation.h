@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systimer/systimer.h"
+#include "timer/systimer.h"
 
 #include <pestd/notifier.h>
 

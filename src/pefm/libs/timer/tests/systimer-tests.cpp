@@ -1,4 +1,4 @@
-#include "systimer/systimer.h"
+#include "timer/systimer.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include "user-log.h"
 
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

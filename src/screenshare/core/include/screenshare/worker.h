@@ -4,8 +4,8 @@
 // which the facade reaches it, the view of the account and the makers of the room broker and
 // the WebRTC manager.
 
+#include <http/iauthprovider.h>
 #include <http/manager.h>
-#include <user/iauthprovider.h>
 
 #include <QObject>
 #include <QString>

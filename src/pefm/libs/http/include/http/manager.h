@@ -9,8 +9,8 @@
 #include "http/declarations.h"
 #include "http/request.h"
 
+#include "http/iauthprovider.h"
 #include "linkprovider/linkprovider.h"
-#include "user/iauthprovider.h"
 
 #include <QObject>
 #include <QString>

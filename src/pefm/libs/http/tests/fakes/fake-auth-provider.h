@@ -2,7 +2,7 @@
 
 // An account's token provider whose token, gateway name and refresh answers the test sets.
 
-#include "user/iauthprovider.h"
+#include "http/iauthprovider.h"
 
 #include <QByteArray>
 

@@ -4,7 +4,7 @@
 // every cloud request rests on: the long-lived device token and the short-lived user token,
 // renewed before it expires. The one source of both; token providers mirror it.
 
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 #include "user/ilogout.h"
 #include "user/usertoken.h"
 

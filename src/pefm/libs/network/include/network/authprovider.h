@@ -4,7 +4,7 @@
 // object and the user's gateway name on the GUI thread; a ProxyAuthenticationProvider serves
 // a manager on another thread from results it receives by value.
 
-#include "user/iauthprovider.h"
+#include "http/iauthprovider.h"
 
 #include <memory>
 

@@ -36,7 +36,7 @@
 #include "worker/documentworker.h"
 
 namespace sceneview::impl {
-class Liason;
+class Liaison;
 }
 
 class SceneTileManager : public QObject
@@ -225,7 +225,7 @@ private:
     // A rendering option changed: every tile is rendered afresh.
     void renderingOptionChanged();
     void viewSettingChanged();
-    const void *liasonAddress() const { return m_liason.get(); }
+    const void *liaisonAddress() const { return m_liaison.get(); }
 
     DocumentWorker *m_worker = nullptr;
     QString m_pageId;
@@ -234,7 +234,7 @@ private:
     // current request arrived: shown scaled until its complete set replaces them.
     std::size_t m_fallbackTiles = 0;
     scene::renderer::Viewport m_viewport;
-    std::shared_ptr<sceneview::impl::Liason> m_liason;
+    std::shared_ptr<sceneview::impl::Liaison> m_liaison;
     QSize m_tileSize {-1, -1};
     int m_leftRenderMargin = 0;
     int m_rightRenderMargin = 0;

@@ -3,7 +3,7 @@
 
 #include "sceneview/scenetilemanager.h"
 
-#include "view/liason.h"
+#include "view/liaison.h"
 #include "view/view-log.h"
 
 #include "scene/model/scene.h"
@@ -18,7 +18,7 @@ namespace {
 
 struct TileRequestSnapshot
 {
-    std::shared_ptr<sceneview::impl::Liason> liason;
+    std::shared_ptr<sceneview::impl::Liaison> liaison;
     scene::renderer::Viewport viewport;
     sceneview::impl::RenderConfig config;
     QSize tileSize;
@@ -33,26 +33,27 @@ bool hasRenderMargins(const scene::renderer::RenderMargins &margins)
 
 bool runTileRequest(const TileRequestSnapshot &request, Scene *scene)
 {
-    sceneview::impl::Liason &liason = *request.liason;
+    sceneview::impl::Liaison &liaison = *request.liaison;
     const void *ref = request.config.interrupter.get();
-    // A page whose scene was replaced since the liason came online gets a renderer for the
+    // A page whose scene was replaced since the liaison came online gets a renderer for the
     // scene it has now.
-    if (liason.renderer() == nullptr || liason.scene() != scene)
-        liason.goOnline(scene);
-    scene::renderer::Renderer &renderer = *liason.renderer();
+    if (liaison.renderer() == nullptr || liaison.scene() != scene)
+        liaison.goOnline(scene);
+    scene::renderer::Renderer &renderer = *liaison.renderer();
     QElapsedTimer timer;
     timer.start();
     renderer.setTileSize(request.tileSize);
     renderer.margins = request.margins;
 
     if (!request.dirtyRects.empty() && !renderer.hasMissingTiles(request.viewport)
-        && liason.rendererHoldsAcceptedTiles()) {
+        && liaison.rendererHoldsAcceptedTiles()) {
         auto segment = scene::renderer::Renderer::renderSegment(
             scene, request.viewport, request.tileSize, request.dirtyRects, &request.config);
         if (segment) {
             LOG_DEBUG(lcSceneTileManager, "{}: (thread): segment rendered in {} ms, ref={}",
-                      static_cast<const void *>(&liason), timer.elapsed(), ref);
-            Q_EMIT liason.segmentTileReady(segment, request.dirtyRects, request.config.interrupter);
+                      static_cast<const void *>(&liaison), timer.elapsed(), ref);
+            Q_EMIT liaison.segmentTileReady(segment, request.dirtyRects,
+                                            request.config.interrupter);
             return false;
         }
     }
@@ -70,31 +71,31 @@ bool runTileRequest(const TileRequestSnapshot &request, Scene *scene)
             // update with the margins paints them whole.
             scene::renderer::TileSet::Tiles shown
                 = renderer.updateViewTiles(request.viewport, &request.config);
-            if (!liason.isCurrent(request.config.interrupter)) {
+            if (!liaison.isCurrent(request.config.interrupter)) {
                 LOG_DEBUG(lcSceneTileManager, "{}: (thread): rendering was aborted, {} ms spent",
-                          static_cast<const void *>(&liason), timer.elapsed());
+                          static_cast<const void *>(&liaison), timer.elapsed());
                 return false;
             }
             LOG_DEBUG(lcSceneTileManager,
                       "{}: (thread): {} view tiles rendered ({} in part) in {} ms, ref={}",
-                      static_cast<const void *>(&liason), renderer.tiles().size() + shown.size(),
+                      static_cast<const void *>(&liaison), renderer.tiles().size() + shown.size(),
                       shown.size(), timer.elapsed(), ref);
             shown.insert(shown.end(), renderer.tiles().begin(), renderer.tiles().end());
             scene::renderer::TileSet view(std::move(shown));
             view.sortByPosition();
-            Q_EMIT liason.viewTilesReady(view, request.config.interrupter);
+            Q_EMIT liaison.viewTilesReady(view, request.config.interrupter);
         }
         renderer.margins = request.margins;
     }
     renderer.updateTileSet(request.viewport, &request.config);
-    if (liason.isCurrent(request.config.interrupter)) {
+    if (liaison.isCurrent(request.config.interrupter)) {
         LOG_DEBUG(lcSceneTileManager, "{}: (thread): {} tiles rendered in {} ms, ref={}",
-                  static_cast<const void *>(&liason), renderer.tiles().size(), timer.elapsed(),
+                  static_cast<const void *>(&liaison), renderer.tiles().size(), timer.elapsed(),
                   ref);
-        Q_EMIT liason.tilesReady(renderer.tiles(), request.dirtyRects, request.config.interrupter);
+        Q_EMIT liaison.tilesReady(renderer.tiles(), request.dirtyRects, request.config.interrupter);
     } else {
         LOG_DEBUG(lcSceneTileManager, "{}: (thread): rendering was aborted, {} ms spent",
-                  static_cast<const void *>(&liason), timer.elapsed());
+                  static_cast<const void *>(&liaison), timer.elapsed());
     }
     return false;
 }
@@ -125,25 +126,25 @@ void drawLineIntoTile(scene::renderer::Tile &tile, const Line &line, bool antial
 
 void SceneTileManager::connectToWorker()
 {
-    m_liason = std::make_shared<sceneview::impl::Liason>();
-    connect(m_liason.get(), &sceneview::impl::Liason::tilesReady, this,
+    m_liaison = std::make_shared<sceneview::impl::Liaison>();
+    connect(m_liaison.get(), &sceneview::impl::Liaison::tilesReady, this,
             &SceneTileManager::onTilesReady, Qt::QueuedConnection);
-    connect(m_liason.get(), &sceneview::impl::Liason::viewTilesReady, this,
+    connect(m_liaison.get(), &sceneview::impl::Liaison::viewTilesReady, this,
             &SceneTileManager::onViewTilesReady, Qt::QueuedConnection);
-    connect(m_liason.get(), &sceneview::impl::Liason::segmentTileReady, this,
+    connect(m_liaison.get(), &sceneview::impl::Liaison::segmentTileReady, this,
             &SceneTileManager::onSegmentTileReady, Qt::QueuedConnection);
-    connect(m_liason.get(), &sceneview::impl::Liason::sceneChanged, this,
+    connect(m_liaison.get(), &sceneview::impl::Liaison::sceneChanged, this,
             &SceneTileManager::onSceneChanged);
     if (!m_worker)
         return;
     const int index = m_worker->pageIndexForId(m_pageId);
-    LOG_DEBUG(lcSceneTileManager, "{}: tile manager created, page: {} / {}", liasonAddress(), index,
-              m_pageId);
+    LOG_DEBUG(lcSceneTileManager, "{}: tile manager created, page: {} / {}", liaisonAddress(),
+              index, m_pageId);
     m_worker->requestThreadSceneCallback(
-        m_pageId, [liason = m_liason, pageId = m_pageId, index](Scene *scene) {
-            liason->goOnline(scene);
-            LOG_DEBUG(lcSceneTileManager, "{}: (thread): scene liason online, id={} / {}",
-                      static_cast<const void *>(liason.get()), index, pageId);
+        m_pageId, [liaison = m_liaison, pageId = m_pageId, index](Scene *scene) {
+            liaison->goOnline(scene);
+            LOG_DEBUG(lcSceneTileManager, "{}: (thread): scene liaison online, id={} / {}",
+                      static_cast<const void *>(liaison.get()), index, pageId);
             return false;
         });
     connect(m_worker, &QObject::destroyed, this, &SceneTileManager::onWorkerDeleted);
@@ -161,17 +162,17 @@ void SceneTileManager::requestMissingTiles()
     if (checkPreloadBeforeRequesting())
         return;
     const bool wasPending = pendingTiles();
-    const auto previous = m_liason->currentRequest();
+    const auto previous = m_liaison->currentRequest();
     if (previous)
         previous->interrupt();
     auto interrupter = std::make_shared<Interrupter>(QString());
-    m_liason->setCurrentRequest(interrupter);
-    LOG_DEBUG(lcSceneTileManager, "{}: request missing tiles, ref={}{}", liasonAddress(),
+    m_liaison->setCurrentRequest(interrupter);
+    LOG_DEBUG(lcSceneTileManager, "{}: request missing tiles, ref={}{}", liaisonAddress(),
               static_cast<const void *>(interrupter.get()),
               previous ? ", cancelled pending!" : "...");
 
     TileRequestSnapshot request;
-    request.liason = m_liason;
+    request.liaison = m_liaison;
     request.viewport = m_viewport;
     request.config.antialiasing = m_tileAntialiasing;
     request.config.colorTheme = m_colorTheme;
@@ -198,7 +199,7 @@ void SceneTileManager::requestMissingTiles()
 bool SceneTileManager::checkPreloadBeforeRequesting()
 {
     if (!m_preloading) {
-        LOG_DEBUG(lcSceneTileManager, "{}: -> preload is not active page={}", liasonAddress(),
+        LOG_DEBUG(lcSceneTileManager, "{}: -> preload is not active page={}", liaisonAddress(),
                   m_pageId);
         return false;
     }
@@ -206,14 +207,14 @@ bool SceneTileManager::checkPreloadBeforeRequesting()
     if (queued == 0) {
         LOG_DEBUG(lcSceneTileManager,
                   "{}: -> preload decided to continue as worker job queue is empty page={}",
-                  liasonAddress(), m_pageId);
+                  liaisonAddress(), m_pageId);
         return false;
     }
     resetPendingJobs();
     m_preloadDelayed = true;
     LOG_DEBUG(lcSceneTileManager,
               "{}: -> preload decided to wait until later, worker job queue size is {}, page={}",
-              liasonAddress(), queued, m_pageId);
+              liaisonAddress(), queued, m_pageId);
     return true;
 }
 
@@ -226,39 +227,39 @@ void SceneTileManager::onJobQueueSizeChanged()
         LOG_DEBUG(lcSceneTileManager,
                   "{}: -> attempting to request delayed preload tiles for "
                   "page {}",
-                  liasonAddress(), m_pageId);
+                  liaisonAddress(), m_pageId);
         m_preloadDelayed = false;
         requestMissingTiles();
     } else {
         LOG_DEBUG(
             lcSceneTileManager,
             "{}: -> delayed preload tiles for page {} still waiting, job queue size is now {}",
-            liasonAddress(), m_pageId, queued);
+            liaisonAddress(), m_pageId, queued);
     }
 }
 
 void SceneTileManager::resetPendingJobs()
 {
-    if (!m_liason)
+    if (!m_liaison)
         return;
-    const auto current = m_liason->currentRequest();
+    const auto current = m_liaison->currentRequest();
     if (!current)
         return;
     current->interrupt();
-    m_liason->setCurrentRequest(nullptr);
+    m_liaison->setCurrentRequest(nullptr);
     Q_EMIT pendingTilesChanged();
 }
 
 void SceneTileManager::retireTiles()
 {
-    LOG_DEBUG(lcSceneTileManager, "{}: retireTiles:", liasonAddress());
+    LOG_DEBUG(lcSceneTileManager, "{}: retireTiles:", liaisonAddress());
     if (!m_worker)
         return;
-    m_worker->requestThreadSceneCallback(m_pageId, [liason = m_liason](Scene *) {
-        if (auto *renderer = liason->renderer()) {
+    m_worker->requestThreadSceneCallback(m_pageId, [liaison = m_liaison](Scene *) {
+        if (auto *renderer = liaison->renderer()) {
             renderer->invalidate(scene::unboundedRect);
             LOG_DEBUG(lcSceneTileManager, "{}: (thread): retired tiles, {} remaining",
-                      static_cast<const void *>(liason.get()), renderer->tiles().size());
+                      static_cast<const void *>(liaison.get()), renderer->tiles().size());
         }
         return false;
     });
@@ -276,16 +277,16 @@ void SceneTileManager::onTilesReady(scene::renderer::TileSet tileSet,
                                     std::vector<QRectF> dirtyRects,
                                     std::shared_ptr<Interrupter> interrupter)
 {
-    if (!m_liason || !m_liason->isCurrent(interrupter)) {
-        LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady: outdated tile set", liasonAddress());
+    if (!m_liaison || !m_liaison->isCurrent(interrupter)) {
+        LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady: outdated tile set", liaisonAddress());
         return;
     }
-    LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady, {} tiles, ref={}", liasonAddress(),
+    LOG_DEBUG(lcSceneTileManager, "{}: - onTilesReady, {} tiles, ref={}", liaisonAddress(),
               tileSet.size(), static_cast<const void *>(interrupter.get()));
     m_tiles = tileSet.tiles();
     m_fallbackTiles = 0;
-    m_liason->setAcceptedTiles(m_tiles);
-    m_liason->setCurrentRequest(nullptr);
+    m_liaison->setAcceptedTiles(m_tiles);
+    m_liaison->setCurrentRequest(nullptr);
     removeDeliveredDirtyRects(dirtyRects);
     applyRecentLinesToTiles();
     m_recentLines.clear();
@@ -297,11 +298,12 @@ void SceneTileManager::onTilesReady(scene::renderer::TileSet tileSet,
 void SceneTileManager::onViewTilesReady(scene::renderer::TileSet tileSet,
                                         std::shared_ptr<Interrupter> interrupter)
 {
-    if (!m_liason || !m_liason->isCurrent(interrupter) || tileSet.tiles().empty()) {
-        LOG_DEBUG(lcSceneTileManager, "{}: - onViewTilesReady: outdated tile set", liasonAddress());
+    if (!m_liaison || !m_liaison->isCurrent(interrupter) || tileSet.tiles().empty()) {
+        LOG_DEBUG(lcSceneTileManager, "{}: - onViewTilesReady: outdated tile set",
+                  liaisonAddress());
         return;
     }
-    LOG_DEBUG(lcSceneTileManager, "{}: - onViewTilesReady, {} tiles, ref={}", liasonAddress(),
+    LOG_DEBUG(lcSceneTileManager, "{}: - onViewTilesReady, {} tiles, ref={}", liaisonAddress(),
               tileSet.size(), static_cast<const void *>(interrupter.get()));
     // Until the margins arrive, what the previous tiles showed there stays, scaled to the new
     // view; they go first, so that the new tiles are drawn over them. The request stays
@@ -324,20 +326,20 @@ void SceneTileManager::onSegmentTileReady(std::shared_ptr<scene::renderer::Tile>
                                           std::vector<QRectF> dirtyRects,
                                           std::shared_ptr<Interrupter> interrupter)
 {
-    if (!m_liason || !m_liason->isCurrent(interrupter) || !tile) {
+    if (!m_liaison || !m_liaison->isCurrent(interrupter) || !tile) {
         LOG_DEBUG(lcSceneTileManager, "{}: - onSegmentTileReady: outdated segment...",
-                  liasonAddress());
+                  liaisonAddress());
         return;
     }
     LOG_DEBUG(lcSceneTileManager,
               "{}: - onSegmentTileReady: {} recent lines, {} of {} dirty, "
               "ref={}",
-              liasonAddress(), m_recentLines.size(), dirtyRects.size(), m_sceneDirtyRects.size(),
+              liaisonAddress(), m_recentLines.size(), dirtyRects.size(), m_sceneDirtyRects.size(),
               static_cast<const void *>(interrupter.get()));
     for (const Line &line : m_recentLines)
         drawLineIntoTile(*tile, line, m_tileAntialiasing, m_palette);
     m_recentLines.clear();
-    m_liason->setCurrentRequest(nullptr);
+    m_liaison->setCurrentRequest(nullptr);
     removeDeliveredDirtyRects(dirtyRects);
 
     const QRect segmentRect = sceneToView(tile->rect).toRect();
@@ -366,7 +368,7 @@ void SceneTileManager::onSceneChanged(QRectF dirtySceneRect)
         return;
     m_sceneDirtyRects.push_back(dirtySceneRect);
     LOG_DEBUG(lcSceneTileManager, "{}: -> scene changed in {}, {} dirty rects so far",
-              liasonAddress(), dirtySceneRect, m_sceneDirtyRects.size());
+              liaisonAddress(), dirtySceneRect, m_sceneDirtyRects.size());
     if (m_transactionEnabled)
         m_transactionState = 1;
     requestPolish();
@@ -375,7 +377,7 @@ void SceneTileManager::onSceneChanged(QRectF dirtySceneRect)
 void SceneTileManager::onWorkerDeleted()
 {
     m_worker = nullptr;
-    m_liason.reset();
+    m_liaison.reset();
     m_pageId = QString();
     reset();
     Q_EMIT workerChanged();
@@ -385,18 +387,18 @@ void SceneTileManager::onPagesRemoved(qulonglong, QList<int>, QStringList pageId
 {
     if (!pageIds.contains(m_pageId, Qt::CaseSensitive))
         return;
-    LOG_DEBUG(lcSceneTileManager, "{}: -> tile manager's page has been removed!", liasonAddress());
+    LOG_DEBUG(lcSceneTileManager, "{}: -> tile manager's page has been removed!", liaisonAddress());
     reset();
 }
 
 void SceneTileManager::renderLineToTiles(Line line)
 {
-    LOG_DEBUG(lcSceneTileManager, "{}: renderLineToTiles, bounds={}", liasonAddress(),
+    LOG_DEBUG(lcSceneTileManager, "{}: renderLineToTiles, bounds={}", liaisonAddress(),
               line.boundingRect());
     if (pendingTiles()) {
         LOG_DEBUG(lcSceneTileManager,
                   "{}: Pending requests when rendering line to tiles, storing for later",
-                  liasonAddress());
+                  liaisonAddress());
         m_recentLines.append(line);
     }
     for (const auto &tile : m_tiles)
@@ -413,7 +415,7 @@ void SceneTileManager::applyRecentLinesToTiles()
 {
     if (m_recentLines.isEmpty())
         return;
-    LOG_DEBUG(lcSceneTileManager, "{}: -> adding {} lines to tiles", liasonAddress(),
+    LOG_DEBUG(lcSceneTileManager, "{}: -> adding {} lines to tiles", liaisonAddress(),
               m_recentLines.size());
     for (const Line &line : m_recentLines) {
         for (const auto &tile : m_tiles)

@@ -1,6 +1,6 @@
 #include "sceneview/scenetilemanager.h"
 
-#include "view/liason.h"
+#include "view/liaison.h"
 #include "view/view-log.h"
 
 #include <QPainter>
@@ -22,7 +22,7 @@ bool tileManagerFuzzyEqual(double a, double b)
 
 } // namespace
 
-SceneTileManager::SceneTileManager() : m_liason(std::make_shared<sceneview::impl::Liason>())
+SceneTileManager::SceneTileManager() : m_liaison(std::make_shared<sceneview::impl::Liaison>())
 {
     (void)kChangeTypeMetaType;
     m_viewport.setFocalPoint(QPointF(0, 0), 1.0);
@@ -40,7 +40,7 @@ SceneTileManager::~SceneTileManager() = default;
 
 bool SceneTileManager::pendingTiles() const
 {
-    return m_polishTimer.isActive() || (m_liason && m_liason->currentRequest() != nullptr);
+    return m_polishTimer.isActive() || (m_liaison && m_liaison->currentRequest() != nullptr);
 }
 
 template<typename Operation>
@@ -57,7 +57,7 @@ void SceneTileManager::setFocalPoint_helper(Operation &&operation, bool requestA
     if (tileManagerFuzzyEqual(oldCenter.x(), newCenter.x())
         && tileManagerFuzzyEqual(oldCenter.y(), newCenter.y()) && !scaleChanged)
         return;
-    LOG_DEBUG(lcSceneTileManager, "{}: focal point: center={}, scale={}", liasonAddress(),
+    LOG_DEBUG(lcSceneTileManager, "{}: focal point: center={}, scale={}", liaisonAddress(),
               newCenter, newScale);
     if (scaleChanged)
         retireTiles();
@@ -71,7 +71,7 @@ void SceneTileManager::setFocalPoint_helper(Operation &&operation, bool requestA
     bool sent = false;
     if (requestAtOnce && !wasPending && !m_preservingTiles) {
         requestMissingTiles();
-        sent = m_liason && m_liason->currentRequest();
+        sent = m_liaison && m_liaison->currentRequest();
         if (sent)
             m_polishTimer.stop();
     }
@@ -138,7 +138,7 @@ void SceneTileManager::setViewportSize(const QSize &size)
     if (size == m_viewport.size())
         return;
     m_viewport.setSize(size);
-    LOG_DEBUG(lcSceneTileManager, "{}: viewport size: {}", liasonAddress(), size);
+    LOG_DEBUG(lcSceneTileManager, "{}: viewport size: {}", liaisonAddress(), size);
     Q_EMIT viewportSizeChanged();
     Q_EMIT transformChanged();
     viewSettingChanged();
@@ -149,7 +149,7 @@ void SceneTileManager::setTileSize(const QSize &size)
     if (size == m_tileSize)
         return;
     m_tileSize = size;
-    LOG_DEBUG(lcSceneTileManager, "{}: tile size: {}", liasonAddress(), size);
+    LOG_DEBUG(lcSceneTileManager, "{}: tile size: {}", liaisonAddress(), size);
     Q_EMIT tileSizeChanged();
     viewSettingChanged();
 }
@@ -183,7 +183,7 @@ QZ_TILE_MANAGER_MARGIN_SETTER(setBottomRenderMargin, m_bottomRenderMargin,
 
 void SceneTileManager::setPreservingTiles(bool preserving)
 {
-    LOG_DEBUG(lcSceneTileManager, "{}: setPreservingTiles: {} -> {}", liasonAddress(),
+    LOG_DEBUG(lcSceneTileManager, "{}: setPreservingTiles: {} -> {}", liaisonAddress(),
               m_preservingTiles, preserving);
     if (preserving == m_preservingTiles)
         return;
@@ -232,7 +232,7 @@ void SceneTileManager::setTransactionEnabled(bool enabled)
 {
     if (enabled == m_transactionEnabled)
         return;
-    LOG_DEBUG(lcSceneTileManager, "{}: setTransactionEnabled: {}", liasonAddress(), enabled);
+    LOG_DEBUG(lcSceneTileManager, "{}: setTransactionEnabled: {}", liaisonAddress(), enabled);
     const bool wasRunning = transactionRunning();
     m_transactionEnabled = enabled;
     if (transactionRunning() != wasRunning)
@@ -259,7 +259,7 @@ void SceneTileManager::requestPolish()
     if (m_polishTimer.isActive())
         return;
     const bool wasPending = pendingTiles();
-    LOG_DEBUG(lcSceneTileManager, "{}: -> polish requested", liasonAddress());
+    LOG_DEBUG(lcSceneTileManager, "{}: -> polish requested", liaisonAddress());
     m_polishTimer.start(3, this);
     if (!wasPending)
         Q_EMIT pendingTilesChanged();
@@ -281,7 +281,7 @@ void SceneTileManager::updatePolish()
     m_polishTimer.stop();
     LOG_DEBUG(lcSceneTileManager,
               "{}: -> updatePolish(): preserve={}, requestMissing={}, sceneDirty={}",
-              liasonAddress(), m_preservingTiles, m_requestMissing, m_sceneDirtyRects.size());
+              liaisonAddress(), m_preservingTiles, m_requestMissing, m_sceneDirtyRects.size());
     if (!m_preservingTiles && (m_requestMissing || !m_sceneDirtyRects.empty()))
         requestMissingTiles();
 }
@@ -291,8 +291,8 @@ void SceneTileManager::reset()
     resetPendingJobs();
     m_tiles.clear();
     m_fallbackTiles = 0;
-    if (m_liason)
-        m_liason->setAcceptedTiles({});
+    if (m_liaison)
+        m_liaison->setAcceptedTiles({});
     m_preloadDelayed = false;
     m_polishTimer.stop();
     m_requestMissing = false;

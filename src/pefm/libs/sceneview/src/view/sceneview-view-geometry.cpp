@@ -9,7 +9,7 @@
 #include "view/sceneview-geometry.h"
 #include "view/view-log.h"
 
-#include "devicescreen/info.h"
+#include "ui/devicescreen-info.h"
 
 #include "shared/enum-format.h"
 

@@ -11,7 +11,7 @@
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 
 #include <QObject>
 #include <QString>

@@ -10,7 +10,7 @@
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 
 #include <QByteArray>
 #include <QDBusArgument>

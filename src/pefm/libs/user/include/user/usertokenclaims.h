@@ -3,7 +3,7 @@
 // The signed-in user's profile as the user token's claims carry it, turned into the record
 // that UserInfo takes.
 
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 #include "user/userinfo.h"
 
 #include "pestd/expected.h"

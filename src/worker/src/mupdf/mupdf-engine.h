@@ -1,7 +1,7 @@
 #pragma once
 
 // The engine's own headers and the one way the wrapper's sources call into it. Nothing
-// outside src/pdfiumwrapper includes this file.
+// outside src/mupdf and src/pdfiumwrapper includes this file.
 //
 // MuPDF reports errors by longjmp back to the innermost fz_try. A longjmp skips the frames
 // between without unwinding them, so guarded() keeps the rule that makes that safe: the body

@@ -2,10 +2,10 @@
 
 // The worker-side partner of a tile manager. The manager lives on the GUI thread and never
 // touches the scene; it posts callbacks to the document worker that capture the shared
-// liason, and the liason carries their results back as queued signals. It outlives the
+// liaison, and the liaison carries their results back as queued signals. It outlives the
 // manager while any such callback is queued or running.
 //
-// The liason itself (as a QObject) stays on the GUI thread; its scene and renderer are used
+// The liaison itself (as a QObject) stays on the GUI thread; its scene and renderer are used
 // only on the worker thread. The current request and the accepted tile list are read on the
 // worker thread and written on the GUI thread, each under its own mutex.
 
@@ -46,13 +46,13 @@ public:
     std::shared_ptr<Interrupter> interrupter;
 };
 
-class Liason : public QObject
+class Liaison : public QObject
 {
     Q_OBJECT
 
 public:
-    Liason() = default;
-    ~Liason() override;
+    Liaison() = default;
+    ~Liaison() override;
 
     // Worker thread. Makes a renderer for the scene (replacing any earlier one) and
     // forwards the scene's changes.

@@ -1,7 +1,7 @@
-#include "pdfiumwrapper/pdfinternal-write.h"
+#include "mupdf/pdfinternal-write.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/mupdf-engine.h"
+#include "mupdf/pdfinternal.h"
 
 #include <cstdio>
 #include <cstring>

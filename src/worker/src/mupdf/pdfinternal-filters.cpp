@@ -1,4 +1,4 @@
-#include "pdfiumwrapper/pdfinternal-filters.h"
+#include "mupdf/pdfinternal-filters.h"
 
 #include <QtMath>
 

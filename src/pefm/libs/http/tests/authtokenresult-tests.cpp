@@ -1,4 +1,4 @@
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,9 @@ TEST(AuthTokenResultTest, aPrintedTokenShowsNoPartOfIt)
         SCOPED_TRACE(row.name);
         const std::string printed = fmt::format("{}", AuthTokenResult(AuthToken {row.token}));
         EXPECT_EQ(printed.rfind("value(AuthToken{value: len=", 0), 0u) << printed;
-        EXPECT_EQ(printed.find(row.token.left(3).toStdString(), 10), std::string::npos)
-            << printed;
+        EXPECT_EQ(printed.find(row.token.left(3).toStdString(), 10), std::string::npos) << printed;
     }
-    EXPECT_EQ(fmt::format("{}", AuthTokenResult(AuthToken {})),
-              "value(AuthToken{value: len=0})");
+    EXPECT_EQ(fmt::format("{}", AuthTokenResult(AuthToken {})), "value(AuthToken{value: len=0})");
     EXPECT_NE(fmt::format("{}", AuthToken {"one"}), fmt::format("{}", AuthToken {"two"}));
 }
 

@@ -1,5 +1,5 @@
-#include "pdfiumwrapper/mupdf-engine.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/mupdf-engine.h"
+#include "mupdf/pdfinternal.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "pdfiumwrapper/pdfinternal-search.h"
+#include "mupdf/pdfinternal-search.h"
 
 #include <QChar>
 #include <QList>

@@ -10,7 +10,7 @@
 // y up). Inside them "/G<n> gs" selects graphics state n and "/I<n> Do" draws image n of
 // the drawing's own lists, so that their names never meet the page's own resources.
 
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal.h"
 #include "pdfiumwrapper/pdfium-handles.h"
 
 #include <QByteArray>

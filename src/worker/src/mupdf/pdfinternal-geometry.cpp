@@ -1,6 +1,6 @@
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 
 #include <algorithm>
 

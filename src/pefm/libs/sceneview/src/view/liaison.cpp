@@ -1,4 +1,4 @@
-#include "view/liason.h"
+#include "view/liaison.h"
 
 #include "scene/model/scene.h"
 
@@ -6,7 +6,7 @@ namespace sceneview::impl {
 
 namespace {
 
-const int kLiasonMetaTypes = [] {
+const int kLiaisonMetaTypes = [] {
     qRegisterMetaType<scene::renderer::TileSet>();
     qRegisterMetaType<std::vector<QRectF>>();
     qRegisterMetaType<std::shared_ptr<Interrupter>>();
@@ -33,39 +33,39 @@ void RenderConfig::configureContext(SceneRenderContext &context) const
     context.textClampToBackground = textClampToBackground;
 }
 
-Liason::~Liason() = default;
+Liaison::~Liaison() = default;
 
-void Liason::goOnline(Scene *scene)
+void Liaison::goOnline(Scene *scene)
 {
-    (void)kLiasonMetaTypes;
+    (void)kLiaisonMetaTypes;
     if (m_sceneConnection)
         QObject::disconnect(m_sceneConnection);
     m_renderer = std::make_unique<scene::renderer::Renderer>(scene, QSize(1024, 1024));
     m_renderer->parallel = true;
     m_scene = scene;
-    // The liason lives on the GUI thread, so the scene's changes arrive there queued.
-    m_sceneConnection = QObject::connect(scene, &Scene::changed, this, &Liason::sceneChanged);
+    // The liaison lives on the GUI thread, so the scene's changes arrive there queued.
+    m_sceneConnection = QObject::connect(scene, &Scene::changed, this, &Liaison::sceneChanged);
 }
 
-std::shared_ptr<Interrupter> Liason::currentRequest() const
+std::shared_ptr<Interrupter> Liaison::currentRequest() const
 {
     std::lock_guard lock(m_requestMutex);
     return m_currentRequest;
 }
 
-void Liason::setCurrentRequest(std::shared_ptr<Interrupter> request)
+void Liaison::setCurrentRequest(std::shared_ptr<Interrupter> request)
 {
     std::lock_guard lock(m_requestMutex);
     m_currentRequest = std::move(request);
 }
 
-bool Liason::isCurrent(const std::shared_ptr<Interrupter> &request) const
+bool Liaison::isCurrent(const std::shared_ptr<Interrupter> &request) const
 {
     std::lock_guard lock(m_requestMutex);
     return request != nullptr && m_currentRequest == request;
 }
 
-void Liason::setAcceptedTiles(const scene::renderer::TileSet::Tiles &tiles)
+void Liaison::setAcceptedTiles(const scene::renderer::TileSet::Tiles &tiles)
 {
     std::vector<const scene::renderer::Tile *> pointers;
     pointers.reserve(tiles.size());
@@ -75,7 +75,7 @@ void Liason::setAcceptedTiles(const scene::renderer::TileSet::Tiles &tiles)
     m_acceptedTiles = std::move(pointers);
 }
 
-bool Liason::rendererHoldsAcceptedTiles() const
+bool Liaison::rendererHoldsAcceptedTiles() const
 {
     if (!m_renderer)
         return false;

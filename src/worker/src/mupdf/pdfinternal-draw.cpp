@@ -1,6 +1,6 @@
-#include "pdfiumwrapper/pdfinternal-devices.h"
+#include "mupdf/pdfinternal-devices.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 
 #include <algorithm>
 

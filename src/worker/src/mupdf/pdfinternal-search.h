@@ -4,7 +4,7 @@
 // also inside words, and a run of blanks in the text matches any run of blanks on the page,
 // line ends included, so a phrase is found across a line break. Matches do not overlap.
 
-#include "pdfiumwrapper/pdfinternal-textpage.h"
+#include "mupdf/pdfinternal-textpage.h"
 
 #include <QString>
 

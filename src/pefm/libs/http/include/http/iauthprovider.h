@@ -4,7 +4,7 @@
 // The request layer is its lowest user, so the interface lives here; the account's
 // providers derive from it.
 
-#include "user/authtokenresult.h"
+#include "http/authtokenresult.h"
 
 #include <QObject>
 #include <QString>

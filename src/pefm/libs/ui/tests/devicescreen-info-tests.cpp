@@ -1,4 +1,4 @@
-#include "devicescreen/info.h"
+#include "ui/devicescreen-info.h"
 
 #include <gtest/gtest.h>
 

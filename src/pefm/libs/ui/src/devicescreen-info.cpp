@@ -1,4 +1,4 @@
-#include "devicescreen/info.h"
+#include "ui/devicescreen-info.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlmoduleregistration.h>

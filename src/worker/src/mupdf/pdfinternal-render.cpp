@@ -1,8 +1,8 @@
-#include "pdfiumwrapper/pdfinternal-devices.h"
-#include "pdfiumwrapper/pdfinternal-filters.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal-devices.h"
+#include "mupdf/pdfinternal-filters.h"
+#include "mupdf/pdfinternal.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 
 #include <QList>
 #include <QRegion>

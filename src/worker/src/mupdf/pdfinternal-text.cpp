@@ -1,6 +1,6 @@
-#include "pdfiumwrapper/pdfinternal-search.h"
-#include "pdfiumwrapper/pdfinternal-textpage.h"
-#include "pdfiumwrapper/pdfinternal.h"
+#include "mupdf/pdfinternal-search.h"
+#include "mupdf/pdfinternal-textpage.h"
+#include "mupdf/pdfinternal.h"
 
 namespace PdfInternal {
 

@@ -1,6 +1,6 @@
-#include "pdfiumwrapper/pdfinternal-textpage.h"
+#include "mupdf/pdfinternal-textpage.h"
 
-#include "pdfiumwrapper/mupdf-engine.h"
+#include "mupdf/mupdf-engine.h"
 
 namespace PdfInternal {
 namespace {
