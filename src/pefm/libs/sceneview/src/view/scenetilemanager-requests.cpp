@@ -143,7 +143,8 @@ void SceneTileManager::connectToWorker()
     m_worker->requestThreadSceneCallback(
         m_pageId, [liaison = m_liaison, pageId = m_pageId, index](Scene *scene) {
             liaison->goOnline(scene);
-            LOG_DEBUG(lcSceneTileManager, "{}: (thread): scene liaison online, id={} / {}",
+            // The line's words, spelling and all, are what readers of the logs search for.
+            LOG_DEBUG(lcSceneTileManager, "{}: (thread): scene liason online, id={} / {}",
                       static_cast<const void *>(liaison.get()), index, pageId);
             return false;
         });
