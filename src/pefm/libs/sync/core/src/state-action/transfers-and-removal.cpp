@@ -28,6 +28,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <vector>
 
@@ -39,21 +40,25 @@ constexpr Markers kBuildsSet = 0x800B;
 constexpr Markers kTriesSchemaUpload = 0x8009;
 constexpr Markers kNeedsLock = 7;
 
-// Flushes every path, each but the first on a thread of its own: flushes that wait side by
-// side go to the disk in one journal commit instead of one after another. Whether each passed.
+// Flushes every path, several side by side: flushes that wait together go to the disk in one
+// journal commit instead of one after another. A document can hold hundreds of files, so the
+// threads are bounded. Whether each passed.
 std::vector<char> syncSideBySide(const std::vector<QString> &paths, FileSystem::SyncScope scope)
 {
+    constexpr std::size_t kMostAtOnce = 8;
     std::vector<char> passed(paths.size(), 0);
     FileSystem &fileSystem = FileSystem::instance();
-    std::vector<std::future<bool>> others;
-    for (std::size_t i = 1; i < paths.size(); ++i)
-        others.push_back(std::async(std::launch::async, [&fileSystem, &paths, scope, i] {
-            return fileSystem.sync(paths[i], scope);
-        }));
-    if (!paths.empty())
-        passed[0] = fileSystem.sync(paths[0], scope);
-    for (std::size_t i = 1; i < paths.size(); ++i)
-        passed[i] = others[i - 1].get();
+    std::atomic<std::size_t> next {0};
+    const auto flushSome = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            passed[i] = fileSystem.sync(paths[i], scope);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < std::min(paths.size(), kMostAtOnce); ++i)
+        others.push_back(std::async(std::launch::async, flushSome));
+    flushSome();
+    for (std::future<void> &other : others)
+        other.get();
     return passed;
 }
 
