@@ -205,6 +205,12 @@ void LocalTreeBuilder::beginEntry()
         m_entryNode->mark(Marker::Rollback);
         return;
     }
+    if (callback_mayCheckUnlocked && callback_mayCheckUnlocked(*m_entryNode)
+        && takeUnchanged(*m_entryNode)) {
+        LOG_DEBUG(lcSyncTree, " - {} unchanged since its last sync", id);
+        nextEntry();
+        return;
+    }
     bool locked = false;
     {
         const SectionTimer timer(lockingTime);
@@ -391,6 +397,11 @@ void LocalTreeBuilder::finishEntry()
         }
         callback_finalizeLockedEntry(*entry);
     }
+    nextEntry();
+}
+
+void LocalTreeBuilder::nextEntry()
+{
     m_currentChildIndex = 0;
     m_entryNode = nullptr;
     m_child = nullptr;
@@ -401,6 +412,49 @@ void LocalTreeBuilder::finishEntry()
         m_config.root.hash(Location::Local) = computeParentHash(
             m_config.root, Location::Local, m_config.syncMode, m_config.schemaVersion);
     }
+}
+
+bool LocalTreeBuilder::takeUnchanged(EntryNode &entry)
+{
+    // Only what the cloud holds as the last sync left it, with nothing marked on the way.
+    const NodeHash &previous = entry.hash(Location::Previous);
+    if (entry.markers() != 0 || !hasUsablePreviousHash(entry)
+        || !(previous == entry.hash(Location::Server)))
+        return false;
+    pestd::expected<entry::file::Paths, std::string> files = entry::file::Paths();
+    {
+        const SectionTimer timer(fsIterationTime);
+        files = findFilesInEntry(m_config.basePath, entry.id());
+    }
+    // The same files as at the last sync, one for each node: a file that came or went, a
+    // tombstone or a file the cloud has and the library lacks takes the locked way.
+    if (!files || files.unwrap_as().size() != entry.children().size())
+        return false;
+    FileSystem &fileSystem = FileSystem::instance();
+    for (const entry::file::Path &path : files.unwrap_as()) {
+        const Node *child = entry.findChild(path.toByteArrayView());
+        if (!child || child->markers() != 0 || !hasUsablePreviousHash(*child))
+            return false;
+        const QString absolute = m_config.basePath + path.toString();
+        const FileSystem::FileInfo info = fileSystem.fileInfo(absolute);
+        if (!info.exists || fileSystem.exists(absolute + QStringLiteral(".remote"))
+            || !canReuseHash(*child, info.lastModified.toMSecsSinceEpoch(), info.size))
+            return false;
+    }
+    for (const auto &child : entry.children())
+        child->hash(Location::Local) = child->hash(Location::Previous);
+    {
+        const SectionTimer timer(dirHashingTime);
+        entry.hash(Location::Local)
+            = computeParentHash(entry, Location::Local, m_config.syncMode, m_config.schemaVersion);
+    }
+    if (entry.hash(Location::Local) == previous)
+        return true;
+    // The locked way starts from nothing, as for any other document.
+    for (const auto &child : entry.children())
+        child->hash(Location::Local) = NodeHash();
+    entry.hash(Location::Local) = NodeHash();
+    return false;
 }
 
 } // namespace qzsync

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +101,7 @@ protected:
     qzsync::ProtocolFlag protocolFlag = qzsync::ProtocolFlag::Full;
     bool lowResolution = false;
     bool lockAnswer = true;
+    bool unlockedAllowed = true;
     std::vector<entry::Id> locked;
     std::vector<entry::Id> finalized;
     std::vector<entry::file::Path> conflicts;
@@ -364,6 +367,71 @@ TEST_F(LocalTreeBuilderTest, aFileThatCannotBeReadReleasesItsEntry)
     ASSERT_EQ(released.size(), 1u);
     EXPECT_EQ(released[0].second, "hashing failed");
     EXPECT_TRUE(finalized.empty());
+}
+
+// A document the cloud holds as the last sync left it, whose files show no change, needs no
+// lock; anything that may be a change, or that the caller keeps for the locked way, takes it.
+TEST_F(LocalTreeBuilderTest, onlyADocumentUnchangedSinceItsLastSyncSkipsItsLock)
+{
+    const qint64 modified = previousSyncTime - 60'000;
+    const entry::Id id {QByteArrayView(docId)};
+    struct Row
+    {
+        const char *name;
+        std::function<void(qzsync::EntryNode &)> change;
+        bool locked;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged", [](auto &) {}, false},
+        {"the caller keeps it locked", [this](auto &) { unlockedAllowed = false; }, true},
+        {"a file's time changed",
+         [this, modified](auto &) { setModified(dir.filePath(doc + ".content"), modified + 1); },
+         true},
+        {"a new file", [this](auto &) { writeDocumentFile(doc + ".pagedata"); }, true},
+        {"a file the cloud has",
+         [modified](qzsync::EntryNode &entry) {
+             entry.getOrCreateChild(docId + ".pdf").hash(Location::Previous)
+                 = NodeHash(synctest::hashOf("pdf"), 1, modified);
+         },
+         true},
+        {"the cloud holds another state",
+         [](qzsync::EntryNode &entry) {
+             entry.hash(Location::Server) = NodeHash(synctest::hashOf("other"), 0, 0);
+         },
+         true},
+        {"marked", [](qzsync::EntryNode &entry) { entry.mark(Marker::ForceSchemaUpload); }, true},
+        {"an unresolved conflict", [this](auto &) { writeDocumentFile(doc + ".content.remote"); },
+         true},
+    };
+    for (const auto &row : rows) {
+        root = qzsync::RootNode();
+        locked.clear();
+        unlockedAllowed = true;
+        QFile::remove(dir.filePath(doc + ".pagedata"));
+        QFile::remove(dir.filePath(doc + ".content.remote"));
+        for (const char *suffix : {".metadata", ".content"})
+            setModified(writeDocumentFile(doc + suffix, "0123456789"), modified);
+        auto &entry = root.getOrCreateEntry(id);
+        for (const char *suffix : {".metadata", ".content"})
+            entry.getOrCreateChild(docId + suffix).hash(Location::Previous)
+                = NodeHash(synctest::hashOf(suffix), 10, modified);
+        entry.hash(Location::Previous) = qzsync::computeParentHash(
+            entry, Location::Previous, qzsync::SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Server) = entry.hash(Location::Previous);
+        row.change(entry);
+        auto builder = makeBuilder();
+        builder->callback_mayCheckUnlocked
+            = [this](const qzsync::EntryNode &) { return unlockedAllowed; };
+        build(*builder);
+        EXPECT_EQ(!locked.empty(), row.locked) << row.name;
+        if (!row.locked) {
+            EXPECT_EQ(entry.hash(Location::Local), entry.hash(Location::Previous)) << row.name;
+            EXPECT_EQ(entry.findChild(docId + ".content")->hash(Location::Local).bytes(),
+                      synctest::hashOf(".content"))
+                << row.name;
+            EXPECT_FALSE(root.hash(Location::Local).isEmpty()) << row.name;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // Fills the Local slots of the sync tree from the library folder, one bounded step per call:
 // one entry's listing, one file's stat and reuse decision, or one 128 KiB chunk of one file's
 // hash. Files whose size and modification time show no change keep their Previous hash.
+// A document that the caller lets it check unlocked and that shows no change at all since
+// its last sync, with the cloud holding that same state, is taken as it is, without its lock:
+// nothing of it is read but its files' sizes and times, and any change sends it the locked way.
 // What an unlockable, conflicting or broken entry means for the sync is the caller's: the
 // builder reports such entries through its callbacks.
 
@@ -82,6 +85,8 @@ public:
     std::function<void(const entry::Id &, const entry::file::Path &, const QString &)>
         callback_release;
     std::function<void(SyncReport::Msg)> callback_report;
+    // Whether the document may be checked for changes without its lock; unset: never.
+    std::function<bool(const EntryNode &)> callback_mayCheckUnlocked;
 
     qint64 fsIterationTime = 0;
     qint64 fileHashingTime = 0;
@@ -100,6 +105,8 @@ private:
     void processCurrentChild();
     void hashChunk();
     void finishEntry();
+    void nextEntry();
+    bool takeUnchanged(EntryNode &entry);
 
     NodeHasher m_hasher {kHashChunkSize};
     std::vector<QByteArray> m_entries;

@@ -3,6 +3,9 @@
 #include "node-tree-dump.h"
 #include "sync-log.h"
 
+#include "entryfile/entry-files.h"
+#include "filesystem/file-system.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -71,6 +74,17 @@ BuildLocalTreeAction::createLocalTreeBuilder()
               releaseEntryLock(id);
           };
     builder->callback_report = [this](SyncReport::Msg msg) { logReport(std::move(msg)); };
+    builder->callback_mayCheckUnlocked = [this](const EntryNode &entry) {
+        // Whatever a request or a marker on disk asks of a document is settled under its
+        // lock; so is a document that the previous sync left failed.
+        const ExecuteRequest &request = m_context->request();
+        const entry::Id id = entry.id();
+        if (!request.toSync.empty() || request.toArchive.contains(id)
+            || request.toUnarchive.contains(id))
+            return false;
+        const entry::Files files(m_basePath, id);
+        return !FileSystem::instance().exists(files.failurePath()) && !files.isCloudArchived();
+    };
     return builder;
 }
 

@@ -22,11 +22,15 @@
 #include "filesystem/file-locker.h"
 #include "filesystem/file-system.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <vector>
 
 namespace qzsync {
 namespace {
@@ -35,6 +39,28 @@ constexpr Markers kAnyTransfer = 0x800F;
 constexpr Markers kBuildsSet = 0x800B;
 constexpr Markers kTriesSchemaUpload = 0x8009;
 constexpr Markers kNeedsLock = 7;
+
+// Flushes every path, several side by side: flushes that wait together go to the disk in one
+// journal commit instead of one after another. A document can hold hundreds of files, so the
+// threads are bounded. Whether each passed.
+std::vector<char> syncSideBySide(const std::vector<QString> &paths, FileSystem::SyncScope scope)
+{
+    constexpr std::size_t kMostAtOnce = 8;
+    std::vector<char> passed(paths.size(), 0);
+    FileSystem &fileSystem = FileSystem::instance();
+    std::atomic<std::size_t> next {0};
+    const auto flushSome = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            passed[i] = fileSystem.sync(paths[i], scope);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < std::min(paths.size(), kMostAtOnce); ++i)
+        others.push_back(std::async(std::launch::async, flushSome));
+    flushSome();
+    for (std::future<void> &other : others)
+        other.get();
+    return passed;
+}
 
 } // namespace
 
@@ -551,12 +577,21 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
     entry::file::Paths updated;
     QSet<QString> directories;
     bool moveFailed = false;
+    // Every file's contents reach the disk before any of them takes its name.
+    std::vector<QString> temporaries;
+    for (const auto &download : transfers->finishedDownloads())
+        temporaries.push_back(download.tempPath);
+    const std::vector<char> flushed = syncSideBySide(temporaries, FileSystem::SyncScope::Contents);
+    std::size_t index = 0;
     for (const auto &download : transfers->finishedDownloads()) {
         updated.push_back(download.target);
         if (download.path != download.target)
             updated.push_back(download.path);
         const QString target = entry::file::absolutePath(m_basePath, download.target);
-        if (moveDownloadToTarget(download, target, directories)) {
+        const bool contentsFlushed = flushed[index++] != 0;
+        if (!contentsFlushed)
+            LOG_WARNING(lcSynchronizer, "Failed to flush download {}", download.tempPath);
+        if (contentsFlushed && moveDownloadToTarget(download, target, directories)) {
             if (const std::shared_ptr<RunContent> content = m_context->runContent())
                 content->noteMoved(download.tempPath, target);
         } else {
@@ -575,9 +610,13 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         return;
     }
     bool syncFailed = false;
-    for (const QString &directory : std::as_const(directories)) {
-        if (FileSystem::instance().sync(directory))
+    const std::vector<QString> folders(directories.cbegin(), directories.cend());
+    const std::vector<char> foldersFlushed
+        = syncSideBySide(folders, FileSystem::SyncScope::Contents);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (foldersFlushed[i])
             continue;
+        const QString &directory = folders[i];
         LOG_CRITICAL(lcSynchronizer, "Failed syncing file system path {}", directory);
         logReport({SyncReport::ErrorType::UnableToSyncFs, entry::file::Path(),
                    directory.mid(m_basePath.size()), nowMs()});
@@ -624,12 +663,19 @@ bool TransfersAndRemovalAction::moveDownloadToTarget(
     FileSystem &fileSystem = FileSystem::instance();
     const QString directory = QFileInfo(target).absolutePath();
     fileSystem.mkpath(directory);
-    const bool folderLater = directory != m_basePath;
-    if (folderLater)
-        directories.insert(directory);
-    // The contents reach the disk before the file takes its name; the entry's own folders are
-    // flushed once all its files are in place, the library folder with each file.
-    switch (fileSystem.durableMoveIn(download.tempPath, target, {.flushFolder = !folderLater})) {
+    // Every folder from the file's up to the library's may have a new entry (mkpath may have
+    // made the ones in between); the library folder itself was there before.
+    const QString library = QDir::cleanPath(m_basePath);
+    for (QString folder = directory; folder.startsWith(library);
+         folder = QFileInfo(folder).absolutePath()) {
+        directories.insert(folder);
+        if (folder.size() <= library.size())
+            break;
+    }
+    // The contents are on the disk already; the folders are flushed once all the document's
+    // files are in place, each once.
+    switch (fileSystem.durableMoveIn(download.tempPath, target,
+                                     {.flushContents = false, .flushFolder = false})) {
     case pefs::ReplaceResult::Replaced:
         return true;
     case pefs::ReplaceResult::FolderFlushFailed:

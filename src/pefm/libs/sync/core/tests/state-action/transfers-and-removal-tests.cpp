@@ -154,4 +154,55 @@ TEST_F(TransfersTest, aConflictingFileIsStoredBesideTheLocalOne)
                                    entry::file::Path(kDoc.toByteArray() + ".content")}));
 }
 
+// A document's downloads land in its own folder and in the library's; until both folders are
+// flushed the document is not taken as stored.
+TEST_F(TransfersTest, aDocumentIsStoredOnlyOnceEveryFolderItChangedIsFlushed)
+{
+    struct Row
+    {
+        const char *name;
+        QString failingFolder;
+    };
+    const std::vector<Row> rows = {
+        {"every folder flushed", {}},
+        {"its own folder not flushed", kDocText},
+        {"the library folder not flushed", dir.path()},
+    };
+    for (const auto &row : rows) {
+        syncContext.m_tree = StateTree();
+        // A failed step leaves its documents to the end of the sync, which releases them all.
+        locker->unlockAll();
+        const QByteArray page = "page of " + QByteArray(row.name);
+        const QByteArray metadata = "metadata of " + QByteArray(row.name);
+        upload(page, "staging.qz");
+        upload(metadata, "staging.metadata");
+        auto &entry = syncContext.m_tree.root.getOrCreateEntry(kDoc);
+        for (const auto &[name, contents] :
+             {std::pair {kDoc.toByteArray() + "/p.qz", page},
+              std::pair {kDoc.toByteArray() + ".metadata", metadata}}) {
+            auto &file = entry.getOrCreateChild(name);
+            file.hash(Location::Server)
+                = NodeHash(hashData(contents).toByteArray(), contents.size(), 1);
+            file.hash(Location::Final) = file.hash(Location::Server);
+            file.mark(Marker::ForDownload);
+        }
+        entry.mark(Marker::ForDownload | Marker::Rehash);
+        ASSERT_TRUE(locker->tryLock(kDoc));
+        if (!row.failingFolder.isEmpty())
+            fileSystem.fail(fstest::FailingFileSystem::Operation::Sync, row.failingFolder);
+        run();
+        if (row.failingFolder.isEmpty()) {
+            EXPECT_EQ(succeeded->count(), 1) << row.name;
+            EXPECT_EQ(finished->count(), 1) << row.name;
+            EXPECT_EQ(qztest::readFile(dir.filePath(kDocText + "/p.qz")), page) << row.name;
+            EXPECT_FALSE(locker->isLocked(kDoc)) << row.name;
+        } else {
+            ASSERT_EQ(failed->count(), 1) << row.name;
+            EXPECT_EQ(failed->at(0).at(0).value<Status>(), Status::DiskError) << row.name;
+            EXPECT_TRUE(finished->isEmpty()) << row.name;
+            fileSystem.heal(fstest::FailingFileSystem::Operation::Sync);
+        }
+    }
+}
+
 } // namespace transferstest
