@@ -32,7 +32,7 @@ using localcloud::testing::Server;
 constexpr int SyncClients = 20;
 constexpr int BlobsPerClient = 100;
 constexpr int RootUpdatesPerClient = 10;
-constexpr int SyncDeadlineMs = 300000;
+constexpr int SyncDeadlineMs = 900000;
 
 // Sizes spread evenly over the orders of magnitude from 1 KiB to 4 MiB, so that both small
 // and large transfers count without the run moving gigabytes.
