@@ -107,12 +107,17 @@ std::unordered_set<entry::Id> LibraryCache::staleEntries() const
 void LibraryCache::noteListing(const std::vector<FileSystem::ListedName> &listing)
 {
     m_listedKinds.clear();
+    m_listedNames.clear();
     m_listedKinds.reserve(static_cast<qsizetype>(listing.size()));
+    m_listedNames.reserve(listing.size());
     for (const FileSystem::ListedName &listed : listing) {
         // What is neither a link nor a file nor a folder (a socket, say) exists all the same.
         const bool existing = listed.link ? listed.file || listed.directory : true;
+        // A copy shares the name's characters, which stay where they are while it lives.
+        m_listedNames.push_back(listed.name);
         m_listedKinds.insert(
-            listed.name, static_cast<quint8>((existing ? Existing : 0) | (listed.link ? Link : 0)));
+            QStringView(m_listedNames.back()),
+            static_cast<quint8>((existing ? Existing : 0) | (listed.link ? Link : 0)));
     }
     m_listed = true;
 }
@@ -125,7 +130,7 @@ std::optional<quint8> LibraryCache::listedKinds(QStringView path) const
     // Hidden names are not listed, and deeper paths not read.
     if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/'))
         return std::nullopt;
-    return m_listedKinds.value(name.toString(), 0);
+    return m_listedKinds.value(name, 0);
 }
 
 std::optional<bool> LibraryCache::isLink(QStringView path) const

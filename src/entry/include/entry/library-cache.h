@@ -89,7 +89,10 @@ private:
     bool m_listed = false;
     // The listing and every folder below it were read.
     bool m_complete = false;
-    QHash<QString, quint8> m_listedKinds;
+    // Keyed by views of the listed names, which the list beside it holds: an entry's load asks
+    // about a dozen paths, and a key made for each question would cost an allocation.
+    std::vector<QString> m_listedNames;
+    QHash<QStringView, quint8> m_listedKinds;
 };
 
 template<>
