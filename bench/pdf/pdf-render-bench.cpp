@@ -222,9 +222,8 @@ void BM_PdfRenderOneThread(benchmark::State &state, DocumentKind kind)
     setRatio(state, "times_mutool", rates.oneThread, rates.mutoolOne);
 }
 
-// Four document workers rendering pages at once. Argument 0: each with its own renderer of
-// one document, which stays cached; 1: each with a document of its own, which the others
-// evict from the wrapper's cache between its pages.
+// Four document workers rendering pages at once, each with its own renderer, cached document
+// and engine context. Argument 0: all of one file; 1: each of a file of its own.
 void BM_PdfRenderFourWorkers(benchmark::State &state, DocumentKind kind)
 {
     if (!files(kind).present()) {

@@ -62,32 +62,38 @@ TEST(MupdfEngine, GrowthBeyondTheLimitsIsAnEngineError)
     EXPECT_EQ(pdfengine::allocatedBytes(), before);
 }
 
-// The engine counts references to what its threads share (fonts, colour spaces, buffers)
-// under its allocation lock: threads that keep and drop one object at once leave its count
-// exact only if that lock excludes them from each other, also while they wait for it. A
-// count that lost a step frees the object early or never.
-TEST(MupdfEngine, ThreadsKeepingOneObjectAtOnceLeaveItsCountExact)
+// Each thread works in a context of its own, and the contexts share only the allocator's
+// total: threads allocating and freeing at once must leave it exact, or the limits above
+// drift until the engine refuses everything, or nothing. Once a thread is gone, so is what
+// its context held.
+TEST(MupdfEngine, ThreadsAllocatingAtOnceInTheirOwnContextsLeaveTheTotalExact)
 {
-    fz_buffer *shared = nullptr;
-    ASSERT_TRUE(pdfengine::guarded([&](fz_context *c) { shared = fz_new_buffer(c, 16); }));
+    const auto held = PdfiumWrapper::instance().lock();
+    const std::size_t before = pdfengine::allocatedBytes();
     constexpr int threadCount = 8;
     constexpr int rounds = 200;
     constexpr int depth = 100;
+    std::vector<int> failures(threadCount, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([shared] {
-            // Each thread through its own context, as document workers go.
-            fz_context *ctx = pdfengine::context();
+        threads.emplace_back([&, t] {
+            std::vector<void *> blocks(depth, nullptr);
             for (int round = 0; round < rounds; ++round) {
-                for (int i = 0; i < depth; ++i)
-                    fz_keep_buffer(ctx, shared);
-                for (int i = 0; i < depth; ++i)
-                    fz_drop_buffer(ctx, shared);
+                const bool ok = pdfengine::guarded([&](fz_context *ctx) {
+                    for (int i = 0; i < depth; ++i)
+                        blocks[std::size_t(i)] = fz_malloc(ctx, std::size_t(16 + i * t));
+                    for (int i = 0; i < depth; ++i)
+                        blocks[std::size_t(i)]
+                            = fz_realloc(ctx, blocks[std::size_t(i)], std::size_t(64 + i));
+                    for (int i = 0; i < depth; ++i)
+                        fz_free(ctx, blocks[std::size_t(i)]);
+                });
+                failures[std::size_t(t)] += ok ? 0 : 1;
             }
         });
     }
     for (std::thread &thread : threads)
         thread.join();
-    EXPECT_EQ(shared->refs, 1);
-    fz_drop_buffer(pdfengine::context(), shared);
+    EXPECT_EQ(failures, std::vector<int>(threadCount, 0));
+    EXPECT_EQ(pdfengine::allocatedBytes(), before);
 }

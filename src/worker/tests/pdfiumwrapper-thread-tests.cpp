@@ -1,6 +1,8 @@
 #include "pdf-test-support.h"
 
+#include "mupdf/mupdf-engine.h"
 #include "mupdf/pdfinternal.h"
+#include "pdfiumwrapper/pdfiumdocument.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -166,4 +169,36 @@ TEST_F(PdfiumWrapperThreadTest, AClearFromAnotherThreadWaitsForTheDrawingAndDrop
     EXPECT_FALSE(droppedWhileDrawing);
     EXPECT_TRUE(emptyAfterClear);
     EXPECT_EQ(reloadedPage, 0);
+}
+
+// An exporter's document may be destroyed after the thread that opened and drew it has
+// ended: it is closed in the context it was opened in, which it keeps until then, and
+// nothing of that context stays behind.
+TEST_F(PdfiumWrapperThreadTest, ADocumentOutlivingItsThreadIsClosedInItsOwnContext)
+{
+    const QString path = write("outliving.pdf", pdftest::colouredTextDocument(Qt::blue));
+    const std::size_t before = pdfengine::allocatedBytes();
+    std::unique_ptr<PdfiumFileDocument> document;
+    bool drew = false;
+    std::thread opener([&] {
+        std::unique_ptr<PdfiumFileDocument> opened = PdfiumFileDocument::open(path);
+        if (!opened || !opened->load(nullptr))
+            return;
+        pdf_document *handle = opened->document;
+        pdf_page *page = nullptr;
+        pdfengine::guarded([&](fz_context *ctx) { page = pdf_load_page(ctx, handle, 0); });
+        if (page) {
+            // Fills the context's glyph cache and store, which must go with it.
+            QImage image(Size.toSize(), QImage::Format_RGB32);
+            drew = PdfInternal::render(image, page, Size, QPointF(), PdfInternal::Off) == 0;
+            pdfengine::guarded([page](fz_context *ctx) { fz_drop_page(ctx, &page->super); });
+        }
+        document = std::move(opened);
+    });
+    opener.join();
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(drew);
+    EXPECT_GT(pdfengine::allocatedBytes(), before);
+    document.reset();
+    EXPECT_EQ(pdfengine::allocatedBytes(), before);
 }

@@ -5,7 +5,6 @@
 #include "pestd/assert.h"
 #include "shared/log.h"
 
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -115,124 +114,63 @@ void engineError(void *, const char *message) noexcept
 
 void engineWarning(void *, const char *) noexcept { }
 
-// A lock for the engine's own critical sections. They are short (a reference count, a
-// glyph cache look-up, one malloc) and very frequent: a text page takes the allocation lock
-// some 14,000 times and the glyph cache lock 2,500 times. Several workers rendering at once
-// meet on them all the time, and a thread that slept in the kernel at every meeting
-// (std::mutex) left four workers drawing text pages together hardly faster than one. So a
-// waiter spins a little first, which mostly finds the lock free again, and only then
-// sleeps; the holder wakes sleepers only when there are any.
-class EngineLock
-{
-public:
-    void lock() noexcept
-    {
-        for (int spin = 0; spin < SpinLimit; ++spin) {
-            int expected = Free;
-            if (m_state.load(std::memory_order_relaxed) == Free
-                && m_state.compare_exchange_weak(expected, Held, std::memory_order_acquire,
-                                                 std::memory_order_relaxed))
-                return;
-            pause();
-        }
-        // Marked as awaited from here on, also when taken: the holder cannot know whether
-        // another sleeper came meanwhile.
-        while (m_state.exchange(Awaited, std::memory_order_acquire) != Free)
-            m_state.wait(Awaited, std::memory_order_relaxed);
-    }
-
-    void unlock() noexcept
-    {
-        if (m_state.exchange(Free, std::memory_order_release) == Awaited)
-            m_state.notify_one();
-    }
-
-private:
-    enum : int { Free, Held, Awaited };
-    static constexpr int SpinLimit = 200;
-
-    static void pause() noexcept
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-
-    std::atomic<int> m_state {Free};
-};
-
-// The engine's own shared state (its allocator's bookkeeping, the font library, the glyph
-// cache) is guarded by these, through the callbacks it calls around each use; everything else
-// it keeps per context or per document. Never taken by our code, so only the engine's rule
-// for their order applies (never lock n while holding any lock up to n).
-std::array<EngineLock, FZ_LOCK_MAX> s_engineLocks;
-
-void lockEngine(void *, int lock)
-{
-    s_engineLocks[std::size_t(lock)].lock();
-}
-
-void unlockEngine(void *, int lock)
-{
-    s_engineLocks[std::size_t(lock)].unlock();
-}
-
 void setCallbacks(fz_context *ctx)
 {
     fz_set_error_callback(ctx, engineError, nullptr);
     fz_set_warning_callback(ctx, engineWarning, nullptr);
 }
 
-// The context every thread's own is cloned from; it shares its store, fonts and allocator
-// with them. It lives as long as the process and is itself never used for work.
-fz_context *baseContext()
-{
-    static fz_context *const base = [] {
-        static const fz_alloc_context allocator
-            = {nullptr, engineMalloc, engineRealloc, engineFree};
-        static const fz_locks_context locks = {nullptr, lockEngine, unlockEngine};
-        fz_context *made = fz_new_context(&allocator, &locks, FZ_STORE_DEFAULT);
-        PESTD_ASSERT(made);
-        setCallbacks(made);
-        return made;
-    }();
-    return base;
-}
-
-// A thread's context: made on its first engine call, dropped when the thread ends. Plain
-// thread-local values (no destructor of their own) stay readable while the thread's other
-// thread-local objects are destroyed, so engine calls made then (a cache dropping its
-// document at the thread's end, static objects destroyed on the main thread at exit) see
-// that the context is gone and take a new one, which is left to the end of the process.
-thread_local fz_context *t_context = nullptr;
+// The context a thread makes for itself: kept while the thread runs (the documents opened in
+// it keep their own references). Plain thread-local values (no destructor of their own)
+// stay readable while the thread's other thread-local objects are destroyed, so engine calls
+// made then (static objects destroyed on the main thread at exit) see that the thread's
+// context is gone and take a new one, which is left to the end of the process.
+thread_local std::shared_ptr<Context> *t_context = nullptr;
 thread_local bool t_contextDropped = false;
 
 struct ThreadContextRelease
 {
     ~ThreadContextRelease()
     {
-        fz_drop_context(t_context);
+        std::shared_ptr<Context> *own = t_context;
         t_context = nullptr;
         t_contextDropped = true;
+        delete own;
     }
 };
 
 } // namespace
 
-fz_context *context()
+std::shared_ptr<Context> Context::make()
 {
-    if (fz_context *own = t_context)
-        return own;
-    fz_context *made = fz_clone_context(baseContext());
-    PESTD_ASSERT(made);
+    static const fz_alloc_context allocator = {nullptr, engineMalloc, engineRealloc, engineFree};
+    // No locks: nothing of this context is shared with another, and only the thread holding
+    // use() calls the engine in it.
+    fz_context *made = fz_new_context(&allocator, nullptr, MaxStoreSize);
+    if (!made)
+        return nullptr;
     setCallbacks(made);
-    t_context = made;
+    return std::shared_ptr<Context>(new Context(made));
+}
+
+Context::~Context()
+{
+    fz_drop_context(m_engine);
+}
+
+const std::shared_ptr<Context> &threadContext()
+{
+    if (std::shared_ptr<Context> *own = t_context)
+        return *own;
+    std::shared_ptr<Context> made = Context::make();
+    PESTD_ASSERT(made);
+    t_context = new std::shared_ptr<Context>(std::move(made));
     if (!t_contextDropped) {
         // Constructed here, after t_context is set, on this thread's first call only.
         static thread_local ThreadContextRelease release;
         (void)release;
     }
-    return made;
+    return *t_context;
 }
 
 std::size_t allocatedBytes()

@@ -15,21 +15,60 @@
 #include <QTransform>
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace pdfengine {
 
-// The calling thread's own engine context, cloned from the process's one; the engine guards
-// what the clones share itself. A document or page handle is still used by one thread at a
-// time: the wrapper's cache and each exporter see to that for the handles they own.
-fz_context *context();
+// One engine context with everything it caches (its store of decoded objects, its glyph
+// cache, its fonts). Nothing in it is shared with another context, so it needs none of the
+// engine's locks, and threads working in different ones never meet in the engine: four
+// workers sharing one store and glyph cache took its allocation lock some 14,000 times a
+// text page each and were held to well under four cores by it. The price is that an object
+// made in one context (a document, a page, a font, a glyph) is used and dropped only in
+// that one, and that each context draws its glyphs itself. A context is used by one thread
+// at a time: use() excludes the others, and a thread may enter the context it holds again.
+class Context
+{
+public:
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    ~Context();
 
-// True when body ran to its end; false when the engine raised an error inside it.
+    // Null when the engine cannot make one.
+    static std::shared_ptr<Context> make();
+
+    fz_context *engine() const { return m_engine; }
+    std::recursive_mutex &use() { return m_use; }
+
+private:
+    explicit Context(fz_context *engine) : m_engine(engine) { }
+
+    fz_context *const m_engine;
+    std::recursive_mutex m_use;
+};
+
+// The calling thread's own context, made on its first call and kept while the thread runs
+// and while a document opened in it lives. A document or page handle is still used by one
+// thread at a time, the one that opened it: the wrapper's cache and each exporter see to
+// that for the handles they own.
+const std::shared_ptr<Context> &threadContext();
+inline fz_context *context()
+{
+    return threadContext()->engine();
+}
+
+// True when body ran to its end; false when the engine raised an error inside it. The
+// context is held for the whole call; lock and unlock stay outside the fz_try, which keeps
+// no C++ object alive across a longjmp.
 template<typename Body>
-bool guarded(Body &&body)
+bool guarded(Context &owner, Body &&body)
 {
     static_assert(std::is_invocable_v<Body, fz_context *>);
-    fz_context *ctx = context();
+    fz_context *ctx = owner.engine();
+    owner.use().lock();
     bool ok = true;
     fz_try(ctx)
     {
@@ -39,13 +78,24 @@ bool guarded(Body &&body)
     {
         ok = false;
     }
+    owner.use().unlock();
     return ok;
+}
+
+// In the calling thread's context.
+template<typename Body>
+bool guarded(Body &&body)
+{
+    return guarded(*threadContext(), std::forward<Body>(body));
 }
 
 // What the engine may take of the process's memory: one allocation, and all of them
 // together. A hostile file that asks for more gets an engine error instead.
 inline constexpr std::size_t MaxSingleAllocation = std::size_t(512) << 20;
 inline constexpr std::size_t MaxTotalAllocation = std::size_t(1) << 30;
+// What one context's store may keep of that. The stores are caches, and a context that runs
+// short frees only from its own: several together stay well within the whole.
+inline constexpr std::size_t MaxStoreSize = MaxTotalAllocation / 8;
 
 // The engine's form of an affine transform (points as rows, like QTransform's).
 inline fz_matrix toMatrix(const QTransform &t)

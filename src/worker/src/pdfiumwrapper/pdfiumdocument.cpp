@@ -60,10 +60,11 @@ void dropFileStream(fz_context *ctx, void *state)
 
 namespace {
 
-void dropDocument(PdfInternal::DocumentHandle document)
+void dropDocument(pdfengine::Context &context, PdfInternal::DocumentHandle document)
 {
     if (document)
-        pdfengine::guarded([document](fz_context *ctx) { pdf_drop_document(ctx, document); });
+        pdfengine::guarded(context,
+                           [document](fz_context *ctx) { pdf_drop_document(ctx, document); });
 }
 
 } // namespace
@@ -75,8 +76,10 @@ PdfiumDocument::~PdfiumDocument()
 
 void PdfiumDocument::close()
 {
-    dropDocument(document);
+    if (m_context)
+        dropDocument(*m_context, document);
     document = nullptr;
+    m_context.reset();
 }
 
 PdfiumFileDocument::PdfiumFileDocument(std::unique_ptr<File> file, qint64 size)
@@ -119,11 +122,12 @@ bool PdfiumFileDocument::load(const char *password)
     m_lastError = LoadError::Unknown;
     if (document)
         return false;
+    std::shared_ptr<pdfengine::Context> context = pdfengine::threadContext();
     pdf_document *opened = nullptr;
     bool needsPassword = false;
     bool locked = false;
     PdfiumFileDocument *self = this;
-    const bool ok = pdfengine::guarded([&](fz_context *ctx) {
+    const bool ok = pdfengine::guarded(*context, [&](fz_context *ctx) {
         auto *state = fz_malloc_struct(ctx, FileStreamState);
         state->document = self;
         fz_stream *stream = fz_new_stream(ctx, state, nextFileBlock, dropFileStream);
@@ -148,18 +152,19 @@ bool PdfiumFileDocument::load(const char *password)
             locked = true;
     });
     if (!ok || locked) {
-        dropDocument(opened);
+        dropDocument(*context, opened);
         if (ok)
             m_lastError = LoadError::Password;
         return false;
     }
     // Refused before anything looks a page up: each look-up would pay for the depth again.
     if (PdfInternal::checkPageTree(opened) != PdfInternal::PageTreeShape::Bounded) {
-        dropDocument(opened);
+        dropDocument(*context, opened);
         m_lastError = LoadError::TooComplex;
         return false;
     }
     document = opened;
+    m_context = std::move(context);
     m_neededPassword = needsPassword;
     m_lastError = LoadError::None;
     return true;
@@ -167,11 +172,14 @@ bool PdfiumFileDocument::load(const char *password)
 
 std::unique_ptr<PdfiumNewDocument> PdfiumNewDocument::create()
 {
+    std::shared_ptr<pdfengine::Context> context = pdfengine::threadContext();
     pdf_document *made = nullptr;
-    if (!pdfengine::guarded([&made](fz_context *ctx) { made = pdf_create_document(ctx); }) || !made)
+    if (!pdfengine::guarded(*context, [&made](fz_context *ctx) { made = pdf_create_document(ctx); })
+        || !made)
         return nullptr;
     std::unique_ptr<PdfiumNewDocument> created(new PdfiumNewDocument());
     created->document = made;
+    created->m_context = std::move(context);
     return created;
 }
 

@@ -2,8 +2,10 @@
 
 // PDF documents opened through the engine. One object is used (loaded, worked on, destroyed)
 // by one thread at a time: the wrapper's cache slot or the exporter that owns it sees to
-// that. Different objects may be used on different threads at once, each thread through its
-// own engine context.
+// that. It is opened in the loading thread's engine context and worked on by that thread;
+// it keeps the context alive and is closed in it, also when another thread destroys it.
+// Different objects may be used on different threads at once, each thread through its own
+// context.
 
 #include "pdfiumwrapper/pdfium-handles.h"
 
@@ -14,6 +16,10 @@
 #include <memory>
 
 class File;
+
+namespace pdfengine {
+class Context;
+}
 
 class PdfiumDocument
 {
@@ -42,10 +48,15 @@ public:
 
     // Owned; null until loaded.
     PdfInternal::DocumentHandle document = nullptr;
+    // The engine context the document was opened in; null until loaded. What is taken from
+    // the document (its pages) is dropped in it.
+    pdfengine::Context *context() const { return m_context.get(); }
 
 protected:
     // Closes the document, if one is open.
     void close();
+
+    std::shared_ptr<pdfengine::Context> m_context;
 
     LoadError m_lastError = LoadError::None;
     bool m_neededPassword = false;

@@ -49,8 +49,8 @@ PdfiumWrapper &PdfiumWrapper::instance()
 
 PdfiumWrapper::PdfiumWrapper()
 {
-    // Makes the engine's context now rather than inside the first document's load.
-    pdfengine::context();
+    // Makes this thread's engine context now rather than inside its first document's load.
+    pdfengine::threadContext();
 }
 
 PdfiumWrapper::~PdfiumWrapper()
@@ -91,7 +91,7 @@ PdfiumWrapper::CacheSlot &PdfiumWrapper::ownSlot_locked()
     if (!slot) {
         // The engine context first: thread-local objects end in the reverse order of their
         // making, so the release below runs while this thread's context is still there.
-        pdfengine::context();
+        pdfengine::threadContext();
         m_slots.push_back(std::make_unique<CacheSlot>());
         slot = m_slots.back().get();
         thread_local PdfiumThreadSlotRelease release;
@@ -229,8 +229,10 @@ void PdfiumWrapper::clearCachedPage(CacheSlot &slot)
         return;
     LOG_DEBUG(lcPdfium, "evicting page {} for {} ({})", *slot.pageNumber, slot.path,
               printable(slot.page));
+    // Also from another thread's clear: in the context the page was loaded in.
     pdf_page *page = slot.page;
-    pdfengine::guarded([page](fz_context *ctx) { fz_drop_page(ctx, &page->super); });
+    pdfengine::guarded(*slot.document->context(),
+                       [page](fz_context *ctx) { fz_drop_page(ctx, &page->super); });
     slot.page = nullptr;
     slot.pageNumber.reset();
     Q_EMIT cachedPageChanged(slot.path, slot.documentHandle(), -1, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The process's one access point to the PDF engine: it makes the engine's context, and caches
+// The process's one access point to the PDF engine: it caches
 // one opened document and one loaded page of it for each thread that asks, so that
 // successive operations on the same page (render, glyphs, links, search) do not reopen the
 // file, and so that document workers, each on a thread of its own, keep their documents
@@ -8,8 +8,9 @@
 // headers are seen only by the sources of this folder and of src/mupdf.
 //
 // What is shared and what guards it:
-// - The engine's own shared state (store, fonts, glyph cache, allocator) is guarded by the
-//   engine, through the locks it is given; each thread calls it through its own context.
+// - Each thread calls the engine through its own context, which shares nothing with the
+//   others' but the allocator's total; a thread that drops another's document or page does
+//   so in the context it was opened in, which it holds meanwhile.
 // - A document handle, and the pages loaded from it, are used by one thread at a time. A
 //   cached one belongs to its thread's cache slot: the slot's use mutex is held while it is
 //   loaded, used through withDocument or withPage, or dropped.
