@@ -6,10 +6,10 @@
 // What an unlockable, conflicting or broken entry means for the sync is the caller's: the
 // builder reports such entries through its callbacks.
 
-#include "synccore/node-hasher.h"
-#include "synccore/protocol-flag.h"
-#include "synccore/state.h"
-#include "synccore/syncreport.h"
+#include "sync/core/node-hasher.h"
+#include "sync/core/protocol-flag.h"
+#include "sync/core/state.h"
+#include "sync/core/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

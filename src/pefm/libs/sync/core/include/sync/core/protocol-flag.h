@@ -5,7 +5,7 @@
 
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
-#include "synccore/sync-enum.h"
+#include "sync/core/sync-enum.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // What a state action may reach of the engine's data of the running batch. The engine
 // implements it over itself.
 
-#include "synccore/execute-request.h"
-#include "synccore/protocol-flag.h"
-#include "synccore/state-tree.h"
-#include "synccore/sync-values.h"
+#include "sync/core/execute-request.h"
+#include "sync/core/protocol-flag.h"
+#include "sync/core/state-tree.h"
+#include "sync/core/sync-values.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

@@ -3,11 +3,11 @@
 // Plain values the engine, its steps and the sync interface exchange: the result of a sync,
 // the disk state, what to do with a deleted immutable file, and the engine's settings.
 
-#include "synccore/node-hash.h"
+#include "sync/core/node-hash.h"
 
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
-#include "synccore/sync-enum.h"
+#include "sync/core/sync-enum.h"
 
 #include <QMetaType>
 

@@ -3,8 +3,8 @@
 // A library entry in the sync tree: its file nodes, sorted by path, and the server
 // generations of the gentree protocol.
 
-#include "synccore/node.h"
-#include "synccore/protocol-flag.h"
+#include "sync/core/node.h"
+#include "sync/core/protocol-flag.h"
 
 #include "entryfile/entry-id.h"
 #include "pestd/expected.h"

@@ -4,7 +4,7 @@
 // that breaks off is resumed with a range request once enough of it arrived; the result is
 // checked against the reply's payload checksum and against the SHA-256 before it counts.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include <QString>
 

@@ -5,12 +5,12 @@
 // of the library's location, the home folder, the user name and anything token-like when
 // it is taken.
 
-#include "synccore/sync-values.h"
+#include "sync/core/sync-values.h"
 
 #include "entryfile/path.h"
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
-#include "synccore/sync-enum.h"
+#include "sync/core/sync-enum.h"
 
 #include <QByteArray>
 #include <QString>

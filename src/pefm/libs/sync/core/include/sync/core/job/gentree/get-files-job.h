@@ -3,8 +3,8 @@
 // The gentree listing of one entry: its record and files from a generation on. A reply that
 // names any other entry, or more than one, is refused.
 
-#include "synccore/gentree/gentree-util.h"
-#include "synccore/job/network-job.h"
+#include "sync/core/gentree/gentree-util.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

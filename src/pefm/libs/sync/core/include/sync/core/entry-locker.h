@@ -7,8 +7,8 @@
 // whose lock another holder had is remembered too: the batch passes it by, and the engine
 // syncs it again once that holder lets go.
 
-#include "synccore/execute-request.h"
-#include "synccore/state-tree.h"
+#include "sync/core/execute-request.h"
+#include "sync/core/state-tree.h"
 
 #include "entryfile/entry-id.h"
 #include "filesystem/file-locker.h"

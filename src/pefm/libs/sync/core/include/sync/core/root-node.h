@@ -3,8 +3,8 @@
 // The library folder in the sync tree: the entry nodes, sorted by id. Putting a new root in
 // the place of the old one is how the engine empties its tree.
 
-#include "synccore/entry-node.h"
-#include "synccore/node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/node.h"
 
 #include "entryfile/entry-id.h"
 #include "pestd/assert.h"

@@ -4,7 +4,7 @@
 // writes every node's Final hash; loading makes it the node's Previous hash. Versions 3 to 8
 // are read, 8 is written, through a QDataStream with its default settings (big-endian).
 
-#include "synccore/root-node.h"
+#include "sync/core/root-node.h"
 
 #include "pestd/expected.h"
 

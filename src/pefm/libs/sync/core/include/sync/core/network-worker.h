@@ -4,8 +4,8 @@
 // at once. It hands every job a batch-unique id, relays the jobs' progress and rate limits,
 // says when a transfer was queued, and aborts every job it wired with one signal.
 
-#include "synccore/document-progress.h"
-#include "synccore/job/network-job.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/path.h"
 #include "shared/taskqueue.h"

@@ -4,8 +4,8 @@
 // node holds one hash per location, the markers the steps set on it and the schema hints.
 // Nodes live on the sync thread only.
 
-#include "synccore/node-hash.h"
-#include "synccore/node-markers.h"
+#include "sync/core/node-hash.h"
+#include "sync/core/node-markers.h"
 
 #include <QByteArray>
 

@@ -5,15 +5,15 @@
 // steps of its protocol, one state action per step. Step changes are posted events and
 // failures arrive queued, so an action is never replaced while it emits.
 
-#include "synccore/document-progress.h"
-#include "synccore/entry-locker.h"
-#include "synccore/execute-request.h"
-#include "synccore/state-action/state-action.h"
-#include "synccore/state-tree.h"
-#include "synccore/state.h"
-#include "synccore/sync-context.h"
-#include "synccore/sync-values.h"
-#include "synccore/syncreport.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/entry-locker.h"
+#include "sync/core/execute-request.h"
+#include "sync/core/state-action/state-action.h"
+#include "sync/core/state-tree.h"
+#include "sync/core/state.h"
+#include "sync/core/sync-context.h"
+#include "sync/core/sync-values.h"
+#include "sync/core/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

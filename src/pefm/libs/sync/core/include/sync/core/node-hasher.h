@@ -3,8 +3,8 @@
 // Hashes one file a chunk per call, so that the local tree builder can hash large files on
 // the Sync Thread between its other steps.
 
-#include "synccore/hash.h"
-#include "synccore/node-hash.h"
+#include "sync/core/hash.h"
+#include "sync/core/node-hash.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,8 +5,8 @@
 // code when it fails, retried on a back-off timer when a subclass asks, and abortable at any
 // moment. Jobs live on the sync thread and are held by std::shared_ptr.
 
-#include "synccore/document-progress.h"
-#include "synccore/hash.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/hash.h"
 
 #include "entryfile/path.h"
 #include "http/declarations.h"

@@ -4,7 +4,7 @@
 // first offending field and returns one English line naming it, each level adding its own
 // prefix, so that one log line says exactly where a reply went wrong.
 
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include "pestd/expected.h"
 

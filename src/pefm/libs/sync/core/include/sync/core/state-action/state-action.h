@@ -5,17 +5,17 @@
 // failure of the batch; each may happen once. Per-document trouble never fails the batch:
 // the document is released, rolled back or marked failed, and the batch goes on.
 
-#include "synccore/document-progress.h"
-#include "synccore/entry-locker.h"
-#include "synccore/state.h"
-#include "synccore/sync-context.h"
-#include "synccore/syncreport.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/entry-locker.h"
+#include "sync/core/state.h"
+#include "sync/core/sync-context.h"
+#include "sync/core/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
 #include "shared/enum-format.h"
 #include "shared/enum-names.h"
-#include "synccore/sync-enum.h"
+#include "sync/core/sync-enum.h"
 
 #include <QObject>
 #include <QString>

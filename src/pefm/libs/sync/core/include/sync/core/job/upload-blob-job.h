@@ -3,7 +3,7 @@
 // Uploads one local file to the sync1_5 blob store under its SHA-256, with the CRC-32C of
 // the whole file in "x-goog-hash"; identical uploads in flight share one request.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include <QString>
 
