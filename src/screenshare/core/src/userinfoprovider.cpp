@@ -1,4 +1,4 @@
-#include "screenshare/userinfoprovider.h"
+#include "screenshare/core/userinfoprovider.h"
 
 #include <pestd/assert.h>
 #include <user/iauthprovider.h>

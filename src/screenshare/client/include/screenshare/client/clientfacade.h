@@ -5,7 +5,7 @@
 // session's state and picture on the GUI thread, and turns the window's actions into queued
 // calls on the session.
 
-#include <screenshare/worker.h>
+#include <screenshare/core/worker.h>
 
 #include <QImage>
 #include <QObject>

@@ -4,7 +4,7 @@
 // (cursor, time of its last ping, its protocol version), and the signals through which the
 // parsed messages leave.
 
-#include "screenshare/rfb-types.h"
+#include "screenshare/core/rfb-types.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -4,7 +4,7 @@
 // desktop writes once, and the parser of the tablet's messages (big-endian integers, no
 // framing; a message may span deliveries and a delivery may hold several messages).
 
-#include "screenshare/rfb-connection.h"
+#include "screenshare/core/rfb-connection.h"
 #include "shared/enum-names.h"
 
 #include <QByteArray>

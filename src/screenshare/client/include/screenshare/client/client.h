@@ -5,7 +5,7 @@
 // WebRTC, runs the framebuffer protocol on the "screenshare" channel, and ends the session on
 // the tablet's shutdown, time-outs and errors. Lives on the "ScreenShare" thread.
 
-#include <screenshare/rfb-connection.h>
+#include <screenshare/core/rfb-connection.h>
 
 #include <QBasicTimer>
 #include <QByteArray>

@@ -3,9 +3,9 @@
 // The broker over the room requests, with the tablet's messages coming in as the account's
 // push events.
 
-#include "screenshare/broker.h"
-#include "screenshare/roombroker.h"
-#include "screenshare/timekeeper.h"
+#include "screenshare/core/broker.h"
+#include "screenshare/core/roombroker.h"
+#include "screenshare/core/timekeeper.h"
 
 #include <memory>
 
