@@ -21,7 +21,7 @@
 #include "epub/epubproperties.h"
 #include "handwritingconversion/recognitionjob.h"
 #include "library/documentselection.h"
-#include "library/libraryview-registration.h"
+#include "libraryview/libraryview-registration.h"
 #include "linkprovider/linkprovider-qt6.h"
 #include "network/authentication.h"
 #include "network/networkclient.h"

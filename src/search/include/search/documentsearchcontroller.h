@@ -12,8 +12,8 @@
 #include "search/pagesearch.h"
 #include "search/searchresultstore.h"
 
-#include "library/libraryexplorer.h"
 #include "library/pagesearchdetails.h"
+#include "libraryview/libraryexplorer.h"
 
 #include "entry/document.h"
 #include "entry/locker.h"

@@ -5,7 +5,7 @@
 // up and to an entry, and a moving mode in which the view serves the choice of a
 // destination folder. GUI thread only.
 
-#include "library/libraryview.h"
+#include "libraryview/libraryview.h"
 
 #include <QList>
 #include <QStringList>

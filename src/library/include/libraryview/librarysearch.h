@@ -4,7 +4,7 @@
 // whole tree whose visible name contains the term, filtered and sorted; with an empty term
 // (and showRecentsIfTermEmpty) the most recently modified entries instead. GUI thread only.
 
-#include "library/libraryview.h"
+#include "libraryview/libraryview.h"
 
 class LibrarySearch : public LibraryView
 {

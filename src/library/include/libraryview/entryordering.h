@@ -8,7 +8,7 @@
 // Names compare case-insensitively with numeric runs by value ("Note 9" < "Note 10").
 // Documents with equal keys are equivalent; the sorts keep them in collected order.
 
-#include "library/libraryview.h"
+#include "libraryview/libraryview.h"
 
 #include <QCollator>
 
