@@ -8,6 +8,7 @@
 #include "pagepickermodel.h"
 #include "tableofcontentsmodel.h"
 
+#include "documentsearch/documentsearch-registration.h"
 #include "entry/collection.h"
 #include "entry/document.h"
 #include "entry/documentchapter.h"
@@ -39,7 +40,6 @@
 #include "sceneview/qmltypes.h"
 #include "sceneview/scenecontroller.h"
 #include "sceneview/scenekeyhandleraction.h"
-#include "search/documentsearch-registration.h"
 #include "settings/languagemodels.h"
 #include "settings/settings.h"
 #include "shared/log.h"

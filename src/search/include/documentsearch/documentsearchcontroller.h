@@ -9,8 +9,8 @@
 // starts a new generation, so hits and ends of jobs of an earlier one are dropped, and the
 // running state ends with the last job of the current generation. GUI thread only.
 
-#include "search/pagesearch.h"
-#include "search/searchresultstore.h"
+#include "documentsearch/pagesearch.h"
+#include "documentsearch/searchresultstore.h"
 
 #include "library/pagesearchdetails.h"
 #include "libraryview/libraryexplorer.h"
