@@ -5,7 +5,7 @@
 // through the document controller, after which the document stores the layout and lays the
 // book out again. This object only asks and listens.
 
-#include "epub/epubsettings.h"
+#include "epubsettings/epubsettings.h"
 
 #include "entry/epublayout.h"
 #include "entry/qmldocumentwrapper.h"
