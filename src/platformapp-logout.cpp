@@ -9,7 +9,7 @@
 #include "library/library.h"
 #include "library/librarycontroller.h"
 #include "logout/logouthandler.h"
-#include "screenshare/clientfacade.h"
+#include "screenshare/client/clientfacade.h"
 #include "shared/log.h"
 #include "syncinterface/document-sync-interface.h"
 

@@ -6,7 +6,7 @@
 
 #include "benchsupport/wait.h"
 
-#include "search/pagesearch.h"
+#include "documentsearch/pagesearch.h"
 
 #include "worker/documentworker.h"
 #include "worker/page/pageio.h"

@@ -3,8 +3,8 @@
 // of the sort order costs, and one name search of the whole tree, as each key stroke in the
 // search field costs. Each benchmark checks its result once.
 
-#include "library/librarynavigator.h"
-#include "library/librarysearch.h"
+#include "libraryview/librarynavigator.h"
+#include "libraryview/librarysearch.h"
 
 #include "entry/collection.h"
 #include "entry/document.h"

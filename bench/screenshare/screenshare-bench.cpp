@@ -6,7 +6,7 @@
 
 #include "frame-writer.h"
 
-#include <screenshare/rfb-clientprotocol.h>
+#include <screenshare/core/rfb-clientprotocol.h>
 #include <webrtc/webrtc.h>
 
 #include <benchmark/benchmark.h>

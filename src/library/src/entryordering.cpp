@@ -1,4 +1,4 @@
-#include "library/entryordering.h"
+#include "libraryview/entryordering.h"
 
 #include "entry/document.h"
 

@@ -1,4 +1,4 @@
-#include "library/libraryexplorer.h"
+#include "libraryview/libraryexplorer.h"
 
 namespace pefm::libs::library {
 

@@ -1,7 +1,7 @@
-#include "library/librarysearch.h"
+#include "libraryview/librarysearch.h"
 
-#include "library/entryordering.h"
 #include "libraryview-log.h"
+#include "libraryview/entryordering.h"
 
 #include "shared/log.h"
 

@@ -1,8 +1,8 @@
-#include "library/libraryview-registration.h"
+#include "libraryview/libraryview-registration.h"
 
-#include "library/librarynavigator.h"
-#include "library/librarysearch.h"
-#include "library/libraryview.h"
+#include "libraryview/librarynavigator.h"
+#include "libraryview/librarysearch.h"
+#include "libraryview/libraryview.h"
 
 #include "navigation/entity.h"
 #include "navigation/entitysource.h"

@@ -1,7 +1,7 @@
-#include "library/libraryview.h"
+#include "libraryview/libraryview.h"
 
-#include "library/entryordering.h"
 #include "libraryview-log.h"
+#include "libraryview/entryordering.h"
 
 #include "entry/document.h"
 

@@ -1,5 +1,5 @@
-#include "library/entryordering.h"
-#include "library/librarynavigator.h"
+#include "libraryview/entryordering.h"
+#include "libraryview/librarynavigator.h"
 
 #include "libraryview-test-support.h"
 

@@ -1,5 +1,5 @@
-#include "library/librarynavigator.h"
-#include "library/librarysearch.h"
+#include "libraryview/librarynavigator.h"
+#include "libraryview/librarysearch.h"
 
 #include "libraryview-test-support.h"
 

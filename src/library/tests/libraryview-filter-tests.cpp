@@ -1,4 +1,4 @@
-#include "library/librarynavigator.h"
+#include "libraryview/librarynavigator.h"
 
 #include "libraryview-test-support.h"
 

@@ -2,7 +2,7 @@
 // through a QML property of its value type, a list of ids is a sequence, and the source
 // kinds are reached through EntitySource.
 
-#include "library/libraryview-registration.h"
+#include "libraryview/libraryview-registration.h"
 
 #include "navigation/entity.h"
 #include "navigation/entitysource.h"

@@ -5,8 +5,8 @@
 // Old draft in the trash; the controller, settings, notifications and actions are stubs
 // that record what they are asked.
 
-#include "library/librarynavigator.h"
-#include "library/libraryview-registration.h"
+#include "libraryview/librarynavigator.h"
+#include "libraryview/libraryview-registration.h"
 
 #include "libraryview-test-support.h"
 

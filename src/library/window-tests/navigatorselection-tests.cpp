@@ -2,7 +2,7 @@
 // they came from; pasting clones or moves them through the library controller, and what the
 // clipboard holds afterwards decides what the next paste does.
 
-#include "library/libraryview-registration.h"
+#include "libraryview/libraryview-registration.h"
 
 #include "testsupport/qml-window.h"
 #include "testsupport/qstring-print.h"

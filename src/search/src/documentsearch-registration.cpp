@@ -1,8 +1,8 @@
-#include "search/documentsearch-registration.h"
+#include "documentsearch/documentsearch-registration.h"
 
-#include "search/documentsearchcontroller.h"
-#include "search/pagesearchresultoverlayitem.h"
-#include "search/pageselection.h"
+#include "documentsearch/documentsearchcontroller.h"
+#include "documentsearch/pagesearchresultoverlayitem.h"
+#include "documentsearch/pageselection.h"
 
 #include "worker/documentrenderer-types.h"
 

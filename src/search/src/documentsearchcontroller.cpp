@@ -1,4 +1,4 @@
-#include "search/documentsearchcontroller.h"
+#include "documentsearch/documentsearchcontroller.h"
 
 #include "pagesearch-log.h"
 

@@ -1,4 +1,4 @@
-#include "search/pagesearch.h"
+#include "documentsearch/pagesearch.h"
 
 #include "pagesearch-log.h"
 

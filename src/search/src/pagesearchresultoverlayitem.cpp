@@ -1,4 +1,4 @@
-#include "search/pagesearchresultoverlayitem.h"
+#include "documentsearch/pagesearchresultoverlayitem.h"
 
 #include "sceneview/scenetilemanager.h"
 

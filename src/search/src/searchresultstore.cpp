@@ -1,4 +1,4 @@
-#include "search/searchresultstore.h"
+#include "documentsearch/searchresultstore.h"
 
 void SearchResultStore::registerResults(int page, const QList<PageSearchResult> &results)
 {

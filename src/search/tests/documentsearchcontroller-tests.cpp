@@ -1,5 +1,5 @@
-#include "search/documentsearchcontroller.h"
-#include "search/pagesearch.h"
+#include "documentsearch/documentsearchcontroller.h"
+#include "documentsearch/pagesearch.h"
 
 #include <QSignalSpy>
 

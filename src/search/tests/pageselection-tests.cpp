@@ -1,4 +1,4 @@
-#include "search/pageselection.h"
+#include "documentsearch/pageselection.h"
 
 #include <QSignalSpy>
 

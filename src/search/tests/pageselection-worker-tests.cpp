@@ -2,7 +2,7 @@
 // follows its pages when the worker adds, deletes or moves pages, and numbers and ids given
 // from outside are resolved through the worker's page map.
 
-#include "search/pageselection.h"
+#include "documentsearch/pageselection.h"
 
 #include "libraryview-test-support.h"
 

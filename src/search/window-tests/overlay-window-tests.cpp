@@ -5,8 +5,8 @@
 
 #include "tile-test-support.h"
 
-#include "search/documentsearch-registration.h"
-#include "search/pagesearchresultoverlayitem.h"
+#include "documentsearch/documentsearch-registration.h"
+#include "documentsearch/pagesearchresultoverlayitem.h"
 
 #include "sceneview/qmltypes.h"
 

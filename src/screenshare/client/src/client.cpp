@@ -1,11 +1,11 @@
-#include "screenshare/client.h"
+#include "screenshare/client/client.h"
 
 #include "client-log.h"
 
-#include <screenshare/broker.h>
-#include <screenshare/rfb-clientprotocol.h>
-#include <screenshare/userinfoprovider.h>
-#include <screenshare/worker.h>
+#include <screenshare/core/broker.h>
+#include <screenshare/core/rfb-clientprotocol.h>
+#include <screenshare/core/userinfoprovider.h>
+#include <screenshare/core/worker.h>
 #include <shared/enum-format.h>
 #include <webrtc/webrtc.h>
 

@@ -1,10 +1,10 @@
-#include "screenshare/clientfacade.h"
+#include "screenshare/client/clientfacade.h"
 
 #include "client-log.h"
-#include "screenshare/client.h"
+#include "screenshare/client/client.h"
 
 #include <notifications/notifications.h>
-#include <screenshare/userinfoprovider.h>
+#include <screenshare/core/userinfoprovider.h>
 #include <webrtc/webrtc.h>
 
 using namespace screenshare::detail;

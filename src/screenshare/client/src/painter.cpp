@@ -1,7 +1,7 @@
-#include "screenshare/painter.h"
+#include "screenshare/client/painter.h"
 
 #include "client-log.h"
-#include "screenshare/clientfacade.h"
+#include "screenshare/client/clientfacade.h"
 
 #include <pestd/expected.h>
 

@@ -5,13 +5,13 @@
 
 #include "frame-writer.h"
 
-#include "screenshare/client.h"
+#include "screenshare/client/client.h"
 
 #include "fakes/fake-auth-provider.h"
 
-#include <screenshare/broker.h>
-#include <screenshare/userinfoprovider.h>
-#include <screenshare/worker.h>
+#include <screenshare/core/broker.h>
+#include <screenshare/core/userinfoprovider.h>
+#include <screenshare/core/worker.h>
 #include <user/userinfo.h>
 #include <webrtc/webrtc.h>
 

@@ -2,7 +2,7 @@
 // requests on the "ScreenShare" thread and the tablet's events through the program's own
 // push socket.
 
-#include "screenshare/clientfacade.h"
+#include "screenshare/client/clientfacade.h"
 
 #include "fakes/fake-auth-provider.h"
 #include "localcloud/testing/client-settings.h"

@@ -1,4 +1,4 @@
-#include "screenshare/painter.h"
+#include "screenshare/client/painter.h"
 
 #include <gtest/gtest.h>
 

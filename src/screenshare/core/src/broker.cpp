@@ -1,4 +1,4 @@
-#include "screenshare/broker.h"
+#include "screenshare/core/broker.h"
 
 #include "screenshare-log.h"
 

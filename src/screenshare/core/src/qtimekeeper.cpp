@@ -1,4 +1,4 @@
-#include "screenshare/timekeeper.h"
+#include "screenshare/core/timekeeper.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
-#include "screenshare/restbroker.h"
+#include "screenshare/core/restbroker.h"
 
 #include "screenshare-log.h"
-#include "screenshare/format.h"
-#include "screenshare/userinfoprovider.h"
+#include "screenshare/core/format.h"
+#include "screenshare/core/userinfoprovider.h"
 
 #include <http/client.h>
 #include <http/reply.h>

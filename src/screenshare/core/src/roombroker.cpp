@@ -1,7 +1,7 @@
-#include "screenshare/roombroker.h"
+#include "screenshare/core/roombroker.h"
 
 #include "screenshare-log.h"
-#include "screenshare/format.h"
+#include "screenshare/core/format.h"
 
 #include <http/client.h>
 #include <http/reply.h>

@@ -1,4 +1,4 @@
-#include "screenshare/userinfoprovider.h"
+#include "screenshare/core/userinfoprovider.h"
 
 #include <http/iauthprovider.h>
 #include <pestd/assert.h>

@@ -1,7 +1,7 @@
-#include "screenshare/worker.h"
+#include "screenshare/core/worker.h"
 
-#include "screenshare/restbroker.h"
-#include "screenshare/userinfoprovider.h"
+#include "screenshare/core/restbroker.h"
+#include "screenshare/core/userinfoprovider.h"
 
 #include <http/client.h>
 #include <http/iauthprovider.h>

@@ -3,8 +3,8 @@
 // The desktop's REST broker against the local cloud, beside a tablet of the same account
 // that talks to the rooms through plain requests and hears its push events on its own socket.
 
-#include "screenshare/restbroker.h"
-#include "screenshare/userinfoprovider.h"
+#include "screenshare/core/restbroker.h"
+#include "screenshare/core/userinfoprovider.h"
 
 #include "fakes/fake-auth-provider.h"
 #include "localcloud/testing/client-settings.h"

@@ -1,5 +1,5 @@
 #include "frame-writer.h"
-#include "screenshare/rfb-clientprotocol.h"
+#include "screenshare/core/rfb-clientprotocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "epub/chapterpositiontracker.h"
+#include "epubsettings/chapterpositiontracker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "epub/epubproperties.h"
+#include "epubsettings/epubproperties.h"
 
 #include "epub/epublanguage.h"
 #include "epubsettings-log.h"

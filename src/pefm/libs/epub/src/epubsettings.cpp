@@ -1,4 +1,4 @@
-#include "epub/epubsettings.h"
+#include "epubsettings/epubsettings.h"
 
 #include "epubsettings-log.h"
 

@@ -1,5 +1,5 @@
-#include "epub/chapterpositiontracker.h"
-#include "epub/epubsettings.h"
+#include "epubsettings/chapterpositiontracker.h"
+#include "epubsettings/epubsettings.h"
 
 #include <QSignalSpy>
 

@@ -6,8 +6,8 @@
 #include "document-controller-test-support.h"
 #include "epub-book.h"
 
-#include "epub/epubproperties.h"
 #include "epub/epubrenderer.h"
+#include "epubsettings/epubproperties.h"
 
 #include "entry/qmldocumentwrapper.h"
 

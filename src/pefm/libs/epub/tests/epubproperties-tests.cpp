@@ -1,4 +1,4 @@
-#include "epub/epubproperties.h"
+#include "epubsettings/epubproperties.h"
 
 #include <QSignalSpy>
 

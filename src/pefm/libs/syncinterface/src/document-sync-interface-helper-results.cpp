@@ -6,8 +6,8 @@
 #include "sync-texts.h"
 #include "syncinterface-log.h"
 
-#include "synccore/common.h"
-#include "synccore/state-tree.h"
+#include "sync/core/common.h"
+#include "sync/core/state-tree.h"
 
 #include "entry/collection.h"
 #include "entry/document.h"

@@ -4,7 +4,7 @@
 // window says of the last run, so that both give the same reason in the same words. Each
 // is translated when asked for.
 
-#include "synccore/sync-values.h"
+#include "sync/core/sync-values.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 // What lives on the Sync Thread: the engine with its request manager, client and user id.
 
-#include "synccore/protocol-flag.h"
-#include "synccore/synchronizer.h"
+#include "sync/core/protocol-flag.h"
+#include "sync/core/synchronizer.h"
 #include "syncinterface/synchronizer-in-process.h"
 
 #include "http/client.h"

@@ -5,7 +5,7 @@
 
 #include "network/authprovider.h"
 #include "shared/log.h"
-#include "synccore/protocol-flag.h"
+#include "sync/core/protocol-flag.h"
 #include "user/featuretoggles.h"
 #include "user/userinfo.h"
 

@@ -6,8 +6,8 @@
 #include "syncinterface/metadata-resolver.h"
 
 #include "entryfile/helper-functions.h"
-#include "synccore/common.h"
-#include "synccore/state-tree.h"
+#include "sync/core/common.h"
+#include "sync/core/state-tree.h"
 
 #include <QDataStream>
 #include <QDateTime>

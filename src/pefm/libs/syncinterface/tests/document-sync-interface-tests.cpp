@@ -3,8 +3,8 @@
 
 #include "interface-fixture.h"
 
-#include "synccore/common.h"
-#include "synccore/state-tree.h"
+#include "sync/core/common.h"
+#include "sync/core/state-tree.h"
 
 #include <QDataStream>
 #include <QFile>

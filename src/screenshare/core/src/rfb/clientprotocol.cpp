@@ -1,7 +1,7 @@
-#include "screenshare/rfb-clientprotocol.h"
+#include "screenshare/core/rfb-clientprotocol.h"
 
 #include "screenshare-log.h"
-#include "screenshare/format.h"
+#include "screenshare/core/format.h"
 #include "shared/enum-format.h"
 
 #include <QIODevice>

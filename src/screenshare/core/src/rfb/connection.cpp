@@ -1,4 +1,4 @@
-#include "screenshare/rfb-connection.h"
+#include "screenshare/core/rfb-connection.h"
 
 #include "screenshare-log.h"
 

@@ -1,4 +1,4 @@
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "crc32c.h"
 #include "sync-log.h"

@@ -2,8 +2,8 @@
 
 #include "hash-helper.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/path.h"

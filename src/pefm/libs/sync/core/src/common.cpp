@@ -1,4 +1,4 @@
-#include "synccore/common.h"
+#include "sync/core/common.h"
 
 namespace qzsync {
 

@@ -1,4 +1,4 @@
-#include "synccore/document-progress.h"
+#include "sync/core/document-progress.h"
 
 #include "sync-log.h"
 

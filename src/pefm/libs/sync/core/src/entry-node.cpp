@@ -1,4 +1,4 @@
-#include "synccore/entry-node.h"
+#include "sync/core/entry-node.h"
 
 #include "sorted-nodes.h"
 #include "sync-log.h"

@@ -1,4 +1,4 @@
-#include "synccore/execute-request.h"
+#include "sync/core/execute-request.h"
 
 #include <fmt/format.h>
 

@@ -3,9 +3,9 @@
 #include "gentree/rolling-checksum.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
+#include "sync/core/root-node.h"
 
 #include <QDateTime>
 

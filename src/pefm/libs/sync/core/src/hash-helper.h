@@ -5,8 +5,8 @@
 // sums them order-independently, sync1_5 version 3 hashes them concatenated in child order,
 // and version 4 hashes the parent's schema text.
 
-#include "synccore/node-hash.h"
-#include "synccore/state.h"
+#include "sync/core/node-hash.h"
+#include "sync/core/state.h"
 
 #include <optional>
 #include <utility>

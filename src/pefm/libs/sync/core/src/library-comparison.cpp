@@ -1,12 +1,12 @@
-#include "synccore/library-comparison.h"
+#include "sync/core/library-comparison.h"
 
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/common.h"
-#include "synccore/local-tree-builder.h"
-#include "synccore/node-hasher.h"
-#include "synccore/root-node.h"
-#include "synccore/state-tree.h"
+#include "sync/core/common.h"
+#include "sync/core/local-tree-builder.h"
+#include "sync/core/node-hasher.h"
+#include "sync/core/root-node.h"
+#include "sync/core/state-tree.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"

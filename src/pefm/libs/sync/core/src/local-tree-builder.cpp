@@ -1,10 +1,10 @@
-#include "synccore/local-tree-builder.h"
+#include "sync/core/local-tree-builder.h"
 
 #include "hash-helper.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"

@@ -1,4 +1,4 @@
-#include "synccore/node-hash.h"
+#include "sync/core/node-hash.h"
 
 #include "optional-format.h"
 

@@ -1,4 +1,4 @@
-#include "synccore/node-hasher.h"
+#include "sync/core/node-hasher.h"
 
 #include "sync-log.h"
 

@@ -1,4 +1,4 @@
-#include "synccore/node-markers.h"
+#include "sync/core/node-markers.h"
 
 #include <array>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include "hash-helper.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 namespace qzsync {
 

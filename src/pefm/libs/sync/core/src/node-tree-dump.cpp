@@ -1,8 +1,8 @@
 #include "node-tree-dump.h"
 
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "synccore/node.h"
+#include "sync/core/node.h"
 
 #include "sync-log.h"
 

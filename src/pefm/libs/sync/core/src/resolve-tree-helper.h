@@ -5,9 +5,9 @@
 // have after the batch, and combines the decisions of files into documents and of documents
 // into the root. Also estimates what the pending downloads need of the disk.
 
-#include "synccore/node-markers.h"
-#include "synccore/state.h"
-#include "synccore/syncreport.h"
+#include "sync/core/node-markers.h"
+#include "sync/core/state.h"
+#include "sync/core/syncreport.h"
 
 #include "shared/enum-names.h"
 

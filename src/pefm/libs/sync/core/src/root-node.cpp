@@ -1,4 +1,4 @@
-#include "synccore/root-node.h"
+#include "sync/core/root-node.h"
 
 #include "sorted-nodes.h"
 

@@ -2,9 +2,9 @@
 
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
+#include "sync/core/root-node.h"
 
 #include <QUuid>
 

@@ -5,7 +5,7 @@
 // node's hash is the SHA-256 of this text). The text is hashed and exchanged with the cloud,
 // so every byte is fixed. Reading a downloaded schema fills the Server slots of the children.
 
-#include "synccore/node-hash.h"
+#include "sync/core/node-hash.h"
 
 #include "pestd/expected.h"
 #include "shared/enum-names.h"

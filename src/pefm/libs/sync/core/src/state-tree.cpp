@@ -1,4 +1,4 @@
-#include "synccore/state-tree.h"
+#include "sync/core/state-tree.h"
 
 #include "sync-log.h"
 

@@ -1,4 +1,4 @@
-#include "synccore/state.h"
+#include "sync/core/state.h"
 
 #include "pestd/assert.h"
 

@@ -1,8 +1,8 @@
 #include "sync-helpers.h"
 
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"

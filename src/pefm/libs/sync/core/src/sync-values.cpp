@@ -1,4 +1,4 @@
-#include "synccore/sync-values.h"
+#include "sync/core/sync-values.h"
 
 #include "optional-format.h"
 

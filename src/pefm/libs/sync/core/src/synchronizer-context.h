@@ -2,7 +2,7 @@
 
 // The engine's side of the sync context: every slot reads or changes the engine itself.
 
-#include "synccore/synchronizer.h"
+#include "sync/core/synchronizer.h"
 
 namespace qzsync {
 

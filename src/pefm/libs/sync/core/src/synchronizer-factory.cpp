@@ -1,6 +1,6 @@
 // Which action carries out each step of each protocol.
 
-#include "synccore/synchronizer.h"
+#include "sync/core/synchronizer.h"
 
 #include "state-action/network-action.h"
 #include "state-action/request-missing-hashes-action.h"

@@ -3,7 +3,7 @@
 // held for a moment by its document worker, changes no more), so the engine itself syncs
 // them once their lock is free.
 
-#include "synccore/synchronizer.h"
+#include "sync/core/synchronizer.h"
 
 #include "sync-log.h"
 

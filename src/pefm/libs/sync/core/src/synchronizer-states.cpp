@@ -1,12 +1,12 @@
 // The state machine: step changes, success, failure, the end of a batch and the start of
 // the next one.
 
-#include "synccore/synchronizer.h"
+#include "sync/core/synchronizer.h"
 
 #include "run-content.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
-#include "synccore/network-worker.h"
+#include "sync/core/network-worker.h"
 #include "synchronizer-context.h"
 
 #include "filesystem/file-system.h"

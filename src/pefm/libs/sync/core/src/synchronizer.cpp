@@ -1,11 +1,11 @@
 // Construction, settings, requests and the cutting of batches.
 
-#include "synccore/synchronizer.h"
+#include "sync/core/synchronizer.h"
 
 #include "run-content.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
-#include "synccore/network-worker.h"
+#include "sync/core/network-worker.h"
 #include "synchronizer-context.h"
 
 #include "entryfile/entry-files.h"

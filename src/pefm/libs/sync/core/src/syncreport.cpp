@@ -1,4 +1,4 @@
-#include "synccore/syncreport.h"
+#include "sync/core/syncreport.h"
 
 #include "sync-log.h"
 

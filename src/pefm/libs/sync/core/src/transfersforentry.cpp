@@ -1,7 +1,7 @@
 #include "transfersforentry.h"
 
 #include "sync-log.h"
-#include "synccore/node.h"
+#include "sync/core/node.h"
 
 namespace qzsync {
 

@@ -5,8 +5,8 @@
 // that completed and wait to be moved into place, and the files whose failed download is
 // replaced by an upload. The actions create and enqueue the jobs; the set only tracks them.
 
-#include "synccore/job/download-blob-job.h"
-#include "synccore/job/network-job.h"
+#include "sync/core/job/download-blob-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

@@ -1,5 +1,5 @@
 #include "crc32c.h"
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "reply-support.h"
 

@@ -3,7 +3,7 @@
 // One device of an account for whole syncs against the local cloud: a library folder synced
 // by its own engine, request manager and client.
 
-#include "synccore/synchronizer.h"
+#include "sync/core/synchronizer.h"
 
 #include "http/client.h"
 #include "http/manager.h"

@@ -1,7 +1,7 @@
 #include "cloudarchive.h"
 
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
 #include "tree-support.h"
 
 #include "entryfile/entry-files.h"

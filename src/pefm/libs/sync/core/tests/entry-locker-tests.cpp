@@ -1,4 +1,4 @@
-#include "synccore/entry-locker.h"
+#include "sync/core/entry-locker.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"

@@ -2,7 +2,7 @@
 
 // The engine's side of a running batch for steps tested without the engine.
 
-#include "synccore/sync-context.h"
+#include "sync/core/sync-context.h"
 
 namespace synctest {
 

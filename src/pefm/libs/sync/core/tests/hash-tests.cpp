@@ -1,4 +1,4 @@
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -4,7 +4,7 @@
 // sync takes it up.
 
 #include "sync-cloud-test.h"
-#include "synccore/library-comparison.h"
+#include "sync/core/library-comparison.h"
 
 #include <QDateTime>
 #include <QFile>

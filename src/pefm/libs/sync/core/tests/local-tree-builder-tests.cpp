@@ -1,8 +1,8 @@
-#include "synccore/local-tree-builder.h"
+#include "sync/core/local-tree-builder.h"
 
 #include "hash-helper.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 #include "tree-support.h"
 
 #include "failing-file-system.h"

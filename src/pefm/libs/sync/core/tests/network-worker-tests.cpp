@@ -1,4 +1,4 @@
-#include "synccore/network-worker.h"
+#include "sync/core/network-worker.h"
 
 #include "job/job-fixture.h"
 

@@ -1,4 +1,4 @@
-#include "synccore/node-hasher.h"
+#include "sync/core/node-hasher.h"
 
 #include "failing-file-system.h"
 #include "testsupport/category-log.h"

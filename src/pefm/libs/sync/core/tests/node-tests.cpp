@@ -1,7 +1,7 @@
 #include "sync-test-support.h"
-#include "synccore/entry-node.h"
-#include "synccore/node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/node.h"
+#include "sync/core/root-node.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,7 +1,7 @@
 #include "node-tree-dump.h"
 
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 #include "tree-support.h"
 
 #include <gtest/gtest.h>

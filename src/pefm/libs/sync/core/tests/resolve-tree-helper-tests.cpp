@@ -1,8 +1,8 @@
 #include "resolve-tree-helper.h"
 
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
+#include "sync/core/root-node.h"
 #include "tree-support.h"
 
 #include "failing-file-system.h"

@@ -1,6 +1,6 @@
 #include "hash-helper.h"
 #include "sync-test-support.h"
-#include "synccore/root-node.h"
+#include "sync/core/root-node.h"
 
 #include "testsupport/category-log.h"
 

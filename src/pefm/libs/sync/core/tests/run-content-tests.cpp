@@ -1,6 +1,6 @@
 #include "run-content.h"
 
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include "failing-file-system.h"
 #include "testsupport/fixtures.h"

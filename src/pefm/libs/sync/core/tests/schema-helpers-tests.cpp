@@ -1,9 +1,9 @@
 #include "schema-helpers.h"
 
 #include "sync-helpers.h"
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
+#include "sync/core/root-node.h"
 #include "tree-support.h"
 
 #include "testsupport/category-log.h"

@@ -1,6 +1,6 @@
-#include "synccore/execute-request.h"
-#include "synccore/state.h"
-#include "synccore/sync-values.h"
+#include "sync/core/execute-request.h"
+#include "sync/core/state.h"
+#include "sync/core/sync-values.h"
 
 #include <gtest/gtest.h>
 

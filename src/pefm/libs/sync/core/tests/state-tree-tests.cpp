@@ -1,6 +1,6 @@
 #include "sync-test-support.h"
-#include "synccore/common.h"
-#include "synccore/state-tree.h"
+#include "sync/core/common.h"
+#include "sync/core/state-tree.h"
 #include "tree-bytes.h"
 
 #include "failing-file-system.h"

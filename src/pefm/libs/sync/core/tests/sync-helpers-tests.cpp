@@ -1,8 +1,8 @@
 #include "sync-helpers.h"
 
 #include "reply-support.h"
-#include "synccore/entry-node.h"
-#include "synccore/hash.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/hash.h"
 
 #include "failing-file-system.h"
 #include "http/request.h"

@@ -2,8 +2,8 @@
 // one account, each with its own device and request client.
 
 #include "sync-cloud-test.h"
-#include "synccore/checksum-helpers.h"
-#include "synccore/synchronizer.h"
+#include "sync/core/checksum-helpers.h"
+#include "sync/core/synchronizer.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-locker.h"

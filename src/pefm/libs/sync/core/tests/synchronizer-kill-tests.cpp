@@ -5,9 +5,9 @@
 
 #include "cloud-device.h"
 #include "job/cloud-job-fixture.h"
-#include "synccore/common.h"
-#include "synccore/hash.h"
-#include "synccore/state-tree.h"
+#include "sync/core/common.h"
+#include "sync/core/hash.h"
+#include "sync/core/state-tree.h"
 
 #include "filesystem/file-system.h"
 #include "localcloud/testing/client-settings.h"

@@ -1,8 +1,8 @@
 #include "job/job-fixture.h"
 #include "state-action/network-action.h"
 #include "state-action/simple-actions.h"
-#include "synccore/network-worker.h"
-#include "synccore/synchronizer.h"
+#include "sync/core/network-worker.h"
+#include "sync/core/synchronizer.h"
 
 #include "filesystem/file-system.h"
 

@@ -2,7 +2,7 @@
 
 // Ids and hashes that the tree tests share.
 
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include <QByteArray>
 

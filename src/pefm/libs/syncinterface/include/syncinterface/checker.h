@@ -8,8 +8,8 @@
 
 #include "syncinterface/progress-counts.h"
 
-#include "synccore/library-comparison.h"
-#include "synccore/sync-values.h"
+#include "sync/core/library-comparison.h"
+#include "sync/core/sync-values.h"
 
 #include "http/client.h"
 

@@ -9,7 +9,7 @@
 #include "syncinterface/isynchronizerproxy.h"
 #include "syncinterface/sync-conflict.h"
 
-#include "synccore/execute-request.h"
+#include "sync/core/execute-request.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

@@ -10,9 +10,9 @@
 #include "syncinterface/progress-counts.h"
 #include "syncinterface/sync-conflict.h"
 
-#include "synccore/document-progress.h"
-#include "synccore/protocol-flag.h"
-#include "synccore/sync-values.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/protocol-flag.h"
+#include "sync/core/sync-values.h"
 
 #include "library/slumberinhibit.h"
 #include "logout/logoutsyncsource.h"

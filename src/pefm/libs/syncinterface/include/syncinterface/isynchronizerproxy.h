@@ -5,9 +5,9 @@
 // message that returns at once; the synchroniser answers only with the signals, which reach
 // the caller on the GUI thread.
 
-#include "synccore/document-progress.h"
-#include "synccore/execute-request.h"
-#include "synccore/sync-values.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/execute-request.h"
+#include "sync/core/sync-values.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

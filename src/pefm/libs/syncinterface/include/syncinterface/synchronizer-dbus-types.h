@@ -4,9 +4,9 @@
 // ids and paths as byte arrays, enumerations as one-field structures, requests and progress
 // as structures, and the token result as a structure whose three fields are always present.
 
-#include "synccore/document-progress.h"
-#include "synccore/execute-request.h"
-#include "synccore/sync-values.h"
+#include "sync/core/document-progress.h"
+#include "sync/core/execute-request.h"
+#include "sync/core/sync-values.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

@@ -1,4 +1,4 @@
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // The gentree parent hash: 32-byte SHA-256 values summed as four independent 64-bit lanes,
 // so that children can be added or taken out in any order with the same result.
 
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include <QByteArrayView>
 

@@ -6,7 +6,7 @@
 
 #include "job/download-missing-hashes-job.h"
 #include "shared/enum-names.h"
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include "entryfile/entry-id.h"
 

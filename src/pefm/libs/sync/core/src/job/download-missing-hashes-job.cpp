@@ -1,7 +1,7 @@
 #include "job/download-missing-hashes-job.h"
 
 #include "sync-log.h"
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "http/reply.h"
 

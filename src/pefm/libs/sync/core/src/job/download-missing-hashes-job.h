@@ -4,7 +4,7 @@
 // cloud's own list for the whole library, answered as one set of hex hash texts.
 
 #include "sync-helpers.h"
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

@@ -3,7 +3,7 @@
 #include "optional-format.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "http/cloud-error-codes.h"
 #include "http/reply.h"

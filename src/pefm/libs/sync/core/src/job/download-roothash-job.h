@@ -5,8 +5,8 @@
 // for deleted immutable files); values outside their range are dropped here, so the engine
 // only ever sees usable ones.
 
-#include "synccore/job/network-job.h"
-#include "synccore/sync-values.h"
+#include "sync/core/job/network-job.h"
+#include "sync/core/sync-values.h"
 
 #include <QByteArray>
 

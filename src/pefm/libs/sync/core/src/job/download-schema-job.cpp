@@ -2,8 +2,8 @@
 
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/checksum-helpers.h"
-#include "synccore/common.h"
+#include "sync/core/checksum-helpers.h"
+#include "sync/core/common.h"
 
 #include "http/reply.h"
 

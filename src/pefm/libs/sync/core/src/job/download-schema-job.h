@@ -3,7 +3,7 @@
 // Fetches one document schema (or the root's) by its hash and hands it on once it matches
 // the checksum that the storage service sent.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

@@ -1,4 +1,4 @@
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "sync-log.h"
 

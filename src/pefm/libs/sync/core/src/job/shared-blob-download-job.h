@@ -4,7 +4,7 @@
 // file that holds it when there is one (checked against the name), else the bytes from the
 // cloud, once, while the other downloads of the same blob in the sync wait for them.
 
-#include "synccore/job/download-blob-job.h"
+#include "sync/core/job/download-blob-job.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // document or batch is in the cloud, so the upload counts as done without a request. Only
 // for plain uploads: one that tells the cloud more (a parent, a recovery) is always sent.
 
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include <memory>
 

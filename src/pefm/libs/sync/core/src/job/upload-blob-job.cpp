@@ -1,8 +1,8 @@
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include "sync-log.h"
-#include "synccore/checksum-helpers.h"
-#include "synccore/common.h"
+#include "sync/core/checksum-helpers.h"
+#include "sync/core/common.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"

@@ -2,7 +2,7 @@
 
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "http/reply.h"
 

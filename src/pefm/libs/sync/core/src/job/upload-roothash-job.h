@@ -4,7 +4,7 @@
 // while its generation is still the one the batch read (412 otherwise) and answers with the
 // new generation.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/checksum-helpers.h"
-#include "synccore/common.h"
-#include "synccore/network-worker.h"
+#include "sync/core/checksum-helpers.h"
+#include "sync/core/common.h"
+#include "sync/core/network-worker.h"
 
 #include "http/reply.h"
 

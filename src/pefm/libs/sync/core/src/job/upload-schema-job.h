@@ -4,8 +4,8 @@
 // the document's changed files and says through readyToRun when all of them have finished,
 // so that a schema never reaches the cloud before the contents it names.
 
-#include "synccore/job/network-job.h"
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/network-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include "entryfile/entry-id.h"
 

@@ -6,8 +6,8 @@
 // finished, its archiving and file integrity are settled, and a document with nothing to
 // transfer is released at once.
 
-#include "synccore/local-tree-builder.h"
-#include "synccore/state-action/state-action.h"
+#include "sync/core/local-tree-builder.h"
+#include "sync/core/state-action/state-action.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "run-content.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include "pestd/assert.h"
 

@@ -4,7 +4,7 @@
 // or that must not be downloaded now, are rolled back; a first document that does not fit
 // fails the batch with DiskFull.
 
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 namespace qzsync {
 

@@ -1,7 +1,7 @@
 #include "state-action/local-removal.h"
 
 #include "sync-log.h"
-#include "synccore/entry-node.h"
+#include "sync/core/entry-node.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"

@@ -4,7 +4,7 @@
 // resolution marked for local removal, mark page resources deleted instead of deleting them,
 // and report a document that vanished locally without its tombstone.
 
-#include "synccore/syncreport.h"
+#include "sync/core/syncreport.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"

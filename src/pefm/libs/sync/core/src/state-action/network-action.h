@@ -4,10 +4,10 @@
 // network worker with the batch's request context, and turns a failed job into a failure of
 // the batch or of one document only.
 
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
-#include "synccore/job/network-job.h"
-#include "synccore/network-worker.h"
+#include "sync/core/job/network-job.h"
+#include "sync/core/network-worker.h"
 
 namespace http {
 class Client;

@@ -1,8 +1,8 @@
 #include "state-action/request-missing-hashes-action.h"
 
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 #include "pestd/assert.h"
 

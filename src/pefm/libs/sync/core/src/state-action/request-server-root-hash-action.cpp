@@ -2,7 +2,7 @@
 
 #include "run-content.h"
 #include "sync-log.h"
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include "http/client.h"
 

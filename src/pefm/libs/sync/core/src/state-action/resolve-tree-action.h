@@ -3,7 +3,7 @@
 // Whether anything needs syncing at all, and if so the resolution of every node's three
 // hashes into what the batch does with it.
 
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 namespace qzsync {
 

@@ -4,7 +4,7 @@
 #include "hash-helper.h"
 #include "node-tree-dump.h"
 #include "sync-log.h"
-#include "synccore/common.h"
+#include "sync/core/common.h"
 
 #include "entryfile/helper-functions.h"
 #include "filesystem/file-system.h"

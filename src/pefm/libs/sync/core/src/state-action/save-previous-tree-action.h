@@ -5,7 +5,7 @@
 // documents back to their previous state and replaces the .tree file durably. Whatever
 // happens while saving, the step succeeds; a failed save is logged and reported.
 
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 #include "user/iuserid.h"
 

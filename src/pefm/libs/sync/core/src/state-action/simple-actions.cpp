@@ -1,7 +1,7 @@
 #include "state-action/simple-actions.h"
 
 #include "sync-log.h"
-#include "synccore/common.h"
+#include "sync/core/common.h"
 
 #include "filesystem/file-system.h"
 

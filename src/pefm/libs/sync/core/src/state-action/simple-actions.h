@@ -4,7 +4,7 @@
 // the inactive documents and ends the batch; LoadPreviousTree, which loads the .tree file of
 // the signed-in account or goes on with an empty tree.
 
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 #include "user/iuserid.h"
 

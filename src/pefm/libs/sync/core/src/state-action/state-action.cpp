@@ -1,4 +1,4 @@
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 #include "sync-log.h"
 

@@ -6,7 +6,7 @@
 // and the document is announced. The step ends once no set is left.
 
 #include "state-action/network-action.h"
-#include "synccore/node-hash.h"
+#include "sync/core/node-hash.h"
 #include "transfersforentry.h"
 
 #include <QHash>

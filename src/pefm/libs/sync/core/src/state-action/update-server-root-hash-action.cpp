@@ -2,7 +2,7 @@
 
 #include "job/upload-roothash-job.h"
 #include "sync-log.h"
-#include "synccore/entry-locker.h"
+#include "sync/core/entry-locker.h"
 
 #include "pestd/assert.h"
 

@@ -1,7 +1,7 @@
 // The gentree reply parsers: what each malformed reply is blamed for, and the values of the
 // replies they accept.
 
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include <gtest/gtest.h>
 

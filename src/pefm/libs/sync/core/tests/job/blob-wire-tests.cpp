@@ -4,16 +4,16 @@
 #include "job/cloud-job-fixture.h"
 #include "job/download-schema-job.h"
 #include "job/upload-schema-job.h"
-#include "synccore/job/download-blob-job.h"
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/download-blob-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include "schema-helpers.h"
 #include "sync-helpers.h"
-#include "synccore/entry-node.h"
+#include "sync/core/entry-node.h"
 
 #include "job/job-fixture.h"
-#include "synccore/hash.h"
-#include "synccore/network-worker.h"
+#include "sync/core/hash.h"
+#include "sync/core/network-worker.h"
 
 #include "failing-file-system.h"
 #include "fakes/fake-auth-provider.h"

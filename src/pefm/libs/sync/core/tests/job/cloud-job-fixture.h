@@ -3,12 +3,12 @@
 // Jobs against the local cloud on 127.0.0.1: a paired device's token, a worker on the
 // program's own request client, and the service's fault switch.
 
-#include "synccore/job/download-blob-job.h"
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/download-blob-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include "job/job-fixture.h"
-#include "synccore/hash.h"
-#include "synccore/network-worker.h"
+#include "sync/core/hash.h"
+#include "sync/core/network-worker.h"
 
 #include "failing-file-system.h"
 #include "fakes/fake-auth-provider.h"

@@ -1,8 +1,8 @@
-#include "synccore/job/download-blob-job.h"
+#include "sync/core/job/download-blob-job.h"
 
 #include "job/job-fixture.h"
 #include "reply-support.h"
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "failing-file-system.h"
 #include "testsupport/fixtures.h"

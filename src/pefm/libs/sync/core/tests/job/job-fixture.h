@@ -3,7 +3,7 @@
 // A request client of the program's own request layer and a job whose request and reply
 // handling the test chooses, for the job base, the worker and the jobs built on them.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "http/client.h"
 #include "http/manager.h"

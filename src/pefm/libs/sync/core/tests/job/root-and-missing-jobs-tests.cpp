@@ -6,7 +6,7 @@
 #include "job/download-roothash-job.h"
 #include "job/upload-roothash-job.h"
 
-#include "synccore/common.h"
+#include "sync/core/common.h"
 
 #include <QSignalSpy>
 

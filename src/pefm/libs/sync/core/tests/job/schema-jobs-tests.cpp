@@ -1,11 +1,11 @@
 #include "job/download-schema-job.h"
 #include "job/upload-schema-job.h"
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include "job/job-fixture.h"
 #include "reply-support.h"
-#include "synccore/checksum-helpers.h"
-#include "synccore/network-worker.h"
+#include "sync/core/checksum-helpers.h"
+#include "sync/core/network-worker.h"
 #include "transfersforentry.h"
 
 #include "failing-file-system.h"

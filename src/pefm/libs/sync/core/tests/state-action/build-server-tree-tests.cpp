@@ -5,7 +5,7 @@
 #include "state-action/build-server-tree-action.h"
 #include "state-action/network-step-fixture.h"
 #include "sync-test-support.h"
-#include "synccore/checksum-helpers.h"
+#include "sync/core/checksum-helpers.h"
 
 #include "filesystem/file-system.h"
 

@@ -1,6 +1,6 @@
 #include "state-action/local-removal.h"
 
-#include "synccore/entry-node.h"
+#include "sync/core/entry-node.h"
 #include "tree-support.h"
 
 #include "failing-file-system.h"

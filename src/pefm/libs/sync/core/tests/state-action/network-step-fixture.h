@@ -6,7 +6,7 @@
 #include "fake-sync-context.h"
 #include "job/job-fixture.h"
 #include "state-action/network-action.h"
-#include "synccore/network-worker.h"
+#include "sync/core/network-worker.h"
 
 #include "filesystem/file-system.h"
 

@@ -2,7 +2,7 @@
 #include "hash-helper.h"
 #include "state-action/save-previous-tree-action.h"
 #include "sync-test-support.h"
-#include "synccore/common.h"
+#include "sync/core/common.h"
 
 #include "failing-file-system.h"
 

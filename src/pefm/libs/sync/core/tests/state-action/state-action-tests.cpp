@@ -1,8 +1,8 @@
 #include "fake-sync-context.h"
 #include "state-action/simple-actions.h"
 #include "sync-test-support.h"
-#include "synccore/state-action/state-action.h"
-#include "synccore/state-tree.h"
+#include "sync/core/state-action/state-action.h"
+#include "sync/core/state-tree.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"

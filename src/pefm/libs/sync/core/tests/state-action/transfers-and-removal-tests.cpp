@@ -9,8 +9,8 @@
 #include "job/download-schema-job.h"
 #include "schema-helpers.h"
 #include "state-action/transfers-step-fixture.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 #include <QFile>
 #include <QSignalSpy>

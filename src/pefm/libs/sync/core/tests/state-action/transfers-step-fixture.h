@@ -5,7 +5,7 @@
 
 #include "fake-sync-context.h"
 #include "job/cloud-job-fixture.h"
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "job/gentree/delete-entry-job.h"
 
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include "http/request.h"
 

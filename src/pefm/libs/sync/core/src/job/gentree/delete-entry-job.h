@@ -3,7 +3,7 @@
 // Removes a whole entry from the gentree library, guarded by the generation this device last
 // saw of it, so that a change made elsewhere since is never deleted unseen.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

@@ -3,8 +3,8 @@
 #include "job/gentree/get-entries-job.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/gentree/gentree-util.h"
-#include "synccore/network-worker.h"
+#include "sync/core/gentree/gentree-util.h"
+#include "sync/core/network-worker.h"
 
 #include "http/reply.h"
 #include "http/request.h"

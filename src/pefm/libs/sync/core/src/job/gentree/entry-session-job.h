@@ -6,7 +6,7 @@
 // brings the library's new generation, which becomes the entry's.
 
 #include "job/gentree/put-file-job.h"
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
 #include "entryfile/entry-id.h"
 

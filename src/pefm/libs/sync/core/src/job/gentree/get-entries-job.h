@@ -3,9 +3,9 @@
 // The gentree listing of the library's entries from a generation on. The parsed records are
 // handed on unchanged; the job keeps nothing.
 
-#include "synccore/job/network-job.h"
+#include "sync/core/job/network-job.h"
 
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include <cstdint>
 #include <optional>

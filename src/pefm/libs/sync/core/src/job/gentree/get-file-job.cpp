@@ -1,6 +1,6 @@
 #include "job/gentree/get-file-job.h"
 
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include "http/request.h"
 

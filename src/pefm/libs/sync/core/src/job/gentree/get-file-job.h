@@ -4,7 +4,7 @@
 // endpoint, the hash as a query item, the "qz-path" header) is the blob download's: streaming,
 // resume, checksum and hash checks, retries and removal of a broken file.
 
-#include "synccore/job/download-blob-job.h"
+#include "sync/core/job/download-blob-job.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "synccore/job/gentree/get-files-job.h"
+#include "sync/core/job/gentree/get-files-job.h"
 
 #include "job/gentree/get-entries-job.h"
 #include "sync-helpers.h"

@@ -2,7 +2,7 @@
 
 #include "job/gentree/get-entries-job.h"
 #include "sync-helpers.h"
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include "http/reply.h"
 #include "http/request.h"

@@ -3,7 +3,7 @@
 // Uploads one file inside an open gentree entry session: the blob upload pointed at the
 // session's endpoint. The reply tells whether this file was the last the session waited for.
 
-#include "synccore/job/upload-blob-job.h"
+#include "sync/core/job/upload-blob-job.h"
 
 #include <cstdint>
 #include <string>

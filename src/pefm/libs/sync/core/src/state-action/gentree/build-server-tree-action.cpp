@@ -4,9 +4,9 @@
 #include "job/gentree/get-entries-job.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/job/gentree/get-files-job.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/job/gentree/get-files-job.h"
+#include "sync/core/root-node.h"
 
 namespace qzsync::gentree {
 namespace {

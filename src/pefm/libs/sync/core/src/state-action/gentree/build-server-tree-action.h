@@ -6,7 +6,7 @@
 
 #include "state-action/build-server-tree-action.h"
 
-#include "synccore/gentree/gentree-util.h"
+#include "sync/core/gentree/gentree-util.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synccore/state-action/state-action.h"
+#include "sync/core/state-action/state-action.h"
 
 namespace qzsync::gentree {
 

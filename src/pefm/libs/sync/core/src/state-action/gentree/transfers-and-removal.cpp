@@ -4,8 +4,8 @@
 #include "job/gentree/entry-session-job.h"
 #include "job/gentree/get-file-job.h"
 #include "sync-log.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 #include "entryfile/helper-functions.h"
 

@@ -3,13 +3,13 @@
 // the library's new generation or with the reason it could not complete.
 
 #include "job/gentree/entry-session-job.h"
-#include "synccore/job/gentree/get-files-job.h"
+#include "sync/core/job/gentree/get-files-job.h"
 
 #include "job/cloud-job-fixture.h"
 
 #include "gentree/rolling-checksum.h"
-#include "synccore/hash.h"
-#include "synccore/network-worker.h"
+#include "sync/core/hash.h"
+#include "sync/core/network-worker.h"
 
 #include <QSignalSpy>
 

@@ -4,13 +4,13 @@
 #include "job/gentree/delete-entry-job.h"
 #include "job/gentree/get-entries-job.h"
 #include "job/gentree/put-file-job.h"
-#include "synccore/job/gentree/get-files-job.h"
+#include "sync/core/job/gentree/get-files-job.h"
 
 #include "job/cloud-job-fixture.h"
 
-#include "synccore/checksum-helpers.h"
-#include "synccore/hash.h"
-#include "synccore/network-worker.h"
+#include "sync/core/checksum-helpers.h"
+#include "sync/core/hash.h"
+#include "sync/core/network-worker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

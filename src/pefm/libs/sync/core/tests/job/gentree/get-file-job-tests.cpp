@@ -5,8 +5,8 @@
 
 #include "job/cloud-job-fixture.h"
 
-#include "synccore/hash.h"
-#include "synccore/network-worker.h"
+#include "sync/core/hash.h"
+#include "sync/core/network-worker.h"
 
 #include "failing-file-system.h"
 #include "testsupport/fixtures.h"

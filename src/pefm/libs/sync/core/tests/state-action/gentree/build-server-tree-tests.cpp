@@ -5,9 +5,9 @@
 #include "job/gentree/get-entries-job.h"
 #include "state-action/gentree/build-server-tree-action.h"
 #include "state-action/network-step-fixture.h"
-#include "synccore/job/gentree/get-files-job.h"
+#include "sync/core/job/gentree/get-files-job.h"
 
-#include "synccore/hash.h"
+#include "sync/core/hash.h"
 
 #include <QSignalSpy>
 

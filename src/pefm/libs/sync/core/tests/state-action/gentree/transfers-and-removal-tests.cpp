@@ -7,8 +7,8 @@
 #include "fake-sync-context.h"
 #include "hash-helper.h"
 #include "state-action/transfers-step-fixture.h"
-#include "synccore/entry-node.h"
-#include "synccore/root-node.h"
+#include "sync/core/entry-node.h"
+#include "sync/core/root-node.h"
 
 #include <QSignalSpy>
 
