@@ -304,13 +304,19 @@ inline const QPoint kFirstTrashCell(297, 308);
 inline const QPoint kFolderTile(296, 197);
 inline const QPoint kFirstCellBelowFolders(297, 400);
 
-// Opens the import dialog with the library's button: the window once the dialog shows, null
-// when it does not. The dialog covers more than a third of the window, so a smaller change
-// (the sync line after a pairing, a thumbnail drawn) is not taken for it: keys sent on such a
-// change would reach the library, or the dialog's list, instead of its path field.
+// Clicks a button that opens a modal dialog: the window once the dialog shows, null when it
+// does not. The dialog dims the whole window, so a smaller change (the sync line after a
+// pairing, a thumbnail drawn) is not taken for it: keys sent on such a change would reach the
+// library, or a list of the dialog, instead of the field they are meant for.
+inline QImage openModalDialog(windowtest::XInput &x, const windowtest::ShownWindow &window,
+                              QPoint button)
+{
+    return clickAndSettle(x, window, button, 0.2, 30000);
+}
+
 inline QImage openImportDialog(windowtest::XInput &x, const windowtest::ShownWindow &window)
 {
-    return clickAndSettle(x, window, kImportButton, 0.2, 30000);
+    return openModalDialog(x, window, kImportButton);
 }
 
 // The program with a library of three documents, paired with a local cloud by a typed code.

@@ -60,9 +60,7 @@ protected:
     // A notebook named in the dialog and opened; its id, empty when it did not open.
     QString newNotebook(const QString &name)
     {
-        const QImage before = windowtest::grabWindow(window);
-        x.click(onScreen(roadsteps::kNotebookButton));
-        const QImage asking = windowtest::waitForChange(window, before, 0.01, 10000);
+        const QImage asking = windowtest::openModalDialog(x, window, roadsteps::kNotebookButton);
         if (asking.isNull()) {
             ADD_FAILURE() << "no naming dialog\n" << output();
             return {};

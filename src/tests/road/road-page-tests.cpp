@@ -104,7 +104,7 @@ protected:
     // and the window once its page is up; an empty id when it was not made or did not open.
     std::pair<QString, QImage> makeAndOpenNotebook(const QString &name)
     {
-        if (windowtest::clickAndSettle(x, window, roadsteps::kNotebookButton, 0.01).isNull()) {
+        if (windowtest::openModalDialog(x, window, roadsteps::kNotebookButton).isNull()) {
             ADD_FAILURE() << "no naming dialog";
             return {};
         }
