@@ -276,7 +276,8 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         const QImage library = grabWindow(road.window);
         x.click(road.onScreen(kFirstCell));
         x.pressChord({XK_Control_L}, XK_e);
-        const QImage asking = waitForChange(road.window, library, 0.01, 10000);
+        // The modal dialog dims the whole window; the selection alone changes less of it.
+        const QImage asking = waitForChange(road.window, library, 0.2, 30000);
         if (asking.isNull()) {
             ADD_FAILURE() << "no export dialog\n" << road.output();
             return std::nullopt;

@@ -137,7 +137,8 @@ public:
         m_x.doubleClick(onScreen(cell));
         // A large book opens its stored layout first, on a slow build in many seconds.
         const QString wanted = QStringLiteral("Corvantine - ") + name;
-        if (!waitForTitle(m_x, window.id, wanted, 30000) || waitForChange(window, before).isNull()) {
+        if (!waitForTitle(m_x, window.id, wanted, 30000)
+            || waitForChange(window, before).isNull()) {
             ADD_FAILURE() << "did not open " << name.toStdString() << " (the title is \""
                           << m_x.title(window.id).toStdString() << "\")\n"
                           << output();
@@ -230,7 +231,7 @@ public:
 private:
     QString create(QPoint button, const QString &name)
     {
-        const QImage asking = clickAndSettle(m_x, window, button, 0.01);
+        const QImage asking = openModalDialog(m_x, window, button);
         if (asking.isNull()) {
             ADD_FAILURE() << "no naming dialog\n" << output();
             return {};
