@@ -466,14 +466,15 @@ TEST_F(RoadConvert, TheLassoShowsAndTheSelectedStrokesAreMarkedCutAndPasted)
     // The window can stand still for a moment while a busy program has not yet taken all the
     // pointer's moves: the lasso is looked at once it shows along the loop, or after a minute.
     QImage drawing = settled(tool.shown);
-    QTest::qWaitFor(
+    // What it shows after the minute is checked below with the reason why.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             if (markedAlong(drawing, loop) > loop.size() / 3)
                 return true;
             drawing = settled(drawing);
             return false;
         },
-        60000);
+        60000));
     EXPECT_GT(markedAlong(drawing, loop), loop.size() / 3) << "the lasso does not show";
     const auto lassoShown
         = windowtest::compareWithReference(drawing, QStringLiteral("road-selection-lasso.png"));

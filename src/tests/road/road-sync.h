@@ -12,8 +12,10 @@
 
 #include "testsupport/fixtures.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QUuid>
@@ -69,7 +71,8 @@ inline bool cloudHoldsFiles(const QString &cloudData, const QStringList &files)
     if (files.isEmpty())
         return false;
     QSet<QByteArray> blobs;
-    QDirIterator it(cloudData + QStringLiteral("/blobs"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(cloudData + QStringLiteral("/blobs"), QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile blob(it.next());
         if (blob.open(QIODevice::ReadOnly))
@@ -106,7 +109,7 @@ protected:
     }
 
     // Pairs the test's own device on first use.
-    bool setFault(const QJsonObject &fault)
+    bool pairTestDevice()
     {
         if (!https) {
             https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
@@ -118,9 +121,67 @@ protected:
             ADD_FAILURE() << "the test's device did not pair";
             return false;
         }
+        return true;
+    }
+
+    bool setFault(const QJsonObject &fault)
+    {
+        if (!pairTestDevice())
+            return false;
         const auto reply = localcloud::testing::setFault(*https, faultDevice.userToken, fault);
         EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
         return reply.status == 200;
+    }
+
+    // Whether the account's root, as the cloud answers it now, names the document with each
+    // of the files as they are on disk. A run puts its blobs up before its root, so the blobs
+    // alone may be those of a run still under way, which a logout would end before the cloud
+    // names them.
+    bool cloudRootNames(const QString &documentId, const QStringList &files)
+    {
+        if (files.isEmpty() || !pairTestDevice())
+            return false;
+        auto headers = localcloud::testing::HttpsClient::bearer(faultDevice.userToken);
+        using Header = std::pair<QByteArray, QByteArray>;
+        headers.append(Header("qz-sync-id", QUuid::createUuid().toByteArray(QUuid::WithoutBraces)));
+        headers.append(Header("qz-batch-number", "1"));
+        headers.append(Header("qz-filename", "roothash"));
+        const auto reply = https->get(QStringLiteral("/sync/v4/root"), headers);
+        if (reply.status != 200)
+            return false;
+        const QByteArray rootHash
+            = QJsonDocument::fromJson(reply.body).object().value("hash").toString().toLatin1();
+        // A line of an index names its child first and the child's id third.
+        QByteArray documentIndex;
+        for (const QByteArray &line : blob(rootHash).split('\n')) {
+            const QList<QByteArray> fields = line.split(':');
+            if (fields.size() > 2 && fields[2] == documentId.toLatin1())
+                documentIndex = blob(fields[0]);
+        }
+        QSet<QByteArray> named;
+        for (const QByteArray &line : documentIndex.split('\n'))
+            named.insert(line.split(':').first());
+        return std::all_of(files.begin(), files.end(), [&](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly)
+                && named.contains(
+                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        });
+    }
+
+    // The stored bytes of a blob of the cloud, in whichever account's folder they lie.
+    QByteArray blob(const QByteArray &name) const
+    {
+        if (name.size() < 2)
+            return {};
+        const QDir blobs(cloud.dataFolder() + QStringLiteral("/blobs"));
+        for (const QString &account : blobs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile file(blobs.filePath(account + u'/' + QLatin1String(name.first(2)) + u'/'
+                                      + QLatin1String(name)));
+            if (file.open(QIODevice::ReadOnly))
+                return file.readAll();
+        }
+        return {};
     }
 
     qztest::TempDir cloudHome;

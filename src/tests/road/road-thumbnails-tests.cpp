@@ -121,19 +121,13 @@ TEST_F(RoadSync, ACardShowsItsPageAfterALogoutTheNextLoginAndARestart)
         RoadSession session(x, firstHome.path(), shared);
         ASSERT_TRUE(startTellingRuns(session));
         const QString root = session.root();
-        const auto successes = [&] { return linesLogged(session, "Got sync status: Success"); };
         id = session.createNotebook(name);
         ASSERT_FALSE(id.isEmpty());
         ASSERT_TRUE(session.open(kFirstCell, name));
         ASSERT_TRUE(session.drawStroke());
-        const size_t before = successes();
         ASSERT_TRUE(session.closeDocument());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return successes() > before
-                    && cloudHoldsFiles(cloud.dataFolder(), pageFiles(root, id));
-            },
-            60000))
+        // The logout's confirmation says that what is not synced is lost.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cloudRootNames(id, pageFiles(root, id)); }, 60000))
             << "the page did not reach the cloud\n"
             << session.output();
         EXPECT_TRUE(showsTheStroke(session)) << "no stroke on the card before the logout";
