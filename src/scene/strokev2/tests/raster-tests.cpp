@@ -617,6 +617,46 @@ TEST(RasterVaryingTest, TheWalkGivesThePlainWalksSpansToTheBit)
     expectPlainWalksSpans<Quill::Varying4D>(6, 2000);
 }
 
+// Small triangles where rows and columns cross the walks' anchors, well inside the scissor
+// and across its edges: the short walk for rows and runs within one anchor, and the walk
+// that restarts at an anchor, give the plain walk's spans to the bit.
+TEST(RasterVaryingTest, SmallTrianglesAtAnAnchorGiveThePlainWalksSpans)
+{
+    std::uniform_int_distribution<int> anchor(-2, 2);
+    std::uniform_real_distribution<float> near(-4.0f, 4.0f);
+    std::uniform_real_distribution<float> value(-60.0f, 60.0f);
+    int crossing = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        for (int n = 0; n < 500; ++n) {
+            const float ax = static_cast<float>(anchor(rng) * Quill::detail::kAnchor);
+            const float ay = static_cast<float>(anchor(rng) * Quill::detail::kAnchor);
+            RandomTriangle<Varying2D> r;
+            for (Quill::Vertex &p : r.t.v)
+                p = {ax + near(rng), ay + near(rng)};
+            for (Varying2D &v : r.v)
+                v = {{value(rng), value(rng)}};
+            const Quill::Scissor scissor = n % 2 ? stroketest::kNoScissor : scissorNear(rng, r.t);
+            crossing += std::min({r.t.v[0].x, r.t.v[1].x, r.t.v[2].x}) < ax
+                && std::max({r.t.v[0].x, r.t.v[1].x, r.t.v[2].x}) > ax;
+
+            std::vector<Span<Varying2D>> fast, plain;
+            strokev2::Rasterizer<RecordingFill<Varying2D>> raster;
+            raster.fill.spans = &fast;
+            raster.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
+            stroketest::PlainLerpRaster<RecordingFill<Varying2D>> reference;
+            reference.fill.spans = &plain;
+            reference.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
+            ASSERT_EQ(fast.size(), plain.size()) << "seed " << seed << " triangle " << n;
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                ASSERT_TRUE(sameSpan(fast[i], plain[i]))
+                    << "seed " << seed << " triangle " << n << " span " << i << ": "
+                    << spanText(fast[i]) << " instead of " << spanText(plain[i]);
+        }
+    }
+    EXPECT_GT(crossing, 2000) << "the runs cross the anchors";
+}
+
 TEST(RasterVaryingTest, ConstantAndLinearVaryings)
 {
     const Triangle t {{{0, 0}, {4, 0}, {0, 4}}};

@@ -523,6 +523,21 @@ private:
         // Unclamped, the walk starts on its first row, which no anchor lies before.
         int j = Clamp ? std::max(first, detail::anchorAtOrBefore(start)) : first;
         at(j);
+        if constexpr (!Clamp) {
+            // The few rows of a thin stroke's triangle seldom reach an anchor: then they step
+            // on from the first without the anchors' bookkeeping.
+            if (detail::anchorAtOrBefore(first) == detail::anchorAtOrBefore(end)) {
+                for (;;) {
+                    span<false>(xl, xr, j, vl, dV, s);
+                    if (j == end)
+                        return;
+                    ++j;
+                    xl += sl;
+                    xr += sr;
+                    vl += dl;
+                }
+            }
+        }
         if constexpr (Clamp) {
             while (j < start) {
                 ++j;
@@ -572,6 +587,13 @@ private:
         {
             return vl + dV * (static_cast<float>(c) + 0.5f - xl);
         };
+        if constexpr (!Clamp) {
+            // Unclamped, a run within one anchor's columns is handed over whole.
+            if (detail::anchorAtOrBefore(lo) == detail::anchorAtOrBefore(hi)) {
+                fill.fillSpan(lo + s.offsetX, j + s.offsetY, hi - lo + 1, valueAt(lo), dV);
+                return;
+            }
+        }
         // Columns before the window still step the value as a fill would.
         int c = Clamp ? std::max(first, detail::anchorAtOrBefore(lo)) : first;
         V value = valueAt(c);
