@@ -562,6 +562,36 @@ Quill::Scissor scissorNear(std::mt19937 &rng, const Triangle &t)
     return Quill::Scissor::ofTarget(left + ox, top + oy, left + ox + w, top + oy + h, ox, oy);
 }
 
+// The triangle drawn by the rasterizer and by the plain walk: whether the spans are the
+// same to the bit, or the first that differs; `spans` counts the plain walk's.
+template<class V>
+testing::AssertionResult drawsThePlainWalksSpans(const RandomTriangle<V> &r,
+                                                 const Quill::Scissor &scissor, std::size_t &spans)
+{
+    std::vector<Span<V>> fast, plain;
+    strokev2::Rasterizer<RecordingFill<V>> raster;
+    raster.fill.spans = &fast;
+    raster.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
+    stroketest::PlainLerpRaster<RecordingFill<V>> reference;
+    reference.fill.spans = &plain;
+    reference.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
+    spans += plain.size();
+
+    std::string corners;
+    for (const Quill::Vertex &p : r.t.v)
+        corners += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    if (fast.size() != plain.size())
+        return testing::AssertionFailure()
+            << corners << ": " << fast.size() << " spans instead of " << plain.size();
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (!sameSpan(fast[i], plain[i]))
+            return testing::AssertionFailure()
+                << corners << " span " << i << ": " << spanText(fast[i]) << " instead of "
+                << spanText(plain[i]);
+    }
+    return testing::AssertionSuccess();
+}
+
 template<class V>
 void expectPlainWalksSpans(unsigned seeds, int perSeed)
 {
@@ -579,27 +609,8 @@ void expectPlainWalksSpans(unsigned seeds, int perSeed)
             Quill::detail::sortByY(sorted.v, unused);
             ++overlaps[scissor.overlap(sorted.v)];
 
-            std::vector<Span<V>> fast, plain;
-            strokev2::Rasterizer<RecordingFill<V>> raster;
-            raster.fill.spans = &fast;
-            raster.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
-            stroketest::PlainLerpRaster<RecordingFill<V>> reference;
-            reference.fill.spans = &plain;
-            reference.drawTriangle(r.t, r.v[0], r.v[1], r.v[2], scissor);
-            spans += plain.size();
-
-            const auto trace = [&] {
-                std::string text
-                    = "seed " + std::to_string(seed) + " triangle " + std::to_string(n) + ":";
-                for (const Quill::Vertex &p : r.t.v)
-                    text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-                return text;
-            };
-            ASSERT_EQ(fast.size(), plain.size()) << trace();
-            for (std::size_t i = 0; i < plain.size(); ++i)
-                ASSERT_TRUE(sameSpan(fast[i], plain[i]))
-                    << trace() << " span " << i << ": " << spanText(fast[i]) << " instead of "
-                    << spanText(plain[i]);
+            ASSERT_TRUE(drawsThePlainWalksSpans(r, scissor, spans))
+                << "seed " << seed << " triangle " << n;
         }
     }
     for (const auto overlap :
@@ -615,6 +626,37 @@ TEST(RasterVaryingTest, TheWalkGivesThePlainWalksSpansToTheBit)
 {
     expectPlainWalksSpans<Quill::Varying2D>(24, 2000);
     expectPlainWalksSpans<Quill::Varying4D>(6, 2000);
+}
+
+// Small triangles where rows and columns cross the walks' anchors, well inside the scissor
+// and across its edges: the short walk for rows and runs within one anchor, and the walk
+// that restarts at an anchor, give the plain walk's spans to the bit.
+TEST(RasterVaryingTest, SmallTrianglesAtAnAnchorGiveThePlainWalksSpans)
+{
+    std::uniform_int_distribution<int> anchor(-2, 2);
+    std::uniform_real_distribution<float> near(-4.0f, 4.0f);
+    std::uniform_real_distribution<float> value(-60.0f, 60.0f);
+    int crossing = 0;
+    std::size_t spans = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        for (int n = 0; n < 500; ++n) {
+            const float ax = static_cast<float>(anchor(rng) * Quill::detail::kAnchor);
+            const float ay = static_cast<float>(anchor(rng) * Quill::detail::kAnchor);
+            RandomTriangle<Varying2D> r;
+            for (Quill::Vertex &p : r.t.v)
+                p = {ax + near(rng), ay + near(rng)};
+            for (Varying2D &v : r.v)
+                v = {{value(rng), value(rng)}};
+            const Quill::Scissor scissor = n % 2 ? stroketest::kNoScissor : scissorNear(rng, r.t);
+            crossing += std::min({r.t.v[0].x, r.t.v[1].x, r.t.v[2].x}) < ax
+                && std::max({r.t.v[0].x, r.t.v[1].x, r.t.v[2].x}) > ax;
+            ASSERT_TRUE(drawsThePlainWalksSpans(r, scissor, spans))
+                << "seed " << seed << " triangle " << n;
+        }
+    }
+    EXPECT_GT(crossing, 2000) << "the runs cross the anchors";
+    EXPECT_GT(spans, std::size_t(5000)) << "the triangles draw";
 }
 
 TEST(RasterVaryingTest, ConstantAndLinearVaryings)

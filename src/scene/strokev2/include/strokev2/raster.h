@@ -523,6 +523,27 @@ private:
         // Unclamped, the walk starts on its first row, which no anchor lies before.
         int j = Clamp ? std::max(first, detail::anchorAtOrBefore(start)) : first;
         at(j);
+        // Rows on to `to`, each from the one before.
+        auto rowsTo = [&](int to) __attribute__((always_inline))
+        {
+            for (;;) {
+                span<Clamp>(xl, xr, j, vl, dV, s);
+                if (j == to)
+                    return;
+                ++j;
+                xl += sl;
+                xr += sr;
+                vl += dl;
+            }
+        };
+        if constexpr (!Clamp) {
+            // The few rows of a thin stroke's triangle seldom reach an anchor: then they step
+            // on from the first without the anchors' bookkeeping.
+            if (detail::anchorAtOrBefore(first) == detail::anchorAtOrBefore(end)) {
+                rowsTo(end);
+                return;
+            }
+        }
         if constexpr (Clamp) {
             while (j < start) {
                 ++j;
@@ -537,16 +558,7 @@ private:
         }
         for (;;) {
             // The rows up to the next anchor step on; the anchor starts afresh.
-            const int stop = std::min(end, detail::anchorAtOrBefore(j) + (detail::kAnchor - 1));
-            for (;;) {
-                span<Clamp>(xl, xr, j, vl, dV, s);
-                if (j == stop)
-                    break;
-                ++j;
-                xl += sl;
-                xr += sr;
-                vl += dl;
-            }
+            rowsTo(std::min(end, detail::anchorAtOrBefore(j) + (detail::kAnchor - 1)));
             if (j == end)
                 return;
             ++j;
@@ -572,6 +584,13 @@ private:
         {
             return vl + dV * (static_cast<float>(c) + 0.5f - xl);
         };
+        if constexpr (!Clamp) {
+            // Unclamped, a run within one anchor's columns is handed over whole.
+            if (detail::anchorAtOrBefore(lo) == detail::anchorAtOrBefore(hi)) {
+                fill.fillSpan(lo + s.offsetX, j + s.offsetY, hi - lo + 1, valueAt(lo), dV);
+                return;
+            }
+        }
         // Columns before the window still step the value as a fill would.
         int c = Clamp ? std::max(first, detail::anchorAtOrBefore(lo)) : first;
         V value = valueAt(c);
