@@ -75,8 +75,15 @@ void RunContent::noteFile(const QByteArray &hexName, const QString &path)
     m_nameOfFile.insert(path, hexName);
 }
 
+void RunContent::noteMoving(const QString &from, const QString &to)
+{
+    if (m_nameOfFile.contains(from))
+        m_moving.insert(from, to);
+}
+
 void RunContent::noteMoved(const QString &from, const QString &to)
 {
+    m_moving.remove(from);
     const auto found = m_nameOfFile.constFind(from);
     if (found == m_nameOfFile.cend())
         return;
@@ -95,17 +102,23 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
     FileSystem &fileSystem = FileSystem::instance();
     std::vector<QString> &paths = found.value();
     fileSystem.mkpath(QFileInfo(destination).absolutePath());
-    while (!paths.empty()) {
-        const QString source = paths.front();
+    const auto copiedFrom = [&](const QString &source) {
         // Another program may have changed or replaced the file since it was hashed: only a
         // copy whose bytes still carry the name counts. A link is nobody's copy of ours.
-        if (!fileSystem.isSymLink(source) && fileSystem.isFile(source)
+        return !fileSystem.isSymLink(source) && fileSystem.isFile(source)
             && fileSystem.remove(destination) && fileSystem.copy(source, destination)
-            && fileHoldsBlob(destination, hexName))
+            && fileHoldsBlob(destination, hexName);
+    };
+    while (!paths.empty()) {
+        const QString source = paths.front();
+        // A rename is one step: a file gone from its old name is under its new one.
+        const auto moving = m_moving.constFind(source);
+        if (copiedFrom(source) || (moving != m_moving.cend() && copiedFrom(moving.value())))
             return true;
         LOG_INFO(lcSynchronizer, "Local copy of {} no longer holds it", hexName);
         (void)fileSystem.remove(destination);
         m_nameOfFile.remove(source);
+        m_moving.remove(source);
         paths.erase(paths.begin());
     }
     m_files.erase(found);
