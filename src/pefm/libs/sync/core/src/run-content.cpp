@@ -9,20 +9,48 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <array>
+#include <memory>
+#include <span>
+
 namespace qzsync {
 
 namespace {
 
-bool fileHoldsBlob(const QString &path, const QByteArray &hexName)
+// Copies the file and tells whether the copy carries the name, both in one pass. The copy is
+// not flushed here: like a download's file it reaches the disk with the other files of its
+// document, before it is moved into the library.
+bool copyHoldingBlob(const QString &source, const QString &destination, const QByteArray &hexName)
 {
-    std::unique_ptr<File> file = FileSystem::instance().openFile(path);
-    if (!file->open(File::Read))
+    FileSystem &fileSystem = FileSystem::instance();
+    const std::unique_ptr<File> from = fileSystem.openFile(source);
+    if (!from->open(File::Read))
         return false;
+    const std::unique_ptr<File> to = fileSystem.openFile(destination);
+    if (!to->open(File::Write)) {
+        from->close();
+        return false;
+    }
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    const auto device = file->device();
-    const bool read = device && digest.addData(device.get());
-    file->close();
-    return read && digest.result().toHex() == hexName;
+    std::array<char, 65536> buffer;
+    bool copied = true;
+    for (;;) {
+        const qint64 count = from->read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (count <= 0) {
+            copied = count == 0;
+            break;
+        }
+        digest.addData(QByteArrayView(buffer.data(), count));
+        if (to->write(std::span<const char>(buffer.data(), static_cast<std::size_t>(count)))
+            != count) {
+            copied = false;
+            break;
+        }
+    }
+    from->close();
+    copied = to->flush() && copied;
+    copied = to->close() && copied;
+    return copied && digest.result().toHex() == hexName;
 }
 
 } // namespace
@@ -106,8 +134,7 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
         // Another program may have changed or replaced the file since it was hashed: only a
         // copy whose bytes still carry the name counts. A link is nobody's copy of ours.
         return !fileSystem.isSymLink(source) && fileSystem.isFile(source)
-            && fileSystem.remove(destination) && fileSystem.copy(source, destination)
-            && fileHoldsBlob(destination, hexName);
+            && fileSystem.remove(destination) && copyHoldingBlob(source, destination, hexName);
     };
     while (!paths.empty()) {
         const QString source = paths.front();

@@ -126,6 +126,14 @@ TEST_F(RunContentTest, aFailedCopyLeavesNothingAndTheNextOneTriesAgain)
     EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
 }
 
+TEST_F(RunContentTest, aCopyWrittenOnlyInPartDoesNotCount)
+{
+    content.noteFile(nameOf(Blob), dir.writeFile("a", Blob));
+    fileSystem.setFileFaults({.shortWrite = true}, QStringLiteral("copy"));
+    EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy")));
+}
+
 TEST_F(RunContentTest, aSecondClaimWaitsForTheFirstAndResumesFromTheEventLoop)
 {
     EXPECT_TRUE(content.claim("n", false));
