@@ -578,9 +578,10 @@ void TransfersAndRemovalAction::onDocumentStored(const FinishedDocumentsWriter::
     const entry::Id &id = result.document.id;
     const bool awaited = m_storing.remove(id);
     const std::vector<FinishedDocumentsWriter::Download> &downloads = result.document.downloads;
-    // The files moved whatever became of the document since: they hold their blobs now.
+    // The files moved whatever became of the document since: they hold their blobs now. Without
+    // the enumeration lock nothing moved.
     if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
-        for (std::size_t i = 0; i < downloads.size(); ++i) {
+        for (std::size_t i = 0; i < result.moved.size(); ++i) {
             if (result.moved[i])
                 content->noteMoved(downloads[i].temporary, downloads[i].target);
         }
