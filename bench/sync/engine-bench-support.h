@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <memory>
@@ -159,8 +160,13 @@ struct Setup
     {
         account.ended = false;
         account.engine->execute(library, ExecuteRequest {});
+        // Given a time limit, processEvents drops WaitForMoreEvents and spins: this thread
+        // would take a core from the cloud and the engine's writer while it waits. The timer
+        // only makes sure the condition is looked at again now and then.
+        QTimer tick;
+        tick.start(20);
         while (!account.ended || !account.engine->isReady())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return account.status;
     }
 

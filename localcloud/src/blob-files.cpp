@@ -27,15 +27,19 @@ QString BlobFiles::folder(const QString &accountId, QByteArrayView name) const
 bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByteArray &data)
 {
     const QString dir = folder(accountId, name);
+    const QString account = QFileInfo(dir).path();
     const bool fresh = !m_fileSystem.isDir(dir);
+    const bool freshAccount = fresh && !m_fileSystem.isDir(account);
     if (!m_fileSystem.mkpath(dir)) {
         LOG_WARNING(lcLocalCloudStore, "cannot make the blob folder {}", dir);
         return false;
     }
-    // A blob in a folder whose own entry is not on disk yet would be lost with the folder.
+    // A blob in a folder whose own entry is not on disk yet would be lost with the folder. The
+    // account's folder entry is flushed once, with its first blob folder: the others find it
+    // on disk already.
     if (fresh
         && (!m_fileSystem.sync(dir, FileSystem::SyncScope::FolderEntry)
-            || !m_fileSystem.sync(QFileInfo(dir).path(), FileSystem::SyncScope::FolderEntry))) {
+            || (freshAccount && !m_fileSystem.sync(account, FileSystem::SyncScope::FolderEntry)))) {
         LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", dir);
         return false;
     }

@@ -9,20 +9,48 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <array>
+#include <memory>
+#include <span>
+
 namespace qzsync {
 
 namespace {
 
-bool fileHoldsBlob(const QString &path, const QByteArray &hexName)
+// Copies the file and tells whether the copy carries the name, both in one pass. The copy is
+// not flushed here: like a download's file it reaches the disk with the other files of its
+// document, before it is moved into the library.
+bool copyHoldingBlob(const QString &source, const QString &destination, const QByteArray &hexName)
 {
-    std::unique_ptr<File> file = FileSystem::instance().openFile(path);
-    if (!file->open(File::Read))
+    FileSystem &fileSystem = FileSystem::instance();
+    const std::unique_ptr<File> from = fileSystem.openFile(source);
+    if (!from->open(File::Read))
         return false;
+    const std::unique_ptr<File> to = fileSystem.openFile(destination);
+    if (!to->open(File::Write)) {
+        from->close();
+        return false;
+    }
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    const auto device = file->device();
-    const bool read = device && digest.addData(device.get());
-    file->close();
-    return read && digest.result().toHex() == hexName;
+    std::array<char, 65536> buffer;
+    bool copied = true;
+    for (;;) {
+        const qint64 count = from->read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (count <= 0) {
+            copied = count == 0;
+            break;
+        }
+        digest.addData(QByteArrayView(buffer.data(), count));
+        if (to->write(std::span<const char>(buffer.data(), static_cast<std::size_t>(count)))
+            != count) {
+            copied = false;
+            break;
+        }
+    }
+    from->close();
+    copied = to->flush() && copied;
+    copied = to->close() && copied;
+    return copied && digest.result().toHex() == hexName;
 }
 
 } // namespace
@@ -75,8 +103,15 @@ void RunContent::noteFile(const QByteArray &hexName, const QString &path)
     m_nameOfFile.insert(path, hexName);
 }
 
+void RunContent::noteMoving(const QString &from, const QString &to)
+{
+    if (m_nameOfFile.contains(from))
+        m_moving.insert(from, to);
+}
+
 void RunContent::noteMoved(const QString &from, const QString &to)
 {
+    m_moving.remove(from);
     const auto found = m_nameOfFile.constFind(from);
     if (found == m_nameOfFile.cend())
         return;
@@ -95,17 +130,22 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
     FileSystem &fileSystem = FileSystem::instance();
     std::vector<QString> &paths = found.value();
     fileSystem.mkpath(QFileInfo(destination).absolutePath());
-    while (!paths.empty()) {
-        const QString source = paths.front();
+    const auto copiedFrom = [&](const QString &source) {
         // Another program may have changed or replaced the file since it was hashed: only a
         // copy whose bytes still carry the name counts. A link is nobody's copy of ours.
-        if (!fileSystem.isSymLink(source) && fileSystem.isFile(source)
-            && fileSystem.remove(destination) && fileSystem.copy(source, destination)
-            && fileHoldsBlob(destination, hexName))
+        return !fileSystem.isSymLink(source) && fileSystem.isFile(source)
+            && fileSystem.remove(destination) && copyHoldingBlob(source, destination, hexName);
+    };
+    while (!paths.empty()) {
+        const QString source = paths.front();
+        // A rename is one step: a file gone from its old name is under its new one.
+        const auto moving = m_moving.constFind(source);
+        if (copiedFrom(source) || (moving != m_moving.cend() && copiedFrom(moving.value())))
             return true;
         LOG_INFO(lcSynchronizer, "Local copy of {} no longer holds it", hexName);
         (void)fileSystem.remove(destination);
         m_nameOfFile.remove(source);
+        m_moving.remove(source);
         paths.erase(paths.begin());
     }
     m_files.erase(found);

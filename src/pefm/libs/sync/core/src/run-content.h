@@ -42,6 +42,9 @@ public:
 
     // A file that should hold the blob of that name; only checked when it is copied.
     void noteFile(const QByteArray &hexName, const QString &path);
+    // A file noted before is being moved on another thread: until noteMoved it is under one
+    // name or the other, and a copy looks under both.
+    void noteMoving(const QString &from, const QString &to);
     // A file noted before (or a download) moved: its blob is now there.
     void noteMoved(const QString &from, const QString &to);
     // Copies a file holding the blob to the destination, which must not exist, and checks it
@@ -72,6 +75,7 @@ private:
     // Several files may hold one blob: the first that still does serves.
     QHash<QByteArray, std::vector<QString>> m_files;
     QHash<QString, QByteArray> m_nameOfFile;
+    QHash<QString, QString> m_moving;
     QSet<QByteArray> m_claimed[2];
     QHash<QByteArray, std::vector<Waiter>> m_waiters[2];
     QSet<QByteArray> m_uploaded;

@@ -334,9 +334,9 @@ pestd::expected<void, std::string> save(const QString &path, const StateTree &tr
         if (auto body = saveBody(tree.root, stream); !body)
             return body;
     }
-    // What is buffered must reach the file before its contents are flushed to the disk.
-    if (!file->flush() || !fs.sync(path, FileSystem::SyncScope::Contents)
-        || !fs.sync(path, FileSystem::SyncScope::FolderEntry))
+    // What is buffered must reach the file before its contents are flushed to the disk. The
+    // temporary name need not last: the caller's move flushes the folder entry that does.
+    if (!file->flush() || !fs.sync(path, FileSystem::SyncScope::Contents))
         return pestd::make_unexpected(std::string("Failed syncing .tree"));
 
     LOG_DEBUG(lcSynchronizer, " - wrote {} in {}ms", path, timer.elapsed());

@@ -4,6 +4,8 @@
 
 #include "sync/core/sync-context.h"
 
+#include <memory>
+
 namespace synctest {
 
 class FakeSyncContext : public qzsync::SyncContext
@@ -31,12 +33,15 @@ public:
     }
     qzsync::Settings settings() const override { return m_settings; }
     void setSettings(const qzsync::Settings &settings) override { m_settings = settings; }
+    std::shared_ptr<qzsync::RunContent> runContent() override { return content; }
 
     qzsync::ProtocolFlag flag = qzsync::ProtocolFlag::Full;
     bool missingHashes = false;
     std::optional<qint64> diskSpace;
     bool diskFull = false;
     int loadedTrees = 0;
+    // None unless a test gives the step what the sync already holds.
+    std::shared_ptr<qzsync::RunContent> content;
     qzsync::StateTree m_tree;
     qzsync::TreeMetadata m_loadedMetadata;
     qzsync::ExecuteRequest m_request;

@@ -75,6 +75,25 @@ TEST_F(RunContentTest, aCopyCountsOnlyWhenItsBytesStillCarryTheName)
              c.noteMoved(d.filePath("a"), d.filePath("moved"));
          },
          true},
+        {"a noted file being moved, still under its old name",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             c.noteMoving(d.filePath("a"), d.filePath("moved"));
+         },
+         true},
+        {"a noted file being moved, already under its new name",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             c.noteMoving(d.filePath("a"), d.filePath("moved"));
+             QFile::rename(d.filePath("a"), d.filePath("moved"));
+         },
+         true},
+        {"a noted file moved, not told so",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             QFile::rename(d.filePath("a"), d.filePath("moved"));
+         },
+         false},
         {"a noted file that is a link to one that holds it",
          [](RunContent &c, const qztest::TempDir &d) {
              QFile::link(d.writeFile("a", Blob), d.filePath("link"));
@@ -105,6 +124,14 @@ TEST_F(RunContentTest, aFailedCopyLeavesNothingAndTheNextOneTriesAgain)
     fileSystem.heal(fstest::FailingFileSystem::Operation::Remove);
     // The source was dropped with the failure: the blob is fetched, not copied, from now on.
     EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
+}
+
+TEST_F(RunContentTest, aCopyWrittenOnlyInPartDoesNotCount)
+{
+    content.noteFile(nameOf(Blob), dir.writeFile("a", Blob));
+    fileSystem.setFileFaults({.shortWrite = true}, QStringLiteral("copy"));
+    EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy")));
 }
 
 TEST_F(RunContentTest, aSecondClaimWaitsForTheFirstAndResumesFromTheEventLoop)

@@ -7,6 +7,7 @@
 #include "job/upload-schema-job.h"
 #include "run-content.h"
 #include "schema-helpers.h"
+#include "state-action/finished-documents-writer.h"
 #include "state-action/local-removal.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
@@ -19,17 +20,12 @@
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"
 #include "entryfile/metadatafile.h"
-#include "filesystem/file-locker.h"
 #include "filesystem/file-system.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <vector>
 
 namespace qzsync {
@@ -40,28 +36,6 @@ constexpr Markers kBuildsSet = 0x800B;
 constexpr Markers kTriesSchemaUpload = 0x8009;
 constexpr Markers kNeedsLock = 7;
 
-// Flushes every path, several side by side: flushes that wait together go to the disk in one
-// journal commit instead of one after another. A document can hold hundreds of files, so the
-// threads are bounded. Whether each passed.
-std::vector<char> syncSideBySide(const std::vector<QString> &paths, FileSystem::SyncScope scope)
-{
-    constexpr std::size_t kMostAtOnce = 8;
-    std::vector<char> passed(paths.size(), 0);
-    FileSystem &fileSystem = FileSystem::instance();
-    std::atomic<std::size_t> next {0};
-    const auto flushSome = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++)
-            passed[i] = fileSystem.sync(paths[i], scope);
-    };
-    std::vector<std::future<void>> others;
-    for (std::size_t i = 1; i < std::min(paths.size(), kMostAtOnce); ++i)
-        others.push_back(std::async(std::launch::async, flushSome));
-    flushSome();
-    for (std::future<void> &other : others)
-        other.get();
-    return passed;
-}
-
 } // namespace
 
 TransfersAndRemovalAction::TransfersAndRemovalAction(const StateActionArgs &args,
@@ -70,7 +44,10 @@ TransfersAndRemovalAction::TransfersAndRemovalAction(const StateActionArgs &args
                                                      const ExecuteRequest *pendingRequest)
     : NetworkAction(args, network, std::move(jobContext)),
       m_batchStartTime(batchStartTime),
-      m_pendingRequest(pendingRequest)
+      m_pendingRequest(pendingRequest),
+      m_writer(std::make_unique<FinishedDocumentsWriter>(
+          m_basePath, this,
+          [this](const FinishedDocumentsWriter::Result &result) { onDocumentStored(result); }))
 { }
 
 TransfersAndRemovalAction::~TransfersAndRemovalAction()
@@ -552,7 +529,8 @@ bool TransfersAndRemovalAction::schemaAdjustmentNecessary(const Transfers &trans
 
 void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfers)
 {
-    if (transfers->isAborted() || !transfers->isFinished())
+    if (transfers->isAborted() || !transfers->isFinished()
+        || m_storing.contains(transfers->entryId()))
         return;
     if (maybeReuploadBlobs(transfers)) {
         LOG_INFO(lcSynchronizer, "Some downloads were converted to uploads for {}",
@@ -568,33 +546,67 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
     PESTD_ASSERT(entry, "entryNode");
     entry->unmark(Marker::ForceSchemaUpload, true);
 
-    FileLocker lock(entry::file::libraryEnumerationLockPath());
-    if (!lock.lock()) {
+    FinishedDocumentsWriter::Document document {entry->id(), {}, {}, {}, {}};
+    for (const auto &download : transfers->finishedDownloads())
+        document.downloads.push_back(
+            {download.tempPath, entry::file::absolutePath(m_basePath, download.target)});
+    // Only a copy that is byte for byte the cloud's version can serve as the common ancestor of
+    // a later conflict; a conflicting download has not been merged yet.
+    const Node *metadata = entry->findChild(QByteArray(entry->path() + ".metadata"));
+    if (metadata && !metadata->isMarked(Marker::Conflict)
+        && !metadata->hash(Location::Final).isEmpty()) {
+        document.metadataPath = entry::Files(m_basePath, entry->id()).metadataPath();
+        document.syncedPath = entry::file::syncedMetadataPath(m_basePath, entry->id());
+        document.metadataHash = metadata->hash(Location::Final).bytes();
+    }
+    if (document.downloads.empty() && document.metadataPath.isEmpty()) {
+        m_transferJobs.remove(transfers->entryId());
+        finishTransferredEntry(*entry, {});
+        maybeAllTransfersFinished();
+        return;
+    }
+    if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
+        for (const FinishedDocumentsWriter::Download &download : document.downloads)
+            content->noteMoving(download.temporary, download.target);
+    }
+    m_storing.insert(entry->id());
+    m_writer->store(std::move(document));
+}
+
+void TransfersAndRemovalAction::onDocumentStored(const FinishedDocumentsWriter::Result &result)
+{
+    const entry::Id &id = result.document.id;
+    const bool awaited = m_storing.remove(id);
+    const std::vector<FinishedDocumentsWriter::Download> &downloads = result.document.downloads;
+    // The files moved whatever became of the document since: they hold their blobs now. Without
+    // the enumeration lock nothing moved.
+    if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
+        for (std::size_t i = 0; i < result.moved.size(); ++i) {
+            if (result.moved[i])
+                content->noteMoved(downloads[i].temporary, downloads[i].target);
+        }
+    }
+    const auto found = m_transferJobs.constFind(id);
+    if (!awaited || found == m_transferJobs.cend() || found.value()->isAborted()) {
+        LOG_DEBUG(lcSynchronizer, "Stored {} after its transfers were dropped", id);
+        return;
+    }
+    const Transfers transfers = found.value();
+    EntryNode *entry = root().findEntry(id);
+    PESTD_ASSERT(entry, "entryNode");
+    if (result.unlocked) {
         LOG_WARNING(lcSynchronizer, "Unable to get library enumeration lock. Failing sync");
         failOnce(Status::DiskError, tr("Unable to read library").toStdString());
         return;
     }
     entry::file::Paths updated;
-    QSet<QString> directories;
     bool moveFailed = false;
-    // Every file's contents reach the disk before any of them takes its name.
-    std::vector<QString> temporaries;
-    for (const auto &download : transfers->finishedDownloads())
-        temporaries.push_back(download.tempPath);
-    const std::vector<char> flushed = syncSideBySide(temporaries, FileSystem::SyncScope::Contents);
     std::size_t index = 0;
     for (const auto &download : transfers->finishedDownloads()) {
         updated.push_back(download.target);
         if (download.path != download.target)
             updated.push_back(download.path);
-        const QString target = entry::file::absolutePath(m_basePath, download.target);
-        const bool contentsFlushed = flushed[index++] != 0;
-        if (!contentsFlushed)
-            LOG_WARNING(lcSynchronizer, "Failed to flush download {}", download.tempPath);
-        if (contentsFlushed && moveDownloadToTarget(download, target, directories)) {
-            if (const std::shared_ptr<RunContent> content = m_context->runContent())
-                content->noteMoved(download.tempPath, target);
-        } else {
+        if (!result.moved[index++]) {
             logReport(
                 {SyncReport::ErrorType::UnableToMoveInPlace, download.target, QString(), nowMs()});
             moveFailed = true;
@@ -604,89 +616,25 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         // The files already moved stay; rolling the document back releases it and keeps its
         // server hashes as its final ones, so the next batch compares it afresh and fetches
         // what did not arrive.
-        m_transferJobs.remove(transfers->entryId());
+        m_transferJobs.remove(id);
         rollbackEntry(root(), *entry);
         failOnce(Status::DiskError, "Unable to store downloaded file");
         return;
     }
-    bool syncFailed = false;
-    const std::vector<QString> folders(directories.cbegin(), directories.cend());
-    const std::vector<char> foldersFlushed
-        = syncSideBySide(folders, FileSystem::SyncScope::Contents);
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (foldersFlushed[i])
-            continue;
-        const QString &directory = folders[i];
+    for (const QString &directory : result.unflushedFolders) {
         LOG_CRITICAL(lcSynchronizer, "Failed syncing file system path {}", directory);
         logReport({SyncReport::ErrorType::UnableToSyncFs, entry::file::Path(),
                    directory.mid(m_basePath.size()), nowMs()});
-        syncFailed = true;
     }
-    if (syncFailed) {
+    if (!result.unflushedFolders.empty()) {
         failOnce(Status::DiskError, "Failed syncing file system");
         return;
     }
-    if (transfers->hasFinishedDownloads()) {
+    if (transfers->hasFinishedDownloads())
         entry->setMissingFinalStamps(m_batchStartTime);
-        (void)createDirtyMarker(m_basePath, entry->id());
-    }
-    keepSyncedMetadata(*entry);
-    m_transferJobs.remove(transfers->entryId());
+    m_transferJobs.remove(id);
     finishTransferredEntry(*entry, std::move(updated));
     maybeAllTransfersFinished();
-}
-
-void TransfersAndRemovalAction::keepSyncedMetadata(const EntryNode &entry)
-{
-    // Only a copy that is byte for byte the cloud's version can serve as the common ancestor of
-    // a later conflict; a conflicting download has not been merged yet.
-    const entry::Files files(m_basePath, entry.id());
-    const Node *child = entry.findChild(QByteArray(entry.path() + ".metadata"));
-    if (!child || child->isMarked(Marker::Conflict) || child->hash(Location::Final).isEmpty())
-        return;
-    FileSystem &fileSystem = FileSystem::instance();
-    const QByteArray bytes = fileSystem.readFile(files.metadataPath(), FileSystem::MaxReadSize);
-    if (bytes.isEmpty() || hashData(bytes).toByteArray() != child->hash(Location::Final).bytes())
-        return;
-    const QString synced = entry::file::syncedMetadataPath(m_basePath, entry.id());
-    if (fileSystem.readFile(synced, FileSystem::MaxReadSize) == bytes)
-        return;
-    fileSystem.mkpath(QFileInfo(synced).absolutePath());
-    if (fileSystem.durableReplace(synced, bytes, {}) != pefs::ReplaceResult::Replaced)
-        LOG_WARNING(lcSynchronizer, "Unable to keep the synced metadata of {}", entry.id());
-}
-
-bool TransfersAndRemovalAction::moveDownloadToTarget(
-    const TransfersForEntry::FinishedDownload &download, const QString &target,
-    QSet<QString> &directories)
-{
-    FileSystem &fileSystem = FileSystem::instance();
-    const QString directory = QFileInfo(target).absolutePath();
-    fileSystem.mkpath(directory);
-    // Every folder from the file's up to the library's may have a new entry (mkpath may have
-    // made the ones in between); the library folder itself was there before.
-    const QString library = QDir::cleanPath(m_basePath);
-    for (QString folder = directory; folder.startsWith(library);
-         folder = QFileInfo(folder).absolutePath()) {
-        directories.insert(folder);
-        if (folder.size() <= library.size())
-            break;
-    }
-    // The contents are on the disk already; the folders are flushed once all the document's
-    // files are in place, each once.
-    switch (fileSystem.durableMoveIn(download.tempPath, target,
-                                     {.flushContents = false, .flushFolder = false})) {
-    case pefs::ReplaceResult::Replaced:
-        return true;
-    case pefs::ReplaceResult::FolderFlushFailed:
-        logReport({SyncReport::ErrorType::UnableToSyncFs, download.target, QString(), nowMs()});
-        return true;
-    default:
-        break;
-    }
-    LOG_WARNING(lcSynchronizer, "Failed moving download in place; {} to {}", download.tempPath,
-                target);
-    return false;
 }
 
 void TransfersAndRemovalAction::finishTransferredEntry(EntryNode &entry,
@@ -728,6 +676,9 @@ bool TransfersAndRemovalAction::abortTransfers(const entry::Id &id)
     LOG_WARNING(lcSynchronizer, " -> transfers are running for {}, need to kill them...", id);
     const Transfers transfers = found.value();
     m_transferJobs.erase(found);
+    // Files being moved into place now are in place when the document is released.
+    if (m_storing.remove(id))
+        m_writer->withdraw(id);
     transfers->abort();
     return true;
 }
@@ -741,6 +692,8 @@ void TransfersAndRemovalAction::abortEntry(EntryNode &entry)
 
 void TransfersAndRemovalAction::onAbort()
 {
+    m_writer->withdrawAll();
+    m_storing.clear();
     for (const auto &transfers : std::as_const(m_transferJobs))
         transfers->abort();
 }

@@ -2,14 +2,17 @@
 
 // The sync1_5 transfers step: per document, the local removals, then one transfer set with a
 // schema upload that waits for the document's blob uploads and one download per file; when a
-// set is done its downloads are moved into place under the library enumeration lock, flushed,
-// and the document is announced. The step ends once no set is left.
+// set is done its downloads are moved into place under the library enumeration lock and
+// flushed, off this thread with those of the other documents that ended meanwhile, and once
+// they are on the disk the document is announced. The step ends once no set is left.
 
+#include "state-action/finished-documents-writer.h"
 #include "state-action/network-action.h"
 #include "sync/core/node-hash.h"
 #include "transfersforentry.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -69,10 +72,8 @@ private:
     void onDownloadBlobFailed(const Transfers &transfers, const NetworkJob::Failure &failure);
     bool maybeReuploadBlobs(const Transfers &transfers);
     void maybeTransfersFinished(const Transfers &transfers);
-    bool moveDownloadToTarget(const TransfersForEntry::FinishedDownload &download,
-                              const QString &target, QSet<QString> &directories);
+    void onDocumentStored(const FinishedDocumentsWriter::Result &result);
     void finishTransferredEntry(EntryNode &entry, entry::file::Paths updatedPaths);
-    void keepSyncedMetadata(const EntryNode &entry);
     void maybeAllTransfersFinished();
     void recomputeFinal(EntryNode &entry);
     bool metadataFileIsDocument(const QString &path) const;
@@ -83,6 +84,10 @@ private:
     qint64 m_batchStartTime;
     const ExecuteRequest *m_pendingRequest;
     QHash<entry::Id, Transfers> m_transferJobs;
+    // Documents whose finished set is being stored: their sets stay until the disk is done.
+    QSet<entry::Id> m_storing;
+    // Last: it is gone, and nothing of it runs any more, before the rest of the action goes.
+    std::unique_ptr<FinishedDocumentsWriter> m_writer;
 };
 
 } // namespace qzsync

@@ -7,6 +7,7 @@
 #include "hash-helper.h"
 #include "job/cloud-job-fixture.h"
 #include "job/download-schema-job.h"
+#include "run-content.h"
 #include "schema-helpers.h"
 #include "state-action/transfers-step-fixture.h"
 #include "sync/core/entry-node.h"
@@ -93,6 +94,21 @@ TEST_F(TransfersTest, aDownloadThatCannotBeMovedFailsTheStepOnceAndReleasesTheDo
     action->rollbackEntry(syncContext.m_tree.root, again);
     EXPECT_TRUE(succeeded->isEmpty());
     EXPECT_EQ(failed->count(), 1);
+}
+
+TEST_F(TransfersTest, aLibraryThatCannotBeLockedTakesNoDownloadAndFailsTheStep)
+{
+    // With what the sync holds, whose notes of the files being moved must stay as they are.
+    syncContext.content = std::make_shared<RunContent>();
+    prepareDocument("local content", QByteArray(5000, 'r'));
+    fileSystem.fail(fstest::FailingFileSystem::Operation::CreateLockFile);
+    run();
+    ASSERT_EQ(failed->count(), 1);
+    EXPECT_EQ(failed->at(0).at(0).value<Status>(), Status::DiskError);
+    EXPECT_EQ(failure(), "Unable to read library");
+    EXPECT_TRUE(finished->isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(kDocText + ".pdf")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(kDocText + ".dirty")));
 }
 
 TEST_F(TransfersTest, aBatchWithoutTransfersSucceedsAtOnce)
