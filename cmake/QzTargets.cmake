@@ -108,11 +108,15 @@ endfunction()
 # start, a pool of threads), RESOURCE_LOCK name for tests that share something outside
 # themselves (one display, a fixed port), COST n for a long test, which then starts among
 # the first instead of ending the run alone, TIMEOUT seconds.
+# LANES filter lock [filter lock ...] gives the tests that a GoogleTest filter picks the
+# RESOURCE_LOCK that follows it, each test to the first filter that picks it ("*" picks the
+# rest): tests that must not run beside each other share a lane, and one executable's long
+# tests can share another executable's lane where that lane has time to spare.
 function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP" "SOURCES;DEPS;ENV;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP" "SOURCES;DEPS;ENV;PROPERTIES;LANES" ${ARGN})
   if(NOT arg_APP)
     set(arg_APP core)
   endif()
@@ -155,10 +159,29 @@ function(qz_add_test name)
   qz_without_fuzz_coverage(${exe})
   # The tests are listed when CTest starts rather than after each link: a sanitizer build
   # would otherwise start every test executable during the build.
-  gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES})
+  if(NOT arg_LANES)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES})
+    return()
+  endif()
+  set(taken)
+  while(arg_LANES)
+    list(POP_FRONT arg_LANES filter lock)
+    # A filter's negative part leaves out what the lanes before it took.
+    set(picked "${filter}")
+    if(taken)
+      list(JOIN taken ":" earlier)
+      set(picked "${filter}-${earlier}")
+    endif()
+    list(APPEND taken "${filter}")
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${picked}"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES} RESOURCE_LOCK ${lock})
+  endwhile()
 endfunction()
 
 # Only the code that fuzz targets run needs libFuzzer's coverage: the own code of tests and
