@@ -160,6 +160,10 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
     FileSystem &fileSystem = FileSystem::instance();
     std::optional<ScopedLockLevel<Entry>> level;
     bool recovered = false;
+    // Read once, not once a page file, and again only after a page was restored: a document
+    // of hundreds of pages would otherwise copy its page list hundreds of times.
+    QList<QString> deletedIds = m_pageMap.deletedPageIds();
+    QList<QString> mappedIds = m_pageMap.pageIds();
     for (const QString &name : names) {
         const QString stem = name.chopped(3);
         const QUuid uuid = QUuid::fromString(stem);
@@ -183,13 +187,14 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
             if (fileSystem.isDir(resources))
                 fileSystem.rename(resources, files().resourceDirectoryPath(pageId));
         }
-        if (m_pageMap.deletedPageIds().contains(pageId)) {
+        if (deletedIds.contains(pageId)) {
             const bool restored = m_pageMap.restorePage(pageId);
             LOG_WARNING(lcEntry, "Found deleted unmapped page file: {} recovered: {}", name,
                         restored);
             recovered = recovered || restored;
-        } else if (!isImported() && !m_pageIdList.contains(pageId)
-                   && !m_pageMap.pageIds().contains(pageId)) {
+            deletedIds = m_pageMap.deletedPageIds();
+            mappedIds = m_pageMap.pageIds();
+        } else if (!isImported() && !m_pageIdList.contains(pageId) && !mappedIds.contains(pageId)) {
             LOG_WARNING(lcEntry, "Found unmapped page file {} for doc={}", name, id());
             m_pageIdList.append(pageId);
             recovered = true;

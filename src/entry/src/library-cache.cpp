@@ -108,11 +108,13 @@ void LibraryCache::noteListing(const std::vector<FileSystem::ListedName> &listin
 {
     m_listedKinds.clear();
     m_listedNames.clear();
+    m_anyLink = false;
     m_listedKinds.reserve(static_cast<qsizetype>(listing.size()));
     m_listedNames.reserve(listing.size());
     for (const FileSystem::ListedName &listed : listing) {
         // What is neither a link nor a file nor a folder (a socket, say) exists all the same.
         const bool existing = listed.link ? listed.file || listed.directory : true;
+        m_anyLink = m_anyLink || listed.link;
         // A copy shares the name's characters, which stay where they are while it lives.
         m_listedNames.push_back(listed.name);
         m_listedKinds.insert(

@@ -3,7 +3,9 @@
 #include "filesystem/file-system.h"
 
 #include "filesystem-log.h"
+#include "folder-read.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -25,6 +27,17 @@ bool passesTypeFilter(const std::filesystem::directory_entry &entry, int flags)
     const bool regular = entry.is_regular_file();
     return ((flags & FileSystem::Files) && regular)
         || ((flags & FileSystem::Dirs) && !regular && entry.is_directory());
+}
+
+// The same filter over the kinds a folder read of our own gave.
+bool passesKindFilter(const pefs::folderread::Kinds &kinds, int flags)
+{
+    if ((flags & FileSystem::Links) && kinds.link)
+        return true;
+    if (!(flags & (FileSystem::Files | FileSystem::Dirs)))
+        return false;
+    return ((flags & FileSystem::Files) && kinds.file)
+        || ((flags & FileSystem::Dirs) && !kinds.file && kinds.directory);
 }
 
 // In a recursive listing the text is the relative path, so everything below a hidden
@@ -71,11 +84,46 @@ pestd::expected<std::filesystem::path, pefs::Error> existingFolder(const QString
     return folder;
 }
 
+// The absolute folder as std::filesystem names it, in the file system's encoding.
+std::string nativeFolder(const QString &path)
+{
+    return QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+}
+
+// The listing from our own folder read, the texts as the std::filesystem road below makes
+// them; nullopt where that road has to say what went wrong.
+std::optional<std::vector<QString>>
+listThroughFolderRead(const QString &path, const FileSystem::Predicate &predicate, int flags)
+{
+    const std::string folder = nativeFolder(path);
+    const auto names = (flags & FileSystem::Recursive) ? pefs::folderread::readTree(folder)
+                                                       : pefs::folderread::readFolder(folder);
+    if (!names)
+        return std::nullopt;
+    const std::string joined = folder.ends_with('/') ? folder : folder + '/';
+    const bool absolute = flags & FileSystem::AbsolutePaths;
+    std::vector<QString> result;
+    for (const pefs::folderread::Name &name : *names) {
+        if (!passesKindFilter(name.kinds, flags))
+            continue;
+        QString text = QString::fromStdString(name.path);
+        if (!passesNameFilter(text, predicate, flags))
+            continue;
+        if (absolute)
+            text = QString::fromStdString(joined + name.path);
+        if (!text.isEmpty())
+            result.push_back(std::move(text));
+    }
+    return result;
+}
+
 } // namespace
 
 pestd::expected<std::vector<QString>, pefs::Error>
 FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
 {
+    if (std::optional<std::vector<QString>> listed = listThroughFolderRead(path, predicate, flags))
+        return std::move(*listed);
     auto found = existingFolder(path);
     if (!found)
         return found.unwrap_error_as();
@@ -119,6 +167,19 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
 pestd::expected<std::vector<FileSystem::ListedName>, pefs::Error>
 FileSystem::doListWithKinds(const QString &path)
 {
+    if (const auto names = pefs::folderread::readFolder(nativeFolder(path))) {
+        std::vector<ListedName> result;
+        result.reserve(names->size());
+        for (const pefs::folderread::Name &name : *names) {
+            QString text = QString::fromStdString(name.path);
+            if (text.isEmpty() || text.startsWith(QLatin1Char('.')))
+                continue;
+            result.push_back(ListedName {std::move(text), name.kinds.file,
+                                         !name.kinds.file && name.kinds.directory,
+                                         name.kinds.link});
+        }
+        return result;
+    }
     auto found = existingFolder(path);
     if (!found)
         return found.unwrap_error_as();

@@ -66,6 +66,9 @@ public:
     // knows nothing then.
     std::optional<bool> isLink(QStringView path) const;
     std::optional<bool> exists(QStringView path) const;
+    // Whether noteListing found a symbolic link among the names; true before it, when
+    // nothing is known.
+    bool mayHoldLinks() const { return !m_listed || m_anyLink; }
 
     // The id of the entry a conflict copy belongs to: its folder for the copy of a page
     // file or page metadata, else the file's base name; empty for a name that is no copy.
@@ -87,6 +90,7 @@ private:
     QString m_basePath;
     QHash<entry::Id, Entry> m_entries;
     bool m_listed = false;
+    bool m_anyLink = false;
     // The listing and every folder below it were read.
     bool m_complete = false;
     // Keyed by views of the listed names, which the list beside it holds: an entry's load asks

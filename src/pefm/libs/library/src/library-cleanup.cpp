@@ -80,21 +80,35 @@ bool isInterruptedEntryFileWrite(const QString &basePath, const QString &name)
 
 // The listing of the library says which metadata files exist, so only an entry it finds none
 // for costs a check, made again just before a removal: the entry may have been written since.
+// The id is a valid one: its metadata file is "<id>.metadata" in the library folder.
 bool hasMetadata(const QString &basePath, const entry::Id &id, const QSet<QString> &metadataNames)
 {
-    const QString metadataPath = entry::Files(basePath, id).metadataPath();
-    return metadataNames.contains(FileSystem::fileName(metadataPath))
-        || FileSystem::instance().exists(metadataPath);
+    return metadataNames.contains(id.toString() + ".metadata"_L1)
+        || FileSystem::instance().exists(entry::Files(basePath, id).metadataPath());
+}
+
+// What follows the last "." of a name of the library folder, as QFileInfo's suffix gives it;
+// the names of a listing hold no "/".
+QStringView suffixOf(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : name.sliced(dot + 1);
+}
+
+// Up to the first ".", as QFileInfo's baseName gives it.
+QStringView baseNameOf(QStringView name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.first(dot);
 }
 
 // "<id>.pdf", "<id>.epub": the file an import copies in before anything else, and
 // "<id>.lock", which the import holds meanwhile, when the lock folder is the library's.
-bool isImportedSourceOrLock(const QString &basePath, const QString &name)
+bool isImportedSourceOrLock(const QString &basePath, const QString &name, QStringView suffix)
 {
-    const QString suffix = FileSystem::suffix(name);
     if (suffix != "pdf"_L1 && suffix != "epub"_L1 && suffix != "lock"_L1)
         return false;
-    const entry::Id id(FileSystem::completeBaseName(name));
+    const entry::Id id(QStringView(name).chopped(suffix.size() + 1));
     if (!entry::isValidEntryId(id))
         return false;
     if (suffix != "lock"_L1)
@@ -152,19 +166,22 @@ void workAreaCleanup(const QString &basePath)
         LOG_WARNING(lcLibrary, "Unable to clear work area {}", workArea);
 }
 
-// Folders of entries that have no metadata file.
+// Folders, by their names in the library folder, of entries that have no metadata file.
 void directoryCleanup(const QString &basePath, const std::vector<QString> &directories,
                       const QSet<QString> &metadataNames)
 {
-    for (const QString &directory : directories) {
-        const entry::Id id(FileSystem::baseName(directory));
+    const QDir folder(basePath);
+    for (const QString &name : directories) {
+        const entry::Id id(baseNameOf(name));
         // A folder that names no entry ("{...}", anything of the user's) is none of ours.
         if (!entry::isValidEntryId(id)) {
-            LOG_WARNING(lcLibrary, "Skipping folder {}: its name is not an entry id", directory);
+            LOG_WARNING(lcLibrary, "Skipping folder {}: its name is not an entry id",
+                        folder.absoluteFilePath(name));
             continue;
         }
         if (hasMetadata(basePath, id, metadataNames))
             continue;
+        const QString directory = folder.absoluteFilePath(name);
         LOG_WARNING(lcLibrary, "Removing folder {} due to missing metadata file", directory);
         removeUnlessLocked(id, directory);
     }
@@ -200,9 +217,10 @@ void Library::cleanupIntermediateFiles()
                     listing.unwrap_error_as(), m_basePath);
     }
     const QDir folder(m_basePath);
-    const auto endsWithAny = [](const QString &name, std::initializer_list<QLatin1String> ends) {
-        return std::any_of(ends.begin(), ends.end(), [&name](QLatin1String end) {
-            return name.endsWith(end, Qt::CaseInsensitive);
+    // A name ends in ".zip", without regard to case, when what follows its last "." is "zip".
+    const auto isAnyOf = [](QStringView suffix, std::initializer_list<QLatin1String> suffixes) {
+        return std::any_of(suffixes.begin(), suffixes.end(), [suffix](QLatin1String candidate) {
+            return suffix.compare(candidate, Qt::CaseInsensitive) == 0;
         });
     };
     QSet<QString> metadataNames;
@@ -212,21 +230,21 @@ void Library::cleanupIntermediateFiles()
     std::vector<QString> directories;
     for (FileSystem::ListedName &listed : names) {
         QString &name = listed.name;
+        const QStringView suffix = suffixOf(name);
         if (listed.directory) {
-            directories.push_back(folder.absoluteFilePath(name));
             // What exists(), which follows links, took for a metadata file too.
             if (name.endsWith(".metadata"_L1))
                 metadataNames.insert(name);
+            directories.push_back(std::move(name));
         } else if (!listed.file) {
             continue;
-        } else if (endsWithAny(name,
-                               {".zip"_L1, ".glyphs"_L1, ".downloading"_L1, ".uploading"_L1})) {
+        } else if (isAnyOf(suffix, {"zip"_L1, "glyphs"_L1, "downloading"_L1, "uploading"_L1})) {
             leftovers.push_back(folder.absoluteFilePath(name));
         } else if (isInterruptedEntryFileWrite(m_basePath, name)) {
             leftovers.push_back(folder.absoluteFilePath(name));
-        } else if (endsWithAny(name, {".failure"_L1})) {
+        } else if (isAnyOf(suffix, {"failure"_L1})) {
             failures.push_back(folder.absoluteFilePath(name));
-        } else if (isImportedSourceOrLock(m_basePath, name)) {
+        } else if (isImportedSourceOrLock(m_basePath, name, suffix)) {
             importLeftovers.push_back(folder.absoluteFilePath(name));
         } else if (name.endsWith(".metadata"_L1)) {
             metadataNames.insert(std::move(name));

@@ -2,6 +2,7 @@
 
 #include "library/library.h"
 
+#include "entry-relay.h"
 #include "library-log.h"
 
 #include "filesystem/file-system.h"
@@ -184,6 +185,7 @@ bool Library::purgeEntry(const entry::Id &id)
         filesDeleted = found->deleteFiles();
     }
     disconnect(found.get(), nullptr, nullptr, nullptr);
+    dropRelay(found.get());
     found->stopUploadTimer();
     if (const std::shared_ptr<Collection> parent = found->parent())
         parent->remove(found);

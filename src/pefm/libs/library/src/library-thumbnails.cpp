@@ -26,9 +26,12 @@ bool isThumbnailTaskFor(const std::shared_ptr<Task> &task, const entry::Id &id, 
 
 void Library::onMissingThumbnail(int page)
 {
-    auto *document = qobject_cast<Document *>(sender());
-    if (!document)
-        return;
+    if (auto *document = qobject_cast<Document *>(sender()))
+        queueMissingThumbnail(document, page);
+}
+
+void Library::queueMissingThumbnail(Document *document, int page)
+{
     if (document->archived()) {
         LOG_DEBUG(lcLibrary, "skipping thumbnail generation for archived doc:{}", document->id());
         return;

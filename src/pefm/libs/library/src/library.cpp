@@ -2,6 +2,7 @@
 
 #include "library/libraryid.h"
 
+#include "entry-relay.h"
 #include "library-log.h"
 
 #include "entry/qmlcollectionwrapper.h"
@@ -139,15 +140,15 @@ void Library::insertExistingEntry(std::shared_ptr<Entry> entry)
         return;
     }
     m_entries.insert(id, entry);
-    connectEntryChanges(entry);
-    connectDirectRelays(entry);
+    EntryRelay *relay = &makeRelay(entry);
+    connectEntryChanges(entry, *relay);
     initEntry(entry);
     Q_EMIT entryAdded(id);
     if (const std::shared_ptr<Collection> collection = asCollection(entry))
         recoverOrphans(collection);
     Q_EMIT changed();
     Q_EMIT entryTimestampModified(entry);
-    connectLateRelays(entry);
+    connectLateRelays(entry, relay);
 }
 
 void Library::insertEntry(std::shared_ptr<Entry> entry)
@@ -277,6 +278,7 @@ void Library::clear()
               stateText(m_state));
     for (const std::shared_ptr<Entry> &entry : std::as_const(m_entries))
         disconnect(entry.get(), nullptr, this, nullptr);
+    m_relays.clear();
     m_root->removeAll();
     m_trash->removeAll();
     m_templates->removeAll();

@@ -76,6 +76,10 @@ std::shared_ptr<Entry> makeTemplateEntry(const entry::Id &id, const QString &bas
 QString linkedEntryPath(FileSystem &fileSystem, const entry::Files &files,
                         const LibraryCache &cache)
 {
+    // Every one of these names lies directly in the library folder: a listing that answers
+    // for one of them and saw no link at all answers that none is.
+    if (!cache.mayHoldLinks() && cache.isLink(files.documentPath()).has_value())
+        return {};
     QStringList paths = files.documentFilePaths();
     paths << files.documentPath() << files.thumbnailsDirectoryPath()
           << files.textConversionDirectoryPath() << files.highlightsDirectoryPath();

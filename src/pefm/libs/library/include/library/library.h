@@ -42,12 +42,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class QmlEntryWrapper;
 
 namespace pefm::libs::library {
+
+class EntryRelay;
 
 class Library : public QObject, public LoadConsumer
 {
@@ -116,6 +119,7 @@ public:
     // Thumbnails.
     // The thumbnail file of a page of a document; a missing one is queued to be made.
     std::optional<QString> thumbnailForPage(const entry::Id &documentId, int page);
+    // Called as the slot of a document's missingThumbnailRequested.
     void onMissingThumbnail(int page);
     void clearThumbnailQueue(const std::shared_ptr<Document> &document);
     TaskQueue &thumbnailQueue() { return m_thumbnailQueue; }
@@ -204,11 +208,15 @@ private:
     void dumpTree(const Collection &collection, int depth,
                   std::unordered_set<const Entry *> &visited) const;
 
-    // The relay of every entry's signals.
-    void connectEntryChanges(const std::shared_ptr<Entry> &entry);
-    void connectDirectRelays(const std::shared_ptr<Entry> &entry);
-    void connectLateRelays(const std::shared_ptr<Entry> &entry);
+    // The relay of every entry's signals, through the entry's relay object: its entity
+    // changes and direct relays, then those connected after the entry was announced.
+    friend class EntryRelay;
+    EntryRelay &makeRelay(const std::shared_ptr<Entry> &entry);
+    void dropRelay(const Entry *entry);
+    void connectEntryChanges(const std::shared_ptr<Entry> &entry, EntryRelay &relay);
+    void connectLateRelays(const std::shared_ptr<Entry> &entry, const EntryRelay *relay);
     void relayPageChange(const entry::Id &documentId, const QString &pageId);
+    void queueMissingThumbnail(Document *document, int page);
     void onEntryLastModified(const std::weak_ptr<Entry> &weakEntry);
 
     // Clean-up of leftovers.
@@ -217,6 +225,8 @@ private:
     void cleanupNextStaleResource();
 
     QHash<entry::Id, std::shared_ptr<Entry>> m_entries;
+    // One for each entry of the table, removed with it.
+    std::unordered_map<const Entry *, std::unique_ptr<EntryRelay>> m_relays;
     std::shared_ptr<Collection> m_root;
     std::shared_ptr<Collection> m_templates;
     std::shared_ptr<Collection> m_trash;
