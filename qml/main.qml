@@ -5,7 +5,6 @@ import ark.controls 1.0 as Ark
 import common 1.0
 import com.corvantine 1.0
 import client
-import client.settings
 import client.iteminspector
 import pefm.libs.library 1.0 as LibraryModule
 
@@ -441,62 +440,25 @@ ApplicationWindow {
     LazyDialog {
         id: settingsDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            Dialog {
-                id: settingsPopup
-
-                // The menus stay closed while the recovery's own popup is up.
-                readonly property bool recoveryPopupVisible: recoverySettings.popupVisible
-
-                objectName: "settingsDialog"
-                anchors.centerIn: parent
-                modal: true
-                title: qsTr("Settings")
-                standardButtons: Dialog.Close
-                Column {
-                    spacing: Values.contentMargin
-                    SyncSettings {
-                        id: syncSettings
-                        objectName: "syncSettings"
-                        width: 640
-                        checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
-                    }
-                    Rectangle {
-                        width: 640
-                        height: 1
-                        color: "#d9d9d9"
-                    }
-                    RecoverySettings {
-                        id: recoverySettings
-                        width: 640
-                    }
-                }
-            }
-        }
+        source: "SettingsDialog.qml"
     }
 
     LazyDialog {
         id: importDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            ImportDialog {}
-        }
+        source: "ImportDialog.qml"
     }
 
     LazyDialog {
         id: exportDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            ExportDialog {}
-        }
+        source: "ExportDialog.qml"
     }
 
     LazyDialog {
         id: aboutDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            AboutDialog {}
-        }
+        source: "AboutDialog.qml"
     }
 
     LazyDialog {
@@ -514,9 +476,7 @@ ApplicationWindow {
     LazyDialog {
         id: downgradeDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            DowngradeDialog {}
-        }
+        source: "DowngradeDialog.qml"
     }
 
     AppStoresNudge {
