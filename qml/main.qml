@@ -5,7 +5,6 @@ import ark.controls 1.0 as Ark
 import common 1.0
 import com.corvantine 1.0
 import client
-import client.iteminspector
 import pefm.libs.library 1.0 as LibraryModule
 
 // The program's main window: the library's navigator, the document view, the login wizard
@@ -514,10 +513,11 @@ ApplicationWindow {
         onTriggered: mainWindow.blinkVisible = !mainWindow.blinkVisible
     }
 
-    // The developers' inspector of the window's items; a shipped build never loads it.
+    // The developers' inspector of the window's items; a shipped build never loads it, nor
+    // reads its files.
     Loader {
         active: debugBuild
-        sourceComponent: Component { ItemInspectorClient {} }
+        source: "qrc:/qt/qml/client/iteminspector/ItemInspectorClient.qml"
         onLoaded: item.shortcut = "ctrl+shift+I"
     }
 
