@@ -3,11 +3,8 @@ import QtQuick.Controls
 import QtQuick.Window
 import ark.controls 1.0 as Ark
 import common 1.0
-import client.desktop.navigator
 import com.corvantine 1.0
 import client
-import client.settings
-import client.iteminspector
 import pefm.libs.library 1.0 as LibraryModule
 
 // The program's main window: the library's navigator, the document view, the login wizard
@@ -35,7 +32,7 @@ ApplicationWindow {
                                                    || namingDialog.visible || settingsDialog.visible
                                                    || logoutConfirmation.visible || loginWizard.visible
 
-    title: squishEnabled || !documentView.visible || !documentView.document
+    title: squishEnabled || !documentViewVisible || !documentView.document
            ? qsTr("Corvantine")
            : qsTr("Corvantine - %1").arg(documentView.document.visibleName)
     visible: true
@@ -98,7 +95,7 @@ ApplicationWindow {
     function openEntry(entry, page) {
         if (!entry)
             return
-        if (navigator.search.visible)
+        if (navigator && navigator.search.visible)
             navigator.search.hide()
         const ownWindow = documentWindowOf(entry)
         if (ownWindow) {
@@ -117,14 +114,19 @@ ApplicationWindow {
     function showDocument(document, page) {
         // The click that opened it selected it; kept, the library would come back in
         // selection mode with its actions where the person last saw the folder's.
-        navigator.selection.clear()
+        if (navigator)
+            navigator.selection.clear()
+        else
+            LibraryModule.DocumentSelection.clear()
         currentEntry = document
         document.markOpened()
-        documentView.open(document, page)
+        documentViewLoader.active = true
+        documentViewLoader.item.open(document, page)
     }
 
     function hideDocument() {
-        documentView.close()
+        if (documentView)
+            documentView.close()
         currentEntry = null
     }
 
@@ -141,7 +143,7 @@ ApplicationWindow {
                 existing.requestActivate()
                 return
             }
-            const window = documentWindowComponent.createObject(null, { document: opened })
+            const window = Qt.createComponent("DocumentWindow.qml").createObject(null, { document: opened })
             const windows = Object.assign({}, actionManager.documentWindows)
             windows[key] = window
             actionManager.documentWindows = windows
@@ -178,26 +180,36 @@ ApplicationWindow {
         actionHandler: mainWindow.actionHandler
         heldByMenus: desktopMenuBar.holdsKeyboard
         active: !mainWindow.anyDialogBlocksActions
-        viewing: documentView.visible && !documentView.pageOverviewVisible
+        viewing: mainWindow.documentViewVisible && !mainWindow.documentView.pageOverviewVisible
                  && !logoutConfirmation.visible
-        searchViewVisible: navigator.search.visible
-        confirmDeleteVisible: navigator.confirmDeleteVisible
+        // Until the navigator is made, what a new one would say.
+        searchViewVisible: !!mainWindow.navigator && mainWindow.navigator.search.visible
+        confirmDeleteVisible: !!mainWindow.navigator && mainWindow.navigator.confirmDeleteVisible
         canEditDocuments: mainWindow.canEdit
         loggedIn: Authentication.loggedIn
         selection: actionSelection
-        somethingCopied: navigator.selection.copyData !== null
-        cutFromCurrentFolder: navigator.selection.isCut
-                              && String(navigator.selection.copyData.parentId)
-                                 === String(navigator.entryModel.currentDirectoryId)
+        somethingCopied: !!mainWindow.navigator && mainWindow.navigator.selection.copyData !== null
+        cutFromCurrentFolder: {
+            const navigator = mainWindow.navigator
+            return !!navigator && navigator.selection.isCut
+                   && String(navigator.selection.copyData.parentId)
+                      === String(navigator.entryModel.currentDirectoryId)
+        }
         sparkleEnabled: PlatformApp.sparkleEnabled
         canUpdateThroughSparkle: PlatformApp.canUpdateThroughSparkle
         appStoresNudgeEnabled: appStoresNudge.nudgeEnabled
-        entryIds: navigator.collectionModel.entryIds.concat(navigator.entryModel.entryIds)
-        isDocuments: navigator.entryModel.filter === LibraryView.Documents
+        entryIds: {
+            const navigator = mainWindow.navigator
+            return navigator ? navigator.collectionModel.entryIds.concat(navigator.entryModel.entryIds)
+                             : []
+        }
+        isDocuments: !mainWindow.navigator
+                     || mainWindow.navigator.entryModel.filter === LibraryView.Documents
         // Anywhere in the tree under "My files", not only at its top: a cut from one folder
         // is pasted into another.
-        isMyFiles: isDocuments && String(navigator.entryModel.rootDirectoryId) === ""
-        isTrash: navigator.inTrash
+        isMyFiles: isDocuments && (!mainWindow.navigator
+                                   || String(mainWindow.navigator.entryModel.rootDirectoryId) === "")
+        isTrash: !!mainWindow.navigator && mainWindow.navigator.inTrash
         gridZoom: mainWindow.gridZoomFactor
 
         // The grid's zoom is the library's; a page keeps its own.
@@ -206,7 +218,7 @@ ApplicationWindow {
         onResetZoom: if (!viewing) mainWindow.gridZoomFactor = 1
         onImportFiles: {
             const importing = importDialog.dialog()
-            importing.parentId = navigator.entryModel.currentDirectoryId
+            importing.parentId = mainWindow.libraryNavigator().entryModel.currentDirectoryId
             importing.open()
         }
         onExportFiles: exportDialog.dialog().openFor(actionSelection.ids)
@@ -216,18 +228,18 @@ ApplicationWindow {
         onShowWhatsNew: whatsNewDialog.open()
         onShowAppStoresNudge: appStoresNudge.open()
         onCheckForUpdates: PlatformApp.checkForUpdate()
-        onCreateNotebook: namingDialog.dialog().ask(NamingDialog.Notebook,
-                                                    navigator.entryModel.currentDirectoryId)
-        onCreateFolder: namingDialog.dialog().ask(NamingDialog.Folder,
-                                                  navigator.entryModel.currentDirectoryId)
-        onCopyEntries: navigator.selection.copy()
-        onCutEntries: navigator.selection.cut()
-        onPasteEntries: navigator.selection.paste()
-        onRenameEntry: navigator.selection.rename()
-        onToggleFavorite: navigator.selection.bookmark()
-        onRestoreEntries: navigator.selection.restoreSelected()
-        onTag: navigator.tagRequested()
-        onConfirmDeletion: navigator.confirmDeleteVisible = true
+        onCreateNotebook: namingDialog.dialog().ask(
+            NamingDialog.Notebook, mainWindow.libraryNavigator().entryModel.currentDirectoryId)
+        onCreateFolder: namingDialog.dialog().ask(
+            NamingDialog.Folder, mainWindow.libraryNavigator().entryModel.currentDirectoryId)
+        onCopyEntries: mainWindow.libraryNavigator().selection.copy()
+        onCutEntries: mainWindow.libraryNavigator().selection.cut()
+        onPasteEntries: mainWindow.libraryNavigator().selection.paste()
+        onRenameEntry: mainWindow.libraryNavigator().selection.rename()
+        onToggleFavorite: mainWindow.libraryNavigator().selection.bookmark()
+        onRestoreEntries: mainWindow.libraryNavigator().selection.restoreSelected()
+        onTag: mainWindow.libraryNavigator().tagRequested()
+        onConfirmDeletion: mainWindow.libraryNavigator().confirmDeleteVisible = true
         onOpenInWindow: {
             const ids = actionSelection.ids
             mainWindow.openDocumentInWindow(ids.length === 1
@@ -236,8 +248,8 @@ ApplicationWindow {
         onHideDocument: mainWindow.hideDocument()
         onShowLogoutConfirmation: mainWindow.requestLogout()
         onShowSettings: settingsDialog.dialog().open()
-        onSelectEntries: ids => navigator.selection.replace(ids)
-        onMoveToTrash: navigator.selection.trashSelected()
+        onSelectEntries: ids => mainWindow.libraryNavigator().selection.replace(ids)
+        onMoveToTrash: mainWindow.libraryNavigator().selection.trashSelected()
         onCloseMainWindow: mainWindow.close()
         onJoinScreenShare: ScreenShareClient.joinActiveRoom()
         screenShareOn: ScreenShareClient.active
@@ -262,46 +274,52 @@ ApplicationWindow {
         id: shareNative
     }
 
-    Navigator {
-        id: navigator
-
-        objectName: "navigator"
-        anchors.fill: parent
-        // Modal dialogs dim it rather than hide it; the delete confirmation is part of it.
-        visible: !loginWizard.visible && !documentView.visible
-        actions: actionManager
-        importer: LibraryModule.DocumentImporter
-        documentController: LibraryModule.DocumentController
-        shareService: shareNative
-        passwordPrompt: PasswordPrompt {}
-        currentDocument: documentView.document
-        pageSelection: documentView.pageSelection
-        documentViewVisible: documentView.visible
-        library: LibraryModule.Library
-        documentSelection: LibraryModule.DocumentSelection
-        controller: LibraryModule.LibraryController
-        notification: bottomNotification
-        listMode: mainWindow.listMode
-        gridZoomFactor: mainWindow.gridZoomFactor
-        // A page opened for typing (a jotleaf page) opens like any other: the page view takes
-        // the keyboard when it shows, and typed keys become the page's text.
-        onOpenDocument: (entry, page, textMode) => mainWindow.openEntry(entry, page)
-        onOpenWindowRequested: entry => mainWindow.openDocumentInWindow(entry)
-        onExportRequested: ids => exportDialog.dialog().openFor(ids)
-        onSettingsHideRequested: if (settingsDialog.item) settingsDialog.item.close()
-        onDocumentHideRequested: mainWindow.hideDocument()
-        onVisibleChanged: if (visible) appStoresNudge.showIfDue()
+    // The navigator is made the first time it is to show, or an action needs it: a first start
+    // shows the login wizard alone. It stays from then on, with the library's views in it.
+    readonly property var navigator: navigatorLoader.item
+    readonly property bool navigatorWanted: !loginWizard.visible && !documentViewVisible
+    onNavigatorWantedChanged: if (navigatorWanted && navigatorLoader.windowMade) showNavigator()
+    Component.onCompleted: {
+        navigatorLoader.windowMade = true
+        // Shown in the first frame, it is made visible, as it always was then.
+        if (navigatorWanted) {
+            navigatorLoader.shown = true
+            navigatorLoader.active = true
+        }
     }
 
-    DocumentView {
-        id: documentView
+    function libraryNavigator() {
+        navigatorLoader.active = true
+        return navigatorLoader.item
+    }
+    // Made later, it is made hidden and then shown, as the one made at the start was when the
+    // login wizard went: its grid takes the keyboard, and the nudge is due.
+    function showNavigator() {
+        libraryNavigator()
+        navigatorLoader.shown = true
+    }
 
-        objectName: "documentView"
+    Loader {
+        id: navigatorLoader
+
+        property bool windowMade: false
+        property bool shown: false
+
         anchors.fill: parent
-        editable: mainWindow.canEdit
-        actions: actionManager
-        onCloseRequested: mainWindow.hideDocument()
-        onProblemReported: message => bottomNotification.show(message, 10000)
+        active: false
+        source: "MainNavigator.qml"
+    }
+
+    // Made when the first document opens in the window.
+    readonly property var documentView: documentViewLoader.item
+    readonly property bool documentViewVisible: documentView !== null && documentView.visible
+
+    Loader {
+        id: documentViewLoader
+
+        anchors.fill: parent
+        active: false
+        source: "MainDocumentView.qml"
     }
 
     // A document deleted while it is shown goes with its view.
@@ -313,59 +331,6 @@ ApplicationWindow {
             const shown = String(mainWindow.currentEntry.id)
             if (ids.some(id => String(id) === shown))
                 mainWindow.hideDocument()
-        }
-    }
-
-    // A document in a window of its own, beside the library.
-    Component {
-        id: documentWindowComponent
-
-        ApplicationWindow {
-            id: documentWindow
-
-            property var document: null
-
-            objectName: "documentWindow"
-            width: Math.round(mainWindow.width * 0.8)
-            height: mainWindow.height
-            visible: true
-            color: "white"
-            title: qsTr("Corvantine - %1").arg(document ? document.visibleName : "")
-            onActiveChanged: if (active) mainWindow.activeAppWindow = documentWindow
-            onClosing: {
-                childView.close()
-                mainWindow.forgetDocumentWindow(documentWindow)
-                documentWindow.destroy()
-            }
-
-            DocumentView {
-                id: childView
-
-                anchors.fill: parent
-                showCloseButton: false
-                editable: mainWindow.canEdit
-                actions: actionManager
-                onCloseRequested: documentWindow.close()
-                onProblemReported: message => bottomNotification.show(message, 10000)
-                Component.onCompleted: open(documentWindow.document, documentWindow.document.lastOpenedPage)
-                // A page that cannot be loaded is reported where the library is.
-                Connections {
-                    target: childView.sceneView
-                    function onPageStatusChanged() {
-                        const status = childView.sceneView.pageStatus
-                        if (status !== Page.LoadError && status !== Page.VersionError)
-                            return
-                        const unableToView = unableToViewDialog.dialog()
-                        unableToView.description = childView.sceneView.pageStatusDetails
-                        unableToView.open()
-                        documentWindow.close()
-                    }
-                }
-            }
-            Shortcut {
-                sequence: "Escape"
-                onActivated: documentWindow.close()
-            }
         }
     }
 
@@ -474,62 +439,25 @@ ApplicationWindow {
     LazyDialog {
         id: settingsDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            Dialog {
-                id: settingsPopup
-
-                // The menus stay closed while the recovery's own popup is up.
-                readonly property bool recoveryPopupVisible: recoverySettings.popupVisible
-
-                objectName: "settingsDialog"
-                anchors.centerIn: parent
-                modal: true
-                title: qsTr("Settings")
-                standardButtons: Dialog.Close
-                Column {
-                    spacing: Values.contentMargin
-                    SyncSettings {
-                        id: syncSettings
-                        objectName: "syncSettings"
-                        width: 640
-                        checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
-                    }
-                    Rectangle {
-                        width: 640
-                        height: 1
-                        color: "#d9d9d9"
-                    }
-                    RecoverySettings {
-                        id: recoverySettings
-                        width: 640
-                    }
-                }
-            }
-        }
+        source: "SettingsDialog.qml"
     }
 
     LazyDialog {
         id: importDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            ImportDialog {}
-        }
+        source: "ImportDialog.qml"
     }
 
     LazyDialog {
         id: exportDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            ExportDialog {}
-        }
+        source: "ExportDialog.qml"
     }
 
     LazyDialog {
         id: aboutDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            AboutDialog {}
-        }
+        source: "AboutDialog.qml"
     }
 
     LazyDialog {
@@ -547,9 +475,7 @@ ApplicationWindow {
     LazyDialog {
         id: downgradeDialog
         host: mainWindow.contentItem
-        dialogComponent: Component {
-            DowngradeDialog {}
-        }
+        source: "DowngradeDialog.qml"
     }
 
     AppStoresNudge {
@@ -587,10 +513,11 @@ ApplicationWindow {
         onTriggered: mainWindow.blinkVisible = !mainWindow.blinkVisible
     }
 
-    // The developers' inspector of the window's items; a shipped build never loads it.
+    // The developers' inspector of the window's items; a shipped build never loads it, nor
+    // reads its files.
     Loader {
         active: debugBuild
-        sourceComponent: Component { ItemInspectorClient {} }
+        source: "qrc:/qt/qml/client/iteminspector/ItemInspectorClient.qml"
         onLoaded: item.shortcut = "ctrl+shift+I"
     }
 
@@ -640,7 +567,7 @@ ApplicationWindow {
     }
 
     // Bottom bars leave the navigator's sidebar free.
-    readonly property real bottomBarLeft: navigator.visible ? navigator.sidebarWidth : 0
+    readonly property real bottomBarLeft: navigator && navigator.visible ? navigator.sidebarWidth : 0
 
     Rectangle {
         id: bottomNotification
