@@ -284,6 +284,29 @@ private:
 class LibraryRelayWiringTest : public LibraryTest
 { };
 
+// The fixture's document has no content file, which its load makes: the upload that this asks
+// for comes once, during the load or some turns of the event loop later (many on a loaded
+// machine). It is taken out of the first row it lands in, so that no row counts it.
+class LoadsUpload
+{
+public:
+    explicit LoadsUpload(const QString &document) : m_line("upload " + document) { }
+
+    // The row's lines without the load's upload; `take` marks it taken.
+    QStringList without(QStringList lines, const QStringList &expected, bool take = true)
+    {
+        if (!m_taken && lines.count(m_line) > expected.count(m_line)) {
+            lines.removeOne(m_line);
+            m_taken = take;
+        }
+        return lines;
+    }
+
+private:
+    const QString m_line;
+    bool m_taken = false;
+};
+
 TEST_F(LibraryRelayWiringTest, EveryRelayedSignalBecomesTheLibrarysOwn)
 {
     const entry::Id documentId = writeDocument();
@@ -369,11 +392,12 @@ TEST_F(LibraryRelayWiringTest, EveryRelayedSignalBecomesTheLibrarysOwn)
         {"childrenChanged", [&] { Q_EMIT folder->childrenChanged(); }, {"entity " + f + " Edited"}},
     };
     WiringRecorder recorder(*library);
+    LoadsUpload loads(d);
     for (const Row &row : rows) {
         row.emitSignal();
         // The stale clean-up's completion is always queued.
         QCoreApplication::processEvents();
-        EXPECT_EQ(recorder.take(), row.expected) << row.name;
+        EXPECT_EQ(loads.without(recorder.take(), row.expected), row.expected) << row.name;
     }
 }
 
@@ -413,13 +437,16 @@ TEST_F(LibraryRelayWiringTest, RelaysFromOtherThreadsArriveQueuedWithTheirArgume
          {"pending " + d + " 0"}},
     };
     WiringRecorder recorder(*library);
+    LoadsUpload loads(d);
     for (const Row &row : rows) {
         std::thread(row.emitSignal).join();
-        EXPECT_TRUE(recorder.events.isEmpty()) << row.name << ": not queued";
+        EXPECT_TRUE(loads.without(recorder.events, {}, false).isEmpty())
+            << row.name << ": not queued";
         EXPECT_TRUE(librarytest::waitUntil([&] {
-            return recorder.events.size() >= row.expected.size();
+            return loads.without(recorder.events, row.expected, false).size()
+                >= row.expected.size();
         })) << row.name;
-        EXPECT_EQ(recorder.take(), row.expected) << row.name;
+        EXPECT_EQ(loads.without(recorder.take(), row.expected), row.expected) << row.name;
     }
 
     QThread *toldOn = nullptr;
