@@ -1,9 +1,15 @@
 // Reads arbitrary bytes as the body of one of the synchroniser's bus messages, as the other
 // side of the bus would send it: the first byte picks the call or signal (and so the member
 // name and the signature the header declares), the rest is the body. The message goes in
-// raw over a peer connection to a bus server of this process, whose bus library checks the
-// body against the signature as it does for every message from a peer, and the arguments are
-// then read into the program's own types by their registered readers.
+// raw over a peer connection to a bus server of this process, and the arguments are then read
+// into the program's own types by their registered readers.
+//
+// A body that does not match its signature never reaches a reader: the bus library refuses
+// it and drops the connection. The harness asks the bus library's own message loader (the one
+// that reads a peer's socket) first and sends only what it accepts, so that one connection
+// serves the whole run: ending and replacing peer connections thousands of times a minute
+// crashed the bus thread itself on a loaded machine, a path the program, which talks to a bus
+// daemon, never takes.
 
 #include "syncinterface/synchronizer-dbus-types.h"
 
@@ -18,6 +24,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+
+#include <dbus/dbus.h>
 
 #include <atomic>
 #include <cmath>
@@ -231,6 +239,19 @@ private:
     QByteArray m_bytes;
 };
 
+// Whether the bus library reads these bytes as one message, as it reads them from a peer.
+bool busAccepts(const QByteArray &bytes)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage *message = dbus_message_demarshal(bytes.constData(), int(bytes.size()), &error);
+    dbus_error_free(&error);
+    if (!message)
+        return false;
+    dbus_message_unref(message);
+    return true;
+}
+
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -244,14 +265,18 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// The bus server of this process and one raw peer connection to it, made again whenever the
-// server drops it for a message its bus library refused.
+// The bus server of this process and one raw peer connection to it, made again when a
+// delivery was given up and the connection ended with it.
 class Bus
 {
 public:
     Bus()
     {
         check(m_folder.isValid());
+        // A harness whose messages the bus library refused would read nothing at all.
+        check(busAccepts(m_wire.message(kEndMarker, "", {}, 1)));
+        check(busAccepts(
+            m_wire.message("networkAvailabilityChanged", "b", QByteArray("\1\0\0\0", 4), 1)));
         m_server = std::make_unique<QDBusServer>("unix:path=" + m_folder.filePath("bus"));
         check(m_server->isConnected());
         QObject::connect(m_server.get(), &QDBusServer::newConnection,
@@ -269,10 +294,13 @@ public:
 
     void deliver(const Shape &shape, const QByteArray &body)
     {
+        const QByteArray message = m_wire.message(shape.member, shape.signature, body, ++m_serial);
+        if (!busAccepts(message))
+            return;
         if (m_fd < 0 && !connectPeer())
             return;
         const int before = m_receiver.ended;
-        bool sent = writeAll(m_fd, m_wire.message(shape.member, shape.signature, body, ++m_serial))
+        bool sent = writeAll(m_fd, message)
             && writeAll(m_fd, m_wire.message(kEndMarker, "", {}, ++m_serial));
         QElapsedTimer clock;
         clock.start();
