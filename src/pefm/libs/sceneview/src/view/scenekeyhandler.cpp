@@ -1,5 +1,7 @@
 #include "sceneview/scenekeyhandler.h"
 
+#include <algorithm>
+
 namespace {
 
 using Action = SceneKeyHandlerAction;
@@ -177,7 +179,12 @@ SceneKeyHandlerAction SceneKeyHandler::process(Qt::Key key, Qt::KeyboardModifier
                                                                 : QTextCursor::MoveAnchor;
         return action;
     }
-    if (text.isEmpty() || modifiers.testFlag(Qt::ControlModifier))
+    // Escape, and the other keys whose text is a control character, have nothing to type:
+    // they travel on to the window.
+    const bool typesNothing = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control;
+    });
+    if (typesNothing || modifiers.testFlag(Qt::ControlModifier))
         return actionOf(Action::None);
     Action action = actionOf(Action::KeyStroke);
     action.text = text;

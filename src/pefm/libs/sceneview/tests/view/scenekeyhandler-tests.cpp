@@ -111,6 +111,13 @@ TEST(SceneKeyHandler, CommandsAndEditingKeysOfBothFlavours)
         {"alt text", kMac, Qt::Key_E, kAlt, "\u00e9", Action::KeyStroke},
         {"ctrl text", kWin, Qt::Key_Percent, kCtrl, "%", Action::None},
         {"no text", kWin, Qt::Key_F5, kNone, {}, Action::None},
+        // Keys whose text is a control character type nothing: Escape went into the page's
+        // text as a boxed glyph.
+        {"escape", kWin, Qt::Key_Escape, kNone, "\x1b", Action::None},
+        {"escape", kMac, Qt::Key_Escape, kNone, "\x1b", Action::None},
+        {"delete's text on its own", kWin, Qt::Key_unknown, kNone, "\x7f", Action::None},
+        {"alt+escape", kWin, Qt::Key_Escape, kAlt, "\x1b", Action::None},
+        {"a bell", kWin, Qt::Key_G, kNone, "\a", Action::None},
     });
 }
 
