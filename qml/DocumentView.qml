@@ -35,6 +35,8 @@ FocusScope {
 
     function open(newDocument, page) {
         hitPage = -1
+        // A selection still being read belongs to the page it came from; its strokes stay.
+        dismissSelectionConversion()
         // Every document opens with the pen.
         setSelectionTool(false)
         leavePage()
@@ -58,6 +60,7 @@ FocusScope {
 
     function close() {
         hitPage = -1
+        dismissSelectionConversion()
         setSelectionTool(false)
         leavePage()
         visible = false
@@ -107,7 +110,7 @@ FocusScope {
     // Home and End, with Ctrl or without, go to the first page's top and the last page's end
     // while no text on the page takes them for its cursor; the page's navigation scrolls.
     function handlePageKey(event) {
-        const textEditing = sceneView.textModeEnabled
+        const textEditing = sceneView.textModeEnabled || typedOnPage
             || (!!sceneView.controller && sceneView.controller.textDocumentId !== undefined)
         const modifiers = event.modifiers & ~Qt.KeypadModifier
         if (!textEditing && (event.key === Qt.Key_Home || event.key === Qt.Key_End)
@@ -121,6 +124,11 @@ FocusScope {
         }
         pageNavigation.handleKey(event, textEditing)
     }
+
+    // Whether a key typed text on the page shown: the page's text takes the keys that follow
+    // (a space, the arrows) even before the worker has answered with the text's focus.
+    property bool typedOnPage: false
+    onPageIdChanged: typedOnPage = false
 
     // A page from its top (edge -1) or to its end (edge 1).
     function showPageEdge(number, edge) {
@@ -216,17 +224,55 @@ FocusScope {
     }
     readonly property bool strokesSelected: !!sceneView.controller
         && sceneView.controller.selectionContainsStroke
-    // The selected strokes become clipboard text; the strokes leave the page.
+    // The selected strokes become clipboard text. They leave the page only once their text is
+    // on the clipboard: a conversion that read nothing, or failed, keeps every stroke where it
+    // was and says why under the page.
+    property var selectionConversion: null
+    // The controller whose selection is being converted; the selection is only removed while it
+    // is still the one that was handed to the reader.
+    property var selectionConversionController: null
+    property bool selectionChangedDuringConversion: false
     function convertSelectionToText() {
         const controller = sceneView.controller
         if (!controller)
             return
         const layer = controller.currentLayer
+        selectionConversion = null
+        selectionConversionController = controller
+        selectionChangedDuringConversion = false
         Recognizer.startSelectionToolJob(controller.cloneSelectedItems(layer, 1.0),
                                          Settings.handwritingConversionLanguage)
+        selectionConversion = Recognizer.selectionToolJob
+        // A job that found nothing to read ends inside the call, before its signal is heard.
+        if (selectionConversion && selectionConversion.status !== RecognitionJob.Status.Processing)
+            finishSelectionConversion(selectionConversion)
+    }
+    function finishSelectionConversion(job) {
+        if (!job || job !== selectionConversion)
+            return
+        const controller = selectionConversionController
+        selectionConversionController = null
+        if (job.status !== RecognitionJob.Status.Done)
+            return
+        Clipboard.text = job.formattedTextToClipboardText()
+        // The bar has nothing to say of a selection whose text is on the clipboard. The job
+        // itself stays until the next one: it is still inside its own signal here.
+        selectionConversion = null
+        if (controller !== sceneView.controller || selectionChangedDuringConversion)
+            return
         deleteSelection()
         // Nothing is left to select: the pen comes back.
         setSelectionTool(false)
+    }
+    function dismissSelectionConversion() {
+        selectionConversion = null
+        selectionConversionController = null
+        Recognizer.abortSelectionToolJob()
+    }
+    Connections {
+        target: view.selectionConversionController
+        function onAreaSelected() { view.selectionChangedDuringConversion = true }
+        function onSelectionCleared() { view.selectionChangedDuringConversion = true }
     }
     // Strokes copied or cut from a page go to the program's clipboard, in page coordinates, so
     // that a paste onto a page of any document lands where they were.
@@ -288,9 +334,7 @@ FocusScope {
     Connections {
         target: Recognizer.selectionToolJob
         function onFinished() {
-            const job = Recognizer.selectionToolJob
-            if (job.status === RecognitionJob.Status.Done)
-                Clipboard.text = job.formattedTextToClipboardText()
+            view.finishSelectionConversion(Recognizer.selectionToolJob)
         }
     }
 
@@ -748,6 +792,8 @@ FocusScope {
                     return
                 if (action.type === SceneKeyHandlerAction.SelectionToolToggle)
                     view.toggleSelectionTool()
+                if (action.type === SceneKeyHandlerAction.KeyStroke)
+                    view.typedOnPage = true
                 controller.keyAction(action, SceneController.KeyAction_ShowCursor)
             }
             onTileManagerChanged: {
@@ -781,6 +827,13 @@ FocusScope {
             objectName: "pageNavigation"
             anchors.fill: sceneView
             sceneView: sceneView
+            // Paging on past a page's end shows the next page from its top; back past its
+            // start, the previous page to its end.
+            onPageEndReached: direction => {
+                const next = view.pageNumber + direction
+                if (next >= 0 && next < view.pageCount)
+                    view.showPageEdge(next, -direction)
+            }
         }
 
         // Read-only pages take no ink at all, so a stroke never shows where it is not stored.
@@ -878,8 +931,14 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            job: view.conversion
-            onDismissed: Recognizer.abortRecognitionJob()
+            // A selection's conversion shows while it runs and when it read nothing or failed.
+            job: view.selectionConversion || view.conversion
+            onDismissed: {
+                if (job === view.selectionConversion)
+                    view.dismissSelectionConversion()
+                else
+                    Recognizer.abortRecognitionJob()
+            }
         }
 
         PageErrorOverlay {

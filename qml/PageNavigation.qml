@@ -60,11 +60,30 @@ Item {
         return Qt.point(sceneView.width / 2, sceneView.height / 2)
     }
 
-    // Positive distances show what lies right of and below the view, in view pixels.
+    // A scroll that found the view at the page's end (1) or start (-1) already: the document
+    // view turns the page there.
+    signal pageEndReached(int direction)
+
+    // Positive distances show what lies right of and below the view, in view pixels. Whether
+    // the view moved: the tile manager stops it at the page's edges.
     function scrollBy(dx, dy) {
-        if (tileManager)
-            tileManager.moveViewBy(Qt.point(-dx, -dy))
+        if (!tileManager)
+            return false
+        // Numbers, not the point: a point read from a property follows the property.
+        const beforeX = center.x
+        const beforeY = center.y
+        tileManager.moveViewBy(Qt.point(-dx, -dy))
+        return !samePixel(beforeX, tileManager.center.x) || !samePixel(beforeY, tileManager.center.y)
     }
+    // Scrolls down (positive) or up, or, where the view stands at that end of the page already,
+    // asks for the next or the previous page.
+    function scrollOrTurn(dy) {
+        if (!scrollBy(0, dy) && dy !== 0)
+            pageEndReached(dy > 0 ? 1 : -1)
+    }
+    // What a touchpad scrolled past the page's end, in view pixels: a notch of it turns the
+    // page, so that one flick does not run through every page that fits the view.
+    property real overscroll: 0
     // Keeps the scene point under `viewPoint` where it is; the scale stays within its limits.
     function zoomBy(factor, viewPoint) {
         if (!ready)
@@ -112,11 +131,19 @@ Item {
         if (!ready)
             return
         if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
-            scrollBy(0, event.key === Qt.Key_PageDown ? sceneView.height : -sceneView.height)
+            scrollOrTurn(event.key === Qt.Key_PageDown ? sceneView.height : -sceneView.height)
             event.accepted = true
             return
         }
-        if (textEditing || (event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
+        const modifiers = event.modifiers & ~Qt.KeypadModifier
+        // Space pages on as Page Down does, and Shift+Space back, while it types no text.
+        if (!textEditing && event.key === Qt.Key_Space
+            && (modifiers === Qt.NoModifier || modifiers === Qt.ShiftModifier)) {
+            scrollOrTurn(modifiers === Qt.ShiftModifier ? -sceneView.height : sceneView.height)
+            event.accepted = true
+            return
+        }
+        if (textEditing || modifiers !== Qt.NoModifier)
             return
         switch (event.key) {
         case Qt.Key_Down:
@@ -125,11 +152,14 @@ Item {
         case Qt.Key_Up:
             scrollBy(0, -keyStep)
             break
+        // Sideways while the page is wider than the view; where it is not, the next page.
         case Qt.Key_Right:
-            scrollBy(keyStep, 0)
+            if (!scrollBy(keyStep, 0))
+                pageEndReached(1)
             break
         case Qt.Key_Left:
-            scrollBy(-keyStep, 0)
+            if (!scrollBy(-keyStep, 0))
+                pageEndReached(-1)
             break
         default:
             return
@@ -157,11 +187,24 @@ Item {
                               : -wheel.angleDelta.x / 120 * navigation.wheelNotch
             const dy = pixels ? -wheel.pixelDelta.y
                               : -wheel.angleDelta.y / 120 * navigation.wheelNotch
-            if (wheel.modifiers & Qt.ShiftModifier)
-                navigation.scrollBy(dy, dx)
-            else
-                navigation.scrollBy(dx, dy)
             wheel.accepted = true
+            if (wheel.modifiers & Qt.ShiftModifier) {
+                navigation.scrollBy(dy, dx)
+                return
+            }
+            if (navigation.scrollBy(dx, dy) || dy === 0) {
+                navigation.overscroll = 0
+                return
+            }
+            // Down past the page's end, or up past its start: a notch turns the page.
+            if (navigation.overscroll * dy < 0)
+                navigation.overscroll = 0
+            navigation.overscroll += dy
+            if (Math.abs(navigation.overscroll) >= navigation.wheelNotch) {
+                const direction = navigation.overscroll > 0 ? 1 : -1
+                navigation.overscroll = 0
+                navigation.pageEndReached(direction)
+            }
         }
     }
 }

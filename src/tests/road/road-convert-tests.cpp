@@ -18,6 +18,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -355,6 +356,56 @@ TEST_F(RoadConvert, SelectedWordsGoToTheClipboardAndLeaveThePage)
     const auto picture
         = windowtest::compareWithReference(after, QStringLiteral("road-convert-selection.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// A selection in which nothing can be read converts to nothing: its strokes stay on the page
+// and in its file, the clipboard stays empty, and the bar under the page says so, as it does
+// for a page. The strokes once left the page as the conversion began, whatever it read.
+TEST_F(RoadConvert, ASelectionThatReadsAsNothingKeepsItsStrokes)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road scribble"));
+    ASSERT_FALSE(id.isEmpty());
+    const QString root = windowtest::libraryRoot(home.path());
+    const QStringList pages = windowtest::pagesOnDisk(root, id);
+    ASSERT_EQ(pages.size(), 1) << output();
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+
+    // A scribble: a loop drawn round and round on itself, no letter of any script.
+    const QImage empty = windowtest::grabWindow(window);
+    QList<QPoint> scribble;
+    for (int step = 0; step <= 400; ++step) {
+        const double turn = step * 0.31;
+        scribble.append(onScreen(QPoint(400 + int(60 * std::cos(turn) + step / 4),
+                                        290 + int(25 * std::sin(turn * 1.7)))));
+    }
+    x.stroke(scribble);
+    const QImage written = settled(empty);
+    ASSERT_GT(roadsteps::inkIn(written, QRect(330, 250, 260, 80)), 200) << "no scribble";
+
+    EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
+    QList<QPoint> loop;
+    for (const QPoint &point : lasso(QRect(300, 230, 330, 120)))
+        loop.append(onScreen(point));
+    x.stroke(loop);
+    settled(written);
+    convertFromEditMenu();
+    const auto said = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-selection-no-text.png"));
+    EXPECT_LT(said.share, 0.01) << said.describe();
+    EXPECT_GT(roadsteps::inkIn(said.shown, QRect(330, 250, 260, 80)), 200)
+        << "the scribble left the page\n"
+        << output();
+    EXPECT_TRUE(clipboardWords().isEmpty()) << clipboardWords().toStdString();
+
+    // Stored as it stands once the document closes: the scribble is still in the page's file.
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windowtest::strokesOnDisk(pagePath(id, pages[0])) == 1; }, 20000))
+        << windowtest::strokesOnDisk(pagePath(id, pages[0])) << " strokes\n"
+        << output();
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 

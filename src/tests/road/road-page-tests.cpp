@@ -658,7 +658,7 @@ TEST_F(RoadPage, APdfsKeysPageTurnButtonsAndPageCounterReachItsPages)
     const double topAtTop = barTopAtPageTop(Bar::Top);
     const double endAtEnd = barTopAtPageEnd(Bar::End);
     const double middleAfterPageDown = barTopAtPageTop(Bar::Middle) - roadsteps::kPageAreaHeight;
-    const struct
+    struct KeyStep
     {
         const char *name;
         std::function<void()> act;
@@ -666,7 +666,17 @@ TEST_F(RoadPage, APdfsKeysPageTurnButtonsAndPageCounterReachItsPages)
         int page;
         Bar bar;
         double top;
-    } steps[] = {
+    };
+    const auto walk = [&](const std::vector<KeyStep> &rows) {
+        for (const KeyStep &row : rows) {
+            row.act();
+            shown = windowtest::waitUntilShown(window, showing(row.page, row.bar, row.top));
+            EXPECT_TRUE(showing(row.page, row.bar, row.top)(shown))
+                << row.name << ": wanted page " << row.page + 1 << " with a bar at " << row.top
+                << ", the window shows " << describe(barsShown(shown));
+        }
+    };
+    walk({
         // A page-turn button keeps no keyboard: Page Down goes on scrolling the page, and
         // the arrows, Home and End go to it.
         {"next page button, Page Down",
@@ -701,17 +711,29 @@ TEST_F(RoadPage, APdfsKeysPageTurnButtonsAndPageCounterReachItsPages)
         {"a letter, which the counter refuses", typeIntoCounter("x"), 4, Bar::Top, topAtTop},
         {"3", typeIntoCounter("3"), 2, Bar::Top, topAtTop},
         {"Down after Return in the counter", press(XK_Down), 2, Bar::Top, topAtTop - step},
-    };
-    for (const auto &row : steps) {
-        row.act();
-        shown = windowtest::waitUntilShown(window, showing(row.page, row.bar, row.top));
-        EXPECT_TRUE(showing(row.page, row.bar, row.top)(shown))
-            << row.name << ": wanted page " << row.page + 1 << " with a bar at " << row.top
-            << ", the window shows " << describe(barsShown(shown));
-    }
+    });
     const auto picture
         = windowtest::compareWithReference(shown, QStringLiteral("road-pdf-keys-typed-page.png"));
     EXPECT_LT(picture.share, 0.01) << picture.describe();
+
+    walk({
+        // Paging on past a page's end turns to the next page's top, and back past its top to
+        // the previous page's end: the keys and the wheel once stopped at the page's edge.
+        {"Page Up to the top", press(XK_Page_Up), 2, Bar::Top, topAtTop},
+        {"Page Up at the top", press(XK_Page_Up), 1, Bar::End, endAtEnd},
+        {"Page Down at the end", press(XK_Page_Down), 2, Bar::Top, topAtTop},
+        {"Space", press(XK_space), 2, Bar::Middle, middleAfterPageDown},
+        {"Shift+Space", [&] { x.pressChord({XK_Shift_L}, XK_space); }, 2, Bar::Top, topAtTop},
+        {"Right on a page as wide as the window", press(XK_Right), 3, Bar::Top, topAtTop},
+        {"Left on it", press(XK_Left), 2, Bar::End, endAtEnd},
+        {"a wheel's notch down at the end",
+         [&] { x.wheel(onScreen(roadsteps::pageAreaCenter()), 1); }, 3, Bar::Top, topAtTop},
+        {"a wheel's notch up at the top",
+         [&] { x.wheel(onScreen(roadsteps::pageAreaCenter()), -1); }, 2, Bar::End, endAtEnd},
+        {"a wheel's notch up inside the page",
+         [&] { x.wheel(onScreen(roadsteps::pageAreaCenter()), -1); }, 2, Bar::End,
+         endAtEnd + 120},
+    });
 
     // Zoomed in, the page is wider than the window: Right shows more of its right, Left of
     // its left, and neither moves it up or down.
