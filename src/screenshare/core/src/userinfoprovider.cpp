@@ -16,7 +16,7 @@ UserInfoProvider::UserInfoProvider(pefm::libs::user::UserInfo *userInfo,
     takeToken();
     // Both senders live on the GUI thread: the copies are taken there, at the change, and
     // the signal reaches this object's thread queued.
-    connect(
+    m_userIdLink = connect(
         m_userInfo, &pefm::libs::user::UserInfo::idChanged, m_userInfo,
         [this] {
             takeUserId();
@@ -33,7 +33,12 @@ UserInfoProvider::UserInfoProvider(pefm::libs::user::UserInfo *userInfo,
         Qt::DirectConnection);
 }
 
-UserInfoProvider::~UserInfoProvider() = default;
+UserInfoProvider::~UserInfoProvider()
+{
+    // The user information stays with the program when a screen share ends; its thread
+    // waits meanwhile for the session's end, of which this is part.
+    QObject::disconnect(m_userIdLink);
+}
 
 void UserInfoProvider::takeUserId()
 {

@@ -71,7 +71,12 @@ ProxyAuthenticationProvider::ProxyAuthenticationProvider()
     qRegisterMetaType<AuthTokenResult>("pefm::libs::user::AuthTokenResult");
 }
 
-ProxyAuthenticationProvider::~ProxyAuthenticationProvider() = default;
+ProxyAuthenticationProvider::~ProxyAuthenticationProvider()
+{
+    // A linked proxy (a screen share's) is ended on its manager's thread by a blocking call
+    // from the source's thread, so no token is on its way through the link meanwhile.
+    QObject::disconnect(m_sourceLink);
+}
 
 QString ProxyAuthenticationProvider::vasselin()
 {
@@ -99,7 +104,8 @@ void ProxyAuthenticationProvider::link(pefm::libs::user::IAuthProvider *source)
         LOG_CRITICAL(lcAuthProvider, "Refusing to track auth from nullptr");
         return;
     }
-    connect(source, &IAuthProvider::authTokenChanged, source, [this, source] {
+    QObject::disconnect(m_sourceLink);
+    m_sourceLink = connect(source, &IAuthProvider::authTokenChanged, source, [this, source] {
         QMetaObject::invokeMethod(this, "onAuthTokenChanged", Qt::AutoConnection,
                                   Q_ARG(pefm::libs::user::AuthTokenResult, source->authToken()));
     });

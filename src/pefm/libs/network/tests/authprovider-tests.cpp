@@ -8,6 +8,7 @@
 
 #include "testsupport/category-log.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,23 @@ TEST(ProxyAuthenticationProviderTest, linkFollowsItsSourceAcrossThreads)
         proxy.get(), [&] { proxy.reset(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
+}
+
+// A screen share's proxy goes with its session while the account's provider stays: the
+// source's next token reaches nothing.
+TEST(ProxyAuthenticationProviderTest, aProxyThatWentHearsNothingMoreFromItsSource)
+{
+    ProxyAuthenticationProvider source;
+    auto proxy = std::make_unique<ProxyAuthenticationProvider>();
+    proxy->link(&source);
+    source.onAuthTokenChanged(AuthToken {"first"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proxy->authToken(), AuthTokenResult(AuthToken {"first"}));
+
+    proxy.reset();
+    source.onAuthTokenChanged(AuthToken {"second"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source.authToken(), AuthTokenResult(AuthToken {"second"}));
 }
 
 } // namespace

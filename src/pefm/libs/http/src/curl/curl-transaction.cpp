@@ -106,7 +106,8 @@ Transaction::Transaction(const Request &request, NetworkManager &networkManager,
                          const TransferOptions &options, qt::NetworkCache *cache,
                          Backend::ResponseHandler handler, TransferCallbacks callbacks)
     : Backend::Transaction(request.id()),
-      m_transfer(request, networkManager, options, noCacheHeaders(request), *this),
+      m_transfer(
+          new CurlTransfer(request, networkManager, options, noCacheHeaders(request), *this)),
       m_reply(ReplyData {request, std::nullopt, std::nullopt, std::make_unique<CurlReplyReader>(),
                          false}),
       m_reader(static_cast<CurlReplyReader *>(&m_reply.reader())),
@@ -129,7 +130,7 @@ Transaction::~Transaction()
 
 void Transaction::abort()
 {
-    m_transfer.abort();
+    m_transfer->abort();
 }
 
 bool Transaction::onInboundData(std::span<const char> chunk)
@@ -139,12 +140,15 @@ bool Transaction::onInboundData(std::span<const char> chunk)
         prepareCache();
     if (m_cacheEntry)
         m_cacheEntry->write(chunk.data(), static_cast<qint64>(chunk.size()));
-    if (m_downloadRead && isSuccessStatus(m_transfer.responseCode())) {
+    if (m_downloadRead && isSuccessStatus(m_transfer->responseCode())) {
         const qint64 available = m_reply.bytesAvailable();
         if (available == 0)
             return true;
+        const std::weak_ptr<const bool> alive = m_alive;
         const auto read = m_downloadRead;
         read(m_reply.reader());
+        if (alive.expired())
+            return false;
         const qint64 left = m_reader->bytesAvailable();
         if (left == 0)
             return true;
@@ -180,15 +184,15 @@ void Transaction::calculateReplyStatus(CURLcode code)
     if (m_result != CURLE_OK)
         return;
     m_result = code;
-    const std::optional<int> status = m_transfer.responseCode();
+    const std::optional<int> status = m_transfer->responseCode();
     if (status)
-        m_reply.setStatus(*status, m_transfer.responseHeaders());
+        m_reply.setStatus(*status, m_transfer->responseHeaders());
     if (code == CURLE_OK)
         return;
     m_reply.setNetworkError(errorForCurlCode(
         code, status.has_value(),
-        code == CURLE_PEER_FAILED_VERIFICATION ? m_transfer.sslVerifyResult() : 0));
-    LOG_WARNING(lcHttpCurl, "{}: Transaction error: {}", requestId(), m_transfer.errorText(code));
+        code == CURLE_PEER_FAILED_VERIFICATION ? m_transfer->sslVerifyResult() : 0));
+    LOG_WARNING(lcHttpCurl, "{}: Transaction error: {}", requestId(), m_transfer->errorText(code));
 }
 
 void Transaction::onFinished(CURLcode code)
@@ -209,10 +213,11 @@ void Transaction::onFinished(CURLcode code)
 void Transaction::prepareCache()
 {
     m_cachePrepared = true;
-    if (!m_cache || m_transfer.responseCode() != 200 || m_transfer.method() != RequestMethod::Get) {
+    if (!m_cache || m_transfer->responseCode() != 200
+        || m_transfer->method() != RequestMethod::Get) {
         return;
     }
-    const ReplyHeaders headers = m_transfer.responseHeaders();
+    const ReplyHeaders headers = m_transfer->responseHeaders();
     if (!cacheExpiry(headers).isValid())
         return;
     QNetworkCacheMetaData metaData;
@@ -233,9 +238,9 @@ std::string Transaction::text() const
     const std::optional<int> status = m_reply.statusCode();
     return fmt::format(
         "Transaction {} ({}): url={}\n<= {}{}{}", requestId(),
-        m_transfer.isHttp2() ? "HTTP/2" : "HTTP/1.x", http::detail::loggableUrl(m_reply.url()),
+        m_transfer->isHttp2() ? "HTTP/2" : "HTTP/1.x", http::detail::loggableUrl(m_reply.url()),
         m_result != CURLE_OK
-            ? fmt::format("Error: {}\n", m_transfer.errorText(static_cast<CURLcode>(m_result)))
+            ? fmt::format("Error: {}\n", m_transfer->errorText(static_cast<CURLcode>(m_result)))
             : std::string(),
         status ? std::to_string(*status) : std::string("No status!"), "");
 }

@@ -60,7 +60,6 @@ public:
     void abort() override;
 
 private:
-    RequestId transferRequestId() const override { return requestId(); }
     bool onInboundData(std::span<const char> chunk) override;
     void onProgress(qint64 done, qint64 total) override;
     void onFinished(CURLcode code) override;
@@ -69,7 +68,7 @@ private:
     void prepareCache();
     std::string text() const;
 
-    CurlTransfer m_transfer;
+    std::unique_ptr<CurlTransfer, CurlTransfer::Discard> m_transfer;
     Reply m_reply;
     CurlReplyReader *m_reader;
     Backend::ResponseHandler m_handler;
@@ -81,6 +80,8 @@ private:
     QUrl m_url;
     bool m_cachePrepared = false;
     QIODevice *m_cacheEntry = nullptr;
+    // Expires with this transaction, which the data function may destroy.
+    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace http::curl

@@ -55,6 +55,7 @@ CurlTransfer::CurlTransfer(const Request &request, NetworkManager &networkManage
                            const TransferOptions &options,
                            const std::map<Header, std::string> &extraHeaders, TransferOwner &owner)
     : m_handle(curl_easy_init()),
+      m_requestId(request.id()),
       m_networkManager(&networkManager),
       m_cookieJar(options.cookieJar.get()),
       m_owner(&owner)
@@ -83,6 +84,13 @@ CurlTransfer::~CurlTransfer()
     release();
 }
 
+void CurlTransfer::Discard::operator()(CurlTransfer *transfer) const
+{
+    transfer->m_owner = nullptr;
+    transfer->m_aborted = true;
+    transfer->m_networkManager->whenOutsideLibcurl([transfer] { delete transfer; });
+}
+
 void CurlTransfer::release()
 {
     m_body = std::monostate();
@@ -97,7 +105,7 @@ void CurlTransfer::release()
 
 std::string CurlTransfer::label() const
 {
-    return fmt::format("{}", m_owner->transferRequestId());
+    return fmt::format("{}", m_requestId);
 }
 
 void CurlTransfer::setupStandardOptions(const TransferOptions &options)

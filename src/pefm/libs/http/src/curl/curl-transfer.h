@@ -46,7 +46,6 @@ class TransferOwner
 {
 public:
     virtual ~TransferOwner() = default;
-    virtual RequestId transferRequestId() const = 0;
     // False stops the transfer.
     virtual bool onInboundData(std::span<const char> chunk) = 0;
     virtual void onProgress(qint64 done, qint64 total) = 0;
@@ -92,6 +91,15 @@ public:
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer &) = delete;
     CurlTransfer &operator=(const CurlTransfer &) = delete;
+
+    // How the owner lets go of its transfer. The owner may go from inside one of this
+    // transfer's callbacks, where libcurl forbids removing or cleaning up the easy handle: the
+    // transfer then stays, calling nobody and aborting at its next callback, until libcurl's
+    // call has returned.
+    struct Discard
+    {
+        void operator()(CurlTransfer *transfer) const;
+    };
 
     void abort();
     void onFinished(CURLcode code);
@@ -158,10 +166,12 @@ private:
     size_t readBody(char *buffer, size_t capacity);
 
     CurlHandle m_handle;
+    RequestId m_requestId;
     curl_slist *m_headerList = nullptr;
     curl_slist *m_resolveList = nullptr;
     NetworkManager *m_networkManager;
     CookieJar *m_cookieJar;
+    // None once discarded.
     TransferOwner *m_owner;
     bool m_finished = false;
     bool m_aborted = false;

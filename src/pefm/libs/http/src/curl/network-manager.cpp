@@ -28,6 +28,7 @@ NetworkManager::NetworkManager(CompletionFunction completion, LabelFunction labe
 
 NetworkManager::~NetworkManager()
 {
+    runDeferredActions();
     m_multi.reset();
     m_timer.stop();
     m_sockets.clear();
@@ -105,6 +106,22 @@ void NetworkManager::clearConnectionCache()
     }
     m_clearPending = true;
     rebuildWhenIdle();
+}
+
+void NetworkManager::whenOutsideLibcurl(std::function<void()> action)
+{
+    if (m_libcurlCalls == 0)
+        action();
+    else
+        m_deferredActions.push_back(std::move(action));
+}
+
+void NetworkManager::runDeferredActions()
+{
+    while (m_libcurlCalls == 0 && !m_deferredActions.empty()) {
+        for (const std::function<void()> &action : std::exchange(m_deferredActions, {}))
+            action();
+    }
 }
 
 void NetworkManager::rebuildWhenIdle()
@@ -215,7 +232,12 @@ void NetworkManager::action(curl_socket_t socket, int eventMask)
         return;
     ++m_actionDepth;
     int running = 0;
+    ++m_libcurlCalls;
     const CURLMcode code = curl_multi_socket_action(m_multi.get(), socket, eventMask, &running);
+    --m_libcurlCalls;
+    // Before the finished transfers are collected: a transfer discarded meanwhile leaves the
+    // multi handle with its completion.
+    runDeferredActions();
     if (code != CURLM_OK) {
         LOG_CRITICAL(lcHttpCurlNet, "Socket action error, socket:{}: {}. Aborting all requests",
                      socket, codeText(code));

@@ -43,6 +43,9 @@ public:
     // Harmless for a handle that is no longer in the multi handle.
     void remove(CurlHandle handle);
     void clearConnectionCache();
+    // Runs the action now, or once the call into libcurl under way has returned: libcurl
+    // forbids removing or cleaning up an easy handle from inside its callbacks.
+    void whenOutsideLibcurl(std::function<void()> action);
 
     bool isInitialised() const { return m_multi != nullptr; }
     std::size_t socketCount() const { return m_sockets.size(); }
@@ -83,6 +86,7 @@ private:
     // Replaces the multi handle when a clear is pending, no transfer runs and libcurl is not
     // in the middle of a call of this manager.
     void rebuildWhenIdle();
+    void runDeferredActions();
 
     CompletionFunction m_completion;
     LabelFunction m_label;
@@ -93,6 +97,9 @@ private:
     bool m_clearPending = false;
     // Depth of calls into libcurl under way (a completion may run a nested event loop).
     int m_actionDepth = 0;
+    // Calls of curl_multi_socket_action under way, and what waits for their end.
+    int m_libcurlCalls = 0;
+    std::vector<std::function<void()>> m_deferredActions;
     std::unique_ptr<CURLM, MultiDeleter> m_multi;
 };
 

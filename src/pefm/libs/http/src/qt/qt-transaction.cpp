@@ -92,10 +92,11 @@ Transaction::Transaction(QNetworkReply *networkReply, const Request &request,
       m_progress(std::move(callbacks.progress))
 {
     PESTD_ASSERT(networkReply != nullptr, "null QNetworkReply while creating Transaction");
+    // Every connection has this transaction as its receiver, so that none outlives it: the
+    // network reply lives on until its deferred deletion, and an end of the handshake that the
+    // network thread queued before an abort still comes out of it.
     connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
-    connect(
-        networkReply, &QNetworkReply::encrypted, networkReply, [this] { onEncrypted(); },
-        Qt::DirectConnection);
+    connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
     setupTransactionCallback(request.method());
 }
 
@@ -109,14 +110,22 @@ void Transaction::abort()
     if (!m_networkReply)
         return;
     m_handler = nullptr;
+    // Qt reports the end of an aborted reply from inside abort, with a last download progress
+    // before it: none of it concerns the caller any more.
+    m_networkReply->disconnect(this);
     m_networkReply->abort();
-    // Qt reports the end of an aborted reply from inside abort, and onFinished then schedules
-    // its deletion; a reply that did not report it is released here.
-    if (QNetworkReply *networkReply = m_networkReply.data()) {
-        m_networkReply = nullptr;
-        networkReply->disconnect(this);
-        networkReply->deleteLater();
-    }
+    if (m_networkReply)
+        releaseNetworkReply();
+}
+
+void Transaction::releaseNetworkReply()
+{
+    QNetworkReply *networkReply = m_networkReply.data();
+    m_networkReply = nullptr;
+    // Whatever the reply still emits before its deletion no longer concerns this transaction,
+    // which may be gone by then.
+    networkReply->disconnect(this);
+    networkReply->deleteLater();
 }
 
 void Transaction::setupTransactionCallback(RequestMethod method)
@@ -150,9 +159,7 @@ void Transaction::onFinished()
     // After an abort or an early completion nobody sees the reply any more.
     if (m_handler)
         calculateReplyStatus();
-    QNetworkReply *networkReply = m_networkReply.data();
-    m_networkReply = nullptr;
-    networkReply->deleteLater();
+    releaseNetworkReply();
     // The handler usually destroys this transaction, and with it the member.
     if (auto handler = std::exchange(m_handler, nullptr))
         handler(std::move(m_reply));
@@ -188,8 +195,12 @@ void Transaction::downloadRead()
     const qint64 available = m_reply.bytesAvailable();
     if (available == 0)
         return;
+    // The data function may destroy this transaction.
+    const QPointer<Transaction> alive(this);
     const auto read = m_downloadRead;
     read(m_reply.reader());
+    if (!alive)
+        return;
     const qint64 left = m_reply.bytesAvailable();
     if (left == 0) {
         LOG_DEBUG(lcHttpQt, "{}: consumed all {} byte(s)", requestId(), available);
@@ -210,7 +221,9 @@ void Transaction::uploadProgress(qint64 sent, qint64 total)
     if (sent == total)
         m_uploadComplete = true;
     LOG_DEBUG(lcHttpQt, "{}: updated transfer counts: {}/{}", requestId(), sent, total);
-    m_progress(sent, total);
+    // Through a copy: the progress function may destroy this transaction.
+    const auto report = m_progress;
+    report(sent, total);
 }
 
 void Transaction::downloadProgress(qint64 received, qint64 total)
@@ -218,7 +231,8 @@ void Transaction::downloadProgress(qint64 received, qint64 total)
     LOG_DEBUG(lcHttpQt, "{}: updated transfer counts: {}/{}", requestId(), received, total);
     if (total <= 0)
         return;
-    m_progress(received, total);
+    const auto report = m_progress;
+    report(received, total);
 }
 
 void Transaction::onSslErrors(const QList<QSslError> &errors)

@@ -49,6 +49,7 @@ public:
 
 private:
     void setupTransactionCallback(RequestMethod method);
+    void releaseNetworkReply();
     void onFinished();
     void calculateReplyStatus();
     void downloadRead();

@@ -35,6 +35,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     // for the deadline.
     const QDeadlineTimer deadline(timeoutMs);
     QTimer wake;
+    wake.setObjectName(QLatin1String(kWaitForWakeName));
     wake.start(10);
     while (!condition()) {
         if (deadline.hasExpired())

@@ -56,7 +56,9 @@ struct ExchangeOptions
 
 Outcome runExchange(http::Backend &backend, const http::Request &request,
                     const ExchangeOptions &options = {});
-// Runs the event loop until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the time is up; the timer that wakes it
+// for the deadline carries this name.
+inline constexpr char kWaitForWakeName[] = "httptest-wake";
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 
 http::Request makeRequest(http::RequestMethod method, const QUrl &url);

@@ -63,4 +63,6 @@ public Q_SLOTS:
 
 private:
     pefm::libs::user::AuthTokenResult m_result;
+    // The source usually outlives this proxy (a screen share's goes with its session).
+    QMetaObject::Connection m_sourceLink;
 };

@@ -37,6 +37,8 @@ private:
     void takeToken();
 
     pefm::libs::user::UserInfo *m_userInfo;
+    // The user information outlives this provider.
+    QMetaObject::Connection m_userIdLink;
     std::unique_ptr<pefm::libs::user::IAuthProvider> m_authProvider;
     mutable QMutex m_mutex;
     QString m_userId;
