@@ -6,6 +6,7 @@
 #include "shared/log.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +26,8 @@ namespace {
 
 const char kHandOverKey[] = "FileImported";
 constexpr int kPollIntervalMs = 1000;
+// How often a second start looks whether its paths were taken or the running program ended.
+constexpr std::chrono::milliseconds kHandOverCheckInterval {50};
 
 int openForLock(const QString &path)
 {
@@ -79,26 +83,47 @@ QString resolvedFolder(const QString &path)
         .filePath(missing.join(QLatin1Char('/')));
 }
 
+// Each path made absolute and followed by ";". The running program has a working folder of
+// its own: a relative path names the file meant only here.
+QString handOverText(const QStringList &paths)
+{
+    const QDir workingFolder = QDir::current();
+    QString text;
+    for (const QString &path : paths) {
+        if (!path.isEmpty())
+            text += QDir::cleanPath(workingFolder.absoluteFilePath(path)) + QLatin1Char(';');
+    }
+    return text;
+}
+
 } // namespace
 
 FileImporter::FileImporter() : FileImporter(defaultLockFilePath(), defaultHandOverFilePath()) { }
 
 FileImporter::FileImporter(const QString &lockFilePath, const QString &handOverFilePath)
-    : m_handOverFilePath(handOverFilePath),
+    : m_lockFilePath(lockFilePath),
+      m_handOverFilePath(handOverFilePath),
       m_exchangeLockPath(lockFilePath + QStringLiteral(".handover"))
 {
-    m_lockFd = openForLock(lockFilePath);
-    if (m_lockFd < 0) {
+    m_otherRunning = takeInstanceLock() == InstanceLock::HeldElsewhere;
+}
+
+FileImporter::InstanceLock FileImporter::takeInstanceLock()
+{
+    const int fd = openForLock(m_lockFilePath);
+    if (fd < 0) {
         // Without a lock file this process can't tell: it starts as the first one.
-        LOG_WARNING(lcPeApp, "Cannot open the instance lock {}: {}", lockFilePath,
+        LOG_WARNING(lcPeApp, "Cannot open the instance lock {}: {}", m_lockFilePath,
                     std::strerror(errno));
-        return;
+        return InstanceLock::Unavailable;
     }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        m_otherRunning = errno == EWOULDBLOCK;
-        ::close(m_lockFd);
-        m_lockFd = -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? InstanceLock::HeldElsewhere : InstanceLock::Unavailable;
     }
+    m_lockFd = fd;
+    return InstanceLock::Taken;
 }
 
 FileImporter::~FileImporter()
@@ -149,25 +174,50 @@ void FileImporter::storePendingText(const QString &text)
 
 void FileImporter::forwardFiles(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return;
-    // The running program has a working folder of its own: a relative path names the file
-    // meant only here.
-    const QDir workingFolder = QDir::current();
-    QString text;
-    for (const QString &path : paths) {
-        if (!path.isEmpty())
-            text += QDir::cleanPath(workingFolder.absoluteFilePath(path)) + QLatin1Char(';');
-    }
+    const QString text = handOverText(paths);
     if (text.isEmpty())
         return;
     ExchangeLock lock(m_exchangeLockPath);
     storePendingText(pendingText() + text);
 }
 
+FileImporter::HandOver FileImporter::handOver(const QStringList &paths,
+                                              std::chrono::milliseconds limit)
+{
+    const QString text = handOverText(paths);
+    if (text.isEmpty())
+        return HandOver::Taken;
+    forwardFiles(paths);
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        {
+            ExchangeLock lock(m_exchangeLockPath);
+            const QString pending = pendingText();
+            if (!pending.contains(text))
+                return HandOver::Taken;
+            // The running program ended, or crashed, without them: they wait for this
+            // start's own first poll.
+            if (takeInstanceLock() == InstanceLock::Taken) {
+                m_otherRunning = false;
+                return HandOver::ThisStartRuns;
+            }
+            if (deadline.hasExpired()) {
+                storePendingText(QString(pending).remove(pending.indexOf(text), text.size()));
+                return HandOver::Failed;
+            }
+        }
+        std::this_thread::sleep_for(kHandOverCheckInterval);
+    }
+}
+
 void FileImporter::startPolling()
 {
     m_pollTimer.start(kPollIntervalMs, this);
+}
+
+void FileImporter::stopPolling()
+{
+    m_pollTimer.stop();
 }
 
 void FileImporter::timerEvent(QTimerEvent *event)

@@ -4,12 +4,16 @@
 // through which a second start hands its file arguments to it. The guard is an exclusive lock
 // on a file of the runtime folder named after the home: the kernel drops it when the holder
 // ends, also when it crashes. The channel is the settings value
-// "FileImported" (each path followed by ";"), which the running program polls once a second.
+// "FileImported" (each path followed by ";"), which the running program polls once a second
+// while its event loop runs. A program that is ending takes nothing more, and a second start
+// waits until its paths are taken or the running program has ended.
 
 #include <QBasicTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
 
 class FileImporter : public QObject
 {
@@ -34,6 +38,21 @@ public:
     // stored in the same second.
     void forwardFiles(const QStringList &paths);
     void startPolling();
+    // The event loop has ended: what is handed over now waits for the next program.
+    void stopPolling();
+
+    enum class HandOver {
+        // The running program took the paths.
+        Taken,
+        // The running program ended without them: this start is the running program now,
+        // and its first poll takes them.
+        ThisStartRuns,
+        // Neither happened in time: the paths are taken back.
+        Failed,
+    };
+    // A second start's hand-over: stores the paths and waits until the running program has
+    // taken them or has ended.
+    HandOver handOver(const QStringList &paths, std::chrono::milliseconds limit);
 
 public Q_SLOTS:
     // Hands every pending path to the platform helpers and removes what it has read.
@@ -45,7 +64,10 @@ protected:
 private:
     QString pendingText() const;
     void storePendingText(const QString &text);
+    enum class InstanceLock { Taken, HeldElsewhere, Unavailable };
+    InstanceLock takeInstanceLock();
 
+    QString m_lockFilePath;
     QString m_handOverFilePath;
     QString m_exchangeLockPath;
     int m_lockFd = -1;

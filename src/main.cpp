@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -84,6 +85,17 @@ QString alreadyRunningText()
              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
+// A second start waits this long for the running program to take its files or to end: a
+// program ending with a large library still open takes a while.
+constexpr std::chrono::seconds kHandOverLimit {60};
+
+QString handOverFailedText()
+{
+    return QStringLiteral("corvantine: the running program neither took the files nor ended "
+                          "within %1 seconds; this start ends without opening them\n")
+        .arg(kHandOverLimit.count());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -102,11 +114,21 @@ int main(int argc, char *argv[])
     auto fileImporter = std::make_unique<FileImporter>();
     const QStringList arguments = QCoreApplication::arguments();
     fileImporter->setHasArguments(!arguments.isEmpty());
-    if (fileImporter->isOtherInstanceRunning()) {
-        if (arguments.size() > 1) {
-            fileImporter->forwardFiles(arguments.mid(1));
+    bool filesHandedToThisStart = false;
+    if (fileImporter->isOtherInstanceRunning() && arguments.size() > 1) {
+        switch (fileImporter->handOver(arguments.mid(1), kHandOverLimit)) {
+        case FileImporter::HandOver::Taken:
             return 0;
+        case FileImporter::HandOver::Failed:
+            std::fputs(qPrintable(handOverFailedText()), stderr);
+            return 1;
+        case FileImporter::HandOver::ThisStartRuns:
+            // The running program ended meanwhile: this start opens the files itself.
+            filesHandedToThisStart = true;
+            break;
         }
+    }
+    if (fileImporter->isOtherInstanceRunning()) {
         // Said on the terminal, not in the log: the person who started this one asks why
         // no window came. The running program is the one that answers, so this start ends
         // as a hand-over does.
@@ -136,7 +158,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine &engine = *application->engine();
 
     fileImporter->startPolling();
-    if (arguments.size() > 1)
+    if (arguments.size() > 1 && !filesHandedToThisStart)
         fileImporter->forwardFiles(arguments.mid(1));
 
     for (const char *font :
@@ -158,6 +180,9 @@ int main(int argc, char *argv[])
 
     const int exitCode = QGuiApplication::exec();
     LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);
+    // Whatever is handed over from now on could no longer be imported: a second start waits
+    // for this process to end and opens it itself.
+    fileImporter->stopPolling();
 
     delete application;
     // Screen share's peer connections went with the application; GStreamer's threads may

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,95 @@ TEST(FileImporter, ASecondInstanceHandsItsFilesToTheRunningOne)
     EXPECT_EQ(acceptedPaths(accepted),
               (QStringList {QStringLiteral("/docs/p1"), dir.filePath("child/p2.qzdoc")}));
     EXPECT_TRUE(storedValue(dir.path()).isEmpty());
+}
+
+const char kHandOverLimitVariable[] = "QZ_TEST_HANDOVER_LIMIT_MS";
+
+// A second start that waits for its hand-over: it prints what became of its files and, once
+// it runs in place of the program that ended, which files its own first poll took.
+TEST(FileImporter, DISABLED_SecondStartThatWaits)
+{
+    const QString folder = qEnvironmentVariable(kHandOverFolderVariable);
+    FileImporter importer(lockPathIn(folder), storePathIn(folder));
+    importer.setHasArguments(true);
+    ASSERT_TRUE(importer.isOtherInstanceRunning());
+    const auto limit
+        = std::chrono::milliseconds(qEnvironmentVariableIntValue(kHandOverLimitVariable));
+    const FileImporter::HandOver result
+        = importer.handOver({QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")}, limit);
+    const char *names[] = {"taken", "runs", "failed"};
+    std::cout << "handover: " << names[int(result)] << std::endl;
+    if (result != FileImporter::HandOver::ThisStartRuns)
+        return;
+    EXPECT_FALSE(importer.isOtherInstanceRunning());
+    QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+    importer.startPolling();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted.size() >= 2; }, 30000));
+    std::cout << "opened: " << acceptedPaths(accepted).join(u' ').toStdString() << std::endl;
+}
+
+struct WaitingHandOverRow
+{
+    std::string name;
+    // The running program's event loop has ended: it is shutting down.
+    bool runningOneEnding;
+    // It ends after its shutdown; otherwise it stays.
+    bool runningOneEnds;
+    int limitMs;
+    QString expected;
+};
+
+// A second start gives its files to a running program that takes them; while the running
+// program shuts down, it takes none of them (it could no longer import them) and the second
+// start waits for it to end and opens them itself, or takes them back and says so when it
+// does not end in time.
+TEST(FileImporter, ASecondStartWaitsUntilItsFilesAreTakenOrTheRunningOneEnded)
+{
+    const std::vector<WaitingHandOverRow> rows = {
+        {"the running program takes them", false, false, 60000, "handover: taken"},
+        {"the running program ends", true, true, 60000,
+         "handover: runs\nopened: /docs/p1 /docs/p2"},
+        {"the running program does not end in time", true, false, 1500, "handover: failed"},
+    };
+    for (const WaitingHandOverRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        auto running
+            = std::make_unique<FileImporter>(lockPathIn(dir.path()), storePathIn(dir.path()));
+        QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+        running->startPolling();
+        if (row.runningOneEnding)
+            running->stopPolling();
+
+        auto child = qztest::startChildTest(
+            QStringLiteral("FileImporter.DISABLED_SecondStartThatWaits"),
+            dir.makeDir(QStringLiteral("child")),
+            {{QString::fromLatin1(kHandOverFolderVariable), dir.path()},
+             {QString::fromLatin1(kHandOverLimitVariable), QString::number(row.limitMs)}});
+        if (row.runningOneEnding) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return storedValue(dir.path()) == QStringLiteral("/docs/p1;/docs/p2;"); },
+                30000));
+            // The shutdown takes a while, over two poll intervals, with the event loop's
+            // work still being done.
+            QTest::qWait(2500);
+            if (row.runningOneEnds)
+                running.reset();
+        }
+        // The running program's poll needs this event loop while the child waits.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child->state() == QProcess::NotRunning; }, 90000));
+        const QString output = QString::fromUtf8(child->readAll());
+        EXPECT_EQ(child->exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(row.expected)) << output.toStdString();
+        if (row.runningOneEnding) {
+            EXPECT_TRUE(accepted.isEmpty());
+            // Opened by the second start, or taken back by it.
+            EXPECT_TRUE(storedValue(dir.path()).isEmpty());
+        } else {
+            EXPECT_EQ(acceptedPaths(accepted),
+                      (QStringList {QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")}));
+        }
+    }
 }
 
 TEST(FileImporter, TheLockGoesWithItsHolder)

@@ -5,7 +5,11 @@
 #include "network/authprovider.h"
 #include "user/usertokenclaims.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +19,10 @@ void noteCall(const char *method)
     std::fprintf(stdout, "synchronizer: %s received\n", method);
     std::fflush(stdout);
 }
+
+// Enough for every connection a session makes; a bus full of callers only costs a lookup
+// again.
+constexpr qsizetype kMaxRememberedCallers = 1024;
 
 } // namespace
 
@@ -27,17 +35,39 @@ SynchronizerService::SynchronizerService()
     m_synchronizer = std::make_unique<SynchronizerInProcess>(
         *m_manager, m_userInfo, SynchronizerInProcess::BackendFactory());
 
-    auto *adaptor = new SynchronizerAdaptor(this);
+    // The adaptor serves the calls; the signals leave through sendToClient, addressed.
+    new SynchronizerAdaptor(this);
     using Proxy = pefm::libs::syncinterface::ISynchronizerProxy;
-    using Bus = SynchronizerAdaptor;
     const Proxy *engine = m_synchronizer.get();
-    connect(engine, &Proxy::pathsDeleted, adaptor, &Bus::pathsDeleted);
-    connect(engine, &Proxy::syncStatusChanged, adaptor, &Bus::syncStatusChanged);
-    connect(engine, &Proxy::documentProgress, adaptor, &Bus::documentProgress);
-    connect(engine, &Proxy::documentFinished, adaptor, &Bus::documentFinished);
-    connect(engine, &Proxy::syncProgressChanged, adaptor, &Bus::syncProgressChanged);
-    connect(engine, &Proxy::entryFailed, adaptor, &Bus::entryFailed);
-    connect(engine, &Proxy::requestTokenRefresh, adaptor, &Bus::requestTokenRefresh);
+    connect(engine, &Proxy::pathsDeleted, this, [this](const entry::file::Paths &paths) {
+        sendToClient("pathsDeleted", {QVariant::fromValue(paths)});
+    });
+    connect(engine, &Proxy::syncStatusChanged, this,
+            [this](qzsync::Status status, const QString &detail) {
+                sendToClient("syncStatusChanged",
+                             {QVariant::fromValue(status), QVariant::fromValue(detail)});
+            });
+    connect(engine, &Proxy::documentProgress, this,
+            [this](const entry::Id &id, double progress, qzsync::ProgressType type) {
+                sendToClient("documentProgress",
+                             {QVariant::fromValue(id), QVariant::fromValue(progress),
+                              QVariant::fromValue(type)});
+            });
+    connect(engine, &Proxy::documentFinished, this,
+            [this](const entry::Id &id, const entry::file::Paths &updated,
+                   const entry::file::Paths &deleted) {
+                sendToClient("documentFinished",
+                             {QVariant::fromValue(id), QVariant::fromValue(updated),
+                              QVariant::fromValue(deleted)});
+            });
+    connect(engine, &Proxy::syncProgressChanged, this, [this](const qzsync::ProgressStats &stats) {
+        sendToClient("syncProgressChanged", {QVariant::fromValue(stats)});
+    });
+    connect(engine, &Proxy::entryFailed, this, [this](const entry::Id &id) {
+        sendToClient("entryFailed", {QVariant::fromValue(id)});
+    });
+    connect(engine, &Proxy::requestTokenRefresh, this,
+            [this] { sendToClient("requestTokenRefresh"); });
 }
 
 SynchronizerService::~SynchronizerService()
@@ -46,8 +76,45 @@ SynchronizerService::~SynchronizerService()
     m_manager.reset();
 }
 
+bool SynchronizerService::acceptCaller(const char *method)
+{
+    // Called from within the program, as by a test: there is no caller to check.
+    if (!calledFromDBus())
+        return true;
+    const QString caller = message().service();
+    auto known = m_callerAccepted.constFind(caller);
+    if (known == m_callerAccepted.constEnd()) {
+        const QDBusReply<uint> uid = connection().interface()->serviceUid(caller);
+        const bool accepted = uid.isValid() && (uid.value() == 0 || uid.value() == ::getuid());
+        if (m_callerAccepted.size() >= kMaxRememberedCallers)
+            m_callerAccepted.clear();
+        known = m_callerAccepted.insert(caller, accepted);
+    }
+    if (!*known) {
+        std::fprintf(stdout, "synchronizer: %s refused: the caller runs as another user\n", method);
+        std::fflush(stdout);
+        return false;
+    }
+    m_client = caller;
+    return true;
+}
+
+void SynchronizerService::sendToClient(const char *member, QVariantList arguments)
+{
+    // Nobody has called yet, so nobody asked.
+    if (m_client.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(
+        m_client, QString::fromLatin1(kSynchronizerPath),
+        QString::fromLatin1(kSynchronizerInterface), QString::fromLatin1(member));
+    signal.setArguments(std::move(arguments));
+    QDBusConnection::systemBus().send(signal);
+}
+
 void SynchronizerService::authTokenChanged(const AuthTokenResultDTO &authToken)
 {
+    if (!acceptCaller("authTokenChanged"))
+        return;
     // Whether a token came, for whoever watches the program; never what it holds.
     std::fprintf(stdout, "synchronizer: token result received (%s)\n",
                  authToken.hasToken ? "token" : "error");
@@ -67,6 +134,8 @@ void SynchronizerService::authTokenChanged(const AuthTokenResultDTO &authToken)
 
 void SynchronizerService::execute(const QString &basePath, const qzsync::ExecuteRequest &request)
 {
+    if (!acceptCaller("execute"))
+        return;
     noteCall("execute");
     if (!m_userInfo.id().isEmpty()) {
         m_synchronizer->execute(basePath, request);
@@ -75,29 +144,37 @@ void SynchronizerService::execute(const QString &basePath, const qzsync::Execute
     if (!m_waiting)
         m_waiting.emplace(basePath, qzsync::ExecuteRequest {});
     m_waiting->second.merge(request);
-    Q_EMIT requestTokenRefresh();
+    sendToClient("requestTokenRefresh");
 }
 
 void SynchronizerService::networkAvailabilityChanged(bool available)
 {
+    if (!acceptCaller("networkAvailabilityChanged"))
+        return;
     noteCall("networkAvailabilityChanged");
     m_synchronizer->networkAvailabilityChanged(available);
 }
 
 void SynchronizerService::releaseEntryLock(const entry::Id &id)
 {
+    if (!acceptCaller("releaseEntryLock"))
+        return;
     noteCall("releaseEntryLock");
     m_synchronizer->releaseEntryLock(id);
 }
 
 void SynchronizerService::requestAbortAndCleanup()
 {
+    if (!acceptCaller("requestAbortAndCleanup"))
+        return;
     noteCall("requestAbortAndCleanup");
     m_synchronizer->requestAbortAndCleanup();
 }
 
 void SynchronizerService::setAvailableDiskSpace(qlonglong available)
 {
+    if (!acceptCaller("setAvailableDiskSpace"))
+        return;
     noteCall("setAvailableDiskSpace");
     m_synchronizer->setAvailableDiskSpace(available);
 }

@@ -30,6 +30,60 @@ bool isTrustedUid(uint uid)
     return uid == 0 || uid == ::getuid();
 }
 
+QString interfaceName()
+{
+    return QString::fromLatin1(kSynchronizerInterface);
+}
+
+template<typename T>
+T argumentAt(const QDBusMessage &message, int index)
+{
+    return qdbus_cast<T>(message.arguments().at(index));
+}
+
+// The synchroniser's signals that reach the program, in the order they are connected; the
+// bus proxy's updateRequired is not among them.
+struct RelayedSignal
+{
+    const char *member;
+    const char *signature;
+    void (*emitFrom)(SynchronizerDbus &client, const QDBusMessage &message);
+};
+
+const RelayedSignal kRelayedSignals[] = {
+    {"pathsDeleted", "(aay)",
+     [](SynchronizerDbus &client, const QDBusMessage &message) {
+         Q_EMIT client.pathsDeleted(argumentAt<entry::file::Paths>(message, 0));
+     }},
+    {"syncStatusChanged", "(i)s",
+     [](SynchronizerDbus &client, const QDBusMessage &message) {
+         Q_EMIT client.syncStatusChanged(argumentAt<qzsync::Status>(message, 0),
+                                         argumentAt<QString>(message, 1));
+     }},
+    {"documentProgress", "(ay)d(i)",
+     [](SynchronizerDbus &client, const QDBusMessage &message) {
+         Q_EMIT client.documentProgress(argumentAt<entry::Id>(message, 0),
+                                        argumentAt<double>(message, 1),
+                                        argumentAt<qzsync::ProgressType>(message, 2));
+     }},
+    {"documentFinished", "(ay)(aay)(aay)",
+     [](SynchronizerDbus &client, const QDBusMessage &message) {
+         Q_EMIT client.documentFinished(argumentAt<entry::Id>(message, 0),
+                                        argumentAt<entry::file::Paths>(message, 1),
+                                        argumentAt<entry::file::Paths>(message, 2));
+     }},
+    {"syncProgressChanged", "(iidiibi)",
+     [](SynchronizerDbus &client, const QDBusMessage &message) {
+         Q_EMIT client.syncProgressChanged(argumentAt<qzsync::ProgressStats>(message, 0));
+     }},
+    {"entryFailed", "(ay)",
+     [](SynchronizerDbus &client, const QDBusMessage &message) {
+         Q_EMIT client.entryFailed(argumentAt<entry::Id>(message, 0));
+     }},
+    {"requestTokenRefresh", "",
+     [](SynchronizerDbus &client, const QDBusMessage &) { Q_EMIT client.requestTokenRefresh(); }},
+};
+
 // Calls that wait for one check of the owner: a handful in practice, and a bound if the bus
 // never answers.
 constexpr std::size_t kMaxWaitingCalls = 256;
@@ -58,15 +112,13 @@ SynchronizerDbus::SynchronizerDbus()
                 LOG_WARNING(lcSyncOverDbus, "unregistered {}", name);
                 Q_EMIT syncStatusChanged(qzsync::Status::Aborted, kUnregisteredDetail);
             });
-    using Bus = NoCorvantineSyncSynchronizerInterface;
-    using Proxy = pefm::libs::syncinterface::ISynchronizerProxy;
-    connect(m_interface, &Bus::pathsDeleted, this, &Proxy::pathsDeleted);
-    connect(m_interface, &Bus::syncStatusChanged, this, &Proxy::syncStatusChanged);
-    connect(m_interface, &Bus::documentProgress, this, &Proxy::documentProgress);
-    connect(m_interface, &Bus::documentFinished, this, &Proxy::documentFinished);
-    connect(m_interface, &Bus::syncProgressChanged, this, &Proxy::syncProgressChanged);
-    connect(m_interface, &Bus::entryFailed, this, &Proxy::entryFailed);
-    connect(m_interface, &Bus::requestTokenRefresh, this, &Proxy::requestTokenRefresh);
+    // Not through the bus proxy's own signals: those carry no sender, and the sender is what
+    // decides whether a signal is the synchroniser's.
+    for (const RelayedSignal &relayed : kRelayedSignals) {
+        bus.connect(serviceName(), QString::fromLatin1(kSynchronizerPath), interfaceName(),
+                    QString::fromLatin1(relayed.member), QString::fromLatin1(relayed.signature),
+                    this, SLOT(relay(QDBusMessage)));
+    }
 }
 
 SynchronizerDbus::~SynchronizerDbus()
@@ -232,12 +284,31 @@ void SynchronizerDbus::ownerChanged()
 void SynchronizerDbus::sendTo(const QString &owner, const Call &call)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
-        owner, QString::fromLatin1(kSynchronizerPath),
-        QString::fromLatin1(NoCorvantineSyncSynchronizerInterface::staticInterfaceName()),
-        call.method);
+        owner, QString::fromLatin1(kSynchronizerPath), interfaceName(), call.method);
     message.setArguments(call.arguments);
     message.setAutoStartService(false);
     m_interface->connection().send(message);
+}
+
+void SynchronizerDbus::relay(const QDBusMessage &message)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        // Until the owner is checked nothing the synchroniser says can be asked for: calls
+        // wait for the check, and it answers only calls.
+        if (m_trust != Trust::Trusted || message.service() != m_owner) {
+            LOG_DEBUG(lcSyncOverDbus, "Ignoring {} from {}, which is not the checked synchronizer",
+                      message.member(), message.service());
+            return;
+        }
+    }
+    for (const RelayedSignal &relayed : kRelayedSignals) {
+        if (message.member() == QLatin1String(relayed.member)
+            && message.signature() == QLatin1String(relayed.signature)) {
+            relayed.emitFrom(*this, message);
+            return;
+        }
+    }
 }
 
 void SynchronizerDbus::refused(const std::vector<Call> &calls, const QString &owner, uint uid)

@@ -1,10 +1,13 @@
 // The D-Bus client against the project's synchroniser program on a bus of the test's own:
-// the wire's signatures, a whole sync of a library through the program, the program's
-// departure and return, every call refused to an owner of the name that runs as another
-// user, and a failure shown instead of silence without a bus.
+// the wire's signatures, a whole sync of a library through the program, heard by nobody else
+// on the bus, the program's departure and return, every call refused to an owner of the name
+// that runs as another user and every signal of such an owner or of another connection
+// ignored, and a failure shown instead of silence without a bus.
 
 #include "syncinterface/synchronizer-dbus-types.h"
 #include "syncinterface/synchronizer-dbus.h"
+
+#include "bus-probe.h"
 
 #include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/https-client.h"
@@ -28,6 +31,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +39,9 @@
 namespace {
 
 using qzsync::Status;
+
+// Someone else on the machine, as tests that run as root can stand one up.
+constexpr int kOtherUser = 65534;
 
 template<typename T>
 QString signatureOf()
@@ -100,6 +107,62 @@ private:
     qztest::PrivateSystemBus m_bus;
 };
 
+// A program of the test's on its bus, as another user when a user id is given.
+void startOnTheBus(QProcess &process, const QString &program, const QStringList &arguments,
+                   std::optional<int> asUser, QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       PrivateSystemBus::instance().address());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!asUser) {
+        process.start(program, arguments);
+        return;
+    }
+    const QString id = QString::number(*asUser);
+    process.start(QStringLiteral("setpriv"),
+                  QStringList {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                               QStringLiteral("--clear-groups"), program}
+                      + arguments);
+}
+
+// The other user's process: qz_sync_impostor, as the user given (the test's own when none).
+class Impostor
+{
+public:
+    ~Impostor()
+    {
+        m_process.closeWriteChannel();
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(15000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    bool start(const QStringList &arguments, std::optional<int> asUser)
+    {
+        startOnTheBus(m_process, QStringLiteral(QZ_SYNC_IMPOSTOR_PROGRAM), arguments, asUser,
+                      QProcessEnvironment::systemEnvironment());
+        return QTest::qWaitFor([&] { return output().contains("impostor: ready "); }, 10000);
+    }
+    // Returns once the impostor has sent what the command asks for.
+    bool run(const QString &command)
+    {
+        const QString done = QStringLiteral("impostor: did ") + command + u'\n';
+        m_process.write((command + u'\n').toUtf8());
+        return QTest::qWaitFor([&] { return output().contains(done); }, 10000);
+    }
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
 class SynchronizerProgram : public ::testing::Test
 {
 protected:
@@ -124,19 +187,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                           PrivateSystemBus::instance().address());
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        if (asUser) {
-            const QString id = QString::number(*asUser);
-            program.start(QStringLiteral("setpriv"),
-                          {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                           QStringLiteral("--clear-groups"),
-                           QStringLiteral(QZ_SYNCHRONIZER_PROGRAM)});
-        } else {
-            program.start(QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {});
-        }
+        startOnTheBus(program, QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {}, asUser, environment);
         return QTest::qWaitFor([&] { return output().contains("serving no.corvantine.sync"); },
                                10000);
     }
@@ -175,6 +226,16 @@ TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndRetu
     ASSERT_TRUE(startProgram());
     // Registered after the client was made: it asks for the token and a full sync.
     ASSERT_TRUE(fullSyncs.count() > 0 || fullSyncs.wait(5000));
+    // Someone else on the bus listens to the synchroniser's interface and, as another user,
+    // calls the program to become the one it talks to. A match rule hears whatever is sent
+    // to the whole bus, whoever's it is.
+    const std::optional<int> otherUser
+        = ::getuid() == 0 ? std::optional<int>(kOtherUser) : std::nullopt;
+    Impostor listener;
+    ASSERT_TRUE(listener.start({}, otherUser)) << listener.output().toStdString();
+    ASSERT_TRUE(listener.run(QStringLiteral("listen")));
+    if (otherUser)
+        ASSERT_TRUE(listener.run(QStringLiteral("call networkAvailabilityChanged")));
     library.writeFile(QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d.metadata"),
                       R"({"type":"DocumentType","visibleName":"over the bus"})");
     library.writeFile(QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d.content"),
@@ -200,6 +261,24 @@ TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndRetu
               entry::Id("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d"));
     EXPECT_TRUE(documents.at(0).at(1).value<entry::file::Paths>().empty());
     EXPECT_GT(progress.count(), 0);
+
+    // The run's signals left the program before its last status reached the client: once a
+    // probe sent after that reached the listener, whatever of the run it could hear had too.
+    ASSERT_TRUE(QDBusConnection::systemBus().send(QDBusMessage::createSignal(
+        QStringLiteral("/Synchronizer"), QStringLiteral("no.corvantine.test.Impostor"),
+        QStringLiteral("probe"))));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listener.output().contains("impostor: heard probe\n"); }, 20000))
+        << listener.output().toStdString();
+    const QStringList heard
+        = listener.output().split(u'\n').filter(QStringLiteral("impostor: heard "));
+    EXPECT_EQ(heard, QStringList {QStringLiteral("impostor: heard probe")})
+        << heard.join(u'\n').toStdString();
+    if (otherUser) {
+        EXPECT_TRUE(output().contains(
+            "synchronizer: networkAvailabilityChanged refused: the caller runs as another user"))
+            << output().toStdString();
+    }
 
     statuses.clear();
     stopProgram();
@@ -264,6 +343,86 @@ TEST_F(SynchronizerProgram, anOwnerRunningAsAnotherUserGetsNoCall)
     for (const QString &method : methods.mid(1))
         EXPECT_FALSE(output().contains(method + QStringLiteral(" received")))
             << output().toStdString();
+}
+
+// Signals that look like the synchroniser's, as someone else can send them: a document
+// finished with its files deleted, paths deleted, a status of a run that never was, progress,
+// a token refresh. From an owner of the name that runs as another user, before the client
+// called and after its call was refused, or from another user's connection beside the real
+// synchroniser; to the whole bus or to the client alone: none reaches the program.
+TEST_F(SynchronizerProgram, signalsOfAnotherUserReachNothing)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting a process as another user needs root";
+    const struct
+    {
+        const char *name;
+        bool impostorOwnsTheName;
+        bool clientCalled;
+    } rows[] = {
+        {"the name's owner runs as another user, before any call", true, false},
+        {"the name's owner runs as another user, after the refused call", true, true},
+        {"another user's connection beside the real synchronizer", false, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SynchronizerDbus client;
+        std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+        const auto spy = [&](const char *member, auto signal) {
+            spies.emplace_back(QString::fromLatin1(member),
+                               std::make_unique<QSignalSpy>(&client, signal));
+        };
+        spy("documentFinished", &SynchronizerDbus::documentFinished);
+        spy("documentProgress", &SynchronizerDbus::documentProgress);
+        spy("entryFailed", &SynchronizerDbus::entryFailed);
+        spy("pathsDeleted", &SynchronizerDbus::pathsDeleted);
+        spy("requestTokenRefresh", &SynchronizerDbus::requestTokenRefresh);
+        spy("syncProgressChanged", &SynchronizerDbus::syncProgressChanged);
+        spy("syncStatusChanged", &SynchronizerDbus::syncStatusChanged);
+        QSignalSpy statuses(&client, &SynchronizerDbus::syncStatusChanged);
+
+        Impostor impostor;
+        if (row.impostorOwnsTheName) {
+            ASSERT_TRUE(impostor.start({QStringLiteral("--own")}, kOtherUser))
+                << impostor.output().toStdString();
+        } else {
+            ASSERT_TRUE(startProgram()) << output().toStdString();
+            ASSERT_TRUE(impostor.start({}, kOtherUser)) << impostor.output().toStdString();
+        }
+        if (row.clientCalled && row.impostorOwnsTheName) {
+            client.execute(library.path(), qzsync::ExecuteRequest {});
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !statuses.isEmpty()
+                        && statuses.last().at(0).value<Status>() == Status::CommunicationError;
+                },
+                20000));
+        } else if (row.clientCalled) {
+            // A call the synchroniser answers with no signal: once it has it, the client
+            // has checked the synchroniser and takes its signals.
+            client.networkAvailabilityChanged(false);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return output().contains("networkAvailabilityChanged received"); }, 20000))
+                << output().toStdString();
+        }
+        for (const auto &[member, signalSpy] : spies)
+            signalSpy->clear();
+
+        BusProbe probe(QDBusConnection::systemBus());
+        const QString clientName = QDBusConnection::systemBus().baseService();
+        for (const QString &destination : {QStringLiteral("-"), clientName}) {
+            for (const auto &[member, signalSpy] : spies)
+                ASSERT_TRUE(impostor.run(QStringLiteral("emit %1 %2").arg(destination, member)))
+                    << impostor.output().toStdString();
+        }
+        const int probesBefore = probe.seen();
+        ASSERT_TRUE(impostor.run(QStringLiteral("probe ") + clientName));
+        ASSERT_TRUE(probe.waitBeyond(probesBefore));
+        for (const auto &[member, signalSpy] : spies)
+            EXPECT_EQ(signalSpy->count(), 0) << member.toStdString();
+        stopProgram();
+        m_output.clear();
+    }
 }
 
 // Without a bus no run would ever report: the client shows a failed sync instead.

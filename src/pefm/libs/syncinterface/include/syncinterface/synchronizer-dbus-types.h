@@ -19,6 +19,7 @@
 // Where the synchroniser program serves; its interface is described in dbus/synchronizer.xml.
 inline constexpr const char *kSynchronizerService = "no.corvantine.sync";
 inline constexpr const char *kSynchronizerPath = "/Synchronizer";
+inline constexpr const char *kSynchronizerInterface = "no.corvantine.sync.Synchronizer";
 
 struct AuthTokenResultDTO
 {

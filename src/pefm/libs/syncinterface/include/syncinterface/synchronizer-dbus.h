@@ -5,11 +5,14 @@
 // service name that runs as this user or as root, and then to that owner's own connection,
 // so that a name that changes hands in between never receives one: the library's path, the
 // token and the rest are nobody else's business. While the owner is being checked the calls
-// wait, in their order.
+// wait, in their order. Signals are taken only from that same checked connection: a
+// synchroniser's signals delete documents and change what the person is told, and anyone on
+// the bus can own the name or emit a signal that looks like one.
 
 #include "syncinterface/isynchronizerproxy.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QMutex>
 #include <QVariantList>
@@ -34,6 +37,10 @@ public:
     void releaseEntryLock(const entry::Id &id) override;
     void setAvailableDiskSpace(qint64 available) override;
     void requestAbortAndCleanup() override;
+
+private Q_SLOTS:
+    // One of the synchroniser's signals, as the bus delivered it.
+    void relay(const QDBusMessage &message);
 
 private:
     struct Call
