@@ -113,17 +113,24 @@ StrokePicture drawStrokes(const HandwritingRequest &request)
 
 namespace {
 
-// Tesseract runs its loops on an OpenMP team, whose threads spin while they wait for work: on
-// a loaded machine a page then took 14 s instead of one. One thread reads a page; the team's
-// size is the calling thread's own setting, so it is set where the page is read. The runtime
-// comes with Tesseract's library, so it is looked up rather than linked a second time.
+// Tesseract runs its loops on OpenMP teams, whose threads spin while they wait for work: on
+// a loaded machine a page then took 8 to 21 s instead of a quarter of one. One thread reads a
+// page. Its loops name their team's size themselves, which overrides the thread count, so
+// the calling thread also allows no active parallel level at all: every team is then this
+// thread alone. Both are the calling thread's own settings, set where the page is read; an
+// environment that caps the teams from outside is not needed. The runtime comes with
+// Tesseract's library, so it is looked up rather than linked a second time.
 void readOnOneThread()
 {
-    using SetThreadCount = void (*)(int);
+    using SetCount = void (*)(int);
     static const auto setThreadCount
-        = reinterpret_cast<SetThreadCount>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+        = reinterpret_cast<SetCount>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    static const auto setMaxActiveLevels
+        = reinterpret_cast<SetCount>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
     if (setThreadCount)
         setThreadCount(1);
+    if (setMaxActiveLevels)
+        setMaxActiveLevels(0);
 }
 
 } // namespace

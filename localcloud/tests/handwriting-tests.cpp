@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -294,6 +296,46 @@ TEST(HandwritingRequestReader, BoundsStrokeAndPointCounts)
 } // namespace
 
 namespace {
+
+// The threads of this process, from the kernel's list of them, but for the idle ones of
+// Qt's shared pool, which the drawing of the strokes may start and which end by themselves.
+int threadCount()
+{
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    int count = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + task + QStringLiteral("/comm"));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("Thread (pooled)"))
+            ++count;
+    }
+    return count;
+}
+
+// A page is read on the thread that asks, with no team of threads beside it: Tesseract's
+// loops ask for teams of their own size, whose threads spun beside every other thread of
+// the service while they waited (a page took 8 to 21 s on a busy machine instead of a quarter
+// of one). The test runs without any variable that would cap the teams from outside.
+TEST(HandwritingReader, ReadsAPageOnTheCallingThreadAlone)
+{
+    auto loaded = hershey::Font::load();
+    ASSERT_TRUE(loaded) << "hershey-fonts-data is missing";
+    localcloud::HandwritingRequest request;
+    request.language = QStringLiteral("en_US");
+    request.xDpi = 2280;
+    request.yDpi = 2280;
+    for (const hershey::Stroke &stroke :
+         loaded->write(QStringLiteral("quiet river"), QPointF(100, 300), 3.0)) {
+        QList<QPoint> points;
+        for (const QPointF &point : stroke)
+            points.append((point * 10).toPoint());
+        request.strokes.push_back(points);
+    }
+    localcloud::HandwritingReader reader;
+    const int before = threadCount();
+    const auto read = reader.read(request);
+    ASSERT_TRUE(read) << read.unwrap_error_as();
+    EXPECT_EQ(threadCount(), before);
+}
 
 TEST(HandwritingPicture, IsDrawnAtThePagesResolutionAndNoLargerThanTheReaderTakesQuickly)
 {
