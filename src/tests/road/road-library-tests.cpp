@@ -143,6 +143,55 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
     EXPECT_EQ(second.terminate(), 0) << second.output();
 }
 
+// The first cell of the library search's results, below its field and title.
+const QPoint kFirstSearchResult(292, 245);
+
+// A result of the library's search opens with a double click and with Return after a click,
+// as a card of My files does: the search once closed and selected whichever card of My files
+// lay under the pointer instead.
+TEST_F(RoadLibrary, ASearchResultOpensWithADoubleClickAndWithReturn)
+{
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    ASSERT_FALSE(road.createNotebook(QStringLiteral("Harbour log")).isEmpty());
+    ASSERT_FALSE(road.createNotebook(QStringLiteral("Tide notes")).isEmpty());
+    const struct
+    {
+        const char *term;
+        const char *name;
+        bool doubleClick;
+    } rows[] = {
+        {"harbour", "Harbour log", true},
+        {"tide", "Tide notes", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.term);
+        const QImage library = grabWindow(road.window);
+        x.focus(road.window.id);
+        x.pressChord({XK_Control_L}, XK_f);
+        ASSERT_FALSE(waitForChange(road.window, library).isNull()) << "no search\n"
+                                                                   << road.output();
+        x.type(QString::fromLatin1(row.term));
+        const auto found = road.compareWhenSettled(
+            QStringLiteral("road-library-search-%1.png").arg(QString::fromLatin1(row.term)));
+        EXPECT_LT(found.share, 0.01) << found.describe();
+        if (row.doubleClick) {
+            x.doubleClick(road.onScreen(kFirstSearchResult));
+        } else {
+            x.click(road.onScreen(kFirstSearchResult));
+            x.pressReturn();
+        }
+        ASSERT_TRUE(waitForTitle(x, road.window.id,
+                                 QStringLiteral("Corvantine - ") + QString::fromLatin1(row.name),
+                                 30000))
+            << "the title is \"" << x.title(road.window.id).toStdString() << "\"\n"
+            << road.output();
+        ASSERT_TRUE(road.closeDocument()) << road.output();
+    }
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
 // Tagged with a new tag, cut and pasted into a folder, trashed, restored (into "My files",
 // where restored entries go), trashed again and deleted for good after the confirmation;
 // then the folder trashed and the trash emptied.

@@ -409,6 +409,11 @@ Item {
             helpers: libraryHelpers
             entryModelFilter: navigator.entryModel.filter
             onClosed: grid.forceActiveFocus()
+            // A document found opens, as its card in the grid does; a folder found is shown.
+            onEntryDoubleClicked: entry => {
+                if (entry.type !== 2)
+                    navigator.openEntryOf(entry)
+            }
         }
     }
 
