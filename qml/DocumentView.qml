@@ -47,6 +47,7 @@ FocusScope {
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
         searchVisible = false
+        resetSearch()
         contentsVisible = false
         positionTracker.reset()
         requestedTextScale = 0
@@ -66,6 +67,7 @@ FocusScope {
         visible = false
         pageOverviewVisible = false
         searchVisible = false
+        resetSearch()
         contentsVisible = false
         pageSelection.pages = []
         document = null
@@ -671,6 +673,15 @@ FocusScope {
         }
     }
 
+    // The term whose search ran last, until the field changes; empty before any.
+    property string searchedTerm: ""
+    // A document opens, and closes, with an empty search: its term was another document's.
+    function resetSearch() {
+        searchController.cancel()
+        searchedTerm = ""
+        searchField.clear()
+    }
+
     // The search results header: the term and where the active hit stands among all hits.
     Rectangle {
         id: searchHeader
@@ -693,10 +704,14 @@ FocusScope {
                 placeholderText: qsTr("Search")
                 // A new term starts afresh: the controller adds every search's hits to those
                 // it holds.
-                onTextEdited: searchController.cancel()
+                onTextEdited: {
+                    searchController.cancel()
+                    view.searchedTerm = ""
+                }
                 onAccepted: {
                     searchController.cancel()
                     searchController.search(text, view.pageNumber)
+                    view.searchedTerm = text
                 }
             }
             Button {
@@ -707,10 +722,12 @@ FocusScope {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
+                objectName: "searchResultCounter"
                 text: searchController.totalResults > 0
                       ? qsTr("%1 of %2").arg(searchController.currentResultIndex + 1)
                                         .arg(searchController.totalResults)
-                      : ""
+                      : view.searchedTerm !== "" && !searchController.running
+                        ? qsTr("No results") : ""
                 font.pixelSize: Values.fontSizeParagraph
             }
             Button {

@@ -22,6 +22,16 @@ const QPoint kPreviousHitButton(661, 111);
 const QPoint kNextHitButton(816, 111);
 // Below the bar and the search header: the page and the desk around it.
 constexpr int kPageTop = 140;
+// The search header alone, whose field and counter are a small part of the whole window.
+const QRect kSearchHeaderBand(0, 90, 1270, 44);
+
+// Share of the header's pixels that differ from the committed picture's header.
+double headerShare(const ReferenceComparison &comparison)
+{
+    const QImage reference(comparison.referencePath);
+    return differingShare(comparison.shown.copy(kSearchHeaderBand),
+                          reference.convertToFormat(QImage::Format_RGB32).copy(kSearchHeaderBand));
+}
 
 using roadsteps::Band;
 using roadsteps::describe;
@@ -192,6 +202,33 @@ TEST_F(SearchWindow, SteppingThroughHitsTurnsToEachHitsPage)
     const std::vector<Band> wallsBands = tintedBands(walls);
     ASSERT_EQ(wallsBands.size(), 1u) << describe(wallsBands);
     EXPECT_TRUE(wallsBands[0].overlaps(thirdBands[1])) << describe(wallsBands);
+
+    // A term without a hit says so, where the counter stands; once nothing was said at all.
+    x.click(onScreen(kSearchField));
+    x.pressChord({XK_Control_L}, XK_a);
+    x.type(QStringLiteral("lighthouse"));
+    x.pressReturn();
+    const QImage none
+        = waitUntilShown(window, [](const QImage &shown) { return tintedBands(shown).empty(); });
+    const auto said = compareWhenShown(window, QStringLiteral("search-no-results.png"));
+    EXPECT_LT(said.share, 0.01) << said.describe();
+    EXPECT_LT(headerShare(said), 0.002) << said.describe();
+    EXPECT_TRUE(tintedBands(none).empty()) << describe(tintedBands(none));
+
+    // Closed and opened again, the document's search starts empty: the field kept the term
+    // of the document searched before.
+    x.click(onScreen(kCloseDocumentButton));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    const QImage closed = waitForSteady(window, 1500);
+    x.doubleClick(onScreen(kFirstCell));
+    ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour")));
+    const QImage reopened = waitForChange(window, closed);
+    ASSERT_FALSE(reopened.isNull());
+    const QImage barAgain = clickAndSettle(kDocumentSearchButton, reopened);
+    ASSERT_FALSE(barAgain.isNull());
+    const auto empty = compareWhenShown(window, QStringLiteral("search-bar-reopened.png"));
+    EXPECT_LT(empty.share, 0.01) << empty.describe();
+    EXPECT_LT(headerShare(empty), 0.002) << empty.describe();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
