@@ -52,6 +52,11 @@ void isolateUserFolders()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+void pinFonts()
+{
+    ::setenv("FONTCONFIG_FILE", QZ_TEST_FONTCONFIG_FILE, 1);
+}
+
 QString isolatedHome()
 {
     return QFile::decodeName(qgetenv("QZ_TEST_HOME"));

@@ -22,6 +22,7 @@
 int main(int argc, char **argv)
 {
     qztest::isolateUserFolders();
+    qztest::pinFonts();
     // Tests draw offscreen unless a test run asks for a real display (pixel tests under Xvfb).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,6 +11,12 @@ namespace qztest {
 // before the Qt application object exists; the folder is removed at exit.
 void isolateUserFolders();
 
+// Hands fontconfig the tests' own configuration, which reads only the fonts that the
+// project installs: a test draws its text in the same fonts on any machine, whatever else
+// is installed there. The programs that a test starts inherit it. The shared test main
+// calls it before the Qt application object exists.
+void pinFonts();
+
 // The temporary folder that stands in for HOME.
 QString isolatedHome();
 
