@@ -48,23 +48,32 @@ int convertLengths(QString &css, const QRegularExpression &pattern,
 
 } // namespace
 
+// A line height becomes a share of the line's own height, which the rich-text engine takes:
+// a bare number and an em are multiples of the font size, a CSS pixel a sixteenth of the
+// font size a sheet is written for. A percentage stays; the other units (pt, cm, rem) are
+// left to their own rules, which make pixels of them. A pixel count once became a percentage
+// of itself: "line-height: 32px" was 3200 %, a navigation bar spread over pages.
 int convertLineHeight(QString &css)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("line-height\\s*:\\s*(\\d+\\.?\\d*)(?:em)?%?"), kRewriteMultiline);
+        QStringLiteral("line-height\\s*:\\s*(\\d+\\.?\\d*)(em|px|%|[A-Za-z]+)?"), kRewriteMultiline);
+    constexpr double kCssPixelsPerEm = 16;
     int count = 0;
     QRegularExpressionMatch match = pattern.match(css);
     while (match.hasMatch()) {
-        if (match.captured(0).endsWith(QLatin1Char('%'))) {
+        const QString unit = match.captured(2);
+        if (!unit.isEmpty() && unit != QLatin1String("em") && unit != QLatin1String("px")) {
             match = pattern.match(css, match.capturedEnd(0));
             continue;
         }
         double x = match.captured(1).toDouble();
+        if (unit == QLatin1String("px"))
+            x /= kCssPixelsPerEm;
         if (std::abs(x) <= 1e-12)
             x = 1.0;
         const QString text = QString::number(pixelCount(x * 100)) + QLatin1Char('%');
         const qsizetype start = match.capturedStart(1);
-        css.replace(start, match.capturedLength(1), text);
+        css.replace(start, match.capturedEnd(0) - start, text);
         ++count;
         match = pattern.match(css, start + text.size());
     }
