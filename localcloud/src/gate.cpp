@@ -15,8 +15,8 @@ namespace localcloud {
 
 namespace {
 
-// How long a refused connection that may still be sending is read after its last bytes, and
-// how much of it, unless it announced more.
+// How long a refused connection that may still be sending is read (after the last bytes of a
+// body it announced), and how much of it, unless it announced more.
 constexpr std::chrono::milliseconds LingerTime {1000};
 constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
 
@@ -407,11 +407,14 @@ void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 
         socket->disconnectFromHost();
         return;
     }
-    connect(socket, &QIODevice::readyRead, this, [socket, drained, bound, pause] {
+    // Only a body that was announced may take longer than the linger time in all: other
+    // refused bytes, such as a head that never ends, get no more time for trickling in.
+    const bool body = announced > 0;
+    connect(socket, &QIODevice::readyRead, this, [socket, drained, bound, pause, body] {
         *drained += socket->readAll().size();
         if (*drained >= bound)
             socket->disconnectFromHost();
-        else
+        else if (body)
             pause->start(LingerTime);
     });
     pause->start(LingerTime);

@@ -105,8 +105,8 @@ private:
     bool closeLongestWaiting();
     void inspect(QSslSocket *socket);
     // A client that may still be sending (a head or a body) is read a while longer, so that
-    // it gets to read the answer instead of a reset connection: as long as its bytes keep
-    // coming, up to the request's announced length (head and body) when it announced one.
+    // it gets to read the answer instead of a reset connection: a body it announced (the
+    // request's whole length, head and body) as long as its bytes keep coming.
     enum class Linger { No, Yes };
     void refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced = 0);
     void handOver(QSslSocket *socket, const RequestHead &head);
