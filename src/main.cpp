@@ -12,6 +12,7 @@
 #include "ui/dragiconimageprovider.h"
 #include "webrtc/webrtc.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -96,6 +97,20 @@ QString handOverFailedText()
         .arg(kHandOverLimit.count());
 }
 
+// The settings hold the protected developer password, imported paths and share addresses.
+// What this program writes there from now on is private, but a settings folder and file
+// that an earlier version (or an older tools/run) left open to others keep their modes on
+// every write.
+void restrictSettingsToOwner()
+{
+    const QString file = QSettings().fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir())
+        privatefiles::restrictFolderToOwner(folder);
+    if (QFileInfo::exists(file))
+        privatefiles::restrictFolderToOwner(file);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -149,6 +164,7 @@ int main(int argc, char *argv[])
         QCoreApplication::setOrganizationDomain(QStringLiteral("corvantine_squish_tests"));
         QCoreApplication::setApplicationName(qEnvironmentVariable("DESKTOP_SQUISH_APP_NAME"));
     }
+    restrictSettingsToOwner();
     QGuiApplication::setQuitOnLastWindowClosed(true);
     quitEventLoopOnTerminationSignals();
 

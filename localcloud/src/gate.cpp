@@ -15,7 +15,8 @@ namespace localcloud {
 
 namespace {
 
-// How long a refused connection that may still be sending is read.
+// How long a refused connection that may still be sending is read (after the last bytes of a
+// body it announced), and how much of it, unless it announced more.
 constexpr std::chrono::milliseconds LingerTime {1000};
 constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
 
@@ -331,7 +332,12 @@ void Gate::inspect(QSslSocket *socket)
                                      : isConversion(head.unwrap_as()) ? m_limits.maxStrokeBytes
                                                                       : m_limits.maxBodyBytes);
     if (!body) {
-        refuse(socket, body.unwrap_error_as(), Linger::Yes);
+        // A client that sends its whole body before it reads an answer (Qt's network access
+        // does) sees the refusal of a body too large only once it has sent that body.
+        const qint64 announced = body.unwrap_error_as().status == 413
+            ? length + head->field("content-length").value_or("0").toLongLong()
+            : 0;
+        refuse(socket, body.unwrap_error_as(), Linger::Yes, announced);
         return;
     }
     if (const std::optional<QByteArray> expectation = head->field("expect")) {
@@ -377,7 +383,7 @@ void Gate::handOver(QSslSocket *socket, const RequestHead &head)
     Q_EMIT socket->readyRead();
 }
 
-void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger)
+void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced)
 {
     LOG_DEBUG(lcLocalCloudGate, "refusing a request with {}", reply.status);
     enter(socket, Phase::Refused);
@@ -388,13 +394,30 @@ void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger)
         socket->disconnectFromHost();
         return;
     }
+    // The pause below bounds the wait from now on: a body that keeps coming may take longer
+    // than the head's deadline.
+    if (QTimer *timer = deadlineOf(socket))
+        timer->stop();
+    auto *pause = new QTimer(socket);
+    pause->setSingleShot(true);
+    connect(pause, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
+    const qint64 bound = std::max(MaxLingerBytes, announced);
     auto drained = std::make_shared<qint64>(socket->readAll().size());
-    connect(socket, &QIODevice::readyRead, this, [socket, drained] {
+    if (*drained >= bound) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // Only a body that was announced may take longer than the linger time in all: other
+    // refused bytes, such as a head that never ends, get no more time for trickling in.
+    const bool body = announced > 0;
+    connect(socket, &QIODevice::readyRead, this, [socket, drained, bound, pause, body] {
         *drained += socket->readAll().size();
-        if (*drained > MaxLingerBytes)
+        if (*drained >= bound)
             socket->disconnectFromHost();
+        else if (body)
+            pause->start(LingerTime);
     });
-    QTimer::singleShot(LingerTime, socket, [socket] { socket->disconnectFromHost(); });
+    pause->start(LingerTime);
 }
 
 } // namespace localcloud

@@ -36,7 +36,7 @@ public:
         qsizetype maxHeadBytes = 16 * 1024;
         qint64 maxBodyBytes = 64 * 1024;
         // Of the requests that carry a blob (isUpload).
-        qint64 maxUploadBytes = 64 * 1024 * 1024;
+        qint64 maxUploadBytes = qint64(1) << 30;
         // Of a handwriting conversion's strokes.
         qint64 maxStrokeBytes = 8 * 1024 * 1024;
         // From the connection to the end of its TLS handshake, and from then to the end of its
@@ -105,9 +105,10 @@ private:
     bool closeLongestWaiting();
     void inspect(QSslSocket *socket);
     // A client that may still be sending (a head or a body) is read a while longer, so that
-    // it gets to read the answer instead of a reset connection.
+    // it gets to read the answer instead of a reset connection: a body it announced (the
+    // request's whole length, head and body) as long as its bytes keep coming.
     enum class Linger { No, Yes };
-    void refuse(QSslSocket *socket, const Reply &reply, Linger linger);
+    void refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced = 0);
     void handOver(QSslSocket *socket, const RequestHead &head);
     void watch(QSslSocket *socket);
 

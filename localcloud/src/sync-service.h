@@ -25,7 +25,8 @@ class SyncStore;
 struct SyncSettings
 {
     // The largest blob or schema that is stored and served; the gate refuses larger bodies.
-    qint64 maxBlobBytes = 64 * 1024 * 1024;
+    // A person's scanned books and bundled PDFs pass 100 MB.
+    qint64 maxBlobBytes = qint64(1) << 30;
     // Names that one check-files request may ask about.
     int maxCheckedFiles = 500;
     int maxReportMessages = 100;

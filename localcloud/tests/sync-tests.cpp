@@ -302,6 +302,12 @@ TEST_F(LocalCloudSyncRefusingReports, reportsAreGoneAndLargeBlobsRefused)
     const Response large = putBlob(QByteArray(1001, 'a'));
     EXPECT_EQ(large.status, 413);
     EXPECT_EQ(getFile(blobName(QByteArray(1001, 'a'))).status, 404);
+    // A client that sends its whole body before reading (as Qt's network access does) reads
+    // the refusal too, beyond what the service reads of other refused requests.
+    const QByteArray huge(24 * 1024 * 1024, 'b');
+    const Response sentWhole = putBlob(huge);
+    EXPECT_EQ(sentWhole.status, 413) << sentWhole.errorString.toStdString();
+    EXPECT_EQ(getFile(blobName(huge)).status, 404);
 }
 
 } // namespace

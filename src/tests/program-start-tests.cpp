@@ -20,6 +20,7 @@
 
 namespace {
 
+using windowtest::modesOf;
 using windowtest::ProgramRun;
 
 // The names of the PDF documents in the library folder whose own copy of the file is there.
@@ -111,6 +112,25 @@ TEST(CorvantineHandOver, AFirstStartImportsTheFilesItIsGiven)
         [&] { return importedPdfs(libraryFolder) == QSet<QString> {QStringLiteral("p1")}; }, 20000))
         << first.output().toStdString();
     EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
+}
+
+// The settings hold the protected developer password, imported paths and share addresses:
+// a folder and file that an earlier version left readable to others are the user's alone
+// once the program has started, as what it makes itself is.
+TEST(CorvantinePrivacy, SettingsLeftOpenToOthersBecomeTheUsersAloneAtStart)
+{
+    qztest::TempDir home;
+    const QString folder = home.makeDir(QStringLiteral("xdg_config_home/corvantine"));
+    const QString file
+        = home.writeFile(QStringLiteral("xdg_config_home/corvantine/desktop.conf"), "[General]\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    ProgramRun run(home.path(), QProcessEnvironment());
+    ASSERT_TRUE(run.waitForWindow()) << run.output().toStdString();
+    EXPECT_EQ(modesOf(folder), "700");
+    EXPECT_EQ(modesOf(file), "600");
+    EXPECT_EQ(run.terminate(), 0) << run.output().toStdString();
 }
 
 // GUI-test mode: the program keeps its settings and its library apart from a person's, under

@@ -20,9 +20,21 @@
 
 #include <csignal>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace windowtest {
+
+// A file's or folder's modes in octal, as chmod takes them; "none" when it cannot be read.
+inline std::string modesOf(const QString &path)
+{
+    struct stat status
+    { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return "none";
+    return QByteArray::number(status.st_mode & 07777, 8).toStdString();
+}
 
 struct ShownWindow
 {

@@ -34,4 +34,10 @@ Rectangle {
         // Retry.
         onClicked: badge.entry.handleSyncError(1)
     }
+    // Why the document did not sync, as the sync left it (such as a file the cloud refuses).
+    HoverHandler {
+        id: hover
+    }
+    ToolTip.visible: badge.syncError && hover.hovered && ToolTip.text !== ""
+    ToolTip.text: badge.syncError && badge.entry ? badge.entry.statusAdditionalText : ""
 }

@@ -19,6 +19,8 @@ QmlEntryWrapper::QmlEntryWrapper(std::shared_ptr<Entry> entry) : m_entry(std::mo
     connect(e, &Entry::isPinnedChanged, this, &QmlEntryWrapper::isPinnedChanged);
     connect(e, &Entry::isTrashedChanged, this, &QmlEntryWrapper::isTrashedChanged);
     connect(e, &Entry::statusChanged, this, &QmlEntryWrapper::statusChanged);
+    // The text is that of the state: the failure's reason while the entry failed to sync.
+    connect(e, &Entry::statusChanged, this, &QmlEntryWrapper::statusAdditionalTextChanged);
     connect(e, &Entry::excludedFromSyncChanged, this, &QmlEntryWrapper::excludedFromSyncChanged);
     connect(e, &Entry::entryTagsChanged, this, &QmlEntryWrapper::entryTagsChanged);
     connect(e, &Entry::isNewChanged, this, &QmlEntryWrapper::isNewChanged);

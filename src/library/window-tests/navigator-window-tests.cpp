@@ -9,6 +9,7 @@
 
 #include "entry/documentio.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -264,13 +265,36 @@ TEST_F(NavigatorWindow, StatusIconsFollowTransfers)
     }
     ASSERT_TRUE(badge);
     EXPECT_FALSE(badge->isVisible());
+    // The reason the sync left, as it leaves one for a file the cloud refuses.
+    const QString reason = QStringLiteral("The file is too large for the cloud (80.0 MB)");
+    {
+        QFile failure(zebra->files().failurePath());
+        ASSERT_TRUE(failure.open(QIODevice::WriteOnly));
+        ASSERT_EQ(failure.write(reason.toUtf8()), reason.toUtf8().size());
+    }
     zebra->setSyncError(true);
     ASSERT_TRUE(waitUntil([&] { return badge->isVisible(); }));
     EXPECT_FALSE(icon->isVisible());
+    // Pointing at the badge says why.
+    const auto shownText = [&]() -> QQuickItem * {
+        QList<QQuickItem *> items {window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            if (item->isVisible() && item->property("text").toString() == reason)
+                return item;
+            items.append(item->childItems());
+        }
+        return nullptr;
+    };
+    EXPECT_FALSE(shownText());
+    QTest::mouseMove(window, qztest::centreOf(badge));
+    EXPECT_TRUE(waitUntil([&] { return shownText() != nullptr; }));
+    QTest::mouseMove(window, QPoint(2, 2));
     navigator->setProperty("loggedIn", false);
     ASSERT_TRUE(waitUntil([&] { return !badge->isVisible(); }));
     navigator->setProperty("loggedIn", true);
     zebra->setSyncError(false);
+    QFile::remove(zebra->files().failurePath());
 }
 
 TEST_F(NavigatorWindow, ArrowKeysMoveTheFocusAndTheSelection)

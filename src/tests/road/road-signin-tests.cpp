@@ -22,6 +22,7 @@
 
 namespace {
 
+using windowtest::modesOf;
 using windowtest::RoadProgram;
 using windowtest::ShownWindow;
 using windowtest::typeCode;
@@ -93,6 +94,10 @@ TEST(RoadSignIn, PairsWithThePrintedCodeAndStaysSignedInAfterARestart)
         typeCode(keyboard, *window, firstCode);
         EXPECT_LT(windowtest::differingShare(waitForLook(*window, library, 30000), library), 0.01)
             << first.output().toStdString();
+        // The settings that the script wrote and the program keeps (the protected developer
+        // password, imported paths, share addresses, the cloud's address) are the user's alone.
+        EXPECT_EQ(modesOf(home.filePath("xdg_config_home/corvantine")), "700");
+        EXPECT_EQ(modesOf(home.filePath("xdg_config_home/corvantine/desktop.conf")), "600");
 
         // Ctrl+W in the library closes the window, and the program ends with it.
         keyboard.pressChord({XK_Control_L}, XK_w);

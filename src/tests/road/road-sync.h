@@ -88,10 +88,11 @@ class RoadSync : public ::testing::Test
 {
 protected:
     // The cloud that every home uses, with its data in a folder of its own.
-    bool startCloud()
+    bool startCloud(const QStringList &arguments = {})
     {
         localcloud::testing::ServerOptions options;
         options.dataFolder = cloudHome.path() + QStringLiteral("/localcloud");
+        options.extraArguments = arguments;
         if (!cloud.start(options)) {
             ADD_FAILURE() << cloud.errorString().toStdString();
             return false;

@@ -20,7 +20,8 @@ bool giveUsualModes(const QString &path);
 // makes, once it keeps them so.
 bool keepCopyPrivate(const QString &path);
 
-// A folder of the program's own that an earlier start may have made readable to others.
+// A folder (0700) or file (0600) of the program's own that an earlier start may have made
+// readable to others. A link is left alone.
 bool restrictFolderToOwner(const QString &path);
 
 } // namespace privatefiles

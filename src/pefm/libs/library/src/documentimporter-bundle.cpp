@@ -12,9 +12,14 @@
 
 #include "entryfile/id-validation.h"
 
+#include "worker/registries.h"
+
 #include "filesystem/file-system.h"
 
+#include "scene/render/interrupter.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -37,10 +42,9 @@ std::optional<entry::Id> bundledDocumentId(const archive::Directory &root)
 
 } // namespace
 
-DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibrarySnapshot &library,
-                                                                  const QUrl &url,
-                                                                  const Source &source,
-                                                                  Problem &problem)
+DocumentImporter::ImportedDocument
+DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
+                               const Source &source, Interrupter &interrupter, Problem &problem)
 {
     archive::ZipArchive zip(url.toLocalFile());
     if (!zip.open(QIODevice::ReadOnly)) {
@@ -107,6 +111,30 @@ DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibraryS
     if (!unpackedDocument->load()) {
         LOG_WARNING(lcDocumentImporter, "Failed to load import {}", url.url());
         return {};
+    }
+    // A PDF or a book comes through the check its own import makes: what the library may
+    // not take as a file it does not take inside a bundle either.
+    if (const QString sourcePath = unpackedDocument->externalDocumentPath();
+        !sourcePath.isEmpty()) {
+        const QString suffix = QFileInfo(sourcePath).suffix();
+        const std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
+        if (!renderer) {
+            LOG_WARNING(lcDocumentImporter, "No renderer available to import document of type: {}",
+                        suffix);
+            problem = Problem::Unsupported;
+            return {};
+        }
+        Problem readProblem = Problem::Unreadable;
+        const bool read
+            = readSource(*renderer, suffix, sourcePath, interrupter, readProblem).has_value();
+        if (interrupter.isInterrupted()) {
+            LOG_INFO(lcDocumentImporter, "Import of {} interrupted", url.fileName());
+            return {};
+        }
+        if (!read) {
+            problem = readProblem;
+            return {};
+        }
     }
     Document::CloneConfig config;
     config.visibleName = unpackedDocument->visibleName();

@@ -89,23 +89,13 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     if (interrupted())
         return {};
-    renderer->setSourcePath(externalPath);
-    renderer->activeInterrupter = &interrupter;
-    bool passwordProtected = false;
-    // Direct: the renderer reports the password while initialize() runs on this thread.
-    QObject::connect(
-        renderer.get(), &DocumentRenderer::invalidPassword, renderer.get(),
-        [&passwordProtected] { passwordProtected = true; }, Qt::DirectConnection);
-    const bool ok = renderer->initialize();
+    Problem readProblem = Problem::Unreadable;
+    const std::optional<bool> passwordProtected
+        = readSource(*renderer, suffix, externalPath, interrupter, readProblem);
     if (interrupted())
         return {};
-    // A file that asks for a password has been read as far as an import needs. One read
-    // without a page (a PDF cut short, whose repair finds no page tree) would sit in the
-    // library as an empty document that opens to nothing.
-    if (!passwordProtected && (!ok || renderer->pageCount() <= 0)) {
-        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}{}", localPath,
-                    ok ? QStringLiteral(": no pages") : QString());
-        problem = importProblem(suffix, renderer->readProblem());
+    if (!passwordProtected) {
+        problem = readProblem;
         document->deleteFiles();
         return {};
     }
@@ -122,7 +112,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
                   document->visibleName(), title);
         document->setVisibleName(title);
     }
-    document->setLockedByPassword(passwordProtected);
+    document->setLockedByPassword(*passwordProtected);
     document->setCoverPageNumber(0);
     if (source) {
         document->setSource(*source);
@@ -160,6 +150,30 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     LOG_DEBUG(lcDocumentImporter, "returning document");
     problem = leftOutParts ? Problem::LeftOutParts : Problem::None;
     return imported;
+}
+
+std::optional<bool> DocumentImporter::readSource(DocumentRenderer &renderer, const QString &suffix,
+                                                 const QString &path, Interrupter &interrupter,
+                                                 Problem &problem)
+{
+    renderer.setSourcePath(path);
+    renderer.activeInterrupter = &interrupter;
+    bool passwordProtected = false;
+    // Direct: the renderer reports the password while initialize() runs on this thread.
+    QObject::connect(
+        &renderer, &DocumentRenderer::invalidPassword, &renderer,
+        [&passwordProtected] { passwordProtected = true; }, Qt::DirectConnection);
+    const bool ok = renderer.initialize();
+    // A file that asks for a password has been read as far as an import needs. One read
+    // without a page (a PDF cut short, whose repair finds no page tree) would sit in the
+    // library as an empty document that opens to nothing.
+    if (!passwordProtected && (!ok || renderer.pageCount() <= 0)) {
+        LOG_WARNING(lcDocumentImporter, "Failed to read imported document {}{}", path,
+                    ok ? QStringLiteral(": no pages") : QString());
+        problem = importProblem(suffix, renderer.readProblem());
+        return std::nullopt;
+    }
+    return passwordProtected;
 }
 
 } // namespace pefm::libs::library

@@ -269,7 +269,7 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
         return {};
     }
     if (suffix == QLatin1String("qzdoc"))
-        return importBundle(library, url, source, problem);
+        return importBundle(library, url, source, interrupter, problem);
     return importDocument(suffix, url, visualName, library.basePath, library.authorId, source,
                           interrupter, problem);
 }

@@ -1,6 +1,7 @@
 #include "documentimporter-test-support.h"
 
 #include "archive/zip.h"
+#include "pdf-test-files.h"
 #include "zip-test-support.h"
 
 #include "testsupport/category-log.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 using namespace pefm::libs::library;
@@ -272,6 +274,59 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(writeZip(path, {{BundledId + ".metadata", "{ not json"}}));
                      },
                      "Failed to load import"}),
+    [](const auto &info) { return info.param.name; });
+
+struct PdfBundleCase
+{
+    const char *name;
+    QByteArray pdf;
+    // What the person is told; none when the bundle comes in.
+    std::optional<DocumentImporter::Problem> refusal;
+};
+
+void PrintTo(const PdfBundleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PdfBundleTest : public BundleImportTest, public ::testing::WithParamInterface<PdfBundleCase>
+{ };
+
+// The PDF a bundle carries passes the check of a PDF imported as a file: a page tree that
+// the one refuses the other refuses too, with the same reason.
+TEST_P(PdfBundleTest, IsCheckedAsThePdfOfItsOwnImport)
+{
+    const PdfBundleCase &row = GetParam();
+    const QString bundle = sources.filePath(QStringLiteral("report.qzdoc"));
+    ASSERT_TRUE(writeZip(bundle,
+                         {{BundledId + ".metadata", BundledMetadata},
+                          {BundledId + ".content", R"({"fileType":"pdf"})"},
+                          {BundledId + ".pdf", row.pdf}}));
+    const QStringList libraryBefore = filesBelow(root());
+    enqueue(QUrl::fromLocalFile(bundle));
+    ASSERT_TRUE(drained(60000));
+    EXPECT_TRUE(filesBelow(temp.path()).isEmpty());
+    if (!row.refusal) {
+        ASSERT_EQ(importedDocuments.size(), 1u) << events.join(", ").toStdString();
+        EXPECT_EQ(importedDocuments[0]->visibleName(), QStringLiteral("Bundled"));
+        return;
+    }
+    EXPECT_EQ(events.last(), QStringLiteral("failed report.qzdoc"));
+    EXPECT_TRUE(importedDocuments.empty());
+    EXPECT_EQ(filesBelow(root()), libraryBefore);
+    EXPECT_EQ(
+        reported,
+        QStringList {DocumentImporter::problemText(*row.refusal, QStringLiteral("report.qzdoc"))});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, PdfBundleTest,
+    ::testing::Values(PdfBundleCase {"aReadablePdf", pdftest::simpleDocument(2), std::nullopt},
+                      PdfBundleCase {"aPdfNestedTooDeep",
+                                     pdftest::nestedPagesDocument(20000, false),
+                                     DocumentImporter::Problem::TooComplex},
+                      PdfBundleCase {"aPdfThatIsNoPdf", "Eggs, flour, milk.\n",
+                                     DocumentImporter::Problem::NotPdf}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(BundleImportTest, ABundleLargerThanTheFreeSpaceIsNotUnpacked)

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 
+class DocumentRenderer;
 class Interrupter;
 
 namespace pefm::libs::library {
@@ -182,11 +183,18 @@ private:
                                      Interrupter &interrupter, Problem &problem);
     static bool hasEnoughSpace(const QString &basePath);
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
-                                         const Source &source, Problem &problem);
+                                         const Source &source, Interrupter &interrupter,
+                                         Problem &problem);
     static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
                                            const QString &visualName, const QString &basePath,
                                            const crdt::Uuid &authorId, const Source &source,
                                            Interrupter &interrupter, Problem &problem);
+    // The one check of a PDF's or book's file on every road into the library: the renderer
+    // of its type reads the file as far as an import needs. Whether it asks for a password,
+    // or empty with the refusal's reason in `problem`.
+    static std::optional<bool> readSource(DocumentRenderer &renderer, const QString &suffix,
+                                          const QString &path, Interrupter &interrupter,
+                                          Problem &problem);
 
     std::atomic<int> m_running = 0;
     QList<ImportRequest> m_queue;

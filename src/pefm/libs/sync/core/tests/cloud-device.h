@@ -82,12 +82,12 @@ struct Device
     Status result() const { return statuses.empty() ? Status::Syncing : statuses.back(); }
 
     // Runs one sync of the whole library until the engine reports its result.
-    Status sync(const ExecuteRequest &request = {})
+    Status sync(const ExecuteRequest &request = {}, int timeoutMs = 30000)
     {
         start(request);
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 30000)
+        while (!done() && clock.elapsed() < timeoutMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         QCoreApplication::processEvents();
         return result();

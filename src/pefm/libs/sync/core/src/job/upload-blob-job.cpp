@@ -9,6 +9,7 @@
 #include "http/client.h"
 #include "http/reply.h"
 
+#include <QLocale>
 #include <QPointer>
 
 namespace qzsync {
@@ -93,6 +94,17 @@ bool UploadBlobJob::isChecksumError(int status, const QByteArray &body)
 void UploadBlobJob::requestFailed(const http::Reply &reply)
 {
     const int status = reply.statusCode().value_or(0);
+    if (status == 413) {
+        // The cloud will never take this file as it is: its document fails with the reason,
+        // and the batch goes on with the others.
+        LOG_WARNING(lcSynchronizer, " -> cloud refused {} of {} bytes as too large", m_path,
+                    m_size);
+        fail(ErrorCode::UploadError, status,
+             tr("The file is too large for the cloud (%1)")
+                 .arg(QLocale::c().formattedDataSize(m_size, 1,
+                                                     QLocale::DataSizeTraditionalFormat)));
+        return;
+    }
     if (status != 400 && status != 403) {
         NetworkJob::requestFailed(reply);
         return;

@@ -115,7 +115,8 @@ void StateAction::setNodeFailure(const entry::file::Path &path, const QString &r
     if (!failurePath.isEmpty()) {
         std::unique_ptr<File> file = FileSystem::instance().openFile(failurePath);
         if (file && file->open(File::Write)) {
-            const QByteArray encoded = reason.toLatin1();
+            // UTF-8, as the entry reads it back for the window: a translation may hold any letter.
+            const QByteArray encoded = reason.toUtf8();
             if (file->write(std::span<const char>(encoded.constData(), encoded.size()))
                 == encoded.size())
                 LOG_DEBUG(lcSynchronizer, "wrote failure reason for {}", path);

@@ -30,7 +30,7 @@ class CloudJobFixture : public synctest::ClientFixture
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+        ASSERT_TRUE(cloud.start(cloudOptions)) << cloud.errorString().toStdString();
         pointAt(cloud);
         https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
                                                                    cloud.sslConfiguration());
@@ -103,6 +103,8 @@ protected:
         return data;
     }
 
+    // A fixture's constructor may set them: SetUp starts the cloud with them.
+    localcloud::testing::ServerOptions cloudOptions;
     localcloud::testing::Server cloud;
     std::unique_ptr<localcloud::testing::HttpsClient> https;
     localcloud::testing::PairedDevice device;

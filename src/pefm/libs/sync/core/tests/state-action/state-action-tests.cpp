@@ -162,6 +162,13 @@ TEST_F(StateActionTest, NodeFailureWritesTheMarker)
     EXPECT_EQ(failed[0][0].value<entry::Id>(), kStepDoc);
     EXPECT_EQ(qztest::readFile(entry::Files(m_dir.path(), kStepDoc).failurePath()), "x");
     EXPECT_TRUE(m_context.m_tree.root.findEntry(kStepDoc)->isMarked(Marker::Rollback));
+    // In UTF-8, as the entry reads it back for the window: a translated reason may hold any
+    // letter.
+    const QString translated = QStringLiteral("Файл слишком велик для облака (80.0 МБ)");
+    step.setNodeFailure(entry::file::Path(kStepDoc.data() + ".metadata"), translated);
+    EXPECT_EQ(
+        QString::fromUtf8(qztest::readFile(entry::Files(m_dir.path(), kStepDoc).failurePath())),
+        translated);
 }
 
 TEST_F(StateActionTest, FinishedReportsInactiveEntries)
