@@ -24,6 +24,10 @@ namespace {
 
 using windowtest::XInput;
 
+// How long what a click or a stroke asks for may take: a moment on an idle machine, many
+// seconds on one busy with other builds.
+constexpr int kRoadWaitMs = 60000;
+
 const QPoint kRoadEditMenu(127, 19);
 // "Convert to text" in the Edit menu over a page: after undo, redo, cut, copy and paste.
 const QPoint kRoadConvertItem(160, 272);
@@ -69,8 +73,12 @@ protected:
         if (id.isEmpty())
             return {};
         // The grid takes the new cell once the dialog has gone.
-        if (windowtest::waitForChange(window, asking, 0.01, 10000).isNull()) {
+        if (windowtest::waitForChange(window, asking, 0.01, kRoadWaitMs).isNull()) {
             ADD_FAILURE() << "the naming dialog stays\n" << output();
+            return {};
+        }
+        if (!windowtest::waitForCard(window, windowtest::kFirstCell)) {
+            ADD_FAILURE() << "no card of " << name.toStdString() << "\n" << output();
             return {};
         }
         x.doubleClick(onScreen(windowtest::kFirstCell));
@@ -100,7 +108,7 @@ protected:
     {
         const QImage before = windowtest::grabWindow(window);
         x.click(onScreen(kRoadEditMenu));
-        EXPECT_FALSE(windowtest::waitForChange(window, before, 0.001, 10000).isNull())
+        EXPECT_FALSE(windowtest::waitForChange(window, before, 0.001, kRoadWaitMs).isNull())
             << "no Edit menu";
         x.click(onScreen(kRoadConvertItem));
     }
@@ -121,8 +129,8 @@ protected:
     {
         const QImage reference = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name)
                                      .convertToFormat(QImage::Format_RGB32);
-        return windowtest::compareWithReference(windowtest::waitForLook(window, reference, 20000),
-                                                name);
+        return windowtest::compareWithReference(
+            windowtest::waitForLook(window, reference, kRoadWaitMs), name);
     }
     QImage settled(const QImage &before)
     {
@@ -136,7 +144,7 @@ protected:
         x.pressKey(XK_Super_R);
         return QTest::qWaitFor(
             [&] { return windowtest::grabWindow(window).pixelColor(360, 50).lightness() < 100; },
-            10000);
+            kRoadWaitMs);
     }
     std::string output() { return program->output().toStdString(); }
 
@@ -221,7 +229,8 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); }, 20000))
+        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
+        kRoadWaitMs))
         << output();
     EXPECT_TRUE(readAs(text, QStringLiteral("hello world quiet river")))
         << text.toStdString() << "\n"
@@ -254,7 +263,7 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
         if (page > 0) {
             x.click(onScreen(windowtest::kAddPageButton));
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return windowtest::pagesOnDisk(root, id).size() == page + 1; }, 10000))
+                [&] { return windowtest::pagesOnDisk(root, id).size() == page + 1; }, kRoadWaitMs))
                 << output();
             shown = settled(shown);
         }
@@ -278,7 +287,8 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
     // The picked pages in their order in the document, not in the order picked.
     QString text;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[3]))).isEmpty(); }, 20000))
+        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[3]))).isEmpty(); },
+        kRoadWaitMs))
         << output();
     EXPECT_TRUE(readAs(text, QStringLiteral("hello world quiet river")))
         << text.toStdString() << "\n"
@@ -382,7 +392,7 @@ TEST_F(RoadConvert, ASelectionOfAllThePagesStrokesReadsAsThePageDoes)
     QString pageText;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !(pageText = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
-        20000))
+        kRoadWaitMs))
         << output();
     const QString pageWords = pageText.simplified();
     EXPECT_TRUE(readAs(pageWords, QStringLiteral("paper seven brown fox")))
@@ -526,7 +536,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
                 shown = windowtest::grabWindow(window);
                 return selectionBlueIn(shown, QRect(270, 212, 560, 130)) > 500;
             },
-            10000))
+            kRoadWaitMs))
             << "no selection after " << after;
         // The pen again, from the bar.
         x.click(onScreen(kRoadPenButton));
@@ -535,7 +545,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
                 shown = windowtest::grabWindow(window);
                 return selectionBlueIn(shown, QRect(270, 212, 560, 130)) == 0;
             },
-            10000))
+            kRoadWaitMs))
             << "the selection stays with the pen, after " << after;
     };
     x.click(onScreen(kRoadEmptyBar));
