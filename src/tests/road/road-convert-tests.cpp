@@ -204,8 +204,8 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     const QImage empty = windowtest::grabWindow(window);
     convertFromEditMenu();
     settled(empty);
-    const auto noText
-        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-no-text.png"));
+    const auto noText = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-no-text.png"), kRoadWaitMs);
     EXPECT_LT(noText.share, 0.01) << noText.describe();
     EXPECT_EQ(windowtest::pagesOnDisk(root, id).size(), 1) << output();
     const QImage nothing = noText.shown;
@@ -213,8 +213,8 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     write(QStringLiteral("hello world"), QPoint(300, 300));
     write(QStringLiteral("quiet river"), QPoint(300, 420));
     settled(nothing);
-    const auto handwriting
-        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-written.png"));
+    const auto handwriting = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-written.png"), kRoadWaitMs);
     const QImage written = handwriting.shown;
     EXPECT_GT(roadsteps::inkIn(written, QRect(290, 230, 500, 80)), 200) << "no ink where written";
     EXPECT_LT(handwriting.share, 0.01) << handwriting.describe();
@@ -223,8 +223,8 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     ASSERT_EQ(pages.size(), 2) << output();
     // The new page is shown; its text is stored once the page goes.
     settled(written);
-    const auto picture
-        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-new-page.png"));
+    const auto picture = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-new-page.png"), kRoadWaitMs);
     QString text;
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
