@@ -25,6 +25,21 @@ struct LoadRun
     std::optional<qint64> residentKiBAfter;
 };
 
+// The service for a load run: what the run asserts is that every exchange ends as it
+// should within the run's deadline, not how soon. On a machine busy with other builds a
+// client of the run, or the service itself, went half a minute without a turn, and the
+// service's own deadlines for a handshake, a head or a stalled answer closed connections
+// that were merely slow; here they are the run's.
+inline bool startForLoad(localcloud::testing::Server &server, int deadlineMs)
+{
+    const QString seconds = QString::number(std::min(deadlineMs / 1000, 3600));
+    localcloud::testing::ServerOptions options;
+    options.extraArguments
+        = {QStringLiteral("--hello-timeout"),   seconds, QStringLiteral("--head-timeout"), seconds,
+           QStringLiteral("--request-timeout"), seconds};
+    return server.start(options);
+}
+
 // Clients have start() and done().
 template<typename Client>
 LoadRun runLoad(localcloud::testing::Server &server,

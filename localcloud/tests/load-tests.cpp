@@ -145,7 +145,7 @@ private:
 TEST(LocalCloudLoad, pairingsAndRefreshesFromConcurrentClients)
 {
     Server server;
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    ASSERT_TRUE(lctest::startForLoad(server, DeadlineMs)) << server.errorString().toStdString();
     std::vector<QString> errors;
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int index = 0; index < Clients; ++index)

@@ -178,7 +178,7 @@ private:
 TEST(LocalCloudSyncLoad, blobsAndRootUpdatesFromConcurrentClients)
 {
     Server server;
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    ASSERT_TRUE(lctest::startForLoad(server, SyncDeadlineMs)) << server.errorString().toStdString();
     HttpsClient https(server.url(), server.sslConfiguration());
     std::vector<QString> errors;
     std::vector<std::unique_ptr<SyncLoadClient>> clients;

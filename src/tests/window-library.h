@@ -258,10 +258,25 @@ inline QImage clickAndSettle(windowtest::XInput &x, const windowtest::ShownWindo
     return waitForChange(window, before, least, timeoutMs);
 }
 
+// Until the window's title is `title`: a document opens in a moment on an idle machine and
+// in many seconds on one busy with other builds.
 inline bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &title,
-                         int timeoutMs = 10000)
+                         int timeoutMs = 60000)
 {
     return QTest::qWaitFor([&] { return x.title(window) == title; }, timeoutMs);
+}
+
+// Until the grid shows a card in the cell: the card with its frame and its name under it (a
+// new notebook's page is blank). An entry whose metadata is on disk reaches the grid a moment
+// later, and a double click on the empty cell before it would open nothing.
+inline bool waitForCard(const ShownWindow &window, QPoint cell)
+{
+    const QRect around(cell - QPoint(70, 70), QSize(215, 330));
+    const QImage empty = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/main-window.png"))
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(around);
+    return QTest::qWaitFor(
+        [&] { return differingShare(grabWindow(window).copy(around), empty) > 0.005; }, 60000);
 }
 
 // Where things are in the window (window coordinates), as the committed pictures show them.

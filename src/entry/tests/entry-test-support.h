@@ -96,8 +96,10 @@ protected:
     qztest::TempDir m_dir;
 };
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()> &condition, int milliseconds = 5000)
+// Runs the event loop until the condition holds or the time is up. What the tests wait for
+// takes a moment on an idle machine; the bound is for one busy with other builds, where the
+// library's loader and the document workers, at the lowest priority, get a sliver of a core.
+inline bool waitUntil(const std::function<bool()> &condition, int milliseconds = 60000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

@@ -25,6 +25,10 @@ namespace {
 
 using windowtest::XInput;
 
+// How long what a click or a stroke asks for may take: a moment on an idle machine, many
+// seconds on one busy with other builds.
+constexpr int kRoadWaitMs = 60000;
+
 const QPoint kRoadEditMenu(127, 19);
 // "Convert to text" in the Edit menu over a page: after undo, redo, cut, copy and paste.
 const QPoint kRoadConvertItem(160, 272);
@@ -70,8 +74,12 @@ protected:
         if (id.isEmpty())
             return {};
         // The grid takes the new cell once the dialog has gone.
-        if (windowtest::waitForChange(window, asking, 0.01, 10000).isNull()) {
+        if (windowtest::waitForChange(window, asking, 0.01, kRoadWaitMs).isNull()) {
             ADD_FAILURE() << "the naming dialog stays\n" << output();
+            return {};
+        }
+        if (!windowtest::waitForCard(window, windowtest::kFirstCell)) {
+            ADD_FAILURE() << "no card of " << name.toStdString() << "\n" << output();
             return {};
         }
         x.doubleClick(onScreen(windowtest::kFirstCell));
@@ -101,7 +109,7 @@ protected:
     {
         const QImage before = windowtest::grabWindow(window);
         x.click(onScreen(kRoadEditMenu));
-        EXPECT_FALSE(windowtest::waitForChange(window, before, 0.001, 10000).isNull())
+        EXPECT_FALSE(windowtest::waitForChange(window, before, 0.001, kRoadWaitMs).isNull())
             << "no Edit menu";
         x.click(onScreen(kRoadConvertItem));
     }
@@ -122,8 +130,8 @@ protected:
     {
         const QImage reference = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name)
                                      .convertToFormat(QImage::Format_RGB32);
-        return windowtest::compareWithReference(windowtest::waitForLook(window, reference, 20000),
-                                                name);
+        return windowtest::compareWithReference(
+            windowtest::waitForLook(window, reference, kRoadWaitMs), name);
     }
     QImage settled(const QImage &before)
     {
@@ -137,7 +145,7 @@ protected:
         x.pressKey(XK_Super_R);
         return QTest::qWaitFor(
             [&] { return windowtest::grabWindow(window).pixelColor(360, 50).lightness() < 100; },
-            10000);
+            kRoadWaitMs);
     }
     std::string output() { return program->output().toStdString(); }
 
@@ -197,8 +205,8 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     const QImage empty = windowtest::grabWindow(window);
     convertFromEditMenu();
     settled(empty);
-    const auto noText
-        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-no-text.png"));
+    const auto noText = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-no-text.png"), kRoadWaitMs);
     EXPECT_LT(noText.share, 0.01) << noText.describe();
     EXPECT_EQ(windowtest::pagesOnDisk(root, id).size(), 1) << output();
     const QImage nothing = noText.shown;
@@ -206,8 +214,8 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     write(QStringLiteral("hello world"), QPoint(300, 300));
     write(QStringLiteral("quiet river"), QPoint(300, 420));
     settled(nothing);
-    const auto handwriting
-        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-written.png"));
+    const auto handwriting = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-written.png"), kRoadWaitMs);
     const QImage written = handwriting.shown;
     EXPECT_GT(roadsteps::inkIn(written, QRect(290, 230, 500, 80)), 200) << "no ink where written";
     EXPECT_LT(handwriting.share, 0.01) << handwriting.describe();
@@ -216,13 +224,14 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     ASSERT_EQ(pages.size(), 2) << output();
     // The new page is shown; its text is stored once the page goes.
     settled(written);
-    const auto picture
-        = windowtest::compareWhenShown(window, QStringLiteral("road-convert-new-page.png"));
+    const auto picture = windowtest::compareWhenShown(
+        window, QStringLiteral("road-convert-new-page.png"), kRoadWaitMs);
     QString text;
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); }, 20000))
+        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
+        kRoadWaitMs))
         << output();
     EXPECT_TRUE(readAs(text, QStringLiteral("hello world quiet river")))
         << text.toStdString() << "\n"
@@ -255,7 +264,7 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
         if (page > 0) {
             x.click(onScreen(windowtest::kAddPageButton));
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return windowtest::pagesOnDisk(root, id).size() == page + 1; }, 10000))
+                [&] { return windowtest::pagesOnDisk(root, id).size() == page + 1; }, kRoadWaitMs))
                 << output();
             shown = settled(shown);
         }
@@ -279,7 +288,8 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
     // The picked pages in their order in the document, not in the order picked.
     QString text;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[3]))).isEmpty(); }, 20000))
+        [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[3]))).isEmpty(); },
+        kRoadWaitMs))
         << output();
     EXPECT_TRUE(readAs(text, QStringLiteral("hello world quiet river")))
         << text.toStdString() << "\n"
@@ -433,7 +443,7 @@ TEST_F(RoadConvert, ASelectionOfAllThePagesStrokesReadsAsThePageDoes)
     QString pageText;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !(pageText = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
-        20000))
+        kRoadWaitMs))
         << output();
     const QString pageWords = pageText.simplified();
     EXPECT_TRUE(readAs(pageWords, QStringLiteral("paper seven brown fox")))
@@ -577,7 +587,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
                 shown = windowtest::grabWindow(window);
                 return selectionBlueIn(shown, QRect(270, 212, 560, 130)) > 500;
             },
-            10000))
+            kRoadWaitMs))
             << "no selection after " << after;
         // The pen again, from the bar.
         x.click(onScreen(kRoadPenButton));
@@ -586,7 +596,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
                 shown = windowtest::grabWindow(window);
                 return selectionBlueIn(shown, QRect(270, 212, 560, 130)) == 0;
             },
-            10000))
+            kRoadWaitMs))
             << "the selection stays with the pen, after " << after;
     };
     x.click(onScreen(kRoadEmptyBar));

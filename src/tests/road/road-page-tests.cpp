@@ -66,6 +66,10 @@ protected:
     // drawn; the window once its page is up, a null picture when the document did not open.
     QImage openNewest(const QString &name)
     {
+        if (!windowtest::waitForCard(window, windowtest::kFirstCell)) {
+            ADD_FAILURE() << "no card of " << name.toStdString() << "\n" << output();
+            return {};
+        }
         library = windowtest::waitForSteady(window, 1000);
         x.doubleClick(onScreen(windowtest::kFirstCell));
         if (!windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine - ") + name)

@@ -122,14 +122,7 @@ public:
     // Opens the entry of a cell with a double click; true once the title names it.
     bool open(QPoint cell, const QString &name)
     {
-        // An entry whose metadata is on disk reaches the grid a moment later: a double click on
-        // the empty cell before it would open nothing.
-        // The card with its frame and its name under it: a new notebook's page is blank.
-        const QRect around(cell - QPoint(70, 70), QSize(215, 330));
-        const QImage empty = roadReference("main-window.png").copy(around);
-        if (!QTest::qWaitFor(
-                [&] { return differingShare(grabWindow(window).copy(around), empty) > 0.005; },
-                30000)) {
+        if (!waitForCard(window, cell)) {
             ADD_FAILURE() << "no card to open " << name.toStdString() << "\n" << output();
             return false;
         }

@@ -71,10 +71,11 @@ struct RecordingConsumer : LoadConsumer
 class LoadWorkerTest : public LibraryTest
 {
 protected:
-    std::unique_ptr<LibraryLoader> makeLoader(const QString &basePath = {})
+    std::unique_ptr<LibraryLoader> makeLoader(const QString &basePath = {},
+                                              qint64 lockTimeoutMs = 300)
     {
         return std::make_unique<LibraryLoader>(
-            LibraryConfig {basePath.isEmpty() ? root() : basePath, 300}, &consumer);
+            LibraryConfig {basePath.isEmpty() ? root() : basePath, lockTimeoutMs}, &consumer);
     }
     // Runs one full load and waits for its hand-over.
     void loadOnce(LibraryLoader &loader)
@@ -280,12 +281,16 @@ struct SingleEntryCase
     bool metadataExists;
     bool appended;
     const char *type = "CollectionType";
+    // How long the loader waits for the lock. A lock that goes while it waits is taken, and
+    // the test's release must come within it however slow the machine: that row waits long.
+    int lockTimeoutMs = 300;
 };
 
 void PrintTo(const SingleEntryCase &row, std::ostream *out)
 {
     *out << row.name << " (locked elsewhere " << row.lockedElsewhere << ", released after "
-         << row.releaseAfterMs << " ms, metadata " << row.metadataExists << ", " << row.type << ")";
+         << row.releaseAfterMs << " ms, metadata " << row.metadataExists << ", " << row.type
+         << ", lock time-out " << row.lockTimeoutMs << " ms)";
 }
 
 class SingleEntryLoadTest : public LoadWorkerTest,
@@ -297,7 +302,7 @@ TEST_P(SingleEntryLoadTest, LoadsUnderTheEntryLock)
     const SingleEntryCase &row = GetParam();
     const entry::Id id = row.metadataExists ? writeEntry(QString::fromLatin1(row.type))
                                             : entry::Id(entry::createUuidString());
-    auto loader = makeLoader();
+    auto loader = makeLoader({}, row.lockTimeoutMs);
     QSignalSpy unlockRequests(loader.get(), &LibraryLoader::requestUnlock);
     QSignalSpy failed(loader.get(), &LibraryLoader::loadFailed);
 
@@ -314,7 +319,7 @@ TEST_P(SingleEntryLoadTest, LoadsUnderTheEntryLock)
     std::thread releaser;
     if (row.lockedElsewhere && row.releaseAfterMs >= 0) {
         releaser = std::thread([&holder, &asked, delay = row.releaseAfterMs] {
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!asked && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -336,14 +341,14 @@ TEST_P(SingleEntryLoadTest, LoadsUnderTheEntryLock)
 
 INSTANTIATE_TEST_SUITE_P(
     Locks, SingleEntryLoadTest,
-    ::testing::Values(SingleEntryCase {"unlocked", false, -1, true, true},
-                      SingleEntryCase {"releasedInTime", true, 50, true, true},
-                      SingleEntryCase {"neverReleased", true, -1, true, false},
-                      SingleEntryCase {"noMetadata", false, -1, false, false},
-                      // A document without its content file is repaired under its own lock
-                      // while it loads; that lock must be the entry's.
-                      SingleEntryCase {"repairedWhileLoading", false, -1, true, true,
-                                       "DocumentType"}),
+    ::testing::Values(
+        SingleEntryCase {"unlocked", false, -1, true, true},
+        SingleEntryCase {"releasedInTime", true, 50, true, true, "CollectionType", 30000},
+        SingleEntryCase {"neverReleased", true, -1, true, false},
+        SingleEntryCase {"noMetadata", false, -1, false, false},
+        // A document without its content file is repaired under its own lock
+        // while it loads; that lock must be the entry's.
+        SingleEntryCase {"repairedWhileLoading", false, -1, true, true, "DocumentType"}),
     [](const ::testing::TestParamInfo<SingleEntryCase> &info) { return info.param.name; });
 
 // The worker's members are in use until a running load returns: the loader must not be

@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace httptest {
 namespace {
 
@@ -94,6 +96,11 @@ TEST_P(TransportErrors, aServerThatSpeaksNoTlsFailsTheHandshake)
     EXPECT_EQ(outcome.error, http::Error::SslHandshakeFailedError);
 }
 
+// The server never answers, or never sends the rest, while the test runs: whatever ends the
+// exchange is the transport's own time-out, with the error of how far the answer came. The
+// time-out runs from the request on, and on a busy machine a second outlasted the handshake
+// and the head, so that no answer had begun: an exchange on the same connection pays for the
+// handshake first, and the time-out is long beside what that exchange took.
 TEST_P(TransportErrors, anOwnTimeoutEndsAStalledExchange)
 {
     struct Row
@@ -103,7 +110,7 @@ TEST_P(TransportErrors, anOwnTimeoutEndsAStalledExchange)
         std::optional<http::Error> error;
     };
     ServerResponse silent;
-    silent.delayMs = 60000;
+    silent.delayMs = 600000;
     ServerResponse stalledBody;
     stalledBody.generatedSize = 100000;
     stalledBody.ending = ServerResponse::Ending::Stall;
@@ -115,16 +122,28 @@ TEST_P(TransportErrors, anOwnTimeoutEndsAStalledExchange)
     auto transport = backend();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TlsTestServer server(serverIdentity(),
-                             [&](const ReceivedRequest &) { return row.response; });
-        http::Request request = makeRequest(http::RequestMethod::Get, server.url("/stall"));
-        request.setTransferTimeout(1000ms);
+        TlsTestServer server(serverIdentity(), [&](const ReceivedRequest &received) {
+            return received.target == "/warm" ? ServerResponse::ok("warm") : row.response;
+        });
         QElapsedTimer elapsed;
         elapsed.start();
-        const Outcome outcome = runExchange(*transport, request, {.timeoutMs = 20000});
+        const Outcome warm
+            = runExchange(*transport, makeRequest(http::RequestMethod::Get, server.url("/warm")));
+        ASSERT_EQ(warm.status, 200);
+        // A head on the open connection takes a small part of what the first exchange took
+        // with its handshake, on this machine as busy as it is now. Whole seconds: the curl
+        // transport counts its stall in them.
+        const std::chrono::seconds timeout(
+            std::clamp<qint64>(20 * elapsed.elapsed() / 1000, 1, 60));
+        http::Request request = makeRequest(http::RequestMethod::Get, server.url("/stall"));
+        request.setTransferTimeout(timeout);
+        elapsed.restart();
+        const Outcome outcome = runExchange(*transport, request, {.timeoutMs = 120000});
         ASSERT_TRUE(outcome.completed);
-        EXPECT_EQ(outcome.error, row.error);
-        EXPECT_LT(elapsed.elapsed(), 15000);
+        EXPECT_EQ(server.connectionCount(), 1) << "the stalled exchange had a handshake of its own";
+        EXPECT_EQ(outcome.error, row.error) << "with a time-out of " << timeout.count() << " s";
+        // Qt's coarse timers may fire up to a twentieth early.
+        EXPECT_GE(elapsed.elapsed(), timeout.count() * 900) << "ended before its time-out";
     }
 }
 

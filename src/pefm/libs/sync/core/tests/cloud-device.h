@@ -13,6 +13,7 @@
 #include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -36,6 +37,10 @@ class UserIdStub : public pefm::libs::user::IUserId
 public:
     std::string userId() const override { return "auth0|owner"; }
 };
+
+// How long a sync may take: a few seconds on an idle machine, several times that on one
+// busy with other builds, where the suite's tests run behind them.
+constexpr int kSyncTimeoutMs = 180000;
 
 struct Device
 {
@@ -61,6 +66,15 @@ struct Device
     }
     ~Device()
     {
+        if (!stop()) {
+            // Destroying an engine mid-batch is a fatal check of its own, which would end
+            // every test after this one: it goes on alone, with nothing left to tell.
+            QObject::disconnect(engine.get(), nullptr, nullptr, nullptr);
+            (void)engine.release();
+            (void)client.release();
+            (void)manager.release();
+            return;
+        }
         engine.reset();
         client.reset();
         manager.reset();
@@ -81,16 +95,44 @@ struct Device
     }
     Status result() const { return statuses.empty() ? Status::Syncing : statuses.back(); }
 
-    // Runs one sync of the whole library until the engine reports its result.
-    Status sync(const ExecuteRequest &request = {}, int timeoutMs = 30000)
+    // Runs the event loop until the sync has its result, for at most the given time.
+    bool waitUntilDone(int timeoutMs = kSyncTimeoutMs) const
     {
-        start(request);
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < timeoutMs)
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         QCoreApplication::processEvents();
+        return done();
+    }
+
+    // Runs one sync of the whole library until the engine reports its result. One that has
+    // not ended in time fails the test and is stopped, so that the test goes on to its end.
+    Status sync(const ExecuteRequest &request = {}, int timeoutMs = kSyncTimeoutMs)
+    {
+        start(request);
+        if (!waitUntilDone(timeoutMs)) {
+            ADD_FAILURE() << "the sync has not ended after " << timeoutMs / 1000
+                          << " s; stopping it in state " << fmt::format("{}", engine->state());
+            stop();
+        }
         return result();
+    }
+
+    // Aborts a running sync and waits for the engine to be ready; false when it is not.
+    bool stop()
+    {
+        if (!engine || engine->isReady())
+            return true;
+        engine->requestAbortAndCleanup();
+        QDeadlineTimer deadline(kSyncTimeoutMs);
+        while (!engine->isReady() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (engine->isReady())
+            return true;
+        ADD_FAILURE() << "the engine has not stopped " << kSyncTimeoutMs / 1000
+                      << " s after it was asked to, in state "
+                      << fmt::format("{}", engine->state());
+        return false;
     }
 
     int count(State state) const

@@ -76,7 +76,7 @@ TEST_F(SyncCloudLimitTest, aFileTheCloudRefusesFailsItsDocumentWithTheReasonAndT
     for (int n = 2; n <= 3; ++n)
         writeDocument(first->library, n, 2);
 
-    ASSERT_EQ(first->sync({}, 120000), Status::Success) << describe(*first);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     const QString failure = entry::Files(first->root, entry::Id(refused)).failurePath();
     ASSERT_TRUE(QFile::exists(failure));
     const QString reason = QString::fromUtf8(readAll(failure));
@@ -85,7 +85,7 @@ TEST_F(SyncCloudLimitTest, aFileTheCloudRefusesFailsItsDocumentWithTheReasonAndT
 
     // The second device gets everything but the refused document.
     Device &other = addSecondDevice();
-    ASSERT_EQ(other.sync({}, 120000), Status::Success) << describe(other);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     auto expected = libraryFiles(first->library.path());
     std::erase_if(expected, [&](const auto &file) { return file.first.startsWith(refused); });
     auto received = libraryFiles(other.library.path());
@@ -93,8 +93,8 @@ TEST_F(SyncCloudLimitTest, aFileTheCloudRefusesFailsItsDocumentWithTheReasonAndT
 
     // A document added later goes up as well: the failed one holds nothing back.
     writeDocument(first->library, 4, 1);
-    ASSERT_EQ(first->sync({}, 120000), Status::Success) << describe(*first);
-    ASSERT_EQ(other.sync({}, 120000), Status::Success) << describe(other);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     expected = libraryFiles(first->library.path());
     std::erase_if(expected, [&](const auto &file) { return file.first.startsWith(refused); });
     EXPECT_EQ(libraryFiles(other.library.path()), expected);

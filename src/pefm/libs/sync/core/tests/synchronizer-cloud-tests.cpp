@@ -16,6 +16,7 @@
 #include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -113,9 +114,8 @@ TEST_F(SyncCloudTest, aBatchsReportReachesTheCloud)
         });
         return bodies;
     };
-    QElapsedTimer clock;
-    clock.start();
-    while (reports().isEmpty() && clock.elapsed() < 15000)
+    QDeadlineTimer deadline(kSyncTimeoutMs);
+    while (reports().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QStringList bodies = reports();
     ASSERT_EQ(bodies.size(), 1);
@@ -271,10 +271,8 @@ TEST_F(SyncCloudTest, twoDevicesPublishingTheRootAtOnceBothEndInSync)
     writeDocument(other.library, 3, 2);
     first->start();
     other.start();
-    QElapsedTimer clock;
-    clock.start();
-    while (!(first->done() && other.done()) && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(first->waitUntilDone() && other.waitUntilDone())
+        << "the syncs have not ended; " << describe(*first) << "/ " << describe(other);
     ASSERT_EQ(first->result(), Status::Success) << describe(*first);
     ASSERT_EQ(other.result(), Status::Success) << describe(other);
     // One publish won; the other device was refused and published again in a new batch.
@@ -512,8 +510,7 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
             const State resolve(step(sync1_5::State::ResolveTree, gentree::State::ResolveTree));
             // The state by value: the connection outlives this block.
             asking = QObject::connect(
-                first->engine.get(), &Synchronizer::stateTransition,
-                [&, resolve](State, State to) {
+                first->engine.get(), &Synchronizer::stateTransition, [&, resolve](State, State to) {
                     if (to != resolve || holder.ownsLock())
                         return;
                     first->engine->releaseEntryLock(id);
@@ -536,7 +533,7 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
         QElapsedTimer clock;
         clock.start();
         bool arrived = false;
-        while (!arrived && clock.elapsed() < 30000) {
+        while (!arrived && clock.elapsed() < kSyncTimeoutMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
             if (other.sync() != Status::Success)
                 continue;
@@ -544,7 +541,7 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
         }
         ASSERT_TRUE(arrived) << "the document released " << clock.elapsed()
                              << " ms ago is not in the cloud; first device: " << describe(*first);
-        while (!first->engine->isReady() && clock.elapsed() < 60000)
+        while (!first->engine->isReady() && clock.elapsed() < 2 * kSyncTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         ASSERT_EQ(other.sync(), Status::Success) << describe(other);
         EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
