@@ -4,6 +4,8 @@
 
 #include "library/documentimporter.h"
 
+#include "documentimporter-job.h"
+
 #include "librarycontrollers-log.h"
 
 #include "worker/registries.h"
@@ -53,7 +55,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
 DocumentImporter::ImportedDocument
 DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &visualName,
                                  const QString &basePath, const crdt::Uuid &authorId,
-                                 const Source &source, Interrupter &interrupter, Problem &problem)
+                                 const Source &source, importer::JobInterrupter &interrupter,
+                                 Problem &problem)
 {
     std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
     if (!renderer) {
@@ -90,7 +93,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     if (interrupted())
         return {};
     renderer->setSourcePath(externalPath);
-    renderer->activeInterrupter = &interrupter;
+    renderer->activeInterrupter = &interrupter.flag();
     bool passwordProtected = false;
     // Direct: the renderer reports the password while initialize() runs on this thread.
     QObject::connect(
@@ -131,25 +134,35 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     if (interrupted())
         return {};
-    document->store();
+    // The metadata file makes the files a document of the library, so it is written last: a
+    // kill before then leaves files of no entry, which the next start removes, rather than a
+    // document whose first page the next start draws again for as long as this one did.
+    document->storeAuxiliaryData();
     renderer.reset();
 
     DocumentWorkerPointer worker
         = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
     if (!worker) {
         LOG_DEBUG(lcDocumentImporter, "Failed to acquire document worker");
+        document->deleteFiles();
         return {};
     }
+    interrupter.setWorker(worker.get());
     LOG_DEBUG(lcDocumentImporter, "extracting page count and thumbnails");
     worker->completeJobs();
     if (!document->lockedByPassword() && !interrupter.isInterrupted()) {
         worker->requestStoreThumbnail(0);
         worker->completeJobs();
     }
+    interrupter.setWorker(nullptr);
     worker.reset();
     if (interrupted())
         return {};
-    document->store();
+    if (!document->store()) {
+        LOG_WARNING(lcDocumentImporter, "Unable to store imported document {}", url.fileName());
+        document->deleteFiles();
+        return {};
+    }
 
     const QCoreApplication *application = QCoreApplication::instance();
     if (!application) {

@@ -36,8 +36,6 @@
 #include <memory>
 #include <optional>
 
-class Interrupter;
-
 namespace pefm::libs::library {
 
 class Library;
@@ -57,6 +55,8 @@ public:
 private:
     const DocumentImporter *m_importer;
 };
+
+class JobInterrupter;
 
 } // namespace importer
 
@@ -179,14 +179,14 @@ private:
     // failure that sets nothing more precise leaves Problem::Unreadable.
     static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
                                      const QString &visualName, const Source &source,
-                                     Interrupter &interrupter, Problem &problem);
+                                     importer::JobInterrupter &interrupter, Problem &problem);
     static bool hasEnoughSpace(const QString &basePath);
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
                                          const Source &source, Problem &problem);
     static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
                                            const QString &visualName, const QString &basePath,
                                            const crdt::Uuid &authorId, const Source &source,
-                                           Interrupter &interrupter, Problem &problem);
+                                           importer::JobInterrupter &interrupter, Problem &problem);
 
     std::atomic<int> m_running = 0;
     QList<ImportRequest> m_queue;
@@ -199,7 +199,7 @@ private:
     // importer is being destroyed.
     QFutureWatcher<JobResult> m_jobWatcher;
     // The running job's; shared with it, since the job may outlive the importer's wait.
-    std::shared_ptr<Interrupter> m_jobInterrupter;
+    std::shared_ptr<importer::JobInterrupter> m_jobInterrupter;
     QTimer m_jobDeadline;
     std::chrono::milliseconds m_timeBudget = DefaultTimeBudget;
     ImportRequest m_runningRequest;
