@@ -48,7 +48,9 @@ DocumentImporter::ImportedDocument DocumentImporter::importBundle(const LibraryS
         if (FileSystem::instance().size(url.toLocalFile()) == 0)
             problem = Problem::Empty;
         else
-            problem = zip.overLimits() ? Problem::TooLarge : Problem::NotBundle;
+            problem = zip.overMemberCount() ? Problem::TooManyFiles
+                : zip.overLimits()          ? Problem::TooLarge
+                                            : Problem::NotBundle;
         return {};
     }
     if (const auto valid = archive::validateZipArchive(zip); !valid) {

@@ -42,6 +42,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
         return Problem::Damaged;
     case DocumentRenderer::ReadProblem::TooLarge:
         return Problem::TooLarge;
+    case DocumentRenderer::ReadProblem::TooManyFiles:
+        return Problem::TooManyFiles;
     case DocumentRenderer::ReadProblem::TooComplex:
         return Problem::TooComplex;
     case DocumentRenderer::ReadProblem::None:

@@ -321,6 +321,8 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("the file is damaged or incomplete"));
     case Problem::TooLarge:
         return refused(tr("a file inside it is too large"));
+    case Problem::TooManyFiles:
+        return refused(tr("it holds too many files"));
     case Problem::TooComplex:
         return refused(tr("its pages are too many or nested too deeply"));
     case Problem::TooSlow:

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 using namespace pefm::libs::library;
@@ -172,6 +173,8 @@ struct HostileCase
     const char *name;
     std::function<void(const QString &path)> write;
     const char *warning;
+    // What the window says, where the row's point is the reason it gives.
+    std::optional<DocumentImporter::Problem> problem = std::nullopt;
 };
 
 void PrintTo(const HostileCase &row, std::ostream *out)
@@ -194,6 +197,10 @@ TEST_P(HostileBundleTest, IsRefusedWithoutWritingOutsideTheTarget)
     enqueue(QUrl::fromLocalFile(bundle));
     ASSERT_TRUE(drained(60000));
     EXPECT_EQ(events.last(), QStringLiteral("failed hostile.qzdoc"));
+    if (row.problem)
+        EXPECT_EQ(reported,
+                  QStringList {DocumentImporter::problemText(*row.problem,
+                                                             QStringLiteral("hostile.qzdoc"))});
     EXPECT_TRUE(importedDocuments.empty());
     EXPECT_EQ(filesBelow(root()), libraryBefore);
     EXPECT_EQ(filesBelow(sources.path()), sourcesBefore);
@@ -265,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                              ASSERT_TRUE(zip.writeFile(QStringLiteral("f/%1").arg(i), {}));
                          ASSERT_TRUE(zip.close());
                      },
-                     "Could not open bundle"},
+                     "Could not open bundle", DocumentImporter::Problem::TooManyFiles},
         HostileCase {
             "bracedId",
             [](const QString &path) {

@@ -113,6 +113,8 @@ public:
         Damaged,
         // A part of it holds more than a document of its type may.
         TooLarge,
+        // It is made of more files than a document of its type may be.
+        TooManyFiles,
         // More pages, or pages nested deeper, than a document may cost to read.
         TooComplex,
         // Reading it took longer than an import may.
