@@ -35,14 +35,22 @@ ContentEntriesGridItem {
                     errorMessageFunc: function (loadErrorType) { return "" }
                 }
             }
+            // What is left of the row beside the cover: a long name is elided inside it
+            // instead of running over the rows beside it.
             Column {
                 anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - NavigatorValues.contentMargin
                 Label {
+                    objectName: "rowName"
+                    width: parent.width
+                    elide: Text.ElideMiddle
                     text: row.entryName + (row.isPinned ? " \u2605" : "")
                     font.pixelSize: NavigatorValues.fontSizeLarge
                     color: row.selected ? "white" : "#1a1a1a"
                 }
                 Label {
+                    width: parent.width
+                    elide: Text.ElideRight
                     text: row.entrySubtext(row.entry)
                     font.pixelSize: NavigatorValues.fontSizeSmall
                     color: row.selected ? "#dddddd" : "#666666"

@@ -139,6 +139,7 @@ pestd::expected<void, QString> ZipArchive::buildTree()
     const zip_int64_t count = zip_get_num_entries(d->zip, 0);
     if (count < 0 || count > m_limits.maxMembers) {
         m_overLimits = count > m_limits.maxMembers;
+        m_overMemberCount = m_overLimits;
         return pestd::make_unexpected(QStringLiteral("the archive holds %1 members, more than %2")
                                           .arg(count)
                                           .arg(m_limits.maxMembers));

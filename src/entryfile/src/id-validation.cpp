@@ -65,6 +65,17 @@ bool acceptPageId(QStringView id, std::string_view source)
     return false;
 }
 
+QString boundedVisibleName(const QString &name)
+{
+    if (name.size() <= MaxVisibleNameLength)
+        return name;
+    qsizetype end = MaxVisibleNameLength;
+    if (name.at(end - 1).isHighSurrogate())
+        --end;
+    LOG_WARNING(lcEntryFile, "Cutting a visible name of {} characters to {}", name.size(), end);
+    return name.left(end);
+}
+
 bool acceptResourceName(QStringView name, std::string_view source)
 {
     if (isValidResourceName(name))

@@ -59,7 +59,7 @@ bool MetadataFile::fromJson(const QJsonObject &object)
     QJsonObject rest = object;
     m_lastModified = timeFrom(take(rest, kMetaLastModified));
     m_createdTime = timeFrom(take(rest, kMetaCreatedTime));
-    m_visibleName = take(rest, kMetaVisibleName).toString();
+    m_visibleName = entry::boundedVisibleName(take(rest, kMetaVisibleName).toString());
     m_pinned = take(rest, kMetaPinned).toBool();
     m_parent = take(rest, kMetaParent).toString().toUtf8();
     // The parent names a folder of the library; what is not an entry id names none.

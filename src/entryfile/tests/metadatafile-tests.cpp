@@ -6,8 +6,11 @@
 #include "testsupport/fixtures.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,42 @@ TEST(MetadataFile, SettersReportChanges)
     EXPECT_EQ(file.parent(), QByteArray("trash"));
     file.markDirty();
     EXPECT_TRUE(file.isDirty());
+}
+
+// A name from outside is cut where it comes in, read or set, to what a card can show.
+TEST(MetadataFile, ANameLongerThanTheBoundIsCutToIt)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x9D");
+    struct Row
+    {
+        const char *name;
+        QString visibleName;
+        QString expected;
+    };
+    const QString atBound(entry::MaxVisibleNameLength, u'a');
+    const std::vector<Row> rows {
+        {"short", QStringLiteral("Notes"), QStringLiteral("Notes")},
+        {"at the bound", atBound, atBound},
+        {"one past the bound", atBound + u'b', atBound},
+        {"a million characters", QString(1'000'000, u'n'),
+         QString(entry::MaxVisibleNameLength, u'n')},
+        // The last character would be half of a pair: the pair goes whole.
+        {"pair across the bound", atBound.left(entry::MaxVisibleNameLength - 1) + emoji,
+         atBound.left(entry::MaxVisibleNameLength - 1)},
+        {"pair ending at the bound", atBound.left(entry::MaxVisibleNameLength - 2) + emoji + u'z',
+         atBound.left(entry::MaxVisibleNameLength - 2) + emoji},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject object;
+        object.insert(QStringLiteral("visibleName"), row.visibleName);
+        const MetadataFile read(object);
+        EXPECT_EQ(read.visibleName(), row.expected);
+        EXPECT_EQ(read.toJson().value("visibleName").toString(), row.expected);
+        MetadataFile set;
+        set.setVisibleName(row.visibleName);
+        EXPECT_EQ(set.visibleName(), row.expected);
+    }
 }
 
 TEST(MetadataFile, ALoadedFileAndAFailedOne)

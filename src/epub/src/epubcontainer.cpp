@@ -20,7 +20,7 @@ namespace {
 archive::Limits bookLimits()
 {
     archive::Limits limits;
-    limits.maxMembers = 20'000;
+    limits.maxMembers = EPubContainer::MaxMembers;
     limits.maxMemberBytes = EPubContainer::MaxFileBytes;
     limits.maxTotalBytes = qint64(2) << 30;
     return limits;
@@ -60,6 +60,7 @@ bool EPubContainer::open(const QString &path)
             LOG_WARNING(lcEpubContainer, "\"Failed to open\" \"{}\" {}", path,
                         m_archive->errorString());
             m_overLimits = m_archive->overLimits();
+            m_overMemberCount = m_archive->overMemberCount();
             m_archive.reset();
             m_archiveFile.reset();
             return false;

@@ -69,6 +69,8 @@ bool EPubRenderer::initialize()
         LOG_WARNING(lcDocumentEpub, "The document was not loaded");
         if (FileSystem::instance().size(path) == 0)
             setReadProblem(ReadProblem::Empty);
+        else if (m_context->container()->overMemberCount())
+            setReadProblem(ReadProblem::TooManyFiles);
         else if (m_context->container()->overLimits())
             setReadProblem(ReadProblem::TooLarge);
         else

@@ -118,6 +118,15 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
              return t.zip(book, QStringLiteral("bomb.epub"));
          },
          false, Problem::TooLarge, false},
+        // Told apart from a member too large: its members are small, only too many.
+        {"more members than a book may have",
+         [](EpubRendererTest &t) {
+             Book book = Book::simple({"<p>a</p>"});
+             for (int i = 0; i < EPubContainer::MaxMembers; ++i)
+                 book.files.insert(QStringLiteral("OEBPS/f%1").arg(i), "x");
+             return t.zip(book, QStringLiteral("crowd.epub"));
+         },
+         false, Problem::TooManyFiles, false},
         {"chapter outside",
          [withPackage](EpubRendererTest &t) {
              return t.zip(withPackage("<item id=\"out\" href=\"../../out.xhtml\" "

@@ -8,6 +8,7 @@
 #include "navigator-window-fixture.h"
 
 #include "entry/documentio.h"
+#include "entryfile/id-validation.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -15,6 +16,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -39,6 +42,28 @@ TEST_F(NavigatorWindow, ListModeShowsTheSameEntriesAsRows)
     EXPECT_TRUE(find("entryList")->isVisible());
     EXPECT_TRUE(qztest::matchesReference(window->grabWindow(),
                                          QZ_LIBRARYVIEW_REFERENCE_DIR "/navigator-list.png"));
+}
+
+// A name as long as a name may be stays inside its row, elided, instead of running over the
+// rows beside it and out of the window.
+TEST_F(NavigatorWindow, ListModeElidesALongNameInsideItsRow)
+{
+    const QString name(entry::MaxVisibleNameLength, u'w');
+    tagged->setVisibleName(name);
+    navigator->setProperty("listMode", true);
+    settle();
+    QQuickItem *shown = nullptr;
+    const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+        if (item->isVisible() && item->property("text").toString() == name)
+            shown = item;
+        for (QQuickItem *child : item->childItems())
+            look(child);
+    };
+    look(find("entryList"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->property("truncated").toBool());
+    const QRectF onScreen = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    EXPECT_LE(onScreen.right(), window->width()) << onScreen.right();
 }
 
 TEST_F(NavigatorWindow, FolderOpensOnDoubleClickAndTheBreadcrumbsFollow)

@@ -5,6 +5,7 @@
 // eye; QZ_UPDATE_REFERENCES=1 rewrites them); what the library holds is read from its folder.
 
 #include "epub-book.h"
+#include "pdf-inflating-images.h"
 #include "pdf-test-files.h"
 
 #include "testsupport/fixtures.h"
@@ -102,6 +103,25 @@ QByteArray bookWithBomb(const QString &folder)
     return qztest::readFile(path);
 }
 
+// A small book among more files than a book may have.
+QByteArray bookOfTooManyFiles(const QString &folder)
+{
+    epubtest::Book book = epubtest::Book::simple({"<p>Small.</p>"});
+    for (int i = 0; i < 20000; ++i)
+        book.files.insert(QStringLiteral("OEBPS/n%1").arg(i), "x");
+    const QString path = folder + QStringLiteral("/crowd.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
+// One page of a hundred images, each of just fewer samples than an image may have: each
+// takes a second or more to draw, the page minutes.
+QByteArray slowFirstPage()
+{
+    return pdftest::inflatingImagesDocument(
+        std::vector<pdftest::InflatingImage>(100, {23000, 23000}));
+}
+
 QByteArray randomBytes(qsizetype size)
 {
     QRandomGenerator random(20250208);
@@ -168,6 +188,8 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
          [](const QString &) { return randomBytes(40000); }, "road-import-random-pdf.png", false},
         {"EPUB with a member past the limit", QStringLiteral("bomb.epub"), bookWithBomb,
          "road-import-epub-bomb.png", false},
+        {"EPUB of more files than a book may have", QStringLiteral("crowd.epub"),
+         bookOfTooManyFiles, "road-import-epub-too-many-files.png", false},
         {"EPUB naming items outside itself", QStringLiteral("wanderer.epub"), bookReachingOutside,
          "road-import-epub-outside.png", true},
         {"PDF cut short", QStringLiteral("cut.pdf"),
@@ -252,37 +274,99 @@ QStringList filesOfNoEntry(const QString &root)
     return names;
 }
 
+struct QuitRow
+{
+    const char *name;
+    QString fileName;
+    std::function<QByteArray()> contents;
+    // A file of the library whose name ends so once the import is under way.
+    QString underWay;
+    // The message bar once the import is refused, if it is refused before the end comes.
+    const char *refusedBand;
+    // SIGKILL, as a crash or a power cut ends the program, instead of SIGTERM.
+    bool kill;
+};
+
 // A PDF whose every page lookup walks thousands of levels down held its import for minutes,
-// and quitting waited for it: the program must end on SIGTERM within a few seconds, leave no
-// half-imported document, and give the next start its window.
-TEST_F(RoadImport, QuittingDuringTheImportOfADeepPdfEndsTheProgramAndTheNextStartShowsItsWindow)
+// and quitting waited for it; so did the first page of a PDF whose images take minutes to
+// draw, and a kill during it kept the document, whose first page the next start drew again.
+// The program must end on SIGTERM within a few seconds, leave nothing of the import, and give
+// the next start its window.
+TEST_F(RoadImport, QuittingOrAKillDuringALongImportKeepsNothingOfItAndTheNextStartShowsItsWindow)
+{
+    const std::vector<QuitRow> rows {
+        {"quit during a PDF nested 20,000 levels deep", QStringLiteral("deep.pdf"),
+         [] { return pdftest::nestedPagesDocument(20000, true); }, QStringLiteral(".pdf"),
+         "road-import-pdf-nested-deep.png", false},
+        {"quit while the first page of a slow PDF is drawn", QStringLiteral("slow.pdf"),
+         slowFirstPage, QStringLiteral(".content"), nullptr, false},
+        {"kill while the first page of a slow PDF is drawn", QStringLiteral("slow.pdf"),
+         slowFirstPage, QStringLiteral(".content"), nullptr, true},
+    };
+    for (const QuitRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qztest::TempDir files;
+        const QString path = files.writeFile(row.fileName, row.contents());
+        {
+            RoadSession road(x, home.path());
+            ASSERT_TRUE(road.start());
+            ASSERT_TRUE(road.pair());
+            const QImage refused = row.refusedBand ? roadReference(row.refusedBand) : QImage();
+            road.importByPath(path);
+            // Under way once its file is in the library, or over once the bar says why.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !QDir(road.root()).entryList({u'*' + row.underWay}).isEmpty()
+                        || (!refused.isNull()
+                            && differingShare(grabWindow(road.window).copy(kRoadNotificationBand),
+                                              refused)
+                                < 0.01);
+                },
+                60000))
+                << road.output();
+            if (row.kill)
+                EXPECT_TRUE(road.killProgram()) << road.output();
+            else
+                EXPECT_EQ(road.terminate(), 0) << road.output();
+        }
+        RoadSession next(x, home.path());
+        ASSERT_TRUE(next.start());
+        ASSERT_TRUE(QDir(next.root()).exists()) << next.root().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
+            << filesOfNoEntry(next.root()).join(u' ').toStdString();
+        EXPECT_TRUE(documentsOnDisk(next.root()).isEmpty())
+            << QStringList(documentsOnDisk(next.root()).values()).join(u' ').toStdString();
+        EXPECT_EQ(next.terminate(), 0) << next.output();
+    }
+}
+
+// Four images of 60,000 by 60,000 pixels of 16-bit CMYK, 28.8 GB of samples each in a file of
+// some 300 KB, held the import's first page for minutes: it is drawn without them, at once.
+TEST_F(RoadImport, APdfWhoseImagesInflateToGigabytesIsImportedWithinABound)
 {
     const qztest::TempDir files;
     const QString path
-        = files.writeFile(QStringLiteral("deep.pdf"), pdftest::nestedPagesDocument(20000, true));
-    {
-        RoadSession road(x, home.path());
-        ASSERT_TRUE(road.start());
-        ASSERT_TRUE(road.pair());
-        const QImage refused = roadReference("road-import-pdf-nested-deep.png");
-        road.importByPath(path);
-        // Under way once its copy is in the library, or over once the bar says why.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !QDir(road.root()).entryList({QStringLiteral("*.pdf")}).isEmpty()
-                    || differingShare(grabWindow(road.window).copy(kRoadNotificationBand), refused)
-                    < 0.01;
-            },
-            60000))
-            << road.output();
-        EXPECT_EQ(road.terminate(), 0) << road.output();
-    }
-    RoadSession next(x, home.path());
-    ASSERT_TRUE(next.start());
-    ASSERT_TRUE(QDir(next.root()).exists()) << next.root().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
-        << filesOfNoEntry(next.root()).join(u' ').toStdString();
-    EXPECT_EQ(next.terminate(), 0) << next.output();
+        = files.writeFile(QStringLiteral("huge.pdf"),
+                          pdftest::inflatingImagesDocument(std::vector<pdftest::InflatingImage>(
+                              4, {60000, 60000, pdftest::InflatingImage::Cmyk16})));
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    road.importByPath(path);
+    // Its first page's picture is the import's last step.
+    const auto thumbnailed = [&] {
+        for (const QString &id : documentsOnDisk(road.root())) {
+            const QStringList pages = pagesOnDisk(road.root(), id);
+            if (!pages.isEmpty()
+                && QFile::exists(road.root() + QLatin1Char('/') + id
+                                 + QStringLiteral(".thumbnails/") + pages.first()
+                                 + QStringLiteral(".png")))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(thumbnailed, 60000)) << road.output();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "pdf-inflating-images.h"
 #include "pdf-test-files.h"
 
 #include "testsupport/fixtures.h"
@@ -29,6 +30,10 @@ TEST(PdfFuzzSeeds, WrittenWhenAsked)
         {"sizes.pdf", pdftest::pagesOfSizes({{595, 842}, {842, 595}, {300, 300}})},
         // A little deeper than a page tree may be.
         {"nested-pages.pdf", pdftest::nestedPagesDocument(300, true)},
+        // An image of more samples than a page may decode, beside a small one.
+        {"huge-image.pdf",
+         pdftest::inflatingImagesDocument({{60000, 60000, pdftest::InflatingImage::Cmyk16},
+                                           {20, 10, pdftest::InflatingImage::Grey}})},
     };
     for (const auto &[name, bytes] : seeds)
         EXPECT_TRUE(qztest::writeFile(folder + "/" + name, bytes)) << name;

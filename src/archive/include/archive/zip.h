@@ -160,6 +160,9 @@ public:
     // Whether opening for reading failed because the archive holds more than the limits
     // allow, rather than being no readable zip archive.
     bool overLimits() const { return m_overLimits; }
+    // Whether the limit it passed was the count of members, of which the person who gave
+    // the archive is told apart from a member too large.
+    bool overMemberCount() const { return m_overMemberCount; }
 
     // The root folder of an archive open for reading, null otherwise.
     const Directory *directory() const;
@@ -191,6 +194,7 @@ private:
     Limits m_limits;
     QString m_error;
     bool m_overLimits = false;
+    bool m_overMemberCount = false;
     std::unique_ptr<Private> d;
 };
 

@@ -13,6 +13,7 @@
 #include "entryfile/entry-id.h"
 
 #include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 #include <string_view>
@@ -26,6 +27,14 @@ inline bool isValidEntryId(const Id &id)
 }
 bool isValidPageId(QStringView id);
 bool isValidResourceName(QStringView name);
+
+// An entry's visible name, in UTF-16 units. Names come in from bundles, synced metadata files
+// and imported books, and every card, row, path and export name shows them: a bundle of
+// 2.5 KB named by a million characters took 1.1 GB to show, for as long as it was in the
+// library, and went on to every device of the account. A person names nothing this long.
+inline constexpr qsizetype MaxVisibleNameLength = 1000;
+// The name cut to MaxVisibleNameLength, never between the halves of a surrogate pair.
+QString boundedVisibleName(const QString &name);
 
 // source names the reader in the warning ("page map", "copy markers").
 bool acceptEntryId(const Id &id, std::string_view source);

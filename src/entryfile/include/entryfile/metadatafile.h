@@ -11,6 +11,7 @@
 // belong to documents (and entries of unknown kind) only, and "convertLegacyFailed" is
 // written only when set. Unknown keys are kept.
 
+#include "entryfile/id-validation.h"
 #include "entryfile/jsonfile.h"
 
 #include <QByteArray>
@@ -56,7 +57,11 @@ public:
     bool setLastModified(qint64 time) { return setIfChanged(m_lastModified, time); }
     bool setCreatedTime(qint64 time) { return setIfChanged(m_createdTime, time); }
     bool setPinned(bool pinned) { return setIfChanged(m_pinned, pinned); }
-    bool setVisibleName(const QString &name) { return setIfChanged(m_visibleName, name); }
+    // Cut to MaxVisibleNameLength, as a read name is.
+    bool setVisibleName(const QString &name)
+    {
+        return setIfChanged(m_visibleName, entry::boundedVisibleName(name));
+    }
     bool setParent(const QByteArray &parent) { return setIfChanged(m_parent, parent); }
     bool setType(Type type) { return setIfChanged(m_type, type); }
     bool setNew(bool isNew) { return setIfChanged(m_new, isNew); }

@@ -85,6 +85,8 @@ public:
     // What one file of the book may hold before it is refused: package documents, fragments,
     // style sheets, fonts and pictures all stay far below.
     static constexpr qint64 MaxFileBytes = qint64(64) << 20;
+    // The members a book's zip may have.
+    static constexpr int MaxMembers = 20'000;
     // The most pixels a picture of the book is decoded with (a 16k x 16k poster).
     static constexpr qint64 MaxImagePixels = qint64(16384) * 16384;
 
@@ -116,6 +118,8 @@ public:
     // Whether the last open() failed because the zip holds more than a book may, such as a
     // member that inflates past MaxFileBytes.
     bool overLimits() const { return m_overLimits; }
+    // Whether that limit was the count of the zip's members.
+    bool overMemberCount() const { return m_overMemberCount; }
     // How often a path the book names was refused for lying outside it (manifest items,
     // table of contents entries, fonts, pictures): what a reader shows of it is then less
     // than the book means to hold.
@@ -159,6 +163,7 @@ private:
     QStringList m_creators;
     QString m_bookPath;
     bool m_overLimits = false;
+    bool m_overMemberCount = false;
     // Fragments ask for their resources through the const readers.
     mutable std::atomic<int> m_refusedPaths = 0;
 };

@@ -58,6 +58,8 @@ public:
         Damaged,
         // A part of it holds more than a document of the type may.
         TooLarge,
+        // It is made of more files than a document of the type may be.
+        TooManyFiles,
         // Its pages are more, or nested deeper, than a document of the type may cost to read.
         TooComplex,
     };

@@ -173,6 +173,12 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
             image.fill(Qt::white);
         }
     }
+    // An interrupted render draws less than the page, or nothing: stored, that picture would
+    // stand for the page until the page changes.
+    if (m_renderInterrupter.isInterrupted()) {
+        LOG_INFO(lcDocWorker, "Thumbnail of page={} not stored: its render was interrupted", index);
+        return;
+    }
     FileSystem &fs = FileSystem::instance();
     const QString path = m_files.pageThumbnailPath(pageId);
     if (!fs.mkpath(FileSystem::directoryPath(path))) {

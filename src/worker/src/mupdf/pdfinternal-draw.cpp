@@ -2,10 +2,16 @@
 
 #include "mupdf/mupdf-engine.h"
 
-#include <algorithm>
+#include "worker-log.h"
 
-// A device between the page's content and the draw device that changes or leaves out objects.
-// Its callbacks only forward to the draw device; they hold no C++ object, so an engine error
+#include "shared/log.h"
+
+#include <algorithm>
+#include <atomic>
+
+// A device between the page's content and the draw device that changes or leaves out objects,
+// leaves out images too large to decode, and stops the run once it is interrupted. Its
+// callbacks only forward to the draw device; they hold no C++ object, so an engine error
 // raised while forwarding passes through them safely.
 
 namespace PdfInternal {
@@ -17,14 +23,44 @@ struct FilterDevice
     fz_device *target;
     const std::vector<int> *darken;
     const std::vector<int> *onlyTexts;
+    // Set from another thread; read before every drawing call.
+    const std::atomic<bool> *interrupt;
+    // The run's: once set, the interpreter stops at its next operator.
+    fz_cookie *cookie;
     int tiles;
     int masks;
     int texts;
+    int refusedImages;
 };
 
 FilterDevice *filter(fz_device *device)
 {
     return reinterpret_cast<FilterDevice *>(device);
+}
+
+// Whether drawing goes on. An interrupted run stops drawing at once and makes the interpreter
+// stop at its next operator; what opens and closes clips, groups and masks still passes, so
+// that the draw device's stack stays balanced while the run unwinds.
+bool drawing(FilterDevice *device)
+{
+    if (!device->interrupt || !device->interrupt->load(std::memory_order_relaxed))
+        return true;
+    device->cookie->abort = 1;
+    return false;
+}
+
+// The engine decodes an image whole, even to draw it a few pixels wide, and checks nothing
+// while it inflates: the samples of one image (and of its soft mask) bound its time.
+bool imageAllowed(FilterDevice *device, const fz_image *image)
+{
+    const auto samples = [](const fz_image *of) {
+        return qint64(std::max(of->w, 0)) * std::max(of->h, 0) * std::max<qint64>(of->n, 1);
+    };
+    if (samples(image) <= MaxImageSamples
+        && (!image->mask || samples(image->mask) <= MaxImageSamples))
+        return true;
+    ++device->refusedImages;
+    return false;
 }
 
 bool contains(const std::vector<int> *numbers, int number) noexcept
@@ -60,7 +96,7 @@ void filterFillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int ev
                     fz_matrix ctm, fz_colorspace *colorspace, const float *color, float alpha,
                     fz_color_params params)
 {
-    if (passesGraphics(filter(dev)))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev)))
         fz_fill_path(ctx, filter(dev)->target, path, evenOdd, ctm, colorspace, color, alpha,
                      params);
 }
@@ -69,7 +105,7 @@ void filterStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path,
                       const fz_stroke_state *stroke, fz_matrix ctm, fz_colorspace *colorspace,
                       const float *color, float alpha, fz_color_params params)
 {
-    if (passesGraphics(filter(dev)))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev)))
         fz_stroke_path(ctx, filter(dev)->target, path, stroke, ctm, colorspace, color, alpha,
                        params);
 }
@@ -90,6 +126,8 @@ void filterFillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_mat
                     fz_colorspace *colorspace, const float *color, float alpha,
                     fz_color_params params)
 {
+    if (!drawing(filter(dev)))
+        return;
     switch (textFate(filter(dev))) {
     case TextFate::Drop:
         return;
@@ -107,6 +145,8 @@ void filterStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text,
                       const fz_stroke_state *stroke, fz_matrix ctm, fz_colorspace *colorspace,
                       const float *color, float alpha, fz_color_params params)
 {
+    if (!drawing(filter(dev)))
+        return;
     switch (textFate(filter(dev))) {
     case TextFate::Drop:
         return;
@@ -142,14 +182,14 @@ void filterClipStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text,
 void filterFillShade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
                      fz_color_params params)
 {
-    if (passesGraphics(filter(dev)))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev)))
         fz_fill_shade(ctx, filter(dev)->target, shade, ctm, alpha, params);
 }
 
 void filterFillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha,
                      fz_color_params params)
 {
-    if (passesGraphics(filter(dev)))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev)) && imageAllowed(filter(dev), image))
         fz_fill_image(ctx, filter(dev)->target, image, ctm, alpha, params);
 }
 
@@ -157,14 +197,31 @@ void filterFillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_ma
                          fz_colorspace *colorspace, const float *color, float alpha,
                          fz_color_params params)
 {
-    if (passesGraphics(filter(dev)))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev)) && imageAllowed(filter(dev), image))
         fz_fill_image_mask(ctx, filter(dev)->target, image, ctm, colorspace, color, alpha, params);
 }
 
+// A mask that is not decoded clips everything away: what it would let through is unknown.
 void filterClipImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm,
                          fz_rect scissor)
 {
-    fz_clip_image_mask(ctx, filter(dev)->target, image, ctm, scissor);
+    if (drawing(filter(dev)) && imageAllowed(filter(dev), image)) {
+        fz_clip_image_mask(ctx, filter(dev)->target, image, ctm, scissor);
+        return;
+    }
+    fz_path *nothing = fz_new_path(ctx);
+    fz_try(ctx)
+    {
+        fz_clip_path(ctx, filter(dev)->target, nothing, 0, ctm, fz_empty_rect);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_path(ctx, nothing);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
 }
 
 void filterPopClip(fz_context *ctx, fz_device *dev)
@@ -197,16 +254,19 @@ void filterEndGroup(fz_context *ctx, fz_device *dev)
     fz_end_group(ctx, filter(dev)->target);
 }
 
-// A pattern cell is drawn each time it is used, never taken from the draw device's cache:
-// its content must run so that the texts are numbered as they were when recorded. While only
-// texts pass, a pattern is graphics and its cells are left out with what they draw.
+// While texts are numbered, a pattern cell is drawn each time it is used, never taken from
+// the draw device's cache: its content must run so that the texts are numbered as they were
+// when recorded. While only texts pass, a pattern is graphics and its cells are left out with
+// what they draw.
 int filterBeginTile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep,
-                    float ystep, fz_matrix ctm, int)
+                    float ystep, fz_matrix ctm, int id)
 {
     ++filter(dev)->tiles;
     if (filter(dev)->onlyTexts && filter(dev)->masks == 0)
         return 0;
-    return fz_begin_tile_id(ctx, filter(dev)->target, area, view, xstep, ystep, ctm, 0);
+    const bool numbered = filter(dev)->onlyTexts || filter(dev)->darken;
+    return fz_begin_tile_id(ctx, filter(dev)->target, area, view, xstep, ystep, ctm,
+                            numbered ? 0 : id);
 }
 
 void filterEndTile(fz_context *ctx, fz_device *dev)
@@ -237,12 +297,15 @@ void filterEndLayer(fz_context *ctx, fz_device *dev)
     fz_end_layer(ctx, filter(dev)->target);
 }
 
-fz_device *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilter &options)
+FilterDevice *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilter *options,
+                              const std::atomic<bool> *interrupt, fz_cookie *cookie)
 {
     FilterDevice *device = fz_new_derived_device(ctx, FilterDevice);
     device->target = target;
-    device->darken = options.darken;
-    device->onlyTexts = options.onlyTexts;
+    device->darken = options ? options->darken : nullptr;
+    device->onlyTexts = options ? options->onlyTexts : nullptr;
+    device->interrupt = interrupt;
+    device->cookie = cookie;
     device->super.fill_path = filterFillPath;
     device->super.stroke_path = filterStrokePath;
     device->super.clip_path = filterClipPath;
@@ -267,12 +330,13 @@ fz_device *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilter 
     device->super.set_default_colorspaces = filterSetDefaultColorspaces;
     device->super.begin_layer = filterBeginLayer;
     device->super.end_layer = filterEndLayer;
-    return &device->super;
+    return device;
 }
 
 } // namespace
 
-bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *options)
+bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *options,
+              const std::atomic<bool> *interrupt)
 {
     const bool opaque = target.format() == QImage::Format_RGB32;
     if (!opaque && target.format() != QImage::Format_ARGB32_Premultiplied)
@@ -285,10 +349,12 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
     unsigned char *samples = target.bits();
     const fz_matrix matrix = pdfengine::toMatrix(ctm);
     const DrawFilter *filterOptions = options;
-    return pdfengine::guarded([&](fz_context *ctx) {
+    fz_cookie cookie {};
+    int refusedImages = 0;
+    const bool drawn = pdfengine::guarded([&](fz_context *ctx) {
         fz_pixmap *pixmap = nullptr;
         fz_device *draw = nullptr;
-        fz_device *content = nullptr;
+        FilterDevice *content = nullptr;
         fz_var(pixmap);
         fz_var(draw);
         fz_var(content);
@@ -297,20 +363,21 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
             pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1,
                                              stride, samples);
             draw = fz_new_draw_device(ctx, fz_identity, pixmap);
-            if (filterOptions) {
-                content = newFilterDevice(ctx, draw, *filterOptions);
-                pdf_run_page_contents(ctx, page, content, matrix, nullptr);
-                fz_close_device(ctx, content);
-                pdf_run_page_annots(ctx, page, draw, matrix, nullptr);
-                pdf_run_page_widgets(ctx, page, draw, matrix, nullptr);
-            } else {
-                fz_run_page(ctx, &page->super, draw, matrix, nullptr);
-            }
+            content = newFilterDevice(ctx, draw, filterOptions, interrupt, &cookie);
+            pdf_run_page_contents(ctx, page, &content->super, matrix, &cookie);
+            // The annotations and form fields are no objects of the content: they pass whole.
+            content->darken = nullptr;
+            content->onlyTexts = nullptr;
+            pdf_run_page_annots(ctx, page, &content->super, matrix, &cookie);
+            pdf_run_page_widgets(ctx, page, &content->super, matrix, &cookie);
+            fz_close_device(ctx, &content->super);
             fz_close_device(ctx, draw);
         }
         fz_always(ctx)
         {
-            fz_drop_device(ctx, content);
+            if (content)
+                refusedImages = content->refusedImages;
+            fz_drop_device(ctx, content ? &content->super : nullptr);
             fz_drop_device(ctx, draw);
             fz_drop_pixmap(ctx, pixmap);
         }
@@ -319,6 +386,11 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
             fz_rethrow(ctx);
         }
     });
+    if (refusedImages > 0)
+        LOG_WARNING(lcPdfium, "Left out {} images of more than {} samples", refusedImages,
+                    MaxImageSamples);
+    // An interrupted run ends early, maybe without an error: what it drew is not the page.
+    return drawn && !(interrupt && interrupt->load());
 }
 
 } // namespace PdfInternal

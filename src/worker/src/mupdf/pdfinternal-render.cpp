@@ -34,14 +34,15 @@ class RenderContext
 {
 public:
     RenderContext(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset,
-                  FilterType filter, const QRectF &pageBounds)
+                  FilterType filter, const QRectF &pageBounds, const std::atomic<bool> *interrupt)
         : m_image(image),
           m_imageRect(image.rect()),
           m_page(page),
           m_scaledPageSize(scaledPageSize),
           m_offset(offset),
           m_filter(filter),
-          m_pageBounds(pageBounds)
+          m_pageBounds(pageBounds),
+          m_interrupt(interrupt)
     { }
 
     bool classify();
@@ -74,6 +75,7 @@ private:
     const FilterType m_filter;
     // The page as displayed, in points (the engine's page space, y down).
     const QRectF m_pageBounds;
+    const std::atomic<bool> *const m_interrupt;
 
     // Text numbers: the dark, near-grey texts drawn black, and every dark text (what the text
     // layer keeps).
@@ -186,7 +188,7 @@ bool RenderContext::classify()
 
 bool RenderContext::drawInto(QImage &target, const DrawFilter *filter) const
 {
-    return drawPage(m_page, target, drawTransform(), filter);
+    return drawPage(m_page, target, drawTransform(), filter, m_interrupt);
 }
 
 bool RenderContext::drawPlain()
@@ -295,7 +297,8 @@ bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset)
         && finiteWithin(std::abs(offset.x()), 0) && finiteWithin(std::abs(offset.y()), 0);
 }
 
-int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter)
+int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter,
+           const std::atomic<bool> *interrupt)
 {
     if (image.format() != QImage::Format_RGB32)
         return 3;
@@ -306,7 +309,7 @@ int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset
         fillImageWhite(image);
         return 0;
     }
-    RenderContext context(image, page, scaledPageSize, offset, filter, bounds);
+    RenderContext context(image, page, scaledPageSize, offset, filter, bounds, interrupt);
     const bool drawn = filter == Off ? context.drawPlain() : renderFiltered(context, filter);
     return drawn ? 0 : 5;
 }

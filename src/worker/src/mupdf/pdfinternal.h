@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -143,11 +144,20 @@ inline constexpr qint64 MaxImagePixels = qint64(1) << 26;
 inline constexpr double MaxScaledPageSide = 1 << 20;
 bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset);
 
+// The most samples (pixels times colour components) an image may have to be drawn. The
+// engine inflates every sample of an image, however small it is drawn, at some 300 MB a
+// second here and without a look at anything else meanwhile: one image of a 66 KB file
+// declared 60,000 by 60,000 pixels of 16-bit CMYK and held a render for 95 s. A scan of an
+// A2 page at 600 dpi in colour has 418 million samples.
+inline constexpr qint64 MaxImageSamples = qint64(1) << 29;
+
 // Draws the page, or the tile of it at offset inside the page scaled to scaledPageSize, into
-// image, and applies the background filter. 0 when drawn; 3 when the image is not
-// QImage::Format_RGB32 and 4 when the sizes are out of bounds (nothing drawn in either case);
-// 5 when the engine failed while drawing.
-int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset,
-           FilterType filter);
+// image, and applies the background filter; images of more than MaxImageSamples are left
+// out. 0 when drawn; 3 when the image is not QImage::Format_RGB32 and 4 when the sizes are
+// out of bounds (nothing drawn in either case); 5 when the engine failed while drawing, or
+// when interrupt (if given) was set before the drawing ended, which it stops within one
+// drawing call.
+int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter,
+           const std::atomic<bool> *interrupt = nullptr);
 
 } // namespace PdfInternal

@@ -135,6 +135,8 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
     QElapsedTimer clock;
     clock.start();
     const PdfInternal::FilterType filter = filterType(backgroundFilter);
+    // Read by the engine while it draws: an interrupted worker stops within one image.
+    const std::atomic<bool> *interrupt = activeInterrupter ? &activeInterrupter->flag() : nullptr;
     return PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
         [&](PdfInternal::DocumentHandle, PdfInternal::PageHandle handle) -> RenderResult {
@@ -147,7 +149,7 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
                 image = QImage(imageSize, QImage::Format_RGB32);
             const int status = image.isNull()
                 ? 4
-                : PdfInternal::render(image, handle, scaledPageSize, offset, filter);
+                : PdfInternal::render(image, handle, scaledPageSize, offset, filter, interrupt);
             if (status != 0) {
                 LOG_WARNING(lcDocumentPdf, "in process PDF render failed after {} ms",
                             clock.elapsed());

@@ -52,7 +52,9 @@ DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
         if (FileSystem::instance().size(url.toLocalFile()) == 0)
             problem = Problem::Empty;
         else
-            problem = zip.overLimits() ? Problem::TooLarge : Problem::NotBundle;
+            problem = zip.overMemberCount() ? Problem::TooManyFiles
+                : zip.overLimits()          ? Problem::TooLarge
+                                            : Problem::NotBundle;
         return {};
     }
     if (const auto valid = archive::validateZipArchive(zip); !valid) {

@@ -4,6 +4,8 @@
 
 #include "library/documentimporter.h"
 
+#include "documentimporter-job.h"
+
 #include "librarycontrollers-log.h"
 
 #include "worker/registries.h"
@@ -40,6 +42,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
         return Problem::Damaged;
     case DocumentRenderer::ReadProblem::TooLarge:
         return Problem::TooLarge;
+    case DocumentRenderer::ReadProblem::TooManyFiles:
+        return Problem::TooManyFiles;
     case DocumentRenderer::ReadProblem::TooComplex:
         return Problem::TooComplex;
     case DocumentRenderer::ReadProblem::None:
@@ -53,7 +57,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
 DocumentImporter::ImportedDocument
 DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &visualName,
                                  const QString &basePath, const crdt::Uuid &authorId,
-                                 const Source &source, Interrupter &interrupter, Problem &problem)
+                                 const Source &source, importer::JobInterrupter &interrupter,
+                                 Problem &problem)
 {
     std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
     if (!renderer) {
@@ -91,7 +96,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         return {};
     Problem readProblem = Problem::Unreadable;
     const std::optional<bool> passwordProtected
-        = readSource(*renderer, suffix, externalPath, interrupter, readProblem);
+        = readSource(*renderer, suffix, externalPath, interrupter.flag(), readProblem);
     if (interrupted())
         return {};
     if (!passwordProtected) {
@@ -121,25 +126,35 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     if (interrupted())
         return {};
-    document->store();
+    // The metadata file makes the files a document of the library, so it is written last: a
+    // kill before then leaves files of no entry, which the next start removes, rather than a
+    // document whose first page the next start draws again for as long as this one did.
+    document->storeAuxiliaryData();
     renderer.reset();
 
     DocumentWorkerPointer worker
         = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
     if (!worker) {
         LOG_DEBUG(lcDocumentImporter, "Failed to acquire document worker");
+        document->deleteFiles();
         return {};
     }
+    interrupter.setWorker(worker.get());
     LOG_DEBUG(lcDocumentImporter, "extracting page count and thumbnails");
     worker->completeJobs();
     if (!document->lockedByPassword() && !interrupter.isInterrupted()) {
         worker->requestStoreThumbnail(0);
         worker->completeJobs();
     }
+    interrupter.setWorker(nullptr);
     worker.reset();
     if (interrupted())
         return {};
-    document->store();
+    if (!document->store()) {
+        LOG_WARNING(lcDocumentImporter, "Unable to store imported document {}", url.fileName());
+        document->deleteFiles();
+        return {};
+    }
 
     const QCoreApplication *application = QCoreApplication::instance();
     if (!application) {

@@ -1,16 +1,18 @@
 #include "library/documentimporter.h"
 
+#include "documentimporter-job.h"
+
 #include "library/library.h"
 
 #include "executor.h"
 #include "library-log.h"
 #include "librarycontrollers-log.h"
 
+#include "entry/documentworker.h"
+
 #include "filesystem/file-system.h"
 
 #include "navigation/entitysource.h"
-
-#include "scene/render/interrupter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -46,6 +48,23 @@ bool SlumberInhibit::canSlumber() const
         return false;
     }
     return true;
+}
+
+bool JobInterrupter::interrupt()
+{
+    const bool first = m_flag.interrupt();
+    std::lock_guard lock(m_workerMutex);
+    if (m_worker)
+        m_worker->interrupt();
+    return first;
+}
+
+void JobInterrupter::setWorker(IDocumentWorker *worker)
+{
+    std::lock_guard lock(m_workerMutex);
+    m_worker = worker;
+    if (m_worker && m_flag.isInterrupted())
+        m_worker->interrupt();
 }
 
 } // namespace importer
@@ -176,7 +195,7 @@ void DocumentImporter::checkQueue()
     ++m_running;
     const ImportRequest request = m_queue.takeFirst();
     const LibrarySnapshot library = snapshot();
-    auto interrupter = std::make_shared<Interrupter>(QStringLiteral("import"));
+    auto interrupter = std::make_shared<importer::JobInterrupter>();
     auto job = [library, request, interrupter] {
         JobResult result;
         ImportedDocument imported = doImport(library, request.url, request.visualName,
@@ -245,7 +264,7 @@ bool DocumentImporter::hasEnoughSpace(const QString &basePath)
 DocumentImporter::ImportedDocument
 DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
                            const QString &visualName, const Source &source,
-                           Interrupter &interrupter, Problem &problem)
+                           importer::JobInterrupter &interrupter, Problem &problem)
 {
     problem = Problem::Unreadable;
     if (!hasEnoughSpace(library.basePath)) {
@@ -269,7 +288,7 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
         return {};
     }
     if (suffix == QLatin1String("qzdoc"))
-        return importBundle(library, url, source, interrupter, problem);
+        return importBundle(library, url, source, interrupter.flag(), problem);
     return importDocument(suffix, url, visualName, library.basePath, library.authorId, source,
                           interrupter, problem);
 }
@@ -302,6 +321,8 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("the file is damaged or incomplete"));
     case Problem::TooLarge:
         return refused(tr("a file inside it is too large"));
+    case Problem::TooManyFiles:
+        return refused(tr("it holds too many files"));
     case Problem::TooComplex:
         return refused(tr("its pages are too many or nested too deeply"));
     case Problem::TooSlow:

@@ -1,6 +1,6 @@
 // Leftovers of earlier runs: transfer files, temporary files of interrupted writes, failure
 // markers of entries that are gone, folders whose entry lost its metadata file, the source
-// file and lock of an import cut short before it stored its metadata, the work area of
+// files and lock of an import cut short before it stored its metadata, the work area of
 // interrupted copies, and the documents whose page resources were marked stale.
 //
 // The start-up clean-up runs before the loader lists the folder, but another process (the
@@ -102,11 +102,14 @@ QStringView baseNameOf(QStringView name)
     return dot < 0 ? name : name.first(dot);
 }
 
-// "<id>.pdf", "<id>.epub": the file an import copies in before anything else, and
-// "<id>.lock", which the import holds meanwhile, when the lock folder is the library's.
-bool isImportedSourceOrLock(const QString &basePath, const QString &name, QStringView suffix)
+// "<id>.pdf", "<id>.epub": the file an import copies in before anything else; "<id>.content"
+// and "<id>.pagedata", which it writes before its document's first page is drawn and its
+// metadata file last; and "<id>.lock", which the import holds meanwhile, when the lock folder
+// is the library's.
+bool isImportLeftover(const QString &basePath, const QString &name, QStringView suffix)
 {
-    if (suffix != "pdf"_L1 && suffix != "epub"_L1 && suffix != "lock"_L1)
+    if (suffix != "pdf"_L1 && suffix != "epub"_L1 && suffix != "content"_L1
+        && suffix != "pagedata"_L1 && suffix != "lock"_L1)
         return false;
     const entry::Id id(QStringView(name).chopped(suffix.size() + 1));
     if (!entry::isValidEntryId(id))
@@ -244,7 +247,7 @@ void Library::cleanupIntermediateFiles()
             leftovers.push_back(folder.absoluteFilePath(name));
         } else if (isAnyOf(suffix, {"failure"_L1})) {
             failures.push_back(folder.absoluteFilePath(name));
-        } else if (isImportedSourceOrLock(m_basePath, name, suffix)) {
+        } else if (isImportLeftover(m_basePath, name, suffix)) {
             importLeftovers.push_back(folder.absoluteFilePath(name));
         } else if (name.endsWith(".metadata"_L1)) {
             metadataNames.insert(std::move(name));

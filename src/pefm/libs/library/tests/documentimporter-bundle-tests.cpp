@@ -1,6 +1,7 @@
 #include "documentimporter-test-support.h"
 
 #include "archive/zip.h"
+#include "entryfile/id-validation.h"
 #include "pdf-test-files.h"
 #include "zip-test-support.h"
 
@@ -11,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <functional>
@@ -56,7 +59,9 @@ protected:
 
     // A bundle of a notebook of the library with three pages, written from its files on
     // disk as the library folder holds them.
-    QString bundleOfNotebook(const QString &name, const QString &visibleName)
+    // bundledName, when set, stands in the bundle's metadata file for the notebook's own.
+    QString bundleOfNotebook(const QString &name, const QString &visibleName,
+                             const QString &bundledName = QString())
     {
         const entry::Id id = controller->createDocument({}, visibleName);
         const auto document = documentOf(id);
@@ -71,9 +76,17 @@ protected:
         archive::ZipArchive zip(bundlePath);
         EXPECT_TRUE(zip.open(QIODevice::WriteOnly));
         for (const QString &file : filesBelow(root())) {
-            if (file.startsWith(id.toString()) && QFileInfo(path(file)).isFile()) {
-                EXPECT_TRUE(zip.addLocalFile(path(file), file));
+            if (!file.startsWith(id.toString()) || !QFileInfo(path(file)).isFile())
+                continue;
+            if (!bundledName.isEmpty() && file == id.toString() + QStringLiteral(".metadata")) {
+                QFile read(path(file));
+                EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+                QJsonObject metadata = QJsonDocument::fromJson(read.readAll()).object();
+                metadata.insert(QStringLiteral("visibleName"), bundledName);
+                EXPECT_TRUE(zip.writeFile(file, QJsonDocument(metadata).toJson()));
+                continue;
             }
+            EXPECT_TRUE(zip.addLocalFile(path(file), file));
         }
         EXPECT_TRUE(zip.close());
         notebookId = id;
@@ -103,6 +116,22 @@ TEST_F(BundleImportTest, ABundleComesInUnderANewIdAndLeavesNoUnpackFolder)
     EXPECT_NE(importedDocuments[0]->id(), importedDocuments[1]->id());
     EXPECT_TRUE(filesBelow(temp.path()).isEmpty())
         << filesBelow(temp.path()).join(", ").toStdString();
+}
+
+// The name a bundle carries comes in cut to what a card shows, and so it is stored, which is
+// what a sync sends on.
+TEST_F(BundleImportTest, ANameOfAMillionCharactersComesInCutToTheBound)
+{
+    const QString name(1'000'000, u'n');
+    enqueue(QUrl::fromLocalFile(bundleOfNotebook("long.qzdoc", QStringLiteral("Plan"), name)));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->visibleName(), name.left(entry::MaxVisibleNameLength));
+    QFile stored(path(document->id().toString() + ".metadata"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object().value("visibleName").toString(),
+              name.left(entry::MaxVisibleNameLength));
 }
 
 TEST_F(BundleImportTest, AnIntegrationSourcePinsABundleAndOthersAreNotRecorded)
@@ -145,6 +174,8 @@ struct HostileCase
     const char *name;
     std::function<void(const QString &path)> write;
     const char *warning;
+    // What the window says, where the row's point is the reason it gives.
+    std::optional<DocumentImporter::Problem> problem = std::nullopt;
 };
 
 void PrintTo(const HostileCase &row, std::ostream *out)
@@ -167,6 +198,10 @@ TEST_P(HostileBundleTest, IsRefusedWithoutWritingOutsideTheTarget)
     enqueue(QUrl::fromLocalFile(bundle));
     ASSERT_TRUE(drained(60000));
     EXPECT_EQ(events.last(), QStringLiteral("failed hostile.qzdoc"));
+    if (row.problem)
+        EXPECT_EQ(reported,
+                  QStringList {DocumentImporter::problemText(*row.problem,
+                                                             QStringLiteral("hostile.qzdoc"))});
     EXPECT_TRUE(importedDocuments.empty());
     EXPECT_EQ(filesBelow(root()), libraryBefore);
     EXPECT_EQ(filesBelow(sources.path()), sourcesBefore);
@@ -238,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                              ASSERT_TRUE(zip.writeFile(QStringLiteral("f/%1").arg(i), {}));
                          ASSERT_TRUE(zip.close());
                      },
-                     "Could not open bundle"},
+                     "Could not open bundle", DocumentImporter::Problem::TooManyFiles},
         HostileCase {
             "bracedId",
             [](const QString &path) {

@@ -94,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // What an import copies in first, before it stores any metadata.
                       LeftoverCase {"importedPdfOfNoEntry", "<id>.pdf", false, true},
                       LeftoverCase {"importedBookOfNoEntry", "<id>.epub", false, true},
+                      // What it writes before its first page is drawn and its metadata last.
+                      LeftoverCase {"importedContentOfNoEntry", "<id>.content", false, true},
+                      LeftoverCase {"importedPagedataOfNoEntry", "<id>.pagedata", false, true},
+                      LeftoverCase {"pagedataOfAKeptEntry", "<kept>.pagedata", false, false},
+                      LeftoverCase {"userContent", "notes.content", false, false},
                       LeftoverCase {"pdfOfAKeptEntry", "<kept>.pdf", false, false},
                       LeftoverCase {"bookOfAKeptEntry", "<kept>.epub", false, false},
                       LeftoverCase {"userPdf", "report.pdf", false, false},

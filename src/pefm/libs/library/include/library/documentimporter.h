@@ -59,6 +59,8 @@ private:
     const DocumentImporter *m_importer;
 };
 
+class JobInterrupter;
+
 } // namespace importer
 
 class DocumentImporter : public QObject
@@ -114,6 +116,8 @@ public:
         Damaged,
         // A part of it holds more than a document of its type may.
         TooLarge,
+        // It is made of more files than a document of its type may be.
+        TooManyFiles,
         // More pages, or pages nested deeper, than a document may cost to read.
         TooComplex,
         // Reading it took longer than an import may.
@@ -180,7 +184,7 @@ private:
     // failure that sets nothing more precise leaves Problem::Unreadable.
     static ImportedDocument doImport(const LibrarySnapshot &library, const QUrl &url,
                                      const QString &visualName, const Source &source,
-                                     Interrupter &interrupter, Problem &problem);
+                                     importer::JobInterrupter &interrupter, Problem &problem);
     static bool hasEnoughSpace(const QString &basePath);
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
                                          const Source &source, Interrupter &interrupter,
@@ -188,7 +192,7 @@ private:
     static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
                                            const QString &visualName, const QString &basePath,
                                            const crdt::Uuid &authorId, const Source &source,
-                                           Interrupter &interrupter, Problem &problem);
+                                           importer::JobInterrupter &interrupter, Problem &problem);
     // The one check of a PDF's or book's file on every road into the library: the renderer
     // of its type reads the file as far as an import needs. Whether it asks for a password,
     // or empty with the refusal's reason in `problem`.
@@ -207,7 +211,7 @@ private:
     // importer is being destroyed.
     QFutureWatcher<JobResult> m_jobWatcher;
     // The running job's; shared with it, since the job may outlive the importer's wait.
-    std::shared_ptr<Interrupter> m_jobInterrupter;
+    std::shared_ptr<importer::JobInterrupter> m_jobInterrupter;
     QTimer m_jobDeadline;
     std::chrono::milliseconds m_timeBudget = DefaultTimeBudget;
     ImportRequest m_runningRequest;
