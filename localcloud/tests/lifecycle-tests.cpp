@@ -5,6 +5,7 @@
 
 #include "testsupport/environment.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ struct ProgramRun
 ProgramRun runProgram(const QStringList &arguments)
 {
     QProcess process;
+    qztest::tieToTest(process);
     process.start(Server::executablePath(), arguments);
     ProgramRun run;
     if (!process.waitForFinished(20000)) {

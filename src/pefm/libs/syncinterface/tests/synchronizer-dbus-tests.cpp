@@ -12,6 +12,7 @@
 #include "localcloud/testing/server.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 #include "testsupport/private-system-bus.h"
 
 #include <QDBusConnection>
@@ -128,6 +129,7 @@ protected:
                            PrivateSystemBus::instance().address());
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
+        qztest::tieToTest(program);
         if (asUser) {
             const QString id = QString::number(*asUser);
             program.start(QStringLiteral("setpriv"),
