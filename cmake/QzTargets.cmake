@@ -98,7 +98,8 @@ endfunction()
 # Seconds that a test may run before CTest kills it and reports it by name, so that a hung
 # test fails within minutes instead of holding the run until CI's budget ends. The slowest
 # tests (the road and window tests, the local cloud's load) declare their own TIMEOUT where
-# they are defined.
+# they are defined. The others took at most 15 s each in a debug build beside other builds;
+# the sanitizers take about three times as long.
 set(QZ_TEST_TIMEOUT 300)
 
 # One test executable per library, each test reported to CTest on its own. APP names the
