@@ -95,6 +95,13 @@ function(qz_check_layers)
   endif()
 endfunction()
 
+# Seconds that a test may run before CTest kills it and reports it by name, so that a hung
+# test fails within minutes instead of holding the run until CI's budget ends. The slowest
+# tests (the road and window tests, the local cloud's load) declare their own TIMEOUT where
+# they are defined. The others took at most 15 s each in a debug build beside other builds;
+# the sanitizers take about three times as long.
+set(QZ_TEST_TIMEOUT 300)
+
 # One test executable per library, each test reported to CTest on its own. APP names the
 # Qt application object that the shared main creates (core by default). XVFB runs the
 # executable on a private X server (tools/xvfb-test), for tests whose pictures need Qt Quick's
@@ -117,6 +124,8 @@ function(qz_add_test name)
     return()
   endif()
   cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP" "SOURCES;DEPS;ENV;PROPERTIES;LANES" ${ARGN})
+  # First, so that a TIMEOUT of the test's own PROPERTIES wins.
+  list(PREPEND arg_PROPERTIES TIMEOUT ${QZ_TEST_TIMEOUT})
   if(NOT arg_APP)
     set(arg_APP core)
   endif()
@@ -234,6 +243,7 @@ function(qz_add_fuzz name)
   set(seeds "${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}")
   if(QZ_BUILD_TESTS AND IS_DIRECTORY "${seeds}")
     add_test(NAME fuzz-seeds.${name} COMMAND ${exe} -runs=0 "${seeds}")
+    set_tests_properties(fuzz-seeds.${name} PROPERTIES TIMEOUT ${QZ_TEST_TIMEOUT})
   endif()
 endfunction()
 

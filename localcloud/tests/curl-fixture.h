@@ -5,6 +5,8 @@
 
 #include "pairing.h"
 
+#include "testsupport/helper-process.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -35,6 +37,7 @@ protected:
         if (trust)
             all << "--cacert" << server.certificateAuthorityPath();
         QProcess process;
+        qztest::tieToTest(process);
         process.start("curl", all + arguments);
         CurlRun run;
         if (process.waitForFinished(30000)) {

@@ -3,7 +3,9 @@
 #include "file-mode.h"
 #include "pairing.h"
 
+#include "testsupport/environment.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ struct ProgramRun
 ProgramRun runProgram(const QStringList &arguments)
 {
     QProcess process;
+    qztest::tieToTest(process);
     process.start(Server::executablePath(), arguments);
     ProgramRun run;
     if (!process.waitForFinished(20000)) {
@@ -51,6 +54,25 @@ TEST(LocalCloudLifecycle, stopsCleanlyOnSigtermAndKeepsItsFilesPrivate)
     for (const char *name : {"ca-key.pem", "server-key.pem", "signing.key", "state.json"})
         EXPECT_EQ(lctest::fileMode(folder.filePath(name)), 0600u) << name;
     EXPECT_TRUE(QFile::exists(folder.filePath("ca.pem")));
+}
+
+// Qt logs until the last moment of the exit (the unloading of its plugins, at debug level),
+// and every line goes through the handler that takes the secrets out.
+TEST(LocalCloudLifecycle, endsCleanlyOnSigtermAtEveryLogLevel)
+{
+    for (const char *rules : {"*.debug=false", "*.debug=true"}) {
+        SCOPED_TRACE(rules);
+        const qztest::EnvironmentVariable logging("QT_LOGGING_RULES", rules);
+        Server server;
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        // Waits 15 s for the exit before it kills the service and fails.
+        EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
+        EXPECT_EQ(server.exitCode(), 0);
+        // An expression of the handler used after its destruction says so, where it does not
+        // crash the exit or, in an optimised build, deadlock it.
+        EXPECT_FALSE(server.log().contains("invalid QRegularExpression"))
+            << server.log().right(2000).toStdString();
+    }
 }
 
 TEST(LocalCloudLifecycle, logHoldsNoCodesOrTokens)

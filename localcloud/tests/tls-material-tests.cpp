@@ -5,6 +5,7 @@
 #include "filesystem/file-system.h"
 
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ std::pair<int, QByteArray> runOpenssl(const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    qztest::tieToTest(process);
     process.start(QStringLiteral("openssl"), arguments);
     if (!process.waitForFinished(30000))
         return {-1, process.readAll()};

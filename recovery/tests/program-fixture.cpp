@@ -1,5 +1,7 @@
 #include "program-fixture.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QProcessEnvironment>
 
 #include <sstream>
@@ -79,6 +81,7 @@ ProgramRun ProgramTest::run(const std::vector<std::string> &arguments,
     QStringList list;
     for (const std::string &argument : arguments)
         list << QString::fromStdString(argument);
+    qztest::tieToTest(process);
     process.start(QStringLiteral(QZ_RECOVER_SCRIPTED), list);
     ProgramRun result;
     if (!process.waitForFinished(120000)) {

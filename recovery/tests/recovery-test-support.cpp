@@ -1,5 +1,7 @@
 #include "recovery-test-support.h"
 
+#include "testsupport/helper-process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,6 +84,7 @@ void ScriptedUsb::setRaw(const std::string &json) const
 ArtifactServer::ArtifactServer(const fs::path &root) : m_certs(root.parent_path() / "certs")
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qztest::tieToTest(m_process);
     m_process.start(
         QStringLiteral(QZ_ARTIFACT_SERVER),
         {QString::fromStdString(root.string()), QString::fromStdString(m_certs.string())});

@@ -4,6 +4,8 @@
 // services a test stands up are seen by nothing else, and the desktop's own bus is never
 // touched.
 
+#include "testsupport/helper-process.h"
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
@@ -18,6 +20,7 @@ class PrivateBus
 public:
     PrivateBus()
     {
+        qztest::tieToTest(m_daemon);
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--session"), QStringLiteral("--nofork"),
                         QStringLiteral("--print-address=1")});

@@ -11,6 +11,7 @@
 #include "qml-recovery-page.h"
 
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 #include "testsupport/qml-window.h"
 #include "testsupport/qstring-print.h"
 
@@ -114,6 +115,7 @@ protected:
                           QByteArray(100000, 'x'));
         }
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        qztest::tieToTest(server);
         server.start(
             QStringLiteral(QZ_ARTIFACT_SERVER),
             {dir.filePath(QStringLiteral("served")), dir.filePath(QStringLiteral("certs"))});

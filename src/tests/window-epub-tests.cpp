@@ -6,6 +6,8 @@
 // keeps the reader's place in the chapter, and searched to its last page. Pictures are
 // committed beside the tests (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
+#include "testsupport/helper-process.h"
+
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,6 +87,7 @@ protected:
         }
         QProcess pandoc;
         pandoc.setWorkingDirectory(home.path());
+        qztest::tieToTest(pandoc);
         pandoc.start(QStringLiteral("pandoc"), arguments);
         if (!pandoc.waitForFinished(60000) || pandoc.exitCode() != 0)
             return {};
@@ -219,6 +222,7 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
             if (QFileInfo(exported).size() == 0)
                 return false;
             QProcess info;
+            qztest::tieToTest(info);
             info.start(QStringLiteral("pdfinfo"), {exported});
             if (!info.waitForFinished(30000) || info.exitCode() != 0)
                 return false;
@@ -231,10 +235,12 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
         << described.toStdString();
     // The title page, with its text and the stroke across it.
     QProcess text;
+    qztest::tieToTest(text);
     text.start(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", exported, "-"});
     ASSERT_TRUE(text.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Ann Author"));
     QProcess picture;
+    qztest::tieToTest(picture);
     picture.start(QStringLiteral("pdftoppm"),
                   {"-png", "-r", "40", "-f", "2", "-l", "2", "-singlefile", exported,
                    home.filePath(QStringLiteral("exported"))});

@@ -3,6 +3,8 @@
 // The program as a person starts it, in a process of its own on the test's X server, from a
 // home folder of the test's choosing, and what the test needs to look at its window.
 
+#include "testsupport/helper-process.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -86,8 +88,8 @@ public:
         environment.insert(extra);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        if (m_ownGroup)
-            m_process.setChildProcessModifier([] { ::setsid(); });
+        // In a process group of its own either way, ended with the test.
+        qztest::tieToTest(m_process);
         m_process.start(launch.program, launch.arguments);
         if (m_ownGroup && m_process.waitForStarted(30000))
             m_group = static_cast<pid_t>(m_process.processId());

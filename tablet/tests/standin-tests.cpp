@@ -3,6 +3,8 @@
 
 #include "localcloud/testing/server.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
@@ -19,6 +21,7 @@ public:
     StandInProcess(Server &cloud, const QString &code, const QStringList &extra)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        qztest::tieToTest(m_process);
         m_process.start(QStringLiteral(QZ_TABLET_PROGRAM),
                         QStringList {QStringLiteral("--cloud"),
                                      cloud.url().toString(QUrl::RemovePath), QStringLiteral("--ca"),

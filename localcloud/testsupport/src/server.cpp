@@ -2,6 +2,8 @@
 
 #include "localcloud/testing/https-client.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -79,6 +81,7 @@ bool Server::launch()
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(executablePath());
     m_process->setArguments(arguments);
+    qztest::tieToTest(*m_process);
     m_stdout.clear();
     m_startCode.clear();
     m_process->start();
@@ -203,6 +206,7 @@ QString Server::newCode()
 {
     // As the owner asks for one.
     QProcess command;
+    qztest::tieToTest(command);
     command.start(executablePath(),
                   {QStringLiteral("code"), QStringLiteral("--data"), m_options.dataFolder});
     if (!command.waitForFinished(StartTimeoutMs) || command.exitStatus() != QProcess::NormalExit

@@ -6,6 +6,8 @@
 #include "epub/epubcontainer.h"
 #include "epub/epubrenderer.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -38,6 +40,7 @@ protected:
         const QString book = path(QStringLiteral("book-%1.epub").arg(GetParam()));
         QProcess pandoc;
         pandoc.setWorkingDirectory(m_dir.path());
+        qztest::tieToTest(pandoc);
         pandoc.start(QStringLiteral("pandoc"),
                      {"book.md", "-t", GetParam(), "-o", book, "--toc", "--css=book.css",
                       "--epub-cover-image=cover.png",

@@ -60,21 +60,34 @@ struct MessageHandlerState
     // that records from any thread need not ask the timer whether it runs.
     std::atomic_bool flushRequested {false};
     std::atomic_bool outputEnabled {true};
+    // Set once the process's statics are being destroyed: the flush timer never fires again,
+    // so every record goes to the file at once.
+    bool exiting = false;
+};
 
-    // The handler goes before the state it uses, so that a record of the final clean-up
-    // reaches Qt's default handler instead.
-    ~MessageHandlerState()
+MessageHandlerState &messageHandlerState();
+
+// Flushes what the file holds when the process's statics go, and every record after it.
+struct FlushAtExit
+{
+    ~FlushAtExit()
     {
-        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-        if (previous != &MessageHandler::messageHandlerCallback)
-            qInstallMessageHandler(previous);
+        MessageHandlerState &state = messageHandlerState();
+        const QMutexLocker locker(&state.mutex);
+        state.exiting = true;
+        if (state.logFile)
+            state.logFile->flush();
     }
 };
 
+// Never destroyed: records arrive until the process's last moment, from other threads and
+// from Qt's own clean-up at exit (the unloading of its plugins), after the statics made
+// with the handler are gone.
 MessageHandlerState &messageHandlerState()
 {
-    static MessageHandlerState state;
-    return state;
+    static MessageHandlerState *const state = new MessageHandlerState;
+    static const FlushAtExit flushAtExit;
+    return *state;
 }
 
 // Messages about the handler's own trouble go to standard error, never through Qt's
@@ -272,11 +285,15 @@ void MessageHandler::messageHandlerCallback(QtMsgType type, const QMessageLogCon
         }
 
         if (state.logFile) {
-            flushTimer = state.flushTimer;
+            if (!state.exiting)
+                flushTimer = state.flushTimer;
             line.clear();
             appendFileLine(line, fileTime, level, context, text);
-            if (outputEnabled && openLogFile(*state.logFile))
+            if (outputEnabled && openLogFile(*state.logFile)) {
                 state.logFile->write(line.data(), static_cast<qint64>(line.size()));
+                if (state.exiting)
+                    state.logFile->flush();
+            }
         }
     }
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +320,40 @@ TEST_F(MessageHandlerTest, RecordsFromManyThreadsStayWholeLines)
     for (int i = 0; i < kThreads * kRecords; ++i)
         ASSERT_TRUE(fileLine.match(QString::fromUtf8(lines[i])).hasMatch()) << lines[i].data();
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), kThreads * kRecords);
+}
+
+// Writes a record while the process's statics are destroyed, as Qt's clean-up does at exit
+// (the unloading of its plugins, with debug logging on).
+struct LateRecord
+{
+    ~LateRecord() { QMessageLogger("late.cpp", 1, "end", "qz.test").info("late record"); }
+};
+
+TEST(MessageHandlerExit, RecordsOfTheLastMomentOfExitReachTheFile)
+{
+    // The death test's child runs this body again and takes the parent's folder.
+    constexpr char kFolder[] = "QZ_TEST_EXIT_LOG_FOLDER";
+    std::optional<qztest::TempDir> dir;
+    if (!qEnvironmentVariableIsSet(kFolder)) {
+        dir.emplace();
+        qputenv(kFolder, dir->path().toUtf8());
+    }
+    const QString path = qEnvironmentVariable(kFolder) + QStringLiteral("/log.txt");
+    EXPECT_EXIT(
+        {
+            qunsetenv("QT_MESSAGE_PATTERN");
+            // Made before the handler's state, so destroyed after it; the handler stays
+            // installed to the end, as one whose owner never ends.
+            static const LateRecord late;
+            [[maybe_unused]] static const MessageHandler *const handler = new MessageHandler(path);
+            QMessageLogger("early.cpp", 1, "start", "qz.test").info("early record");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    qunsetenv(kFolder);
+    const QByteArray lines = qztest::readFile(path);
+    EXPECT_TRUE(lines.contains("early record")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("late record")) << lines.toStdString();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "scene/model/sceneitem-line.h"
 
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,7 @@ bool inkAtShare(const QImage &image, QPointF share, int reach = 6)
 QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    qztest::tieToTest(process);
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};

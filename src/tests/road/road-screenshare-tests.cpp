@@ -6,6 +6,7 @@
 // (QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 
 #include <QProcess>
 #include <QTest>
@@ -39,12 +40,14 @@ public:
     {
         const QUrl page = session.program().pageAddress();
         QProcess code;
+        qztest::tieToTest(code);
         code.start(QStringLiteral(QZ_BUILD_DIR "/localcloud/localcloud"),
                    {QStringLiteral("code"), QStringLiteral("--data"),
                     session.program().cloudDataFolder()});
         code.waitForFinished(30000);
         const QString oneTimeCode = QString::fromLatin1(code.readAllStandardOutput()).trimmed();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        qztest::tieToTest(m_process);
         m_process.start(
             QStringLiteral(QZ_TABLET_PROGRAM),
             {QStringLiteral("--cloud"), page.toString(QUrl::RemovePath | QUrl::RemoveQuery),

@@ -7,6 +7,7 @@
 
 #include "road-sync.h"
 
+#include "testsupport/helper-process.h"
 #include "testsupport/private-system-bus.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
     synchroniser.setProcessEnvironment(environment);
     synchroniser.setProcessChannelMode(QProcess::MergedChannels);
+    qztest::tieToTest(synchroniser);
     synchroniser.start(QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {});
     ASSERT_TRUE(synchroniser.waitForStarted(10000));
     // It registers, and the program hands it its token and a full sync.

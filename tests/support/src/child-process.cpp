@@ -1,4 +1,5 @@
 #include "testsupport/child-process.h"
+#include "testsupport/helper-process.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -19,6 +20,7 @@ std::unique_ptr<QProcess> startChildTest(const QString &testName, const QString 
         variables.insert(name, value);
     child->setProcessEnvironment(variables);
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tieToTest(*child);
     child->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=") + testName,
                   QStringLiteral("--gtest_also_run_disabled_tests")});

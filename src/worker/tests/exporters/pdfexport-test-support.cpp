@@ -4,6 +4,8 @@
 
 #include "scene/render/scenerendercontext.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -58,6 +60,7 @@ QImage renderWithTool(const QString &tool, const QString &pdfPath, int page, con
     }
     QProcess process;
     QString output;
+    qztest::tieToTest(process);
     if (tool == QLatin1String("mutool")) {
         output = dir + QStringLiteral("/mutool-%1.png").arg(page);
         process.start(tool,

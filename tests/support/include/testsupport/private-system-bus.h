@@ -5,6 +5,8 @@
 // hand the bus's address through DBUS_SYSTEM_BUS_ADDRESS. The machine's system bus is never
 // touched.
 
+#include "testsupport/helper-process.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -44,6 +46,7 @@ public:
 </busconfig>
 )");
         file.close();
+        tieToTest(m_daemon);
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                         QStringLiteral("--print-address=1")});

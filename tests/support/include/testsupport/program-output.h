@@ -2,6 +2,8 @@
 
 // What a program from elsewhere (a PDF's text reader, say) writes for the given arguments.
 
+#include "testsupport/helper-process.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@ namespace qztest {
 inline QString programOutput(const QString &program, const QStringList &arguments)
 {
     QProcess reader;
+    tieToTest(reader);
     reader.start(program, arguments);
     if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
         return QStringLiteral("<%1 failed: %2>")

@@ -1,5 +1,7 @@
 #include "secret-service.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QStandardPaths>
 
 namespace settingstest {
@@ -31,6 +33,7 @@ bool PrivateSecretService::waitForSecretsOnBus()
         if (m_keyring->state() != QProcess::Running)
             return false;
         QProcess ask;
+        qztest::tieToTest(ask);
         ask.start(sender,
                   {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
                    "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
@@ -54,6 +57,7 @@ bool PrivateSecretService::start()
     }
     m_bus = std::make_unique<QProcess>();
     m_bus->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qztest::tieToTest(*m_bus);
     m_bus->start(busProgram, {"--session", "--nofork", "--print-address=1"});
     if (!m_bus->waitForStarted(5000) || !m_bus->waitForReadyRead(5000)) {
         m_error = QStringLiteral("dbus-daemon did not start");
@@ -71,6 +75,7 @@ bool PrivateSecretService::start()
     // there is none.
     m_keyring = std::make_unique<QProcess>();
     m_keyring->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qztest::tieToTest(*m_keyring);
     m_keyring->start(keyringProgram, {"--foreground", "--unlock", "--components=secrets"});
     if (!m_keyring->waitForStarted(5000)) {
         m_error = QStringLiteral("gnome-keyring-daemon did not start");

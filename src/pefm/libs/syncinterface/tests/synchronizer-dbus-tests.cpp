@@ -15,6 +15,7 @@
 #include "localcloud/testing/server.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/helper-process.h"
 #include "testsupport/private-system-bus.h"
 
 #include <QDBusConnection>
@@ -115,6 +116,7 @@ void startOnTheBus(QProcess &process, const QString &program, const QStringList 
                        PrivateSystemBus::instance().address());
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    qztest::tieToTest(process);
     if (!asUser) {
         process.start(program, arguments);
         return;

@@ -1,5 +1,7 @@
 #include "fakes/h2-test-server.h"
 
+#include "testsupport/helper-process.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -56,6 +58,7 @@ void H2TestServer::start(const QString &key, const QString &certificate)
                             "--echo-upload", QString::number(port), key, certificate});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    qztest::tieToTest(m_process);
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return;
