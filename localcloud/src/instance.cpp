@@ -190,6 +190,11 @@ pestd::expected<void, QString> Instance::start()
     auto gate = std::make_unique<Gate>(
         configuration, limits, [hub](const RequestHead &head) { return hub->checkUpgrade(head); });
     QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
+    // Uploads that a crash or a stop cut short left their files here; none is wanted.
+    const QString incoming = dir.filePath("incoming");
+    if (!QDir(incoming).removeRecursively() || !parts.fileSystem.mkpath(incoming))
+        return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
+    gate->setUploadFolder(incoming);
     if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {
         return pestd::unexpected(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
                                      .arg(m_options.port)
