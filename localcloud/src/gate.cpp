@@ -239,6 +239,16 @@ bool Gate::closeLongestWaiting()
 
 void Gate::incomingConnection(qintptr descriptor)
 {
+    // QTcpServer accepts until the kernel has no more; a peer that connects as fast as it is
+    // accepted would keep the service accepting, and closing those that wait longest, while
+    // no handshake goes on. A few at a time, then the rest of the work.
+    if (++m_acceptedThisTurn >= m_limits.acceptsPerTurn) {
+        pauseAccepting();
+        QTimer::singleShot(0, this, [this] {
+            m_acceptedThisTurn = 0;
+            resumeAccepting();
+        });
+    }
     auto *socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         ::close(int(descriptor));

@@ -66,6 +66,9 @@ public:
         // its head, between requests, or since its body fell behind); when none waits, the
         // new one is closed.
         int maxConnections = 256;
+        // New connections taken in one turn of the event loop, before the connections under
+        // way have theirs.
+        int acceptsPerTurn = 16;
     };
 
     // The refusal of a WebSocket upgrade, or none to accept it.
@@ -162,6 +165,7 @@ private:
     QString m_uploadFolder;
     std::vector<Connection> m_connections;
     bool m_warnedFull = false;
+    int m_acceptedThisTurn = 0;
 };
 
 } // namespace localcloud

@@ -28,6 +28,7 @@
 #include <QHostAddress>
 #include <QSslCipher>
 #include <QSslConfiguration>
+#include <QSslEllipticCurve>
 #include <QTimer>
 
 #include <optional>
@@ -180,6 +181,12 @@ pestd::expected<void, QString> Instance::start()
     configuration.setLocalCertificateChain({tls->server, tls->authority});
     configuration.setPrivateKey(tls->serverKey);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // A client's first flight costs the service a key exchange in the group it offers: with
+    // the larger NIST curves, done in OpenSSL's generic arithmetic, milliseconds of work for a
+    // few hundred bytes from anyone. The clients offer these two.
+    configuration.setEllipticCurves(
+        {QSslEllipticCurve::fromShortName(QStringLiteral("X25519")),
+         QSslEllipticCurve::fromShortName(QStringLiteral("prime256v1"))});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setCiphers(allowedCiphers(configuration.ciphers()));
     // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
