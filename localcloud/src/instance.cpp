@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSslCipher>
 #include <QSslConfiguration>
@@ -199,7 +200,10 @@ pestd::expected<void, QString> Instance::start()
     QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
     // Uploads that a crash or a stop cut short left their files here; none is wanted.
     const QString incoming = dir.filePath("incoming");
-    if (!QDir(incoming).removeRecursively() || !parts.fileSystem.mkpath(incoming))
+    // A link there is dropped, not followed into whatever it names.
+    const bool cleared = QFileInfo(incoming).isSymLink() ? QFile::remove(incoming)
+                                                         : QDir(incoming).removeRecursively();
+    if (!cleared || !parts.fileSystem.mkpath(incoming))
         return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
     gate->setUploadFolder(incoming);
     if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -243,6 +247,48 @@ TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
                          HttpsClient::bearer(device.userToken));
         EXPECT_EQ(stored.status, 200);
         EXPECT_TRUE(stored.body == blob) << stored.body.size() << " bytes";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LocalCloudUploadBody, startRemovesCutUploadsWithoutFollowingALink)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString outside = root.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile kept(outside + "/kept");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const struct
+    {
+        const char *name;
+        bool link;
+    } rows[] = {{"a folder of cut uploads", false}, {"a link to another folder", true}};
+    for (const auto &row : rows) {
+        const QString data = root.filePath(row.link ? "linked" : "plain");
+        ASSERT_TRUE(QDir().mkpath(data)) << row.name;
+        const QString incoming = data + "/incoming";
+        if (row.link) {
+            ASSERT_TRUE(QFile::link(outside, incoming)) << row.name;
+        } else {
+            ASSERT_TRUE(QDir().mkpath(incoming));
+            QFile cut(incoming + "/upload-abcdef");
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+            cut.write("half a blob");
+        }
+        Server server;
+        localcloud::testing::ServerOptions options;
+        options.dataFolder = data;
+        ASSERT_TRUE(server.start(options))
+            << row.name << ": " << server.errorString().toStdString();
+        EXPECT_FALSE(QFileInfo(incoming).isSymLink()) << row.name;
+        EXPECT_TRUE(QDir(incoming).isEmpty()) << row.name;
+        EXPECT_TRUE(QFile::exists(outside + "/kept")) << row.name;
+        EXPECT_TRUE(server.stop()) << row.name;
     }
 }
 
