@@ -7,7 +7,9 @@
 
 #include "pestd/assert.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace localcloud {
@@ -24,7 +26,12 @@ QString BlobFiles::folder(const QString &accountId, QByteArrayView name) const
                                  + QString::fromLatin1(name.first(2)));
 }
 
-bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByteArray &data)
+QString BlobFiles::filePath(const QString &accountId, QByteArrayView name) const
+{
+    return QDir(folder(accountId, name)).filePath(QString::fromLatin1(name));
+}
+
+QString BlobFiles::preparedFolder(const QString &accountId, QByteArrayView name)
 {
     const QString dir = folder(accountId, name);
     const QString account = QFileInfo(dir).path();
@@ -32,7 +39,7 @@ bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByte
     const bool freshAccount = fresh && !m_fileSystem.isDir(account);
     if (!m_fileSystem.mkpath(dir)) {
         LOG_WARNING(lcLocalCloudStore, "cannot make the blob folder {}", dir);
-        return false;
+        return {};
     }
     // A blob in a folder whose own entry is not on disk yet would be lost with the folder. The
     // account's folder entry is flushed once, with its first blob folder: the others find it
@@ -41,22 +48,50 @@ bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByte
         && (!m_fileSystem.sync(dir, FileSystem::SyncScope::FolderEntry)
             || (freshAccount && !m_fileSystem.sync(account, FileSystem::SyncScope::FolderEntry)))) {
         LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", dir);
-        return false;
+        return {};
     }
+    return dir;
+}
+
+bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByteArray &data)
+{
+    if (preparedFolder(accountId, name).isEmpty())
+        return false;
     // The temporary file lies beside the target, so that the move stays on one file system;
-    // the service writes one blob at a time, so its fixed name is never shared.
-    const QString path = QDir(dir).filePath(QString::fromLatin1(name));
-    if (m_fileSystem.durableReplace(path, data, {}) != pefs::ReplaceResult::Replaced) {
+    // only the store's own writes come here, one at a time, so its fixed name is never shared.
+    if (m_fileSystem.durableReplace(filePath(accountId, name), data, {})
+        != pefs::ReplaceResult::Replaced) {
         LOG_WARNING(lcLocalCloudStore, "cannot write the blob {}", QString::fromLatin1(name));
         return false;
     }
     return true;
 }
 
+bool BlobFiles::moveIn(const QString &accountId, QByteArrayView name, const QString &temporary)
+{
+    if (preparedFolder(accountId, name).isEmpty())
+        return false;
+    if (m_fileSystem.durableMoveIn(temporary, filePath(accountId, name), {})
+        != pefs::ReplaceResult::Replaced) {
+        LOG_WARNING(lcLocalCloudStore, "cannot store the blob {}", QString::fromLatin1(name));
+        return false;
+    }
+    return true;
+}
+
+QByteArray BlobFiles::contentHash(const QString &accountId, QByteArrayView name) const
+{
+    QFile file(filePath(accountId, name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
 std::optional<QByteArray> BlobFiles::read(const QString &accountId, QByteArrayView name,
                                           qint64 maxSize) const
 {
-    const QString path = QDir(folder(accountId, name)).filePath(QString::fromLatin1(name));
+    const QString path = filePath(accountId, name);
     if (!m_fileSystem.isFile(path))
         return std::nullopt;
     const qint64 size = m_fileSystem.size(path);
@@ -71,7 +106,7 @@ std::optional<QByteArray> BlobFiles::read(const QString &accountId, QByteArrayVi
 
 bool BlobFiles::exists(const QString &accountId, QByteArrayView name) const
 {
-    return m_fileSystem.isFile(QDir(folder(accountId, name)).filePath(QString::fromLatin1(name)));
+    return m_fileSystem.isFile(filePath(accountId, name));
 }
 
 } // namespace localcloud

@@ -22,13 +22,22 @@ public:
 
     // Durable when true.
     bool write(const QString &accountId, QByteArrayView name, const QByteArray &data);
+    // Moves a file that was written elsewhere on the data folder's file system into the
+    // blob's place, from its flush on; durable when true. The file is gone then.
+    bool moveIn(const QString &accountId, QByteArrayView name, const QString &temporary);
     // None for a blob that is not there or is larger than maxSize.
     std::optional<QByteArray> read(const QString &accountId, QByteArrayView name,
                                    qint64 maxSize) const;
     bool exists(const QString &accountId, QByteArrayView name) const;
+    // The SHA-256 of the stored blob as 64 hex digits, read a piece at a time; empty when it
+    // is not there or cannot be read.
+    QByteArray contentHash(const QString &accountId, QByteArrayView name) const;
 
 private:
     QString folder(const QString &accountId, QByteArrayView name) const;
+    QString filePath(const QString &accountId, QByteArrayView name) const;
+    // The blob's folder, made and on disk; empty when it could not be.
+    QString preparedFolder(const QString &accountId, QByteArrayView name);
 
     FileSystem &m_fileSystem;
     QString m_root;

@@ -1,5 +1,6 @@
 #include "gate.h"
 
+#include "body-spool.h"
 #include "localcloud-log.h"
 
 #include <QTimer>
@@ -19,6 +20,10 @@ namespace {
 // body it announced), and how much of it, unless it announced more.
 constexpr std::chrono::milliseconds LingerTime {1000};
 constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
+// How far a body may lag behind the lowest rate before its connection counts as waiting.
+constexpr std::chrono::milliseconds BodyLag {1000};
+// Of a body on its way to a file: what is decrypted ahead of the writes.
+constexpr qint64 SpoolBufferBytes = 256 * 1024;
 
 constexpr const char *KeepAliveProperty = "localcloud.keepAlive";
 constexpr const char *ServedProperty = "localcloud.served";
@@ -99,6 +104,13 @@ void Gate::progressed(QSslSocket *socket, bool incoming)
     if (!connection)
         return;
     switch (connection->phase) {
+    case Phase::Body: {
+        // The whole body has its own end, which progress does not move.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            bodyDeadline(*connection) - Clock::now());
+        restartDeadline(socket, std::clamp(left, std::chrono::milliseconds(0), m_limits.deadline));
+        break;
+    }
     case Phase::Busy:
         restartDeadline(socket, m_limits.deadline);
         break;
@@ -140,9 +152,19 @@ void Gate::expire(QSslSocket *socket)
             return;
         }
     }
-    if ((phase == Phase::Idle || phase == Phase::Busy || phase == Phase::Answering)
+    if (phase == Phase::Body && Clock::now() >= bodyDeadline(*connection)) {
+        LOG_DEBUG(lcLocalCloudGate, "dropping a connection whose body came too slowly");
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if ((phase == Phase::Idle || phase == Phase::Body || phase == Phase::Busy
+         || phase == Phase::Answering)
         && peerKeptUp(socket)) {
-        restartDeadline(socket, m_limits.deadline);
+        if (phase == Phase::Body)
+            progressed(socket, true);
+        else
+            restartDeadline(socket, m_limits.deadline);
         return;
     }
     LOG_DEBUG(lcLocalCloudGate, "dropping a connection that took too long");
@@ -150,18 +172,61 @@ void Gate::expire(QSslSocket *socket)
     socket->deleteLater();
 }
 
+qint64 Gate::bodyReceived(const Connection &connection) const
+{
+    if (connection.spool)
+        return connection.spool->received();
+    return connection.socket
+        ? std::max<qint64>(0, connection.socket->bytesAvailable() - connection.headBytes)
+        : 0;
+}
+
+Gate::Clock::time_point Gate::bodyDeadline(const Connection &connection) const
+{
+    return connection.since + m_limits.deadline
+        + std::chrono::milliseconds(connection.bodyBytes * 1000 / m_limits.minBodyRate);
+}
+
+std::optional<Gate::Clock::time_point> Gate::waitingSince(const Connection &connection,
+                                                          Clock::time_point now) const
+{
+    switch (connection.phase) {
+    case Phase::Hello:
+    case Phase::Head:
+    case Phase::Idle:
+    case Phase::Refused:
+        return connection.since;
+    case Phase::Body: {
+        // Where the lowest rate would have had the bytes that came so far, and a little more:
+        // a body that trickles fell behind early, one that comes at a client's pace never.
+        const auto behind = connection.since + BodyLag
+            + std::chrono::milliseconds(bodyReceived(connection) * 1000 / m_limits.minBodyRate);
+        if (behind <= now)
+            return behind;
+        return std::nullopt;
+    }
+    case Phase::Busy:
+    case Phase::Answering:
+    case Phase::Upgraded:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool Gate::closeLongestWaiting()
 {
     // By the start of the phase, not of the connection: a client that moves on from its
     // handshake at once goes to the back, a peer that stalls stays where it is. Every peer
     // comes from 127.0.0.1, so how it behaves is all that tells a client from a squatter.
+    const Clock::time_point now = Clock::now();
     auto longest = m_connections.end();
+    std::optional<Clock::time_point> longestSince;
     for (auto connection = m_connections.begin(); connection != m_connections.end(); ++connection) {
-        if (connection->phase == Phase::Busy || connection->phase == Phase::Answering
-            || connection->phase == Phase::Upgraded)
-            continue;
-        if (longest == m_connections.end() || connection->since < longest->since)
+        const std::optional<Clock::time_point> since = waitingSince(*connection, now);
+        if (since && (!longestSince || *since < *longestSince)) {
             longest = connection;
+            longestSince = since;
+        }
     }
     if (longest == m_connections.end())
         return false;
@@ -175,6 +240,16 @@ bool Gate::closeLongestWaiting()
 
 void Gate::incomingConnection(qintptr descriptor)
 {
+    // QTcpServer accepts until the kernel has no more; a peer that connects as fast as it is
+    // accepted would keep the service accepting, and closing those that wait longest, while
+    // no handshake goes on. A few at a time, then the rest of the work.
+    if (++m_acceptedThisTurn >= m_limits.acceptsPerTurn) {
+        pauseAccepting();
+        QTimer::singleShot(0, this, [this] {
+            m_acceptedThisTurn = 0;
+            resumeAccepting();
+        });
+    }
     auto *socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         ::close(int(descriptor));
@@ -196,7 +271,7 @@ void Gate::incomingConnection(qintptr descriptor)
     } else {
         m_warnedFull = false;
     }
-    m_connections.push_back({socket, Phase::Hello, std::chrono::steady_clock::now()});
+    m_connections.push_back({socket, Phase::Hello, Clock::now()});
     socket->setSslConfiguration(m_tls);
     // Beyond a whole request nothing needs buffering; the kernel holds the rest back.
     socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
@@ -212,6 +287,10 @@ void Gate::incomingConnection(qintptr descriptor)
     deadline->start(m_limits.helloDeadline);
 
     connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+        // The first bytes of the request may have come, and been seen, before this.
+        const Connection *connection = find(socket);
+        if (!connection || connection->phase != Phase::Hello)
+            return;
         enter(socket, Phase::Head);
         restartDeadline(socket, m_limits.headDeadline);
         inspect(socket);
@@ -241,6 +320,12 @@ bool Gate::isUpload(const RequestHead &head)
     return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
         || (head.method == "POST"
             && (head.path == "/gentree/v1/PutFile" || head.path == "/gentree/v1/EntrySession"));
+}
+
+bool Gate::isBlobUpload(const RequestHead &head)
+{
+    return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
+        || (head.method == "POST" && head.path == "/gentree/v1/PutFile");
 }
 
 bool Gate::isConversion(const RequestHead &head)
@@ -284,6 +369,11 @@ void Gate::answering(QTcpSocket *tcpSocket)
 
 void Gate::inspect(QSslSocket *socket)
 {
+    if (const Connection *connection = find(socket);
+        connection && connection->phase == Phase::Body) {
+        continueBody(socket);
+        return;
+    }
     const QByteArray buffered = socket->peek(m_limits.maxHeadBytes + 1);
     const qsizetype length = headLength(buffered);
     if (length < 0 || length > m_limits.maxHeadBytes) {
@@ -331,6 +421,14 @@ void Gate::inspect(QSslSocket *socket)
                                  isUpload(head.unwrap_as())           ? m_limits.maxUploadBytes
                                      : isConversion(head.unwrap_as()) ? m_limits.maxStrokeBytes
                                                                       : m_limits.maxBodyBytes);
+    // Whoever the service does not know is refused on the head, the body unread, whatever size
+    // it announced: only a known client has a refused body read for it.
+    if ((!body || body.unwrap_as() > 0) && m_requestCheck) {
+        if (std::optional<Reply> refusal = m_requestCheck(head.unwrap_as())) {
+            refuse(socket, *refusal, Linger::Unread);
+            return;
+        }
+    }
     if (!body) {
         // A client that sends its whole body before it reads an answer (Qt's network access
         // does) sees the refusal of a body too large only once it has sent that body.
@@ -359,22 +457,123 @@ void Gate::inspect(QSslSocket *socket)
                Linger::No);
         return;
     }
-    // The HTTP server reads a body of any length whole; a read buffer smaller than the body
-    // stalls an encrypted socket once it is full. The length was checked against the limit.
-    if (isUpload(head.unwrap_as()) || isConversion(head.unwrap_as()))
-        socket->setReadBufferSize(0);
+    if (isBlobUpload(head.unwrap_as()) || socket->bytesAvailable() < length + body.unwrap_as()) {
+        receiveBody(socket, head.unwrap_as(), length, body.unwrap_as());
+        return;
+    }
     handOver(socket, head.unwrap_as());
 }
 
-void Gate::handOver(QSslSocket *socket, const RequestHead &head)
+void Gate::receiveBody(QSslSocket *socket, const RequestHead &head, qint64 headBytes,
+                       qint64 bodyBytes)
 {
+    std::shared_ptr<BodySpool> spool;
+    if (isBlobUpload(head)) {
+        spool = BodySpool::open(m_uploadFolder, bodyBytes);
+        if (!spool) {
+            refuse(socket,
+                   problemReply(500, "storage/write-failed", "Internal server error",
+                                "the upload could not be taken"),
+                   Linger::Unread);
+            return;
+        }
+    }
+    // Before the socket is read: reading it can report the bytes after the head at once.
+    enter(socket, Phase::Body);
+    Connection *connection = find(socket);
+    if (!connection)
+        return;
+    connection->head = head;
+    connection->headBytes = spool ? 0 : headBytes;
+    connection->bodyBytes = bodyBytes;
+    connection->spool = std::move(spool);
+    if (connection->spool) {
+        // The head is read from here on; the body goes to the file a piece at a time.
+        socket->setReadBufferSize(SpoolBufferBytes);
+        socket->skip(headBytes);
+    } else {
+        // The HTTP server reads the whole request at once, so all of it is buffered first; a
+        // read buffer smaller than the request would stall the socket. The length was checked
+        // against the limit.
+        socket->setReadBufferSize(
+            std::max<qint64>(socket->readBufferSize(), headBytes + bodyBytes + 1024));
+    }
+    progressed(socket, true);
+    continueBody(socket);
+}
+
+void Gate::continueBody(QSslSocket *socket)
+{
+    Connection *connection = find(socket);
+    if (!connection || connection->phase != Phase::Body)
+        return;
+    if (!connection->spool) {
+        if (socket->bytesAvailable() < connection->headBytes + connection->bodyBytes)
+            return;
+        const RequestHead head = std::move(*connection->head);
+        connection->head.reset();
+        if (socket->bytesAvailable() > connection->headBytes + connection->bodyBytes) {
+            refuse(socket,
+                   problemReply(400, "request/pipelined", "Bad request",
+                                "send the next request after the answer to this one"),
+                   Linger::No);
+            return;
+        }
+        handOver(socket, head);
+        return;
+    }
+    const std::shared_ptr<BodySpool> spool = connection->spool;
+    const qint64 wanted = spool->length() - spool->received();
+    if (socket->bytesAvailable() > wanted) {
+        refuse(socket,
+               problemReply(400, "request/pipelined", "Bad request",
+                            "send the next request after the answer to this one"),
+               Linger::No);
+        return;
+    }
+    if (!spool->append(socket->read(wanted))) {
+        refuse(socket,
+               problemReply(500, "storage/write-failed", "Internal server error",
+                            "the upload could not be taken"),
+               Linger::Unread);
+        return;
+    }
+    if (!spool->isComplete())
+        return;
+    const RequestHead head = std::move(*connection->head);
+    connection->head.reset();
+    connection->spool.reset();
+    if (!spool->finish()) {
+        refuse(socket,
+               problemReply(500, "storage/write-failed", "Internal server error",
+                            "the upload could not be taken"),
+               Linger::No);
+        return;
+    }
+    // The receiver answers; until it gives the socket back nothing more is read from it.
     socket->disconnect(this);
+    countRequest(socket, head);
+    enter(socket, Phase::Answering);
+    if (QTimer *timer = deadlineOf(socket))
+        timer->stop();
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    Q_EMIT uploadReceived(socket, head, spool.get());
+}
+
+void Gate::countRequest(QSslSocket *socket, const RequestHead &head)
+{
     const int served = socket->property(ServedProperty).toInt() + 1;
     socket->setProperty(ServedProperty, served);
     const std::optional<QByteArray> connection = head.field("connection");
     socket->setProperty(KeepAliveProperty,
                         head.version == "HTTP/1.1" && served < m_limits.maxRequestsPerConnection
                             && !(connection && connection->toLower().split(',').contains("close")));
+}
+
+void Gate::handOver(QSslSocket *socket, const RequestHead &head)
+{
+    socket->disconnect(this);
+    countRequest(socket, head);
     enter(socket, Phase::Busy);
     restartDeadline(socket, m_limits.deadline);
     addPendingConnection(socket);
@@ -392,6 +591,16 @@ void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 
     connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
     if (linger == Linger::No) {
         socket->disconnectFromHost();
+        return;
+    }
+    if (linger == Linger::Unread) {
+        // Without a close of our own: that would reset the connection over the unread body,
+        // and the peer might lose the answer with it.
+        socket->setReadBufferSize(1);
+        QTimer::singleShot(LingerTime, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         return;
     }
     // The pause below bounds the wait from now on: a body that keeps coming may take longer

@@ -1,7 +1,9 @@
 #include "gentree-service.h"
 
+#include "body-spool.h"
 #include "checksums.h"
 #include "localcloud-log.h"
+#include "request-head.h"
 #include "sync-service.h"
 
 #include <QHttpServerRequest>
@@ -119,7 +121,8 @@ std::optional<Reply> GentreeService::handle(const QHttpServerRequest &request, Q
         {"GetEntries", Method::Get, &GentreeService::getEntries},
         {"GetFiles", Method::Get, &GentreeService::getFiles},
         {"EntrySession", Method::Post, &GentreeService::entrySession},
-        {"PutFile", Method::Post, &GentreeService::putFile},
+        // A file comes through handleUpload; this call is there for its method's refusal.
+        {"PutFile", Method::Post, nullptr},
         {"DeleteEntry", Method::Post, &GentreeService::deleteEntry},
         {"GetFile", Method::Get, &GentreeService::getFile},
     };
@@ -131,9 +134,19 @@ std::optional<Reply> GentreeService::handle(const QHttpServerRequest &request, Q
             reply.headers.emplace_back("Allow", entry.method == Method::Get ? "GET" : "POST");
             return reply;
         }
+        if (!entry.handler)
+            return std::nullopt;
         return (this->*entry.handler)(request, identity);
     }
     return std::nullopt;
+}
+
+std::optional<Reply> GentreeService::handleUpload(const RequestHead &head, BodySpool &body,
+                                                  const UserIdentity &identity)
+{
+    if (head.method != "POST" || head.path != QByteArray(Prefix.toByteArray() + "PutFile"))
+        return std::nullopt;
+    return putFile(head, body, identity);
 }
 
 QJsonObject GentreeService::libraryObject(const QString &accountId)
@@ -234,9 +247,10 @@ Reply GentreeService::entrySession(const QHttpServerRequest &request, const User
         {{"session", QJsonObject {{"state", "pending"}, {"id", QString::fromLatin1(session.id)}}}});
 }
 
-Reply GentreeService::putFile(const QHttpServerRequest &request, const UserIdentity &identity)
+Reply GentreeService::putFile(const RequestHead &head, BodySpool &body,
+                              const UserIdentity &identity)
 {
-    const QUrlQuery query(request.url());
+    const QUrlQuery query(QString::fromLatin1(head.query));
     const QByteArray id = query.queryItemValue(QStringLiteral("sessionId")).toLatin1();
     const QString path = query.queryItemValue(QStringLiteral("filePath"), QUrl::FullyDecoded);
     std::optional<GentreeSession> session
@@ -252,11 +266,12 @@ Reply GentreeService::putFile(const QHttpServerRequest &request, const UserIdent
         });
     if (operation == session->operations.end())
         return invalid("'filePath' is no upload of the session");
-    if (request.body().size() != operation->size)
+    if (body.length() != operation->size)
         return problemReply(400, "gentree/size-mismatch", "Bad request",
                             "the body's size is not the one the session announced");
     if (std::optional<Reply> refusal
-        = m_sync.storeBlob(request, identity.accountId, operation->hash, true))
+        = m_sync.storeBlob(body, head.field("x-goog-hash").value_or(QByteArray()),
+                           identity.accountId, operation->hash, true))
         return *refusal;
     if (!session->received.contains(path))
         session->received.append(path);

@@ -16,7 +16,9 @@ class QHttpServerRequest;
 
 namespace localcloud {
 
+class BodySpool;
 class SyncService;
+struct RequestHead;
 
 class GentreeService
 {
@@ -30,12 +32,16 @@ public:
     // None when the path is none of the calls.
     std::optional<Reply> handle(const QHttpServerRequest &request, QByteArrayView path,
                                 const UserIdentity &identity);
+    // A file of a session, whose body the gate wrote to a file as it came; none for another
+    // call.
+    std::optional<Reply> handleUpload(const RequestHead &head, BodySpool &body,
+                                      const UserIdentity &identity);
 
 private:
     Reply getEntries(const QHttpServerRequest &request, const UserIdentity &identity);
     Reply getFiles(const QHttpServerRequest &request, const UserIdentity &identity);
     Reply entrySession(const QHttpServerRequest &request, const UserIdentity &identity);
-    Reply putFile(const QHttpServerRequest &request, const UserIdentity &identity);
+    Reply putFile(const RequestHead &head, BodySpool &body, const UserIdentity &identity);
     Reply deleteEntry(const QHttpServerRequest &request, const UserIdentity &identity);
     Reply getFile(const QHttpServerRequest &request, const UserIdentity &identity);
     // The completed session's reply once it is applied, or the refusal.

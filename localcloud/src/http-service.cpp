@@ -74,11 +74,12 @@ pestd::expected<QString, Reply> textMember(const QJsonObject &object, const char
 
 // The bearer credentials of the request; empty when it has none, and a refusal when it has
 // more than one authorization field.
-pestd::expected<QByteArray, Reply> requestBearer(const QHttpServerRequest &request)
+template<typename Fields>
+pestd::expected<QByteArray, Reply> bearerOf(const Fields &fields)
 {
     QByteArray value;
     int count = 0;
-    for (const auto &[name, fieldValue] : request.headers()) {
+    for (const auto &[name, fieldValue] : fields) {
         if (name.compare("authorization", Qt::CaseInsensitive) == 0) {
             value = fieldValue;
             ++count;
@@ -87,6 +88,19 @@ pestd::expected<QByteArray, Reply> requestBearer(const QHttpServerRequest &reque
     if (count > 1)
         return pestd::unexpected(failureReply(Failure::InvalidToken));
     return bearerToken(value);
+}
+
+pestd::expected<QByteArray, Reply> requestBearer(const QHttpServerRequest &request)
+{
+    return bearerOf(request.headers());
+}
+
+// The calls that a user token opens.
+bool takesUserToken(QByteArrayView path)
+{
+    return path.startsWith("/sync/") || path.startsWith("/gentree/")
+        || path.startsWith("/screenshare/") || path.startsWith("/localcloud/v1/")
+        || path == HttpService::ConversionPath;
 }
 
 } // namespace
@@ -130,7 +144,22 @@ HttpService::~HttpService() = default;
 void HttpService::bindGate(Gate *gate)
 {
     m_gate = gate;
+    gate->setRequestCheck([this](const RequestHead &head) { return checkHead(head); });
+    QObject::connect(gate, &Gate::uploadReceived, this,
+                     [this](QTcpSocket *socket, const RequestHead &head, BodySpool *body) {
+                         answerUpload(socket, head, body);
+                     });
     bind(gate);
+}
+
+std::optional<Reply> HttpService::checkHead(const RequestHead &head) const
+{
+    if (!takesUserToken(head.path))
+        return std::nullopt;
+    const auto identity = signedIn(head);
+    if (!identity)
+        return identity.unwrap_error_as();
+    return std::nullopt;
 }
 
 bool HttpService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -289,7 +318,17 @@ Reply HttpService::notificationsWithoutUpgrade(const QHttpServerRequest &)
 
 pestd::expected<UserIdentity, Reply> HttpService::signedIn(const QHttpServerRequest &request) const
 {
-    const auto bearer = requestBearer(request);
+    return signedIn(requestBearer(request));
+}
+
+pestd::expected<UserIdentity, Reply> HttpService::signedIn(const RequestHead &head) const
+{
+    return signedIn(bearerOf(head.fields));
+}
+
+pestd::expected<UserIdentity, Reply>
+HttpService::signedIn(const pestd::expected<QByteArray, Reply> &bearer) const
+{
     if (!bearer)
         return pestd::unexpected(bearer.unwrap_error_as());
     auto identity = m_cloud.authenticateUser(bearer.unwrap_as());
@@ -302,17 +341,43 @@ std::optional<Reply> HttpService::syncCall(const QHttpServerRequest &request, QB
 {
     if (!path.startsWith("/sync/") && !path.startsWith("/gentree/"))
         return std::nullopt;
-    const auto identity = signedIn(request);
+    return signedSyncCall(signedIn(request), path, [&](const UserIdentity &identity) {
+        return path.startsWith("/gentree/") ? m_sync.gentree.handle(request, path, identity)
+                                            : m_sync.sync.handle(request, path, identity);
+    });
+}
+
+void HttpService::answerUpload(QTcpSocket *socket, const RequestHead &head, BodySpool *body)
+{
+    Reply reply = signedSyncCall(signedIn(head), head.path, [&](const UserIdentity &identity) {
+        std::optional<Reply> stored = m_sync.sync.handleUpload(head, *body, identity);
+        return stored ? stored : m_sync.gentree.handleUpload(head, *body, identity);
+    });
+    if (reply.cutAfter >= 0 || reply.delay.count() > 0 || reply.drop) {
+        respondAndClose(socket, reply);
+        return;
+    }
+    // Codes and tokens must not linger in caches.
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    const bool keepAlive = Gate::keepsAlive(socket);
+    socket->write(serializeReply(reply, keepAlive ? KeepConnection::Yes : KeepConnection::No));
+    if (keepAlive)
+        m_gate->takeBack(socket);
+    else
+        socket->disconnectFromHost();
+}
+
+Reply HttpService::signedSyncCall(const pestd::expected<UserIdentity, Reply> &identity,
+                                  QByteArrayView path, const SignedCall &call)
+{
     if (!identity)
         return identity.unwrap_error_as();
     const std::optional<Fault> fault = m_sync.faults.take(identity->accountId, path);
     if (fault) {
         if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault))
-            return replaced;
+            return *replaced;
     }
-    std::optional<Reply> reply = path.startsWith("/gentree/")
-        ? m_sync.gentree.handle(request, path, identity.unwrap_as())
-        : m_sync.sync.handle(request, path, identity.unwrap_as());
+    std::optional<Reply> reply = call(identity.unwrap_as());
     if (!reply)
         return problemReply(404, "not-found", "Not found");
     LOG_DEBUG(lcLocalCloudSync, "{} -> {}", QString::fromLatin1(path), reply->status);
@@ -320,7 +385,7 @@ std::optional<Reply> HttpService::syncCall(const QHttpServerRequest &request, QB
     reply->headers.emplace_back(
         "qz-token-ttl-hint",
         QByteArray::number(std::max<qint64>(0, m_cloud.now().secsTo(identity->expiresAt))));
-    return fault ? FaultSwitch::changed(*fault, std::move(*reply)) : std::move(reply);
+    return fault ? FaultSwitch::changed(*fault, std::move(*reply)) : std::move(*reply);
 }
 
 Reply HttpService::setFault(const QHttpServerRequest &request)

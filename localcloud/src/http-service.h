@@ -10,6 +10,7 @@
 #include <QAbstractHttpServer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@ namespace localcloud {
 
 class RoomService;
 
+class BodySpool;
 class FaultSwitch;
 class Gate;
 class GentreeService;
@@ -27,6 +29,7 @@ class HandwritingWorker;
 class NotificationHub;
 class SyncService;
 class SyncStore;
+struct RequestHead;
 
 // What the sync calls need of the service; the HTTP service does not own them.
 struct SyncParts
@@ -80,7 +83,18 @@ private:
     void respondAndClose(QTcpSocket *socket, const Reply &reply);
     // The sync calls, after their token and any fault that the account's tests set.
     std::optional<Reply> syncCall(const QHttpServerRequest &request, QByteArrayView path);
+    using SignedCall = std::function<std::optional<Reply>(const UserIdentity &)>;
+    Reply signedSyncCall(const pestd::expected<UserIdentity, Reply> &identity, QByteArrayView path,
+                         const SignedCall &call);
+    // A blob upload whose body the gate wrote to a file; answered here, on the socket.
+    void answerUpload(QTcpSocket *socket, const RequestHead &head, BodySpool *body);
+    // The refusal of a request with a body from its head: the calls that take a user token
+    // read no body without a valid one.
+    std::optional<Reply> checkHead(const RequestHead &head) const;
     pestd::expected<UserIdentity, Reply> signedIn(const QHttpServerRequest &request) const;
+    pestd::expected<UserIdentity, Reply> signedIn(const RequestHead &head) const;
+    pestd::expected<UserIdentity, Reply>
+    signedIn(const pestd::expected<QByteArray, Reply> &bearer) const;
     Reply refusal(Failure failure) const;
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
 

@@ -25,9 +25,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSslCipher>
 #include <QSslConfiguration>
+#include <QSslEllipticCurve>
 #include <QTimer>
 
 #include <optional>
@@ -180,6 +182,12 @@ pestd::expected<void, QString> Instance::start()
     configuration.setLocalCertificateChain({tls->server, tls->authority});
     configuration.setPrivateKey(tls->serverKey);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // A client's first flight costs the service a key exchange in the group it offers: with
+    // the larger NIST curves, done in OpenSSL's generic arithmetic, milliseconds of work for a
+    // few hundred bytes from anyone. The clients offer these two.
+    configuration.setEllipticCurves(
+        {QSslEllipticCurve::fromShortName(QStringLiteral("X25519")),
+         QSslEllipticCurve::fromShortName(QStringLiteral("prime256v1"))});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setCiphers(allowedCiphers(configuration.ciphers()));
     // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
@@ -190,6 +198,14 @@ pestd::expected<void, QString> Instance::start()
     auto gate = std::make_unique<Gate>(
         configuration, limits, [hub](const RequestHead &head) { return hub->checkUpgrade(head); });
     QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
+    // Uploads that a crash or a stop cut short left their files here; none is wanted.
+    const QString incoming = dir.filePath("incoming");
+    // A link there is dropped, not followed into whatever it names.
+    const bool cleared = QFileInfo(incoming).isSymLink() ? QFile::remove(incoming)
+                                                         : QDir(incoming).removeRecursively();
+    if (!cleared || !parts.fileSystem.mkpath(incoming))
+        return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
+    gate->setUploadFolder(incoming);
     if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {
         return pestd::unexpected(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
                                      .arg(m_options.port)

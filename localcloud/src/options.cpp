@@ -145,9 +145,15 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
                        "answer, and may wait for its next request (default: %1).")
             .arg(wholeSeconds(options.connections.deadline)),
         "seconds");
+    const QCommandLineOption minBodyRate(
+        "min-body-rate",
+        QStringLiteral("Bytes a second that a request body must average: a body of N bytes has "
+                       "the request timeout and N divided by this many seconds (default: %1).")
+            .arg(options.connections.minBodyRate),
+        "bytes");
     parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
                        gateway, refuseReports, maxBlobSize, maxConnections, helloTimeout,
-                       headTimeout, requestTimeout});
+                       headTimeout, requestTimeout, minBodyRate});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -195,7 +201,6 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
     }
     options.sync.refuseReports = parser.isSet(refuseReports);
     if (parser.isSet(maxBlobSize)) {
-        // Blobs are held in memory while they are checked.
         const auto value = number(parser.value(maxBlobSize), 1, MaxBlobSize);
         if (!value)
             return fail(QStringLiteral("--max-blob-size takes a number of bytes from 1 to %1")
@@ -215,6 +220,13 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
           std::pair {&requestTimeout, &options.connections.deadline}}) {
         if (const auto wrong = readSeconds(parser, *option, MaxWaitSeconds, *target))
             return fail(*wrong);
+    }
+    if (parser.isSet(minBodyRate)) {
+        const auto value = number(parser.value(minBodyRate), 1, MaxBlobSize);
+        if (!value)
+            return fail(QStringLiteral("--min-body-rate takes a number of bytes from 1 to %1")
+                            .arg(MaxBlobSize));
+        options.connections.minBodyRate = *value;
     }
     return options;
 }

@@ -71,7 +71,7 @@ Reply methodNotAllowed(const char *allowed)
     return reply;
 }
 
-QByteArray serializeReply(const Reply &reply)
+QByteArray serializeReply(const Reply &reply, KeepConnection keep)
 {
     QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\n";
@@ -80,7 +80,7 @@ QByteArray serializeReply(const Reply &reply)
     wire += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         wire += name + ": " + value + "\r\n";
-    wire += "Connection: close\r\n\r\n";
+    wire += keep == KeepConnection::Yes ? "\r\n" : "Connection: close\r\n\r\n";
     wire += reply.body;
     return wire;
 }

@@ -41,8 +41,9 @@ Reply jsonReply(const QJsonObject &object);
 
 QByteArray reasonPhrase(int status);
 
-// The whole response as it goes on the wire, for the answers that the gate writes before the
-// HTTP server sees a request; it announces that the connection closes.
-QByteArray serializeReply(const Reply &reply);
+// The whole response as it goes on the wire, for the answers that the service writes past the
+// HTTP server; it announces whether the connection closes.
+enum class KeepConnection { No, Yes };
+QByteArray serializeReply(const Reply &reply, KeepConnection keep = KeepConnection::No);
 
 } // namespace localcloud

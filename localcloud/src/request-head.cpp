@@ -121,6 +121,8 @@ pestd::expected<RequestHead, Reply> parseRequestHead(QByteArrayView head)
             result.method = parts[0];
             const qsizetype query = parts[1].indexOf('?');
             result.path = query < 0 ? parts[1] : parts[1].left(query);
+            if (query >= 0)
+                result.query = parts[1].mid(query + 1);
             result.version = parts[2];
             continue;
         }

@@ -20,8 +20,9 @@ namespace localcloud {
 struct RequestHead
 {
     QByteArray method;
-    // The target without its query.
+    // The target without its query, and the query without its "?".
     QByteArray path;
+    QByteArray query;
     QByteArray version;
     // Names in lower case, values without surrounding blanks, in the order received.
     std::vector<std::pair<QByteArray, QByteArray>> fields;

@@ -1,10 +1,12 @@
 #include "sync-service.h"
 
 #include "blob-files.h"
+#include "body-spool.h"
 #include "checksums.h"
 #include "doc-schema.h"
 #include "localcloud-log.h"
 #include "notification-hub.h"
+#include "request-head.h"
 #include "sync-store.h"
 
 #include <QHttpServerRequest>
@@ -132,13 +134,22 @@ std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByt
         const QByteArrayView name = path.sliced(FilesPrefix.size());
         if (!isBlobName(name))
             return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
-        if (method == Method::Get)
-            return blobReply(request, identity.accountId, name);
-        if (method == Method::Put)
-            return putFile(request, identity, name);
-        return methodNotAllowed("GET, PUT");
+        // An upload comes through handleUpload.
+        return method == Method::Get ? blobReply(request, identity.accountId, name)
+                                     : methodNotAllowed("GET, PUT");
     }
     return std::nullopt;
+}
+
+std::optional<Reply> SyncService::handleUpload(const RequestHead &head, BodySpool &body,
+                                               const UserIdentity &identity)
+{
+    if (head.method != "PUT" || !head.path.startsWith(FilesPrefix))
+        return std::nullopt;
+    const QByteArrayView name = QByteArrayView(head.path).sliced(FilesPrefix.size());
+    if (!isBlobName(name))
+        return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
+    return putFile(head, body, identity, name);
 }
 
 Reply SyncService::getRoot(const UserIdentity &identity)
@@ -219,41 +230,47 @@ Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &a
     return reply;
 }
 
-std::optional<Reply> SyncService::storeBlob(const QHttpServerRequest &request,
+std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView googHash,
                                             const QString &accountId, QByteArrayView name,
                                             bool nameIsContentHash)
 {
-    const QByteArray body = request.body();
-    if (body.size() > m_settings.maxBlobBytes)
+    if (body.length() > m_settings.maxBlobBytes)
         return problemReply(413, "request/body-too-large", "Payload too large");
-    if (crc32cFromGoogHash(requestField(request, "x-goog-hash")) != crc32c::value(body))
+    if (crc32cFromGoogHash(googHash) != body.crc32c())
         return checksumRefusal();
-    if (nameIsContentHash && sha256Hex(body) != name)
+    const QByteArray hash = body.sha256Hex();
+    if (nameIsContentHash && hash != name)
         return badRequest("sync/hash-mismatch", "the body's SHA-256 is not the blob's name");
     const QByteArray key = name.toByteArray();
     // A file blob of that name holds these bytes already; a schema's name is not the hash of
-    // its text, so a schema is written again unless it holds this very text. What is on disk
-    // and indexed already is not written and flushed a second time: clients send the same
+    // its text, so a schema is stored again unless it holds this very text. What is on disk
+    // and indexed already is not moved in and flushed a second time: clients send the same
     // blob for every document that shares it.
-    const bool stored = nameIsContentHash
-        ? m_blobs.exists(accountId, name)
-        : m_blobs.read(accountId, name, m_settings.maxBlobBytes) == body;
+    const bool stored = nameIsContentHash ? m_blobs.exists(accountId, name)
+                                          : m_blobs.contentHash(accountId, name) == hash;
     if (stored && m_store.hasBlob(accountId, key))
         return std::nullopt;
     m_missing.remove(accountId);
-    if ((!stored && !m_blobs.write(accountId, name, body))
-        || !m_store.addBlob(accountId, key, body.size()))
+    if (!stored) {
+        if (!m_blobs.moveIn(accountId, name, body.path()))
+            return problemReply(500, "storage/write-failed", "Internal server error",
+                                "the blob could not be saved");
+        body.release();
+    }
+    if (!m_store.addBlob(accountId, key, body.length()))
         return problemReply(500, "storage/write-failed", "Internal server error",
                             "the blob could not be saved");
     return std::nullopt;
 }
 
-Reply SyncService::putFile(const QHttpServerRequest &request, const UserIdentity &identity,
+Reply SyncService::putFile(const RequestHead &head, BodySpool &body, const UserIdentity &identity,
                            QByteArrayView name)
 {
     // The file name is the client's own text: it only tells a schema from a file here.
-    const bool schema = requestField(request, "qz-filename").endsWith(".docSchema");
-    if (std::optional<Reply> refusal = storeBlob(request, identity.accountId, name, !schema))
+    const bool schema = head.field("qz-filename").value_or(QByteArray()).endsWith(".docSchema");
+    if (std::optional<Reply> refusal
+        = storeBlob(body, head.field("x-goog-hash").value_or(QByteArray()), identity.accountId,
+                    name, !schema))
         return *refusal;
     return jsonReply(QJsonObject {});
 }

@@ -19,8 +19,10 @@ class QHttpServerRequest;
 namespace localcloud {
 
 class BlobFiles;
+class BodySpool;
 class NotificationHub;
 class SyncStore;
+struct RequestHead;
 
 struct SyncSettings
 {
@@ -53,22 +55,26 @@ public:
     // None when the path is none of the sync calls.
     std::optional<Reply> handle(const QHttpServerRequest &request, QByteArrayView path,
                                 const UserIdentity &identity);
+    // A blob upload, whose body the gate wrote to a file as it came; none for another call.
+    std::optional<Reply> handleUpload(const RequestHead &head, BodySpool &body,
+                                      const UserIdentity &identity);
 
     // A blob's body for a GET, with its checksum, and only the part that a "bytes=N-" range
     // asks for; shared with the generation tree's file download.
     Reply blobReply(const QHttpServerRequest &request, const QString &accountId,
                     QByteArrayView name);
-    // Checks an upload's checksum, and the name when it must be the body's SHA-256, and
-    // stores it; a refusal otherwise.
-    std::optional<Reply> storeBlob(const QHttpServerRequest &request, const QString &accountId,
-                                   QByteArrayView name, bool nameIsContentHash);
+    // Checks an upload's checksum (the x-goog-hash value), and the name when it must be the
+    // body's SHA-256, and stores it; a refusal otherwise.
+    std::optional<Reply> storeBlob(BodySpool &body, QByteArrayView googHash,
+                                   const QString &accountId, QByteArrayView name,
+                                   bool nameIsContentHash);
 
     const SyncSettings &settings() const { return m_settings; }
 
 private:
     Reply getRoot(const UserIdentity &identity);
     Reply putRoot(const QHttpServerRequest &request, const UserIdentity &identity);
-    Reply putFile(const QHttpServerRequest &request, const UserIdentity &identity,
+    Reply putFile(const RequestHead &head, BodySpool &body, const UserIdentity &identity,
                   QByteArrayView name);
     Reply missing(const UserIdentity &identity);
     Reply checkFiles(const QHttpServerRequest &request, const UserIdentity &identity);

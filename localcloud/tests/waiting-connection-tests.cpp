@@ -157,12 +157,14 @@ std::vector<int> sendInPieces(const Server &server, const std::vector<Piece> &pi
 
 TEST(LocalCloudWaitingConnection, connectionIsDroppedOnlyWhenItsPeerStops)
 {
-    // The request deadline, short so that each case outlasts it.
+    // The request deadline, short so that each case outlasts it; the body below, of about 50
+    // bytes, has it and 5 s more for the whole of it.
     constexpr int DeadlineMs = 2000;
     Server server;
     ServerOptions options;
-    options.extraArguments
-        = {"--request-timeout", QString::number(DeadlineMs / 1000), "--head-timeout", "10"};
+    options.extraArguments = {"--request-timeout", QString::number(DeadlineMs / 1000),
+                              "--head-timeout",    "10",
+                              "--min-body-rate",   "10"};
     ASSERT_TRUE(server.start(options)) << server.errorString().toStdString();
 
     const QByteArray pairingBody = R"({"code":"abcdefgh","deviceDesc":"d","deviceID":"x"})";
@@ -188,7 +190,7 @@ TEST(LocalCloudWaitingConnection, connectionIsDroppedOnlyWhenItsPeerStops)
         std::vector<Piece> pieces;
         std::vector<int> statuses;
     } rows[] = {
-        {"a body in pieces, over two deadlines", trickledBody, {pairingStatus}},
+        {"a body in pieces, over two request deadlines", trickledBody, {pairingStatus}},
         {"a next request begun as the wait for it ends",
          {{keptAlive},
           {discoveryThenClose.first(20), 0, true},
@@ -204,6 +206,114 @@ TEST(LocalCloudWaitingConnection, connectionIsDroppedOnlyWhenItsPeerStops)
         EXPECT_EQ(sendInPieces(server, row.pieces, &closed), row.statuses) << row.name;
         EXPECT_TRUE(closed) << row.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A head that announces a body, and then one byte of it now and then, as a peer that holds its
+// place with as little as it can.
+class TrickledBody
+{
+public:
+    explicit TrickledBody(const Server &server)
+    {
+        m_open = openStalledConnection(m_socket, server, Stall::IdleAfterHandshake);
+    }
+
+    bool opened() const { return m_open; }
+    // Sends the head and waits until the service asks for the body, which it does once it
+    // read the head.
+    bool begin()
+    {
+        trickle();
+        QByteArray received;
+        const QDeadlineTimer until(StallWaitMs);
+        while (!received.contains("100 Continue") && isOpen() && !until.hasExpired()) {
+            m_socket.waitForReadyRead(50);
+            received += m_socket.readAll();
+        }
+        return received.contains("100 Continue");
+    }
+    // Sends the head, or the next byte of the body.
+    void trickle()
+    {
+        if (!isStillOpen(m_socket))
+            return;
+        if (m_sent++ == 0)
+            m_socket.write("POST /token/json/2/device/new HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Content-Type: application/json\r\nExpect: 100-continue\r\n"
+                           "Content-Length: 65536\r\n\r\n");
+        else
+            m_socket.write(" ");
+        m_socket.flush();
+    }
+    bool isOpen() const { return isStillOpen(m_socket); }
+
+private:
+    QSslSocket m_socket;
+    bool m_open = false;
+    int m_sent = 0;
+};
+
+TEST(LocalCloudWaitingConnection, bodyThatTricklesIsClosedAtTheEndOfItsWholeDeadline)
+{
+    Server server;
+    ServerOptions options;
+    // A byte every 200 ms, well inside the request deadline each time; the whole body of
+    // 64 KiB has 1 s and 1 s more.
+    options.extraArguments = {"--request-timeout", "1", "--min-body-rate", "65536"};
+    ASSERT_TRUE(server.start(options)) << server.errorString().toStdString();
+    TrickledBody body(server);
+    ASSERT_TRUE(body.opened());
+    int trickles = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            body.trickle();
+            ++trickles;
+            QTest::qWait(200);
+            return !body.isOpen();
+        },
+        StallWaitMs))
+        << "still open after " << trickles << " bytes";
+}
+
+TEST(LocalCloudWaitingConnection, fullServiceClosesTheBodyThatLagsMost)
+{
+    Server server;
+    ServerOptions options;
+    // Only the places decide here, not the deadlines.
+    options.extraArguments = {"--max-connections", "3",   "--request-timeout", "600",
+                              "--hello-timeout",   "600", "--head-timeout",    "600"};
+    ASSERT_TRUE(server.start(options)) << server.errorString().toStdString();
+    std::vector<std::unique_ptr<TrickledBody>> bodies;
+    for (int index = 0; index < 3; ++index) {
+        bodies.push_back(std::make_unique<TrickledBody>(server));
+        ASSERT_TRUE(bodies.back()->opened());
+        ASSERT_TRUE(bodies.back()->begin());
+    }
+    // Each of them keeps its body coming, far below any client's pace; a client gets a place
+    // once they lag a while.
+    RawAnswer answer;
+    int attempts = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto &body : bodies)
+                body->trickle();
+            ++attempts;
+            answer = rawExchange(server, discoveryThenClose, 2000);
+            return answer.status == 200;
+        },
+        StallWaitMs))
+        << attempts << " attempts: " << answer.head.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(bodies.begin(), bodies.end(),
+                                 [](const auto &body) { return body->isOpen(); })
+                < 3;
+        },
+        StallWaitMs));
 }
 
 } // namespace
