@@ -106,8 +106,9 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
               QRect(0, kPageAreaTop, kPageAreaWidth, kPageAreaHeight));
 
     // At the end of the scroll the paper's bottom edge stands a fifth of a view height below
-    // the top of the page area, with the desk under it.
-    x.wheel(onScreen(pageCenter()), 30);
+    // the top of the page area, with the desk under it: 1,715 pixels down, which the fifteenth
+    // notch reaches. A notch more would turn to the notebook's second page.
+    x.wheel(onScreen(pageCenter()), 15);
     const QImage end = settled(opened);
     const QRect paper = roadsteps::paperOnScreen(end);
     const int edge = kPageAreaTop + kPageAreaHeight / 5;
@@ -128,18 +129,20 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
         return QPointF(at.x() - kPageAreaWidth / 2, kPaperHeight - (bottomEdge - at.y()));
     };
 
-    // Back to the top with Page Up, and to the end again with Page Down. A loaded machine
-    // may draw the view between two of the keys and stay there a moment.
-    const auto showing = [&](const QImage &view) {
-        return waitUntilShown(window,
-                              [&](const QImage &now) { return differingShare(now, view) < 0.001; });
+    // Back to the top with Page Up, and to the end again with Page Down, a key at a time until
+    // the view shows it: a key more would turn to the other page.
+    const auto pressUntilShown = [&](KeySym key, const QImage &view) {
+        QImage now = windowtest::grabWindow(window);
+        for (int i = 0; i < 4 && differingShare(now, view) >= 0.001; ++i) {
+            x.pressKey(key);
+            now = waitUntilShown(
+                window, [&](const QImage &shown) { return differingShare(shown, now) > 0.0005; });
+            now = waitForSteady(window, 500);
+        }
+        return now;
     };
-    for (int i = 0; i < 4; ++i)
-        x.pressKey(XK_Page_Up);
-    EXPECT_LT(differingShare(showing(opened), opened), 0.001);
-    for (int i = 0; i < 4; ++i)
-        x.pressKey(XK_Page_Down);
-    EXPECT_LT(differingShare(showing(inked), inked), 0.001);
+    EXPECT_LT(differingShare(pressUntilShown(XK_Page_Up, opened), opened), 0.001);
+    EXPECT_LT(differingShare(pressUntilShown(XK_Page_Down, inked), inked), 0.001);
 
     // The arrow keys scroll by steps: three up move the edge down by as much as a notch.
     for (int i = 0; i < 3; ++i)

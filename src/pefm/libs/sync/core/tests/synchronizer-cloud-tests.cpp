@@ -553,22 +553,25 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
 // that waits for the last bytes of the whole sync tells a person nothing while it runs.
 TEST_P(SyncCloudModeTest, documentsAreCountedAsEachOneIsMovedWhileTheSyncRuns)
 {
-    // The documents counted once three quarters of the sync's bytes have moved.
-    const auto countedBeforeTheEnd = [](Device &device) {
-        auto counted = std::make_shared<int>(-1);
+    constexpr int kDocuments = 12;
+    // Whether a report counted some documents while others were still on their way. Not tied
+    // to the share of bytes moved: downloaded documents are counted once their files are on
+    // the disk, which a busy machine's writer thread reaches well after their last bytes came.
+    const auto countedOneByOne = [](Device &device) {
+        auto between = std::make_shared<bool>(false);
         QObject::connect(device.engine.get(), &Synchronizer::syncProgressChanged,
-                         device.engine.get(), [counted](ProgressStats stats) {
-                             if (*counted < 0 && stats.progress >= 0.75)
-                                 *counted = stats.documentsFinished;
+                         device.engine.get(), [between](ProgressStats stats) {
+                             if (stats.documentsFinished > 0
+                                 && stats.documentsFinished < kDocuments)
+                                 *between = true;
                          });
         EXPECT_EQ(device.sync(), Status::Success) << describe(device);
-        return *counted;
+        return *between;
     };
-    constexpr int kDocuments = 12;
     for (int n = 1; n <= kDocuments; ++n)
         writeDocument(first->library, n, 3);
-    EXPECT_GT(countedBeforeTheEnd(*first), 0) << "uploads";
-    EXPECT_GT(countedBeforeTheEnd(addSecondDevice(GetParam())), 0) << "downloads";
+    EXPECT_TRUE(countedOneByOne(*first)) << "uploads";
+    EXPECT_TRUE(countedOneByOne(addSecondDevice(GetParam()))) << "downloads";
 }
 
 // Documents asked for while a sync runs go up in a round of its own once the first ends. The
