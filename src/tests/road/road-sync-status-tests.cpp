@@ -64,6 +64,8 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     ASSERT_TRUE(x.isReady()) << "no X test extension";
     ASSERT_TRUE(startCloud());
     RoadSession session(x, firstHome.path(), shared);
+    // The failed state is looked at before the program tries the run again by itself.
+    session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
     ASSERT_TRUE(startTellingRuns(session));
     ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
     const auto openSettings = [&] {
@@ -242,6 +244,8 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
     session.setEnvironment(
         QStringLiteral("QT_LOGGING_RULES"),
         QStringLiteral("qz.network.document.sync.debug=true\nqz.synchronizer.debug=true"));
+    // Each failed state is looked at before the program tries the run again by itself.
+    session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
     ASSERT_TRUE(session.start() && session.pair());
     ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
 
