@@ -12,6 +12,7 @@
 
 #include "testsupport/fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,6 +142,27 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
     const auto end = second.compareWhenSettled(QStringLiteral("road-notebook-reopened.png"));
     EXPECT_LT(end.share, 0.01) << end.describe();
     EXPECT_EQ(second.terminate(), 0) << second.output();
+}
+
+// Opening a notebook is what "Last opened" sorts by: its time is stored when it opens.
+TEST_F(RoadLibrary, ANotebookOpenedStoresWhenItWasOpened)
+{
+    RoadSession session(x, home.path());
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(session.pair());
+    const QString name = QStringLiteral("Opened notes");
+    const QString id = session.createNotebook(name);
+    ASSERT_FALSE(id.isEmpty());
+    const auto lastOpened = [&] {
+        return metadataOnDisk(session.root(), id).value("lastOpened").toString().toLongLong();
+    };
+    const qint64 beforeOpening = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_GT(beforeOpening, lastOpened());
+    ASSERT_TRUE(session.open(kFirstCell, name));
+    ASSERT_TRUE(session.closeDocument()) << session.output();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastOpened() >= beforeOpening; }, 20000))
+        << "last opened " << lastOpened() << ", opened after " << beforeOpening;
+    EXPECT_EQ(session.quit(), 0) << session.output();
 }
 
 // Tagged with a new tag, cut and pasted into a folder, trashed, restored (into "My files",
