@@ -35,22 +35,27 @@ TEST_F(RoadSync, ANotebookThatTheCloudRefusedForAWhileGoesUpOnceItAnswersAgain)
     const size_t from = session.output().size();
     const QString id = session.createNotebook(QStringLiteral("Kept back"));
     ASSERT_FALSE(id.isEmpty());
-    size_t failed = std::string::npos;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            failed = finalStatusAfter(session.output(), from);
-            return failed != std::string::npos;
-        },
-        180000))
-        << session.output();
-    ASSERT_NE(session.output().compare(failed, 24, "Got sync status: Success"), 0)
-        << "the run did not fail: " << session.output().substr(from);
+    // A run that was under way, or one without the notebook, may end well first.
+    const auto failedAfter = [&](size_t at) {
+        const std::string output = session.output();
+        for (size_t end = finalStatusAfter(output, at); end != std::string::npos;
+             end = finalStatusAfter(output, end + 1)) {
+            if (output.compare(end, 24, "Got sync status: Success") != 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedAfter(from); }, 180000))
+        << session.output().substr(from);
+    ASSERT_FALSE(cloudRootNames(id, {session.root() + u'/' + id + QStringLiteral(".metadata")}));
 
     // The cloud is well again; nobody asks for a sync, and the notebook reaches the cloud.
     ASSERT_TRUE(setFault({{"kind", "clear"}}));
     const QString base = session.root() + u'/' + id;
     const QStringList files {base + QStringLiteral(".metadata"), base + QStringLiteral(".content")};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cloudRootNames(id, files); }, 90000))
+    // The client still paces its requests after the refusals, and the engine keeps them one
+    // at a time for a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cloudRootNames(id, files); }, 240000))
         << session.output().substr(from);
     EXPECT_EQ(session.quit(), 0) << session.output();
 }

@@ -323,7 +323,9 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                  },
                  90000);
          },
-         "road-sync-line-counting.png", nullptr, nullptr, "Syncing (throttled) (2 of 3)"},
+         "road-sync-line-counting.png", nullptr, nullptr,
+         "Syncing (2 of 3): the engine still goes one request at a time, but the cloud no "
+         "longer holds it back"},
         {"a failed run, with why",
          [&] {
              return QTest::qWaitFor([&] { return syncEnded(session.output()); }, 90000)
