@@ -120,6 +120,7 @@ ApplicationWindow {
             LibraryModule.DocumentSelection.clear()
         currentEntry = document
         document.markOpened()
+        document.updateLastOpened()
         documentViewLoader.active = true
         documentViewLoader.item.open(document, page)
     }
@@ -143,6 +144,7 @@ ApplicationWindow {
                 existing.requestActivate()
                 return
             }
+            opened.updateLastOpened()
             const window = Qt.createComponent("DocumentWindow.qml").createObject(null, { document: opened })
             const windows = Object.assign({}, actionManager.documentWindows)
             windows[key] = window

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,6 +84,41 @@ QString resolvedFolder(const QString &path)
         .filePath(missing.join(QLatin1Char('/')));
 }
 
+// A file name may hold the ";" that ends each path: it goes over as "\;", and a "\" of the
+// name as "\\", so that a plain path reads as it was written.
+QString escapedForHandOver(const QString &path)
+{
+    QString escaped;
+    escaped.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == u';' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The paths of a hand-over text, empty parts left out.
+QStringList splitHandOverText(const QString &text)
+{
+    QStringList paths;
+    QString path;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && i + 1 < text.size()) {
+            path += text.at(++i);
+        } else if (c == u';') {
+            if (!path.isEmpty())
+                paths.append(std::exchange(path, QString()));
+        } else {
+            path += c;
+        }
+    }
+    if (!path.isEmpty())
+        paths.append(path);
+    return paths;
+}
+
 // Each path made absolute and followed by ";". The running program has a working folder of
 // its own: a relative path names the file meant only here.
 QString handOverText(const QStringList &paths)
@@ -91,7 +127,8 @@ QString handOverText(const QStringList &paths)
     QString text;
     for (const QString &path : paths) {
         if (!path.isEmpty())
-            text += QDir::cleanPath(workingFolder.absoluteFilePath(path)) + QLatin1Char(';');
+            text += escapedForHandOver(QDir::cleanPath(workingFolder.absoluteFilePath(path)))
+                + QLatin1Char(';');
     }
     return text;
 }
@@ -236,7 +273,7 @@ void FileImporter::handleImportedFiles()
             return;
         storePendingText({});
     }
-    const QStringList parts = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList parts = splitHandOverText(text);
     for (const QString &part : parts) {
         Q_EMIT PlatformHelpers::instance()->documentAccepted(QUrl::fromLocalFile(part), {}, {},
                                                              false, false);

@@ -295,6 +295,13 @@ TEST(FileImporter, APollImportsEveryPendingPathOnce)
          QStringLiteral("/old.pdf;"),
          {QStringLiteral("/old.pdf"), QStringLiteral("/new.pdf")}},
         {"no arguments", {{}}, {}, {}},
+        // What ends a path in the hand-over may be part of a file's name.
+        {"names holding the separator and its escape",
+         {{QStringLiteral("/docs/minutes; draft.pdf"), QStringLiteral("/docs/back\\slash;.pdf"),
+           QStringLiteral("/docs/plain.pdf")}},
+         {},
+         {QStringLiteral("/docs/minutes; draft.pdf"), QStringLiteral("/docs/back\\slash;.pdf"),
+          QStringLiteral("/docs/plain.pdf")}},
     };
     for (const PollRow &row : rows) {
         SCOPED_TRACE(row.name);

@@ -199,7 +199,7 @@ void Entry::setVisibleName(const QString &name)
 {
     if (!m_metadata->setVisibleName(name))
         return;
-    setLastModified(now());
+    stampEdit(QStringLiteral("visibleName"));
     Q_EMIT visibleNameChanged(visibleName());
 }
 
@@ -207,7 +207,7 @@ void Entry::setPinned(bool pinned)
 {
     if (!m_metadata->setPinned(pinned))
         return;
-    setLastModified(now());
+    stampEdit(QStringLiteral("pinned"));
     Q_EMIT isPinnedChanged();
 }
 
@@ -216,7 +216,7 @@ void Entry::setParentId(const entry::Id &parentId)
     m_markedAsOrphan = false;
     if (!m_metadata->setParent(parentId.data()))
         return;
-    setLastModified(now());
+    stampEdit(QStringLiteral("parent"));
     Q_EMIT parentIdChanged();
 }
 
@@ -230,6 +230,15 @@ void Entry::setSource(const QString &sourceId)
 {
     if (m_metadata->setSource(sourceId))
         Q_EMIT sourceChanged(sourceId);
+}
+
+// The field's own time lets a sync conflict keep the later of two devices' edits of it, even
+// when the other device changed something else afterwards.
+void Entry::stampEdit(const QString &metadataKey)
+{
+    const qint64 time = now();
+    m_metadata->setFieldModified(metadataKey, time);
+    setLastModified(time);
 }
 
 void Entry::setLastModified(qint64 milliseconds)

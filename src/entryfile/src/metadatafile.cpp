@@ -19,6 +19,7 @@ const QString kMetaSource = QStringLiteral("source");
 const QString kMetaConvertLegacyFailed = QStringLiteral("convertLegacyFailed");
 const QString kMetaLastOpened = QStringLiteral("lastOpened");
 const QString kMetaLastOpenedPage = QStringLiteral("lastOpenedPage");
+const QString kMetaFieldsModified = QStringLiteral("fieldsModified");
 
 // The key's value, taken out of the object; undefined when it is missing.
 QJsonValue take(QJsonObject &object, const QString &key)
@@ -77,6 +78,12 @@ bool MetadataFile::fromJson(const QJsonObject &object)
     const QJsonValue lastOpenedPage = take(rest, kMetaLastOpenedPage);
     if (!lastOpenedPage.isUndefined())
         m_lastOpenedPage = lastOpenedPage.toInt(0);
+    m_fieldsModified.clear();
+    const QJsonObject fieldsModified = take(rest, kMetaFieldsModified).toObject();
+    for (auto it = fieldsModified.begin(); it != fieldsModified.end(); ++it) {
+        if (const qint64 time = timeFrom(it.value()); time > 0)
+            m_fieldsModified.insert(it.key(), time);
+    }
     setExtraJson(std::move(rest));
     setDirty(false);
     return true;
@@ -99,7 +106,18 @@ QJsonObject MetadataFile::toJson() const
         object.insert(kMetaLastOpened, QString::number(m_lastOpened));
         object.insert(kMetaLastOpenedPage, m_lastOpenedPage);
     }
+    if (!m_fieldsModified.isEmpty()) {
+        QJsonObject fieldsModified;
+        for (auto it = m_fieldsModified.begin(); it != m_fieldsModified.end(); ++it)
+            fieldsModified.insert(it.key(), QString::number(it.value()));
+        object.insert(kMetaFieldsModified, fieldsModified);
+    }
     return object;
+}
+
+const QString &MetadataFile::fieldsModifiedKey()
+{
+    return kMetaFieldsModified;
 }
 
 MetadataFile::Type MetadataFile::typeFromString(const QString &text)

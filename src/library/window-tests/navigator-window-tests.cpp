@@ -504,8 +504,8 @@ TEST_F(NavigatorWindow, TaggingTheSelectionThroughThePopup)
 }
 
 // A name typed into the popup's field becomes a tag of the selection, whether the person
-// ends it with Return, with "Add" or goes straight to "Done"; a name that is already a tag
-// marks that tag instead of making it twice.
+// ends it with Return, with "Add" or goes straight to "Done", or closes the popup with a
+// click outside it; a name that is already a tag marks that tag instead of making it twice.
 TEST_F(NavigatorWindow, ATagTypedIntoThePopupIsCreated)
 {
     struct Row
@@ -515,12 +515,18 @@ TEST_F(NavigatorWindow, ATagTypedIntoThePopupIsCreated)
         // How the name is added before "Done": Return, the "Add" button, or not at all.
         enum class Then { Return, AddButton, Nothing } then;
         const char *tags;
+        // Closed with a click outside the popup instead of "Done".
+        bool clickOutside = false;
     };
     for (const Row &row : {
              Row {"ended with Return", "travel", Row::Then::Return, R"(["travel"])"},
              Row {"added with the button", "travel", Row::Then::AddButton, R"(["travel"])"},
              Row {"left in the field", " travel ", Row::Then::Nothing, R"(["travel"])"},
              Row {"an existing tag", "work", Row::Then::Return, R"(["work"])"},
+             Row {"ended with Return, closed outside", "travel", Row::Then::Return, R"(["travel"])",
+                  true},
+             Row {"left in the field, closed outside", "travel", Row::Then::Nothing,
+                  R"(["travel"])", true},
          }) {
         SCOPED_TRACE(row.name);
         root->setProperty("controllerCalls", QStringList());
@@ -544,7 +550,11 @@ TEST_F(NavigatorWindow, ATagTypedIntoThePopupIsCreated)
             EXPECT_EQ(findAll(QStringLiteral("tagChoice:") + QString::fromLatin1(row.typed)).size(),
                       1);
         }
-        click(find("tagPopupDone"));
+        if (row.clickOutside)
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              QPoint(window->width() - 4, window->height() - 4));
+        else
+            click(find("tagPopupDone"));
         ASSERT_TRUE(waitUntil([&] { return !controllerCalls().isEmpty(); }));
         EXPECT_EQ(controllerCalls(),
                   QStringList {"setEntryTags [\"" + budget + "\"," + row.tags + ",[]]"});

@@ -13,6 +13,7 @@
 #include "testsupport/fixtures.h"
 #include "testsupport/helper-process.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +193,27 @@ TEST_F(RoadLibrary, ASearchResultOpensWithADoubleClickAndWithReturn)
         ASSERT_TRUE(road.closeDocument()) << road.output();
     }
     EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// Opening a notebook is what "Last opened" sorts by: its time is stored when it opens.
+TEST_F(RoadLibrary, ANotebookOpenedStoresWhenItWasOpened)
+{
+    RoadSession session(x, home.path());
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(session.pair());
+    const QString name = QStringLiteral("Opened notes");
+    const QString id = session.createNotebook(name);
+    ASSERT_FALSE(id.isEmpty());
+    const auto lastOpened = [&] {
+        return metadataOnDisk(session.root(), id).value("lastOpened").toString().toLongLong();
+    };
+    const qint64 beforeOpening = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_GT(beforeOpening, lastOpened());
+    ASSERT_TRUE(session.open(kFirstCell, name));
+    ASSERT_TRUE(session.closeDocument()) << session.output();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastOpened() >= beforeOpening; }, 20000))
+        << "last opened " << lastOpened() << ", opened after " << beforeOpening;
+    EXPECT_EQ(session.quit(), 0) << session.output();
 }
 
 // Tagged with a new tag, cut and pasted into a folder, trashed, restored (into "My files",

@@ -64,6 +64,8 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     ASSERT_TRUE(x.isReady()) << "no X test extension";
     ASSERT_TRUE(startCloud());
     RoadSession session(x, firstHome.path(), shared);
+    // The failed state is looked at before the program tries the run again by itself.
+    session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
     ASSERT_TRUE(startTellingRuns(session));
     ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
     const auto openSettings = [&] {
@@ -242,6 +244,8 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
     session.setEnvironment(
         QStringLiteral("QT_LOGGING_RULES"),
         QStringLiteral("qz.network.document.sync.debug=true\nqz.synchronizer.debug=true"));
+    // Each failed state is looked at before the program tries the run again by itself.
+    session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
     ASSERT_TRUE(session.start() && session.pair());
     ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
 
@@ -319,7 +323,9 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                  },
                  90000);
          },
-         "road-sync-line-counting.png", nullptr, nullptr, "Syncing (throttled) (2 of 3)"},
+         "road-sync-line-counting.png", nullptr, nullptr,
+         "Syncing (2 of 3): the engine still goes one request at a time, but the cloud no "
+         "longer holds it back"},
         {"a failed run, with why",
          [&] {
              return QTest::qWaitFor([&] { return syncEnded(session.output()); }, 90000)

@@ -35,12 +35,13 @@ Item {
         anchors.margins: NavigatorValues.baseMargin
         spacing: NavigatorValues.baseMargin
 
-        // From the navigator's icon font: a cloud with an arrow, a warning after a failure.
+        // From the navigator's icon font: a cloud, a warning after a failure. A run moves
+        // documents both ways, so the cloud carries no arrow that could point the wrong one.
         Label {
             id: glyph
             objectName: "syncStatusGlyph"
             width: 24
-            text: root.failed ? "\uf071" : "\uf0ed"
+            text: root.failed ? "\uf071" : "\uf0c2"
             font.family: NavigatorValues.iconFont
             font.pixelSize: NavigatorValues.fontSizeLarge
         }

@@ -5,7 +5,8 @@ import client.navigator
 // The tag chooser of the selection: every tag of the library, marked when every selected
 // entry has it and half-marked when only some do. A click cycles a tag through marked and
 // unmarked (a half-marked one becomes marked first). A name typed into the field becomes a
-// new tag, marked for the whole selection.
+// new tag, marked for the whole selection. "Done" and a click outside keep what was chosen
+// and typed; Escape drops it.
 Popup {
     id: popup
 
@@ -17,6 +18,24 @@ Popup {
     property var pointTo: null
 
     signal accepted()
+
+    // A name typed but not yet added is what the person meant to add. Once per opening.
+    function commit() {
+        addTag(newTagField.text)
+        newTagField.text = ""
+        if (modified) {
+            modified = false
+            accepted()
+        }
+    }
+
+    // Escape is the popup's own, so that it can tell a cancel from a click outside.
+    closePolicy: Popup.CloseOnPressOutside
+    property bool cancelled: false
+    onClosed: {
+        if (!cancelled)
+            commit()
+    }
 
     objectName: "tagPopup"
     padding: NavigatorValues.baseMargin
@@ -67,12 +86,17 @@ Popup {
             y = pointTo.height
         }
         newTagField.text = ""
+        cancelled = false
         open()
         newTagField.forceActiveFocus()
     }
 
     contentItem: Column {
         spacing: NavigatorValues.baseMargin
+        Keys.onEscapePressed: {
+            popup.cancelled = true
+            popup.close()
+        }
         Flow {
             width: popup.availableWidth
             spacing: NavigatorValues.baseMargin / 2
@@ -114,13 +138,7 @@ Popup {
         Button {
             objectName: "tagPopupDone"
             text: qsTr("Done")
-            onClicked: {
-                // A name typed but not yet added is what the person meant to add.
-                popup.addTag(newTagField.text)
-                popup.close()
-                if (popup.modified)
-                    popup.accepted()
-            }
+            onClicked: popup.close()
         }
     }
 }

@@ -265,6 +265,8 @@ protected:
     MetadataFile &mutableMetadata() { return *m_metadata; }
     void setDocumentErrorFlag() { m_documentError = true; }
     static qint64 now();
+    // A person changed the metadata field of that JSON key just now.
+    void stampEdit(const QString &metadataKey);
     // Whether one of the entry's files exists. During a load with the library loader's cache,
     // its listing of the folder answers for the files directly in it (thousands of entries
     // would otherwise ask the disk for each); the file system answers otherwise.

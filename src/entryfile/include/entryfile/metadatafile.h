@@ -5,17 +5,23 @@
 //   {"type": "DocumentType", "visibleName": "...", "parent": "<id>",
 //    "lastModified": "<ms>", "createdTime": "<ms>", "pinned": false, "new": false,
 //    "source": "...", "lastOpened": "<ms>", "lastOpenedPage": 3,
-//    "convertLegacyFailed": true}
+//    "convertLegacyFailed": true,
+//    "fieldsModified": {"visibleName": "<ms>", "parent": "<ms>", "pinned": "<ms>"}}
 //
 // Times are milliseconds since the epoch written as decimal strings. The last three keys
 // belong to documents (and entries of unknown kind) only, and "convertLegacyFailed" is
 // written only when set. Unknown keys are kept.
+//
+// "lastModified" moves with every change of the entry (a tag, a page), so it cannot tell which
+// of two devices renamed, moved or pinned an entry last; "fieldsModified" keeps, for each of
+// those fields, when it was last changed, and is written only once one was.
 
 #include "entryfile/id-validation.h"
 #include "entryfile/jsonfile.h"
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +58,9 @@ public:
     bool convertLegacyFailed() const { return m_convertLegacyFailed; }
     qint64 lastOpened() const { return m_lastOpened; }
     int lastOpenedPage() const { return m_lastOpenedPage; }
+    // When the field of that JSON key was last changed; 0 when no change of it was recorded.
+    qint64 fieldModified(const QString &key) const { return m_fieldsModified.value(key, 0); }
+    static const QString &fieldsModifiedKey();
 
     // Each reports whether the value changed; a change marks the file dirty.
     bool setLastModified(qint64 time) { return setIfChanged(m_lastModified, time); }
@@ -69,6 +78,14 @@ public:
     bool setConvertLegacyFailed(bool failed) { return setIfChanged(m_convertLegacyFailed, failed); }
     bool setLastOpened(qint64 time) { return setIfChanged(m_lastOpened, time); }
     bool setLastOpenedPage(int page) { return setIfChanged(m_lastOpenedPage, page); }
+    // Records when a person changed the field of that JSON key.
+    void setFieldModified(const QString &key, qint64 time)
+    {
+        if (m_fieldsModified.value(key, 0) == time)
+            return;
+        m_fieldsModified.insert(key, time);
+        markDirty();
+    }
 
 private:
     qint64 m_lastModified = 0;
@@ -82,4 +99,5 @@ private:
     bool m_convertLegacyFailed = false;
     qint64 m_lastOpened = 0;
     int m_lastOpenedPage = -1;
+    QMap<QString, qint64> m_fieldsModified;
 };

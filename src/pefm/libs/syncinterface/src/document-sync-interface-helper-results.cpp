@@ -99,6 +99,7 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
         // is announced all the same.
         if (wasFailing && m_hasFailure && reasonChanged)
             Q_EMIT hasFailureChanged();
+        scheduleRetry(status);
         Q_EMIT finished(status == qzsync::Status::Success);
         if (status == qzsync::Status::UpdateRequired)
             Q_EMIT updateRequired();

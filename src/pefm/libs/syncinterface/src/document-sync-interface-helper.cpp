@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <string>
 
 namespace pefm::libs::syncinterface {
@@ -24,6 +25,26 @@ constexpr int kEntrySyncDelayMs = 100;
 constexpr std::size_t kListedEntries = 20;
 // Under two hours since the last success a reconnect asks only for what the cloud changed.
 constexpr auto kMinimalSyncWindow = std::chrono::hours(2);
+// The first retry after a failure and the longest wait between two; tests shorten both.
+constexpr std::chrono::milliseconds kFirstRetry = std::chrono::seconds(5);
+constexpr std::chrono::milliseconds kLongestRetry = std::chrono::minutes(5);
+
+std::chrono::milliseconds retryBound(const char *variable, std::chrono::milliseconds fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && value > 0 ? std::chrono::milliseconds(value) : fallback;
+}
+
+std::chrono::milliseconds firstRetry()
+{
+    return retryBound("SYNC_RETRY_FIRST_MS", kFirstRetry);
+}
+
+std::chrono::milliseconds longestRetry()
+{
+    return std::max(firstRetry(), retryBound("SYNC_RETRY_LONGEST_MS", kLongestRetry));
+}
 
 std::string describeEntries(const qzsync::ExecuteRequest::IdSet &ids)
 {
@@ -43,8 +64,16 @@ std::string describeEntries(const qzsync::ExecuteRequest::IdSet &ids)
 DocumentSyncInterfaceHelper::DocumentSyncInterfaceHelper(pefm::libs::library::Library &library,
                                                          http::Manager &manager,
                                                          std::unique_ptr<ISynchronizerProxy> proxy)
-    : m_proxy(std::move(proxy)), m_httpManager(manager), m_library(library)
+    : m_retryDelay(firstRetry()),
+      m_proxy(std::move(proxy)),
+      m_httpManager(manager),
+      m_library(library)
 {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        LOG_INFO(lcDocumentSync, "Trying the failed sync again");
+        requestSync();
+    });
     connect(m_proxy.get(), &ISynchronizerProxy::requestFullSync, this, [this] {
         sendAuthToken();
         requestSync();
@@ -265,7 +294,46 @@ void DocumentSyncInterfaceHelper::abort()
 {
     LOG_INFO(lcDocumentSync, "Aborting sync (currently={})", m_isSyncing ? "syncing" : "idling");
     m_executeTimer.stop();
+    // What stopped the run (going offline, a suspension, a logout) starts the next one.
+    m_retryTimer.stop();
     m_proxy->requestAbortAndCleanup();
+}
+
+std::optional<std::chrono::milliseconds> DocumentSyncInterfaceHelper::pendingRetry() const
+{
+    if (!m_retryTimer.isActive())
+        return std::nullopt;
+    return std::chrono::milliseconds(m_retryTimer.remainingTime());
+}
+
+void DocumentSyncInterfaceHelper::scheduleRetry(qzsync::Status status)
+{
+    switch (status) {
+    case qzsync::Status::Success:
+        m_retryTimer.stop();
+        m_retryDelay = firstRetry();
+        return;
+    case qzsync::Status::GenericError:
+    case qzsync::Status::CommunicationError:
+    case qzsync::Status::NetworkError:
+    case qzsync::Status::LibraryError:
+    case qzsync::Status::DiskError:
+        break;
+    // Stopped on purpose, or waiting for what only the person can change (a sign-in, a
+    // newer program, free space, which reports itself).
+    case qzsync::Status::Syncing:
+    case qzsync::Status::Aborted:
+    case qzsync::Status::AuthenticationError:
+    case qzsync::Status::UpdateRequired:
+    case qzsync::Status::DiskFull:
+        return;
+    }
+    if (m_retryTimer.isActive())
+        return;
+    LOG_INFO(lcDocumentSync, "Sync failed ({}), trying again in {} ms", status,
+             m_retryDelay.count());
+    m_retryTimer.start(m_retryDelay);
+    m_retryDelay = std::min(m_retryDelay * 2, longestRetry());
 }
 
 void DocumentSyncInterfaceHelper::suspend()

@@ -41,8 +41,15 @@ QJsonObject readObject(const QString &path)
 // Each device changes a few fields (a rename, a move, the trash); taking one whole copy would
 // undo the other device's change of a different field. Against the copy both last shared, a
 // field that only this device changed keeps our value; a field both changed keeps the value
-// of the copy changed last, as the person's latest word on it (the cloud's when neither is
-// later); every other field is the cloud's.
+// edited last, as the person's latest word on it (the cloud's when neither is later); every
+// other field is the cloud's. The time of an edit is the field's own stamp, else the copy's
+// lastModified: that one also moves with a later tag or page, which must not let an earlier
+// rename beat a later one of the other device.
+//
+//   field:   base  ours  theirs   ->  merged
+//            a     a     b            b        only the cloud changed it
+//            a     b     a            b        only we did
+//            a     b     c            b or c   both: the later edit of the field
 SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
 {
     const QString synced
@@ -55,23 +62,40 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
     if (base.isEmpty() || ours.isEmpty() || theirs.isEmpty())
         return conflict.choice;
     const QString lastModified = QStringLiteral("lastModified");
+    const QString &fieldsModified = MetadataFile::fieldsModifiedKey();
+    const MetadataFile ourFile(ours);
+    const MetadataFile theirFile(theirs);
     // A clock far ahead would otherwise win every field it ever touches.
-    const qint64 oursModified = MetadataFile(ours).lastModified();
-    const bool oursIsLater = oursModified > MetadataFile(theirs).lastModified()
-        && oursModified <= QDateTime::currentMSecsSinceEpoch() + kFutureToleranceMs;
+    const qint64 latestTrusted = QDateTime::currentMSecsSinceEpoch() + kFutureToleranceMs;
+    auto editedLater = [&](qint64 ourTime, qint64 theirTime) {
+        return ourTime > theirTime && ourTime <= latestTrusted;
+    };
+    auto editTime = [](const MetadataFile &file, const QString &key) {
+        const qint64 stamp = file.fieldModified(key);
+        return stamp > 0 ? stamp : file.lastModified();
+    };
+    const bool oursIsLater = editedLater(ourFile.lastModified(), theirFile.lastModified());
     QJsonObject merged = theirs;
+    QJsonObject mergedStamps = theirs.value(fieldsModified).toObject();
+    const QJsonObject ourStamps = ours.value(fieldsModified).toObject();
     QStringList keys = base.keys() + ours.keys() + theirs.keys();
     keys.removeDuplicates();
     for (const QString &key : std::as_const(keys)) {
         const QJsonValue ourValue = ours.value(key);
-        if (key == lastModified || ourValue == theirs.value(key) || ourValue == base.value(key)
-            || (theirs.value(key) != base.value(key) && !oursIsLater))
+        if (key == lastModified || key == fieldsModified || ourValue == theirs.value(key)
+            || ourValue == base.value(key)
+            || (theirs.value(key) != base.value(key)
+                && !editedLater(editTime(ourFile, key), editTime(theirFile, key))))
             continue;
         if (ourValue.isUndefined())
             merged.remove(key);
         else
             merged.insert(key, ourValue);
+        if (ourStamps.contains(key))
+            mergedStamps.insert(key, ourStamps.value(key));
     }
+    if (!mergedStamps.isEmpty())
+        merged.insert(fieldsModified, mergedStamps);
     if (merged == theirs) {
         // The cloud's copy replaces ours as it is and no upload follows that would refresh the
         // shared copy: it is the shared copy from now on.

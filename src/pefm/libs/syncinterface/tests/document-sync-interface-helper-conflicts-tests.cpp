@@ -183,8 +183,9 @@ TEST_F(HelperTest, theMetadataResolverKeepsOursUnlessTheCloudsIsClearlyNewerOfAn
 
 // Two devices that changed different fields of one entry's metadata since they last shared it
 // both keep their change, whichever of them meets the conflict; a field that both changed
-// takes the later copy's value, the cloud's when ours is not later. Without the shared copy
-// the cloud's copy wins as a whole.
+// takes the value edited later, the cloud's when ours is not later: the field's own stamp
+// tells, else the copy's lastModified, which a later tag of the entry also moves. Without the
+// shared copy the cloud's copy wins as a whole.
 TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
 {
     struct Change
@@ -200,6 +201,9 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
         // When this device's copy changed, and the cloud's.
         std::string hereModified = "3000";
         std::string thereModified = "2000";
+        // When each device changed its field, where it recorded that.
+        std::string hereFieldModified;
+        std::string thereFieldModified;
     };
     const std::string daysAhead
         = std::to_string(QDateTime::currentMSecsSinceEpoch() + 3 * 86'400'000LL);
@@ -213,14 +217,45 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
         {"trash against a drawing", {"parent", "trash"}, {"lastOpenedPage", 3}},
         {"move against a pin", {"parent", "folder"}, {"pinned", true}},
         {"rename against an earlier rename", {"visibleName", "Mine"}, {"visibleName", "Yours"}},
-        {"rename against a later rename", {"visibleName", "Mine"}, {"visibleName", "Yours"},
-         "2000", "3000"},
-        {"renames at the same time", {"visibleName", "Mine"}, {"visibleName", "Yours"}, "2000",
+        {"rename against a later rename",
+         {"visibleName", "Mine"},
+         {"visibleName", "Yours"},
+         "2000",
+         "3000"},
+        {"renames at the same time",
+         {"visibleName", "Mine"},
+         {"visibleName", "Yours"},
+         "2000",
          "2000"},
         // A copy of this device stamped days ahead is not taken for the later one; the
         // cloud's copy stands whatever its stamp.
-        {"rename from a clock days ahead", {"visibleName", "Mine"}, {"visibleName", "Yours"},
-         daysAhead, "2000"},
+        {"rename from a clock days ahead",
+         {"visibleName", "Mine"},
+         {"visibleName", "Yours"},
+         daysAhead,
+         "2000"},
+        // This device renamed first and tagged the entry after the other device's rename.
+        {"rename, then a tag after a later rename",
+         {"visibleName", "Mine"},
+         {"visibleName", "Yours"},
+         "3000",
+         "2000",
+         "1500",
+         "2000"},
+        {"rename after an earlier rename and a later tag",
+         {"visibleName", "Mine"},
+         {"visibleName", "Yours"},
+         "2000",
+         "3000",
+         "2000",
+         "1500"},
+        {"move, then a page after a later move",
+         {"parent", "folder"},
+         {"parent", "trash"},
+         "3000",
+         "2000",
+         "2500",
+         "2600"},
     };
     const entry::Id id(QStringLiteral("7527de2b-870f-4202-ad59-6ab6825f1c06"));
     for (const Row &row : rows) {
@@ -233,21 +268,25 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
             const QString synced = entry::file::syncedMetadataPath(library.path(), id);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(synced).path()));
             auto write = [](const QString &path, QJsonObject object, const Change &change,
-                            const char *modified) {
+                            const char *modified, const std::string &fieldModified = {}) {
                 if (!change.key.isEmpty())
                     object.insert(change.key, change.value);
+                if (!fieldModified.empty())
+                    object.insert("fieldsModified",
+                                  QJsonObject {{change.key, fieldModified.c_str()}});
                 object.insert("lastModified", modified);
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(QJsonDocument(object).toJson());
             };
-            const char *mineModified
-                = (swapped ? row.thereModified : row.hereModified).c_str();
-            const char *cloudModified
-                = (swapped ? row.hereModified : row.thereModified).c_str();
+            const char *mineModified = (swapped ? row.thereModified : row.hereModified).c_str();
+            const char *cloudModified = (swapped ? row.hereModified : row.thereModified).c_str();
+            const std::string &mineField = swapped ? row.thereFieldModified : row.hereFieldModified;
+            const std::string &cloudField
+                = swapped ? row.hereFieldModified : row.thereFieldModified;
             write(synced, base, {}, "1000");
-            write(local, base, mine, mineModified);
-            write(local + QStringLiteral(".remote"), base, cloud, cloudModified);
+            write(local, base, mine, mineModified, mineField);
+            write(local + QStringLiteral(".remote"), base, cloud, cloudModified, cloudField);
 
             SyncConflict conflict;
             conflict.choice = SyncConflict::Theirs;
@@ -258,21 +297,30 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
                 = pefm::libs::syncinterface::metadata::resolve(conflict);
             const bool sameField = mine.key == cloud.key;
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            const bool mineIsLater = QByteArray(mineModified).toLongLong()
-                    > QByteArray(cloudModified).toLongLong()
-                && QByteArray(mineModified).toLongLong() < now + 86'400'000;
-            const bool mineKept = !sameField || mineIsLater;
+            auto later = [now](const std::string &ours, const std::string &theirs) {
+                return std::stoll(ours) > std::stoll(theirs) && std::stoll(ours) < now + 86'400'000;
+            };
+            const bool mineIsLater = later(mineModified, cloudModified);
+            const bool mineEditedLater = later(mineField.empty() ? mineModified : mineField,
+                                               cloudField.empty() ? cloudModified : cloudField);
+            const bool mineKept = !sameField || mineEditedLater;
             EXPECT_EQ(choice, mineKept ? SyncConflict::MergedOurs : SyncConflict::Theirs);
             const QJsonObject result
                 = QJsonDocument::fromJson(
                       readAll(choice == SyncConflict::Theirs ? conflict.remotePath : local))
                       .object();
-            if (!sameField || !mineIsLater)
+            if (!sameField || !mineEditedLater)
                 EXPECT_EQ(result.value(cloud.key), cloud.value);
             if (mineKept) {
                 EXPECT_EQ(result.value(mine.key), mine.value);
                 EXPECT_EQ(result.value("lastModified"),
                           QJsonValue(mineIsLater ? mineModified : cloudModified));
+            }
+            if (!mineField.empty() || !cloudField.empty()) {
+                // The stamp goes with the value that was kept.
+                const std::string &keptField = mineKept ? mineField : cloudField;
+                EXPECT_EQ(result.value("fieldsModified").toObject().value(mine.key),
+                          keptField.empty() ? QJsonValue() : QJsonValue(keptField.c_str()));
             }
             for (const QString &key : base.keys()) {
                 if (key != mine.key && key != cloud.key && key != "lastModified")

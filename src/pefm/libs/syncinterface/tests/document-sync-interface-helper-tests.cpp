@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,6 +359,94 @@ TEST_F(HelperTest, aReappearedSynchroniserGetsTheCurrentTokenBeforeItsFullSync)
     authProvider->announce();
     ASSERT_EQ(record.tokens.size(), 2u);
     EXPECT_EQ(record.tokens.back().unwrap_as().value, QByteArray("token-2"));
+}
+
+// The bounds of the retry wait, for one test.
+class RetryBounds
+{
+public:
+    RetryBounds(int firstMs, int longestMs)
+    {
+        qputenv("SYNC_RETRY_FIRST_MS", QByteArray::number(firstMs));
+        qputenv("SYNC_RETRY_LONGEST_MS", QByteArray::number(longestMs));
+    }
+    ~RetryBounds()
+    {
+        qunsetenv("SYNC_RETRY_FIRST_MS");
+        qunsetenv("SYNC_RETRY_LONGEST_MS");
+    }
+    RetryBounds(const RetryBounds &) = delete;
+    RetryBounds &operator=(const RetryBounds &) = delete;
+};
+
+// A run that failed because the cloud or the disk failed for a while is tried again, as a
+// sync of the whole library, without anyone asking; one stopped on purpose or waiting for
+// the person is not.
+TEST_F(HelperTest, aRunThatFailedForAWhileIsTriedAgainByItself)
+{
+    using qzsync::Status;
+    const RetryBounds bounds(50, 200);
+    const std::vector<std::pair<Status, bool>> rows {
+        {Status::GenericError, true},
+        {Status::CommunicationError, true},
+        {Status::NetworkError, true},
+        {Status::LibraryError, true},
+        {Status::DiskError, true},
+        {Status::Aborted, false},
+        {Status::AuthenticationError, false},
+        {Status::UpdateRequired, false},
+        {Status::DiskFull, false},
+    };
+    for (const auto &[status, retried] : rows) {
+        SCOPED_TRACE("status " + std::to_string(static_cast<int>(status)));
+        helper.reset();
+        record = FakeProxy::Record();
+        makeHelper();
+        setOnline(true);
+        markWholeLibrarySynced();
+        Q_EMIT record.proxy->syncStatusChanged(Status::Syncing, {});
+        Q_EMIT record.proxy->syncStatusChanged(status, QStringLiteral("detail"));
+        EXPECT_EQ(helper->pendingRetry().has_value(), retried);
+        if (!retried)
+            continue;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !record.executed.empty(); }, 10'000));
+        ASSERT_EQ(record.executed.size(), 1u);
+        // The failed run may have dropped what it was asked: only the whole library finds it.
+        EXPECT_TRUE(record.executed.front().request.toSync.empty());
+    }
+}
+
+// Each failure in a row waits twice as long as the one before, up to the longest wait; a
+// success starts again from the first.
+TEST_F(HelperTest, theWaitBeforeARetryGrowsUntilASuccess)
+{
+    using qzsync::Status;
+    const RetryBounds bounds(20'000, 80'000);
+    makeHelper();
+    setOnline(true);
+    const auto fail = [this] {
+        Q_EMIT record.proxy->syncStatusChanged(Status::Syncing, {});
+        Q_EMIT record.proxy->syncStatusChanged(Status::CommunicationError, {});
+        const std::optional<std::chrono::milliseconds> wait = helper->pendingRetry();
+        // A stopped run is not tried again: the next wait shows after the next failure.
+        helper->abort();
+        EXPECT_FALSE(helper->pendingRetry().has_value());
+        return wait ? wait->count() : -1;
+    };
+    // Generous against a machine under load: each wait is at most its bound (and the 5 %
+    // that a coarse timer may add) and far above the one before.
+    const auto near = [](qint64 wait, qint64 bound) {
+        return wait <= bound + bound / 20 && wait > bound - 9000;
+    };
+    for (const qint64 bound : {20'000, 40'000, 80'000, 80'000}) {
+        const qint64 wait = fail();
+        EXPECT_TRUE(near(wait, bound)) << wait << " for at most " << bound;
+    }
+    Q_EMIT record.proxy->syncStatusChanged(Status::Syncing, {});
+    Q_EMIT record.proxy->syncStatusChanged(Status::Success, {});
+    EXPECT_FALSE(helper->pendingRetry().has_value());
+    const qint64 afterSuccess = fail();
+    EXPECT_TRUE(near(afterSuccess, 20'000)) << afterSuccess;
 }
 
 TEST_F(HelperTest, theLibrarysLockContestReachesTheSynchroniserOnTheContestingThread)

@@ -15,6 +15,8 @@
 #include "fakes/fake-auth-provider.h"
 #include "testsupport/qstring-print.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -192,6 +194,68 @@ TEST_F(OfflineEditTest, aTrashThatDidNotReachTheCloudGoesUpWithTheNextSync)
                   Status::Success);
         ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
         EXPECT_EQ(parentIn(*second), QStringLiteral("trash"));
+    }
+}
+
+// The first device renames a notebook while offline, the second renames it later and syncs,
+// then the first tags it and syncs: the second's name is the later edit of the name and
+// stays on both, with the first's tag, although the first's copy was changed last.
+TEST_F(OfflineEditTest, aLaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterIt)
+{
+    registerSyncTypes();
+    first->library.writeFile(id + QStringLiteral(".metadata"),
+                             R"({"lastModified":"1798424735643","parent":"",)"
+                             R"("type":"DocumentType","visibleName":"Notes"})");
+    first->library.writeFile(id + QStringLiteral(".content"),
+                             R"({"fileType":"notebook","tags":[]})");
+    auto program = std::make_unique<ProgramSync>(first->root, device.userToken);
+    program->helper->setConflictResolvers(
+        {{SyncConflict::Metadata, pefm::libs::syncinterface::metadata::resolve}});
+    ASSERT_EQ(program->sync([&] { program->helper->requestSync(); }), Status::Success);
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    ASSERT_EQ(readJson(*second, ".metadata").value("visibleName"), "Notes");
+
+    program->manager->setAvailability(LinkProvider::Offline);
+    pefm::libs::library::LibraryController controller(program->library.get());
+    ASSERT_TRUE(controller.setVisibleName(entry::Id(id), QStringLiteral("First's name")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return readJson(*first, ".metadata").value("visibleName") == "First's name"; },
+        10000));
+    QTest::qWait(5);
+    // The second device's program stamps its rename as the first's did.
+    const QString later = QString::number(QDateTime::currentMSecsSinceEpoch());
+    changeJson(*second, ".metadata",
+               {{"visibleName", "Second's name"},
+                {"lastModified", later},
+                {"fieldsModified", QJsonObject {{"visibleName", later}}}});
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    QTest::qWait(5);
+    ASSERT_TRUE(controller.setEntryTags(entry::Id(id), {QStringLiteral("work")}, {}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return readJson(*first, ".metadata").value("lastModified").toString().toLongLong()
+                > later.toLongLong();
+        },
+        10000));
+
+    // Back online: the first device meets the cloud's copy, settles it, and sends the merge.
+    program->manager->setAvailability(LinkProvider::Online);
+    ASSERT_EQ(program->sync([&] { program->helper->requestSync(); }), Status::Success);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !QFile::exists(filePath(*first, ".metadata.remote"))
+                && readJson(*first, ".metadata").value("visibleName") == "Second's name";
+        },
+        30000))
+        << readJson(*first, ".metadata").value("visibleName").toString().toStdString();
+    // The merge goes up in a run of its own.
+    ASSERT_EQ(program->sync([&] { program->helper->requestSync(); }), Status::Success);
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    for (const Device *device : {first.get(), second.get()}) {
+        EXPECT_EQ(readJson(*device, ".metadata").value("visibleName"), "Second's name");
+        EXPECT_TRUE(readJson(*device, ".content").value("tags").toArray().contains("work")
+                    || QJsonDocument(readJson(*device, ".content")).toJson().contains("\"work\""))
+            << QJsonDocument(readJson(*device, ".content")).toJson().toStdString();
     }
 }
 

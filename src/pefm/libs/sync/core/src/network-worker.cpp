@@ -24,6 +24,7 @@ void NetworkWorker::wire(NetworkJob &job)
     PESTD_ASSERT(job.jobId(), "job->jobId()");
     connect(&job, &NetworkJob::progress, this, &NetworkWorker::pathProgress);
     connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::rateLimited);
+    connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::cloudThrottled);
     connect(this, &NetworkWorker::aborted, &job, &NetworkJob::abort);
     // A schema upload moves no bytes of its own: its blob uploads are scheduled instead.
     if (!job.inherits("qzsync::UploadSchemaJob"))
@@ -91,6 +92,7 @@ bool NetworkWorker::hasActiveJobs() const
 void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_clock::time_point end)
 {
     Q_EMIT rateLimited(end != std::chrono::steady_clock::time_point());
+    Q_EMIT cloudThrottled(end != std::chrono::steady_clock::time_point());
 }
 
 } // namespace qzsync

@@ -247,7 +247,7 @@ void Synchronizer::createNetworkWorker()
     m_networkWorker = std::make_unique<NetworkWorker>(&m_client, jobs);
     if (!m_documentProgress) {
         m_documentProgress = std::make_unique<DocumentProgress>();
-        m_documentProgress->setRateLimited(m_rateLimitedUntil.has_value());
+        m_documentProgress->setRateLimited(m_cloudThrottled);
         connect(m_documentProgress.get(), &DocumentProgress::syncProgressChanged, this,
                 &Synchronizer::syncProgressChanged);
         connect(m_documentProgress.get(), &DocumentProgress::documentProgress, this,
@@ -258,6 +258,11 @@ void Synchronizer::createNetworkWorker()
     connect(m_networkWorker.get(), &NetworkWorker::pathProgress, m_documentProgress.get(),
             &DocumentProgress::onProgress);
     connect(m_networkWorker.get(), &NetworkWorker::rateLimited, this, &Synchronizer::rateLimited);
+    connect(m_networkWorker.get(), &NetworkWorker::cloudThrottled, this, [this](bool throttled) {
+        m_cloudThrottled = throttled;
+        if (m_documentProgress)
+            m_documentProgress->setRateLimited(throttled);
+    });
     m_documentProgress->setBatch(m_batchNumber);
     ++m_batchNumber;
 }
@@ -306,8 +311,6 @@ void Synchronizer::rateLimited(bool limited)
         m_rateLimitedUntil = now + duration;
         LOG_INFO(lcSynchronizer, "Entering rate limited state");
     }
-    if (m_documentProgress)
-        m_documentProgress->setRateLimited(m_rateLimitedUntil.has_value());
 }
 
 StateActionArgs Synchronizer::actionArgs()

@@ -28,11 +28,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace cloudsynctest {
@@ -149,6 +152,50 @@ TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStill
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), written);
+}
+
+// A run is shown throttled while the cloud holds it back, not once the cloud answers again
+// without a limit, however slowly, seconds after a limit that the engine still minds.
+TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
+{
+    struct Row
+    {
+        std::string name;
+        QJsonObject fault;
+        // Shown throttled at some time of the run; at its end it never is.
+        bool throttled;
+        // How long after the row before it the run starts: the cloud's pause has run out.
+        int afterMs = 0;
+    };
+    const std::vector<Row> rows {
+        {"a rate limit",
+         {{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}},
+         true},
+        {"a slow cloud after a rate limit",
+         {{"kind", "delay"}, {"path", "/sync/v3/files/"}, {"milliseconds", 1500}},
+         false,
+         3000},
+    };
+    int document = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::qWait(row.afterMs);
+        writeDocument(first->library, ++document, 2);
+        ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, row.fault).status, 200);
+        std::vector<bool> shown;
+        const QMetaObject::Connection watching = QObject::connect(
+            first->engine.get(), &Synchronizer::syncProgressChanged,
+            [&](const ProgressStats &stats) { shown.push_back(stats.rateLimited); });
+        Status status = first->sync();
+        // A refused upload may fail its batch; the next one finds the cloud open again.
+        if (status != Status::Success)
+            status = first->sync();
+        QObject::disconnect(watching);
+        ASSERT_EQ(status, Status::Success) << describe(*first);
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), true) != shown.end(), row.throttled);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(shown.back());
+    }
 }
 
 TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)

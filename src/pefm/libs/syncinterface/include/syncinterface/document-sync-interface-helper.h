@@ -87,6 +87,8 @@ public:
     // Why the last run failed, in a person's words; empty while it did not.
     QString lastFailure() const { return m_lastError; }
     bool isExecutePending() const { return m_executeTimer.isActive(); }
+    // A failed run is tried again after this long, unless a success came meanwhile.
+    std::optional<std::chrono::milliseconds> pendingRetry() const;
 
     // For tests: the request that the next execute hands over, and the clock of the last
     // success.
@@ -136,6 +138,9 @@ private:
     SyncConflict::Choice resolveChoice(const SyncConflict &conflict) const;
     void processSyncConflict(const SyncConflict &conflict);
     void retryDeferredUpdates();
+    // After a failure that a later run may not meet (the cloud or the disk failed for a
+    // while), the whole library is synced again, each time later, up to a few minutes.
+    void scheduleRetry(qzsync::Status status);
 
     qzsync::ExecuteRequest m_request;
     // Of a run that took the whole library: a run for some entries leaves the rest unknown.
@@ -144,6 +149,8 @@ private:
     // A sync of the whole library was handed over and has not ended yet.
     bool m_wholeLibraryHandedOver = false;
     QTimer m_executeTimer;
+    QTimer m_retryTimer;
+    std::chrono::milliseconds m_retryDelay;
     ConflictResolvers m_conflictResolvers;
     std::optional<qint64> m_availableDiskSpace;
     std::unique_ptr<ISynchronizerProxy> m_proxy;

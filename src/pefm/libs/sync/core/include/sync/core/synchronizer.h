@@ -166,6 +166,9 @@ private:
     std::unique_ptr<StateActionData> m_context;
     std::unique_ptr<StateAction> m_stateAction;
     std::optional<std::chrono::steady_clock::time_point> m_rateLimitedUntil;
+    // The cloud holds us back now. The engine stays slow for a while after that, but a run
+    // is shown throttled only while it does.
+    bool m_cloudThrottled = false;
     QTimer *m_activityTimer = nullptr;
     // Left out by a batch because another holder had the lock; kept across syncs until a
     // batch that looked at them got them or found nothing more to do.
