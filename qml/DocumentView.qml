@@ -844,6 +844,18 @@ FocusScope {
             anchors.fill: sceneView
             visible: view.editable && !!sceneView.controller
             enabled: visible
+            // A book's page is its paper, of the book's own size: a stroke wholly on the desk
+            // beside it is not kept, where it would stretch the page and its thumbnail past the
+            // book's paper. A notebook's page grows with what is drawn beyond its paper.
+            function onPaper(bounds) {
+                if (sceneView.isNotePage())
+                    return true
+                if (!sceneView.controller)
+                    return false
+                const paper = sceneView.controller.primaryContentRect
+                return bounds.x < paper.x + paper.width && paper.x < bounds.x + bounds.width
+                    && bounds.y < paper.y + paper.height && paper.y < bounds.y + bounds.height
+            }
             handler: PenInputLineHandler {
                 id: pen
                 lineTool: view.selectionTool ? Line.SelectionTool : Line.Ballpointv2
@@ -854,7 +866,7 @@ FocusScope {
                     if (view.selectionTool) {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
-                    } else {
+                    } else if (penSurface.onPaper(line.boundingRect)) {
                         if (sceneView.tileManager)
                             sceneView.tileManager.renderLineToTiles(line)
                         if (sceneView.controller)
