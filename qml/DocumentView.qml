@@ -861,6 +861,18 @@ FocusScope {
             anchors.fill: sceneView
             visible: view.editable && !!sceneView.controller
             enabled: visible
+            // A book's page is its paper, of the book's own size: a stroke wholly on the desk
+            // beside it is not kept, where it would stretch the page and its thumbnail past the
+            // book's paper. A notebook's page grows with what is drawn beyond its paper.
+            function onPaper(bounds) {
+                if (sceneView.isNotePage())
+                    return true
+                if (!sceneView.controller)
+                    return false
+                const paper = sceneView.controller.primaryContentRect
+                return bounds.x < paper.x + paper.width && paper.x < bounds.x + bounds.width
+                    && bounds.y < paper.y + paper.height && paper.y < bounds.y + bounds.height
+            }
             handler: PenInputLineHandler {
                 id: pen
                 lineTool: view.selectionTool ? Line.SelectionTool : Line.Ballpointv2
@@ -871,7 +883,7 @@ FocusScope {
                     if (view.selectionTool) {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
-                    } else {
+                    } else if (penSurface.onPaper(line.boundingRect)) {
                         if (sceneView.tileManager)
                             sceneView.tileManager.renderLineToTiles(line)
                         if (sceneView.controller)
@@ -914,6 +926,61 @@ FocusScope {
             color: "#1a35a7ff"
             border.color: "#35a7ff"
             border.width: 2
+
+            // A press inside the frame takes hold of what is selected, ahead of the lasso: a
+            // drag moves it, shown moving as it goes, and the release puts it down as one step
+            // to undo. That step ends the selection, whose record still describes the strokes
+            // where they were. A click leaves the selection as it is.
+            MouseArea {
+                objectName: "selectionMoveArea"
+                anchors.fill: parent
+                enabled: view.selectionTool && parent.visible
+                // Scene points: the frame moves under the pointer while it is dragged.
+                property point pressedAt
+                property point movedTo
+                property bool moving: false
+                function scenePoint(mouse) {
+                    return sceneView.tileManager.viewToScene(mapToItem(sceneView, mouse.x, mouse.y))
+                }
+                function putDown() {
+                    const controller = sceneView.controller
+                    if (moving && controller) {
+                        controller.applyPendingEdit(controller.currentLayer)
+                        controller.clearSelectedItems()
+                    }
+                    moving = false
+                }
+                onPressed: mouse => {
+                    if (!sceneView.tileManager) {
+                        mouse.accepted = false
+                        return
+                    }
+                    pressedAt = scenePoint(mouse)
+                    movedTo = pressedAt
+                    moving = false
+                }
+                onPositionChanged: mouse => {
+                    const controller = sceneView.controller
+                    if (!controller || !sceneView.tileManager)
+                        return
+                    const at = scenePoint(mouse)
+                    // A hand that clicks moves a little; the selection stays put until the
+                    // pointer has gone as far as a drag goes, then follows it from the press.
+                    if (!moving) {
+                        const shown = mapToItem(sceneView, mouse.x, mouse.y)
+                        const pressed = sceneView.tileManager.sceneToView(pressedAt)
+                        if (Math.hypot(shown.x - pressed.x, shown.y - pressed.y)
+                            < Qt.styleHints.startDragDistance)
+                            return
+                        moving = true
+                    }
+                    controller.moveSelectedItems(controller.currentLayer,
+                                                 Qt.point(at.x - movedTo.x, at.y - movedTo.y))
+                    movedTo = at
+                }
+                onReleased: putDown()
+                onCanceled: putDown()
+            }
         }
         Connections {
             target: sceneView.controller

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -560,6 +561,112 @@ TEST_F(RoadConvert, TheLassoShowsAndTheSelectedStrokesAreMarkedCutAndPasted)
     x.click(onScreen(kRoadPasteItem));
     const QImage pasted = settled(cut);
     EXPECT_GT(roadsteps::inkIn(pasted, QRect(290, 230, 500, 80)), 200) << "nothing pasted";
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// A selection is taken hold of inside its frame: a click there leaves it selected and shown,
+// a drag moves its strokes, undone and redone as one step, and the page stores them where
+// they were put. A press inside the frame once started a lasso that selected nothing: the
+// strokes vanished until the pen came back, nothing moved, and Undo had nothing to undo.
+TEST_F(RoadConvert, ASelectionDraggedInsideItsFrameMovesItsStrokes)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road move"));
+    ASSERT_FALSE(id.isEmpty());
+    const QString root = windowtest::libraryRoot(home.path());
+    const QStringList pages = windowtest::pagesOnDisk(root, id);
+    ASSERT_EQ(pages.size(), 1) << output();
+    const QString words = QStringLiteral("hello world");
+    const QPoint at(300, 300);
+    const auto wordStrokes = font.write(words, at, 3.0);
+    const auto written = qsizetype(wordStrokes.size());
+    QRectF writtenBounds;
+    for (const hershey::Stroke &stroke : wordStrokes) {
+        for (const QPointF &point : stroke)
+            writtenBounds |= QRectF(point, QSizeF(0.01, 0.01));
+    }
+    QImage shown = windowtest::grabWindow(window);
+    write(words, at);
+    shown = settled(shown);
+
+    const QRect wordsArea(290, 230, 500, 80);
+    const QPoint offset(60, 240);
+    const QRect movedArea = wordsArea.translated(offset);
+    const QRect lassoed(270, 212, 550, 118);
+    EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
+    QList<QPoint> loop;
+    for (const QPoint &point : lasso(lassoed))
+        loop.append(onScreen(point));
+    x.stroke(loop);
+    const auto selectedAndShown = [&](const QRect &area) {
+        return [&, area](const QImage &now) {
+            return selectionBlueIn(now, area.adjusted(-20, -20, 20, 20)) > 500
+                && roadsteps::inkIn(now, area) > 200;
+        };
+    };
+    shown = windowtest::waitUntilShown(window, selectedAndShown(wordsArea));
+    ASSERT_TRUE(selectedAndShown(wordsArea)(shown)) << "no selection\n" << output();
+
+    // What the window shows after each step, once it shows it: where the words are, and
+    // whether they are still selected.
+    const QPoint inside = onScreen(wordsArea.center());
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        QRect inkAt;
+        QRect noInkAt;
+        bool selected;
+    } steps[] = {
+        {"a click inside the frame", [&] { x.click(inside); }, wordsArea, movedArea, true},
+        {"a drag from inside the frame", [&] { x.drag(inside, inside + offset); }, movedArea,
+         wordsArea, false},
+        {"undo", [&] { x.pressChord({XK_Control_L}, XK_z); }, wordsArea, movedArea, false},
+        {"redo", [&] { x.pressChord({XK_Control_L}, XK_y); }, movedArea, wordsArea, false},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        const auto looksRight = [&](const QImage &now) {
+            const bool blue = selectionBlueIn(now, step.inkAt.adjusted(-20, -20, 20, 20)) > 500;
+            return roadsteps::inkIn(now, step.inkAt) > 200
+                && roadsteps::inkIn(now, step.noInkAt) < 20 && blue == step.selected;
+        };
+        shown = windowtest::waitUntilShown(window, looksRight);
+        EXPECT_TRUE(looksRight(shown))
+            << step.name << ": ink " << roadsteps::inkIn(shown, step.inkAt) << " where wanted, "
+            << roadsteps::inkIn(shown, step.noInkAt) << " where not, selection blue "
+            << selectionBlueIn(shown, step.inkAt.adjusted(-20, -20, 20, 20));
+    }
+    const auto picture
+        = windowtest::compareWithReference(shown, QStringLiteral("road-selection-moved.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+
+    // The page holds each stroke once, moved by the drag (a pixel a page unit on a notebook's
+    // page at its own size).
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    const QString page = pagePath(id, pages[0]);
+    QList<QRectF> strokes;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            strokes = roadsteps::storedStrokeBounds(page);
+            return strokes.size() == written
+                && std::all_of(strokes.begin(), strokes.end(), [&](const QRectF &bounds) {
+                       return bounds.top() > movedArea.top() - roadsteps::kPageAreaTop - 10;
+                   });
+        },
+        20000))
+        << strokes.size() << " strokes of " << written << "\n"
+        << output();
+    QRectF united;
+    for (const QRectF &bounds : strokes)
+        united |= bounds;
+    // The notebook opens at its page's own size, from its top, the window's middle the paper's.
+    const QRectF expected = writtenBounds.translated(
+        offset - QPointF(roadsteps::kPageAreaWidth / 2.0, roadsteps::kPageAreaTop));
+    EXPECT_TRUE(expected.adjusted(-5, -5, 5, 5).contains(united)
+                && united.adjusted(-5, -5, 5, 5).contains(expected))
+        << united.x() << "," << united.y() << " " << united.width() << "x" << united.height();
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 

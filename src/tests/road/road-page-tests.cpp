@@ -770,4 +770,94 @@ TEST_F(RoadPage, APdfsKeysPageTurnButtonsAndPageCounterReachItsPages)
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
+// A tap on a book's page leaves a dot whatever the page's size, and beside the page, on the
+// desk, nothing at all. On a US letter page, a little wider than A4, the view's scale made the
+// dot's width fall under two pixels, where its round ends were drawn as nothing: taps left no
+// mark. A tap on the desk was stored as an invisible stroke of the page.
+TEST_F(RoadPage, ATapOnABooksPageOfEitherSizeLeavesADotAndNoneBesideIt)
+{
+    const struct
+    {
+        const char *name;
+        QRectF mediaBox;
+    } sizes[] = {
+        {"A4", QRectF(0, 0, 595, 842)},
+        {"US letter", QRectF(0, 0, 612, 792)},
+    };
+    pdftest::PdfBuilder pdf;
+    for (const auto &size : sizes) {
+        pdftest::PageContent page;
+        page.mediaBox = size.mediaBox;
+        pdf.addPage(page);
+    }
+    const QString path = home.writeFile(QStringLiteral("Paper sizes.pdf"), pdf.build());
+    ASSERT_TRUE(start());
+    QImage shown = importAndOpen(path, QStringLiteral("Paper sizes"));
+    ASSERT_FALSE(shown.isNull());
+
+    const QPoint tap(400, 300);
+    const auto dotShown = [&](const QImage &now) {
+        return roadsteps::inkIn(now, QRect(tap - QPoint(3, 3), QSize(7, 7))) >= 2;
+    };
+    for (std::size_t page = 0; page < std::size(sizes); ++page) {
+        SCOPED_TRACE(sizes[page].name);
+        if (page > 0) {
+            x.click(onScreen(windowtest::kNextPageButton));
+            settled(shown);
+            shown = windowtest::waitForSteady(window, 1500);
+            ASSERT_FALSE(shown.isNull()) << "the next page does not settle\n" << output();
+        }
+        // The page fills the window's width.
+        EXPECT_EQ(roadsteps::paperOnScreen(shown).width(), roadsteps::kPageAreaWidth);
+        x.click(onScreen(tap));
+        shown = windowtest::waitUntilShown(window, dotShown);
+        EXPECT_TRUE(dotShown(shown))
+            << "no dot: " << roadsteps::inkIn(shown, QRect(tap - QPoint(3, 3), QSize(7, 7)));
+    }
+
+    // Fitted to the height, the page leaves the desk on both of its sides.
+    chooseFromViewMenu(roadsteps::ViewItem::FitToHeight);
+    shown = settled(shown);
+    const QRect paper = roadsteps::paperOnScreen(shown);
+    const QPoint desk(paper.left() / 2, roadsteps::pageAreaCenter().y());
+    ASSERT_GT(paper.left(), 40) << "no desk beside the page";
+    x.click(onScreen(desk));
+    const QImage beside = settled(shown);
+    EXPECT_EQ(roadsteps::inkIn(beside, QRect(desk - QPoint(3, 3), QSize(7, 7))), 0);
+    const auto picture
+        = windowtest::compareWithReference(beside, QStringLiteral("road-pdf-tap-beside.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+    // A tap on the page after it: once the page holds that one, it holds whatever came before.
+    x.click(onScreen(paper.center()));
+    settled(beside);
+
+    // The first page holds its dot, the second its two, each a stroke less than a page unit
+    // long.
+    const qsizetype dots[] = {1, 2};
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    const QString id = roadsteps::storedEntryId(home.path(), QStringLiteral("Paper sizes"));
+    ASSERT_FALSE(id.isEmpty());
+    QStringList pages;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            pages = windowtest::pagesOnDisk(windowtest::libraryRoot(home.path()), id);
+            return pages.size() == 2 && windowtest::strokesOnDisk(pagePath(id, pages[0])) >= dots[0]
+                && windowtest::strokesOnDisk(pagePath(id, pages[1])) >= dots[1];
+        },
+        20000))
+        << pages.join(u' ').toStdString() << "\n"
+        << output();
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(sizes[page].name);
+        const QList<QRectF> strokes = roadsteps::storedStrokeBounds(pagePath(id, pages[page]));
+        EXPECT_EQ(strokes.size(), dots[page]) << describe(strokes);
+        for (const QRectF &stroke : strokes) {
+            EXPECT_LT(stroke.width(), 1) << describe(strokes);
+            EXPECT_LT(stroke.height(), 1) << describe(strokes);
+        }
+    }
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
 } // namespace

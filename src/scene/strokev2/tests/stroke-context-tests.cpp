@@ -54,10 +54,15 @@ TEST(StrokeCapTest, RoundCapStepsFollowTheWidth)
     {
         float width;
         int steps;
+        // How far behind the first point the cap reaches, in radii.
+        double reach;
     };
     // r x pi rounded to f32 can divide back to slightly more than r: width 6 gets four
-    // divisions, width 10 five (the fan stops short of the tip), width 100 the cap of 30.
-    for (const Row &row : {Row {2, 1}, Row {6, 2}, Row {10, 2}, Row {100, 15}}) {
+    // divisions, width 10 five (the fan stops short of the tip), width 100 the cap of 30. A
+    // width under 2 still gets two divisions, and a cap that reaches its tip: with one it
+    // folded onto the end edge and drew nothing.
+    for (const Row &row : {Row {1.5f, 1, 1.0}, Row {2, 1, 1.0}, Row {6, 2, 1.0},
+                           Row {10, 2, std::sin(0.4 * M_PI)}, Row {100, 15, 1.0}}) {
         SCOPED_TRACE(row.width);
         Rig<VaryingNoop> rig(2, Quill::CapRound);
         rig.context.width = row.width;
@@ -67,11 +72,14 @@ TEST(StrokeCapTest, RoundCapStepsFollowTheWidth)
         EXPECT_EQ(rig.context.triangleCount, 2 + 2 * row.steps);
         // The start cap lies behind the first point, within the radius.
         const float r = row.width / 2;
+        float behind = 100;
         for (std::size_t i = 2; i < rig.count(); ++i)
             for (const Vertex &p : rig.raster.triangles[i].t.v) {
                 EXPECT_LE(p.x, 100.0f + 1e-3f);
                 EXPECT_NEAR(std::hypot(p.x - 100.0f, p.y - 500.0f), r, 1e-3f);
+                behind = std::min(behind, p.x);
             }
+        EXPECT_NEAR(100.0 - behind, r * row.reach, 1e-3);
         const std::size_t beforeEnd = rig.count();
         rig.context.finish();
         EXPECT_EQ(rig.count(), 2 + 4u * row.steps);

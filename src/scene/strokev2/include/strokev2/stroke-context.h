@@ -258,10 +258,11 @@ public:
             const float t0 = std::atan2(a.end.y - c.y, a.end.x - c.x);
             const float p = static_cast<float>(static_cast<double>(r) * M_PI);
             const double divisions = std::ceil(std::fabs(static_cast<double>(p) / M_PI));
-            // At least one division: a width too small for r x pi to leave zero gives no cap
-            // worth a fan, but must not divide by zero either.
+            // At least two divisions: with one, the single step of pi from each edge lands on
+            // the other edge and the cap folds onto the end edge, so a stroke under two pixels
+            // wide lost both caps, and a tap's dot, which is little but its caps, vanished.
             const int m
-                = divisions > 30.0 ? 30 : (divisions < 1.0 ? 1 : static_cast<int>(divisions));
+                = divisions > 30.0 ? 30 : (divisions < 2.0 ? 2 : static_cast<int>(divisions));
             const int n = m / 2 > 1 ? m / 2 : 1;
             const float d = static_cast<float>(M_PI / m);
             const float pi = static_cast<float>(M_PI);
