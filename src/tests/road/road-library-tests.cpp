@@ -414,6 +414,16 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
             ADD_FAILURE() << "no report of the export\n" << road.output();
             return std::nullopt;
         }
+        // The export ended the selection, as the other actions on a selection do: the bar
+        // over the grid is the library's again.
+        const QRect bar(175, 40, 1095, 50);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return differingShare(grabWindow(road.window).copy(bar), library.copy(bar))
+                    < 0.001;
+            },
+            10000))
+            << "the selection stayed after the export";
         QStringList added = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         added.removeIf([&](const QString &entry) { return before.contains(entry); });
         if (added.size() != 1)
