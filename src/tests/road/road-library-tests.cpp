@@ -147,25 +147,6 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
 // The top of My files: its title, the folders' row and the first row of cards below it.
 const QRect kMyFilesTop(175, 90, 1095, 420);
 
-// The band `band` of the window once it looks like the committed picture `name`, or once it
-// holds still when the picture is being made.
-ReferenceComparison bandWhenSettled(RoadSession &road, const QRect &band, const QString &name)
-{
-    const QImage reference = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1
-        ? QImage()
-        : roadReference(name.toLatin1().constData());
-    QImage shown;
-    if (reference.isNull()
-        || !QTest::qWaitFor(
-            [&] {
-                shown = grabWindow(road.window).copy(band);
-                return differingShare(shown, reference) < 0.01;
-            },
-            20000))
-        shown = waitForSteady(road.window).copy(band);
-    return compareWithReference(shown, name);
-}
-
 // A folder of My files is in view, the grid at its top with its scroll bar, when it is made,
 // after the program is started again and after a click on My files: the block of folder tiles
 // grew above the grid's top after the grid had placed itself there, and the folders' row lay
@@ -419,8 +400,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         const QRect bar(175, 40, 1095, 50);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return differingShare(grabWindow(road.window).copy(bar), library.copy(bar))
-                    < 0.001;
+                return differingShare(grabWindow(road.window).copy(bar), library.copy(bar)) < 0.001;
             },
             10000))
             << "the selection stayed after the export";
