@@ -33,4 +33,11 @@ Navigator {
     onSettingsHideRequested: if (settingsDialog.item) settingsDialog.item.close()
     onDocumentHideRequested: mainWindow.hideDocument()
     onVisibleChanged: if (visible) appStoresNudge.showIfDue()
+    // The sort order is the person's: kept in the program's settings, it comes back after a
+    // restart and after a logout and the next login.
+    Component.onCompleted: entryModel.sortOrder = Settings.homeSortOrder
+    Connections {
+        target: entryModel
+        function onSortOrderChanged() { Settings.homeSortOrder = entryModel.sortOrder }
+    }
 }

@@ -111,13 +111,17 @@ ApplicationWindow {
         requestOpenDocument(entry, document => showDocument(document, page))
     }
 
-    function showDocument(document, page) {
-        // The click that opened it selected it; kept, the library would come back in
-        // selection mode with its actions where the person last saw the folder's.
+    function endLibrarySelection() {
         if (navigator)
             navigator.selection.clear()
         else
             LibraryModule.DocumentSelection.clear()
+    }
+
+    function showDocument(document, page) {
+        // The click that opened it selected it; kept, the library would come back in
+        // selection mode with its actions where the person last saw the folder's.
+        endLibrarySelection()
         currentEntry = document
         document.markOpened()
         document.updateLastOpened()
@@ -454,6 +458,11 @@ ApplicationWindow {
         id: exportDialog
         host: mainWindow.contentItem
         source: "ExportDialog.qml"
+    }
+    // An export started ends the selection, as the other actions on a selection do.
+    Connections {
+        target: exportDialog.item
+        function onAccepted() { mainWindow.endLibrarySelection() }
     }
 
     LazyDialog {

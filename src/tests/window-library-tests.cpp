@@ -77,6 +77,72 @@ TEST_F(LibraryActionsWindow, TheTrashDeletesForGoodAfterTheConfirmation)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// The message bar at the window's foot.
+const QRect kMessageBand(175, 827, 1095, 48);
+
+// What the bar says of entries deleted for good counts them in words of their number: one
+// deleted alone, then the two an emptied trash held ("2 item(s) were deleted" before).
+TEST_F(LibraryActionsWindow, TheDeletedCountReadsInWordsOfItsNumber)
+{
+    QDir().mkpath(root());
+    for (const StoredDocument &trashed :
+         {document("Old draft", 1700000400000), document("Older draft", 1700000300000),
+          document("Oldest draft", 1700000200000)})
+        storeDocument(root(), trashed, QStringLiteral("trash"));
+    ASSERT_TRUE(signIn());
+    ASSERT_FALSE(clickAndSettle(kTrashFilter, 0.01).isNull()) << "the trash is not shown";
+    const auto said = [&](const QString &name) {
+        const QImage reference = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1
+            ? QImage()
+            : QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name)
+                  .convertToFormat(QImage::Format_RGB32);
+        QImage band;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                band = windowtest::grabWindow(window).copy(kMessageBand);
+                // The bar's left part, which its centred text leaves clear.
+                return reference.isNull() ? qGray(band.pixel(100, 24)) < 128
+                                          : windowtest::differingShare(band, reference) < 0.01;
+            },
+            10000);
+        if (shown && reference.isNull())
+            band = windowtest::waitForSteady(window).copy(kMessageBand);
+        return windowtest::compareWithReference(band, name);
+    };
+
+    // The confirmation's "Delete" shows where the grid would be white.
+    const auto confirm = [&] {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return windowtest::grabWindow(window).pixel(kConfirmDeleteButton)
+                    != qRgb(255, 255, 255);
+            },
+            10000));
+        ASSERT_FALSE(windowtest::waitForSteady(window).isNull());
+        x.click(onScreen(kConfirmDeleteButton));
+    };
+
+    ASSERT_FALSE(clickAndSettle(kFirstTrashCell).isNull()) << "nothing selected";
+    x.click(onScreen(kThirdBarButton));
+    confirm();
+    const auto one = said(QStringLiteral("deleted-one.png"));
+    EXPECT_LT(one.share, 0.01) << one.describe();
+
+    // Once the bar has gone, the next deletions count afresh.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return qGray(windowtest::grabWindow(window).pixel(kMessageBand.topLeft()
+                                                              + QPoint(100, 24)))
+                > 128;
+        },
+        20000));
+    x.click(onScreen(kFirstBarButton));
+    confirm();
+    const auto two = said(QStringLiteral("deleted-two.png"));
+    EXPECT_LT(two.share, 0.01) << two.describe();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // Cut in "My files", pasted inside a folder: the notebook's metadata names the folder.
 TEST_F(LibraryActionsWindow, ANotebookCutInMyFilesIsPastedIntoAFolder)
 {

@@ -291,4 +291,97 @@ TEST_F(LowHitsSearchWindow, SteppingToAHitScrollsItIntoView)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// A search started on a later page, and a word broken at a line's end: pages with the word
+// on the first, second and last, a word broken by a hyphen on the second, and none on the
+// third.
+class LaterPageSearchWindow : public SearchWindow
+{
+protected:
+    LaterPageSearchWindow()
+    {
+        writeHarbour({{{560, "The harbour at dawn"}},
+                      {{600, "Parame-"}, {560, "ters of the harbour"}},
+                      {{600, "Nothing to find"}},
+                      {{780, "harbour lights"}}});
+    }
+
+    // The bar with the page number and the search header with the hit counter, and where
+    // in it the two numbers stand.
+    static QImage counters(const QImage &window) { return window.copy(0, 40, 1270, 94); }
+    static constexpr QRect kHitCounterInBand {712, 60, 56, 22};
+    static constexpr QRect kPageNumberInBand {1108, 12, 56, 22};
+
+    // Types the term over the field's and waits until the counters look like the committed
+    // picture `name`, or hold still when it is being made.
+    ReferenceComparison search(const QString &term, const QString &name)
+    {
+        x.click(onScreen(kSearchField));
+        x.pressChord({XK_Control_L}, XK_a);
+        x.type(term);
+        x.pressReturn();
+        const QImage reference = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1
+            ? QImage()
+            : QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name)
+                  .convertToFormat(QImage::Format_RGB32);
+        QImage shown;
+        if (reference.isNull()
+            || !QTest::qWaitFor(
+                [&] {
+                    shown = counters(windowtest::grabWindow(window));
+                    return differingShare(shown, reference) < 0.01;
+                },
+                20000))
+            shown = counters(waitForSteady(window, 1500));
+        return compareWithReference(shown, name);
+    }
+};
+
+// Each row searches from the page the one before left shown: the counter gives the hit's
+// place in the document's order, and the view goes to the first hit at or after the page
+// shown, wrapping to the document's start.
+TEST_F(LaterPageSearchWindow, ASearchGoesForwardFromThePageShownAndCountsInTheDocumentsOrder)
+{
+    ASSERT_TRUE(openSearchBar());
+    // To the last page.
+    QImage shown = windowtest::grabWindow(window);
+    for (int turn = 0; turn < 3; ++turn) {
+        shown = clickAndSettle(kNextPageButton, shown);
+        ASSERT_FALSE(shown.isNull()) << "turn " << turn;
+    }
+    const struct
+    {
+        const char *name;
+        const char *term;
+        // Pages turned back before the search.
+        int back;
+        // The committed picture of the page number and the counter.
+        const char *reference;
+    } rows[] = {
+        {"from the last page, its hit is the last", "harbour", 0, "search-from-last-page.png"},
+        {"from the page before, forward to the last", "harbour", 1, "search-from-last-page.png"},
+        {"nothing after the page: to the first hit", "parameters", 0,
+         "search-wrapped-to-broken-word.png"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int turn = 0; turn < row.back; ++turn) {
+            shown = clickAndSettle(kPreviousPageButton, windowtest::grabWindow(window));
+            ASSERT_FALSE(shown.isNull());
+        }
+        const auto said = search(QLatin1String(row.term), QLatin1String(row.reference));
+        EXPECT_LT(said.share, 0.01) << said.describe();
+        // A digit is a small part of the band: each number is compared on its own.
+        const QImage reference(said.referencePath);
+        for (const QRect &number : {kHitCounterInBand, kPageNumberInBand})
+            EXPECT_LT(differingShare(said.shown.copy(number),
+                                     reference.convertToFormat(QImage::Format_RGB32).copy(number)),
+                      0.01)
+                << said.describe();
+    }
+    // The word broken at the line's end is tinted over its two parts.
+    EXPECT_EQ(tintedBands(windowtest::grabWindow(window)).size(), 2u)
+        << describe(tintedBands(windowtest::grabWindow(window)));
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 } // namespace

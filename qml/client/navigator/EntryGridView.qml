@@ -45,6 +45,7 @@ GridView {
         id: folderBlock
         columns: grid.folderColumns()
         model: grid.folderModel
+        onHeightChanged: grid.headerResized(height)
         delegate: ContentEntriesGridItem {
             id: folderCell
             library: grid.library
@@ -187,6 +188,30 @@ GridView {
     onDragStarted: cell => {
         if (helpers && !helpers.inTrash)
             startNewDrag()
+    }
+
+    // The header's height the view last placed itself for. The folder block grows once its
+    // tiles arrive, after the view has placed itself, and above the content's top: a view that
+    // stood at its top moves up with it, or the folders would lie above the view.
+    property real placedHeaderHeight: 0
+    function headerResized(height) {
+        const atTop = contentY <= -placedHeaderHeight + 0.5
+        placedHeaderHeight = height
+        if (atTop)
+            positionViewAtBeginning()
+    }
+    // A folder that joins the block is brought into view once the block has laid it out.
+    property var shownFolders: []
+    onFolderModelChanged: {
+        const added = folderModel.filter(id => shownFolders.indexOf(id) < 0)
+        shownFolders = folderModel
+        if (added.length === 1)
+            Qt.callLater(showFolder, added[0])
+    }
+    function showFolder(id) {
+        const tile = headerItem ? headerItem.tileFor(id) : null
+        if (tile)
+            showCell(tile)
     }
 
     function setEntries(ids) {

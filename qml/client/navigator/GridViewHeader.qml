@@ -21,6 +21,10 @@ Item {
         }
         return null
     }
+    function tileFor(id) {
+        const index = model.indexOf(String(id))
+        return index < 0 ? null : repeater.itemAt(index)
+    }
     function childAt(x, y) { return folderGrid.childAt(x, y) }
     function forceLayout() { folderGrid.forceLayout() }
     function rowIndex(id) {

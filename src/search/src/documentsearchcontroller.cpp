@@ -213,8 +213,9 @@ void DocumentSearchController::onHighlightSearchFinishedOf(quint64 generation)
     if (--m_runningJobs > 0)
         return;
     m_pendingJobIds.clear();
+    // No hit at or after the page shown: the search wraps to the document's first.
     if (!m_store.cursor)
-        m_store.cursor = m_store.placeCursor(m_store.pageOfInterest);
+        m_store.cursor = m_store.firstAtOrAfter(m_store.pageOfInterest).value_or(0);
     focusOnPageOfInterest();
     setSearchingWorker(nullptr);
 }
@@ -257,8 +258,11 @@ void DocumentSearchController::focusOnPageOfInterest()
     if (!m_store.cursor)
         return;
     LOG_DEBUG(lcSearch, "focusOnPageOfInterest cursor globalIndex is {}", *m_store.cursor);
-    m_currentResultIndex = *m_store.cursor;
-    focusOnActiveResult();
+    // Through the setter: the counter shows the index it is told of.
+    if (*m_store.cursor != m_currentResultIndex)
+        setCurrentResultIndex(*m_store.cursor);
+    else
+        focusOnActiveResult();
 }
 
 void DocumentSearchController::focusOnActiveResult()

@@ -6,22 +6,21 @@ void SearchResultStore::registerResults(int page, const QList<PageSearchResult> 
     totalResults += results.size();
     onPage.insert(onPage.end(), results.begin(), results.end());
     highestPage = std::max(highestPage, page);
-    if (page == pageOfInterest)
-        cursor = placeCursor(pageOfInterest);
+    // Pages arrive in order: the first with hits at or after the page of interest holds the
+    // hit to show, and no later page comes before it.
+    if (!cursor && page >= pageOfInterest && !results.isEmpty())
+        cursor = firstAtOrAfter(pageOfInterest);
 }
 
-qsizetype SearchResultStore::placeCursor(int page) const
+std::optional<qsizetype> SearchResultStore::firstAtOrAfter(int page) const
 {
     qsizetype sum = 0;
-    qsizetype placed = 0;
-    for (int walked = 0; walked <= page; ++walked) {
-        const auto found = resultsByPage.find(walked);
-        const qsizetype count = found == resultsByPage.end() ? 0 : qsizetype(found->second.size());
-        if (count > 0)
-            placed = sum;
-        sum += count;
+    for (const auto &[walked, onPage] : resultsByPage) {
+        if (walked >= page && !onPage.empty())
+            return sum;
+        sum += qsizetype(onPage.size());
     }
-    return placed;
+    return std::nullopt;
 }
 
 std::optional<std::pair<int, qsizetype>> SearchResultStore::locate(qsizetype globalIndex) const

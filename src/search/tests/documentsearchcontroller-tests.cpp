@@ -38,18 +38,24 @@ TEST(DocumentSearchController, CursorStartsAtThePageOfInterest)
         qsizetype cursor;
         int page;
     } rows[] = {
-        {"nearest earlier page", 2, {{1, 1}, {3, 2}}, 0, 1},
+        {"nearest later page", 2, {{1, 1}, {3, 2}}, 1, 3},
         {"the page itself", 3, {{1, 1}, {3, 2}}, 1, 3},
         {"first hit after the page", 0, {{5, 1}}, 0, 5},
+        {"none after the page wraps to the first", 4, {{1, 1}, {3, 2}}, 0, 1},
+        {"the last page's hit is the last", 5, {{0, 1}, {2, 1}, {4, 1}, {5, 1}}, 3, 5},
     };
     for (const auto &row : rows) {
         DocumentSearchController controller;
         // A search without a document still moves the page of interest.
         controller.search(QStringLiteral("term"), row.pageOfInterest);
         QSignalSpy opened(&controller, &DocumentSearchController::openPage);
+        QSignalSpy told(&controller, &DocumentSearchController::currentResultIndexChanged);
         deliver(controller, row.hits, 6);
         controller.onHighlightSearchFinishedOf(controller.searchGeneration());
         EXPECT_EQ(controller.currentResultIndex(), row.cursor) << row.name;
+        // The counter reads the index it was last told of.
+        const int toldIndex = told.isEmpty() ? 0 : told.last().at(0).toInt();
+        EXPECT_EQ(toldIndex, row.cursor) << row.name;
         EXPECT_EQ(controller.currentPageNumber(), row.page) << row.name;
         ASSERT_FALSE(opened.isEmpty()) << row.name;
         EXPECT_EQ(opened.last().at(0).toInt(), row.page) << row.name;

@@ -3,6 +3,8 @@
 // bar at the window's foot with why, and none leaves an empty document in the library. What
 // the bar says is read from the window's pixels against committed pictures of it (checked by
 // eye; QZ_UPDATE_REFERENCES=1 rewrites them); what the library holds is read from its folder.
+// A file that is no regular file comes as a person's file manager hands it over: to a second
+// start of the program.
 
 #include "epub-book.h"
 #include "pdf-inflating-images.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 // Last: it brings Xlib's macros.
@@ -159,6 +162,22 @@ ReferenceComparison bandWhenShown(RoadSession &road, const QString &name, const 
     return compareWithReference(shown, name);
 }
 
+// Files in the library folder of an entry that has no metadata file: what an import leaves
+// when it is cut short.
+QStringList filesOfNoEntry(const QString &root)
+{
+    QStringList names;
+    const QDir folder(root);
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        const QString stem = name.section(QLatin1Char('.'), 0, 0);
+        if (QUuid::fromString(stem).isNull())
+            continue;
+        if (!folder.exists(stem + QStringLiteral(".metadata")))
+            names.append(name);
+    }
+    return names;
+}
+
 struct ImportRow
 {
     const char *name;
@@ -232,6 +251,38 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
+// A named pipe handed over by a second start, as a file manager hands a file: reading it
+// waits for a writer that never comes, and the import held the queue for good, its lock left
+// in the library and the window silent. It is refused in the window, and the next file
+// handed over is imported.
+TEST_F(RoadImport, APipeHandedOverIsRefusedInTheWindowAndTheNextFileIsImported)
+{
+    const qztest::TempDir files;
+    const QString pipe = files.path() + QStringLiteral("/fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString pdf = files.writeFile(QStringLiteral("after.pdf"), pdftest::simpleDocument());
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const auto handOver = [&](const QString &path) {
+        ProgramRun second(home.path(), QProcessEnvironment(), {path});
+        EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+    };
+    handOver(pipe);
+    const auto said = bandWhenShown(road, QStringLiteral("road-import-pipe.png"), QImage());
+    EXPECT_LT(said.share, 0.01) << said.describe() << "\n" << road.output();
+
+    const QSet<QString> before = documentsOnDisk(road.root());
+    handOver(pdf);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return documentsOnDisk(road.root()).size() == before.size() + 1; }, 30000))
+        << road.output();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesOfNoEntry(road.root()).isEmpty(); }, 10000))
+        << filesOfNoEntry(road.root()).join(u' ').toStdString();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
 // A refused file whose name is longer than the window is wide: the message wraps inside the
 // bar, which grows upwards to hold its lines, and none of it runs past the window's edges or
 // over the sidebar, which the picture's band takes in from the window's left edge.
@@ -256,22 +307,6 @@ TEST_F(RoadImport, AMessageLongerThanTheBarWrapsInsideIt)
         = bandWhenShown(road, QStringLiteral("road-import-long-name.png"), QImage(), band, inBar);
     EXPECT_LT(said.share, 0.01) << said.describe() << "\n" << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
-}
-
-// Files in the library folder of an entry that has no metadata file: what an import leaves
-// when it is cut short.
-QStringList filesOfNoEntry(const QString &root)
-{
-    QStringList names;
-    const QDir folder(root);
-    for (const QString &name : folder.entryList(QDir::Files)) {
-        const QString stem = name.section(QLatin1Char('.'), 0, 0);
-        if (QUuid::fromString(stem).isNull())
-            continue;
-        if (!folder.exists(stem + QStringLiteral(".metadata")))
-            names.append(name);
-    }
-    return names;
 }
 
 struct QuitRow

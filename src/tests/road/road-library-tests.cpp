@@ -7,6 +7,7 @@
 // committed picture (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites it).
 
 #include "archive/zip.h"
+#include "pdf-test-files.h"
 
 #include "scene/model/sceneitem-line.h"
 
@@ -143,6 +144,55 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
     EXPECT_EQ(documentStrokesOnDisk(second.root(), id), 1);
     const auto end = second.compareWhenSettled(QStringLiteral("road-notebook-reopened.png"));
     EXPECT_LT(end.share, 0.01) << end.describe();
+    EXPECT_EQ(second.terminate(), 0) << second.output();
+}
+
+// The top of My files: its title, the folders' row and the first row of cards below it.
+const QRect kMyFilesTop(175, 90, 1095, 420);
+
+// A folder of My files is in view, the grid at its top with its scroll bar, when it is made,
+// after the program is started again and after a click on My files: the block of folder tiles
+// grew above the grid's top after the grid had placed itself there, and the folders' row lay
+// out of sight.
+TEST_F(RoadLibrary, TheFoldersRowIsInViewWhenMadeAfterARestartAndBackInMyFiles)
+{
+    // More cards than the window holds: only a grid that can scroll showed the fault.
+    const qztest::TempDir files;
+    QStringList pdfs;
+    for (int index = 0; index < 12; ++index)
+        pdfs.append(
+            files.writeFile(QStringLiteral("paper-%1.pdf").arg(index, 2, 10, QLatin1Char('0')),
+                            pdftest::simpleDocument()));
+    {
+        RoadSession first(x, home.path());
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.pair());
+        // Handed over by a second start, as a file manager opens files with the program.
+        ProgramRun handOver(home.path(), QProcessEnvironment(), pdfs);
+        EXPECT_EQ(handOver.waitForExit(30000), 0) << handOver.output().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QDir(first.root()).entryList({QStringLiteral("*.pdf")}).size() == 12; },
+            60000))
+            << first.output();
+        ASSERT_FALSE(first.createFolder(QStringLiteral("Archive")).isEmpty());
+        const auto made
+            = bandWhenSettled(first, kMyFilesTop, QStringLiteral("road-folder-made.png"));
+        EXPECT_LT(made.share, 0.01) << made.describe();
+        EXPECT_EQ(first.quit(), 0) << first.output();
+    }
+    RoadSession second(x, home.path());
+    ASSERT_TRUE(second.start());
+    const auto restarted
+        = bandWhenSettled(second, kMyFilesTop, QStringLiteral("road-folder-restarted.png"));
+    EXPECT_LT(restarted.share, 0.01) << restarted.describe();
+
+    const QImage myFiles = waitForSteady(second.window);
+    x.click(second.onScreen(kTrashFilter));
+    ASSERT_FALSE(waitForChange(second.window, myFiles).isNull()) << "the trash is not shown";
+    x.click(second.onScreen(kMyFilesFilter));
+    const auto back
+        = bandWhenSettled(second, kMyFilesTop, QStringLiteral("road-folder-restarted.png"));
+    EXPECT_LT(back.share, 0.01) << back.describe();
     EXPECT_EQ(second.terminate(), 0) << second.output();
 }
 
@@ -369,6 +419,15 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
             ADD_FAILURE() << "no report of the export\n" << road.output();
             return std::nullopt;
         }
+        // The export ended the selection, as the other actions on a selection do: the bar
+        // over the grid is the library's again.
+        const QRect bar(175, 40, 1095, 50);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return differingShare(grabWindow(road.window).copy(bar), library.copy(bar)) < 0.001;
+            },
+            10000))
+            << "the selection stayed after the export";
         QStringList added = documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         added.removeIf([&](const QString &entry) { return before.contains(entry); });
         if (added.size() != 1)

@@ -255,6 +255,26 @@ private:
     bool m_ended = false;
 };
 
+// The band `band` of the window once it looks like the committed picture `name` (or after
+// a generous bound), or once the window holds still when the picture is being made.
+inline ReferenceComparison bandWhenSettled(RoadSession &road, const QRect &band,
+                                           const QString &name)
+{
+    const QImage reference = qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") == 1
+        ? QImage()
+        : roadReference(name.toLatin1().constData());
+    QImage shown;
+    if (reference.isNull()
+        || !QTest::qWaitFor(
+            [&] {
+                shown = grabWindow(road.window).copy(band);
+                return differingShare(shown, reference) < 0.01;
+            },
+            20000))
+        shown = waitForSteady(road.window).copy(band);
+    return compareWithReference(shown, name);
+}
+
 // A road from a fresh home of its own, on the X server's keyboard and mouse.
 class RoadHome : public ::testing::Test
 {

@@ -144,4 +144,49 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     EXPECT_EQ(session.quit(), 0) << session.output();
 }
 
+// The sort button over the grid, and its menu's "Alphabetical (A-Z)".
+const QPoint kSortButton(1190, 130);
+const QPoint kAlphabeticallyChoice(1140, 323);
+// The button's label.
+const QRect kSortLabelBand(1040, 115, 230, 30);
+
+// The sort order is the person's choice: it stays through a logout and the next login, and
+// through a restart, as the sort button's label shows (the grid follows the same value).
+TEST_F(RoadSync, TheSortOrderChosenStaysThroughALogoutTheNextLoginAndARestart)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    {
+        RoadSession session(x, firstHome.path(), shared);
+        ASSERT_TRUE(session.start());
+        ASSERT_TRUE(session.pair());
+        ASSERT_FALSE(session.createNotebook(QStringLiteral("Trip")).isEmpty());
+        ASSERT_FALSE(clickAndSettle(x, session.window, kSortButton).isNull()) << "no menu";
+        x.click(session.onScreen(kAlphabeticallyChoice));
+        const auto chosen = bandWhenSettled(session, kSortLabelBand,
+                                            QStringLiteral("road-sort-alphabetically.png"));
+        EXPECT_LT(chosen.share, 0.01) << chosen.describe();
+
+        ASSERT_FALSE(clickAndSettle(x, session.window, kRoadAccountMenu).isNull()) << "no menu";
+        ASSERT_FALSE(clickAndSettle(x, session.window, kRoadLogOutItem).isNull())
+            << "no confirmation";
+        x.click(session.onScreen(kRoadLogOutConfirmButton));
+        const QImage wizard = roadReference("login-window.png");
+        ASSERT_LT(differingShare(waitForLook(session.window, wizard, 30000), wizard), 0.01)
+            << "no login wizard\n"
+            << session.output();
+        typeCode(x, session.window, cloud.newCode());
+        const auto again = bandWhenSettled(session, kSortLabelBand,
+                                           QStringLiteral("road-sort-alphabetically.png"));
+        EXPECT_LT(again.share, 0.01) << again.describe() << "\n" << session.output();
+        EXPECT_EQ(session.quit(), 0) << session.output();
+    }
+    RoadSession restarted(x, firstHome.path(), shared);
+    ASSERT_TRUE(restarted.start());
+    const auto kept = bandWhenSettled(restarted, kSortLabelBand,
+                                      QStringLiteral("road-sort-alphabetically.png"));
+    EXPECT_LT(kept.share, 0.01) << kept.describe();
+    EXPECT_EQ(restarted.quit(), 0) << restarted.output();
+}
+
 } // namespace

@@ -57,6 +57,16 @@ TEST(PdfTextMatches, IgnoreCaseFindInsideWordsAndSpanBlanks)
         {"blank needed between words", "catsat", "cat sat", {}},
         {"empty needle", "anything", "  ", {}},
         {"not there", "dog", "cat", {}},
+        {"a word broken at a line end", "Parame-\nters", "Parameters", {{0, 12}}},
+        {"blanks around the broken line end", "Parame- \n ters", "parameters", {{0, 14}}},
+        {"soft hyphen at a line end",
+         QStringLiteral("Parame\u00ad\nters"),
+         "parameters",
+         {{0, 12}}},
+        {"a hyphen inside a line stays", "Parame-ters", "Parameters", {}},
+        {"a hyphen the needle holds, at a line end", "well-\nknown", "well-known", {{0, 11}}},
+        {"a hyphen the needle holds, in the line", "well-known", "well-known", {{0, 10}}},
+        {"no hit starts on the hyphen", "a-\nters", "ters", {{3, 4}}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -86,6 +86,8 @@ FocusScope {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         settings: header.settings
+        // The order the grid shows, wherever it came from.
+        currentSortOrderValue: header.entryModel ? header.entryModel.sortOrder : LibraryView.LastModifiedDate
         inTrash: header.inTrash
         focusPolicy: Qt.NoFocus
         highlighted: ring.current === sortButton

@@ -23,9 +23,9 @@ public:
     std::optional<qsizetype> cursor;
 
     void registerResults(int page, const QList<PageSearchResult> &results);
-    // The global index of the first hit on the page, or on the nearest earlier page with
-    // hits; 0 when none has.
-    qsizetype placeCursor(int page) const;
+    // The global index of the first hit on the page or on the nearest later page with hits;
+    // none when no such page has any.
+    std::optional<qsizetype> firstAtOrAfter(int page) const;
     // The page and the index on it of a global index.
     std::optional<std::pair<int, qsizetype>> locate(qsizetype globalIndex) const;
     std::vector<PageSearchResult> resultsOnPage(int page) const;

@@ -30,6 +30,36 @@ std::vector<char32_t> foldedNeedle(const QString &text)
     return needle;
 }
 
+bool isHyphen(char32_t code)
+{
+    return code == U'-' || code == U'\u00ad' || code == U'\u2010';
+}
+
+// Past the blanks at at when they hold a line end; at itself otherwise.
+std::size_t pastLineBreak(const std::vector<TextChar> &chars, std::size_t at)
+{
+    std::size_t next = at;
+    bool lineEnds = false;
+    while (next < chars.size() && isBlank(chars[next].code)) {
+        lineEnds = lineEnds || chars[next].code == U'\n';
+        ++next;
+    }
+    return lineEnds ? next : at;
+}
+
+// Where a match that has reached at goes on for the character wanted: a word broken by a
+// hyphen at a line's end reads as one word, and one whose hyphen the needle holds goes on
+// past the line end.
+std::size_t pastBrokenWord(const std::vector<TextChar> &chars, std::size_t at, char32_t wanted)
+{
+    if (isHyphen(chars[at - 1].code))
+        return pastLineBreak(chars, at);
+    if (isHyphen(wanted) || at >= chars.size() || !isHyphen(chars[at].code))
+        return at;
+    const std::size_t next = pastLineBreak(chars, at + 1);
+    return next == at + 1 ? at : next;
+}
+
 // The length of the match of needle at start, or 0.
 std::size_t matchAt(const std::vector<TextChar> &chars, std::size_t start,
                     const std::vector<char32_t> &needle)
@@ -43,6 +73,9 @@ std::size_t matchAt(const std::vector<TextChar> &chars, std::size_t start,
                 ++at;
             continue;
         }
+        // Inside a match only: a hit never starts on a hyphen the needle does not hold.
+        if (at > start)
+            at = pastBrokenWord(chars, at, wanted);
         if (at >= chars.size() || QChar::toCaseFolded(chars[at].code) != wanted)
             return 0;
         ++at;

@@ -2,7 +2,8 @@
 
 // Where a text occurs in a page's characters. Case is ignored, the text is found anywhere,
 // also inside words, and a run of blanks in the text matches any run of blanks on the page,
-// line ends included, so a phrase is found across a line break. Matches do not overlap.
+// line ends included, so a phrase is found across a line break. A word broken by a hyphen
+// at a line's end is found whole, as it reads. Matches do not overlap.
 
 #include "mupdf/pdfinternal-textpage.h"
 

@@ -282,6 +282,14 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
         problem = Problem::Missing;
         return {};
     }
+    // Opening a pipe or a device for reading waits for a writer that may never come, and no
+    // interruption reaches a blocked open: the import, and every one queued after it, would
+    // hang.
+    if (!FileSystem::instance().isFile(url.toLocalFile())) {
+        LOG_DEBUG(lcDocumentImporter, "Dropped something that is not a regular file");
+        problem = Problem::NotRegularFile;
+        return {};
+    }
     const QString suffix = lowerSuffixOf(url);
     if (!library.hasLibrary) {
         LOG_DEBUG(lcDocumentImporter, "Unable to import document due to no Library set");
@@ -307,6 +315,8 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("it is not a file on this computer"));
     case Problem::Missing:
         return refused(tr("the file is no longer there"));
+    case Problem::NotRegularFile:
+        return refused(tr("it is not a regular file"));
     case Problem::Unsupported:
         return refused(tr("files of this type cannot be imported"));
     case Problem::Empty:

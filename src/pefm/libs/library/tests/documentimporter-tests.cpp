@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include <algorithm>
@@ -267,6 +270,18 @@ INSTANTIATE_TEST_SUITE_P(
                          return url;
                      },
                      "Dropped non-existent file", DocumentImporter::Problem::Missing},
+        // No writer ever comes: reading it would block the import and the queue after it.
+        RefusalCase {"fifoNamedAsAPdf",
+                     [](DocumentImporterTest &test) {
+                         auto &self = static_cast<ImportRefusalTest &>(test);
+                         const QUrl url = self.sourceFor("fifo.pdf", {});
+                         const QByteArray path = QFile::encodeName(url.toLocalFile());
+                         EXPECT_EQ(::unlink(path.constData()), 0);
+                         EXPECT_EQ(::mkfifo(path.constData(), 0600), 0);
+                         return url;
+                     },
+                     "Dropped something that is not a regular file",
+                     DocumentImporter::Problem::NotRegularFile},
         RefusalCase {"noRendererForTheType",
                      [](DocumentImporterTest &test) {
                          return static_cast<ImportRefusalTest &>(test).sourceFor("a.txt", "text");

@@ -85,6 +85,16 @@
     </message>
 </context>
 <context>
+    <name>LibraryHelpers</name>
+    <message numerus="yes">
+        <source>%n item(s) were deleted</source>
+        <translation>
+            <numerusform>%n item was deleted</numerusform>
+            <numerusform>%n items were deleted</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>pefm::libs::localization::LanguageSettings</name>
     <message>
         <source>Other (%1)</source>

@@ -107,6 +107,8 @@ public:
         NoSpace,
         NotLocal,
         Missing,
+        // A pipe, a device or a socket: nothing an import may wait on.
+        NotRegularFile,
         Unsupported,
         Empty,
         NotPdf,
