@@ -31,6 +31,19 @@ constexpr int WaitMs = 120000;
 
 // The service's resident memory a while after a change, once it has stopped moving: freed
 // memory goes back to the system a little after the connections that held it are gone.
+// A service whose memory is measured: in a sanitizer build, the address sanitizer keeps
+// what is freed in a quarantine of up to 256 MiB, where it counts as resident, and the
+// service's memory would then say nothing of what it holds. Elsewhere the variable is not
+// read.
+bool startMeasured(Server &server)
+{
+    const QByteArray kept = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", kept + (kept.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    const bool started = server.start();
+    qputenv("ASAN_OPTIONS", kept);
+    return started;
+}
+
 qint64 settledResidentKiB(const Server &server)
 {
     qint64 last = server.residentKiB().value_or(-1);
@@ -181,7 +194,7 @@ TEST(LocalCloudUploadBody, requestWithoutAValidTokenIsRefusedOnItsHead)
 TEST(LocalCloudUploadBody, unsignedUploadsDoNotHoldTheServicesMemory)
 {
     Server server;
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    ASSERT_TRUE(startMeasured(server)) << server.errorString().toStdString();
     const qint64 before = settledResidentKiB(server);
     // What a stranger sends: whole uploads at the largest size, at once, without a token.
     constexpr int Connections = 16;
@@ -206,7 +219,7 @@ TEST(LocalCloudUploadBody, unsignedUploadsDoNotHoldTheServicesMemory)
 TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
 {
     Server server;
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    ASSERT_TRUE(startMeasured(server)) << server.errorString().toStdString();
     PairedDevice device;
     {
         HttpsClient client(server.url(), server.sslConfiguration());
