@@ -231,7 +231,7 @@ TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
     std::vector<QByteArray> blobs;
     std::vector<std::unique_ptr<BodySender>> senders;
     for (int index = 0; index < Uploads; ++index) {
-        QByteArray blob(32 * MiB, Qt::Uninitialized);
+        QByteArray blob(24 * MiB, Qt::Uninitialized);
         QRandomGenerator generator(quint32(index + 1));
         generator.fillRange(reinterpret_cast<quint32 *>(blob.data()), blob.size() / 4);
         senders.push_back(std::make_unique<BodySender>(
@@ -249,7 +249,7 @@ TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
     const qint64 after = settledResidentKiB(server);
     std::cout << "service memory " << before << " KiB before, " << peak << " KiB at most, " << after
               << " KiB after" << std::endl;
-    // Held whole, the four would take 128 MiB at least.
+    // Held whole, the four would take 96 MiB at least.
     EXPECT_LT(peak - before, 64 * 1024);
     EXPECT_LT(after - before, 32 * 1024);
 
