@@ -187,4 +187,31 @@ TEST(HelpersEndWithTheTest, NothingATestStartedOutlivesItsAbort)
     }
 }
 
+// The sanitizer build runs each test through a script that CTest kills alone when the test
+// outlives its time: the test must end with it, or CTest waits on the output it still holds.
+TEST(HelpersEndWithTheTest, ATestRunThroughTheLeakCheckRetryEndsWhenItsRunnerIsKilled)
+{
+    QProcess runner;
+    runner.setProgram(QStringLiteral(QZ_LSAN_RETRY));
+    runner.setArguments({QStringLiteral("sleep"), QStringLiteral("600")});
+    runner.start();
+    ASSERT_TRUE(runner.waitForStarted(30000));
+    qint64 test = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto &[name, pid] : descendantsOfThisProcess()) {
+                if (name.startsWith(QStringLiteral("sleep-")))
+                    test = pid;
+            }
+            return test != 0;
+        },
+        30000));
+    ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
+    ASSERT_TRUE(runner.waitForFinished(30000));
+    const bool gone = QTest::qWaitFor([&] { return livingProcessesOf(test).isEmpty(); }, 60000);
+    EXPECT_TRUE(gone) << "the test outlived its runner";
+    if (!gone)
+        ::kill(static_cast<pid_t>(test), SIGKILL);
+}
+
 } // namespace
