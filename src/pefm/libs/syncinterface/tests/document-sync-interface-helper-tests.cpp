@@ -120,18 +120,21 @@ TEST_F(HelperTest, aBurstOfRequestsIsHandedOverOnceAsTheirMerge)
 
 TEST_F(HelperTest, aFullSyncRequestShortensTheEntryDelayButAnEntryRequestKeepsTheFullOne)
 {
+    // The delays as the timer holds them, not as a loaded machine's waits would see them.
+    constexpr int fullSyncDelayMs = 10;
     makeHelper();
     helper->requestEntrySync(kA);
-    QTest::qWait(40);
+    EXPECT_GT(helper->executeDelayLeftMs(), fullSyncDelayMs);
     helper->requestSync();
-    // 10 ms after the full request, well before the entry request's 100 ms are up.
-    QTest::qWait(40);
+    EXPECT_LE(helper->executeDelayLeftMs(), fullSyncDelayMs);
+    letTimerFire();
     EXPECT_EQ(record.executed.size(), 1u);
 
     record.executed.clear();
     helper->requestSync();
     helper->requestEntrySync(kA);
-    QTest::qWait(40);
+    EXPECT_LE(helper->executeDelayLeftMs(), fullSyncDelayMs);
+    letTimerFire();
     ASSERT_EQ(record.executed.size(), 1u);
     EXPECT_TRUE(record.executed.front().request.toSync.empty());
 }

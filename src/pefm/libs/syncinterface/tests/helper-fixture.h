@@ -50,8 +50,11 @@ protected:
         helper->setLastSuccessfulSync(
             pefm::libs::syncinterface::DocumentSyncInterfaceHelper::Clock::now());
     }
-    // Long enough for the longest delay of a request.
-    void letTimerFire() { QTest::qWait(200); }
+    // Until the pending execute has run, however slow the machine.
+    void letTimerFire()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !helper->isExecutePending(); }, 30000));
+    }
     void setOnline(bool online)
     {
         manager->setAvailability(online ? LinkProvider::Online : LinkProvider::Offline);

@@ -87,6 +87,8 @@ public:
     // Why the last run failed, in a person's words; empty while it did not.
     QString lastFailure() const { return m_lastError; }
     bool isExecutePending() const { return m_executeTimer.isActive(); }
+    // How long until the pending execute, -1 without one.
+    int executeDelayLeftMs() const { return m_executeTimer.remainingTime(); }
     // A failed run is tried again after this long, unless a success came meanwhile.
     std::optional<std::chrono::milliseconds> pendingRetry() const;
 
