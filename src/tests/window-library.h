@@ -304,6 +304,10 @@ inline const QPoint kTrashFilter(30, 315);
 inline const QPoint kFirstBarButton(240, 63);
 inline const QPoint kSecondBarButton(349, 63);
 inline const QPoint kThirdBarButton(457, 63);
+// "Rename" in the bar with one card selected, where the import button is without one.
+inline const QPoint kRenameBarButton(565, 63);
+// The tag popup's "Done", below a new tag.
+inline const QPoint kTagPopupDone(357, 207);
 // "Delete" of the confirmation to delete for good.
 inline const QPoint kConfirmDeleteButton(591, 499);
 // The export dialog's "Export" button, and its formats from the top: PDF, PNG, SVG, HTML and

@@ -36,8 +36,6 @@ namespace {
 using namespace windowtest;
 
 // Where things are in the window, as the committed pictures show them.
-// Below a new tag in the tag popup.
-const QPoint kTagPopupDone(357, 207);
 const QPoint kMyFilesFilter(40, 75);
 
 // Where the first stroke of the page file passes through its middle point, as a share of the
@@ -314,16 +312,8 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
     };
 
     select(kFirstCellBelowFolders);
-    const QImage tagging = clickAndSettle(x, road.window, kSecondBarButton);
-    ASSERT_FALSE(tagging.isNull()) << "no tag popup";
-    // The popup's field has the focus; Return adds the tag, "Done" gives it.
-    x.type(QStringLiteral("travel"));
-    x.pressReturn();
-    ASSERT_FALSE(waitForChange(road.window, tagging, 0.0005, 10000).isNull()) << "no tag added";
-    x.click(road.onScreen(kTagPopupDone));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return tagsOnDisk(root, id) == QStringList {"travel"}; }, 10000))
-        << "tags on disk: " << tagsOnDisk(root, id).join(u',').toStdString();
+    ASSERT_TRUE(road.tagSelected(id, QStringLiteral("travel")));
+    EXPECT_EQ(tagsOnDisk(root, id), QStringList {"travel"});
     ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
 
     // The tags given, the selection is gone: the notebook is selected again to be cut. The

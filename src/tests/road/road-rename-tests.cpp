@@ -20,12 +20,10 @@ namespace {
 
 using namespace windowtest;
 
-// Where things are in the window, as the committed pictures show them: the bar's "Rename"
-// with one card selected, the context menu's "Rename" for a right click on the first card,
-// the name field of the first card while it is renamed (its frame but for its top edge, on
-// which the card's shadow falls while the pointer is over the card), and the bar's
-// buttons while nothing is selected.
-const QPoint kRenameBarButton(565, 63);
+// Where things are in the window, as the committed pictures show them: the context menu's
+// "Rename" for a right click on the first card, the name field of the first card while it is
+// renamed (its frame but for its top edge, on which the card's shadow falls while the pointer
+// is over the card), and the bar's buttons while nothing is selected.
 const QPoint kRenameMenuItem(293, 382);
 const QRect kNameField(197, 448, 200, 20);
 // The name in its place, left of the status icon that comes and goes with each upload.

@@ -167,6 +167,30 @@ public:
         return QTest::qWaitFor([&] { return inkNear(grabWindow(window), kRoadOnStroke); }, 10000);
     }
 
+    // Gives the selected card a new tag through the bar's tag popup; true once the tag
+    // is on the entry's disk.
+    bool tagSelected(const QString &id, const QString &tag)
+    {
+        const QImage tagging = clickAndSettle(m_x, window, kSecondBarButton);
+        if (tagging.isNull()) {
+            ADD_FAILURE() << "no tag popup";
+            return false;
+        }
+        // The popup's field has the focus; Return adds the tag, "Done" gives it.
+        m_x.type(tag);
+        m_x.pressReturn();
+        if (waitForChange(window, tagging, 0.0005, 10000).isNull()) {
+            ADD_FAILURE() << "no tag added";
+            return false;
+        }
+        m_x.click(onScreen(kTagPopupDone));
+        const bool tagged
+            = QTest::qWaitFor([&] { return tagsOnDisk(root(), id).contains(tag); }, 10000);
+        if (!tagged)
+            ADD_FAILURE() << "tags on disk: " << tagsOnDisk(root(), id).join(u',').toStdString();
+        return tagged;
+    }
+
     // The document view's close button; true once the library is back.
     bool closeDocument()
     {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -270,6 +271,97 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
             << first->output();
         EXPECT_EQ(first->quit(), 0);
     }
+}
+
+// A rename made offline in one program, a later rename offline in the other, then a tag
+// given in the first: once all have synced, both libraries hold the later name and the tag.
+// Each field of the metadata keeps its own latest edit; the first program's metadata as a
+// whole is the newest (its tag), which once took its older name along.
+TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterIt)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    const QString id = [&] {
+        RoadSession second(x, secondHome.path(), shared);
+        EXPECT_TRUE(second.start() && second.pair());
+        RoadSession first(x, firstHome.path(), shared);
+        EXPECT_TRUE(first.start() && first.pair());
+        const QString made = first.createNotebook(QStringLiteral("Draft"));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !metadataOnDisk(second.root(), made).isEmpty(); }, 60000))
+            << second.output();
+        EXPECT_EQ(first.quit(), 0);
+        EXPECT_EQ(second.quit(), 0);
+        return made;
+    }();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The first card selected: the bar shows the selection's buttons.
+    const auto selectFirstCard = [&](RoadSession &road) {
+        const QImage before = waitForSteady(road.window);
+        x.click(road.onScreen(kFirstCell));
+        return !waitForChange(road.window, before, 0.002, 10000).isNull();
+    };
+    const auto offline = [&](const QString &home, const std::function<void(RoadSession &)> &edit) {
+        RoadSession road(x, home, shared);
+        road.setEnvironment(QStringLiteral("SQUISH_NETWORK_ONLINE"), QStringLiteral("0"));
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(selectFirstCard(road)) << "no selection";
+        edit(road);
+        EXPECT_EQ(road.quit(), 0) << road.output();
+    };
+    const auto rename = [&](const QString &name) {
+        return [&, name](RoadSession &road) {
+            x.click(road.onScreen(kRenameBarButton));
+            ASSERT_FALSE(waitForSteady(road.window).isNull());
+            // The offered name is selected: what is typed replaces it.
+            x.type(name);
+            x.pressReturn();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return metadataOnDisk(road.root(), id).value("visibleName") == name; },
+                10000))
+                << "not renamed: " << road.output();
+        };
+    };
+    offline(firstHome.path(), rename(QStringLiteral("Early name")));
+    offline(secondHome.path(), rename(QStringLiteral("Later name")));
+    offline(firstHome.path(), [&](RoadSession &road) {
+        EXPECT_TRUE(road.tagSelected(id, QStringLiteral("travel")));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Online again, the first, then the second, which meets the conflict and sends the
+    // merge up, then the first, which takes it.
+    const auto syncsAndHolds = [&](const QString &home, bool merged) {
+        RoadSession road(x, home, shared);
+        road.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                            QStringLiteral("qz.network.document.sync.debug=true"));
+        ASSERT_TRUE(road.start());
+        const QString files = road.root() + QLatin1Char('/') + id;
+        const auto holds = [&] {
+            return metadataOnDisk(road.root(), id).value("visibleName")
+                == QStringLiteral("Later name")
+                && tagsOnDisk(road.root(), id) == QStringList {"travel"}
+            && cloudHoldsFiles(
+                       shared->dataFolder,
+                       {files + QStringLiteral(".metadata"), files + QStringLiteral(".content")});
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return road.output().find("Got sync status: Success") != std::string::npos
+                    && (!merged || holds());
+            },
+            60000))
+            << "name "
+            << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString()
+            << ", tags " << tagsOnDisk(road.root(), id).join(u',').toStdString() << "\n"
+            << road.output();
+        EXPECT_EQ(road.quit(), 0) << road.output();
+    };
+    syncsAndHolds(firstHome.path(), false);
+    syncsAndHolds(secondHome.path(), true);
+    syncsAndHolds(firstHome.path(), true);
 }
 
 } // namespace
