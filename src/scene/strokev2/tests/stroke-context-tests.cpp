@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -398,6 +399,208 @@ TEST(StrokeJoinTest, SmallTurnTestAgreesWithTheAtan2Reference)
     // The test decides most small turns, and the seeds reach the threshold's neighbourhood.
     EXPECT_GT(clearlySmall, 20000);
     EXPECT_GT(nearThreshold, 20000);
+}
+
+// FNV-1a over the words of a picture: what the rasterizer's fill was handed, in order.
+struct PictureDigest
+{
+    std::uint64_t value = 14695981039346656037ull;
+    void add(std::uint32_t word)
+    {
+        for (int i = 0; i < 4; ++i) {
+            value ^= (word >> (8 * i)) & 0xffu;
+            value *= 1099511628211ull;
+        }
+    }
+    void add(float f)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        add(bits);
+    }
+    void addSpan(int x, int y, int count)
+    {
+        add(static_cast<std::uint32_t>(x));
+        add(static_cast<std::uint32_t>(y));
+        add(static_cast<std::uint32_t>(count));
+    }
+};
+
+// The pictures of one join between two segments, without caps, as the joins have always drawn
+// them: the runs of the walk without varyings, and the runs with the varyings to the bit of
+// the walk that interpolates them. A new way of making the joins must draw these pictures
+// again. Points are literals, not computed here, so that no compiler folds them otherwise.
+TEST(StrokeJoinTest, JoinsDrawThePicturesTheyAlwaysDrew)
+{
+    struct MonoDigest
+    {
+        using Varying = VaryingNoop;
+        PictureDigest *digest = nullptr;
+        void fillSpan(int x, int y, int count) { digest->addSpan(x, y, count); }
+    };
+    struct LerpDigest
+    {
+        using Varying = Varying2D;
+        PictureDigest *digest = nullptr;
+        void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
+        {
+            digest->addSpan(x, y, count);
+            for (float f : {v[0], v[1], dv[0], dv[1]})
+                digest->add(f);
+        }
+    };
+    struct Row
+    {
+        const char *name;
+        std::uint8_t join;
+        float width;
+        Vertex points[3];
+        std::uint64_t mono;
+        std::uint64_t lerp;
+    };
+    // Turns about the point (600.3, 500.7).
+    const std::vector<Row> rows = {
+        {"nearly straight",
+         Quill::JoinRound,
+         6.4000001f,
+         {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {619.897339f, 504.692993f}},
+         0xcd8d2c79cdc3069full,
+         0xdd2fe5ba21ca755full},
+        {"small turn",
+         Quill::JoinRound,
+         6.4000001f,
+         {{600.883972f, 480.708527f}, {600.299988f, 500.700012f}, {598.71759f, 520.637329f}},
+         0xceefc9cf808e8e92ull,
+         0x0eb79660b231f247ull},
+        {"just under a tenth of a half turn",
+         Quill::JoinRound,
+         6.4000001f,
+         {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {617.714722f, 510.535034f}},
+         0xddd791e633d12f96ull,
+         0x8604d28bf12209ceull},
+        {"just over a tenth of a half turn",
+         Quill::JoinRound,
+         6.4000001f,
+         {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {617.712769f, 510.538513f}},
+         0xddd791e633d12f96ull,
+         0x5b9eca5ccff5b6f2ull},
+        {"eighth turn",
+         Quill::JoinRound,
+         3.0f,
+         {{607.362f, 490.998047f}, {600.299988f, 500.700012f}, {588.446106f, 502.566711f}},
+         0x8eed823510fea2b7ull,
+         0x0965f8a8d87cd8d7ull},
+        {"quarter turn the other way",
+         Quill::JoinRound,
+         3.0f,
+         {{591.121887f, 492.969391f}, {600.299988f, 500.700012f}, {608.03064f, 491.521881f}},
+         0xf8c200954e3e94ecull,
+         0xcd389d63f94df7f0ull},
+        {"sharp turn",
+         Quill::JoinRound,
+         6.4000001f,
+         {{616.322876f, 512.669434f}, {600.299988f, 500.700012f}, {620.299988f, 500.700012f}},
+         0xe1b166e839263a62ull,
+         0xf5a4029f170a5076ull},
+        {"hairpin",
+         Quill::JoinRound,
+         6.4000001f,
+         {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {580.659912f, 496.922821f}},
+         0x901adeefd7c07a07ull,
+         0x243f1b6b8cd1783full},
+        {"hairpin within a hair",
+         Quill::JoinRound,
+         6.4000001f,
+         {{591.228088f, 482.875854f}, {600.299988f, 500.700012f}, {591.229858f, 482.874939f}},
+         0xd0701c41c419f68cull,
+         0x5926f21074c1ce5cull},
+        {"corners across the branch cut, left",
+         Quill::JoinRound,
+         6.4000001f,
+         {{599.300415f, 520.674988f}, {600.299988f, 500.700012f}, {612.403748f, 484.77832f}},
+         0x4400b86f590c8001ull,
+         0x6438da65db7984bdull},
+        {"corners across the branch cut, right",
+         Quill::JoinRound,
+         6.4000001f,
+         {{601.299561f, 520.674988f}, {600.299988f, 500.700012f}, {588.196289f, 484.77832f}},
+         0xa7f0d30e3b11bed9ull,
+         0x0e706fc5a5c4da9cull},
+        {"thin pen, sharp turn",
+         Quill::JoinRound,
+         1.0f,
+         {{595.694702f, 498.752899f}, {600.299988f, 500.700012f}, {596.613037f, 504.077301f}},
+         0x61581677c1caa280ull,
+         0xe29f3351c5918fceull},
+        {"thinner than a pixel",
+         Quill::JoinRound,
+         0.600000024f,
+         {{604.183838f, 499.743011f}, {600.299988f, 500.700012f}, {598.338928f, 497.213684f}},
+         0xaa1d354d84fc7d05ull,
+         0x735efbaea26f7cfdull},
+        {"wide pen, thirty steps",
+         Quill::JoinRound,
+         1000.0f,
+         {{218.165405f, 382.491913f}, {600.299988f, 500.700012f}, {205.30809f, 437.601715f}},
+         0x5654217f3a7eebb0ull,
+         0xc9bcf0389fa5b99bull},
+        {"segment shorter than the width",
+         Quill::JoinRound,
+         6.4000001f,
+         {{587.867798f, 485.033447f}, {600.299988f, 500.700012f}, {600.290588f, 500.703339f}},
+         0xefeee08f236c8bcdull,
+         0xfcf7fd08b11ab355ull},
+        {"segment of a thousandth",
+         Quill::JoinRound,
+         6.4000001f,
+         {{600.299744f, 500.700958f}, {600.299988f, 500.700012f}, {581.570862f, 507.715668f}},
+         0xeaff94595023c40dull,
+         0xbfd14163258115a3ull},
+        {"bevel, quarter turn",
+         Quill::JoinBevel,
+         6.4000001f,
+         {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {596.326599f, 520.301331f}},
+         0xc452fefed61f8e1dull,
+         0xc9014137b98be9acull},
+        {"bevel, hairpin",
+         Quill::JoinBevel,
+         6.4000001f,
+         {{608.622925f, 482.514038f}, {600.299988f, 500.700012f}, {608.440674f, 482.431732f}},
+         0x11eb70792ca3216eull,
+         0x11757da469158d9bull},
+        {"bevel, tiny segment",
+         Quill::JoinBevel,
+         6.4000001f,
+         {{586.365845f, 515.047119f}, {600.299988f, 500.700012f}, {600.309814f, 500.701996f}},
+         0xcd187a2a6b23e166ull,
+         0x4b89656973e77733ull},
+    };
+    const QRect clip(0, 0, 1400, 1100);
+    auto draw
+        = [&clip]<class Fill>(const Row &row, Fill,
+                              strokev2::IVaryingsGenerator<typename Fill::Varying> *generator) {
+              PictureDigest digest;
+              strokev2::Rasterizer<Fill> raster;
+              raster.fill.digest = &digest;
+              StrokeContext<typename Fill::Varying> context;
+              context.rasterizer = &raster;
+              context.generator = generator;
+              context.setClip(clip);
+              context.joinStyle = row.join;
+              context.width = row.width;
+              for (const Vertex &p : row.points)
+                  context.lineTo(p.x, p.y);
+              context.finish();
+              return digest;
+          };
+    strokev2::VaryingGenerator_WidthLength generator;
+    generator.lengthScale = 0.37f;
+    for (const Row &row : rows) {
+        const PictureDigest mono = draw(row, MonoDigest {}, nullptr);
+        const PictureDigest lerp = draw(row, LerpDigest {}, &generator);
+        EXPECT_EQ(mono.value, row.mono) << row.name;
+        EXPECT_EQ(lerp.value, row.lerp) << row.name;
+    }
 }
 
 // Strokes that only pass by the clip leave their segments and joins outside it unmade: what
