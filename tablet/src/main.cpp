@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     });
-    // Whoever started it learns from the status, as from any command that failed.
+    // Unpaired it can share nothing: a script that started it learns so from the status.
     QObject::connect(
         standIn.get(), &tablet::StandIn::pairingFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
