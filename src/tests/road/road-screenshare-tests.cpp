@@ -8,6 +8,7 @@
 #include "testsupport/fixtures.h"
 #include "testsupport/helper-process.h"
 
+#include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
 
 #include <QElapsedTimer>
@@ -94,6 +95,15 @@ public:
         }
     }
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
+    // The room it opened, once it said so.
+    QString roomId() const
+    {
+        for (const QString &line : m_output.split(u'\n')) {
+            if (line.startsWith(u"room "))
+                return line.mid(5).trimmed();
+        }
+        return {};
+    }
     // As the tablet's battery or a crash ends it: no word to anyone.
     void kill()
     {
@@ -199,6 +209,45 @@ void dismissEnded(windowtest::XInput &x, RoadSession &session)
     expectShareLook(session.window, "road-screenshare-ended.png", 10000);
     x.click(session.onScreen(kEndedOkButton));
 }
+
+// A local cloud of the test's own, which several homes share and the test can ask.
+struct TestCloud
+{
+    bool start()
+    {
+        localcloud::testing::ServerOptions options;
+        options.dataFolder = home.path() + QStringLiteral("/localcloud");
+        if (!server.start(options)) {
+            ADD_FAILURE() << server.errorString().toStdString();
+            return false;
+        }
+        return true;
+    }
+    windowtest::SharedCloud shared() const { return {server.port(), server.dataFolder()}; }
+    TabletStandIn tablet(const QString &deviceId)
+    {
+        return TabletStandIn(server.url(), server.dataFolder(), deviceId, 2000);
+    }
+    // Whether the cloud still holds the room, as a device of the account asks it.
+    bool holdsRoom(const QString &roomId)
+    {
+        if (!https) {
+            https = std::make_unique<localcloud::testing::HttpsClient>(server.url(),
+                                                                       server.sslConfiguration());
+            observer = localcloud::testing::pairDevice(server, *https, QStringLiteral("observer"));
+        }
+        return https
+                   ->get(QStringLiteral("/screenshare/v1/rooms/") + roomId,
+                         localcloud::testing::HttpsClient::bearer(observer.userToken))
+                   .status
+            != 404;
+    }
+
+    qztest::TempDir home;
+    localcloud::testing::Server server;
+    std::unique_ptr<localcloud::testing::HttpsClient> https;
+    localcloud::testing::PairedDevice observer;
+};
 
 TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
 {
@@ -341,14 +390,19 @@ TEST(RoadScreenShare, AcceptingARequestWhoseTabletQuitSaysThereIsNoShare)
 {
     windowtest::XInput x;
     ASSERT_TRUE(x.isReady());
+    TestCloud cloud;
+    ASSERT_TRUE(cloud.start());
     qztest::TempDir home;
-    RoadSession session(x, home.path());
+    RoadSession session(x, home.path(), cloud.shared());
     ASSERT_TRUE(startSignedIn(session));
+    QString roomId;
     {
-        TabletStandIn tablet(session, QStringLiteral("tablet-one"), 2000);
+        TabletStandIn tablet = cloud.tablet(QStringLiteral("tablet-one"));
         ASSERT_TRUE(tablet.waitFor("room ")) << tablet.output() << session.output();
+        roomId = tablet.roomId();
         expectShareLook(session.window, "road-screenshare-request.png", 30000);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.holdsRoom(roomId); }, 30000));
     x.click(session.onScreen(kAcceptButton));
     expectShareLook(session.window, "road-screenshare-none.png", 20000);
     EXPECT_FALSE(shareWindow(x, 1000));
@@ -360,20 +414,16 @@ TEST(RoadScreenShare, EachDesktopOfTheAccountThatAcceptsShowsTheTabletsScreen)
 {
     windowtest::XInput x;
     ASSERT_TRUE(x.isReady());
-    qztest::TempDir cloudHome;
-    localcloud::testing::Server cloud;
-    localcloud::testing::ServerOptions options;
-    options.dataFolder = cloudHome.path() + QStringLiteral("/localcloud");
-    ASSERT_TRUE(cloud.start(options)) << cloud.errorString().toStdString();
-    const windowtest::SharedCloud shared {cloud.port(), cloud.dataFolder()};
+    TestCloud cloud;
+    ASSERT_TRUE(cloud.start());
     qztest::TempDir firstHome;
     qztest::TempDir secondHome;
-    RoadSession first(x, firstHome.path(), shared);
+    RoadSession first(x, firstHome.path(), cloud.shared());
     ASSERT_TRUE(startSignedIn(first));
-    RoadSession second(x, secondHome.path(), shared);
+    RoadSession second(x, secondHome.path(), cloud.shared());
     ASSERT_TRUE(startSignedIn(second));
 
-    TabletStandIn tablet(cloud.url(), cloud.dataFolder(), QStringLiteral("tablet-one"), 2000);
+    TabletStandIn tablet = cloud.tablet(QStringLiteral("tablet-one"));
     // The second program's window lies over the first one's.
     auto secondWindow = acceptStreaming(x, second, tablet);
     ASSERT_TRUE(secondWindow);
