@@ -20,11 +20,13 @@ Item {
             if (ScreenShareClient.active && !root.window)
                 root.window = windowComponent.createObject(null)
         }
+        // The window still shown means the share ended at the tablet's end: the person is
+        // told. One who closed the window ended the share and knows.
         function onDisconnected() {
-            if (root.window) {
-                root.window.destroy()
-                root.window = null
-            }
+            if (!root.window)
+                return
+            root.window.destroy()
+            root.window = null
             endedDialog.open()
         }
         function onRoomNotFound() { notFoundDialog.open() }

@@ -241,6 +241,29 @@ public:
         XSync(m_display, False);
     }
 
+    // Brings the window over the others, as a click on it would under a window manager.
+    void raise(unsigned long window)
+    {
+        XRaiseWindow(m_display, window);
+        XSync(m_display, False);
+    }
+
+    // What a window manager's close button sends: the window's own request to be closed,
+    // which the program may act on as it likes.
+    void requestClose(unsigned long window)
+    {
+        const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XSync(m_display, False);
+    }
+
     unsigned long focusedWindow()
     {
         Window focused = 0;

@@ -4,7 +4,9 @@
 // Each start pairs as a device of its own, unless --device-id names one (which pairs once: a
 // second pairing under the same id is refused until the account's page removes the first).
 // Status lines go to standard output; control commands come one a line on standard input
-// ("change", "rotate 90", "cursor 100 200", "stop-pings", "shutdown", "close", "quit").
+// ("change", "rotate 90", "cursor 100 200", "stop-pings", "ping", "shutdown", "close",
+// "quit").
+// A pairing that fails ends it with status 1.
 
 #include "standin.h"
 
@@ -63,6 +65,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     });
+    // Unpaired it can share nothing: a script that started it learns so from the status.
+    QObject::connect(
+        standIn.get(), &tablet::StandIn::pairingFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace tablet {
 
 namespace {
@@ -126,15 +128,18 @@ void StandIn::pair()
                                 + QStringLiteral(" (device id %1: remove that device in the "
                                                  "cloud's page, or start without --device-id)")
                                       .arg(m_options.deviceId));
+            Q_EMIT pairingFailed();
             return;
         }
         if (status != 200) {
             Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken));
+            Q_EMIT pairingFailed();
             return;
         }
         post("/token/json/2/user/new", {}, deviceToken, [this](int status, const QByteArray &user) {
             if (status != 200) {
                 Q_EMIT this->status(failure(QStringLiteral("user token"), status, user));
+                Q_EMIT pairingFailed();
                 return;
             }
             m_userToken = user;
@@ -195,42 +200,62 @@ void StandIn::sendSignalling(const QString &target, const QJsonObject &message)
 
 void StandIn::onChannelOpened(WebRtc::Channel *channel)
 {
-    m_channel = channel;
-    m_received.clear();
-    connect(channel, &WebRtc::Channel::data, this,
-            [this](WebRtc::Channel *, const QByteArray &bytes) { onChannelData(bytes); });
-    connect(channel, &WebRtc::Channel::disconnected, this, [this] {
-        m_channel = nullptr;
-        m_streaming = false;
-        m_pings.stop();
-        Q_EMIT status(QStringLiteral("channel closed"));
-    });
+    const std::shared_ptr<WebRtc::Peer> peer = channel->peer().lock();
+    m_viewers.push_back(Viewer {channel, peer ? peer->id() : QString(), {}, false});
+    connect(channel, &WebRtc::Channel::data, this, &StandIn::onChannelData);
+    connect(channel, &WebRtc::Channel::disconnected, this, &StandIn::onChannelClosed);
     Q_EMIT status(QStringLiteral("channel open"));
 }
 
-void StandIn::onChannelData(const QByteArray &bytes)
+StandIn::Viewer *StandIn::viewerOf(WebRtc::Channel *channel)
 {
-    if (m_streaming)
+    const auto found = std::find_if(m_viewers.begin(), m_viewers.end(),
+                                    [channel](const Viewer &v) { return v.channel == channel; });
+    return found == m_viewers.end() ? nullptr : &*found;
+}
+
+void StandIn::onChannelClosed(WebRtc::Channel *channel)
+{
+    std::erase_if(m_viewers, [channel](const Viewer &v) { return v.channel == channel; });
+    if (m_viewers.empty())
+        m_pings.stop();
+    Q_EMIT status(QStringLiteral("channel closed"));
+}
+
+void StandIn::onChannelData(WebRtc::Channel *channel, const QByteArray &bytes)
+{
+    Viewer *viewer = viewerOf(channel);
+    if (!viewer || viewer->streaming)
         return;
-    m_received += bytes;
-    if (m_received.size() < 12)
+    viewer->received += bytes;
+    if (viewer->received.size() < 12)
         return;
-    if (!isClientHandshake(m_received.left(12))) {
+    if (!isClientHandshake(viewer->received.left(12))) {
         Q_EMIT status(QStringLiteral("failed handshake"));
         return;
     }
-    m_streaming = true;
-    send(handshakeMessage(2, m_picture.width(), m_picture.height()));
-    send(rotationMessage(0));
-    send(updateMessage(m_picture, {m_picture.rect()}));
-    send(pingMessage());
-    m_pings.start();
-    Q_EMIT status(QStringLiteral("streaming"));
+    viewer->streaming = true;
+    // A desktop that comes later sees the screen as it stands, turned as it is.
+    sendTo(*viewer, handshakeMessage(2, m_picture.width(), m_picture.height()));
+    sendTo(*viewer, rotationMessage(m_rotation));
+    sendTo(*viewer, updateMessage(m_picture, {m_picture.rect()}));
+    sendTo(*viewer, pingMessage());
+    if (!m_pings.isActive())
+        m_pings.start();
+    Q_EMIT status(QStringLiteral("streaming to ") + viewer->desktop);
 }
 
 void StandIn::send(const QByteArray &bytes)
 {
-    if (m_channel && !m_channel->write(bytes))
+    for (const Viewer &viewer : m_viewers) {
+        if (viewer.streaming)
+            sendTo(viewer, bytes);
+    }
+}
+
+void StandIn::sendTo(const Viewer &viewer, const QByteArray &bytes)
+{
+    if (!viewer.channel->write(bytes))
         Q_EMIT status(QStringLiteral("failed write"));
 }
 
@@ -259,16 +284,24 @@ bool StandIn::command(const QString &line)
     if (verb == u"change") {
         changePicture();
     } else if (verb == u"rotate" && words.size() == 2) {
-        send(rotationMessage(words.at(1).toInt()));
+        m_rotation = words.at(1).toInt();
+        send(rotationMessage(m_rotation));
     } else if (verb == u"cursor" && words.size() == 3) {
         send(cursorMessage(words.at(1).toInt(), words.at(2).toInt()));
     } else if (verb == u"stop-pings") {
         m_pings.stop();
+    } else if (verb == u"ping") {
+        send(pingMessage());
+        Q_EMIT status(QStringLiteral("sent ping"));
     } else if (verb == u"shutdown") {
         send(shutdownMessage());
     } else if (verb == u"close") {
-        if (m_channel)
-            m_manager->disconnect(m_channel);
+        // Disconnecting deletes the channel, whose end takes it off the list.
+        std::vector<WebRtc::Channel *> channels;
+        for (const Viewer &viewer : m_viewers)
+            channels.push_back(viewer.channel);
+        for (WebRtc::Channel *channel : channels)
+            m_manager->disconnect(channel);
     } else {
         return false;
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The tablet's side of screen share: pairs with the cloud as a device of the account, opens
-// a room, answers the desktop's request for an offer with a "screenshare" data channel over
+// a room, answers each desktop's request for an offer with a "screenshare" data channel over
 // WebRTC (host candidates on 127.0.0.1), and streams a picture in the framebuffer protocol:
-// its size, the whole screen, changed rectangles, the pen, rotation and pings.
+// its size, the whole screen, changed rectangles, the pen, rotation and pings. Every desktop
+// of the account that asks gets the picture on a channel of its own.
 
 #include <webrtc/webrtc.h>
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tablet {
 
@@ -44,7 +46,7 @@ public:
 
     void start();
     // One of the control commands: "change", "rotate <degrees>", "cursor <x> <y>",
-    // "stop-pings", "shutdown", "close".
+    // "stop-pings", "ping" (one now), "shutdown", "close".
     bool command(const QString &line);
 
     // The picture as it stands after the changes so far.
@@ -52,9 +54,11 @@ public:
 
 Q_SIGNALS:
     // Lines for whoever drives the stand-in: "paired <device id>", "room <id>",
-    // "offer requested", "channel open", "streaming", "sent <x> <y> <w> <h>",
-    // "failed <what> <status>[: <the cloud's reason>]".
+    // "offer requested", "channel open", "streaming to <desktop>", "channel closed",
+    // "sent <x> <y> <w> <h>", "sent ping", "failed <what> <status>[: <the cloud's reason>]".
     void status(QString line);
+    // The pairing was refused or broke off: without an account the stand-in can do nothing.
+    void pairingFailed();
 
 private:
     void post(const QString &path, const QByteArray &body, const QByteArray &token,
@@ -64,9 +68,23 @@ private:
     void createRoom();
     void onPush(const QString &text);
     void sendSignalling(const QString &target, const QJsonObject &message);
+    // A desktop's channel, from its opening to its end; it streams once the desktop's
+    // handshake came.
+    struct Viewer
+    {
+        WebRtc::Channel *channel = nullptr;
+        QString desktop;
+        QByteArray received;
+        bool streaming = false;
+    };
+
     void onChannelOpened(WebRtc::Channel *channel);
-    void onChannelData(const QByteArray &bytes);
+    void onChannelData(WebRtc::Channel *channel, const QByteArray &bytes);
+    void onChannelClosed(WebRtc::Channel *channel);
+    Viewer *viewerOf(WebRtc::Channel *channel);
+    // To every streaming viewer.
     void send(const QByteArray &bytes);
+    void sendTo(const Viewer &viewer, const QByteArray &bytes);
     void changePicture();
 
     StandInOptions m_options;
@@ -76,9 +94,8 @@ private:
     QByteArray m_userToken;
     QString m_roomId;
     std::unique_ptr<WebRtc::Manager> m_manager;
-    WebRtc::Channel *m_channel = nullptr;
-    QByteArray m_received;
-    bool m_streaming = false;
+    std::vector<Viewer> m_viewers;
+    int m_rotation = 0;
     int m_changes = 0;
     QTimer m_pings;
     QTimer m_keepAlive;

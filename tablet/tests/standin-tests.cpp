@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +58,16 @@ public:
         }
     }
     QString output() const { return m_output; }
+    // The exit status once the program ended by itself; none while it still runs.
+    std::optional<int> waitForEnd()
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
+            return std::nullopt;
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return m_process.exitCode();
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
 
 private:
     QProcess m_process;
@@ -63,7 +75,8 @@ private:
 };
 
 // The stand-in pairs anew at every start; a device id named twice is refused the second time,
-// and the refusal says what to do about it.
+// the refusal says what to do about it, and the stand-in, which can do nothing unpaired, ends
+// with a failure status that a script starting it can tell.
 TEST(TabletStandIn, eachStartPairsOrSaysHowToReuseThePairing)
 {
     const struct
@@ -72,12 +85,14 @@ TEST(TabletStandIn, eachStartPairsOrSaysHowToReuseThePairing)
         QStringList arguments;
         const char *secondStart;
         const char *secondSays;
+        bool secondEnds;
     } rows[] = {
-        {"no device id", {}, "paired tablet-standin-", ""},
+        {"no device id", {}, "paired tablet-standin-", "", false},
         {"the same device id",
          {QStringLiteral("--device-id"), QStringLiteral("tablet-named")},
          "failed pairing 409",
-         "remove that device"},
+         "remove that device",
+         true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -97,6 +112,11 @@ TEST(TabletStandIn, eachStartPairsOrSaysHowToReuseThePairing)
         EXPECT_TRUE(line.contains(QLatin1String(row.secondSays))) << line.toStdString();
         if (line.startsWith(u"paired "))
             EXPECT_NE(line.section(u' ', 1), firstId);
+        if (row.secondEnds) {
+            EXPECT_EQ(second.waitForEnd(), std::optional<int>(1)) << second.output().toStdString();
+        } else {
+            EXPECT_TRUE(second.running());
+        }
     }
 }
 

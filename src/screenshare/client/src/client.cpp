@@ -15,6 +15,7 @@
 
 #include <fmt/chrono.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace screenshare::detail;
@@ -275,11 +276,14 @@ void Client::disconnectFromServer(const QString &reason, DisconnectReason code)
     LOG_DEBUG(lcClient,
               "ScreenShareClient disconnecting: {} (code: {}, hasConnection: {}, currentState: {})",
               reason, code, m_connection != nullptr, m_state);
+    // Stopped first: the manager deletes the channel at once, and the channel's end, which
+    // comes from inside that call, would otherwise be taken for the channel failing under a
+    // running session and end it a second time as a WebRTC failure.
+    m_state = ClientState::Stopped;
     if (m_connection && m_channel) {
         LOG_DEBUG(lcClient, "Disconnecting WebRTC channel");
         m_manager->disconnect(m_channel);
     }
-    m_state = ClientState::Stopped;
     stopNegotiationTimer();
     Q_EMIT clientStateChanged();
     Q_EMIT stopped();
@@ -315,7 +319,16 @@ void Client::handlePingTimerEvent(const QDateTime &now)
     if (age >= std::chrono::milliseconds(kPingTimeoutMs)) {
         LOG_WARNING(lcClient, "ping timeout - last ping: {} (timeout: {})", age, 20s);
         disconnectFromServer(QStringLiteral("Ping timeout"), DisconnectReason::PingTimeout);
+        return;
     }
+    // A tick every interval would find a tablet that went silent just after one up to an
+    // interval past the limit, its picture frozen meanwhile: the next tick comes when the
+    // limit runs out, unless a ping comes first (it is then checked again).
+    const qint64 untilLimit = kPingTimeoutMs - age.count();
+    if (untilLimit < kTimerIntervalMs)
+        m_pingTimer.start(int(std::max<qint64>(untilLimit, 1)), Qt::PreciseTimer, this);
+    else
+        m_pingTimer.start(kTimerIntervalMs, Qt::CoarseTimer, this);
 }
 
 void Client::stopNegotiationTimer()

@@ -2,6 +2,7 @@
 
 #include "testsupport/category-log.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 namespace {
@@ -118,6 +119,24 @@ TEST_F(ClientFixture, aSessionRunsOnTheChannelUntilTheTabletGoes)
         << log.messages(QtDebugMsg).join('\n').toStdString();
 }
 
+// A tablet that goes silent (killed, or its network gone) leaves its last picture on the
+// screen until the ping limit runs out, and no longer: its last ping comes a while after the
+// session began, so that checks at the session's fixed intervals would come upon the limit
+// only an interval later.
+TEST_F(ClientFixture, aSilentTabletIsDroppedWhenThePingLimitRunsOut)
+{
+    ASSERT_TRUE(openSession());
+    ASSERT_TRUE(waitState(State::Active));
+    QTest::qWait(3000);
+    QElapsedTimer sinceLastPing;
+    sinceLastPing.start();
+    ASSERT_TRUE(tabletChannel->write(tablet::pingMessage()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->state() == State::Stopped; }, 60000));
+    const qint64 silent = sinceLastPing.elapsed();
+    EXPECT_GE(silent, screenshare::Client::kPingTimeoutMs - 100);
+    EXPECT_LT(silent, screenshare::Client::kPingTimeoutMs + 4000);
+}
+
 TEST_F(ClientFixture, theTabletsMessagesEndTheSessionWithTheirReasons)
 {
     struct Row
@@ -145,6 +164,49 @@ TEST_F(ClientFixture, theTabletsMessagesEndTheSessionWithTheirReasons)
         // The session's channel goes, and with it the desktop's peer of the tablet.
         ASSERT_TRUE(QTest::qWaitFor([&] { return client->manager()->peerCount() == 0; }, 20000))
             << row.name;
+    }
+}
+
+// However the session ends at this end, the channel that it closes on the way is not taken
+// for the tablet's end: one end, under its own reason, and the session stops once.
+TEST_F(ClientFixture, aSessionEndedHereEndsOnceUnderItsOwnReason)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void()> end;
+        const char *record;
+    };
+    const std::vector<Row> rows {
+        {"the person stops it",
+         [this] { client->disconnectFromServer(QStringLiteral("Canceled by app")); },
+         "Canceled by app (code: DisconnectReason::UserInitiated"},
+        {"the tablet shuts down", [this] { tabletChannel->write(tablet::shutdownMessage()); },
+         "Server is shutting down (code: DisconnectReason::ServerShutdown"},
+        {"the ping limit runs out",
+         [this] {
+             client->handlePingTimerEvent(
+                 QDateTime::currentDateTimeUtc().addMSecs(screenshare::Client::kPingTimeoutMs));
+         },
+         "Ping timeout (code: DisconnectReason::PingTimeout"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        freshTablet();
+        ASSERT_TRUE(openSession());
+        ASSERT_TRUE(waitState(State::Active));
+        QSignalSpy stopped(client.get(), &screenshare::Client::stopped);
+        QSignalSpy disconnected(client.get(), &screenshare::Client::disconnected);
+        qztest::CategoryLogCapture log("qz.screenshare.client", true);
+        row.end();
+        ASSERT_TRUE(waitState(State::Stopped));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.size() == 1; }, 20000));
+        const QStringList records = log.messages(QtDebugMsg);
+        EXPECT_EQ(records.filter("ScreenShareClient disconnecting").size(), 1)
+            << records.join('\n').toStdString();
+        EXPECT_EQ(records.filter(row.record).size(), 1);
+        EXPECT_EQ(stopped.size(), 1);
+        EXPECT_EQ(log.messages(QtInfoMsg).filter("client already stopped").size(), 1);
     }
 }
 

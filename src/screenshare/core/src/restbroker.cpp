@@ -171,7 +171,16 @@ void RestBroker::startKeepAlive()
 
 void RestBroker::sendRequestOffer(const QString &roomId)
 {
-    m_roomBroker->sendBroadcastMessage(roomId, QJsonObject {{"type", "request-offer"}}, {});
+    // A tablet that quit between its request and the person's answer took its room along:
+    // nobody would offer, and the accepted request would end in silence at the negotiation's
+    // time-out. The room in use that is gone is reported as the join reports one.
+    const auto failed = [this, roomId](const http::Reply &reply) {
+        if (!reply.hasStatus(404) || roomId != m_roomId)
+            return;
+        LOG_INFO(lcBroker, "the room {} asked for an offer is gone", roomId);
+        Q_EMIT roomNotFound(QStringLiteral("offer"));
+    };
+    m_roomBroker->sendBroadcastMessage(roomId, QJsonObject {{"type", "request-offer"}}, failed);
 }
 
 void RestBroker::sendDirect(const QString &targetClientId, const QJsonObject &payload)

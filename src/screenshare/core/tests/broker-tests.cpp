@@ -78,6 +78,45 @@ TEST_F(BrokerFixture, joinsTheActiveRoomAndRelaysSignallingToTheTablet)
     EXPECT_TRUE(broker->roomId().isEmpty());
 }
 
+// The tablet quits while the person is asked: its room ends with its socket, and the offer
+// that the person's Accept asks of that room reports the room gone, where it used to leave
+// the session waiting for an offer nobody would make. A room still there reports nothing.
+TEST_F(BrokerFixture, anOfferAskedOfARoomWhoseTabletQuitReportsTheRoomGone)
+{
+    for (const bool tabletQuits : {false, true}) {
+        SCOPED_TRACE(tabletQuits ? "the tablet quit" : "the tablet is there");
+        if (!tabletPush) {
+            tabletPush = std::make_unique<screensharetest::PushListener>(cloud, tablet.userToken);
+            ASSERT_TRUE(tabletPush->waitConnected());
+        }
+        auto broker = makeBroker();
+        QSignalSpy joined(broker.get(), &screenshare::Broker::roomJoined);
+        QSignalSpy missing(broker.get(), &screenshare::Broker::roomNotFound);
+        const QString roomId = tabletCreatesRoom();
+        ASSERT_FALSE(roomId.isEmpty());
+        broker->lookForActiveRoom();
+        ASSERT_TRUE(joined.wait(10000));
+        if (tabletQuits) {
+            const qsizetype closed = cloud.log().count(" closed (");
+            tabletPush.reset();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return cloud.log().count(" closed (") > closed; }, 30000))
+                << cloud.log().toStdString();
+        }
+        const size_t heard = tabletPush ? tabletPush->events.size() : 0;
+        broker->sendRequestOffer(roomId);
+        if (tabletQuits) {
+            ASSERT_TRUE(missing.wait(10000));
+            EXPECT_EQ(missing.at(0).at(0).toString(), "offer");
+        } else {
+            ASSERT_TRUE(tabletPush->waitEvents(heard + 1));
+            QTest::qWait(300);
+            EXPECT_EQ(missing.size(), 0);
+        }
+        broker->leaveRoom();
+    }
+}
+
 TEST_F(BrokerFixture, aQuietLookForTheActiveRoomReportsNothingWhenThereIsNone)
 {
     auto broker = makeBroker();
