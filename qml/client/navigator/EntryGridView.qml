@@ -170,8 +170,10 @@ GridView {
         else if (top + spanHeight > contentY + height)
             contentY = top + spanHeight - height
     }
+    // Null while the first cell has no item: with folders, the first folder's tile.
     function firstCell() {
-        if (headerItem && headerItem.firstChild()) return headerItem.firstChild()
+        if (folderModel.length > 0)
+            return headerItem ? headerItem.firstChild() : null
         return itemAtIndex(0)
     }
     function selectFirstItem() {

@@ -157,6 +157,21 @@ TEST_F(ManyFoldersWindow, ATileHandedToAnotherFolderGivesUpTheKeyboard)
         EXPECT_EQ(id, ids.first()) << "Space selected a folder the keyboard never reached";
 }
 
+// Down on the grid itself (as from the breadcrumbs) gives the first folder the focus and the
+// selection, and brings it into view, however far below it the grid stands.
+TEST_F(ManyFoldersWindow, DownFromFarBelowReachesTheFirstFolder)
+{
+    scrollToEnd();
+    grid->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Down);
+    const QStringList ids = folderIds();
+    EXPECT_EQ(selectedNames(), QStringList {namesOf({entry::Id(ids.first())})});
+    QQuickItem *first = tileOf(ids.first());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->hasActiveFocus());
+    EXPECT_TRUE(inView(first));
+}
+
 // A document dropped on a folder whose tile scrolling handed over goes into that folder.
 TEST_F(ManyFoldersWindow, ADocumentDroppedOnAFolderFarDownMovesThere)
 {
