@@ -205,8 +205,8 @@ GridView {
     }
 
     // The header's height the view last placed itself for. The folder block grows once its
-    // folders arrive, after the view has placed itself, and above the content's top: a view that
-    // stood at its top moves up with it, or the folders would lie above the view.
+    // folders arrive, after the view has placed itself, and above the content's top: a view
+    // that stood at its top moves up with it, or the folders would lie above the view.
     property real placedHeaderHeight: 0
     function headerResized(height) {
         const atTop = contentY <= -placedHeaderHeight + 0.5
