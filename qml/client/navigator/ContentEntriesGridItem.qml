@@ -395,9 +395,26 @@ MouseArea {
         PauseAnimation { duration: 200 }
         PropertyAction { target: cell; property: "blinking"; value: false }
     }
-    Component.onCompleted: {
-        if (isFolderTile && selection && selection.droppedFolderId === entryId)
+    function blinkIfDroppedOn() {
+        if (isFolderTile && selection && entryId !== "" && selection.droppedFolderId === entryId)
             blink.restart()
+    }
+    Component.onCompleted: blinkIfDroppedOn()
+    // A folder tile is handed another folder as the block scrolls: what it showed of the
+    // previous one ends, and the keyboard, which followed that folder, goes back to the view.
+    onEntryIdChanged: {
+        if (!isFolderTile)
+            return
+        autoOpen.stop()
+        blink.stop()
+        blinking = false
+        folderDrop.accepting = false
+        if (activeFocus && view) {
+            // Inside the view's focus scope the tile would stay its focused child.
+            focus = false
+            view.forceActiveFocus()
+        }
+        blinkIfDroppedOn()
     }
 
     // Document cell: the cover and the texts below it.

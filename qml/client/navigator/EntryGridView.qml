@@ -41,10 +41,15 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
+    // The folder ids followed by the document ids, one array that every cell shares.
+    readonly property var displayIds: folderModel.concat(files)
+
     header: GridViewHeader {
         id: folderBlock
         columns: grid.folderColumns()
         model: grid.folderModel
+        view: grid
+        tileWidth: grid.folderWidth()
         onHeightChanged: grid.headerResized(height)
         delegate: ContentEntriesGridItem {
             id: folderCell
@@ -52,11 +57,10 @@ GridView {
             selection: grid.selection
             helpers: grid.helpers
             view: grid
-            entryId: modelData
             isFolderTile: true
             canSelectRange: grid.canSelectRange
-            width: grid.folderWidth()
-            displayIds: grid.folderModel.concat(grid.files)
+            width: folderBlock.tileWidth
+            displayIds: grid.displayIds
             onOpened: entry => grid.entryOpened(entry)
             onActivated: entry => grid.entryActivated(entry)
             onContextMenuRequested: (entry, at) => grid.contextMenuRequested(folderCell, at)
@@ -73,7 +77,7 @@ GridView {
         width: grid.cellWidth
         height: grid.cellHeight
         canSelectRange: grid.canSelectRange
-        displayIds: grid.folderModel.concat(grid.files)
+        displayIds: grid.displayIds
         onOpened: entry => grid.entryOpened(entry)
         onActivated: entry => grid.entryActivated(entry)
         onContextMenuRequested: (entry, at) => grid.contextMenuRequested(documentCell, at)
@@ -157,18 +161,28 @@ GridView {
         return null
     }
     function showCell(cell) {
-        const top = cell.mapToItem(contentItem, 0, 0).y
+        showSpan(cell.mapToItem(contentItem, 0, 0).y, cell.height)
+    }
+    // Scrolls the least that brings the span of the content into view.
+    function showSpan(top, spanHeight) {
         if (top < contentY)
             contentY = top
-        else if (top + cell.height > contentY + height)
-            contentY = top + cell.height - height
+        else if (top + spanHeight > contentY + height)
+            contentY = top + spanHeight - height
     }
+    // Null while the first cell has no item: with folders, the first folder's tile.
     function firstCell() {
-        if (headerItem && headerItem.firstChild()) return headerItem.firstChild()
+        if (folderModel.length > 0)
+            return headerItem ? headerItem.firstChild() : null
         return itemAtIndex(0)
     }
     function selectFirstItem() {
-        const first = firstCell()
+        let first = firstCell()
+        // The first cell has no item while the grid is scrolled far from it.
+        if (!first && (folderModel.length > 0 || fileModel.count > 0)) {
+            positionViewAtBeginning()
+            first = firstCell()
+        }
         if (!first || !selection)
             return
         first.forceActiveFocus()
@@ -191,8 +205,8 @@ GridView {
     }
 
     // The header's height the view last placed itself for. The folder block grows once its
-    // tiles arrive, after the view has placed itself, and above the content's top: a view that
-    // stood at its top moves up with it, or the folders would lie above the view.
+    // folders arrive, after the view has placed itself, and above the content's top: a view
+    // that stood at its top moves up with it, or the folders would lie above the view.
     property real placedHeaderHeight: 0
     function headerResized(height) {
         const atTop = contentY <= -placedHeaderHeight + 0.5
@@ -203,15 +217,19 @@ GridView {
     // A folder that joins the block is brought into view once the block has laid it out.
     property var shownFolders: []
     onFolderModelChanged: {
-        const added = folderModel.filter(id => shownFolders.indexOf(id) < 0)
+        const known = new Set(shownFolders)
+        const added = folderModel.filter(id => !known.has(id))
         shownFolders = folderModel
         if (added.length === 1)
             Qt.callLater(showFolder, added[0])
     }
+    // The folder's tile may not exist yet: its row is brought into view, which makes it.
     function showFolder(id) {
-        const tile = headerItem ? headerItem.tileFor(id) : null
-        if (tile)
-            showCell(tile)
+        if (!headerItem)
+            return
+        const top = headerItem.rowTop(id)
+        if (top >= 0)
+            showSpan(headerItem.y + top, headerItem.rowHeight)
     }
 
     function setEntries(ids) {

@@ -16,16 +16,18 @@ ListView {
     ScrollBar.vertical: ScrollBar {}
 
     header: GridViewHeader {
+        id: folderBlock
         columns: list.grid ? list.grid.folderColumns() : 1
         model: list.grid ? list.grid.folderModel : []
+        view: list
+        tileWidth: list.grid ? list.grid.folderWidth() : 0
         delegate: ContentEntriesGridItem {
             library: list.library
             selection: list.selection
             helpers: list.grid ? list.grid.helpers : null
-            entryId: modelData
             isFolderTile: true
-            width: list.grid ? list.grid.folderWidth() : 0
-            displayIds: list.grid ? list.grid.folderModel.concat(list.grid.files) : []
+            width: folderBlock.tileWidth
+            displayIds: list.grid ? list.grid.displayIds : []
             onOpened: entry => list.grid.entryOpened(entry)
         }
     }
@@ -36,7 +38,7 @@ ListView {
         selection: list.selection
         helpers: list.grid ? list.grid.helpers : null
         entryId: model.id
-        displayIds: list.grid ? list.grid.folderModel.concat(list.grid.files) : []
+        displayIds: list.grid ? list.grid.displayIds : []
         onOpened: entry => list.grid.entryOpened(entry)
     }
 }
