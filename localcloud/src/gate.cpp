@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -70,15 +71,18 @@ Gate::Gate(QSslConfiguration tls, Limits limits, UpgradeCheck upgradeCheck, QObj
       m_tls(std::move(tls)),
       m_limits(limits),
       m_upgradeCheck(std::move(upgradeCheck))
-{ }
+{
+    // Connections that the service has not taken yet wait in the kernel; once it holds no
+    // more, it drops new ones unanswered, and their clients try again only a second later. A
+    // flood that connects as fast as it is closed keeps hundreds there; a new connection costs
+    // the service little until its handshake starts. The kernel's net.core.somaxconn bounds it.
+    setListenBacklogSize(4096);
+}
 
 int Gate::connectionCount()
 {
-    // An aborted socket lingers until its deletion, without its descriptor.
-    std::erase_if(m_connections, [](const Connection &connection) {
-        return !connection.socket
-            || connection.socket->state() == QAbstractSocket::UnconnectedState;
-    });
+    std::erase_if(m_connections,
+                  [this](const Connection &connection) { return !isLive(connection); });
     return int(m_connections.size());
 }
 
@@ -170,6 +174,7 @@ void Gate::expire(QSslSocket *socket)
     LOG_DEBUG(lcLocalCloudGate, "dropping a connection that took too long");
     socket->abort();
     socket->deleteLater();
+    startHandshakesLater();
 }
 
 qint64 Gate::bodyReceived(const Connection &connection) const
@@ -191,6 +196,7 @@ std::optional<Gate::Clock::time_point> Gate::waitingSince(const Connection &conn
                                                           Clock::time_point now) const
 {
     switch (connection.phase) {
+    case Phase::Queued:
     case Phase::Hello:
     case Phase::Head:
     case Phase::Idle:
@@ -216,16 +222,29 @@ std::optional<Gate::Clock::time_point> Gate::waitingSince(const Connection &conn
 bool Gate::closeLongestWaiting()
 {
     // By the start of the phase, not of the connection: a client that moves on from its
-    // handshake at once goes to the back, a peer that stalls stays where it is. Every peer
-    // comes from 127.0.0.1, so how it behaves is all that tells a client from a squatter.
+    // handshake at once goes to the back, a peer that stalls stays where it is. And of the
+    // user who holds the most, so that one who opens connection after connection closes
+    // their own, never another's: among one user's, how a peer behaves is all that tells a
+    // client from a squatter.
     const Clock::time_point now = Clock::now();
+    std::unordered_map<User, int> held;
+    for (const Connection &connection : m_connections) {
+        if (isLive(connection))
+            ++held[connection.user];
+    }
     auto longest = m_connections.end();
     std::optional<Clock::time_point> longestSince;
+    int longestHeld = 0;
     for (auto connection = m_connections.begin(); connection != m_connections.end(); ++connection) {
         const std::optional<Clock::time_point> since = waitingSince(*connection, now);
-        if (since && (!longestSince || *since < *longestSince)) {
+        if (!since)
+            continue;
+        const int userHeld = held[connection->user];
+        if (!longestSince || userHeld > longestHeld
+            || (userHeld == longestHeld && *since < *longestSince)) {
             longest = connection;
             longestSince = since;
+            longestHeld = userHeld;
         }
     }
     if (longest == m_connections.end())
@@ -235,7 +254,55 @@ bool Gate::closeLongestWaiting()
     LOG_DEBUG(lcLocalCloudGate, "closing the connection that waited longest");
     socket->abort();
     socket->deleteLater();
+    startHandshakesLater();
     return true;
+}
+
+bool Gate::isLive(const Connection &connection) const
+{
+    // An aborted socket lingers until its deletion, without its descriptor.
+    return connection.socket && connection.socket->state() != QAbstractSocket::UnconnectedState;
+}
+
+void Gate::startHandshakesLater()
+{
+    if (std::exchange(m_handshakesPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] { startHandshakes(); });
+}
+
+void Gate::startHandshakes()
+{
+    m_handshakesPending = false;
+    std::unordered_map<User, int> underWay;
+    int total = 0;
+    for (const Connection &connection : m_connections) {
+        if (connection.phase == Phase::Hello && isLive(connection)) {
+            ++underWay[connection.user];
+            ++total;
+        }
+    }
+    while (total < m_limits.maxHandshakes) {
+        // The oldest of the user with the fewest under way.
+        const Connection *next = nullptr;
+        for (const Connection &connection : m_connections) {
+            // One that sent nothing yet costs nothing, and takes no place until it does.
+            if (connection.phase != Phase::Queued || !isLive(connection)
+                || underWay[connection.user] >= m_limits.handshakesPerUser
+                || (connection.socket->bytesAvailable() == 0
+                    && unreadBytes(connection.socket) == 0))
+                continue;
+            if (!next || underWay[connection.user] < underWay[next->user])
+                next = &connection;
+        }
+        if (!next)
+            return;
+        ++underWay[next->user];
+        ++total;
+        QSslSocket *socket = next->socket;
+        enter(socket, Phase::Hello);
+        m_tls.startServerEncryption(socket);
+    }
 }
 
 void Gate::incomingConnection(qintptr descriptor)
@@ -243,10 +310,16 @@ void Gate::incomingConnection(qintptr descriptor)
     // QTcpServer accepts until the kernel has no more; a peer that connects as fast as it is
     // accepted would keep the service accepting, and closing those that wait longest, while
     // no handshake goes on. A few at a time, then the rest of the work.
-    if (++m_acceptedThisTurn >= m_limits.acceptsPerTurn) {
+    if (++m_acceptedThisTurn == m_limits.acceptsPerTurn) {
+        // Pausing alone stops only the next turn's accepting: the turn's own goes on while
+        // the kernel has connections, which a flood refills as fast as they are closed. The
+        // server's loop ends once as many as it may hold wait to be taken, and none may.
+        const int pending = maxPendingConnections();
+        setMaxPendingConnections(0);
         pauseAccepting();
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, pending] {
             m_acceptedThisTurn = 0;
+            setMaxPendingConnections(pending);
             resumeAccepting();
         });
     }
@@ -256,6 +329,7 @@ void Gate::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    const User user = m_users.ownerOfPeer(descriptor).value_or(UnknownUser);
     if (connectionCount() >= m_limits.maxConnections) {
         const bool placed = closeLongestWaiting();
         if (!std::exchange(m_warnedFull, true)) {
@@ -271,8 +345,7 @@ void Gate::incomingConnection(qintptr descriptor)
     } else {
         m_warnedFull = false;
     }
-    m_connections.push_back({socket, Phase::Hello, Clock::now()});
-    socket->setSslConfiguration(m_tls);
+    m_connections.push_back({socket, Phase::Queued, Clock::now(), user});
     // Beyond a whole request nothing needs buffering; the kernel holds the rest back.
     socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
 
@@ -293,6 +366,7 @@ void Gate::incomingConnection(qintptr descriptor)
             return;
         enter(socket, Phase::Head);
         restartDeadline(socket, m_limits.headDeadline);
+        startHandshakesLater();
         inspect(socket);
     });
     connect(socket, &QSslSocket::sslErrors, this, [](const QList<QSslError> &errors) {
@@ -300,7 +374,7 @@ void Gate::incomingConnection(qintptr descriptor)
                   errors.isEmpty() ? QString() : errors.front().errorString());
     });
     watch(socket);
-    socket->startServerEncryption();
+    startHandshakes();
 }
 
 void Gate::watch(QSslSocket *socket)
@@ -310,8 +384,16 @@ void Gate::watch(QSslSocket *socket)
     connect(socket, &QIODevice::readyRead, this, [this, socket] {
         if (socket->isEncrypted())
             inspect(socket);
+        else if (const Connection *connection = find(socket);
+                 connection && connection->phase == Phase::Queued)
+            // Its hello came: it wants a place.
+            startHandshakesLater();
     });
-    connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+        socket->deleteLater();
+        // A handshake may have ended with it.
+        startHandshakesLater();
+    });
 }
 
 bool Gate::isUpload(const RequestHead &head)

@@ -15,8 +15,10 @@
 // would read them together with the one before.
 
 #include "body-spool.h"
+#include "peer-user.h"
 #include "problem.h"
 #include "request-head.h"
+#include "server-tls-context.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
@@ -69,6 +71,14 @@ public:
         // New connections taken in one turn of the event loop, before the connections under
         // way have theirs.
         int acceptsPerTurn = 16;
+        // TLS handshakes under way at once, in all and for one user of the machine (the owner
+        // of the connecting socket): from the hello, which costs the service a key exchange
+        // and a signature, to the end of the handshake. A connection whose hello comes beyond
+        // these waits, the hello unread, for one of that user's handshakes to end (the hello
+        // deadline bounds the wait as well), the users with the fewest under way first. So a
+        // user whose connections stall in their handshakes holds up only their own.
+        int maxHandshakes = 64;
+        int handshakesPerUser = 8;
     };
 
     // The refusal of a WebSocket upgrade, or none to accept it.
@@ -115,13 +125,17 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     // Where a connection is; every phase but the last three waits for the peer, and Body does
-    // once it fell behind.
-    enum class Phase { Hello, Head, Idle, Refused, Body, Busy, Answering, Upgraded };
+    // once it fell behind. A queued connection waits for a handshake place of its user.
+    enum class Phase { Queued, Hello, Head, Idle, Refused, Body, Busy, Answering, Upgraded };
+    // The owner of the peer's socket; Unknown for all that the kernel does not name.
+    using User = uid_t;
+    static constexpr User UnknownUser = User(-1);
     struct Connection
     {
         QPointer<QSslSocket> socket;
         Phase phase;
         Clock::time_point since;
+        User user = UnknownUser;
         // Of a request whose body is on its way: the head, its length, the body's length and
         // the spool of a blob upload.
         std::optional<RequestHead> head {};
@@ -135,8 +149,14 @@ private:
     // Bytes went in or out: a connection under way has the whole deadline again.
     void progressed(QSslSocket *socket, bool incoming);
     void expire(QSslSocket *socket);
-    // Closes the connection that has waited longest for its peer; false when none waits.
+    // Closes the connection that has waited longest for its peer, of the user who holds the
+    // most connections among those that have one waiting; false when none waits.
     bool closeLongestWaiting();
+    bool isLive(const Connection &connection) const;
+    // Starts the handshakes of queued connections while there are places for them, the users
+    // with the fewest under way first; later, when asked from inside a socket's signal.
+    void startHandshakes();
+    void startHandshakesLater();
     // Since when the connection waits for its peer; none while it does not.
     std::optional<Clock::time_point> waitingSince(const Connection &connection,
                                                   Clock::time_point now) const;
@@ -159,7 +179,8 @@ private:
     void handOver(QSslSocket *socket, const RequestHead &head);
     void watch(QSslSocket *socket);
 
-    QSslConfiguration m_tls;
+    ServerTlsContext m_tls;
+    PeerUsers m_users;
     Limits m_limits;
     UpgradeCheck m_upgradeCheck;
     RequestCheck m_requestCheck;
@@ -167,6 +188,7 @@ private:
     std::vector<Connection> m_connections;
     bool m_warnedFull = false;
     int m_acceptedThisTurn = 0;
+    bool m_handshakesPending = false;
 };
 
 } // namespace localcloud

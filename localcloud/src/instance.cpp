@@ -182,6 +182,9 @@ pestd::expected<void, QString> Instance::start()
     configuration.setLocalCertificateChain({tls->server, tls->authority});
     configuration.setPrivateKey(tls->serverKey);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Clients are not asked for certificates: the system's authorities would only be copied
+    // into the TLS context of every connection, the larger part of what a hello cost.
+    configuration.setCaCertificates({});
     // A client's first flight costs the service a key exchange in the group it offers: with
     // the larger NIST curves, done in OpenSSL's generic arithmetic, milliseconds of work for a
     // few hundred bytes from anyone. The clients offer these two.
