@@ -146,7 +146,7 @@ TEST(CommandLine, HelpVersionAndMarkdown)
     EXPECT_NE(help.find("Recovery Application for restoring device functionality"),
               std::string::npos);
     for (const char *text :
-         {"Be more verbose. (-v=DEBUG -vv=TRACE)", "Use json output for tracing",
+         {"Be more verbose. (-v=INFO -vv=DEBUG -vvv=TRACE)", "Use json output for tracing",
           "Override path to uuu tool to use", "Filter on usb bus:port_chain to use",
           "milliseconds Delay/sleep between uuu invocations", "check-version", "discover-device",
           "restore", "reset", "artifacts"})

@@ -57,8 +57,21 @@ void ProgramTest::fault(const std::string &product, const std::string &suffix,
     home.write("served/" + devicePath(product, suffix) + ".fault", how + "\n");
 }
 
+namespace {
+
+// One word for sh -c, whatever it holds.
+QString shellWord(const QString &word)
+{
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
 ProgramRun ProgramTest::run(const std::vector<std::string> &arguments,
-                            const std::map<std::string, std::string> &environment) const
+                            const std::map<std::string, std::string> &environment,
+                            const RunSetting &setting) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const std::map<std::string, std::string> base = {
@@ -75,6 +88,8 @@ ProgramRun ProgramTest::run(const std::vector<std::string> &arguments,
         env.insert(QString::fromStdString(name), QString::fromStdString(value));
     for (const auto &[name, value] : environment)
         env.insert(QString::fromStdString(name), QString::fromStdString(value));
+    for (const std::string &name : setting.unset)
+        env.remove(QString::fromStdString(name));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(home.path().string()));
@@ -82,7 +97,21 @@ ProgramRun ProgramTest::run(const std::vector<std::string> &arguments,
     for (const std::string &argument : arguments)
         list << QString::fromStdString(argument);
     qztest::tieToTest(process);
-    process.start(QStringLiteral(QZ_RECOVER_SCRIPTED), list);
+    if (setting.terminal) {
+        env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        process.setProcessEnvironment(env);
+        // script(1) runs the command on a pseudo-terminal of its own and passes its exit
+        // status on (-e).
+        QString command = shellWord(QStringLiteral(QZ_RECOVER_SCRIPTED));
+        for (const QString &argument : list)
+            command += QLatin1Char(' ') + shellWord(argument);
+        process.start(QStringLiteral("script"),
+                      {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
+                       QStringLiteral("/dev/null")});
+        process.closeWriteChannel();
+    } else {
+        process.start(QStringLiteral(QZ_RECOVER_SCRIPTED), list);
+    }
     ProgramRun result;
     if (!process.waitForFinished(120000)) {
         ADD_FAILURE() << "qz_recover did not end";

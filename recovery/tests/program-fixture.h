@@ -15,6 +15,16 @@ namespace qzrecover {
 
 inline constexpr const char *kDeviceRelease = "3.1.0.5";
 
+// How a run sees its world beyond the arguments and the environment's additions.
+struct RunSetting
+{
+    // Standard output and error are a terminal (a pseudo-terminal, whose lines end in
+    // CR LF and which carries both), not pipes.
+    bool terminal = false;
+    // Variables taken out of the environment (the fixture's NO_COLOR among them).
+    std::vector<std::string> unset = {};
+};
+
 class ProgramTest : public testing::Test
 {
 protected:
@@ -27,7 +37,8 @@ protected:
     std::string devicePath(const std::string &product, const std::string &suffix) const;
 
     ProgramRun run(const std::vector<std::string> &arguments,
-                   const std::map<std::string, std::string> &environment = {}) const;
+                   const std::map<std::string, std::string> &environment = {},
+                   const RunSetting &setting = {}) const;
 
     // The flashing program's runs so far, each as its argument list.
     std::vector<std::vector<std::string>> uuuCalls() const;

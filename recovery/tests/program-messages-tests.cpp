@@ -12,10 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every variant name of the five error types, and the system error's diagnostic form.
+// Every variant name of the five error types, and the system error's diagnostic form. The
+// word "Download" opens the human text of a download's failure, which the trace records
+// carry, and is no variant's name there.
 const std::regex kVariantName(
     R"(\b(NoDeviceInRecovery|MultipleDevicesInRecovery|DeadCode|BinaryDoesNotExist|SudoExitError|)"
-    R"(BucketVersionNotFound|Io|Download|Flash|FlashArg|USBError|Http|Stream|Destination|)"
+    R"(BucketVersionNotFound|Io|Download(?! module error)|Flash|FlashArg|USBError|Http|Stream|Destination|)"
     R"(ErrorParsingMarker|Other|Message|UnExpectedDeviceMode|NoDevice|UUUFailure|)"
     R"(DeviceNotRestarted|IO|CommandNotSupported|NoObject|Json|Conversion|USBTreeSyntax|Fmt|)"
     R"(Regex)\b|Os \{)");

@@ -336,7 +336,7 @@ TEST_F(Recovery, TheArtifactServiceFails)
             EXPECT_FALSE(fs::exists(local));
             EXPECT_TRUE(uuuCalls().empty());
             EXPECT_NE(
-                result.out.find(R"("level":"ERROR","fields":{"message":"Dowload module error"})"),
+                result.out.find(R"("level":"ERROR","fields":{"message":"Download module error"})"),
                 std::string::npos);
             EXPECT_EQ(result.out.find("Downloaded: 195 KiB to " + local.string()),
                       std::string::npos);
@@ -405,14 +405,14 @@ TEST_F(Recovery, NoDeviceOrSeveral)
          {sdp1, sdp2},
          "Error: Multiple devices in recovery mode detected, use usbpath argument to "
          "differentiate or disconnect!\n",
-         "Mode: ImxSdp, ProcessorFamily: Some(NxpImx8), usb-path: 1:1\n"
-         "Mode: ImxSdp, ProcessorFamily: Some(Family5), usb-path: 1:2\n"},
+         "Mode: ImxSdp, ProcessorFamily: NxpImx8, usb-path: 1:1\n"
+         "Mode: ImxSdp, ProcessorFamily: Family5, usb-path: 1:2\n"},
         {"neither in recovery",
          {running, {1, 7, {4}, kMakerVendorId, 0x0142}},
          "Error: No device in recovery mode detected, connect with usb-cable and push power button "
          "to enter recovery mode\n",
          "Mode: Linux, ProcessorFamily: None, usb-path: 1:3\n"
-         "Mode: UBootFB, ProcessorFamily: Some(Family4), usb-path: 1:4\n"
+         "Mode: UBootFB, ProcessorFamily: Family4, usb-path: 1:4\n"
          "Waiting\n"},
     };
     for (const Row &row : rows) {
@@ -467,7 +467,7 @@ TEST_F(Recovery, NoFlashingProgramToDownload)
         EXPECT_NE(
             result.out.find(
                 std::string("\"level\":\"") + level
-                + R"(","fields":{"message":"No uuu in path error Dowload module error"},"target":"recovery_cli::recovery"})"),
+                + R"(","fields":{"message":"No uuu in path error Download module error"},"target":"recovery_cli::recovery"})"),
             std::string::npos)
             << result.out;
         // The scripts are made ready all the same.

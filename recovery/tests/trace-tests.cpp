@@ -102,9 +102,10 @@ TEST(Trace, ConsoleLines)
 
 TEST(Trace, LevelsForVerbosity)
 {
+    // Past the most detailed level a count keeps it.
     const std::vector<std::pair<unsigned, Level>> rows
-        = {{0, Level::Warn},  {1, Level::Info}, {2, Level::Debug},
-           {3, Level::Trace}, {4, Level::Warn}, {255, Level::Warn}};
+        = {{0, Level::Warn},  {1, Level::Info},  {2, Level::Debug},
+           {3, Level::Trace}, {4, Level::Trace}, {255, Level::Trace}};
     for (const auto &[count, level] : rows)
         EXPECT_EQ(levelForVerbosity(count), level) << "-v count " << count;
 }

@@ -203,22 +203,24 @@ TEST_F(ScriptedBus, EmptyBus)
 TEST_F(ScriptedBus, DeviceLines)
 {
     EXPECT_EQ(deviceLine({BootMode::ImxSdp, Product::NxpImx93, "1:2"}),
-              "Mode: ImxSdp, ProcessorFamily: Some(NxpImx93), usb-path: 1:2\n");
+              "Mode: ImxSdp, ProcessorFamily: NxpImx93, usb-path: 1:2\n");
     EXPECT_EQ(deviceLine({BootMode::Linux, std::nullopt, "16:23"}),
               "Mode: Linux, ProcessorFamily: None, usb-path: 16:23\n");
 }
 
 using ScriptedBusDeathTest = ScriptedBus;
 
+// A failing USB layer is the machine's or the cable's fault, not the program's: the run ends
+// as a failed command does.
 TEST_F(ScriptedBusDeathTest, AFailingUsbLayerEndsTheRun)
 {
     bus.setRaw(R"({"listError": -3})");
-    EXPECT_EXIT(findRecoveryDevices(), testing::ExitedWithCode(101), "Access");
+    EXPECT_EXIT(findRecoveryDevices(), testing::ExitedWithCode(1), "^Error: .*Access");
     bus.setRaw(
         R"([{"bus": 1, "ports": [1], "vendor": 8137, "product": 308, "descriptorError": -99}])");
-    EXPECT_EXIT(findRecoveryDevices(), testing::ExitedWithCode(101), "Other");
+    EXPECT_EXIT(findRecoveryDevices(), testing::ExitedWithCode(1), "^Error: .*Other");
     bus.setRaw(R"([{"bus": 1, "ports": [1,2,3,4,5,6,7,8], "vendor": 8137, "product": 308}])");
-    EXPECT_EXIT(findRecoveryDevices(), testing::ExitedWithCode(101), "Overflow");
+    EXPECT_EXIT(findRecoveryDevices(), testing::ExitedWithCode(1), "^Error: .*Overflow");
 }
 
 } // namespace

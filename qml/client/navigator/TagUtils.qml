@@ -38,6 +38,25 @@ QtObject {
         return marked.concat(allTags.filter(tag => marked.indexOf(tag) < 0))
     }
 
+    // Opens the window of every tag through the window's navigator; onTagSelected(tag) runs
+    // for each tag clicked there, onClose() once the window closes.
+    function openAllTagsWindow(windowNavigator, selectedTags, tagsModel, onTagSelected, onClose) {
+        if (!windowNavigator || typeof windowNavigator.open !== "function") {
+            console.error("TagUtils.openAllTagsWindow: invalid windowNavigator")
+            return
+        }
+        if (!selectedTags || !tagsModel) {
+            console.error("TagUtils.openAllTagsWindow: missing selectedTags/tagsModel")
+            return
+        }
+        windowNavigator.open("tags/window/all-tags", {
+            selectedTags: selectedTags,
+            tagsModel: tagsModel,
+            onTagSelected: onTagSelected,
+            onClose: onClose
+        })
+    }
+
     function toggledInList(list, value) {
         const result = list.slice()
         const at = result.indexOf(value)

@@ -18,9 +18,13 @@ namespace {
 
 using Result = Outcome<Done, RecoveryError>;
 
-// NO_COLOR turns colour off only with a non-empty value that is valid text.
+// Escape sequences are for a terminal to draw: in a pipe or a file they are noise around
+// the words. On a terminal NO_COLOR turns colour off with a non-empty value that is valid
+// text.
 bool colourWanted()
 {
+    if (!stdoutIsTerminal())
+        return false;
     const char *value = std::getenv("NO_COLOR");
     return !value || !*value || !isValidUtf8(value);
 }
@@ -197,8 +201,7 @@ int runRecoveryTool(std::vector<std::string> argv)
     if (result)
         return 0;
     // A person reads this line: the variant names of the diagnostic form stay out of it.
-    const std::string line = "Error: " + result.error().explain() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    printError(result.error().explain());
     return 1;
 }
 

@@ -1,6 +1,8 @@
 #include "recovery/core/console.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace qzrecover {
@@ -16,6 +18,18 @@ void printOut(std::string_view text)
 bool stdoutIsTerminal()
 {
     return isatty(STDOUT_FILENO) == 1;
+}
+
+void printError(std::string_view sentence)
+{
+    const std::string line = "Error: " + std::string(sentence) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void exitWithError(std::string_view sentence)
+{
+    printError(sentence);
+    std::exit(1);
 }
 
 } // namespace qzrecover

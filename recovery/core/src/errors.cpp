@@ -216,7 +216,7 @@ std::string RecoveryError::human() const
     case Kind::Io:
         return "input/output error";
     case Kind::Download:
-        return "Dowload module error";
+        return "Download module error";
     case Kind::Flash:
         return "Flash issues";
     case Kind::FlashArg:

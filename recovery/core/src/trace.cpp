@@ -103,15 +103,16 @@ spdlog::level::level_enum spdlogLevel(Level level)
 
 Level levelForVerbosity(unsigned verbosity)
 {
+    // A count past the most detailed level keeps that level: one more -v never shows less.
     switch (verbosity) {
+    case 0:
+        return Level::Warn;
     case 1:
         return Level::Info;
     case 2:
         return Level::Debug;
-    case 3:
-        return Level::Trace;
     default:
-        return Level::Warn;
+        return Level::Trace;
     }
 }
 

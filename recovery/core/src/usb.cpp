@@ -49,11 +49,39 @@ const std::array<KnownDevice, 23> kDeviceTable = {{
     {kMakerVendorId, 0x1052, BootMode::Linux, Product::Family5},
 }};
 
+// No partial list may be used, so the run stops here; it ends as a failed command does,
+// since the cause lies in the machine's setup or the cable, not in the program.
 [[noreturn]] void usbLayerFailed(const char *what, int code)
 {
-    std::fprintf(stderr, "USB enumeration failed (%s): %.*s\n", what,
-                 static_cast<int>(usbErrorName(code).size()), usbErrorName(code).data());
-    std::exit(101);
+    constexpr int kAccess = -3;
+    constexpr int kNoDevice = -4;
+    constexpr int kBusy = -6;
+    constexpr int kNoMem = -11;
+    std::string advice;
+    switch (code) {
+    case kAccess:
+        advice = "This user may not read the USB devices: run the command as a user who may, or "
+                 "add a udev rule that gives you the tablet's USB devices, then reconnect the "
+                 "tablet and run the command again.";
+        break;
+    case kNoDevice:
+        advice = "A device went away while it was read: reconnect the tablet and run the "
+                 "command again.";
+        break;
+    case kBusy:
+        advice = "Another program is using the USB devices: close it, reconnect the tablet and "
+                 "run the command again.";
+        break;
+    case kNoMem:
+        advice = "The system ran out of memory: close other programs and run the command again.";
+        break;
+    default:
+        advice = "Reconnect the tablet, or try another USB port or cable, and run the command "
+                 "again.";
+        break;
+    }
+    exitWithError("Could not read the USB devices (" + std::string(what) + ": "
+                  + std::string(usbErrorName(code)) + "). " + advice);
 }
 
 std::string padded3(unsigned value)
@@ -273,7 +301,7 @@ std::string deviceLine(const RecoveryDevice &device)
     std::string line = "Mode: ";
     line += device.mode ? bootModeName(*device.mode) : "None";
     line += ", ProcessorFamily: ";
-    line += device.product ? "Some(" + std::string(productName(*device.product)) + ")" : "None";
+    line += device.product ? productName(*device.product) : "None";
     line += ", usb-path: " + device.usbPath + "\n";
     return line;
 }

@@ -394,6 +394,17 @@ protected:
         return shown ? item : nullptr;
     }
 
+    // Waits until the item is shown and laid out, then clicks it; null when it never shows.
+    QQuickItem *clickWhenShown(const QString &name)
+    {
+        QQuickItem *item = waitForShown(name);
+        if (!item)
+            return nullptr;
+        settle();
+        click(item);
+        return item;
+    }
+
     // A press on one item, a slow move onto another and a release there.
     void dragFromTo(QQuickItem *source, QQuickItem *target)
     {

@@ -146,6 +146,32 @@ TEST_F(NavigatorWindow, TagsViewListsTaggedPages)
     EXPECT_EQ(find("pagesTab")->property("text").toString(), QStringLiteral("Pages (1)"));
 }
 
+// The tag bar's "All tags" opens the window of every tag through the window's navigator; a
+// click there selects a tag in the view, a second one unselects it, and the view keeps what
+// was chosen once the window closes.
+TEST_F(NavigatorWindow, TheAllTagsWindowSelectsTheViewsTags)
+{
+    click(find("sidebar:Tags"));
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("allTagsButton")));
+    QQuickItem *view = find("tagsView");
+    QQuickItem *work = clickWhenShown(QStringLiteral("allTags:work"));
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->property("selectedTags").toStringList() == QStringList {"work"}; }));
+    EXPECT_TRUE(work->property("checked").toBool());
+    EXPECT_TRUE(findQuietly(QStringLiteral("tagChip:work"))->property("checked").toBool());
+    click(work);
+    ASSERT_TRUE(waitUntil([&] { return view->property("selectedTags").toStringList().isEmpty(); }));
+    EXPECT_FALSE(work->property("checked").toBool());
+    click(work);
+    click(find("allTagsClose"));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *shown = findQuietly(QStringLiteral("allTags:work"));
+        return !shown || !shown->isVisible();
+    }));
+    EXPECT_EQ(view->property("selectedTags").toStringList(), QStringList {"work"});
+}
+
 TEST_F(NavigatorWindow, SelectedPagesShowThePageActions)
 {
     click(find("sidebar:Tags"));
@@ -559,6 +585,99 @@ TEST_F(NavigatorWindow, ATagTypedIntoThePopupIsCreated)
         EXPECT_EQ(controllerCalls(),
                   QStringList {"setEntryTags [\"" + budget + "\"," + row.tags + ",[]]"});
         settle();
+    }
+}
+
+// TagUtils.openAllTagsWindow asks the navigator for the route with the four values, and
+// opens nothing, with its console error, without a navigator that opens or without the tags.
+TEST(AllTagsWindowRoute, OpensTheRouteOrSaysWhyNot)
+{
+    prepareQml();
+    qztest::QmlWarnings warnings;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import client.navigator
+QtObject {
+    id: root
+    property var opened: []
+    property QtObject navigator: QtObject {
+        function open(route, values) {
+            root.opened = root.opened.concat([route + " " + JSON.stringify(values.selectedTags) + " "
+                                    + JSON.stringify(values.tagsModel) + " "
+                                    + (typeof values.onTagSelected) + " " + (typeof values.onClose)])
+            return true
+        }
+    }
+    property QtObject notOpening: QtObject { property int open: 1 }
+    function tryOpen(row) {
+        const navigators = { "none": null, "no open": notOpening, "navigator": navigator }
+        TagUtils.openAllTagsWindow(navigators[row.navigator],
+                                   row.selected ? ["a"] : undefined,
+                                   row.tags ? ["a", "b"] : null,
+                                   tag => {}, () => {})
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/all-tags-route-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const struct
+    {
+        const char *name;
+        const char *navigator;
+        bool selected;
+        bool tags;
+        QString opened;
+        QString error;
+    } rows[] = {
+        {"no navigator",
+         "none",
+         true,
+         true,
+         {},
+         "TagUtils.openAllTagsWindow: invalid windowNavigator"},
+        {"a navigator without open",
+         "no open",
+         true,
+         true,
+         {},
+         "TagUtils.openAllTagsWindow: invalid windowNavigator"},
+        {"no selected tags",
+         "navigator",
+         false,
+         true,
+         {},
+         "TagUtils.openAllTagsWindow: missing selectedTags/tagsModel"},
+        {"no tags",
+         "navigator",
+         true,
+         false,
+         {},
+         "TagUtils.openAllTagsWindow: missing selectedTags/tagsModel"},
+        {"everything",
+         "navigator",
+         true,
+         true,
+         R"(tags/window/all-tags ["a"] ["a","b"] function function)",
+         {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        root->setProperty("opened", QVariantList());
+        QVariantMap values {{"navigator", QString::fromLatin1(row.navigator)},
+                            {"selected", row.selected},
+                            {"tags", row.tags}};
+        ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "tryOpen", Q_ARG(QVariant, values)));
+        const QStringList opened = root->property("opened").toStringList();
+        EXPECT_EQ(opened, row.opened.isEmpty() ? QStringList() : QStringList {row.opened});
+        const QStringList said = warnings.take();
+        ASSERT_EQ(said.size(), row.error.isEmpty() ? 0 : 1) << said.join(u'\n').toStdString();
+        if (!row.error.isEmpty()) {
+            EXPECT_TRUE(said.first().contains(row.error)) << said.first().toStdString();
+        }
     }
 }
 

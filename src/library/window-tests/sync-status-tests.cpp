@@ -74,10 +74,23 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
         bool shown;
         const char *text;
         const char *detail;
+        // The bytes' share of the run, and the share of the bar that is done (-1: no bar;
+        // -2: not looked at).
+        double progress = 0.5;
+        double bar = -2;
     } rows[] = {
         {"idle and well", false, false, "", 0, 0, "", false, "", ""},
         {"a run before its transfers", true, false, "", 0, 0, "", true, "Syncing", ""},
-        {"a run's transfers", true, false, "", 3, 5, "Syncing", true, "Syncing (3 of 5)", ""},
+        {"a run's transfers", true, false, "", 3, 5, "Syncing", true, "Syncing (3 of 5)", "", 0.5,
+         0.5},
+        // Every byte moved, no document finished yet: the bar is not full at "(0 of 2)".
+        {"bytes ahead of the documents", true, false, "", 0, 2, "Syncing", true, "Syncing (0 of 2)",
+         "", 1.0, 1.0 / 3},
+        {"the last document finished", true, false, "", 2, 2, "Syncing", true, "Syncing (2 of 2)",
+         "", 1.0, 1.0},
+        {"nothing counted yet", true, false, "", 0, 0, "", true, "Syncing", "", 0.25, 0.25},
+        {"nothing moved yet", true, false, "", 0, 2, "Syncing", true, "Syncing (0 of 2)", "", 0,
+         -1},
         {"a throttled run", true, false, "", 0, 2, "Syncing (throttled)", true,
          "Syncing (throttled) (0 of 2)", ""},
         {"a failed run", false, true, kUnreachable, 0, 0, "", true,
@@ -108,7 +121,7 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
         sync->setProperty("progressCounts",
                           QVariantMap {{"transferred", row.transferred},
                                        {"scheduled", row.scheduled},
-                                       {"progress", 0.5},
+                                       {"progress", row.progress},
                                        {"state", QString::fromUtf8(row.state)}});
         sync->setProperty("lastFailure", QString::fromUtf8(row.failure));
         sync->setProperty("hasFailure", row.failed);
@@ -119,6 +132,15 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
                   row.shown ? QString::fromUtf8(row.text) : QString());
         EXPECT_EQ(labelText(root.get(), "syncStatusDetail"),
                   row.shown ? QString::fromUtf8(row.detail) : QString());
+        auto *bar = root->findChild<QQuickItem *>(QStringLiteral("syncStatusBar"));
+        auto *done = root->findChild<QQuickItem *>(QStringLiteral("syncStatusBarDone"));
+        ASSERT_TRUE(bar && done);
+        if (row.bar == -1) {
+            EXPECT_FALSE(bar->isVisible());
+        } else if (row.bar >= 0) {
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_NEAR(done->width() / bar->width(), row.bar, 0.01);
+        }
     }
     root.reset();
     EXPECT_EQ(warnings.take(), QStringList());

@@ -382,15 +382,14 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                         60000);
          },
          "road-sync-line-unreachable.png", nullptr, "road-sync-cell-cut-off.png",
-         "There was an issue with your last sync / Unable to connect to the Internet. Check "
-         "your network settings and try again; the cell without arrow or bar"},
+         "There was an issue with your last sync / No cloud connection; the cell without arrow "
+         "or bar"},
         {"the cloud unreachable, with why",
          [&] {
              return session.waitUntilNotificationGone(20000) && failToUpload(session, "Offline");
          },
          "road-sync-line-unreachable.png", nullptr, nullptr,
-         "There was an issue with your last sync / Unable to connect to the Internet. Check "
-         "your network settings and try again"},
+         "There was an issue with your last sync / No cloud connection"},
     };
 
     for (const Row &row : rows) {

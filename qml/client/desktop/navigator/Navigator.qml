@@ -392,6 +392,7 @@ Item {
             helpers: libraryHelpers
             controller: navigator.controller
             actions: navigator.actions
+            windowNavigator: windowNavigator
             onFolderOpened: id => {
                 navigator.setTopLevel(LibraryView.Documents, "")
                 navigator.entryModel.navigateTo(id)
@@ -483,5 +484,12 @@ Item {
                 }
             }
         }
+    }
+
+    // The windows that views open over the library by their routes.
+    WindowNavigator {
+        id: windowNavigator
+        objectName: "windowNavigator"
+        host: navigator
     }
 }

@@ -24,6 +24,18 @@ Item {
         return failed ? qsTr("There was an issue with your last sync") : ""
     }
     readonly property string detail: failed ? sync.lastFailure : ""
+    // The bytes moved, which run ahead of the documents: a document counts once its schema
+    // is up, and the run ends with the root after the last. So the bar stays behind the
+    // documents finished and the one under way, of the documents and that last step, and
+    // is full only when the count is.
+    readonly property real barShare: {
+        if (!counts)
+            return 0
+        const bytes = Math.max(0, Math.min(1, counts.progress))
+        if (counts.scheduled <= 0)
+            return bytes
+        return Math.min(bytes, (counts.transferred + 1) / (counts.scheduled + 1))
+    }
 
     visible: syncing || failed
     implicitHeight: visible ? column.implicitHeight + 2 * NavigatorValues.baseMargin : 0
@@ -70,12 +82,14 @@ Item {
             }
             // The share of the run's work that is done.
             Rectangle {
+                objectName: "syncStatusBar"
                 width: parent.width
                 height: 4
-                visible: root.syncing && root.counts && root.counts.progress > 0
+                visible: root.syncing && root.barShare > 0
                 color: "#d9d9d9"
                 Rectangle {
-                    width: parent.width * (root.counts ? Math.min(1, root.counts.progress) : 0)
+                    objectName: "syncStatusBarDone"
+                    width: parent.width * root.barShare
                     height: parent.height
                     color: "#2b2b2b"
                 }

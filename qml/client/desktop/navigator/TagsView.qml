@@ -15,6 +15,8 @@ Item {
     property var controller: null
     // The window's action manager, whose page actions the action row offers.
     property var actions: null
+    // Opens the window's routes (open(route, properties)): the window of every tag.
+    property var windowNavigator: null
     property var selectedTags: []
     property var allTags: []
     property var taggedPages: []
@@ -163,6 +165,18 @@ Item {
                     checked: tagsView.selectedTags.indexOf(modelData) >= 0
                     onClicked: tagsView.selectedTags = TagUtils.toggledInList(tagsView.selectedTags, modelData)
                 }
+            }
+            // The chips wrap onto as many rows as they need; the window lists every tag in
+            // one scrolling column.
+            Button {
+                objectName: "allTagsButton"
+                visible: tagsView.allTags.length > 0
+                text: qsTr("All tags")
+                flat: true
+                onClicked: TagUtils.openAllTagsWindow(tagsView.windowNavigator, tagsView.selectedTags,
+                                                      tagsView.allTags,
+                                                      tag => tagsView.selectedTags = TagUtils.toggledInList(tagsView.selectedTags, tag),
+                                                      () => tagsView.forceActiveFocus())
             }
         }
 

@@ -51,7 +51,7 @@ std::unique_ptr<Definition> define(const std::string &programName)
     definition->app = std::make_unique<CLI::App>(kAbout, programName);
     CLI::App &app = *definition->app;
     app.set_version_flag("-V,--version", "recovery-tools " + std::string(versionText()));
-    app.add_flag("-v", definition->verbosity, "Be more verbose. (-v=DEBUG -vv=TRACE)");
+    app.add_flag("-v", definition->verbosity, "Be more verbose. (-v=INFO -vv=DEBUG -vvv=TRACE)");
     app.add_flag("--trace-json", definition->arguments.trace_json, "Use json output for tracing");
     app.add_option("--uuu", definition->uuu, "Override path to uuu tool to use")->type_name("UUU");
     app.add_option("--usbpath", definition->usbpath, "Filter on usb bus:port_chain to use")

@@ -94,7 +94,7 @@ std::vector<UsbDeviceInfo> enumerateUsbDevices();
 std::vector<RecoveryDevice> findRecoveryDevices();
 DetectedDevice detectDevice(std::string_view usbPath);
 
-// "Mode: ImxSdp, ProcessorFamily: Some(NxpImx8), usb-path: 1:1a\n"
+// "Mode: ImxSdp, ProcessorFamily: NxpImx8, usb-path: 1:1a\n"; a person reads it.
 std::string deviceLine(const RecoveryDevice &device);
 
 } // namespace qzrecover

@@ -42,9 +42,14 @@ void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply
     const steady_clock::time_point end = std::max(entry.end, now) + delay;
     const auto wholeSeconds
         = std::max<std::chrono::seconds::rep>(ceilCount<std::chrono::seconds>(end - now), 0);
+    const bool throttled = reply.hasStatus(429) || (entry.end > now && entry.throttled);
+    const bool throttledChanged = throttled != entry.throttled;
     entry.end = end;
     entry.delay = delay.count();
+    entry.throttled = throttled;
     Q_EMIT hostDelayChanged(host, end);
+    if (throttledChanged)
+        Q_EMIT hostThrottledChanged(host, throttled);
     LOG_DEBUG(lcHttpManager, "We should retry transaction {} in {}", id,
               std::chrono::seconds(wholeSeconds));
     if (detail::Transaction *current = findTransaction(id)) {
@@ -67,8 +72,11 @@ milliseconds Manager::startDelay(const QString &host)
         Q_EMIT hostDelayChanged(host, next);
         return remaining;
     }
+    const bool wasThrottled = entry.throttled;
     m_hostDelays.erase(it);
     Q_EMIT hostDelayChanged(host, steady_clock::time_point());
+    if (wasThrottled)
+        Q_EMIT hostThrottledChanged(host, false);
     return remaining;
 }
 

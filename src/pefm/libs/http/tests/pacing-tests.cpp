@@ -97,6 +97,49 @@ TEST_F(PacingTest, aRequestWhoseSlotHasPassedGoesAtOnceAndEndsThePause)
     EXPECT_TRUE(hostDelays.empty());
 }
 
+// A pause is the cloud's rate limit only when a 429 made it, and stays so until it has run
+// out and a new request ends it; the back-off after a 503 or an error of another kind pauses
+// the host without a limit.
+TEST_F(PacingTest, aPauseIsThrottledOnlyWhenA429MadeIt)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<int> statuses; // the replies that pause the host, in order
+        std::vector<bool> told; // what hostThrottledChanged said meanwhile
+    };
+    const std::vector<Row> rows = {
+        {"a 503", {503}, {}},
+        {"a 500 and a 502", {500, 502}, {}},
+        {"a 429", {429}, {true}},
+        {"a 503 during a limit", {429, 503}, {true}},
+        {"a 429 during a 503's pause", {503, 429}, {true}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<bool> told;
+        const QMetaObject::Connection watching
+            = QObject::connect(client.get(), &http::Client::hostThrottledChanged,
+                               [&](const QString &, bool throttled) { told.push_back(throttled); });
+        for (std::size_t i = 0; i < row.statuses.size(); ++i)
+            send(request());
+        for (const int status : row.statuses)
+            ASSERT_TRUE(backend->answerNext(
+                FakeResponse::withStatus(status).header(Header::retryAfter, "1")));
+        EXPECT_EQ(told, row.told);
+        // Once the pause has run out, a new request ends it, and a limit with it.
+        clock.advance(60s);
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        send(request());
+        std::vector<bool> ended = row.told;
+        if (!ended.empty())
+            ended.push_back(false);
+        EXPECT_EQ(told, ended);
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        QObject::disconnect(watching);
+    }
+}
+
 TEST_F(PacingTest, otherHostsAreNeverDelayed)
 {
     send(request());

@@ -268,7 +268,7 @@ void Checker::syncStatusChanged(qzsync::Status status, const QString & /*detail*
     default:
         // The run's detail is the engine's text for the log; a person is told why in words.
         fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX),
-              synctexts::failureReason(status)});
+              synctexts::failureReason(status, m_client->networkAvailable())});
         break;
     }
 }

@@ -14,6 +14,7 @@
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
+#include "http/manager.h"
 #include "library/library.h"
 #include "shared/log.h"
 
@@ -86,7 +87,8 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
             m_lastSuccessfulSync.reset();
             // The detail is the engine's text for the log (logged above); a person is told
             // why in words of the program's own.
-            const QString reason = synctexts::failureReason(status);
+            const QString reason
+                = synctexts::failureReason(status, m_httpManager.networkAvailable());
             reasonChanged = reason != m_lastError;
             m_lastError = reason;
             if (status != qzsync::Status::Aborted && !detail.isEmpty())

@@ -19,6 +19,12 @@ QString noInternet()
     return tr("Unable to connect to the Internet. \nCheck your network settings and try again.");
 }
 
+// The window's words for a cloud it cannot reach (its bar says the same).
+QString noCloudConnection()
+{
+    return QCoreApplication::translate("main", "No cloud connection");
+}
+
 QString appNotPaired()
 {
     return tr("You're not connected to the cloud. Check if your app is paired to a Corvantine "
@@ -35,16 +41,17 @@ QString contentNotReady()
     return tr("Your content is not ready. \nTry restarting if the problem persists.");
 }
 
-QString failureReason(qzsync::Status status)
+QString failureReason(qzsync::Status status, bool networkAvailable)
 {
     switch (status) {
     case qzsync::Status::Syncing:
     case qzsync::Status::Success:
     case qzsync::Status::Aborted:
         return QString();
-    // The cloud could not be reached at all: no reply came.
+    // No reply came at all: with a network, the cloud is what could not be reached (stopped,
+    // or refusing connections), and the network settings are not to blame.
     case qzsync::Status::NetworkError:
-        return noInternet();
+        return networkAvailable ? noCloudConnection() : noInternet();
     case qzsync::Status::AuthenticationError:
         return appNotPaired();
     // The library on this disk could not be read or written.

@@ -11,6 +11,7 @@
 namespace pefm::libs::syncinterface::synctexts {
 
 QString noInternet();
+QString noCloudConnection();
 QString appNotPaired();
 QString unableToSync();
 QString contentNotReady();
@@ -18,6 +19,8 @@ QString contentNotReady();
 // Why a run that ended with `status` failed, in a person's words; empty for a run that did
 // not fail (Syncing, Success, Aborted). The run's own detail is an engine text for the log
 // ("Network failure: 503", "Root schema download error: 0") and is never shown.
-QString failureReason(qzsync::Status status);
+// `networkAvailable`: the machine has a network, so a run that got no reply at all failed
+// to reach the cloud rather than the Internet.
+QString failureReason(qzsync::Status status, bool networkAvailable);
 
 } // namespace pefm::libs::syncinterface::synctexts

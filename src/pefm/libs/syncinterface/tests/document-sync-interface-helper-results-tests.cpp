@@ -76,6 +76,7 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         "You're not connected to the cloud. Check if your app is paired to a Corvantine account.");
     const QString notReady
         = QStringLiteral("Your content is not ready. \nTry restarting if the problem persists.");
+    const QString noCloud = QStringLiteral("No cloud connection");
     struct Row
     {
         Status status;
@@ -83,11 +84,16 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         bool failure;
         bool shown;
         QString reason;
+        // The machine's network when the run ends.
+        bool online = true;
     };
     const std::vector<Row> rows {
         {Status::Success, {}, false, false, {}},
         {Status::Aborted, "stopped", false, false, {}},
-        {Status::NetworkError, {}, true, false, noInternet},
+        // No reply at all: with a network it is the cloud that could not be reached (stopped
+        // or refusing), not the Internet.
+        {Status::NetworkError, {}, true, false, noCloud},
+        {Status::NetworkError, {}, true, false, noInternet, false},
         {Status::CommunicationError, "Network failure: 500", true, true, unableToSync},
         {Status::CommunicationError, "Root schema download error: 0", true, true, unableToSync},
         {Status::UpdateRequired, "update", true, true, unableToSync},
@@ -102,7 +108,9 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         QSignalSpy updates(helper.get(), &DocumentSyncInterfaceHelper::updateRequired);
         helper->onSyncStatusChanged(Status::Syncing, {});
         EXPECT_TRUE(helper->isSyncing());
+        setOnline(row.online);
         helper->onSyncStatusChanged(row.status, row.detail);
+        setOnline(true);
         EXPECT_FALSE(helper->isSyncing());
         EXPECT_EQ(helper->hasFailure(), row.failure);
         ASSERT_EQ(errors.count(), row.shown ? 1 : 0);
@@ -134,9 +142,7 @@ TEST_F(HelperTest, aSecondFailureWithAnotherReasonIsAnnounced)
     helper->onSyncStatusChanged(Status::NetworkError, {});
     EXPECT_TRUE(helper->hasFailure());
     EXPECT_EQ(changes.count(), 1);
-    const QString noInternet = QStringLiteral(
-        "Unable to connect to the Internet. \nCheck your network settings and try again.");
-    EXPECT_EQ(helper->lastFailure(), noInternet);
+    EXPECT_EQ(helper->lastFailure(), QStringLiteral("No cloud connection"));
 }
 
 // A run that fails, or is stopped, leaves no document showing an upload or a download that

@@ -60,6 +60,7 @@ public:
 Q_SIGNALS:
     void networkAvailableChanged(bool networkAvailable);
     void hostDelayChanged(QString host, std::chrono::steady_clock::time_point end);
+    void hostThrottledChanged(QString host, bool throttled);
 
 private:
     friend class Manager;

@@ -97,6 +97,9 @@ Q_SIGNALS:
     void networkAvailableChanged(bool networkAvailable);
     // The end of a host's pause; the clock's epoch when the pause is over.
     void hostDelayChanged(QString host, std::chrono::steady_clock::time_point end);
+    // Whether the host's pause is the cloud's rate limit (a 429), which a person may be told
+    // of, rather than the back-off after the cloud failed or could not be reached.
+    void hostThrottledChanged(QString host, bool throttled);
 
 public Q_SLOTS:
     void requestTokenRefresh();
@@ -108,6 +111,8 @@ private:
         std::chrono::steady_clock::time_point end;
         // The gap behind `end` at which the next new request for the host is placed.
         std::int64_t delay = 0;
+        // A 429 paused the host, and the pause has not run out since.
+        bool throttled = false;
     };
 
     struct GatewayAddress

@@ -9,9 +9,14 @@ namespace qzsync {
 NetworkWorker::NetworkWorker(http::Client *client, int maxConcurrentJobs) : m_client(client)
 {
     setMaxConcurrent(maxConcurrentJobs);
-    if (m_client)
+    if (m_client) {
         connect(m_client, &http::Client::hostDelayChanged, this,
                 &NetworkWorker::onHostDelayChanged);
+        // A pause after a 503 or a failed connection slows the engine as well, but the cloud
+        // then does not throttle: it fails.
+        connect(m_client, &http::Client::hostThrottledChanged, this,
+                [this](const QString &, bool throttled) { Q_EMIT cloudThrottled(throttled); });
+    }
 }
 
 NetworkWorker::~NetworkWorker()
@@ -92,7 +97,6 @@ bool NetworkWorker::hasActiveJobs() const
 void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_clock::time_point end)
 {
     Q_EMIT rateLimited(end != std::chrono::steady_clock::time_point());
-    Q_EMIT cloudThrottled(end != std::chrono::steady_clock::time_point());
 }
 
 } // namespace qzsync

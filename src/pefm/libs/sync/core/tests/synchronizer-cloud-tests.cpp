@@ -155,7 +155,8 @@ TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStill
 }
 
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again
-// without a limit, however slowly, seconds after a limit that the engine still minds.
+// without a limit, however slowly, seconds after a limit that the engine still minds, and
+// not while it waits out a cloud that is unavailable.
 TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
 {
     struct Row
@@ -168,9 +169,15 @@ TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
         int afterMs = 0;
     };
     const std::vector<Row> rows {
+        // The back-off after a 503 pauses the host as a limit does, but the cloud fails
+        // then, it does not throttle.
+        {"an unavailable cloud",
+         {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 503}},
+         false},
         {"a rate limit",
          {{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}},
-         true},
+         true,
+         3000},
         {"a slow cloud after a rate limit",
          {{"kind", "delay"}, {"path", "/sync/v3/files/"}, {"milliseconds", 1500}},
          false,

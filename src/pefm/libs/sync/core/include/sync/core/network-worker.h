@@ -66,8 +66,9 @@ Q_SIGNALS:
     // A pause of the cloud's host or a reply near its rate limit; the engine stays slow for a
     // while after the last one.
     void rateLimited(bool limited);
-    // Whether the cloud holds this client back now: its host is paused, or its last reply was
-    // near the rate limit. What a person is told as "throttled", which ends with the pause.
+    // Whether the cloud holds this client back now: its host is paused for a 429, or its last
+    // reply was near the rate limit. What a person is told as "throttled", which ends with
+    // the pause.
     void cloudThrottled(bool throttled);
 
 protected:
