@@ -776,10 +776,10 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
-// Print letters as large as a hand writes them with the mouse, 60 to 110 pixels tall on two
-// lines, read word for word on a new page and, selected, on the clipboard. Drawn for the
-// reader at the page's size they read as "Daper" or as nothing, though the page's own
-// picture read every word.
+// Print letters as large as a hand writes them with the mouse, 80 to 130 pixels tall on two
+// lines, read on a new page and, selected, on the clipboard. Drawn for the reader at the
+// page's size they read as "R apber Seven S Iver", though the page's own picture read every
+// word.
 TEST_F(RoadConvert, LargePrintLettersWrittenWithTheMouseReadWordForWord)
 {
     ASSERT_TRUE(start());
@@ -788,12 +788,12 @@ TEST_F(RoadConvert, LargePrintLettersWrittenWithTheMouseReadWordForWord)
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
 
     const QImage empty = windowtest::grabWindow(window);
-    writeByHand(QStringLiteral("paper seven"), QPoint(150, 300), 4.0);
-    writeByHand(QStringLiteral("silver tower"), QPoint(150, 460), 4.0);
+    writeByHand(QStringLiteral("paper seven"), QPoint(15, 300), 5.0);
+    writeByHand(QStringLiteral("silver tower"), QPoint(15, 457), 5.0);
     const QImage written = settled(empty);
     const QString expected = QStringLiteral("paper seven silver tower");
 
-    const ReadBothWays read = convertPageThenSelection(id, written, QRect(120, 170, 1120, 360));
+    const ReadBothWays read = convertPageThenSelection(id, written, QRect(5, 170, 1255, 360));
     EXPECT_TRUE(readAs(read.page.toLower(), expected)) << read.page.toStdString();
     EXPECT_TRUE(readAs(read.selection.toLower(), expected)) << read.selection.toStdString();
     EXPECT_EQ(program->terminate(), 0) << output();
