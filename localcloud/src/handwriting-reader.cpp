@@ -20,9 +20,15 @@ namespace localcloud {
 
 namespace {
 
-// One page unit per pixel: the page's own 228 dots per inch, where a hand's letters are tens
-// of pixels tall, as Tesseract reads best.
+// One page unit per pixel at most: the page's own 228 dots per inch, where a hand's letters
+// are tens of pixels tall.
 constexpr double kTenthsPerPixel = 10;
+// Writing larger than this is drawn smaller: the typical stroke (the longer side of its box,
+// about a letter's body) this many pixels long. Tesseract reads letters of a few tens of
+// pixels drawn three pixels wide best; print letters written 60 to 130 units tall with the
+// mouse, drawn at the page's size, were read as "Daper", "UQDer" or as nothing, while the
+// same strokes drawn about a quarter as large were read right.
+constexpr double kTypicalStrokePixels = 18;
 constexpr int kMarginPixels = 24;
 // Pictures larger than this either way are drawn smaller, which keeps Tesseract's time well
 // inside what clients wait: a range of a page is at most about 1404 × 2500 units.
@@ -60,6 +66,27 @@ struct ReadBlock
     QRect box;
 };
 
+// The median of the strokes' sizes, the longer side of each one's box, in tenths of a unit:
+// dots, bars and stems of a hand's letters cluster around the height of a letter's body.
+double typicalStrokeTenths(const HandwritingRequest &request)
+{
+    std::vector<int> sizes;
+    sizes.reserve(request.strokes.size());
+    for (const QList<QPoint> &stroke : request.strokes) {
+        if (stroke.isEmpty())
+            continue;
+        QRect box(stroke.constFirst(), QSize(1, 1));
+        for (const QPoint &point : stroke)
+            box |= QRect(point, QSize(1, 1));
+        sizes.push_back(std::max(box.width(), box.height()) - 1);
+    }
+    if (sizes.empty())
+        return 0;
+    const auto middle = sizes.begin() + std::ptrdiff_t(sizes.size() / 2);
+    std::nth_element(sizes.begin(), middle, sizes.end());
+    return *middle;
+}
+
 } // namespace
 
 StrokePicture drawStrokes(const HandwritingRequest &request)
@@ -81,7 +108,9 @@ StrokePicture drawStrokes(const HandwritingRequest &request)
         return picture;
     const double spanX = double(right - left) / kTenthsPerPixel;
     const double spanY = double(bottom - top) / kTenthsPerPixel;
-    const double shrink = std::max({1.0, spanX / kLargestSide, spanY / kLargestSide});
+    const double typical = typicalStrokeTenths(request) / kTenthsPerPixel;
+    const double shrink = std::max(
+        {1.0, spanX / kLargestSide, spanY / kLargestSide, typical / kTypicalStrokePixels});
     picture.tenthsPerPixel = kTenthsPerPixel * shrink;
     picture.origin = QPoint(left - int(kMarginPixels * picture.tenthsPerPixel),
                             top - int(kMarginPixels * picture.tenthsPerPixel));

@@ -22,6 +22,19 @@
 
 namespace hwctest {
 
+// The text of each clipboard paragraph of a conversion.
+inline QStringList clipboardParagraphs(const SceneClipboardText &text)
+{
+    QStringList paragraphs;
+    for (const auto &paragraph : text.container.paragraphs) {
+        QString joined;
+        for (const auto &run : paragraph.runs)
+            joined += std::get<scene::TextContainer::StyledText>(run).text;
+        paragraphs.append(joined);
+    }
+    return paragraphs;
+}
+
 class CloudJobFixture : public localcloud::testing::PairedCloudTest
 {
 protected:
@@ -45,6 +58,15 @@ protected:
     {
         QList<std::shared_ptr<SceneItem>> items;
         for (const hershey::Stroke &stroke : font.write(text, at, scale))
+            items.append(std::make_shared<SceneLineItem>(lineThrough(stroke)));
+        return items;
+    }
+    // The same, as a hand prints it with a mouse (hershey::Font::writeByHand).
+    QList<std::shared_ptr<SceneItem>> writtenByHand(const QString &text, QPointF at,
+                                                    double scale) const
+    {
+        QList<std::shared_ptr<SceneItem>> items;
+        for (const hershey::Stroke &stroke : font.writeByHand(text, at, scale))
             items.append(std::make_shared<SceneLineItem>(lineThrough(stroke)));
         return items;
     }

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,41 @@ public:
                 strokes.push_back(stroke);
             }
             x += (glyph.right - glyph.left) * scale;
+        }
+        return strokes;
+    }
+
+    // The strokes of the text as a hand prints it with a mouse: each letter a little larger or
+    // smaller than `scale` (up to a quarter either way), set a little apart, every stroke
+    // through points a few units apart that waver by a unit. The same text and seed give the
+    // same strokes.
+    std::vector<Stroke> writeByHand(const QString &text, QPointF origin, double scale,
+                                    quint32 seed = 1) const
+    {
+        // A small generator of its own, so that every standard library gives the same strokes.
+        quint32 state = seed * 2654435761u + 1;
+        const auto next = [&state](int range) {
+            state = state * 1664525u + 1013904223u;
+            return int((state >> 16) % quint32(range));
+        };
+        std::vector<Stroke> strokes;
+        double x = origin.x();
+        for (const QChar c : text) {
+            const double letter = scale * (0.75 + 0.05 * next(11));
+            for (const Stroke &drawn : write(QString(c), QPointF(x, origin.y()), letter)) {
+                Stroke stroke {drawn.constFirst()};
+                for (qsizetype i = 1; i < drawn.size(); ++i) {
+                    const QPointF from = drawn.at(i - 1);
+                    const QPointF to = drawn.at(i);
+                    const int steps = int(std::hypot(to.x() - from.x(), to.y() - from.y()) / 4);
+                    for (int step = 1; step < steps; ++step)
+                        stroke.append(from + (to - from) * step / steps
+                                      + QPointF(next(3) - 1, next(3) - 1));
+                    stroke.append(to);
+                }
+                strokes.push_back(stroke);
+            }
+            x += width(QString(c), letter) * 1.3;
         }
         return strokes;
     }

@@ -15,6 +15,7 @@
 #include "worker/documentworker.h"
 #include "worker/workerregistration.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -63,10 +64,10 @@ protected:
     }
 
     // Writes the words on the page with the pen, on the worker, and waits for it.
-    void writeOn(int page, const QString &text)
+    void writeOn(int page, const QString &text) { writeOn(page, written(text, {-500, 300})); }
+    void writeOn(int page, const QList<std::shared_ptr<SceneItem>> &items)
     {
         std::atomic_bool done = false;
-        const auto items = written(text, {-500, 300});
         worker->requestThreadSceneCallback(worker->pageIdAt(page), [&](Scene *scene) {
             scene->ensureLayer();
             for (const auto &item : items)
@@ -127,6 +128,57 @@ TEST_F(PageJob, ConvertsEachChosenPageOnceOntoThePageAfterTheLast)
     // The interface adds the page at newPage first; here it is the last one already.
     ASSERT_TRUE(job->applyFormattedText(worker.get()));
     EXPECT_EQ(textOf(3).toLower(), "first page\nthird page\n");
+}
+
+// The words of a text, lower case, whatever spaces or line ends stand between them.
+QStringList wordsOf(const QString &text)
+{
+    return text.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// Print letters of the size a hand writes them with the mouse, 60 to 130 units tall (the
+// font's letters stand 14 to 21 of its units), on one line or on two, read on a page and as
+// a selection of the same strokes. Drawn for the reader at the page's own size they once
+// read as "DQper" or "Daper"; two lines read as two blocks came back joined, with no space
+// between the last word of one and the first of the next.
+TEST_F(PageJob, PrintLettersAsLargeAsAMouseWritesThemReadWordForWord)
+{
+    const struct
+    {
+        const char *name;
+        double scale;
+        QList<std::pair<QString, QPointF>> lines;
+    } rows[] = {
+        {"one line, 55 to 90 units tall", 3.5, {{"paper seven silver tower", {-700, 300}}}},
+        {"two lines, 70 to 115 units tall",
+         4.5,
+         {{"paper seven", {-700, 300}}, {"silver tower", {-700, 460}}}},
+        {"two lines far apart", 4.5, {{"paper seven", {-700, 300}}, {"silver tower", {-700, 560}}}},
+    };
+    const QStringList expected {"paper", "seven", "silver", "tower"};
+    int page = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<std::shared_ptr<SceneItem>> items;
+        for (const auto &[text, at] : row.lines)
+            items += writtenByHand(text, at, row.scale);
+        writeOn(page, items);
+        const auto job = pageJob({page});
+        ASSERT_TRUE(waitForEnd(*job));
+        ASSERT_EQ(job->status(), Status::Done) << int(job->error());
+        ASSERT_TRUE(job->applyFormattedText(worker.get()));
+        // The text lands on the next page, which the next row writes its strokes on.
+        const QString text = textOf(page + 1);
+        EXPECT_EQ(wordsOf(text), expected) << text.toStdString();
+
+        const auto selection = selectionJob(items);
+        ASSERT_TRUE(waitForEnd(*selection));
+        ASSERT_EQ(selection->status(), Status::Done) << int(selection->error());
+        const QStringList paragraphs
+            = hwctest::clipboardParagraphs(selection->formattedTextToClipboardText());
+        EXPECT_EQ(wordsOf(paragraphs.join(u'\n')), expected) << paragraphs.join(u'|').toStdString();
+        ++page;
+    }
 }
 
 TEST_F(PageJob, NoPageAtNewPageIsRefusedWithoutWriting)

@@ -14,23 +14,12 @@
 
 namespace {
 
+using hwctest::clipboardParagraphs;
 using Status = RecognitionJob::Status;
 using ConvertError = RecognitionJob::ConvertError;
 
 class SelectionJob : public hwctest::CloudJobFixture
 { };
-
-QStringList clipboardParagraphs(const SceneClipboardText &text)
-{
-    QStringList paragraphs;
-    for (const auto &paragraph : text.container.paragraphs) {
-        QString joined;
-        for (const auto &run : paragraph.runs)
-            joined += std::get<scene::TextContainer::StyledText>(run).text;
-        paragraphs.append(joined);
-    }
-    return paragraphs;
-}
 
 TEST_F(SelectionJob, WrittenWordsReachTheClipboardAsParagraphs)
 {

@@ -34,6 +34,35 @@ const QPoint kRoadEditMenu(127, 19);
 // "Convert to text" in the Edit menu over a page: after undo, redo, cut, copy and paste.
 const QPoint kRoadConvertItem(160, 272);
 
+// The words of the system clipboard, read from its HTML (a selection's text goes there as
+// formatted paragraphs).
+QString clipboardWords()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasHtml())
+        return {};
+    QTextDocument document;
+    document.setHtml(mime->html());
+    return document.toPlainText().simplified();
+}
+
+// A closed loop through the corners of the rectangle, in steps of a few pixels, as a hand
+// draws a lasso.
+QList<QPoint> lasso(const QRect &around)
+{
+    const QList<QPoint> corners {around.topLeft(), around.topRight(), around.bottomRight(),
+                                 around.bottomLeft(), around.topLeft()};
+    QList<QPoint> points {corners.constFirst()};
+    for (qsizetype i = 1; i < corners.size(); ++i) {
+        const QPoint from = corners.at(i - 1);
+        const QPoint to = corners.at(i);
+        const int steps = std::max(1, (to - from).manhattanLength() / 8);
+        for (int step = 1; step <= steps; ++step)
+            points.append(from + (to - from) * step / steps);
+    }
+    return points;
+}
+
 class RoadConvert : public ::testing::Test
 {
 protected:
@@ -106,6 +135,16 @@ protected:
             x.stroke(points);
         }
     }
+    // The same, as a hand prints them with the mouse (hershey::Font::writeByHand).
+    void writeByHand(const QString &text, QPoint at, double scale)
+    {
+        for (const hershey::Stroke &stroke : font.writeByHand(text, at, scale)) {
+            QList<QPoint> points;
+            for (const QPointF &point : stroke)
+                points.append(onScreen(point.toPoint()));
+            x.stroke(points);
+        }
+    }
     void convertFromEditMenu()
     {
         const QImage before = windowtest::grabWindow(window);
@@ -147,6 +186,41 @@ protected:
         return QTest::qWaitFor(
             [&] { return windowtest::grabWindow(window).pixelColor(360, 50).lightness() < 100; },
             kRoadWaitMs);
+    }
+    struct ReadBothWays
+    {
+        QString page;
+        QString selection;
+    };
+    // The written page converted onto a new page, then, back on it, the strokes in a lasso
+    // round `around` converted as a selection: the text the new page stores and the words the
+    // clipboard gets.
+    ReadBothWays convertPageThenSelection(const QString &id, const QImage &written,
+                                          const QRect &around)
+    {
+        ReadBothWays read;
+        const QStringList pages = convertOnto(id, 2);
+        if (pages.size() != 2)
+            return read;
+        // The view goes to the new page; the text is stored once the page goes.
+        const QImage typed = settled(written);
+        x.click(onScreen(windowtest::kPreviousPageButton));
+        const QImage back = settled(typed);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !(read.page = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
+            kRoadWaitMs))
+            << output();
+        EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
+        QList<QPoint> loop;
+        for (const QPoint &point : lasso(around))
+            loop.append(onScreen(point));
+        x.stroke(loop);
+        settled(back);
+        convertFromEditMenu();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !(read.selection = clipboardWords()).isEmpty(); }, 60000))
+            << output();
+        return read;
     }
     std::string output() { return program->output().toStdString(); }
 
@@ -298,35 +372,6 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
-// The words of the system clipboard, read from its HTML (a selection's text goes there as
-// formatted paragraphs).
-QString clipboardWords()
-{
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!mime || !mime->hasHtml())
-        return {};
-    QTextDocument document;
-    document.setHtml(mime->html());
-    return document.toPlainText().simplified();
-}
-
-// A closed loop through the corners of the rectangle, in steps of a few pixels, as a hand
-// draws a lasso.
-QList<QPoint> lasso(const QRect &around)
-{
-    const QList<QPoint> corners {around.topLeft(), around.topRight(), around.bottomRight(),
-                                 around.bottomLeft(), around.topLeft()};
-    QList<QPoint> points {corners.constFirst()};
-    for (qsizetype i = 1; i < corners.size(); ++i) {
-        const QPoint from = corners.at(i - 1);
-        const QPoint to = corners.at(i);
-        const int steps = std::max(1, (to - from).manhattanLength() / 8);
-        for (int step = 1; step <= steps; ++step)
-            points.append(from + (to - from) * step / steps);
-    }
-    return points;
-}
-
 TEST_F(RoadConvert, SelectedWordsGoToTheClipboardAndLeaveThePage)
 {
     ASSERT_TRUE(start());
@@ -435,32 +480,11 @@ TEST_F(RoadConvert, ASelectionOfAllThePagesStrokesReadsAsThePageDoes)
     write(QStringLiteral("brown fox"), QPoint(300, 420));
     const QImage written = settled(empty);
 
-    const QStringList pages = convertOnto(id, 2);
-    ASSERT_EQ(pages.size(), 2) << output();
-    // The view goes to the new page; the text is stored once the page goes.
-    const QImage typed = settled(written);
-    x.click(onScreen(windowtest::kPreviousPageButton));
-    const QImage back = settled(typed);
-    QString pageText;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !(pageText = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
-        kRoadWaitMs))
-        << output();
-    const QString pageWords = pageText.simplified();
+    const ReadBothWays read = convertPageThenSelection(id, written, QRect(270, 200, 600, 280));
+    const QString pageWords = read.page.simplified();
     EXPECT_TRUE(readAs(pageWords, QStringLiteral("paper seven brown fox")))
         << pageWords.toStdString();
-
-    EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
-    QList<QPoint> loop;
-    for (const QPoint &point : lasso(QRect(270, 200, 600, 280)))
-        loop.append(onScreen(point));
-    x.stroke(loop);
-    settled(back);
-    convertFromEditMenu();
-    QString words;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !(words = clipboardWords()).isEmpty(); }, 60000))
-        << output();
-    EXPECT_EQ(words.toStdString(), pageWords.toStdString());
+    EXPECT_EQ(read.selection.toStdString(), pageWords.toStdString());
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
@@ -749,6 +773,29 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     const auto next = windowtest::compareWithReference(
         shown, QStringLiteral("road-selection-next-document.png"));
     EXPECT_LT(next.share, 0.01) << next.describe();
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
+// Print letters as large as a hand writes them with the mouse, 80 to 130 pixels tall on two
+// lines, read on a new page and, selected, on the clipboard. Drawn for the reader at the
+// page's size they read as "R apber Seven S Iver", though the page's own picture read every
+// word.
+TEST_F(RoadConvert, LargePrintLettersWrittenWithTheMouseReadWordForWord)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road large letters"));
+    ASSERT_FALSE(id.isEmpty());
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+
+    const QImage empty = windowtest::grabWindow(window);
+    writeByHand(QStringLiteral("paper seven"), QPoint(15, 300), 5.0);
+    writeByHand(QStringLiteral("silver tower"), QPoint(15, 457), 5.0);
+    const QImage written = settled(empty);
+    const QString expected = QStringLiteral("paper seven silver tower");
+
+    const ReadBothWays read = convertPageThenSelection(id, written, QRect(5, 170, 1255, 360));
+    EXPECT_TRUE(readAs(read.page.toLower(), expected)) << read.page.toStdString();
+    EXPECT_TRUE(readAs(read.selection.toLower(), expected)) << read.selection.toStdString();
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
