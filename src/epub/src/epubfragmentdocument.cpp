@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -133,6 +134,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     setHtml(QString::fromUtf8(output));
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
+    breakLinesBeforeImages(this);
     return true;
 }
 
@@ -279,6 +281,54 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
             range.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
             range.setCharFormat(r.format);
         }
+    }
+    cursor.endEditBlock();
+}
+
+void breakLinesBeforeImages(QTextDocument *document)
+{
+    // Qt's engine takes a picture for a letter: a picture too wide for what is left of a
+    // line moves to the next one, but the line it leaves is justified across the width as
+    // if it went on, and it is made as tall as the picture, with the picture's height as
+    // space around its text. A picture with no paragraph of its own (an <img> after a <p>)
+    // joins the paragraph before it and always does this. A line break of the text's own
+    // before such a picture ends that line as the last of its paragraph: it is set as the
+    // paragraph's last line is, at the height of its own letters.
+    std::vector<int> breaks;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!text.contains(QChar::ObjectReplacementCharacter))
+            continue;
+        // Lays the block out, with every block before it.
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        for (int i = 1; i < lines->lineCount(); ++i) {
+            const int start = lines->lineAt(i).textStart();
+            if (start <= 0 || start >= text.size()
+                || text.at(start) != QChar::ObjectReplacementCharacter
+                || text.at(start - 1) == QChar::LineSeparator)
+                continue;
+            const int position = block.position() + start;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (position < fragment.position()
+                    || position >= fragment.position() + fragment.length())
+                    continue;
+                if (fragment.charFormat().isImageFormat())
+                    breaks.push_back(position);
+                break;
+            }
+        }
+    }
+    if (breaks.empty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    // From the last, so that the positions before it stay where they were.
+    for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
+        cursor.setPosition(*it);
+        cursor.insertText(QString(QChar::LineSeparator));
     }
     cursor.endEditBlock();
 }

@@ -70,6 +70,9 @@ private:
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);
+// Ends the line before each picture that the layout moved to a line of its own, as a line of
+// its own paragraph.
+void breakLinesBeforeImages(QTextDocument *document);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 QPalette printPalette();

@@ -226,6 +226,56 @@ TEST_F(EpubFragmentTest, AParagraphBeforeAFigureAndAHeadingKeepTheirLines)
     }
 }
 
+// The rightmost dark pixel of a page's rows [top, bottom), -1 when they hold none.
+int rightmostInk(const QImage &page, int top, int bottom)
+{
+    int right = -1;
+    for (int y = std::max(top, 0); y < std::min(bottom, page.height()); ++y) {
+        for (int x = page.width() - 1; x > right; --x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return right;
+}
+
+TEST_F(EpubFragmentTest, TheLineBeforeAPictureOnALineOfItsOwnIsSetAsTheLastLineOfAParagraph)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+    };
+    const std::vector<Row> rows {
+        {"a picture after a paragraph",
+         "<p>A short line before a picture:</p><img src=\"pic.png\"/><p>After.</p>"},
+        {"a picture too wide for the rest of its line",
+         "<div>A short line before a picture <img src=\"pic.png\" width=\"600\" "
+         "height=\"400\"/> and after it.</div>"},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto document = load(row.body);
+        const QTextBlock block = blockStarting(*document, QStringLiteral("A short line"));
+        ASSERT_TRUE(block.isValid());
+        ASSERT_GT(block.layout()->lineCount(), 1);
+        const QTextLine line = block.layout()->lineAt(0);
+        // As tall as its letters, not as the picture that follows it.
+        EXPECT_LT(line.height(), 2 * EPubContext::PixelsPerEm);
+        // Its few words stay together at the start of the line, as a paragraph's last line.
+        const QSizeF page = document->pageSize();
+        const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+        const double top = document->documentLayout()->blockBoundingRect(block).top() + line.y();
+        const int right = rightmostInk(image, int(top), int(top + line.height()));
+        const double margin = document->effectiveMargins().left();
+        EXPECT_GT(right, margin);
+        EXPECT_LT(right, margin + (page.width() - 2 * margin) / 2);
+    }
+}
+
 TEST_F(EpubFragmentTest, RightToLeftLanguages)
 {
     struct Row
