@@ -243,7 +243,8 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
         // Preformatted text keeps its spaces and line breaks, but a page has no room to
         // scroll: a line wider than the page wraps, or its end would be cut off on the
         // screen and in the printed book.
-        if (format.nonBreakableLines()) {
+        const bool preformatted = format.nonBreakableLines();
+        if (preformatted) {
             format.setNonBreakableLines(false);
             cursor.setBlockFormat(format);
         }
@@ -252,9 +253,10 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
             cursor.setBlockFormat(format);
         }
         // The reader's alignment is for the body text: a heading keeps the book's, or a
-        // wrapped title would be spread across the page.
+        // wrapped title would be spread across the page, and so does preformatted text,
+        // whose wrapped lines would have their letters and spaces spread apart.
         const int alignment = int(format.alignment());
-        if (format.headingLevel() == 0
+        if (format.headingLevel() == 0 && !preformatted
             && (alignment == Qt::AlignLeft || alignment == Qt::AlignJustify)
             && alignment != layout.textAlignment) {
             format.setAlignment(Qt::Alignment(layout.textAlignment));

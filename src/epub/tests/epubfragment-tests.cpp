@@ -276,6 +276,37 @@ TEST_F(EpubFragmentTest, TheLineBeforeAPictureOnALineOfItsOwnIsSetAsTheLastLineO
     }
 }
 
+TEST_F(EpubFragmentTest, PreformattedLinesThatWrapAreNotSpreadAcrossThePage)
+{
+    QByteArray letters;
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters += QByteArray(1, c) + "    ";
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"pre", "<pre>" + letters + "</pre>"},
+        {"code in pre", "<pre><code>" + letters + "</code></pre>"},
+        {"white space kept by style", "<p style=\"white-space: pre\">" + letters + "</p>"},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, body] : rows) {
+        SCOPED_TRACE(name);
+        const auto document = load(body, 3.0);
+        const QTextBlock block = blockStarting(*document, QStringLiteral("a "));
+        ASSERT_TRUE(block.isValid());
+        ASSERT_GT(block.layout()->lineCount(), 1);
+        const QTextLine line = block.layout()->lineAt(0);
+        const QSizeF page = document->pageSize();
+        const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+        const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
+        const int right = rightmostInk(image, int(bounds.top() + line.y()),
+                                       int(bounds.top() + line.y() + line.height()));
+        // The line's last letter stands where its own spaces put it; spread, it would reach
+        // the margin, a space's width or more further right.
+        const double end = bounds.left() + line.x() + line.naturalTextWidth();
+        EXPECT_GT(right, bounds.left());
+        EXPECT_LE(right, end + 1);
+    }
+}
+
 TEST_F(EpubFragmentTest, RightToLeftLanguages)
 {
     struct Row
