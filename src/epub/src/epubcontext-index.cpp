@@ -25,8 +25,9 @@ const QString &indexMagic()
 
 // 3: chapters that are not XML are read to their end and wide lines wrap, so the pages of
 // an index made before hold less than the same layout gives now; such a book is laid out anew.
-// 4: a line before a picture on a line of its own is as tall as its letters, so pages hold
-// more than in an index made before.
+// 4: a line before a picture on a line of its own is as tall as its letters, and a picture
+// as tall as the page no longer leaves the page before it empty, so pages hold more than in
+// an index made before.
 constexpr qint32 kIndexVersion = 4;
 
 // Qt's fuzzy comparison, with the absolute bound it leaves to callers when a value is 0.

@@ -135,6 +135,9 @@ bool EPubFragmentDocument::load(QIODevice *device)
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
     breakLinesBeforeImages(this);
+    const QMarginsF margins = effectiveMargins();
+    const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
+    fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
     return true;
 }
 
@@ -331,6 +334,84 @@ void breakLinesBeforeImages(QTextDocument *document)
     for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
         cursor.setPosition(*it);
         cursor.insertText(QString(QChar::LineSeparator));
+    }
+    cursor.endEditBlock();
+}
+
+namespace {
+
+// The size a picture is laid out at: its own where the format gives none (an inline SVG's
+// raster, an <img> the book left unsized).
+QSizeF pictureSize(QTextDocument *document, const QTextImageFormat &format)
+{
+    QSizeF size(format.width(), format.height());
+    if (size.width() > 0 && size.height() > 0)
+        return size;
+    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QImage image = resource.value<QImage>();
+    if (image.isNull() && resource.userType() == QMetaType::QByteArray)
+        image = QImage::fromData(resource.toByteArray());
+    if (image.isNull())
+        return {};
+    if (size.width() > 0)
+        return QSizeF(size.width(), size.width() * image.height() / image.width());
+    if (size.height() > 0)
+        return QSizeF(size.height() * image.width() / image.height(), size.height());
+    return image.size();
+}
+
+} // namespace
+
+void fitPicturesToPageHeight(QTextDocument *document, double textHeight)
+{
+    // A picture fitted to the page's height still stands on its line's baseline, below which
+    // the line keeps room for its letters' descent, and its paragraph may have a margin
+    // above: with large text the line is taller than a page, so the layout leaves the page
+    // it would start empty and puts it on the next. Such a picture is made as much smaller.
+    struct Fit
+    {
+        int position;
+        QTextImageFormat format;
+    };
+    std::vector<Fit> fits;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!block.text().contains(QChar::ObjectReplacementCharacter))
+            continue;
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        const double top = block.blockFormat().topMargin();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double excess = top + line.height() - textHeight;
+            if (excess <= 0)
+                continue;
+            const int begin = block.position() + line.textStart();
+            const int end = begin + line.textLength();
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() < begin || fragment.position() >= end
+                    || !fragment.charFormat().isImageFormat())
+                    continue;
+                QTextImageFormat format = fragment.charFormat().toImageFormat();
+                const QSizeF size = pictureSize(document, format);
+                if (size.height() <= excess)
+                    continue;
+                const double scale = (size.height() - excess) / size.height();
+                format.setHeight(size.height() - excess);
+                format.setWidth(size.width() * scale);
+                fits.push_back({fragment.position(), format});
+            }
+        }
+    }
+    if (fits.empty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const Fit &fit : fits) {
+        cursor.setPosition(fit.position);
+        cursor.setPosition(fit.position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fit.format);
     }
     cursor.endEditBlock();
 }

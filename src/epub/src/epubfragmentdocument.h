@@ -73,6 +73,9 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
 // Ends the line before each picture that the layout moved to a line of its own, as a line of
 // its own paragraph.
 void breakLinesBeforeImages(QTextDocument *document);
+// Makes each picture whose line is taller than a page's text area so much smaller that the
+// line fits.
+void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 QPalette printPalette();

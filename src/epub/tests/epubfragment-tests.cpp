@@ -24,6 +24,7 @@ protected:
     {
         Book book = Book::simple({body}, css, language);
         book.files.insert(QStringLiteral("OEBPS/pic.png"), pngBytes({600, 400}));
+        book.files.insert(QStringLiteral("OEBPS/cover.png"), pngBytes({600, 900}));
         m_context = std::make_unique<EPubContext>();
         ASSERT_TRUE(m_context->openContainer(zip(book, QStringLiteral("b%1.epub").arg(++m_count))));
         m_context->loadStyleSheets();
@@ -304,6 +305,34 @@ TEST_F(EpubFragmentTest, PreformattedLinesThatWrapAreNotSpreadAcrossThePage)
         const double end = bounds.left() + line.x() + line.naturalTextWidth();
         EXPECT_GT(right, bounds.left());
         EXPECT_LE(right, end + 1);
+    }
+}
+
+TEST_F(EpubFragmentTest, ACoverAsTallAsThePageTakesOnePageAtEveryTextSize)
+{
+    // A picture fitted to the page's height, and an inline SVG as wide and as tall as the
+    // page, as book makers write covers.
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"a picture", "<div><img src=\"cover.png\" alt=\"cover\"/></div>"},
+        {"an inline SVG",
+         "<div id=\"cover-image\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" "
+         "height=\"100%\" viewBox=\"0 0 600 900\" preserveAspectRatio=\"xMidYMid\">"
+         "<image width=\"600\" height=\"900\" xlink:href=\"cover.png\"/></svg></div>"},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, body] : rows) {
+        for (const double scale : {1.0, 1.5, 1.75, 2.5, 4.0}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
+            const auto document = load(body, scale);
+            EXPECT_EQ(document->pageCount(), 1);
+            const QSizeF page = document->pageSize();
+            const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+            // The picture is on that page, not left for the next.
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            EXPECT_LT(middle.red(), 128);
+            EXPECT_GT(middle.blue(), 128);
+        }
     }
 }
 
