@@ -22,6 +22,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <QtGui/private/qtextengine_p.h>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -138,6 +140,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
+    justifyRightToLeftBySpaces(this);
     return true;
 }
 
@@ -414,6 +417,48 @@ void fitPicturesToPageHeight(QTextDocument *document, double textHeight)
         cursor.setCharFormat(fit.format);
     }
     cursor.endEditBlock();
+}
+
+namespace {
+
+// Qt's classes of the places where justification may add room, which its header keeps to
+// itself: a blank inside Arabic text ranks below the room between two letters, a blank
+// elsewhere above it.
+constexpr uchar kJustifiedArabicSpace = 1;
+constexpr uchar kJustifiedSpace = 4;
+
+} // namespace
+
+void justifyRightToLeftBySpaces(QTextDocument *document)
+{
+    // The glyphs' classes live as long as the shaped glyphs: the layout keeps them only when
+    // asked to, and is made anew for that.
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!(block.blockFormat().alignment() & Qt::AlignJustify)
+            || block.textDirection() != Qt::RightToLeft)
+            continue;
+        block.layout()->setCacheEnabled(true);
+        document->markContentsDirty(block.position(), block.length());
+        blocks.push_back(block);
+    }
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (const QTextBlock &block : blocks) {
+        layout->blockBoundingRect(block);
+        QTextEngine *engine = block.layout()->engine();
+        if (!engine->layoutData)
+            continue;
+        for (int i = 0; i < engine->layoutData->items.size(); ++i) {
+            const QScriptItem &item = engine->layoutData->items.at(i);
+            if (item.num_glyphs <= 0)
+                continue;
+            const QGlyphLayout glyphs = engine->shapedGlyphs(&item);
+            for (int g = 0; g < item.num_glyphs; ++g) {
+                if (glyphs.attributes[g].justification == kJustifiedArabicSpace)
+                    glyphs.attributes[g].justification = kJustifiedSpace;
+            }
+        }
+    }
 }
 
 QPalette printPalette()

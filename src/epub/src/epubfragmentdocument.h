@@ -76,6 +76,10 @@ void breakLinesBeforeImages(QTextDocument *document);
 // Makes each picture whose line is taller than a page's text area so much smaller that the
 // line fits.
 void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
+// Justifies right-to-left paragraphs by widening their spaces, as left-to-right ones are: Qt
+// spreads the letters of every word apart instead, which parts their joins on the page, and
+// readers of the printed book's text then find words broken inside.
+void justifyRightToLeftBySpaces(QTextDocument *document);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 QPalette printPalette();
