@@ -136,6 +136,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     setHtml(QString::fromUtf8(output));
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
+    moveAnchorsToBlocks(this);
     breakLinesBeforeImages(this);
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
@@ -289,6 +290,39 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
             range.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
             range.setCharFormat(r.format);
         }
+    }
+    cursor.endEditBlock();
+}
+
+void moveAnchorsToBlocks(QTextDocument *document)
+{
+    // The target of a link (an element's id) becomes the name of an anchor on the first
+    // letter of the text that follows it, so that letter's format differs from the next
+    // one's, and Qt shapes an Arabic letter so cut off as a letter alone: it stands apart
+    // from the rest of its word on the page, and readers of the printed text take it for a
+    // word of its own. A name at the start of a paragraph is kept by the paragraph instead,
+    // where anchors are looked up first, and the letter keeps the format of its word.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlock::iterator first = block.begin();
+        if (first.atEnd())
+            continue;
+        const QTextFragment fragment = first.fragment();
+        QTextCharFormat format = fragment.charFormat();
+        const QStringList names = format.anchorNames();
+        if (!format.isAnchor() || names.isEmpty() || !format.anchorHref().isEmpty())
+            continue;
+        QTextCharFormat blockFormat = block.charFormat();
+        blockFormat.setAnchor(true);
+        blockFormat.setAnchorNames(blockFormat.anchorNames() + names);
+        cursor.setPosition(block.position());
+        cursor.setBlockCharFormat(blockFormat);
+        format.clearProperty(QTextFormat::IsAnchor);
+        format.clearProperty(QTextFormat::AnchorName);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
     }
     cursor.endEditBlock();
 }

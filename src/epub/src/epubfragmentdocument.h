@@ -70,6 +70,9 @@ private:
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);
+// Moves the names of anchors that stand at a paragraph's start from its first letters to the
+// paragraph.
+void moveAnchorsToBlocks(QTextDocument *document);
 // Ends the line before each picture that the layout moved to a line of its own, as a line of
 // its own paragraph.
 void breakLinesBeforeImages(QTextDocument *document);

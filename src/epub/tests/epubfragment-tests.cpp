@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -334,6 +335,35 @@ TEST_F(EpubFragmentTest, ACoverAsTallAsThePageTakesOnePageAtEveryTextSize)
             EXPECT_GT(middle.blue(), 128);
         }
     }
+}
+
+// The glyphs of a block's first line, in the order Qt draws its runs.
+QList<quint32> firstLineGlyphs(const QTextBlock &block)
+{
+    QList<quint32> glyphs;
+    if (block.layout()->lineCount() == 0)
+        return glyphs;
+    for (const QGlyphRun &run : block.layout()->lineAt(0).glyphRuns())
+        glyphs += run.glyphIndexes();
+    return glyphs;
+}
+
+TEST_F(EpubFragmentTest, ALinkTargetBeforeAnArabicHeadingLeavesItsFirstLetterJoinedToTheRest)
+{
+    // A heading in an English book, in a section that links can point at.
+    const QByteArray heading = "<h1>عنوان الفصل الثاني</h1><p>Text.</p></section>";
+    const QString start = QString::fromUtf8("عنوان");
+    open("<p>x</p>");
+    const auto plain = load("<section>" + heading);
+    const auto targeted = load("<section id=\"chapter\">" + heading);
+    const QTextBlock expected = blockStarting(*plain, start);
+    const QTextBlock block = blockStarting(*targeted, start);
+    ASSERT_TRUE(expected.isValid() && block.isValid());
+    // Shaped as without the target: the first letter in the form that joins the next.
+    EXPECT_EQ(firstLineGlyphs(block), firstLineGlyphs(expected));
+    // And links still find their target.
+    EXPECT_EQ(EPubContext::findAnchorPosition(targeted.get(), QStringLiteral("chapter")),
+              block.position());
 }
 
 TEST_F(EpubFragmentTest, RightToLeftLanguages)
