@@ -142,6 +142,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
     justifyRightToLeftBySpaces(this);
+    dropTrailingBlankBlocks(this);
     return true;
 }
 
@@ -291,6 +292,47 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
             range.setCharFormat(r.format);
         }
     }
+    cursor.endEditBlock();
+}
+
+namespace {
+
+// A paragraph with nothing to read that no link points at: spaces, line breaks or a rule
+// (which parts the text from what follows, and nothing does), no picture, in no table.
+bool isBlankBlock(const QTextBlock &block)
+{
+    if (!block.text().trimmed().isEmpty() || block.charFormat().isAnchor()
+        || QTextCursor(block).currentTable())
+        return false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().isAnchor())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void dropTrailingBlankBlocks(QTextDocument *document)
+{
+    // Chapters often end in an empty paragraph or a line break; when that is all that is left
+    // for another page, the page would be printed blank.
+    QTextBlock last = document->lastBlock();
+    QTextBlock kept = last;
+    while (kept.isValid() && kept != document->begin() && isBlankBlock(kept))
+        kept = kept.previous();
+    if (kept == last)
+        return;
+    // The paragraph left last takes the format of the last one removed: it gets its own back.
+    const QTextBlockFormat format = kept.blockFormat();
+    const QTextCharFormat charFormat = kept.charFormat();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(kept.position() + kept.length() - 1);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(format);
+    cursor.setBlockCharFormat(charFormat);
     cursor.endEditBlock();
 }
 

@@ -70,6 +70,8 @@ private:
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);
+// Removes the paragraphs at the end that show nothing.
+void dropTrailingBlankBlocks(QTextDocument *document);
 // Moves the names of anchors that stand at a paragraph's start from its first letters to the
 // paragraph.
 void moveAnchorsToBlocks(QTextDocument *document);

@@ -366,6 +366,24 @@ TEST_F(EpubFragmentTest, ALinkTargetBeforeAnArabicHeadingLeavesItsFirstLetterJoi
               block.position());
 }
 
+TEST_F(EpubFragmentTest, WhatAChapterEndsWithTakesAPageOnlyWhenItShowsSomething)
+{
+    // Each ending stands a page's height below the chapter's text; what shows something
+    // still takes the page it falls on.
+    const std::vector<std::tuple<const char *, QByteArray, int>> rows {
+        {"a line break", "<p style=\"margin-top: 2000px\"><br/></p>", 1},
+        {"words", "<p style=\"margin-top: 2000px\">The end.</p>", 2},
+        {"a picture", "<p style=\"margin-top: 2000px\"><img src=\"pic.png\"/></p>", 2},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, ending, pages] : rows) {
+        SCOPED_TRACE(name);
+        const auto document = load("<p>The chapter's text.</p>" + ending);
+        EXPECT_EQ(document->pageCount(), pages);
+        EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("The chapter's text.")));
+    }
+}
+
 TEST_F(EpubFragmentTest, RightToLeftLanguages)
 {
     struct Row
