@@ -25,7 +25,10 @@ const QString &indexMagic()
 
 // 3: chapters that are not XML are read to their end and wide lines wrap, so the pages of
 // an index made before hold less than the same layout gives now; such a book is laid out anew.
-constexpr qint32 kIndexVersion = 3;
+// 4: a line before a picture on a line of its own is as tall as its letters, and a picture
+// as tall as the page no longer leaves the page before it empty, and a chapter's blank end
+// takes no page, so pages hold more than in an index made before.
+constexpr qint32 kIndexVersion = 4;
 
 // Qt's fuzzy comparison, with the absolute bound it leaves to callers when a value is 0.
 bool sameLength(double a, double b)

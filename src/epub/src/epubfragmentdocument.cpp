@@ -17,9 +17,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <QtGui/private/qtextengine_p.h>
 
 #include <algorithm>
 #include <iterator>
@@ -133,6 +136,13 @@ bool EPubFragmentDocument::load(QIODevice *device)
     setHtml(QString::fromUtf8(output));
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
+    moveAnchorsToBlocks(this);
+    breakLinesBeforeImages(this);
+    const QMarginsF margins = effectiveMargins();
+    const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
+    fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
+    justifyRightToLeftBySpaces(this);
+    dropTrailingBlankBlocks(this);
     return true;
 }
 
@@ -241,7 +251,8 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
         // Preformatted text keeps its spaces and line breaks, but a page has no room to
         // scroll: a line wider than the page wraps, or its end would be cut off on the
         // screen and in the printed book.
-        if (format.nonBreakableLines()) {
+        const bool preformatted = format.nonBreakableLines();
+        if (preformatted) {
             format.setNonBreakableLines(false);
             cursor.setBlockFormat(format);
         }
@@ -250,9 +261,10 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
             cursor.setBlockFormat(format);
         }
         // The reader's alignment is for the body text: a heading keeps the book's, or a
-        // wrapped title would be spread across the page.
+        // wrapped title would be spread across the page, and so does preformatted text,
+        // whose wrapped lines would have their letters and spaces spread apart.
         const int alignment = int(format.alignment());
-        if (format.headingLevel() == 0
+        if (format.headingLevel() == 0 && !preformatted
             && (alignment == Qt::AlignLeft || alignment == Qt::AlignJustify)
             && alignment != layout.textAlignment) {
             format.setAlignment(Qt::Alignment(layout.textAlignment));
@@ -281,6 +293,248 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
         }
     }
     cursor.endEditBlock();
+}
+
+namespace {
+
+// A paragraph with nothing to read that no link points at: spaces, line breaks or a rule
+// (which parts the text from what follows, and nothing does), no picture, in no table.
+bool isBlankBlock(const QTextBlock &block)
+{
+    if (!block.text().trimmed().isEmpty() || block.charFormat().isAnchor()
+        || QTextCursor(block).currentTable())
+        return false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().isAnchor())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void dropTrailingBlankBlocks(QTextDocument *document)
+{
+    // Chapters often end in an empty paragraph or a line break; when that is all that is left
+    // for another page, the page would be printed blank.
+    QTextBlock last = document->lastBlock();
+    QTextBlock kept = last;
+    while (kept.isValid() && kept != document->begin() && isBlankBlock(kept))
+        kept = kept.previous();
+    if (kept == last)
+        return;
+    // The paragraph left last takes the format of the last one removed: it gets its own back.
+    const QTextBlockFormat format = kept.blockFormat();
+    const QTextCharFormat charFormat = kept.charFormat();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(kept.position() + kept.length() - 1);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(format);
+    cursor.setBlockCharFormat(charFormat);
+    cursor.endEditBlock();
+}
+
+void moveAnchorsToBlocks(QTextDocument *document)
+{
+    // The target of a link (an element's id) becomes the name of an anchor on the first
+    // letter of the text that follows it, so that letter's format differs from the next
+    // one's, and Qt shapes an Arabic letter so cut off as a letter alone: it stands apart
+    // from the rest of its word on the page, and readers of the printed text take it for a
+    // word of its own. A name at the start of a paragraph is kept by the paragraph instead,
+    // where anchors are looked up first, and the letter keeps the format of its word.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlock::iterator first = block.begin();
+        if (first.atEnd())
+            continue;
+        const QTextFragment fragment = first.fragment();
+        QTextCharFormat format = fragment.charFormat();
+        const QStringList names = format.anchorNames();
+        if (!format.isAnchor() || names.isEmpty() || !format.anchorHref().isEmpty())
+            continue;
+        QTextCharFormat blockFormat = block.charFormat();
+        blockFormat.setAnchor(true);
+        blockFormat.setAnchorNames(blockFormat.anchorNames() + names);
+        cursor.setPosition(block.position());
+        cursor.setBlockCharFormat(blockFormat);
+        format.clearProperty(QTextFormat::IsAnchor);
+        format.clearProperty(QTextFormat::AnchorName);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+void breakLinesBeforeImages(QTextDocument *document)
+{
+    // Qt's engine takes a picture for a letter: a picture too wide for what is left of a
+    // line moves to the next one, but the line it leaves is justified across the width as
+    // if it went on, and it is made as tall as the picture, with the picture's height as
+    // space around its text. A picture with no paragraph of its own (an <img> after a <p>)
+    // joins the paragraph before it and always does this. A line break of the text's own
+    // before such a picture ends that line as the last of its paragraph: it is set as the
+    // paragraph's last line is, at the height of its own letters.
+    std::vector<int> breaks;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!text.contains(QChar::ObjectReplacementCharacter))
+            continue;
+        // Lays the block out, with every block before it.
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        for (int i = 1; i < lines->lineCount(); ++i) {
+            const int start = lines->lineAt(i).textStart();
+            if (start <= 0 || start >= text.size()
+                || text.at(start) != QChar::ObjectReplacementCharacter
+                || text.at(start - 1) == QChar::LineSeparator)
+                continue;
+            const int position = block.position() + start;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (position < fragment.position()
+                    || position >= fragment.position() + fragment.length())
+                    continue;
+                if (fragment.charFormat().isImageFormat())
+                    breaks.push_back(position);
+                break;
+            }
+        }
+    }
+    if (breaks.empty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    // From the last, so that the positions before it stay where they were.
+    for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
+        cursor.setPosition(*it);
+        cursor.insertText(QString(QChar::LineSeparator));
+    }
+    cursor.endEditBlock();
+}
+
+namespace {
+
+// The size a picture is laid out at: its own where the format gives none (an inline SVG's
+// raster, an <img> the book left unsized).
+QSizeF pictureSize(QTextDocument *document, const QTextImageFormat &format)
+{
+    QSizeF size(format.width(), format.height());
+    if (size.width() > 0 && size.height() > 0)
+        return size;
+    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QImage image = resource.value<QImage>();
+    if (image.isNull() && resource.userType() == QMetaType::QByteArray)
+        image = QImage::fromData(resource.toByteArray());
+    if (image.isNull())
+        return {};
+    if (size.width() > 0)
+        return QSizeF(size.width(), size.width() * image.height() / image.width());
+    if (size.height() > 0)
+        return QSizeF(size.height() * image.width() / image.height(), size.height());
+    return image.size();
+}
+
+} // namespace
+
+void fitPicturesToPageHeight(QTextDocument *document, double textHeight)
+{
+    // A picture fitted to the page's height still stands on its line's baseline, below which
+    // the line keeps room for its letters' descent, and its paragraph may have a margin
+    // above: with large text the line is taller than a page, so the layout leaves the page
+    // it would start empty and puts it on the next. Such a picture is made as much smaller.
+    struct Fit
+    {
+        int position;
+        QTextImageFormat format;
+    };
+    std::vector<Fit> fits;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!block.text().contains(QChar::ObjectReplacementCharacter))
+            continue;
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        const double top = block.blockFormat().topMargin();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double excess = top + line.height() - textHeight;
+            if (excess <= 0)
+                continue;
+            const int begin = block.position() + line.textStart();
+            const int end = begin + line.textLength();
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() < begin || fragment.position() >= end
+                    || !fragment.charFormat().isImageFormat())
+                    continue;
+                QTextImageFormat format = fragment.charFormat().toImageFormat();
+                const QSizeF size = pictureSize(document, format);
+                if (size.height() <= excess)
+                    continue;
+                const double scale = (size.height() - excess) / size.height();
+                format.setHeight(size.height() - excess);
+                format.setWidth(size.width() * scale);
+                fits.push_back({fragment.position(), format});
+            }
+        }
+    }
+    if (fits.empty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const Fit &fit : fits) {
+        cursor.setPosition(fit.position);
+        cursor.setPosition(fit.position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fit.format);
+    }
+    cursor.endEditBlock();
+}
+
+namespace {
+
+// Qt's classes of the places where justification may add room, which its header keeps to
+// itself: a blank inside Arabic text ranks below the room between two letters, a blank
+// elsewhere above it.
+constexpr uchar kJustifiedArabicSpace = 1;
+constexpr uchar kJustifiedSpace = 4;
+
+} // namespace
+
+void justifyRightToLeftBySpaces(QTextDocument *document)
+{
+    // The glyphs' classes live as long as the shaped glyphs: the layout keeps them only when
+    // asked to, and is made anew for that.
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!(block.blockFormat().alignment() & Qt::AlignJustify)
+            || block.textDirection() != Qt::RightToLeft)
+            continue;
+        block.layout()->setCacheEnabled(true);
+        document->markContentsDirty(block.position(), block.length());
+        blocks.push_back(block);
+    }
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (const QTextBlock &block : blocks) {
+        layout->blockBoundingRect(block);
+        QTextEngine *engine = block.layout()->engine();
+        if (!engine->layoutData)
+            continue;
+        for (int i = 0; i < engine->layoutData->items.size(); ++i) {
+            const QScriptItem &item = engine->layoutData->items.at(i);
+            if (item.num_glyphs <= 0)
+                continue;
+            const QGlyphLayout glyphs = engine->shapedGlyphs(&item);
+            for (int g = 0; g < item.num_glyphs; ++g) {
+                if (glyphs.attributes[g].justification == kJustifiedArabicSpace)
+                    glyphs.attributes[g].justification = kJustifiedSpace;
+            }
+        }
+    }
 }
 
 QPalette printPalette()

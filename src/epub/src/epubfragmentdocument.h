@@ -70,6 +70,21 @@ private:
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);
+// Removes the paragraphs at the end that show nothing.
+void dropTrailingBlankBlocks(QTextDocument *document);
+// Moves the names of anchors that stand at a paragraph's start from its first letters to the
+// paragraph.
+void moveAnchorsToBlocks(QTextDocument *document);
+// Ends the line before each picture that the layout moved to a line of its own, as a line of
+// its own paragraph.
+void breakLinesBeforeImages(QTextDocument *document);
+// Makes each picture whose line is taller than a page's text area so much smaller that the
+// line fits.
+void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
+// Justifies right-to-left paragraphs by widening their spaces, as left-to-right ones are: Qt
+// spreads the letters of every word apart instead, which parts their joins on the page, and
+// readers of the printed book's text then find words broken inside.
+void justifyRightToLeftBySpaces(QTextDocument *document);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 QPalette printPalette();

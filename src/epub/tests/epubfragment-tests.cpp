@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -24,6 +25,7 @@ protected:
     {
         Book book = Book::simple({body}, css, language);
         book.files.insert(QStringLiteral("OEBPS/pic.png"), pngBytes({600, 400}));
+        book.files.insert(QStringLiteral("OEBPS/cover.png"), pngBytes({600, 900}));
         m_context = std::make_unique<EPubContext>();
         ASSERT_TRUE(m_context->openContainer(zip(book, QStringLiteral("b%1.epub").arg(++m_count))));
         m_context->loadStyleSheets();
@@ -223,6 +225,162 @@ TEST_F(EpubFragmentTest, AParagraphBeforeAFigureAndAHeadingKeepTheirLines)
         ASSERT_GT(title.layout()->lineCount(), 1) << scale;
         EXPECT_EQ(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft)
             << scale;
+    }
+}
+
+// The rightmost dark pixel of a page's rows [top, bottom), -1 when they hold none.
+int rightmostInk(const QImage &page, int top, int bottom)
+{
+    int right = -1;
+    for (int y = std::max(top, 0); y < std::min(bottom, page.height()); ++y) {
+        for (int x = page.width() - 1; x > right; --x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return right;
+}
+
+TEST_F(EpubFragmentTest, TheLineBeforeAPictureOnALineOfItsOwnIsSetAsTheLastLineOfAParagraph)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+    };
+    const std::vector<Row> rows {
+        {"a picture after a paragraph",
+         "<p>A short line before a picture:</p><img src=\"pic.png\"/><p>After.</p>"},
+        {"a picture too wide for the rest of its line",
+         "<div>A short line before a picture <img src=\"pic.png\" width=\"600\" "
+         "height=\"400\"/> and after it.</div>"},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto document = load(row.body);
+        const QTextBlock block = blockStarting(*document, QStringLiteral("A short line"));
+        ASSERT_TRUE(block.isValid());
+        ASSERT_GT(block.layout()->lineCount(), 1);
+        const QTextLine line = block.layout()->lineAt(0);
+        // As tall as its letters, not as the picture that follows it.
+        EXPECT_LT(line.height(), 2 * EPubContext::PixelsPerEm);
+        // Its few words stay together at the start of the line, as a paragraph's last line.
+        const QSizeF page = document->pageSize();
+        const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+        const double top = document->documentLayout()->blockBoundingRect(block).top() + line.y();
+        const int right = rightmostInk(image, int(top), int(top + line.height()));
+        const double margin = document->effectiveMargins().left();
+        EXPECT_GT(right, margin);
+        EXPECT_LT(right, margin + (page.width() - 2 * margin) / 2);
+    }
+}
+
+TEST_F(EpubFragmentTest, PreformattedLinesThatWrapAreNotSpreadAcrossThePage)
+{
+    QByteArray letters;
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters += QByteArray(1, c) + "    ";
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"pre", "<pre>" + letters + "</pre>"},
+        {"code in pre", "<pre><code>" + letters + "</code></pre>"},
+        {"white space kept by style", "<p style=\"white-space: pre\">" + letters + "</p>"},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, body] : rows) {
+        SCOPED_TRACE(name);
+        const auto document = load(body, 3.0);
+        const QTextBlock block = blockStarting(*document, QStringLiteral("a "));
+        ASSERT_TRUE(block.isValid());
+        ASSERT_GT(block.layout()->lineCount(), 1);
+        const QTextLine line = block.layout()->lineAt(0);
+        const QSizeF page = document->pageSize();
+        const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+        const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
+        const int right = rightmostInk(image, int(bounds.top() + line.y()),
+                                       int(bounds.top() + line.y() + line.height()));
+        // The line's last letter stands where its own spaces put it; spread, it would reach
+        // the margin, a space's width or more further right.
+        const double end = bounds.left() + line.x() + line.naturalTextWidth();
+        EXPECT_GT(right, bounds.left());
+        EXPECT_LE(right, end + 1);
+    }
+}
+
+TEST_F(EpubFragmentTest, ACoverAsTallAsThePageTakesOnePageAtEveryTextSize)
+{
+    // A picture fitted to the page's height, and an inline SVG as wide and as tall as the
+    // page, as book makers write covers.
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"a picture", "<div><img src=\"cover.png\" alt=\"cover\"/></div>"},
+        {"an inline SVG",
+         "<div id=\"cover-image\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" "
+         "height=\"100%\" viewBox=\"0 0 600 900\" preserveAspectRatio=\"xMidYMid\">"
+         "<image width=\"600\" height=\"900\" xlink:href=\"cover.png\"/></svg></div>"},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, body] : rows) {
+        for (const double scale : {1.0, 1.5, 1.75, 2.5, 4.0}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
+            const auto document = load(body, scale);
+            EXPECT_EQ(document->pageCount(), 1);
+            const QSizeF page = document->pageSize();
+            const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+            // The picture is on that page, not left for the next.
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            EXPECT_LT(middle.red(), 128);
+            EXPECT_GT(middle.blue(), 128);
+        }
+    }
+}
+
+// The glyphs of a block's first line, in the order Qt draws its runs.
+QList<quint32> firstLineGlyphs(const QTextBlock &block)
+{
+    QList<quint32> glyphs;
+    if (block.layout()->lineCount() == 0)
+        return glyphs;
+    for (const QGlyphRun &run : block.layout()->lineAt(0).glyphRuns())
+        glyphs += run.glyphIndexes();
+    return glyphs;
+}
+
+TEST_F(EpubFragmentTest, ALinkTargetBeforeAnArabicHeadingLeavesItsFirstLetterJoinedToTheRest)
+{
+    // A heading in an English book, in a section that links can point at.
+    const QByteArray heading = "<h1>عنوان الفصل الثاني</h1><p>Text.</p></section>";
+    const QString start = QString::fromUtf8("عنوان");
+    open("<p>x</p>");
+    const auto plain = load("<section>" + heading);
+    const auto targeted = load("<section id=\"chapter\">" + heading);
+    const QTextBlock expected = blockStarting(*plain, start);
+    const QTextBlock block = blockStarting(*targeted, start);
+    ASSERT_TRUE(expected.isValid() && block.isValid());
+    // Shaped as without the target: the first letter in the form that joins the next.
+    EXPECT_EQ(firstLineGlyphs(block), firstLineGlyphs(expected));
+    // And links still find their target.
+    EXPECT_EQ(EPubContext::findAnchorPosition(targeted.get(), QStringLiteral("chapter")),
+              block.position());
+}
+
+TEST_F(EpubFragmentTest, WhatAChapterEndsWithTakesAPageOnlyWhenItShowsSomething)
+{
+    // Each ending stands a page's height below the chapter's text; what shows something
+    // still takes the page it falls on.
+    const std::vector<std::tuple<const char *, QByteArray, int>> rows {
+        {"a line break", "<p style=\"margin-top: 2000px\"><br/></p>", 1},
+        {"words", "<p style=\"margin-top: 2000px\">The end.</p>", 2},
+        {"a picture", "<p style=\"margin-top: 2000px\"><img src=\"pic.png\"/></p>", 2},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, ending, pages] : rows) {
+        SCOPED_TRACE(name);
+        const auto document = load("<p>The chapter's text.</p>" + ending);
+        EXPECT_EQ(document->pageCount(), pages);
+        EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("The chapter's text.")));
     }
 }
 

@@ -89,4 +89,47 @@ TEST_F(EpubPrintedText, EveryWordOfTheBookReadsBackWholeAndApartFromItsNeighbour
     }
 }
 
+// The words of a book printed to PDF, as each reader takes them from its text layer, with the
+// marks of direction that a reader puts around right-to-left lines left out.
+std::vector<std::pair<const char *, QStringList>> printedWords(const QString &pdf)
+{
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
+    const std::vector<std::pair<const char *, QString>> readers {
+        {"poppler", qztest::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})},
+        {"mupdf",
+         qztest::programOutput(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", pdf})},
+    };
+    std::vector<std::pair<const char *, QStringList>> words;
+    for (const auto &[reader, text] : readers)
+        words.emplace_back(reader, sortedWords(QString(text).remove(marks)));
+    return words;
+}
+
+TEST_F(EpubPrintedText, JustifiedRightToLeftLinesKeepTheirWordsWhole)
+{
+    // Enough words for several justified lines, none with lam and alef, which the font draws
+    // as one glyph whose two letters a reader of right-to-left text may put in the wrong
+    // order, whatever the PDF says.
+    const QString sentence = QString::fromUtf8(
+        "كان الطالب يقرأ الكتاب في المكتبة الكبيرة كل صباح قبل أن يذهب إلى المدرسة مع أصدقائه "
+        "الذين يحبون العلم والمعرفة ويكتبون الرسائل الطويلة إلى أهلهم في المدينة البعيدة عن "
+        "البحر والجبال العالية");
+    const QString text = sentence + QLatin1Char(' ') + sentence + QLatin1Char(' ') + sentence;
+    EPubContext context;
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(zip(
+        Book::simple({"<p>" + text.toUtf8() + "</p><p>" + sentence.toUtf8() + "</p>"}, {}, "ar"),
+        QStringLiteral("arabic.epub"))));
+    const QString pdf = path(QStringLiteral("arabic.pdf"));
+    ASSERT_TRUE(context.setPdfOutput(pdf));
+    context.rebuildIndex();
+    ASSERT_TRUE(context.setPdfOutput(QString()));
+    const QStringList expected = sortedWords(text + QLatin1Char(' ') + sentence);
+    for (const auto &[reader, words] : printedWords(pdf)) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(words, expected) << words.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 } // namespace
