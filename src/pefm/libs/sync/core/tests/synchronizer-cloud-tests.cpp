@@ -479,10 +479,13 @@ TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehin
 
 // A later batch takes what an earlier one found unchanged without reading it again; an edit
 // made meanwhile, with the request for a sync that comes with it, still reaches the cloud in
-// the same sync.
+// the same sync, also when the request joins the rest of a library still to come.
 TEST_P(SyncCloudModeTest, aDocumentEditedAfterABatchFoundItUnchangedStillReachesTheCloud)
 {
     fiveDocumentsTwoABatch();
+    // Seven: the third batch still finds more than it may lock.
+    for (int n = 6; n <= 7; ++n)
+        writeDocument(first->library, n, 1);
     int batches = 0;
     QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
         if (to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
