@@ -37,7 +37,10 @@ public:
     std::string userId() const override { return "auth0|bench"; }
 };
 
-// A notebook of three files of about 1 KiB, 2 KiB and 3 KiB.
+// A notebook of three files of about 1 KiB, 2 KiB and 3 KiB whose contents are as varied as a
+// real library's: each document's metadata, content and page are its own, except that one
+// document in ten has the same blank page and one in twenty the same content as a template
+// gives it, so that many paths of the library share one hash.
 inline void writeDocument(const QString &root, int n)
 {
     const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
@@ -50,10 +53,18 @@ inline void writeDocument(const QString &root, int n)
     write(id + ".metadata",
           QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8()
               + QByteArray(900, ' '));
-    write(id + ".content", R"({"fileType":"notebook"})" + QByteArray(2000, ' '));
-    QByteArray page(3000, Qt::Uninitialized);
-    for (int i = 0; i < page.size(); ++i)
-        page[i] = static_cast<char>((i * (n + 3)) & 0xff);
+    const QByteArray pages = n % 20 == 0 ? QByteArray("[]") : id.toUtf8();
+    write(id + ".content",
+          R"({"fileType":"notebook","pages":")" + pages + R"("})" + QByteArray(2000, ' '));
+    QByteArray page(3000, '\0');
+    if (n % 10 != 0) {
+        // A linear congruential sequence seeded by the document: no two documents alike.
+        quint32 x = 2654435761u * static_cast<quint32>(n);
+        for (char &byte : page) {
+            x = x * 1664525u + 1013904223u;
+            byte = static_cast<char>(x >> 24);
+        }
+    }
     write(id + "/page-0.qz", page);
 }
 

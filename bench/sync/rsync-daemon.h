@@ -113,10 +113,16 @@ private:
         QProcess client;
         QElapsedTimer timer;
         timer.start();
+        client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(m_program, arguments);
         if (!client.waitForFinished(120000) || client.exitStatus() != QProcess::NormalExit
-            || client.exitCode() != 0)
+            || client.exitCode() != 0) {
+            m_error = QStringLiteral("rsync %1 ended with %2: %3")
+                          .arg(arguments.join(u' '))
+                          .arg(client.exitCode())
+                          .arg(QString::fromLocal8Bit(client.readAll().left(400)));
             return std::nullopt;
+        }
         return double(timer.nsecsElapsed()) / 1e9;
     }
 
@@ -124,7 +130,7 @@ private:
     QString m_program;
     QProcess m_process;
     quint16 m_port = 0;
-    QString m_error;
+    mutable QString m_error;
 };
 
 } // namespace syncbench

@@ -1,7 +1,7 @@
 // Documents carried from one device of an account to a new one through a local cloud that the
 // benchmark starts on 127.0.0.1, beside `rsync -a` of the same folders through rsync's daemon
-// on 127.0.0.1 in the same run. Two cases: 200 new documents from the first upload to the
-// last download, and a library of 1,000 documents to a new device (then synced once more
+// on 127.0.0.1 in the same run. Two cases, each at several library sizes: new documents from
+// the first upload to the last download, and a library to a new device (then synced once more
 // with nothing changed). Each row's time is the engine's; its counters give rsync's time for
 // the same folders, the ratio between them, the requests the cloud answered (and how many of
 // them asked for a path asked for before in the same sync) and the bytes of the documents.
@@ -109,7 +109,7 @@ void reportAgainstRsync(benchmark::State &state, double engine, double rsync,
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-// 200 new documents written on one device, synced up by it and down by a new device of the
+// New documents written on one device, synced up by it and down by a new device of the
 // same account: the time from the first upload to the last download.
 void newDocumentsToAnotherDevice(benchmark::State &state)
 {
@@ -131,7 +131,7 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
         const auto pushed = daemon->push(source);
         const auto pulled = daemon->pull(copied);
         if (!pushed || !pulled) {
-            state.SkipWithError("rsync failed");
+            state.SkipWithError(daemon->error().toStdString().c_str());
             break;
         }
         // A new account each time: a cloud of its own.
@@ -169,11 +169,13 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
 }
 BENCHMARK(newDocumentsToAnotherDevice)
     ->Arg(benchsupport::sized(200, 20))
+    ->Arg(benchsupport::sized(1000, 40))
+    ->Arg(benchsupport::sized(5000, 60))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(benchsupport::sized(3, 1));
 
-// A library of 1,000 documents that a first device put in the cloud, synced to a new device
+// A library that a first device put in the cloud, synced to a new device
 // with nothing yet; then that device synced again with nothing changed, beside rsync pulling
 // the unchanged module once more.
 void libraryToANewDevice(benchmark::State &state)
@@ -207,7 +209,7 @@ void libraryToANewDevice(benchmark::State &state)
         const auto pulled = daemon->pull(copied);
         const auto pulledAgain = daemon->pull(copied);
         if (!pulled || !pulledAgain) {
-            state.SkipWithError("rsync failed");
+            state.SkipWithError(daemon->error().toStdString().c_str());
             break;
         }
         auto second = cloud.account(s.owner);
@@ -224,6 +226,8 @@ void libraryToANewDevice(benchmark::State &state)
         if (!endedEqual(state, again, target, source, checked))
             break;
         reportAgainstRsync(state, engine, *pulled, countRequests(paths), folderBytes(copied));
+        // Flat when a document costs the same whatever the library's size.
+        state.counters["ms_per_document"] = engine * 1000 / documents;
     }
     const double rounds = std::max<double>(1, round);
     state.counters["unchanged_ms_per_document"] = unchanged / rounds * 1000 / documents;
@@ -231,6 +235,7 @@ void libraryToANewDevice(benchmark::State &state)
 }
 BENCHMARK(libraryToANewDevice)
     ->Arg(benchsupport::sized(1000, 50))
+    ->Arg(benchsupport::sized(5000, 70))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(benchsupport::sized(3, 1));

@@ -78,7 +78,7 @@ bool EntryLocker::tryLockChecked(const entry::Id &id)
         return false;
     if (m_config.minimalSync && !m_config.request->toSync.contains(id))
         return false;
-    if (m_locks.size() >= std::size_t(std::max(1, m_config.maxLockCount))) {
+    if (isFull()) {
         m_lockLimitReached = true;
         return false;
     }

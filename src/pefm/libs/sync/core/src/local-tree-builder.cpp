@@ -35,6 +35,15 @@ bool isSyncedSuffix(QStringView suffix)
     return !entry::Files::isDeviceLocalSuffix(suffix);
 }
 
+// What the cloud holds of the document is what the last sync left, with nothing marked on the
+// way: only such a document can be taken as it is without its lock.
+bool isSyncedAsBefore(const EntryNode &entry)
+{
+    const NodeHash &previous = entry.hash(Location::Previous);
+    return entry.markers() == 0 && hasUsablePreviousHash(entry)
+        && previous == entry.hash(Location::Server);
+}
+
 bool isUuidText(QByteArrayView id)
 {
     return entry::file::isUuidString(QString::fromUtf8(id));
@@ -195,6 +204,24 @@ void LocalTreeBuilder::beginEntry()
         m_entryNode->mark(Marker::Rollback);
         return;
     }
+    const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
+    if (sameUpstream && callback_unchangedInThisSync && callback_unchangedInThisSync(*m_entryNode)
+        && takePrevious(*m_entryNode)) {
+        LOG_DEBUG(lcSyncTree, " - {} unchanged since an earlier batch", id);
+        nextEntry();
+        return;
+    }
+    bool locked = false;
+    if (!sameUpstream && callback_locksFull && callback_locksFull()) {
+        // The lock is refused (and the refusal noted for another batch) before the document's
+        // folder is listed: late in a large library that listing is most of a batch's time.
+        const SectionTimer timer(lockingTime);
+        locked = callback_lock(id);
+        if (!locked) {
+            m_entryNode->mark(Marker::Rollback);
+            return;
+        }
+    }
     if (hasStaleResources(m_config.basePath + id.toString())) {
         if (callback_report)
             callback_report(SyncReport::Msg {
@@ -205,14 +232,15 @@ void LocalTreeBuilder::beginEntry()
         m_entryNode->mark(Marker::Rollback);
         return;
     }
-    if (callback_mayCheckUnlocked && callback_mayCheckUnlocked(*m_entryNode)
-        && takeUnchanged(*m_entryNode)) {
+    if (!locked && sameUpstream && callback_mayCheckUnlocked
+        && callback_mayCheckUnlocked(*m_entryNode) && takeUnchanged(*m_entryNode)) {
         LOG_DEBUG(lcSyncTree, " - {} unchanged since its last sync", id);
+        if (callback_takenUnchanged)
+            callback_takenUnchanged(*m_entryNode);
         nextEntry();
         return;
     }
-    bool locked = false;
-    {
+    if (!locked) {
         const SectionTimer timer(lockingTime);
         locked = callback_lock(id);
     }
@@ -416,11 +444,6 @@ void LocalTreeBuilder::nextEntry()
 
 bool LocalTreeBuilder::takeUnchanged(EntryNode &entry)
 {
-    // Only what the cloud holds as the last sync left it, with nothing marked on the way.
-    const NodeHash &previous = entry.hash(Location::Previous);
-    if (entry.markers() != 0 || !hasUsablePreviousHash(entry)
-        || !(previous == entry.hash(Location::Server)))
-        return false;
     pestd::expected<entry::file::Paths, std::string> files = entry::file::Paths();
     {
         const SectionTimer timer(fsIterationTime);
@@ -441,6 +464,12 @@ bool LocalTreeBuilder::takeUnchanged(EntryNode &entry)
             || !canReuseHash(*child, info.lastModified.toMSecsSinceEpoch(), info.size))
             return false;
     }
+    return takePrevious(entry);
+}
+
+bool LocalTreeBuilder::takePrevious(EntryNode &entry)
+{
+    const NodeHash &previous = entry.hash(Location::Previous);
     for (const auto &child : entry.children())
         child->hash(Location::Local) = child->hash(Location::Previous);
     {

@@ -97,10 +97,23 @@ void RunContent::forgetSchema(const QByteArray &hexName)
 
 void RunContent::noteFile(const QByteArray &hexName, const QString &path)
 {
-    std::vector<QString> &paths = m_files[hexName];
-    if (std::find(paths.begin(), paths.end(), path) == paths.end())
-        paths.push_back(path);
+    Holders &holders = m_files[hexName];
+    if (!holders.paths.contains(path)) {
+        holders.paths.insert(path);
+        holders.inOrder.push_back(path);
+    }
     m_nameOfFile.insert(path, hexName);
+}
+
+bool RunContent::noteDocumentContent(const QByteArray &id, const QByteArray &hash)
+{
+    if (hash.isEmpty())
+        return true;
+    auto found = m_contentNotedAt.find(id);
+    if (found != m_contentNotedAt.end() && found.value() == hash)
+        return false;
+    m_contentNotedAt.insert(id, hash);
+    return true;
 }
 
 void RunContent::noteMoving(const QString &from, const QString &to)
@@ -117,8 +130,10 @@ void RunContent::noteMoved(const QString &from, const QString &to)
         return;
     const QByteArray name = found.value();
     m_nameOfFile.remove(from);
-    std::vector<QString> &paths = m_files[name];
-    paths.erase(std::remove(paths.begin(), paths.end(), from), paths.end());
+    Holders &holders = m_files[name];
+    if (holders.paths.remove(from))
+        holders.inOrder.erase(std::remove(holders.inOrder.begin(), holders.inOrder.end(), from),
+                              holders.inOrder.end());
     noteFile(name, to);
 }
 
@@ -128,7 +143,7 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
     if (found == m_files.end())
         return false;
     FileSystem &fileSystem = FileSystem::instance();
-    std::vector<QString> &paths = found.value();
+    std::vector<QString> &paths = found.value().inOrder;
     fileSystem.mkpath(QFileInfo(destination).absolutePath());
     const auto copiedFrom = [&](const QString &source) {
         // Another program may have changed or replaced the file since it was hashed: only a
@@ -146,6 +161,7 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
         (void)fileSystem.remove(destination);
         m_nameOfFile.remove(source);
         m_moving.remove(source);
+        found.value().paths.remove(source);
         paths.erase(paths.begin());
     }
     m_files.erase(found);

@@ -10,7 +10,11 @@
 //    before it counts; a copy that no longer matches is dropped and the blob fetched;
 //  - the blobs being fetched or sent right now: a second job for the same name waits for the
 //    first instead of moving the same bytes beside it;
-//  - the blobs this sync uploaded: the cloud holds them from then on.
+//  - the blobs this sync uploaded: the cloud holds them from then on;
+//  - documents that a batch found unchanged since their last sync, by the hash they had:
+//    a later batch that finds them at the same hash, the cloud's too, takes them as they are
+//    without reading their files again. What changes a document during a sync comes with a
+//    request for a sync, and a sync asked for during another starts from nothing known.
 // Lives on the sync thread, as the jobs do.
 
 #include <QByteArray>
@@ -42,6 +46,9 @@ public:
 
     // A file that should hold the blob of that name; only checked when it is copied.
     void noteFile(const QByteArray &hexName, const QString &path);
+    // Whether the files of a document at that hash are to be noted: false when they were,
+    // at the same hash, earlier in this sync. An empty hash is always noted again.
+    bool noteDocumentContent(const QByteArray &id, const QByteArray &hash);
     // A file noted before is being moved on another thread: until noteMoved it is under one
     // name or the other, and a copy looks under both.
     void noteMoving(const QString &from, const QString &to);
@@ -60,6 +67,17 @@ public:
     void whenReleased(const QByteArray &hexName, bool upload, QObject *context,
                       std::function<void()> resume);
 
+    void noteUnchanged(const QByteArray &id, const QByteArray &hash)
+    {
+        m_unchanged.insert(id, hash);
+    }
+    bool isUnchanged(const QByteArray &id, const QByteArray &hash) const
+    {
+        const auto found = m_unchanged.constFind(id);
+        return found != m_unchanged.cend() && !hash.isEmpty() && found.value() == hash;
+    }
+    void forgetUnchanged(const QByteArray &id) { m_unchanged.remove(id); }
+
     void noteUploaded(const QByteArray &hexName) { m_uploaded.insert(hexName); }
     bool wasUploaded(const QByteArray &hexName) const { return m_uploaded.contains(hexName); }
 
@@ -72,13 +90,22 @@ private:
 
     std::optional<qint64> m_generation;
     QHash<QByteArray, QByteArray> m_schemas;
-    // Several files may hold one blob: the first that still does serves.
-    QHash<QByteArray, std::vector<QString>> m_files;
+    // Several files may hold one blob: the first that still does serves. Identical files are
+    // common (blank pages, one template in many documents), and every batch notes the whole
+    // library again: whether a path is there already is looked up, not searched for.
+    struct Holders
+    {
+        std::vector<QString> inOrder;
+        QSet<QString> paths;
+    };
+    QHash<QByteArray, Holders> m_files;
     QHash<QString, QByteArray> m_nameOfFile;
     QHash<QString, QString> m_moving;
     QSet<QByteArray> m_claimed[2];
     QHash<QByteArray, std::vector<Waiter>> m_waiters[2];
     QSet<QByteArray> m_uploaded;
+    QHash<QByteArray, QByteArray> m_unchanged;
+    QHash<QByteArray, QByteArray> m_contentNotedAt;
 };
 
 } // namespace qzsync

@@ -161,6 +161,9 @@ void Synchronizer::releaseEntryLock(const entry::Id &id)
     // for an edit to be synced.
     if (m_entryLocker.isLocked(id) && canRollBackEntry(state()))
         m_entryLocker.noteHeldElsewhere(id);
+    // Its holder is about to change it.
+    if (m_runContent)
+        m_runContent->forgetUnchanged(id.toByteArray());
     m_stateAction->releaseEntryLock(id);
 }
 

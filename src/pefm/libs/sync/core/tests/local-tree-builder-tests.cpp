@@ -88,6 +88,23 @@ protected:
         return paths;
     }
 
+    // A document of two files that the last sync left as the cloud holds it, both files
+    // modified at that time.
+    qzsync::EntryNode &syncedDocument(const entry::Id &id, qint64 modified)
+    {
+        const QString name = id.toString();
+        for (const char *suffix : {".metadata", ".content"})
+            setModified(writeDocumentFile(name + suffix, "0123456789"), modified);
+        auto &entry = root.getOrCreateEntry(id);
+        for (const char *suffix : {".metadata", ".content"})
+            entry.getOrCreateChild(id.toByteArray() + suffix).hash(Location::Previous)
+                = NodeHash(synctest::hashOf(suffix), 10, modified);
+        entry.hash(Location::Previous) = qzsync::computeParentHash(
+            entry, Location::Previous, qzsync::SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Server) = entry.hash(Location::Previous);
+        return entry;
+    }
+
     void setModified(const QString &path, qint64 ms)
     {
         ASSERT_TRUE(fileSystem.setFileTime(path, QDateTime::fromMSecsSinceEpoch(ms),
@@ -409,15 +426,7 @@ TEST_F(LocalTreeBuilderTest, onlyADocumentUnchangedSinceItsLastSyncSkipsItsLock)
         unlockedAllowed = true;
         QFile::remove(dir.filePath(doc + ".pagedata"));
         QFile::remove(dir.filePath(doc + ".content.remote"));
-        for (const char *suffix : {".metadata", ".content"})
-            setModified(writeDocumentFile(doc + suffix, "0123456789"), modified);
-        auto &entry = root.getOrCreateEntry(id);
-        for (const char *suffix : {".metadata", ".content"})
-            entry.getOrCreateChild(docId + suffix).hash(Location::Previous)
-                = NodeHash(synctest::hashOf(suffix), 10, modified);
-        entry.hash(Location::Previous) = qzsync::computeParentHash(
-            entry, Location::Previous, qzsync::SchemaVersion::hashOfHashesV3);
-        entry.hash(Location::Server) = entry.hash(Location::Previous);
+        auto &entry = syncedDocument(id, modified);
         row.change(entry);
         auto builder = makeBuilder();
         builder->callback_mayCheckUnlocked
@@ -432,6 +441,96 @@ TEST_F(LocalTreeBuilderTest, onlyADocumentUnchangedSinceItsLastSyncSkipsItsLock)
             EXPECT_FALSE(root.hash(Location::Local).isEmpty()) << row.name;
         }
     }
+}
+
+// A document that an earlier batch of the same sync found unchanged is taken at its Previous
+// hash without a look at its files, unless the cloud or a marker says something changed; one
+// found unchanged by its files is told to the caller, which keeps it for the batches after.
+TEST_F(LocalTreeBuilderTest, aDocumentFoundUnchangedInThisSyncIsTakenWithoutItsFiles)
+{
+    const qint64 modified = previousSyncTime - 60'000;
+    const entry::Id id {QByteArrayView(docId)};
+    struct Row
+    {
+        const char *name;
+        bool foundBefore;
+        std::function<void(qzsync::EntryNode &)> change;
+        bool locked;
+        bool toldUnchanged;
+    };
+    const auto editedOnDisk = [this, modified](qzsync::EntryNode &) {
+        setModified(dir.filePath(doc + ".content"), modified + 1);
+    };
+    const std::vector<Row> rows = {
+        {"found before", true, [](auto &) {}, false, false},
+        // What the sync was told of changes it learns from requests, not from the files.
+        {"found before, its file's time changed since", true, editedOnDisk, false, false},
+        {"not found before", false, [](auto &) {}, false, true},
+        {"not found before, its file's time changed", false, editedOnDisk, true, false},
+        {"found before, the cloud holds another state since", true,
+         [](qzsync::EntryNode &entry) {
+             entry.hash(Location::Server) = NodeHash(synctest::hashOf("other"), 0, 0);
+         },
+         true, false},
+        {"found before, marked since", true,
+         [](qzsync::EntryNode &entry) { entry.mark(Marker::ForceSchemaUpload); }, true, false},
+        {"found before at another hash", true,
+         [](qzsync::EntryNode &entry) {
+             entry.hash(Location::Previous) = NodeHash(synctest::hashOf("older"), 0, 0);
+             entry.hash(Location::Server) = entry.hash(Location::Previous);
+         },
+         true, false},
+    };
+    for (const auto &row : rows) {
+        root = qzsync::RootNode();
+        locked.clear();
+        auto &entry = syncedDocument(id, modified);
+        const QByteArray foundAt = entry.hash(Location::Previous).bytes();
+        row.change(entry);
+        std::vector<QByteArray> told;
+        auto builder = makeBuilder();
+        builder->callback_mayCheckUnlocked = [](const qzsync::EntryNode &) { return true; };
+        builder->callback_takenUnchanged = [&told](const qzsync::EntryNode &node) {
+            told.push_back(node.hash(Location::Previous).bytes());
+        };
+        builder->callback_unchangedInThisSync = [&row, &foundAt](const qzsync::EntryNode &node) {
+            return row.foundBefore && node.hash(Location::Previous).bytes() == foundAt;
+        };
+        build(*builder);
+        EXPECT_EQ(!locked.empty(), row.locked) << row.name;
+        EXPECT_EQ(told,
+                  row.toldUnchanged ? std::vector<QByteArray> {foundAt}
+                                    : std::vector<QByteArray> {})
+            << row.name;
+        if (!row.locked) {
+            EXPECT_EQ(entry.hash(Location::Local), entry.hash(Location::Previous)) << row.name;
+            EXPECT_EQ(entry.findChild(docId + ".content")->hash(Location::Local).bytes(),
+                      synctest::hashOf(".content"))
+                << row.name;
+        }
+    }
+}
+
+// Once the batch holds every lock it may, a document that needs one is left for a later batch
+// before its folder is looked at (its stale resources are reported when its turn comes), and
+// the refusal is still asked for, which is what starts that batch; a document that needs no
+// lock is taken as before.
+TEST_F(LocalTreeBuilderTest, withEveryLockTakenADocumentNeedingOneIsLeftUnread)
+{
+    const qint64 modified = previousSyncTime - 60'000;
+    writeDocumentFile(doc + ".metadata");
+    writeDocumentFile(doc + "/p.staleresources", "");
+    auto &synced = syncedDocument(entry::Id(QByteArrayView(synctest::otherId)), modified);
+    lockAnswer = false;
+    auto builder = makeBuilder();
+    builder->callback_mayCheckUnlocked = [](const qzsync::EntryNode &) { return true; };
+    builder->callback_locksFull = [] { return true; };
+    build(*builder);
+    EXPECT_EQ(locked, std::vector<entry::Id> {entry::Id(QByteArrayView(docId))});
+    EXPECT_TRUE(root.findEntry(entry::Id(QByteArrayView(docId)))->isMarked(Marker::Rollback));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(synced.isMarked(Marker::Rollback));
+    EXPECT_EQ(synced.hash(Location::Local), synced.hash(Location::Previous));
 }
 
 } // namespace

@@ -484,6 +484,37 @@ TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehin
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
 }
 
+// A later batch takes what an earlier one found unchanged without reading it again; an edit
+// made meanwhile, with the request for a sync that comes with it, still reaches the cloud in
+// the same sync, also when the request joins the rest of a library still to come.
+TEST_P(SyncCloudModeTest, aDocumentEditedAfterABatchFoundItUnchangedStillReachesTheCloud)
+{
+    fiveDocumentsTwoABatch();
+    // Seven: the third batch still finds more than it may lock.
+    for (int n = 6; n <= 7; ++n)
+        writeDocument(first->library, n, 1);
+    int batches = 0;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
+            return;
+        // The third batch: the second found the first document unchanged since the first.
+        if (++batches != 3)
+            return;
+        writeDocument(first->library, 1, 2);
+        ExecuteRequest one;
+        one.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001")));
+        first->engine->execute(first->root, one);
+    });
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_GE(batches, 3);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(other.library.path());
+    EXPECT_EQ(files, libraryFiles(first->library.path()));
+    EXPECT_TRUE(files.contains(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001/page-1.qz")));
+}
+
 TEST_P(SyncCloudModeTest, aDownloadThatCouldNotBeMovedIsRecoveredWholeByTheNextBatch)
 {
     writeDocument(first->library, 1, 3);

@@ -1,6 +1,7 @@
 #include "state-action/build-local-tree-action.h"
 
 #include "node-tree-dump.h"
+#include "run-content.h"
 #include "sync-log.h"
 
 #include "entryfile/entry-files.h"
@@ -74,17 +75,33 @@ BuildLocalTreeAction::createLocalTreeBuilder()
               releaseEntryLock(id);
           };
     builder->callback_report = [this](SyncReport::Msg msg) { logReport(std::move(msg)); };
-    builder->callback_mayCheckUnlocked = [this](const EntryNode &entry) {
-        // Whatever a request or a marker on disk asks of a document is settled under its
-        // lock; so is a document that the previous sync left failed.
+    // Whatever a request asks of a document is settled under its lock.
+    const auto requested = [this](const entry::Id &id) {
         const ExecuteRequest &request = m_context->request();
+        return !request.toSync.empty() || request.toArchive.contains(id)
+            || request.toUnarchive.contains(id);
+    };
+    builder->callback_mayCheckUnlocked = [this, requested](const EntryNode &entry) {
+        // So is what a marker on disk asks, and a document that the previous sync left failed.
         const entry::Id id = entry.id();
-        if (!request.toSync.empty() || request.toArchive.contains(id)
-            || request.toUnarchive.contains(id))
+        if (requested(id))
             return false;
         const entry::Files files(m_basePath, id);
         return !FileSystem::instance().exists(files.failurePath()) && !files.isCloudArchived();
     };
+    const std::shared_ptr<RunContent> content = m_context->runContent();
+    if (content) {
+        builder->callback_takenUnchanged = [content](const EntryNode &entry) {
+            content->noteUnchanged(entry.id().toByteArray(),
+                                   entry.hash(Location::Previous).bytes());
+        };
+        builder->callback_unchangedInThisSync = [content, requested](const EntryNode &entry) {
+            const entry::Id id = entry.id();
+            return !requested(id)
+                && content->isUnchanged(id.toByteArray(), entry.hash(Location::Previous).bytes());
+        };
+    }
+    builder->callback_locksFull = [this] { return m_lockedEntries.isFull(); };
     return builder;
 }
 

@@ -171,6 +171,11 @@ void TransfersAndRemovalAction::noteLocalContent()
     // Files are named by their SHA-256: a file of the library that holds a blob to download
     // serves as its source, whichever document it belongs to.
     for (const auto &entry : root().entries()) {
+        // A document at the state an earlier batch noted has the same files at the same
+        // hashes: its notes stand.
+        if (!content->noteDocumentContent(entry->id().toByteArray(),
+                                          entry->hash(Location::Local).bytes()))
+            continue;
         for (const auto &child : entry->children()) {
             const NodeHash &local = child->hash(Location::Local);
             if (!local.isEmpty())

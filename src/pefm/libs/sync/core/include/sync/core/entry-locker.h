@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -58,6 +59,11 @@ public:
     // A document the batch gave up for a holder that asked for it.
     void noteHeldElsewhere(const entry::Id &id) { m_heldElsewhere.insert(id); }
     int lockCount() const { return int(m_locks.size()); }
+    // tryLockChecked refuses every document while the batch holds this many locks.
+    bool isFull() const
+    {
+        return m_locks.size() >= std::size_t(std::max(1, m_config.maxLockCount));
+    }
 
     void logLocks() const;
     void unlockAll();

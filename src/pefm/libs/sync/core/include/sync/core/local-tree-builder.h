@@ -87,6 +87,15 @@ public:
     std::function<void(SyncReport::Msg)> callback_report;
     // Whether the document may be checked for changes without its lock; unset: never.
     std::function<bool(const EntryNode &)> callback_mayCheckUnlocked;
+    // A document found unchanged since its last sync by its files' sizes and times.
+    std::function<void(const EntryNode &)> callback_takenUnchanged;
+    // Whether an earlier batch of the same sync found the document unchanged at the Previous
+    // hash it has now, with nothing asked of it since: it is taken as it is, without looking
+    // at its files again. Unset: never.
+    std::function<bool(const EntryNode &)> callback_unchangedInThisSync;
+    // Whether the batch holds as many locks as it may: a document that would need one is
+    // left for a later batch before anything of it is read. Unset: never.
+    std::function<bool()> callback_locksFull;
 
     qint64 fsIterationTime = 0;
     qint64 fileHashingTime = 0;
@@ -107,6 +116,7 @@ private:
     void finishEntry();
     void nextEntry();
     bool takeUnchanged(EntryNode &entry);
+    bool takePrevious(EntryNode &entry);
 
     NodeHasher m_hasher {kHashChunkSize};
     std::vector<QByteArray> m_entries;
