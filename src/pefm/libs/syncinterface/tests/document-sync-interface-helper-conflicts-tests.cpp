@@ -202,8 +202,8 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
         std::string hereModified = "3000";
         std::string thereModified = "2000";
         // When each device changed its field, where it recorded that.
-        std::string hereFieldModified;
-        std::string thereFieldModified;
+        std::string hereFieldModified {};
+        std::string thereFieldModified {};
     };
     const std::string daysAhead
         = std::to_string(QDateTime::currentMSecsSinceEpoch() + 3 * 86'400'000LL);
@@ -309,8 +309,9 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
                 = QJsonDocument::fromJson(
                       readAll(choice == SyncConflict::Theirs ? conflict.remotePath : local))
                       .object();
-            if (!sameField || !mineEditedLater)
+            if (!sameField || !mineEditedLater) {
                 EXPECT_EQ(result.value(cloud.key), cloud.value);
+            }
             if (mineKept) {
                 EXPECT_EQ(result.value(mine.key), mine.value);
                 EXPECT_EQ(result.value("lastModified"),
@@ -323,8 +324,9 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
                           keptField.empty() ? QJsonValue() : QJsonValue(keptField.c_str()));
             }
             for (const QString &key : base.keys()) {
-                if (key != mine.key && key != cloud.key && key != "lastModified")
+                if (key != mine.key && key != cloud.key && key != "lastModified") {
                     EXPECT_EQ(result.value(key), base.value(key)) << key.toStdString();
+                }
             }
 
             if (choice == SyncConflict::Theirs) {

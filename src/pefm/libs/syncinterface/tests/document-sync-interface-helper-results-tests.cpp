@@ -114,8 +114,9 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         EXPECT_FALSE(helper->isSyncing());
         EXPECT_EQ(helper->hasFailure(), row.failure);
         ASSERT_EQ(errors.count(), row.shown ? 1 : 0);
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(errors.at(0).at(0).toString(), row.reason);
+        }
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toBool(), row.status == Status::Success);
         EXPECT_EQ(updates.count(), row.status == Status::UpdateRequired ? 1 : 0);

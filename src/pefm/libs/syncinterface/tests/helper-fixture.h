@@ -50,10 +50,16 @@ protected:
         helper->setLastSuccessfulSync(
             pefm::libs::syncinterface::DocumentSyncInterfaceHelper::Clock::now());
     }
+    // The helper whose timer the test waits on; a fixture that builds it elsewhere says which.
+    virtual pefm::libs::syncinterface::DocumentSyncInterfaceHelper *activeHelper()
+    {
+        return helper.get();
+    }
     // Until the pending execute has run, however slow the machine.
     void letTimerFire()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !helper->isExecutePending(); }, 30000));
+        ASSERT_NE(activeHelper(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !activeHelper()->isExecutePending(); }, 30000));
     }
     void setOnline(bool online)
     {

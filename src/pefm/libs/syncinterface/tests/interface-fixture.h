@@ -27,6 +27,10 @@ protected:
                 return std::make_unique<FakeProxy>(record);
             });
     }
+    pefm::libs::syncinterface::DocumentSyncInterfaceHelper *activeHelper() override
+    {
+        return sync ? sync->helper() : nullptr;
+    }
     void TearDown() override
     {
         sync.reset();
