@@ -25,10 +25,12 @@ namespace {
 constexpr double kTenthsPerPixel = 10;
 // Writing larger than this is drawn smaller: the typical stroke (the longer side of its box,
 // about a letter's body) this many pixels long. Tesseract reads letters of a few tens of
-// pixels drawn three pixels wide best; print letters written 60 to 130 units tall with the
-// mouse, drawn at the page's size, were read as "Daper", "UQDer" or as nothing, while the
-// same strokes drawn about a quarter as large were read right.
-constexpr double kTypicalStrokePixels = 18;
+// pixels drawn three pixels wide best; print letters written 35 to 120 units tall with the
+// mouse, drawn at the page's size, were read as "Daper", "UQDer" or as nothing. Of 140
+// phrases in letters 30 to 170 units tall, wavering as a hand's do, 19 read word for word at
+// the page's size, 77 with the typical stroke drawn 18 pixels long and 94 at 12; 10 to 13
+// pixels read alike.
+constexpr double kTypicalStrokePixels = 12;
 constexpr int kMarginPixels = 24;
 // Pictures larger than this either way are drawn smaller, which keeps Tesseract's time well
 // inside what clients wait: a range of a page is at most about 1404 × 2500 units.

@@ -347,19 +347,19 @@ TEST(HandwritingPicture, IsDrawnAtThePagesResolutionAndNoLargerThanTheReaderTake
         double tenthsPerPixel;
     } rows[] = {
         {"a line of small writing, one pixel a unit",
-         {{QPoint(1000, 2450), QPoint(1100, 2600)},
-          {QPoint(3000, 2000), QPoint(3100, 2150)},
-          {QPoint(4900, 2450), QPoint(5000, 2600)}},
+         {{QPoint(1000, 2450), QPoint(1100, 2560)},
+          {QPoint(3000, 2000), QPoint(3100, 2110)},
+          {QPoint(4900, 2450), QPoint(5000, 2560)}},
          QSize(400 + 49, 60 + 49),
          10},
         // Strokes 120 units long each, as print letters written with the mouse, drawn with
-        // their typical stroke 18 pixels long, as Tesseract reads them best.
+        // their typical stroke 12 pixels long, as Tesseract reads them best.
         {"large writing drawn smaller",
          {{QPoint(1000, 2000), QPoint(1000, 3200)},
           {QPoint(2000, 2000), QPoint(2000, 3200)},
           {QPoint(3000, 2000), QPoint(3000, 3200)}},
-         QSize(200 / (120.0 / 18) + 49, 120 / (120.0 / 18) + 49),
-         10 * 120.0 / 18},
+         QSize(200 / (120.0 / 12) + 49, 120 / (120.0 / 12) + 49),
+         10 * 120.0 / 12},
         {"strokes a hundred pages apart",
          {{QPoint(0, 0)}, {QPoint(1000, 1872000)}},
          QSize(4000 + 49, 4000 + 49),

@@ -63,10 +63,10 @@ protected:
     }
     // The same, as a hand prints it with a mouse (hershey::Font::writeByHand).
     QList<std::shared_ptr<SceneItem>> writtenByHand(const QString &text, QPointF at,
-                                                    double scale) const
+                                                    double scale, quint32 seed = 1) const
     {
         QList<std::shared_ptr<SceneItem>> items;
-        for (const hershey::Stroke &stroke : font.writeByHand(text, at, scale))
+        for (const hershey::Stroke &stroke : font.writeByHand(text, at, scale, seed))
             items.append(std::make_shared<SceneLineItem>(lineThrough(stroke)));
         return items;
     }

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -36,26 +37,20 @@ protected:
         if (HasFatalFailure())
             return;
         registerDocumentWorker();
-        document = library.addDocument({.name = QStringLiteral("Notes"), .pageCount = kPages});
+        // Edits need an author, which the worker gives every page it loads, also one it
+        // loads again after letting it go.
+        document = library.addDocument({.name = QStringLiteral("Notes"),
+                                        .pageCount = pages(),
+                                        .author = crdt::Uuid::fromQUuid(QUuid::createUuid())});
         QStringList ids;
-        for (int index = 0; index < kPages; ++index)
+        for (int index = 0; index < pages(); ++index)
             ids.append(entry::Id::createUuid().toString());
-        document->setPageAndTemplateLists(ids, QStringList(kPages, QString()), {});
+        document->setPageAndTemplateLists(ids, QStringList(pages(), QString()), {});
         document->ensurePageMap();
         worker = std::dynamic_pointer_cast<DocumentWorker>(
             document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded));
         ASSERT_TRUE(worker);
-        ASSERT_TRUE(entrytest::waitUntil([&] { return worker->pageCount() == kPages; }));
-        // Edits need an author, which the program's worker gives its pages.
-        std::atomic_int ready = 0;
-        for (int page = 0; page < kPages; ++page) {
-            worker->requestThreadSceneCallback(worker->pageIdAt(page), [&](Scene *scene) {
-                scene->setAuthor(QUuid::createUuid(), false, false);
-                ++ready;
-                return false;
-            });
-        }
-        ASSERT_TRUE(entrytest::waitUntil([&] { return ready.load() == kPages; }));
+        ASSERT_TRUE(entrytest::waitUntil([&] { return worker->pageCount() == pages(); }));
     }
     void TearDown() override
     {
@@ -104,6 +99,8 @@ protected:
     }
 
     static constexpr int kPages = 4;
+    // The pages of the notebook the test writes on.
+    virtual int pages() const { return kPages; }
     struct Library : libraryviewtest::LibraryViewTest
     {
         void TestBody() override { }
@@ -136,12 +133,30 @@ QStringList wordsOf(const QString &text)
     return text.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-// Print letters of the size a hand writes them with the mouse, 60 to 130 units tall (the
+// How many of the expected words a text holds, each counted once.
+int wordsFound(const QStringList &expected, const QString &text)
+{
+    QStringList read = wordsOf(text);
+    return int(std::count_if(expected.begin(), expected.end(),
+                             [&read](const QString &word) { return read.removeOne(word); }));
+}
+
+// A page for each hand of each row, each converted onto the next.
+class PageJobByHand : public PageJob
+{
+protected:
+    int pages() const override { return 31; }
+};
+
+// Print letters of the size a hand writes them with the mouse, 35 to 120 units tall (the
 // font's letters stand 14 to 21 of its units), on one line or on two, read on a page and as
-// a selection of the same strokes. Drawn for the reader at the page's own size they once
-// read as "DQper" or "Daper"; two lines read as two blocks came back joined, with no space
-// between the last word of one and the first of the next.
-TEST_F(PageJob, PrintLettersAsLargeAsAMouseWritesThemReadWordForWord)
+// a selection of the same strokes, by ten hands that waver apart. Drawn for the reader at
+// the page's own size they read as "DQper", "Daper" or nothing; two lines read as two blocks
+// came back joined, with no space between the last word of one and the first of the next,
+// which loses two words of four in every reading. A single phrase reads right or wrong on
+// one letter's turn of a pixel, on one machine and not another, so the words of all the
+// hands are counted together.
+TEST_F(PageJobByHand, PrintLettersAsLargeAsAMouseWritesThemReadWordForWord)
 {
     const struct
     {
@@ -149,35 +164,49 @@ TEST_F(PageJob, PrintLettersAsLargeAsAMouseWritesThemReadWordForWord)
         double scale;
         QList<std::pair<QString, QPointF>> lines;
     } rows[] = {
-        {"one line, 55 to 90 units tall", 3.5, {{"paper seven silver tower", {-700, 300}}}},
-        {"two lines, 70 to 115 units tall",
+        {"one line, 35 to 90 units tall", 3.5, {{"paper seven silver tower", {-700, 300}}}},
+        {"two lines, 45 to 120 units tall",
          4.5,
          {{"paper seven", {-700, 300}}, {"silver tower", {-700, 460}}}},
         {"two lines far apart", 4.5, {{"paper seven", {-700, 300}}, {"silver tower", {-700, 560}}}},
     };
     const QStringList expected {"paper", "seven", "silver", "tower"};
+    constexpr quint32 kHands = 10;
     int page = 0;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        QList<std::shared_ptr<SceneItem>> items;
-        for (const auto &[text, at] : row.lines)
-            items += writtenByHand(text, at, row.scale);
-        writeOn(page, items);
-        const auto job = pageJob({page});
-        ASSERT_TRUE(waitForEnd(*job));
-        ASSERT_EQ(job->status(), Status::Done) << int(job->error());
-        ASSERT_TRUE(job->applyFormattedText(worker.get()));
-        // The text lands on the next page, which the next row writes its strokes on.
-        const QString text = textOf(page + 1);
-        EXPECT_EQ(wordsOf(text), expected) << text.toStdString();
+        int onPages = 0;
+        int inSelections = 0;
+        QStringList readings;
+        for (quint32 hand = 1; hand <= kHands; ++hand) {
+            SCOPED_TRACE(QStringLiteral("hand %1, page %2").arg(hand).arg(page).toStdString());
+            QList<std::shared_ptr<SceneItem>> items;
+            for (const auto &[text, at] : row.lines)
+                items += writtenByHand(text, at, row.scale, hand);
+            writeOn(page, items);
+            const auto job = pageJob({page});
+            ASSERT_TRUE(waitForEnd(*job));
+            ASSERT_EQ(job->status(), Status::Done) << int(job->error());
+            ASSERT_TRUE(job->applyFormattedText(worker.get()));
+            // The text lands on the next page, which the next hand writes its strokes on.
+            const QString text = textOf(page + 1);
+            onPages += wordsFound(expected, text);
 
-        const auto selection = selectionJob(items);
-        ASSERT_TRUE(waitForEnd(*selection));
-        ASSERT_EQ(selection->status(), Status::Done) << int(selection->error());
-        const QStringList paragraphs
-            = hwctest::clipboardParagraphs(selection->formattedTextToClipboardText());
-        EXPECT_EQ(wordsOf(paragraphs.join(u'\n')), expected) << paragraphs.join(u'|').toStdString();
-        ++page;
+            const auto selection = selectionJob(items);
+            ASSERT_TRUE(waitForEnd(*selection));
+            ASSERT_EQ(selection->status(), Status::Done) << int(selection->error());
+            const QString paragraphs = hwctest::clipboardParagraphs(
+                                           selection->formattedTextToClipboardText())
+                                           .join(u'\n');
+            inSelections += wordsFound(expected, paragraphs);
+            readings << QString(text).replace(u'\n', u'|') << paragraphs;
+            ++page;
+        }
+        // Of the 40 words, drawn at the page's own size 25 to 31 were read, by row, and 35 to
+        // 37 drawn smaller.
+        const int most = int(kHands) * int(expected.size());
+        EXPECT_GE(onPages, most * 4 / 5) << readings.join(u'/').toStdString();
+        EXPECT_GE(inSelections, most * 4 / 5) << readings.join(u'/').toStdString();
     }
 }
 

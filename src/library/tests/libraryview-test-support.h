@@ -40,6 +40,8 @@ struct DocumentTraits
     qint64 lastOpened = 0;
     int pageCount = 1;
     bool archived = false;
+    // Who edits its pages: null, as in a library no one signed in to, refuses every edit.
+    crdt::Uuid author {};
 };
 
 class LibraryViewTest : public ::testing::Test
@@ -63,7 +65,7 @@ protected:
     std::shared_ptr<Document> addDocument(const DocumentTraits &traits, const entry::Id &parent = {})
     {
         auto document
-            = std::make_shared<Document>(entry::Id::createUuid(), basePath(), crdt::Uuid());
+            = std::make_shared<Document>(entry::Id::createUuid(), basePath(), traits.author);
         document->setVisibleName(traits.name);
         document->setFileType(traits.type);
         document->setPinned(traits.pinned);
