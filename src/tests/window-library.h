@@ -250,8 +250,10 @@ inline QList<int> unevenInk(const QImage &image, QPoint from, QPoint to)
 // Clicks at a point of the window and waits until the window has changed in more than the
 // `least` share of its pixels and settled (a menu or a dialog that opens, a selection); null
 // when it did not. The window has settled before: the change is the click's.
+// The bound is a loaded machine's: a dialog that opens in a moment took over 10 s beside two
+// test runs; the wait ends as soon as the window has changed and settled.
 inline QImage clickAndSettle(windowtest::XInput &x, const windowtest::ShownWindow &window,
-                             QPoint inWindow, double least = 0.0005, int timeoutMs = 10000)
+                             QPoint inWindow, double least = 0.0005, int timeoutMs = 30000)
 {
     const QImage before = windowtest::grabWindow(window);
     x.click(window.position + inWindow);
@@ -432,7 +434,7 @@ protected:
         return taken ? windowtest::waitForSteady(window) : QImage();
     }
 
-    QImage clickAndSettle(QPoint at, double least = 0.0005, int timeoutMs = 10000)
+    QImage clickAndSettle(QPoint at, double least = 0.0005, int timeoutMs = 30000)
     {
         return windowtest::clickAndSettle(x, window, at, least, timeoutMs);
     }

@@ -102,7 +102,7 @@ protected:
     QImage clickAndSettle(QPoint at, const QImage &before)
     {
         x.click(onScreen(at));
-        return waitForChange(window, before, 0.0005, 10000);
+        return waitForChange(window, before, 0.0005, 30000);
     }
 
     // Clicks and waits until the window shows what `shows` looks for: the hit's label can

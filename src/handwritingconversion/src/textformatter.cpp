@@ -102,11 +102,25 @@ bool isIndented(const QList<RecognizedLine> &block, const RecognizedLine &line)
     return (firstBox(line).left() - firstWords.left()) / width > 0.12;
 }
 
+// A line that ends a result's element ends on its last word: the cloud gives no separator
+// there, as it does where it breaks a line inside an element (that word's reflow label, a
+// space, or nothing where a word is split). Two such lines in one paragraph came out as one
+// word ("severSilver"); a space stands between them.
+bool endsOnAWord(const RecognizedLine &line)
+{
+    return !line.isEmpty() && !line.constLast().label.isEmpty()
+           && !line.constLast().label.back().isSpace();
+}
+
 QString blockText(const QList<RecognizedLine> &lines)
 {
     QString text;
-    for (const RecognizedLine &line : lines)
-        text += TextFormatter::lineText(line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString next = TextFormatter::lineText(lines.at(i));
+        if (i > 0 && endsOnAWord(lines.at(i - 1)) && !next.isEmpty() && !next.front().isSpace())
+            text += QLatin1Char(' ');
+        text += next;
+    }
     return text + QLatin1Char('\n');
 }
 

@@ -74,15 +74,24 @@ TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
     } rows[] = {
         {"no lines", {}, {}},
         {"one line", {line({"alpha", "beta"}, 0, 0)}, {{Type::Paragraph, "alpha beta\n"}}},
+        // Lines that end on a word, as each element's last line does, are set a space apart:
+        // two elements read as one paragraph once came back as one word.
         {"close lines make one paragraph",
          {line({"alpha"}, 0, 0), line({"beta"}, 0, 14)},
-         {{Type::Paragraph, "alphabeta\n"}}},
+         {{Type::Paragraph, "alpha beta\n"}}},
+        {"a line that ends on its reflow label takes no second space",
+         {RecognizedLine {word("alpha", 0, 0), space()}, line({"beta"}, 0, 14)},
+         {{Type::Paragraph, "alpha beta\n"}}},
+        {"a word split across lines stays whole",
+         {RecognizedLine {word("exam", 0, 0), RecognizedWord {QRectF(), QString(), true}},
+          line({"ple"}, 0, 14)},
+         {{Type::Paragraph, "example\n"}}},
         {"a gap taller than the lines breaks the paragraph",
          {line({"alpha"}, 0, 0), line({"beta"}, 0, 40)},
          {{Type::Paragraph, "alpha\n"}, {Type::Paragraph, "beta\n"}}},
         {"a bullet item takes the following plain line",
          {line({bullet, "buy", "milk"}, 0, 0), line({"today"}, 0, 14)},
-         {{Type::Bulletpoint, "buy milktoday\n"}}},
+         {{Type::Bulletpoint, "buy milk today\n"}}},
         {"a bullet item ends at the next bullet",
          {line({"*", "one"}, 0, 0), line({"-", "two"}, 0, 14)},
          {{Type::Bulletpoint, "one\n"}, {Type::Bulletpoint, "two\n"}}},
@@ -100,7 +109,7 @@ TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
          {{Type::Paragraph, "alpha beta gamma\n"}, {Type::Paragraph, "delta\n"}}},
         {"a slight indentation joins the block",
          {line({"alpha", "beta", "gamma"}, 0, 0), line({"delta"}, 10, 14)},
-         {{Type::Paragraph, "alpha beta gammadelta\n"}}},
+         {{Type::Paragraph, "alpha beta gamma delta\n"}}},
     };
     for (const auto &row : rows) {
         const std::vector<Block> blocks = blocksOf(row.lines);
@@ -131,7 +140,7 @@ TEST(TextFormatter, ATallLineStartsAHeadingOnlyWhereABlockStarts)
     const std::vector<Block> blocks = blocksOf(lines(
         RecognizedLine {word("first", 0, 0)}, RecognizedLine {word("Title", 0, 12, 200, 50)}));
     ASSERT_FALSE(blocks.empty());
-    EXPECT_EQ(blocks.front(), (Block {Type::Paragraph, "firstTitle\n"})) << describe(blocks);
+    EXPECT_EQ(blocks.front(), (Block {Type::Paragraph, "first Title\n"})) << describe(blocks);
 }
 
 TEST(TextFormatter, RepairsTheReadingOrder)
@@ -150,7 +159,7 @@ TEST(TextFormatter, RepairsTheReadingOrder)
          {{Type::Paragraph, "left right\n"}}},
         {"the lines of a column come top to bottom",
          {RecognizedLine {word("second", 0, 14)}, RecognizedLine {word("first", 0, 0)}},
-         {{Type::Paragraph, "firstsecond\n"}}},
+         {{Type::Paragraph, "first second\n"}}},
         {"a second column is never ordered into the first",
          {RecognizedLine {word("one", 0, 100)}, RecognizedLine {word("two", 300, 0)}},
          {{Type::Paragraph, "one\n"}, {Type::Paragraph, "two\n"}}},
