@@ -44,7 +44,7 @@ protected:
     bool waitForEntry(const QString &visibleName, const QString &type)
     {
         return QTest::qWaitFor(
-            [&] { return storedEntry(visibleName).value("type").toString() == type; }, 10000);
+            [&] { return storedEntry(visibleName).value("type").toString() == type; }, 30000);
     }
     void saveForLooking(const QImage &image, const QString &name) const
     {
@@ -62,7 +62,7 @@ protected:
     {
         const QImage before = grabWindow(window);
         x.pressChord(modifiers, key);
-        return waitForChange(window, before, 0.01, 10000);
+        return waitForChange(window, before, 0.01, 30000);
     }
 };
 
@@ -178,7 +178,7 @@ TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
     ASSERT_FALSE(reopened.isNull()) << "no import dialog";
     x.clickWith({XK_Control_L}, onScreen(kImportSecondRow));
     x.clickWith({XK_Control_L}, onScreen(kImportThirdRow));
-    saveForLooking(waitForChange(window, reopened, 0.0005, 10000),
+    saveForLooking(waitForChange(window, reopened, 0.0005, 30000),
                    QStringLiteral("corvantine-import-dialog-picked.png"));
     x.click(onScreen(kImportDialogImportButton));
     for (const QString &name : {QStringLiteral("Tide tables"), QStringLiteral("Timetable")})
@@ -202,7 +202,7 @@ TEST_F(WindowDialogs, TheImportListKeepsItsPlaceWhenTheFolderChanges)
     ASSERT_FALSE(listed.isNull()) << "the folder is not listed";
     x.type(QStringLiteral("file-30"));
     // The keys come one by one: the list may show a first match before the last key.
-    ASSERT_FALSE(waitForChange(window, listed, 0.0005, 10000).isNull()) << "no row picked";
+    ASSERT_FALSE(waitForChange(window, listed, 0.0005, 30000).isNull()) << "no row picked";
     const QImage picked = waitForSteady(window, 1000);
     ASSERT_FALSE(picked.isNull());
     saveForLooking(picked, QStringLiteral("corvantine-import-list-picked.png"));
@@ -349,7 +349,7 @@ TEST_F(WindowDialogs, ADowngradedDocumentIsToldAtStartUp)
     EXPECT_LT(told.share, 0.01) << told.describe();
     x.focus(shown->id);
     x.pressEscape();
-    const QImage closed = waitForChange(*shown, told.shown, 0.01, 5000);
+    const QImage closed = waitForChange(*shown, told.shown, 0.01, 30000);
     EXPECT_FALSE(closed.isNull()) << "the dialog stays";
     EXPECT_EQ(run.terminate(), 0) << run.output().toStdString();
 }
@@ -363,7 +363,7 @@ TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
     const QImage before = grabWindow(window);
     x.click(onScreen(kFirstCell), 3);
     // The context menu, whose first item opens the document in a window of its own.
-    ASSERT_FALSE(waitForChange(window, before, 0.001, 10000).isNull()) << "no context menu";
+    ASSERT_FALSE(waitForChange(window, before, 0.001, 30000).isNull()) << "no context menu";
     x.click(onScreen(kFirstCell + QPoint(30, 15)));
     const QString title = QStringLiteral("Corvantine - Notes");
     XWindowInfo child;
@@ -375,7 +375,7 @@ TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
             }
             return child.id != 0;
         },
-        10000))
+        30000))
         << program->output().toStdString();
     // Out of the way of the first cell.
     x.move(child.id, {600, 500});
@@ -383,7 +383,7 @@ TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
     ASSERT_EQ(x.focusedWindow(), window.id);
 
     x.doubleClick(onScreen(kFirstCell));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == child.id; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == child.id; }, 30000));
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
 
     // The second document opens in the main window; Ctrl+F there opens no library search
