@@ -347,12 +347,15 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
                        shared->dataFolder,
                        {files + QStringLiteral(".metadata"), files + QStringLiteral(".content")});
         };
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return road.output().find("Got sync status: Success") != std::string::npos
-                    && (!merged || holds());
-            },
-            60000))
+        // Idle after a success: the program that merged syncs once more to send the merge up,
+        // and a program quit while that run is under way leaves the cloud's copy as it was.
+        const auto settled = [&] {
+            const std::string output = road.output();
+            const std::size_t last = output.rfind("Got sync status: ");
+            return last != std::string::npos
+                && output.compare(last, 24, "Got sync status: Success") == 0;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && (!merged || holds()); }, 60000))
             << "name "
             << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString()
             << ", tags " << tagsOnDisk(road.root(), id).join(u',').toStdString() << "\n"
