@@ -371,6 +371,8 @@ TEST(RoadScreenShare, ClosingTheWindowEndsTheShareQuietlyAndAKilledTabletsShareE
     auto window = acceptStreaming(x, session, killed);
     ASSERT_TRUE(window);
     expectShareLook(*window, "road-screenshare-picture.png", 20000);
+    // Not a wait for anything: the last ping comes a few seconds after the share began, off
+    // the intervals at which a fixed check would meet the limit.
     QTest::qWait(3000);
     killed.command("ping");
     ASSERT_TRUE(killed.waitFor("sent ping")) << killed.output();

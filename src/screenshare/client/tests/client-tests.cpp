@@ -127,6 +127,8 @@ TEST_F(ClientFixture, aSilentTabletIsDroppedWhenThePingLimitRunsOut)
 {
     ASSERT_TRUE(openSession());
     ASSERT_TRUE(waitState(State::Active));
+    // Not a wait for anything: the last ping is set off the session's start by a few seconds,
+    // whatever the machine's speed, so that a check at fixed intervals would miss the limit.
     QTest::qWait(3000);
     QElapsedTimer sinceLastPing;
     sinceLastPing.start();

@@ -110,6 +110,9 @@ TEST_F(BrokerFixture, anOfferAskedOfARoomWhoseTabletQuitReportsTheRoomGone)
             EXPECT_EQ(missing.at(0).at(0).toString(), "offer");
         } else {
             ASSERT_TRUE(tabletPush->waitEvents(heard + 1));
+            // A refusal would come with the offer's reply, which came before the tablet heard
+            // the offer; the short wait lets a late one show, and a slow machine can only
+            // hide one, never fail a sound run.
             QTest::qWait(300);
             EXPECT_EQ(missing.size(), 0);
         }
