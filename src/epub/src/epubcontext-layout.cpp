@@ -48,7 +48,7 @@ void EPubContext::rebuildIndex()
         if (!document->load(file.get()))
             continue;
         const int blockCount = document->blockCount();
-        const int pageCount = paginate ? document->pageCount() : 0;
+        const int pageCount = paginate ? document->contentPageCount() : 0;
         for (const EPubContainer::TocEntry &entry : toc) {
             const QUrl url(entry.target, QUrl::TolerantMode);
             if (url.path(QUrl::FullyDecoded) != path)

@@ -25,6 +25,7 @@
 #include <QtGui/private/qtextengine_p.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -78,6 +79,20 @@ QMarginsF EPubFragmentDocument::effectiveMargins() const
     return QMarginsF(std::max(page.left(), layout.margins), std::max(page.top(), layout.margins),
                      std::max(page.right(), layout.margins),
                      std::max(page.bottom(), layout.margins));
+}
+
+int EPubFragmentDocument::contentPageCount()
+{
+    // The text engine's document goes on below the last line by that line's leading and the
+    // root frame's bottom margin, so a fragment whose text ended close to a page's end was
+    // given one more page, which showed nothing.
+    const double height = pageSize().height();
+    if (height <= 0)
+        return pageCount();
+    const QTextFrameFormat format = rootFrame()->frameFormat();
+    const double bottom = documentLayout()->documentSize().height() - format.bottomMargin()
+        - format.padding() - format.border();
+    return std::max(1, int(std::ceil((bottom - 0.5) / height)));
 }
 
 QSize EPubFragmentDocument::availableSize() const
@@ -321,18 +336,31 @@ void dropTrailingBlankBlocks(QTextDocument *document)
     QTextBlock kept = last;
     while (kept.isValid() && kept != document->begin() && isBlankBlock(kept))
         kept = kept.previous();
-    if (kept == last)
-        return;
-    // The paragraph left last takes the format of the last one removed: it gets its own back.
-    const QTextBlockFormat format = kept.blockFormat();
-    const QTextCharFormat charFormat = kept.charFormat();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    cursor.setPosition(kept.position() + kept.length() - 1);
-    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(format);
-    cursor.setBlockCharFormat(charFormat);
+    if (kept != last) {
+        // The paragraph left last takes the format of the last one removed: it gets its own
+        // back.
+        const QTextBlockFormat format = kept.blockFormat();
+        const QTextCharFormat charFormat = kept.charFormat();
+        cursor.setPosition(kept.position() + kept.length() - 1);
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(format);
+        cursor.setBlockCharFormat(charFormat);
+    }
+    // A line break that ends the last paragraph opens a line with nothing on it, which a
+    // browser does not show: on its own on a page, it printed as a blank page.
+    kept = document->lastBlock();
+    const QString text = kept.text();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    if (text.indexOf(QChar::LineSeparator, end) >= 0 && !QTextCursor(kept).currentTable()) {
+        cursor.setPosition(kept.position() + int(end));
+        cursor.setPosition(kept.position() + int(text.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
     cursor.endEditBlock();
 }
 

@@ -41,6 +41,8 @@ public:
     // The text area of a page: the page less the effective margins (and 15 pixels of height).
     QSize availableSize() const;
     QMarginsF effectiveMargins() const;
+    // The pages that the fragment's content reaches, at least one.
+    int contentPageCount();
 
     EPubContext::Layout layout;
 

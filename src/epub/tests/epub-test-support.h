@@ -8,6 +8,7 @@
 #include "filesystem/file-system.h"
 #include "testsupport/category-log.h"
 
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,6 +44,18 @@ protected:
     FileSystem m_fileSystem;
     QTemporaryDir m_dir;
 };
+
+// Whether a page drawn of the book shows anything darker than its paper.
+inline bool hasInk(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160)
+                return true;
+        }
+    }
+    return false;
+}
 
 inline bool logged(const qztest::CategoryLogCapture &log, const QString &text)
 {

@@ -251,6 +251,46 @@ TEST_F(EpubContextTest, PrintingAPageDrawsItOnce)
     EXPECT_NE(draw(second.firstPage + 1), printed);
 }
 
+// A chapter that ends in a margin, a line's leading or a line break below its last words ends on the page of
+// those words: what lies below them shows nothing, and a page of its own printed blank.
+TEST_F(EpubContextTest, AChapterEndsOnThePageOfItsLastWords)
+{
+    struct Ending
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const std::vector<Ending> endings {
+        {"a list with a margin below it", "<ul style=\"margin-bottom: 2em\"><li>", "</li></ul>"},
+        {"a block with padding below it", "<div style=\"padding-bottom: 1em\"><p>", "</p></div>"},
+        {"lines taller than their letters", "<p style=\"line-height: 250%\">", "</p>"},
+        {"a line break", "<p>", "<br />\n  </p>"},
+        {"two line breaks", "<p>", "<br /><br /></p>"},
+        {"a paragraph of a line break", "<p>", "</p><p><br /></p>"},
+    };
+    for (const Ending &ending : endings) {
+        // The last words fall at every height of a page, the bottom of its text included.
+        for (int count = 1; count <= 10; ++count) {
+            SCOPED_TRACE(testing::Message() << ending.name << ", " << count << " paragraphs");
+            EPubContext context(smallPages());
+            context.paginate = true;
+            ASSERT_TRUE(context.openContainer(zip(Book::simple(
+                {paragraphs(count) + ending.before + "closing words" + ending.after,
+                 "<p>next chapter</p>"}))));
+            context.rebuildIndex();
+            ASSERT_EQ(context.fragments().size(), 2);
+            const int last = context.fragments().at(0).pageCount - 1;
+            EXPECT_FALSE(context.findOnPage(last, QStringLiteral("closing words")).isEmpty())
+                << "on page " << last + 1 << " of " << last + 1;
+            for (int page = 0; page < context.pageCount(); ++page) {
+                EXPECT_TRUE(hasInk(context.renderPage(page, {150, 100}, {}, {150, 100})))
+                    << "page " << page + 1 << " of " << context.pageCount() << " is blank";
+            }
+        }
+    }
+}
+
 TEST_F(EpubContextTest, IndexFileRoundTripAndChecks)
 {
     const QString book = zip(threeChapters());

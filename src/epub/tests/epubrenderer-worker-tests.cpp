@@ -42,17 +42,6 @@ struct Shown
     std::vector<int> blank;
 };
 
-bool hasInk(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 160)
-                return true;
-        }
-    }
-    return false;
-}
-
 class EpubWorkerTest : public EpubTest
 {
 protected:
