@@ -3,6 +3,8 @@
 #include "body-spool.h"
 #include "localcloud-log.h"
 
+#include "filesystem/read-up-to.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -613,7 +615,7 @@ void Gate::continueBody(QSslSocket *socket)
                Linger::No);
         return;
     }
-    if (!spool->append(socket->read(wanted))) {
+    if (!spool->append(pefs::readUpTo(*socket, wanted))) {
         refuse(socket,
                problemReply(500, "storage/write-failed", "Internal server error",
                             "the upload could not be taken"),

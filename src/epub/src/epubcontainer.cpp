@@ -9,6 +9,7 @@
 #include "archive/zip.h"
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
+#include "filesystem/read-up-to.h"
 #include "shared/log.h"
 
 #include <QBuffer>
@@ -89,7 +90,7 @@ std::shared_ptr<QIODevice> EPubContainer::getFile(const QString &path) const
 QByteArray EPubContainer::readFile(const QString &path) const
 {
     const std::shared_ptr<QIODevice> device = getFile(path);
-    return device ? device->read(MaxFileBytes) : QByteArray();
+    return device ? pefs::readUpTo(*device, MaxFileBytes) : QByteArray();
 }
 
 std::shared_ptr<QIODevice> EPubContainer::getArchiveFile(const QString &path) const

@@ -10,6 +10,7 @@
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
+#include "filesystem/read-up-to.h"
 #include "shared/log.h"
 #include "worker/textpdfwriter.h"
 
@@ -112,7 +113,7 @@ QString EPubContext::loadCss(const QUrl &url)
     }
     QElapsedTimer timer;
     timer.start();
-    const QByteArray data = device->read(EPubContainer::MaxFileBytes);
+    const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
     QString css = QString::fromLocal8Bit(data);
     const QString directory = FileSystem::directoryPath(path);
     const QString base = directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
@@ -153,7 +154,7 @@ bool EPubContext::loadFont(FontEntry font)
         LOG_WARNING(lcEpubContext, "Failed to open {} at: {}", font.alias, font.path);
         return false;
     }
-    const QByteArray data = device->read(EPubContainer::MaxFileBytes);
+    const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
     if (data.isEmpty()) {
         LOG_WARNING(lcEpubContext, "Could not read any data from {}", font.path);
         return false;

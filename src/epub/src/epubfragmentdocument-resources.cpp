@@ -7,6 +7,7 @@
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
 
+#include "filesystem/read-up-to.h"
 #include "shared/log.h"
 
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ QVariant EPubFragmentDocument::loadResource(int type, const QUrl &url)
     }
     QElapsedTimer timer;
     timer.start();
-    const QVariant data(device->read(EPubContainer::MaxFileBytes));
+    const QVariant data(pefs::readUpTo(*device, EPubContainer::MaxFileBytes));
     Q_EMIT loadedResource(type, url, data);
     addResource(type, url, data);
     LOG_DEBUG(lcEpubFragment, "loadResource({}, {}): loaded resource for '{}' in {:.3f}ms", type,

@@ -8,6 +8,7 @@
 #include "epub/epublanguage.h"
 #include "epubmarkup.h"
 
+#include "filesystem/read-up-to.h"
 #include "shared/log.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -133,7 +134,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
 {
     if (!device)
         return false;
-    const QByteArray input = device->read(EPubContainer::MaxFileBytes);
+    const QByteArray input = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
     applyDefaultFormat();
     QByteArray output;
     MarkupPass pass = rewriteMarkup(input, output);

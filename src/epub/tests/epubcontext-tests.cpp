@@ -251,8 +251,8 @@ TEST_F(EpubContextTest, PrintingAPageDrawsItOnce)
     EXPECT_NE(draw(second.firstPage + 1), printed);
 }
 
-// A chapter that ends in a margin, a line's leading or a line break below its last words ends on the page of
-// those words: what lies below them shows nothing, and a page of its own printed blank.
+// A chapter that ends in a margin, a line's leading or a line break below its last words ends on
+// the page of those words: what lies below them shows nothing, and a page of its own printed blank.
 TEST_F(EpubContextTest, AChapterEndsOnThePageOfItsLastWords)
 {
     struct Ending
@@ -275,9 +275,9 @@ TEST_F(EpubContextTest, AChapterEndsOnThePageOfItsLastWords)
             SCOPED_TRACE(testing::Message() << ending.name << ", " << count << " paragraphs");
             EPubContext context(smallPages());
             context.paginate = true;
-            ASSERT_TRUE(context.openContainer(zip(Book::simple(
-                {paragraphs(count) + ending.before + "closing words" + ending.after,
-                 "<p>next chapter</p>"}))));
+            ASSERT_TRUE(context.openContainer(zip(
+                Book::simple({paragraphs(count) + ending.before + "closing words" + ending.after,
+                              "<p>next chapter</p>"}))));
             context.rebuildIndex();
             ASSERT_EQ(context.fragments().size(), 2);
             const int last = context.fragments().at(0).pageCount - 1;

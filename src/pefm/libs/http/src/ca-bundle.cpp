@@ -2,6 +2,7 @@
 
 #include "http-log.h"
 
+#include "filesystem/read-up-to.h"
 #include "settings/settings.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ QByteArray loadConfiguredCaBundle()
         LOG_WARNING(lcHttpBackend, "CA bundle {} is larger than {} bytes", path, kMaxCaBundleSize);
         return {};
     }
-    QByteArray bundle = file.read(kMaxCaBundleSize);
+    QByteArray bundle = pefs::readUpTo(file, kMaxCaBundleSize);
     LOG_INFO(lcHttpBackend, "Trusting the certificate authorities of {}", path);
     return bundle;
 }
