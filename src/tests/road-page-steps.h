@@ -15,6 +15,8 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,33 +129,47 @@ inline void chooseFromViewMenu(XInput &x, const windowtest::ShownWindow &window,
 
 // The paper's rectangle on screen (window coordinates): the bounds of the white pixels of the
 // page area, ink and all.
-inline QRect paperOnScreen(const QImage &shown)
+inline QRect paperOnScreen(const QImage &picture)
 {
+    // Read by rows: the roads look for the paper many times a second while they wait, in an
+    // unoptimised build.
+    const QImage shown = picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb white = qRgb(255, 255, 255);
     int left = shown.width();
     int right = -1;
     int upper = shown.height();
     int bottom = -1;
     for (int y = kPageAreaTop; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) != qRgb(255, 255, 255))
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            upper = std::min(upper, y);
-            bottom = std::max(bottom, y);
-        }
+        const QRgb *row = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const QRgb *first = std::find(row, row + shown.width(), white);
+        if (first == row + shown.width())
+            continue;
+        const QRgb *last = std::find(std::make_reverse_iterator(row + shown.width()),
+                                     std::make_reverse_iterator(first), white)
+                               .base()
+            - 1;
+        left = std::min(left, int(first - row));
+        right = std::max(right, int(last - row));
+        upper = std::min(upper, y);
+        bottom = std::max(bottom, y);
     }
     return right < 0 ? QRect() : QRect(QPoint(left, upper), QPoint(right, bottom));
 }
 
 // Dark pixels inside a rectangle of the picture.
-inline int inkIn(const QImage &image, const QRect &area)
+inline int inkIn(const QImage &picture, const QRect &area)
 {
+    const QImage image = picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
     int dark = 0;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = inside.left(); x <= inside.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            dark += qGray(row[x]) < 128 ? 1 : 0;
     }
     return dark;
 }

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -217,9 +218,13 @@ inline double differingShare(const QImage &a, const QImage &b)
     const QImage second
         = b.format() == QImage::Format_RGB32 ? b : b.convertToFormat(QImage::Format_RGB32);
     qint64 differing = 0;
+    const size_t rowBytes = size_t(first.width()) * sizeof(QRgb);
     for (int y = 0; y < first.height(); ++y) {
         const QRgb *p = reinterpret_cast<const QRgb *>(first.constScanLine(y));
         const QRgb *q = reinterpret_cast<const QRgb *>(second.constScanLine(y));
+        // Most rows of two pictures taken while a window settles are the same.
+        if (std::memcmp(p, q, rowBytes) == 0)
+            continue;
         for (int x = 0; x < first.width(); ++x) {
             if (std::abs(qRed(p[x]) - qRed(q[x])) > 16 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 16
                 || std::abs(qBlue(p[x]) - qBlue(q[x])) > 16)

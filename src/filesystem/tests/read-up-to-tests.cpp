@@ -84,9 +84,10 @@ TEST(ReadUpTo, GivesWhatAReadGivesWithRoomForItAlone)
         }
         const QByteArray &read = results[1];
         EXPECT_EQ(read, results[0]);
-        if (row.step == 0)
+        if (row.step == 0) {
             EXPECT_EQ(read,
                       bytes.mid(row.start, std::min<qint64>(row.size - row.start, row.bound)));
+        }
         EXPECT_LE(read.capacity(), 2 * read.size() + (qsizetype(64) << 10) + 1);
     }
 }
