@@ -531,15 +531,23 @@ int selectionBlueIn(const QImage &image, const QRect &area)
     return count;
 }
 
-// Pixels that are not the paper's white along the lasso's path.
+// The points of the lasso's path where the window shows its line.
 int markedAlong(const QImage &image, const QList<QPoint> &path)
 {
-    int count = 0;
-    for (const QPoint &point : path) {
-        if (image.rect().contains(point) && image.pixel(point) != qRgb(255, 255, 255))
-            ++count;
-    }
-    return count;
+    // The lasso is dotted: a point of the path counts when a dot lies within two pixels of it,
+    // whatever the phase of the dots, which moves with how many of the pointer's moves a busy
+    // program took.
+    const auto marked = [&](const QPoint &point) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint near = point + QPoint(dx, dy);
+                if (image.rect().contains(near) && image.pixel(near) != qRgb(255, 255, 255))
+                    return true;
+            }
+        }
+        return false;
+    };
+    return int(std::count_if(path.begin(), path.end(), marked));
 }
 
 // The selection tool as a person uses it: the lasso shows while it is drawn, what it took is
