@@ -130,7 +130,9 @@ TEST(FileImporter, ASecondStartWaitsUntilItsFilesAreTakenOrTheRunningOneEnded)
         {"the running program takes them", false, false, 60000, "handover: taken"},
         {"the running program ends", true, true, 60000,
          "handover: runs\nopened: /docs/p1 /docs/p2"},
-        {"the running program does not end in time", true, false, 1500, "handover: failed"},
+        // The second start takes its files back at its limit: long enough for this process
+        // to see them stored first on a loaded machine, where 1.5 s was not.
+        {"the running program does not end in time", true, false, 10000, "handover: failed"},
     };
     for (const WaitingHandOverRow &row : rows) {
         SCOPED_TRACE(row.name);
