@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/QzSuiteTests.cmake)
+
 # Helpers that give every library, test and benchmark of the project the same shape.
 #
 #   qz_add_library(name [INTERFACE] [TEST_SUPPORT] SOURCES ... [PUBLIC_DEPS ...]
@@ -115,15 +117,24 @@ set(QZ_TEST_TIMEOUT 300)
 # start, a pool of threads), RESOURCE_LOCK name for tests that share something outside
 # themselves (one display, a fixed port), COST n for a long test, which then starts among
 # the first instead of ending the run alone, TIMEOUT seconds.
-# LANES filter lock [filter lock ...] gives the tests that a GoogleTest filter picks the
-# RESOURCE_LOCK that follows it, each test to the first filter that picks it ("*" picks the
-# rest): tests that must not run beside each other share a lane, and one executable's long
-# tests can share another executable's lane where that lane has time to spare.
+# A GoogleTest suite is one CTest test, its tests run in one process (QzSuiteTests.cmake),
+# and the PROPERTIES (a TIMEOUT too) are each suite's. EACH_TEST makes each test a CTest test
+# of its own instead, for executables whose tests take minutes each: each then has its own
+# time-out, and the lanes of several executables interleave them.
+# LANES filter lock [filter lock ...] (with EACH_TEST) gives the tests that a GoogleTest
+# filter picks the RESOURCE_LOCK that follows it, each test to the first filter that picks it
+# ("*" picks the rest): tests that must not run beside each other share a lane, and one
+# executable's long tests can share another executable's lane where that lane has time to
+# spare.
 function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "XVFB;OPTIMISED" "APP" "SOURCES;DEPS;ENV;PROPERTIES;LANES" ${ARGN})
+  cmake_parse_arguments(arg "XVFB;OPTIMISED;EACH_TEST" "APP" "SOURCES;DEPS;ENV;PROPERTIES;LANES"
+                        ${ARGN})
+  if(arg_LANES AND NOT arg_EACH_TEST)
+    message(FATAL_ERROR "qz_add_test(${name}): LANES share out single tests, and need EACH_TEST")
+  endif()
   # First, so that a TIMEOUT of the test's own PROPERTIES wins.
   list(PREPEND arg_PROPERTIES TIMEOUT ${QZ_TEST_TIMEOUT})
   if(NOT arg_APP)
@@ -154,7 +165,7 @@ function(qz_add_test name)
   if(arg_ENV)
     list(APPEND emulator env ${arg_ENV})
   endif()
-  if(emulator)
+  if(emulator AND arg_EACH_TEST)
     # gtest_discover_tests runs the emulator both for listing and for running the tests.
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   endif()
@@ -166,6 +177,11 @@ function(qz_add_test name)
   # has none, which saved 8 % of the processor time of a sanitizer test run.
   target_link_options(${exe} PRIVATE -no-pie)
   qz_without_fuzz_coverage(${exe})
+  if(NOT arg_EACH_TEST)
+    qz_discover_suites(${exe} EXECUTOR ${emulator}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES})
+    return()
+  endif()
   # The tests are listed when CTest starts rather than after each link: a sanitizer build
   # would otherwise start every test executable during the build.
   if(NOT arg_LANES)

@@ -12,7 +12,12 @@
 // build.
 namespace offlineedittest {
 
-TEST_F(OfflineEditTest, aTagAddedOfflineSurvivesTheOtherDevicesEditOfTheSameDocument)
+// The shell's own suite: a suite's name is the test that CTest runs, once in the whole tree.
+class OfflineTagEditTest : public OfflineEditTest
+{
+};
+
+TEST_F(OfflineTagEditTest, aTagAddedOfflineSurvivesTheOtherDevicesEditOfTheSameDocument)
 {
     first->library.writeFile(id + QStringLiteral(".metadata"),
                              R"({"lastModified":"1798424735643","parent":"",)"

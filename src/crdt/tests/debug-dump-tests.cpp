@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(DebugDumpTest, WritesEveryItemBetweenRules)
+TEST(CrdtDebugDumpTest, WritesEveryItemBetweenRules)
 {
     texttest::Replica r;
     r.insert("ab", 0);

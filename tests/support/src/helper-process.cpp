@@ -1,10 +1,10 @@
 #include "testsupport/helper-process.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -111,12 +111,19 @@ void tellWatcher(std::int32_t message)
     }
 }
 
-// Forwarded output goes to files here, removed when the test's process exits normally.
+// Forwarded output goes to files here, removed when the test's process exits normally. A
+// test that points TMPDIR at a folder of its own and removes it takes the folder with it,
+// and a later test of the same process needs a new one: the helper's program would not
+// start with its output going nowhere.
 QString outputFilePath()
 {
-    static QTemporaryDir folder;
-    static std::atomic_int next {0};
-    return folder.filePath(QStringLiteral("helper-%1.log").arg(next++));
+    static std::mutex lock;
+    static std::unique_ptr<QTemporaryDir> folder;
+    static int next = 0;
+    const std::lock_guard<std::mutex> held(lock);
+    if (!folder || !QFileInfo(folder->path()).isDir())
+        folder = std::make_unique<QTemporaryDir>();
+    return folder->filePath(QStringLiteral("helper-%1.log").arg(next++));
 }
 
 struct TiedHelper

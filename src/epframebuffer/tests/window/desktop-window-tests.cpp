@@ -46,7 +46,7 @@ void paintBack(EPFramebuffer &framebuffer, const QRect &rect, const QColor &colo
     painter.fillRect(rect, colour);
 }
 
-TEST(EPFramebufferDesktop, ImageFollowsTheWindowAndNeverShrinks)
+TEST(EPFramebufferDesktopWindow, ImageFollowsTheWindowAndNeverShrinks)
 {
     QWindow window;
     window.resize(800, 600);
@@ -92,7 +92,7 @@ TEST(EPFramebufferDesktopChild, DISABLED_ImageHasTheWindowsPixelRatio)
     }
 }
 
-TEST(EPFramebufferDesktop, ImageAtPixelRatioTwo)
+TEST(EPFramebufferDesktopWindow, ImageAtPixelRatioTwo)
 {
     QTemporaryDir scratch;
     auto child = qztest::startChildTest(
@@ -104,7 +104,7 @@ TEST(EPFramebufferDesktop, ImageAtPixelRatioTwo)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
-TEST(EPFramebufferDesktop, MonoAreasAreDitheredUnlessSwitchedOff)
+TEST(EPFramebufferDesktopWindow, MonoAreasAreDitheredUnlessSwitchedOff)
 {
     for (bool ditherOff : {false, true}) {
         ShownWindow shown(QSize(120, 80));
@@ -137,7 +137,7 @@ TEST(EPFramebufferDesktop, MonoAreasAreDitheredUnlessSwitchedOff)
     }
 }
 
-TEST(EPFramebufferDesktop, SwapAfterHideShowsNothing)
+TEST(EPFramebufferDesktopWindow, SwapAfterHideShowsNothing)
 {
     ShownWindow shown(QSize(60, 40));
     EPFramebufferDesktop framebuffer(EPFramebufferDesktop::Settings {});
@@ -159,7 +159,7 @@ TEST(EPFramebufferDesktop, SwapAfterHideShowsNothing)
     EXPECT_EQ(shown.shown().pixel(30, 20), qRgb(255, 255, 255));
 }
 
-TEST(EPFramebufferDesktop, DamageOverlayShowsSwapsInBlueAndFades)
+TEST(EPFramebufferDesktopWindow, DamageOverlayShowsSwapsInBlueAndFades)
 {
     ShownWindow shown(QSize(100, 60));
     EPFramebufferDesktop::Settings settings;

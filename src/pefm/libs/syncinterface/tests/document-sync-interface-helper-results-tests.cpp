@@ -32,7 +32,7 @@ entry::file::Path relPath(const QString &text)
     return entry::file::Path(QByteArrayView(text.toUtf8()));
 }
 
-TEST(SyncPaths, pathsGoToTheirEntryAndPagePathsNameTheirPage)
+TEST(SyncInterfacePaths, pathsGoToTheirEntryAndPagePathsNameTheirPage)
 {
     struct Row
     {
