@@ -24,8 +24,13 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Q_SIGNALS, Q_SLOTS and Q_EMIT keep Qt's keywords from clashing with other libraries.
 add_compile_definitions(QT_NO_KEYWORDS)
 
+# Of the undefined-behaviour checks, the one of pointer arithmetic that wraps took an eighth of
+# the compile time of a unit (51.7 s against 45.2 s for the scene library's first batch): at
+# -O0 it guards every subscript and iterator step, and a wrapped pointer that is used is an
+# access outside its object, which the address sanitizer reports where it is made.
 if(QZ_SANITIZE)
-  set(QZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(QZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=pointer-overflow
+      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${QZ_SANITIZER_FLAGS})
   add_link_options(${QZ_SANITIZER_FLAGS})
 endif()

@@ -97,11 +97,11 @@ function(qz_check_layers)
   endif()
 endfunction()
 
-# Seconds that a test may run before CTest kills it and reports it by name, so that a hung
-# test fails within minutes instead of holding the run until CI's budget ends. The slowest
-# tests (the road and window tests, the local cloud's load) declare their own TIMEOUT where
-# they are defined. The others took at most 15 s each in a debug build beside other builds;
-# the sanitizers take about three times as long.
+# Seconds that a CTest test (a suite, or a road or window test) may run before CTest kills it
+# and reports it by name, so that a hung test fails within minutes instead of holding the run
+# until CI's budget ends. The slowest (the road and window tests, the local cloud's load)
+# declare their own TIMEOUT where they are defined. A suite of the others took at most a
+# minute in CI's sanitizer build on 2 cores.
 set(QZ_TEST_TIMEOUT 300)
 
 # One test executable per library, each test reported to CTest on its own. APP names the
