@@ -123,6 +123,10 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Every pointer position is a point of the stroke being drawn. Qt otherwise drops the
+    // moves that queued up while the program was busy and keeps the last: on a loaded machine
+    // a round letter written with the mouse came out a polygon, and read as another letter.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     QGuiApplication app(argc, argv);
 

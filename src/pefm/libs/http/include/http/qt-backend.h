@@ -21,6 +21,8 @@
 
 namespace http::qt {
 
+using NetworkBody = std::variant<QByteArray, QIODevice *, QHttpMultiPart *>;
+
 class Backend : public http::Backend
 {
 public:
@@ -36,6 +38,8 @@ public:
     const QNetworkAccessManager &networkAccessManager() const { return m_networkAccessManager; }
 
 private:
+    QNetworkReply *send(const QNetworkRequest &networkRequest, const Request &request,
+                        const NetworkBody &body);
     void setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache);
     void onReplyDestroyed();
     void clearWhenNoReplies();
@@ -48,8 +52,6 @@ private:
     // system's store.
     QList<QSslCertificate> m_caCertificates;
 };
-
-using NetworkBody = std::variant<QByteArray, QIODevice *, QHttpMultiPart *>;
 
 QNetworkRequest createQNetworkRequest(const Request &request);
 // Null when the network stack refused the request. DELETE sends no body.

@@ -93,17 +93,43 @@ std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &reques
         configuration.setCaCertificates(m_caCertificates);
         networkRequest.setSslConfiguration(configuration);
     }
-    QNetworkReply *networkReply
-        = sendNetworkRequest(m_networkAccessManager, networkRequest, request, body);
+    QNetworkReply *networkReply = send(networkRequest, request, body);
     if (!networkReply) {
         LOG_WARNING(lcHttpQt, "Failed to create QNetworkReply for request {}", request);
         return nullptr;
     }
+    // A request that may be repeated, with a body that can be read again from its start.
+    qt::Transaction::SendAgain sendAgain;
+    const RequestMethod method = request.method();
+    if ((method == RequestMethod::Get || method == RequestMethod::Put
+         || method == RequestMethod::Delete || method == RequestMethod::Head)
+        && !std::holds_alternative<QHttpMultiPart *>(body)) {
+        // The body's device lives in the transaction's payload holder, as long as this.
+        sendAgain = [backend = QPointer<Backend>(this), networkRequest, request,
+                     body]() -> QNetworkReply * {
+            if (!backend)
+                return nullptr;
+            if (QIODevice *const *device = std::get_if<QIODevice *>(&body);
+                device && !(*device)->seek(0))
+                return nullptr;
+            return backend->send(networkRequest, request, body);
+        };
+    }
+    return std::make_unique<qt::Transaction>(networkReply, request, std::move(payloadHolder),
+                                             std::move(sendAgain), handler, callbacks);
+}
+
+QNetworkReply *Backend::send(const QNetworkRequest &networkRequest, const Request &request,
+                             const NetworkBody &body)
+{
+    QNetworkReply *networkReply
+        = sendNetworkRequest(m_networkAccessManager, networkRequest, request, body);
+    if (!networkReply)
+        return nullptr;
     networkReply->setReadBufferSize(request.readBufferSize());
     ++m_liveReplies;
     connect(networkReply, &QObject::destroyed, this, &Backend::onReplyDestroyed);
-    return std::make_unique<qt::Transaction>(networkReply, request, std::move(payloadHolder),
-                                             handler, callbacks);
+    return networkReply;
 }
 
 void Backend::clearConnectionCache(ClearConnectionCacheReason reason)

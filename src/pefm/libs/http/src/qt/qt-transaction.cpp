@@ -78,11 +78,13 @@ std::string_view networkErrorName(QNetworkReply::NetworkError code)
 } // namespace
 
 Transaction::Transaction(QNetworkReply *networkReply, const Request &request,
-                         std::shared_ptr<void> payloadHolder, Backend::ResponseHandler handler,
-                         TransferCallbacks callbacks)
+                         std::shared_ptr<void> payloadHolder, SendAgain sendAgain,
+                         Backend::ResponseHandler handler, TransferCallbacks callbacks)
     : Backend::Transaction(request.id()),
       m_networkReply(networkReply),
       m_payloadHolder(std::move(payloadHolder)),
+      m_sendAgain(std::move(sendAgain)),
+      m_method(request.method()),
       m_reply(ReplyData {
           request, std::nullopt, std::nullopt, std::make_unique<QtReplyReader>(networkReply),
           networkReply
@@ -92,12 +94,8 @@ Transaction::Transaction(QNetworkReply *networkReply, const Request &request,
       m_progress(std::move(callbacks.progress))
 {
     PESTD_ASSERT(networkReply != nullptr, "null QNetworkReply while creating Transaction");
-    // Every connection has this transaction as its receiver, so that none outlives it: the
-    // network reply lives on until its deferred deletion, and an end of the handshake that the
-    // network thread queued before an abort still comes out of it.
-    connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
-    connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
-    setupTransactionCallback(request.method());
+    m_reader = static_cast<QtReplyReader *>(&m_reply.reader());
+    follow(networkReply);
 }
 
 Transaction::~Transaction()
@@ -128,25 +126,30 @@ void Transaction::releaseNetworkReply()
     networkReply->deleteLater();
 }
 
-void Transaction::setupTransactionCallback(RequestMethod method)
+void Transaction::follow(QNetworkReply *networkReply)
 {
-    connect(m_networkReply, &QNetworkReply::finished, this, &Transaction::onFinished);
+    // Every connection has this transaction as its receiver, so that none outlives it: the
+    // network reply lives on until its deferred deletion, and an end of the handshake that the
+    // network thread queued before an abort still comes out of it.
+    connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
+    connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
+    connect(networkReply, &QNetworkReply::finished, this, &Transaction::onFinished);
     if (m_downloadRead)
-        connect(m_networkReply, &QNetworkReply::readyRead, this, &Transaction::downloadRead);
+        connect(networkReply, &QNetworkReply::readyRead, this, &Transaction::downloadRead);
     if (!m_progress)
         return;
-    switch (method) {
+    switch (m_method) {
     case RequestMethod::Get:
-        connect(m_networkReply, &QNetworkReply::downloadProgress, this,
+        connect(networkReply, &QNetworkReply::downloadProgress, this,
                 &Transaction::downloadProgress);
         break;
     case RequestMethod::Put:
     case RequestMethod::Post:
-        connect(m_networkReply, &QNetworkReply::uploadProgress, this, &Transaction::uploadProgress);
+        connect(networkReply, &QNetworkReply::uploadProgress, this, &Transaction::uploadProgress);
         break;
     default:
         LOG_CRITICAL(lcHttpQt, "{}: Request of type {} cannot have transfer progress", requestId(),
-                     methodName(method));
+                     methodName(m_method));
         break;
     }
 }
@@ -156,6 +159,8 @@ void Transaction::onFinished()
     if (!m_networkReply)
         return;
     LOG_DEBUG(lcHttpQt, "Response arrived for {}", text());
+    if (m_handler && sentAgain())
+        return;
     // After an abort or an early completion nobody sees the reply any more.
     if (m_handler)
         calculateReplyStatus();
@@ -163,6 +168,30 @@ void Transaction::onFinished()
     // The handler usually destroys this transaction, and with it the member.
     if (auto handler = std::exchange(m_handler, nullptr))
         handler(std::move(m_reply));
+}
+
+// Qt sends a request again itself when a connection it kept open closes before the answer,
+// but not in every state of the exchange: on a loaded machine a kept connection that the
+// server closed while the body of a PUT went out ended the exchange with the closed
+// connection's error. Nothing was answered, so a request that may be repeated goes once
+// more, on another connection, as the curl back-end sends it.
+bool Transaction::sentAgain()
+{
+    if (!m_sendAgain || m_networkReply->error() != QNetworkReply::RemoteHostClosedError
+        || m_networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    QNetworkReply *next = std::exchange(m_sendAgain, nullptr)();
+    if (!next)
+        return false;
+    LOG_INFO(lcHttpQt, "{}: the connection closed before an answer; sending the request again",
+             requestId());
+    releaseNetworkReply();
+    m_networkReply = next;
+    m_reader->setDevice(next);
+    m_uploadComplete = false;
+    m_sslErrors.clear();
+    follow(next);
+    return true;
 }
 
 void Transaction::calculateReplyStatus()

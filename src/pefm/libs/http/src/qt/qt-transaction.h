@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSslError>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ class QtReplyReader : public ReplyReader
 {
 public:
     explicit QtReplyReader(QIODevice *device) : m_device(device) { }
+    // A request sent again is read from its new network reply.
+    void setDevice(QIODevice *device) { m_device = device; }
     qint64 bytesAvailable() override;
     QByteArray readAll() override;
     QByteArray read(qint64 maxSize) override;
@@ -39,18 +42,23 @@ namespace qt {
 class Transaction : public QObject, public Backend::Transaction
 {
 public:
-    // The payload holder keeps alive what the network reply reads the body from.
+    // Sends the request once more; null when it cannot.
+    using SendAgain = std::function<QNetworkReply *()>;
+
+    // The payload holder keeps alive what the network reply reads the body from. Without a
+    // function to send it again, the request is never sent twice.
     Transaction(QNetworkReply *networkReply, const Request &request,
-                std::shared_ptr<void> payloadHolder, Backend::ResponseHandler handler,
-                TransferCallbacks callbacks);
+                std::shared_ptr<void> payloadHolder, SendAgain sendAgain,
+                Backend::ResponseHandler handler, TransferCallbacks callbacks);
     ~Transaction() override;
 
     void abort() override;
 
 private:
-    void setupTransactionCallback(RequestMethod method);
+    void follow(QNetworkReply *networkReply);
     void releaseNetworkReply();
     void onFinished();
+    bool sentAgain();
     void calculateReplyStatus();
     void downloadRead();
     void uploadProgress(qint64 sent, qint64 total);
@@ -61,7 +69,11 @@ private:
 
     QPointer<QNetworkReply> m_networkReply;
     std::shared_ptr<void> m_payloadHolder;
+    SendAgain m_sendAgain;
+    RequestMethod m_method;
     Reply m_reply;
+    // The reader of m_reply, while this transaction has it.
+    QtReplyReader *m_reader = nullptr;
     Backend::ResponseHandler m_handler;
     std::function<void(ReplyReader &)> m_downloadRead;
     std::function<void(qint64, qint64)> m_progress;
