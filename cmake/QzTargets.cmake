@@ -104,7 +104,7 @@ endfunction()
 # minute in CI's sanitizer build on 2 cores.
 set(QZ_TEST_TIMEOUT 300)
 
-# One test executable per library, each test reported to CTest on its own. APP names the
+# One test executable per library, its tests reported to CTest by suite (below). APP names the
 # Qt application object that the shared main creates (core by default). XVFB runs the
 # executable on a private X server (tools/xvfb-test), for tests whose pictures need Qt Quick's
 # OpenGL back-end.
@@ -172,7 +172,7 @@ function(qz_add_test name)
   if(arg_OPTIMISED)
     target_compile_options(${exe} PRIVATE $<$<CONFIG:CI>:-O1>)
   endif()
-  # Every test is a process of its own. A position-independent executable of this size has
+  # Every suite is a process of its own. A position-independent executable of this size has
   # about a million relocations for the loader to apply at each start; a fixed-address one
   # has none, which saved 8 % of the processor time of a sanitizer test run.
   target_link_options(${exe} PRIVATE -no-pie)
