@@ -280,11 +280,21 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
         {"a slow cloud, the documents counted as they go up",
          [&] {
              // A library the cloud already holds: the first upload of a new account's library
-             // counts its documents only as the run ends.
+             // counts its documents only as the run ends. A run that began before the notebook
+             // was whole passes it by and ends without it: wait for the notebook's own
+             // transfer and the end of its run, so that the run below counts only the three.
              const size_t before = session.output().size();
-             if (session.createNotebook(QStringLiteral("Zero")).isEmpty()
+             const QString zero = session.createNotebook(QStringLiteral("Zero"));
+             const std::string zeroUp
+                 = "finished tracking transfer progress for entry=" + zero.toStdString();
+             size_t zeroAt = std::string::npos;
+             if (zero.isEmpty()
                  || !QTest::qWaitFor(
-                     [&] { return linesLogged(session, "Got sync status: Success", before) > 0; },
+                     [&] {
+                         zeroAt = session.output().find(zeroUp, before);
+                         return zeroAt != std::string::npos
+                             && linesLogged(session, "Got sync status: Success", zeroAt) > 0;
+                     },
                      60000))
                  return false;
              // A run held at its first request meets the throttle; the three notebooks made
