@@ -176,7 +176,7 @@ function(qz_add_test name)
   # about a million relocations for the loader to apply at each start; a fixed-address one
   # has none, which saved 8 % of the processor time of a sanitizer test run.
   target_link_options(${exe} PRIVATE -no-pie)
-  qz_without_fuzz_coverage(${exe})
+  qz_as_test_code(${exe})
   if(NOT arg_EACH_TEST)
     qz_discover_suites(${exe} EXECUTOR ${emulator}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES})
@@ -217,6 +217,19 @@ function(qz_without_fuzz_coverage target)
   endif()
 endfunction()
 
+# The own code of tests and benchmarks. Of the undefined-behaviour checks, those of a null or
+# misaligned pointer guard every access through a pointer or a reference, and took a sixth of
+# the compile time of a test unit (21.4 s against 18.3 s for the first batch of the scene's
+# tests): the code under test keeps them, and a test that uses a null pointer faults where
+# the address sanitizer reports it. A library's inline templates that a test instantiates go
+# without these two checks there.
+function(qz_as_test_code target)
+  qz_without_fuzz_coverage(${target})
+  if(QZ_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment,null)
+  endif()
+endfunction()
+
 function(qz_add_benchmark name)
   if(NOT QZ_BUILD_BENCH)
     return()
@@ -232,7 +245,7 @@ function(qz_add_benchmark name)
     set(main benchmark::benchmark_main)
   endif()
   target_link_libraries(${exe} PRIVATE ${arg_DEPS} benchmark::benchmark ${main})
-  qz_without_fuzz_coverage(${exe})
+  qz_as_test_code(${exe})
   set_property(GLOBAL APPEND PROPERTY QZ_BENCHMARKS ${exe})
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()

@@ -6,6 +6,7 @@
 // connections that stall in their handshake and 300 that come again as soon as they are
 // answered. Taking another user's identity on the flood's threads needs the rights of root.
 
+#include "benchsupport/quick.h"
 #include "localcloud/testing/hello-flood.h"
 #include "localcloud/testing/https-client.h"
 #include "localcloud/testing/pairing.h"
@@ -108,13 +109,15 @@ void BM_SignedRequestOnNewConnection(benchmark::State &state, bool flooded)
     state.counters["flood_hellos"] = double(hellos);
 }
 
+// Beside the flood a request of the sanitizer build takes about a second: a quick run sends
+// a few.
 BENCHMARK_CAPTURE(BM_SignedRequestOnNewConnection, calm, false)
     ->UseManualTime()
-    ->Iterations(20)
+    ->Iterations(benchsupport::sized(20, 3))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SignedRequestOnNewConnection, beside_hello_flood, true)
     ->UseManualTime()
-    ->Iterations(20)
+    ->Iterations(benchsupport::sized(20, 3))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
