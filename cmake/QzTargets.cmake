@@ -125,7 +125,9 @@ set(QZ_TEST_TIMEOUT 300)
 # filter picks the RESOURCE_LOCK that follows it, each test to the first filter that picks it
 # ("*" picks the rest): tests that must not run beside each other share a lane, and one
 # executable's long tests can share another executable's lane where that lane has time to
-# spare.
+# spare. A lock followed by COST n gives those tests that COST instead of the executable's: a
+# lane's longest test, given a higher one, starts first in its lane (tests of equal cost
+# start in the order they were defined) instead of running alone at the end of the run.
 function(qz_add_test name)
   if(NOT QZ_BUILD_TESTS)
     return()
@@ -194,6 +196,15 @@ function(qz_add_test name)
   set(taken)
   while(arg_LANES)
     list(POP_FRONT arg_LANES filter lock)
+    set(cost)
+    set(next)
+    if(arg_LANES)
+      list(GET arg_LANES 0 next)
+    endif()
+    if(next STREQUAL "COST")
+      list(POP_FRONT arg_LANES next value)
+      set(cost COST ${value})
+    endif()
     # A filter's negative part leaves out what the lanes before it took.
     set(picked "${filter}")
     if(taken)
@@ -201,11 +212,13 @@ function(qz_add_test name)
       set(picked "${filter}-${earlier}")
     endif()
     list(APPEND taken "${filter}")
+    # The last of a property given twice holds.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${picked}"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES} RESOURCE_LOCK ${lock})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${arg_PROPERTIES} RESOURCE_LOCK ${lock}
+                 ${cost})
   endwhile()
 endfunction()
 

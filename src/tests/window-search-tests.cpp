@@ -127,18 +127,28 @@ protected:
         }
         // The newest document comes first in the grid; its thumbnail comes in the background.
         library = waitForSteady(window, 1500);
-        if (library.isNull())
+        if (library.isNull()) {
+            ADD_FAILURE() << "the library with the document does not settle";
             return false;
+        }
         saveForLooking(library, QStringLiteral("corvantine-search-library.png"));
         x.doubleClick(onScreen(kFirstCell));
-        if (!waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour")))
+        if (!waitForTitle(x, window.id, QStringLiteral("Corvantine - Harbour"))) {
+            ADD_FAILURE() << "the document did not open; the window's title is "
+                          << x.title(window.id).toStdString() << "\n"
+                          << program->output().toStdString();
             return false;
+        }
         const QImage opened = waitForChange(window, library);
-        if (opened.isNull())
+        if (opened.isNull()) {
+            ADD_FAILURE() << "the opened document is not drawn";
             return false;
+        }
         saveForLooking(opened, QStringLiteral("corvantine-search-opened.png"));
         const QImage open = clickAndSettle(kDocumentSearchButton, opened);
         saveForLooking(open, QStringLiteral("corvantine-search-bar.png"));
+        if (open.isNull())
+            ADD_FAILURE() << "the search bar did not open";
         return !open.isNull();
     }
 };
