@@ -15,7 +15,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/QzSuiteTests.cmake)
 function(qz_add_library name)
   cmake_parse_arguments(arg "INTERFACE;TEST_SUPPORT" ""
                         "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
-  qz_layer_member(${name} ${arg_TEST_SUPPORT} ${arg_PUBLIC_DEPS} ${arg_PRIVATE_DEPS})
+  if(arg_TEST_SUPPORT)
+    qz_test_support(${name})
+  else()
+    qz_layer_member(${name})
+  endif()
   if(arg_INTERFACE)
     add_library(${name} INTERFACE ${arg_SOURCES})
     target_link_libraries(${name} INTERFACE ${arg_PUBLIC_DEPS})
@@ -36,10 +40,14 @@ endfunction()
 
 # The layers: a library may use the libraries of the layers before its own and those of its
 # own layer that were defined before it, so that the order of QZ_LAYERS is the order in which
-# the libraries build on each other. Whether a name is a library of the project is only
-# known once every folder has been read: qz_check_layers, called then, reports every fault at
-# once. Libraries outside the layers (tests' support, benchmarks, fuzz targets) are not checked.
-function(qz_layer_member name test_support)
+# the libraries build on each other. What a target links is only whole once every folder has
+# been read (any folder may add a link to it later): qz_check_layers, called then, reads the
+# targets' links and reports every fault at once. Libraries outside the layers (benchmarks,
+# fuzz targets) are not checked.
+#
+# qz_layer_member(name) enters a target of the current layer: qz_add_library does it for its
+# libraries, a folder that makes its own with add_library (or a program) calls it after.
+function(qz_layer_member name)
   if(NOT DEFINED QZ_LAYER)
     return()
   endif()
@@ -47,17 +55,46 @@ function(qz_layer_member name test_support)
   list(LENGTH members position)
   set_property(GLOBAL APPEND PROPERTY QZ_LAYER_MEMBERS ${name})
   set_property(GLOBAL PROPERTY QZ_LAYER_POSITION_${name} ${position})
-  if(test_support)
-    set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
-    return()
-  endif()
   set_property(GLOBAL PROPERTY QZ_LAYER_OF_${name} "${QZ_LAYER}")
   set_property(GLOBAL PROPERTY QZ_LAYER_INDEX_${name} ${QZ_LAYER_INDEX})
-  set_property(GLOBAL PROPERTY QZ_LAYER_DEPS_${name} ${ARGN})
 endfunction()
 
-# Sets <prefix>_position, _index, _of (the layer's name) and _test_support of a library that
-# qz_layer_member recorded; _position is empty for a name that is no library of the project.
+# Marks libraries that only tests link, wherever they are defined: they may use anything, and
+# no target of a layer may use them.
+function(qz_test_support)
+  foreach(name IN LISTS ARGN)
+    set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
+  endforeach()
+endfunction()
+
+# The QML files a target ships and the modules it owns, for the check of their imports:
+# a module is what a qmldir among FILES declares (its "module" line, as the engine reads it),
+# or MODULE for one that qt_add_qml_module makes. Relative FILES are of the calling folder.
+# It only records, so that the check needs neither Qt nor a build.
+#   qz_layer_qml(target [MODULE uri] FILES ...)
+function(qz_layer_qml target)
+  cmake_parse_arguments(arg "" "MODULE" "FILES" ${ARGN})
+  if(arg_MODULE)
+    set_property(GLOBAL PROPERTY QZ_LAYER_QML_MODULE_${arg_MODULE} ${target})
+  endif()
+  foreach(file IN LISTS arg_FILES)
+    get_filename_component(absolute "${file}" ABSOLUTE)
+    if(absolute MATCHES "/qmldir$")
+      file(STRINGS "${absolute}" declared REGEX "^[ \t]*module[ \t]")
+      foreach(line IN LISTS declared)
+        if(line MATCHES "^[ \t]*module[ \t]+([A-Za-z_][A-Za-z0-9_.]*)")
+          set_property(GLOBAL PROPERTY QZ_LAYER_QML_MODULE_${CMAKE_MATCH_1} ${target})
+        endif()
+      endforeach()
+    elseif(absolute MATCHES "\\.(qml|js|mjs)$")
+      set_property(GLOBAL APPEND PROPERTY QZ_LAYER_QML_FILES_${target} "${absolute}")
+    endif()
+  endforeach()
+endfunction()
+
+# Sets <prefix>_position, _index, _of (the layer's name) and _test_support of a target that
+# qz_layer_member or qz_test_support recorded; _position is empty for a name that is no
+# target of a layer.
 function(qz_layer_facts prefix name)
   foreach(fact POSITION INDEX OF TEST_SUPPORT)
     get_property(value GLOBAL PROPERTY QZ_LAYER_${fact}_${name})
@@ -66,29 +103,138 @@ function(qz_layer_facts prefix name)
   endforeach()
 endfunction()
 
+# Sets out to the target that a link item names, or to "" for anything else. A generator
+# expression is unwrapped where it only conditions or qualifies the link ($<LINK_ONLY:x>, a
+# static library's private link as its users see it, or $<$<CONFIG:CI>:x>); one that makes
+# something else of its argument names no target. A name with "::" is an imported target
+# (Qt6::Core, PkgConfig::X), never a library of the project, whatever its last part says.
+function(qz_link_target out item)
+  set(name "${item}")
+  while(name MATCHES "^\\$<")
+    # The ':' that ends the expression's head, outside any expression nested in the head.
+    string(LENGTH "${name}" length)
+    set(depth 0)
+    set(split -1)
+    set(i 2)
+    while(i LESS length)
+      string(SUBSTRING "${name}" ${i} 2 pair)
+      string(SUBSTRING "${name}" ${i} 1 char)
+      if(pair STREQUAL "$<")
+        math(EXPR depth "${depth} + 1")
+        math(EXPR i "${i} + 2")
+        continue()
+      endif()
+      if(char STREQUAL ">")
+        math(EXPR depth "${depth} - 1")
+      elseif(char STREQUAL ":" AND depth EQUAL 0)
+        set(split ${i})
+        break()
+      endif()
+      math(EXPR i "${i} + 1")
+    endwhile()
+    if(split LESS 0)
+      set(${out} "" PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR head_length "${split} - 2")
+    string(SUBSTRING "${name}" 2 ${head_length} head)
+    math(EXPR body_start "${split} + 1")
+    string(SUBSTRING "${name}" ${body_start} -1 body)
+    string(REGEX REPLACE ">$" "" body "${body}")
+    if(head MATCHES "^\\$<" OR
+       head MATCHES "^(LINK_ONLY|BUILD_INTERFACE|BUILD_LOCAL_INTERFACE|COMPILE_ONLY|TARGET_NAME)$")
+      set(name "${body}")
+    else()
+      set(${out} "" PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+  # A list inside an expression ($<$<CONFIG:CI>:a;b>) reaches here split at its ';', its last
+  # item still closing the expression.
+  string(REGEX REPLACE ">+$" "" name "${name}")
+  if(NOT name MATCHES "^[A-Za-z0-9_.+-]+$")
+    set(name "")
+  endif()
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# qz_check_layers([BESIDE layer]): BESIDE names the first layer of the programs beside the
+# desktop program: the desktop program is every target of the layers before it, and links
+# none of theirs, while they may use the desktop program's libraries. The QML files a target
+# ships import only modules of the targets before it; modules that no target of a layer owns
+# (Qt's, those that C++ registers) are not checked.
 function(qz_check_layers)
+  cmake_parse_arguments(arg "" "BESIDE" "" ${ARGN})
+  set(beside_index "")
+  if(arg_BESIDE)
+    list(FIND QZ_LAYERS ${arg_BESIDE} beside_index)
+    if(beside_index LESS 0)
+      message(FATAL_ERROR "qz_check_layers: BESIDE ${arg_BESIDE} is no layer of QZ_LAYERS")
+    endif()
+  endif()
   get_property(members GLOBAL PROPERTY QZ_LAYER_MEMBERS)
   set(faults)
   foreach(name IN LISTS members)
-    qz_layer_facts(lib ${name})
-    if(lib_test_support)
+    if(NOT TARGET ${name})
       continue()
     endif()
-    get_property(deps GLOBAL PROPERTY QZ_LAYER_DEPS_${name})
+    qz_layer_facts(lib ${name})
+    get_target_property(type ${name} TYPE)
+    get_property(links TARGET ${name} PROPERTY LINK_LIBRARIES)
+    get_property(interface_links TARGET ${name} PROPERTY INTERFACE_LINK_LIBRARIES)
+    set(deps)
+    foreach(item IN LISTS links interface_links)
+      qz_link_target(dep "${item}")
+      if(dep)
+        list(APPEND deps ${dep})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES deps)
+    set(desktop FALSE)
+    if(NOT beside_index STREQUAL "" AND lib_index LESS beside_index)
+      set(desktop TRUE)
+    endif()
     foreach(dep IN LISTS deps)
       qz_layer_facts(dep ${dep})
-      # Not a library of the project: Qt, the system's libraries.
-      if(dep_position STREQUAL "")
-        continue()
-      endif()
       set(user "${name} (layer ${lib_of}) uses ${dep}")
       if(dep_test_support)
-        list(APPEND faults "${user}, which only tests may use")
+        # The desktop program's sanitizer build links the tests' support, which keeps its
+        # libraries loaded past the end for the leak check (src/CMakeLists.txt); a library
+        # never may.
+        if(NOT type STREQUAL "EXECUTABLE")
+          list(APPEND faults "${user}, which only tests may use")
+        endif()
+      elseif(dep_position STREQUAL "")
+        # Not a target of the project's layers: Qt, the system's libraries.
+      elseif(desktop AND NOT dep_index LESS beside_index)
+        list(APPEND faults
+             "${user}, a library of the programs beside the desktop program (layer ${dep_of})")
       elseif(dep_index GREATER lib_index)
         list(APPEND faults "${user} of the later layer ${dep_of}")
       elseif(dep_position GREATER lib_position)
         list(APPEND faults "${user}, defined after it in layer ${dep_of}")
       endif()
+    endforeach()
+
+    get_property(qml_files GLOBAL PROPERTY QZ_LAYER_QML_FILES_${name})
+    foreach(file IN LISTS qml_files)
+      file(STRINGS "${file}" imports REGEX "^[ \t]*\\.?import[ \t]+[A-Za-z_]")
+      foreach(line IN LISTS imports)
+        if(NOT line MATCHES "^[ \t]*\\.?import[ \t]+([A-Za-z_][A-Za-z0-9_.]*)")
+          continue()
+        endif()
+        set(module ${CMAKE_MATCH_1})
+        get_property(owner GLOBAL PROPERTY QZ_LAYER_QML_MODULE_${module})
+        if("${owner}" STREQUAL "" OR "${owner}" STREQUAL "${name}")
+          continue()
+        endif()
+        qz_layer_facts(owner ${owner})
+        if(NOT owner_position STREQUAL "" AND owner_position GREATER lib_position)
+          file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${file}")
+          set(later "the later library ${owner} (layer ${owner_of})")
+          list(APPEND faults "${name} (layer ${lib_of}) imports ${module} of ${later} in ${shown}")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
   if(faults)
