@@ -19,6 +19,7 @@ find_package(Qt6 REQUIRED COMPONENTS Qml)
 function(qz_add_qml_resources target name)
   cmake_parse_arguments(arg "" "PREFIX;BASE" "FILES" ${ARGN})
   qt_add_resources(${target} ${name} PREFIX ${arg_PREFIX} BASE ${arg_BASE} FILES ${arg_FILES})
+  qz_layer_qml(${target} FILES ${arg_FILES})
 
   get_filename_component(base ${arg_BASE} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/.qzqmlcache/${name})
