@@ -1,0 +1,131 @@
+# cmake -DQZ_TARGETS=<QzTargets.cmake> -DWORK=<folder> -DGENERATOR=<generator>
+#       -DCXX=<compiler> -P layer-check.cmake
+# The layer check of a small tree of two layers and the programs beside them: a correct tree
+# configures, and each wrong link or import stops the configure run with exactly its faults.
+# The cases share one tree and one build folder, so that the compiler is looked for once.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/tree/low" "${WORK}/tree/view")
+file(WRITE "${WORK}/tree/one.cpp" "int one() { return 1; }\n")
+file(WRITE "${WORK}/tree/main.cpp" "int main() { return 0; }\n")
+file(WRITE "${WORK}/tree/low/qmldir" "module files.style\nStyle 1.0 Style.qml\n")
+file(WRITE "${WORK}/tree/low/Style.qml" "import QtQuick\nQtObject {}\n")
+file(WRITE "${WORK}/tree/view/qmldir" "module view.controls\nButton 1.0 Button.qml\n")
+file(WRITE "${WORK}/tree/view/Button.qml"
+  "import QtQuick\nimport QtQuick.Controls as Controls\nimport files.style\nItem {}\n")
+file(WRITE "${WORK}/tree/view/logic.js" ".pragma library\n.import files.style 1.0 as Style\n")
+file(WRITE "${WORK}/tree/main.qml"
+  "import QtQuick\nimport view.controls as View\nimport \"view\"\nItem {}\n")
+# The library "files" links an imported target whose last part is a later library's name,
+# privately (its users see $<LINK_ONLY:ext::view>), and "view" links one of its own layer's
+# libraries under a condition: neither is a fault. Test support and the programs beside may
+# use the desktop program's libraries.
+file(WRITE "${WORK}/tree/CMakeLists.txt" [=[
+cmake_minimum_required(VERSION 3.25)
+project(layers LANGUAGES CXX)
+include("${QZ_TARGETS}")
+add_library(ext::view INTERFACE IMPORTED)
+set(QZ_LAYERS low high beside)
+
+set(QZ_LAYER low)
+set(QZ_LAYER_INDEX 0)
+qz_add_library(base INTERFACE)
+qz_add_library(files SOURCES one.cpp PUBLIC_DEPS base PRIVATE_DEPS ext::view)
+qz_layer_qml(files FILES low/qmldir low/Style.qml)
+
+set(QZ_LAYER high)
+set(QZ_LAYER_INDEX 1)
+qz_add_library(view SOURCES one.cpp PRIVATE_DEPS files)
+target_link_libraries(view PUBLIC $<$<CONFIG:Debug>:base>)
+qz_layer_qml(view FILES view/qmldir view/Button.qml view/logic.js)
+add_executable(app main.cpp)
+qz_layer_member(app)
+target_link_libraries(app PRIVATE view)
+qz_layer_qml(app FILES main.qml)
+
+set(QZ_LAYER beside)
+set(QZ_LAYER_INDEX 2)
+add_library(rescue STATIC one.cpp)
+qz_layer_member(rescue)
+qz_add_library(rescue_cli INTERFACE PUBLIC_DEPS rescue files)
+unset(QZ_LAYER)
+
+add_library(files_testsupport STATIC one.cpp)
+qz_test_support(files_testsupport)
+target_link_libraries(files_testsupport PUBLIC view rescue)
+
+include(case.cmake)
+qz_check_layers(BESIDE beside)
+]=])
+
+set(failures "")
+# layer_case(name code [fault ...]): configures the tree with code added after every folder is
+# read; with no fault it must configure, else fail with these faults and no other.
+function(layer_case name code)
+  file(WRITE "${WORK}/tree/case.cmake" "${code}\n")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S "${WORK}/tree" -B "${WORK}/build" -G "${GENERATOR}"
+            -DCMAKE_CXX_COMPILER=${CXX} "-DQZ_TARGETS=${QZ_TARGETS}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
+  set(found "")
+  string(REGEX MATCH "what builds on them \\(see QZ_LAYERS\\):\n(.*)\nCall Stack" block
+         "${output}")
+  if(block)
+    string(REPLACE "\n" ";" lines "${CMAKE_MATCH_1}")
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(line)
+        list(APPEND found "${line}")
+      endif()
+    endforeach()
+  endif()
+  set(expected "${ARGN}")
+  list(SORT found)
+  list(SORT expected)
+  set(fault "")
+  if(NOT expected AND NOT result EQUAL 0)
+    set(fault "should configure, failed (${result})")
+  elseif(expected AND result EQUAL 0)
+    set(fault "should fail, configured")
+  elseif(NOT found STREQUAL expected)
+    list(JOIN found "\n    " found_text)
+    list(JOIN expected "\n    " expected_text)
+    set(fault "faults:\n    ${found_text}\n  expected:\n    ${expected_text}")
+  endif()
+  if(fault)
+    set(failures "${failures}\n${name}: ${fault}\n${output}" PARENT_SCOPE)
+  else()
+    message(STATUS "${name}: as expected")
+  endif()
+endfunction()
+
+layer_case("correct tree" "")
+layer_case("later layer, linked directly"
+  "target_link_libraries(files PUBLIC view)"
+  "files (layer low) uses view of the later layer high")
+layer_case("later layer, under a condition"
+  "target_link_libraries(files PRIVATE $<$<CONFIG:Debug>:view>)"
+  "files (layer low) uses view of the later layer high")
+layer_case("own layer, defined after it"
+  "target_link_libraries(base INTERFACE files)"
+  "base (layer low) uses files, defined after it in layer low")
+layer_case("test support made with add_library"
+  "target_link_libraries(view PRIVATE files_testsupport)"
+  "view (layer high) uses files_testsupport, which only tests may use")
+layer_case("desktop library, library beside"
+  "target_link_libraries(view INTERFACE rescue)"
+  "view (layer high) uses rescue, a library of the programs beside the desktop program (layer beside)")
+layer_case("desktop program, library beside"
+  "target_link_libraries(app PRIVATE rescue_cli)"
+  "app (layer high) uses rescue_cli, a library of the programs beside the desktop program (layer beside)")
+layer_case("QML import of a later library's module"
+  [=[file(WRITE "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml" "import QtQuick\nimport view.controls\nItem {}\n")
+qz_layer_qml(files FILES low/Wrong.qml)]=]
+  "files (layer low) imports view.controls of the later library view (layer high) in low/Wrong.qml")
+layer_case("every fault at once"
+  "target_link_libraries(files PUBLIC view)\ntarget_link_libraries(view PRIVATE files_testsupport)"
+  "files (layer low) uses view of the later layer high"
+  "view (layer high) uses files_testsupport, which only tests may use")
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
