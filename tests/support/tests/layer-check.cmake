@@ -111,16 +111,19 @@ layer_case("own layer, defined after it"
 layer_case("test support made with add_library"
   "target_link_libraries(view PRIVATE files_testsupport)"
   "view (layer high) uses files_testsupport, which only tests may use")
+set(beside "a library of the programs beside the desktop program (layer beside)")
 layer_case("desktop library, library beside"
   "target_link_libraries(view INTERFACE rescue)"
-  "view (layer high) uses rescue, a library of the programs beside the desktop program (layer beside)")
+  "view (layer high) uses rescue, ${beside}")
 layer_case("desktop program, library beside"
   "target_link_libraries(app PRIVATE rescue_cli)"
-  "app (layer high) uses rescue_cli, a library of the programs beside the desktop program (layer beside)")
+  "app (layer high) uses rescue_cli, ${beside}")
+set(later_view "the later library view (layer high)")
 layer_case("QML import of a later library's module"
-  [=[file(WRITE "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml" "import QtQuick\nimport view.controls\nItem {}\n")
-qz_layer_qml(files FILES low/Wrong.qml)]=]
-  "files (layer low) imports view.controls of the later library view (layer high) in low/Wrong.qml")
+  [=[set(wrong "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml")
+file(WRITE "${wrong}" "import QtQuick\nimport view.controls\nItem {}\n")
+qz_layer_qml(files FILES ${wrong})]=]
+  "files (layer low) imports view.controls of ${later_view} in low/Wrong.qml")
 layer_case("every fault at once"
   "target_link_libraries(files PUBLIC view)\ntarget_link_libraries(view PRIVATE files_testsupport)"
   "files (layer low) uses view of the later layer high"
