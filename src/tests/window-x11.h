@@ -139,13 +139,19 @@ public:
         for (const KeySym modifier : modifiers)
             press(modifier, false);
     }
+    // The four button events go to the server at once, which stamps them with one time: sent
+    // one by one with a pause after each, a test starved of the processor on a loaded machine
+    // now and then paused longer than the double-click time between them, and the program
+    // took two clicks.
     void doubleClick(QPoint at)
     {
         moveTo(at);
-        for (int i = 0; i < 2; ++i) {
-            button(1, true);
-            button(1, false);
-        }
+        for (int i = 0; i < 4; ++i)
+            m_fakeButton(m_display, 1, i % 2 == 0 ? True : False, 0);
+        XSync(m_display, False);
+        QTest::qWait(20);
+        m_lastClickAt = at;
+        m_lastClick.start();
     }
     // Wheel notches at a point: positive turns towards the person (down), negative away; the
     // modifiers are held meanwhile ({XK_Control_L} to zoom).
