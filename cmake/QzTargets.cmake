@@ -377,7 +377,7 @@ function(qz_without_fuzz_coverage target)
 endfunction()
 
 # The own code of tests and benchmarks. Of the undefined-behaviour checks, those of a null or
-# misaligned pointer guard every access through a pointer or a reference, and took a sixth of
+# misaligned pointer guard every access through a pointer or a reference, and took a seventh of
 # the compile time of a test unit (21.4 s against 18.3 s for the first batch of the scene's
 # tests): the code under test keeps them, and a test that uses a null pointer faults where
 # the address sanitizer reports it. A library's inline templates that a test instantiates go
