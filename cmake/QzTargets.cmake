@@ -59,6 +59,30 @@ function(qz_layer_member name)
   set_property(GLOBAL PROPERTY QZ_LAYER_INDEX_${name} ${QZ_LAYER_INDEX})
 endfunction()
 
+# A layer's folder (src/<layer>) lists its libraries, a folder each, in the order in which they
+# build on each other; a folder of the layer that the list leaves out stops the configure run,
+# so that none is left out of the build or of the check.
+#   qz_layer_libraries(folder ...)
+macro(qz_layer_libraries)
+  set(qz_layer_listed ${ARGN})
+  foreach(qz_layer_library IN LISTS qz_layer_listed)
+    add_subdirectory(${qz_layer_library})
+  endforeach()
+  file(GLOB qz_layer_lists RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(qz_layer_list IN LISTS qz_layer_lists)
+    get_filename_component(qz_layer_library "${qz_layer_list}" DIRECTORY)
+    if(NOT qz_layer_library IN_LIST qz_layer_listed)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library} is a library that "
+                          "${CMAKE_CURRENT_LIST_FILE} does not list")
+    endif()
+  endforeach()
+  unset(qz_layer_library)
+  unset(qz_layer_list)
+  unset(qz_layer_lists)
+  unset(qz_layer_listed)
+endmacro()
+
 # Marks libraries that only tests link, wherever they are defined: they may use anything, and
 # no target of a layer may use them.
 function(qz_test_support)
@@ -199,7 +223,7 @@ function(qz_check_layers)
       set(user "${name} (layer ${lib_of}) uses ${dep}")
       if(dep_test_support)
         # The desktop program's sanitizer build links the tests' support, which keeps its
-        # libraries loaded past the end for the leak check (src/CMakeLists.txt); a library
+        # libraries loaded past the end for the leak check (src/shell/CMakeLists.txt); a library
         # never may.
         if(NOT type STREQUAL "EXECUTABLE")
           list(APPEND faults "${user}, which only tests may use")

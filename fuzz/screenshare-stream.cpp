@@ -2,7 +2,7 @@
 // cuts it: the parser must consume whole messages only, never read past the bytes it has,
 // and keep the frame buffer within its limit.
 
-#include "screenshare/core/rfb-clientprotocol.h"
+#include "screenshare_core/rfb-clientprotocol.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -11,7 +11,7 @@
 // name that both hold with its newer moment, and every tag above the newest one both hold.
 // Merging a copy with itself gives that copy back.
 
-#include "crdtconflictresolver.h"
+#include "syncinterface/crdtconflictresolver.h"
 
 #include "entry/contentmetadata.h"
 #include "entryfile/helper-functions.h"

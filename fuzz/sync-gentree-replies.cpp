@@ -2,8 +2,8 @@
 // session. Whatever the bytes, each reader ends with a value or an error text, and what it
 // accepts holds only ids that are UUIDs, hashes of 32 bytes and generations of 0 or more.
 
-#include "sync/core/gentree/gentree-util.h"
-#include "sync/core/job/gentree/get-files-job.h"
+#include "sync_core/gentree/gentree-util.h"
+#include "sync_core/job/gentree/get-files-job.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a .tree file. Whatever the bytes, the reader ends with a tree or
 // an error text; a tree it accepts is written back and reads again with the same hashes.
 
-#include "sync/core/state-tree.h"
+#include "sync_core/state-tree.h"
 
 #include "filesystem/file-system.h"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the built-in page templates of the catalogue into src/scene/templates.
+"""Writes the built-in page templates of the catalogue into src/model/scene/templates.
 
 Most built-in templates are a few patterns (ruled lines, grids, dots, boxes, staves) at a
 few spacings and placements; this script keeps each pattern in one place. The files it
@@ -11,7 +11,7 @@ writes are committed; run it again after changing a pattern:
 import json
 import pathlib
 
-OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "scene" / "templates"
+OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "model" / "scene" / "templates"
 AUTHOR = "Corvantine"
 LIGHT = "#FF8C8C8C"
 DARK = "#FF404040"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the design system's icons into src/ark/icons: 24 x 24 SVG documents drawn in
+"""Writes the design system's icons into src/views/ark/icons: 24 x 24 SVG documents drawn in
 black strokes and fills, so that the icon provider can recolour them. Shapes are picked by
 the words of an icon's name; names with no drawing of their own get the neutral frame."""
 import math
@@ -330,7 +330,7 @@ def svg(body):
 
 
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "ark")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "views", "ark")
     os.makedirs(os.path.join(root, "icons"), exist_ok=True)
     os.makedirs(os.path.join(root, "toggle"), exist_ok=True)
     for name in NAMES:

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the design tokens of "ark.tokens" (src/ark/qml/tokens): the singleton Style and one
+"""Writes the design tokens of "ark.tokens" (src/views/ark/qml/tokens): the singleton Style and one
 singleton per control family, each a tree of plain objects indexed variant, part, state, leaf.
 Every colour passes through Settings.convertColor while Settings.usingDebugColors is on."""
 import os
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "ark", "qml", "tokens")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "views", "ark", "qml", "tokens")
 
 HEADER = """pragma Singleton
 import QtQuick

@@ -6,7 +6,7 @@
 
 #include "frame-writer.h"
 
-#include <screenshare/core/rfb-clientprotocol.h>
+#include <screenshare_core/rfb-clientprotocol.h>
 #include <webrtc/webrtc.h>
 
 #include <benchmark/benchmark.h>

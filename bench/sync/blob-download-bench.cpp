@@ -2,9 +2,9 @@
 // layer, checksum and SHA-256 checked) for a 100 MB blob from the local cloud, beside curl's
 // command-line tool fetching the same blob in the same run.
 
-#include "sync/core/job/download-blob-job.h"
-#include "sync/core/job/upload-blob-job.h"
-#include "sync/core/network-worker.h"
+#include "sync_core/job/download-blob-job.h"
+#include "sync_core/job/upload-blob-job.h"
+#include "sync_core/network-worker.h"
 
 #include "filesystem/file-system.h"
 #include "http/client.h"

@@ -4,7 +4,7 @@
 // cloud holding one account, its devices with their own engine, and the count of the sync
 // requests the service answered, from its log.
 
-#include "sync/core/synchronizer.h"
+#include "sync_core/synchronizer.h"
 
 #include "filesystem/file-system.h"
 #include "http/client.h"

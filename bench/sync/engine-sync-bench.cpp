@@ -5,8 +5,8 @@
 
 #include "benchsupport/quick.h"
 #include "engine-bench-support.h"
-#include "sync/core/checksum-helpers.h"
-#include "sync/core/hash.h"
+#include "sync_core/checksum-helpers.h"
+#include "sync_core/hash.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

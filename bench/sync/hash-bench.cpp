@@ -1,7 +1,7 @@
 // Hashing a library of 200 MB (files of 1 KiB to 20 MB) with the sync's file hasher, beside
 // OpenSSL's command line on the same files, one core each.
 
-#include "sync/core/node-hasher.h"
+#include "sync_core/node-hasher.h"
 
 #include "filesystem/file-system.h"
 

@@ -1,9 +1,9 @@
 // Building the local tree of a library of 5,000 documents in which nothing changed: every
 // file keeps its previous hash, so no file is read.
 
-#include "sync/core/entry-node.h"
-#include "sync/core/local-tree-builder.h"
-#include "sync/core/root-node.h"
+#include "sync_core/entry-node.h"
+#include "sync_core/local-tree-builder.h"
+#include "sync_core/root-node.h"
 
 #include "filesystem/file-system.h"
 

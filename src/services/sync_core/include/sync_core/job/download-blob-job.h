@@ -1,0 +1,99 @@
+#pragma once
+
+// Downloads one blob, named by its SHA-256, into a local file as the body arrives. A body
+// that breaks off is resumed with a range request once enough of it arrived; the result is
+// checked against the reply's payload checksum and against the SHA-256 before it counts.
+
+#include "sync_core/job/network-job.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class File;
+
+namespace http {
+class ReplyReader;
+}
+
+namespace qzsync {
+
+class DownloadBlobJob : public NetworkJob
+{
+    Q_OBJECT
+public:
+    struct RangeRequestAttempt
+    {
+        ErrorCode result = ErrorCode::NoError;
+        std::uint64_t attempts = 0;
+        std::uint64_t downloaded = 0;
+        std::uint64_t total = 0;
+
+        std::string toString() const;
+    };
+
+    enum class Validate { Valid = 0, Failed = 1, Mismatch = 2 };
+
+    static constexpr qint64 kReadBufferSize = 524288;
+    static constexpr qint64 kValidationThreshold = 10485760;
+    static constexpr std::uint64_t kMinimumRangeProgress = 1024;
+    static constexpr std::uint64_t kMaxRangeAttempts = 5;
+
+    DownloadBlobJob(http::Client *client, RequestContext context, const std::optional<Hash> &hash,
+                    entry::file::Path path, std::uint64_t bytesTotal, QString destination);
+    DownloadBlobJob(http::Client *client, RequestContext context, const QByteArray &hexHash,
+                    entry::file::Path path, std::uint64_t bytesTotal, QString destination);
+    ~DownloadBlobJob() override;
+
+    void finish() override;
+    entry::file::Path path() const override { return m_path; }
+    qint64 bytesTotal() const override { return static_cast<qint64>(m_bytesTotal); }
+    std::string endpoint() const override;
+
+    void setRecoveredEmptyHash(bool recovered) { m_recoveredEmptyHash = recovered; }
+    const QString &destination() const { return m_destination; }
+    bool usesCache() const { return m_useCache; }
+    std::uint64_t rangeStart() const { return m_rangeStart; }
+
+public Q_SLOTS:
+    void abort() override;
+
+Q_SIGNALS:
+    void rangeRequestAttempted(qzsync::DownloadBlobJob::RangeRequestAttempt rangeRequest);
+
+protected:
+    pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
+    void dispatchRequest(const http::Request &request) override;
+    void requestSucceeded(const http::Reply &reply) override;
+    void requestFailed(const http::Reply &reply) override;
+    void fail(ErrorCode code, int domainError, const QVariant &details) override;
+
+    bool closeReopenFile(const QString &destination, const std::shared_ptr<File> &file);
+    bool maybeCreateFile();
+    void onDataReady(http::ReplyReader &reader);
+    bool tryRangeDownload(const http::Reply &reply);
+    Validate validateHashAndClose();
+
+private:
+    // Drops the file and removes it; false (and the job failed) when it cannot be removed.
+    bool discardDownload();
+    void closeFile();
+    std::uint64_t partialSize() const;
+
+    std::shared_ptr<File> m_file;
+    entry::file::Path m_path;
+    std::uint64_t m_bytesTotal;
+    QString m_destination;
+    bool m_recoveredEmptyHash = false;
+    std::string m_hashMismatch;
+    bool m_done = false;
+    bool m_useCache = false;
+    std::uint64_t m_rangeStart = 0;
+};
+
+} // namespace qzsync
+
+Q_DECLARE_METATYPE(qzsync::DownloadBlobJob::RangeRequestAttempt)

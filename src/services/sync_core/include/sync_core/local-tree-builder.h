@@ -1,0 +1,132 @@
+#pragma once
+
+// Fills the Local slots of the sync tree from the library folder, one bounded step per call:
+// one entry's listing, one file's stat and reuse decision, or one 128 KiB chunk of one file's
+// hash. Files whose size and modification time show no change keep their Previous hash.
+// A document that the caller lets it check unlocked and that shows no change at all since
+// its last sync, with the cloud holding that same state, is taken as it is, without its lock:
+// nothing of it is read but its files' sizes and times, and any change sends it the locked way.
+// What an unlockable, conflicting or broken entry means for the sync is the caller's: the
+// builder reports such entries through its callbacks.
+
+#include "sync_core/node-hasher.h"
+#include "sync_core/protocol-flag.h"
+#include "sync_core/state.h"
+#include "sync_core/syncreport.h"
+
+#include "entryfile/entry-id.h"
+#include "entryfile/path.h"
+#include "filesystem/error.h"
+#include "pestd/expected.h"
+#include "shared/enum-names.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace entry {
+class Files;
+}
+
+namespace qzsync {
+
+class EntryNode;
+class Node;
+class RootNode;
+
+class LocalTreeBuilder
+{
+public:
+#define QZ_SYNC_LOCAL_TREE_ERROR_LIST(X)                                                           \
+    X(FailedToLockLibrary, 0) X(PreviousMissingTree, 1) X(FileSystem, 2)
+    enum class Error : std::int32_t { QZ_SYNC_LOCAL_TREE_ERROR_LIST(QZ_ENUMERATOR) };
+    QZ_ENUM_NAMES_IN_CLASS(Error, QZ_SYNC_LOCAL_TREE_ERROR_LIST)
+
+    struct Config
+    {
+        QString basePath;
+        RootNode &root;
+        qint64 previousSyncTime = 0;
+        std::int32_t treeVersion = 8;
+        ProtocolFlag protocolFlag = ProtocolFlag::Full;
+        SchemaVersion schemaVersion = SchemaVersion::hashOfHashesV3;
+        bool lowResolutionFSModifiedTime = false;
+        SyncMode syncMode = SyncMode::Sync1_5;
+    };
+
+    static constexpr qsizetype kHashChunkSize = 0x20000;
+
+    explicit LocalTreeBuilder(Config config);
+    virtual ~LocalTreeBuilder();
+    LocalTreeBuilder(const LocalTreeBuilder &) = delete;
+    LocalTreeBuilder &operator=(const LocalTreeBuilder &) = delete;
+
+    virtual void stopHashing();
+
+    pestd::expected<void, Error> populateEntries();
+    bool isDone() const;
+    void process();
+
+    // The entry in work, or the next one.
+    entry::Id currentEntryId() const;
+    const std::vector<QByteArray> &entries() const
+    {
+        return m_entries;
+    }
+
+    std::function<bool(const entry::Id &)> callback_lock;
+    std::function<void(EntryNode &)> callback_finalizeLockedEntry;
+    std::function<void(const entry::Id &, const entry::file::Path &)> callback_unresolved_conflict;
+    std::function<void(const entry::Id &, const entry::file::Path &, const QString &)>
+        callback_release;
+    std::function<void(SyncReport::Msg)> callback_report;
+    // Whether the document may be checked for changes without its lock; unset: never.
+    std::function<bool(const EntryNode &)> callback_mayCheckUnlocked;
+    // A document found unchanged since its last sync by its files' sizes and times.
+    std::function<void(const EntryNode &)> callback_takenUnchanged;
+    // Whether an earlier batch of the same sync found the document unchanged at the Previous
+    // hash it has now, with nothing asked of it since: it is taken as it is, without looking
+    // at its files again. Unset: never.
+    std::function<bool(const EntryNode &)> callback_unchangedInThisSync;
+    // Whether the batch holds as many locks as it may: a document that would need one is
+    // left for a later batch before anything of it is read. Unset: never.
+    std::function<bool()> callback_locksFull;
+
+    qint64 fsIterationTime = 0;
+    qint64 fileHashingTime = 0;
+    qint64 dirHashingTime = 0;
+    qint64 lockingTime = 0;
+
+    // The files of an entry that sync takes into account, relative to the base path.
+    static pestd::expected<entry::file::Paths, std::string>
+    findFilesInEntry(const QString &basePath, const entry::Id &id);
+    // Reuse of the Previous hash: same size, and the same modification time or one older than
+    // the previous sync by the tolerance.
+    bool canReuseHash(const Node &child, qint64 modified, qint64 size) const;
+
+private:
+    void beginEntry();
+    void processCurrentChild();
+    void hashChunk();
+    void finishEntry();
+    void nextEntry();
+    bool takeUnchanged(EntryNode &entry);
+    bool takePrevious(EntryNode &entry);
+
+    NodeHasher m_hasher {kHashChunkSize};
+    std::vector<QByteArray> m_entries;
+    QSet<QByteArray> m_foundFiles;
+    bool m_readyForProcess = false;
+    std::size_t m_currentEntryIndex = 0;
+    std::size_t m_currentChildIndex = 0;
+    EntryNode *m_entryNode = nullptr;
+    Node *m_child = nullptr;
+    Config m_config;
+};
+
+} // namespace qzsync

@@ -1,0 +1,81 @@
+#pragma once
+
+// The content hash of a sync node at one location, and the two small enumerations that
+// select a node's hash slot and the schema version a hash was made in.
+
+#include "shared/enum-format.h"
+#include "shared/enum-names.h"
+#include "sync_core/sync-enum.h"
+
+#include <QByteArray>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qzsync {
+
+#define QZ_SYNC_LOCATION_LIST(X) X(Previous, 0) X(Local, 1) X(Server, 2) X(Final, 3)
+enum class Location : std::int32_t { QZ_SYNC_LOCATION_LIST(QZ_SYNC_ENUMERATOR) };
+QZ_ENUM_NAMES(Location, QZ_SYNC_LOCATION_LIST)
+
+// 3: a parent's hash is the hash over its children's hashes; 4: the hash of its schema text.
+#define QZ_SYNC_SCHEMA_VERSION_LIST(X)                                                             \
+    X(obsoleteSchemaV1, 1) X(obsoleteSchemaV2, 2) X(hashOfHashesV3, 3) X(hashOfSchemaV4, 4)
+enum class SchemaVersion : std::int32_t { QZ_SYNC_SCHEMA_VERSION_LIST(QZ_SYNC_ENUMERATOR) };
+QZ_ENUM_NAMES(SchemaVersion, QZ_SYNC_SCHEMA_VERSION_LIST)
+
+class NodeHash
+{
+public:
+    NodeHash() = default;
+    NodeHash(QByteArray bytes, qint64 size, qint64 stamp,
+             std::optional<SchemaVersion> version = std::nullopt)
+        : m_bytes(std::move(bytes)), m_size(size), m_stamp(stamp), m_version(version)
+    { }
+
+    QByteArray &bytes() { return m_bytes; }
+    const QByteArray &bytes() const { return m_bytes; }
+    void setBytes(QByteArray bytes) { m_bytes = std::move(bytes); }
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+
+    qint64 size() const { return m_size; }
+    void setSize(qint64 size) { m_size = size; }
+    qint64 stamp() const { return m_stamp; }
+    void setStamp(qint64 stamp) { m_stamp = stamp; }
+
+    const std::optional<SchemaVersion> &version() const { return m_version; }
+    void setVersion(SchemaVersion version) { m_version = version; }
+    // Versions 1, 2 and an unset one all count as 3.
+    SchemaVersion schemaVersion() const;
+
+    QByteArray toHex() const { return m_bytes.toHex(); }
+    // The version stays: a cleared slot is still made in the same scheme.
+    void clear();
+
+    // Only the bytes take part: size, stamp and version describe how the hash was made.
+    friend bool operator==(const NodeHash &a, const NodeHash &b) { return a.m_bytes == b.m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_size = 0;
+    qint64 m_stamp = 0;
+    std::optional<SchemaVersion> m_version;
+};
+
+// "Hash(v<version>, <size> byte(s), @<stamp>)=<hex>"
+std::string format_as(const NodeHash &hash);
+
+} // namespace qzsync
+
+template<>
+struct fmt::formatter<qzsync::NodeHash> : fmt::formatter<fmt::string_view>
+{
+    auto format(const qzsync::NodeHash &hash, format_context &context) const
+    {
+        const std::string text = qzsync::format_as(hash);
+        return fmt::formatter<fmt::string_view>::format(text, context);
+    }
+};

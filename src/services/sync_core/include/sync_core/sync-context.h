@@ -1,0 +1,51 @@
+#pragma once
+
+// What a state action may reach of the engine's data of the running batch. The engine
+// implements it over itself.
+
+#include "sync_core/execute-request.h"
+#include "sync_core/protocol-flag.h"
+#include "sync_core/state-tree.h"
+#include "sync_core/sync-values.h"
+
+#include "entryfile/entry-id.h"
+#include "entryfile/path.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace qzsync {
+
+using ArchivedEntries = std::unordered_map<entry::Id, entry::file::Paths>;
+
+class RunContent;
+
+class SyncContext
+{
+public:
+    virtual ~SyncContext() = default;
+
+    virtual StateTree &tree() = 0;
+    virtual const StateTree &tree() const = 0;
+    // Keeps a copy of the tree's metadata as the loaded one, for the report.
+    virtual void setLoadedTree(StateTree tree) = 0;
+    virtual ExecuteRequest &request() = 0;
+    virtual ProtocolFlag protocolFlag() const = 0;
+    virtual bool hasMissingHashes() const = 0;
+    virtual void setHasMissingHashes(bool missing) = 0;
+    virtual std::optional<qint64> availableDiskSpace() const = 0;
+    virtual bool isDiskFull() const = 0;
+    virtual ArchivedEntries &archivedEntries() = 0;
+    // The batch, asked for some documents only, takes every document of the library.
+    virtual void coverWholeLibrary() = 0;
+    virtual Settings settings() const = 0;
+    // The engine accepts or refuses them.
+    virtual void setSettings(const Settings &settings) = 0;
+    // What the running sync fetched or read already; none where every request is sent.
+    virtual std::shared_ptr<RunContent> runContent() { return nullptr; }
+};
+
+} // namespace qzsync

@@ -1,0 +1,142 @@
+#include "sync_core/document-progress.h"
+
+#include "sync-log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qzsync {
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kReportStep = 0.05;
+
+bool isRootPath(const entry::file::Path &path)
+{
+    return path.data() == ".";
+}
+
+} // namespace
+
+double TransferProgress::fraction() const
+{
+    if (total == 0)
+        return 0.0;
+    return std::clamp(double(transferred) / double(total), 0.0, 1.0);
+}
+
+bool TransferProgress::shouldReport() const
+{
+    const double f = fraction();
+    if (f == reported)
+        return false;
+    return std::abs(f - 1.0) < kEpsilon || std::abs(reported) < kEpsilon
+        || std::abs(f - reported) >= kReportStep;
+}
+
+void DocumentProgress::setPhase(qint32 phase)
+{
+    if (phase == m_stats.phase)
+        return;
+    m_stats.phase = phase;
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
+void DocumentProgress::setBatch(qint32 index)
+{
+    m_batch = {};
+    if (index == m_stats.batchIndex)
+        return;
+    m_stats.batchIndex = index;
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
+void DocumentProgress::setRateLimited(bool limited)
+{
+    if (limited == m_stats.rateLimited)
+        return;
+    m_stats.rateLimited = limited;
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
+void DocumentProgress::updateDocumentCount(qint32 count, qint32 maxLockCount)
+{
+    const auto batches
+        = static_cast<qint32>(std::ceil(double(count) / double(std::max(maxLockCount, 1))));
+    m_stats.batchCount = std::max(m_stats.batchCount, batches);
+    // `count` is what is left to move; what earlier batches or rounds of the sync moved is
+    // no longer among it. A round for requests that came during the sync has documents that
+    // the first count never saw: taken alone, its count would show the documents moved
+    // before as documents of its own ("1 of 3" before any of three has moved).
+    const qint32 total = m_stats.documentsFinished + count;
+    if (total <= m_stats.documentCount)
+        return;
+    m_stats.documentCount = total;
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
+void DocumentProgress::onJobScheduled(const entry::file::Path &relativePath, const QByteArray &hash,
+                                      qint64 bytesTotal)
+{
+    if (hash == "root" || isRootPath(relativePath))
+        return;
+    const entry::Id id = relativePath.entryId();
+    if (!id.isUuid()) {
+        LOG_WARNING(lcSynchronizer, "unable to resolve {:?} to id when scheduling hash {:?}",
+                    relativePath.toStringView(), hash.toStdString());
+        return;
+    }
+    m_batch.total += bytesTotal;
+    m_documents[id].total += bytesTotal;
+    m_transfers[relativePath.data() + hash] = {0, bytesTotal, 0.0};
+}
+
+void DocumentProgress::onProgress(const entry::file::Path &relativePath,
+                                  const QByteArray &serverPath, qint64 bytesTransferred,
+                                  qint64 bytesTotal, ProgressType progressType)
+{
+    if (isRootPath(relativePath))
+        return;
+    const entry::Id id = relativePath.entryId();
+    if (!id.isUuid()) {
+        LOG_WARNING(lcSynchronizer, "unable to resolve '{}' to id for progress with hash '{}'",
+                    relativePath, serverPath);
+        return;
+    }
+    TransferProgress &transfer = m_transfers[relativePath.data() + serverPath];
+    const qint64 transferredDelta = bytesTransferred - transfer.transferred;
+    const qint64 totalDelta = bytesTotal - transfer.total;
+    transfer.transferred = bytesTransferred;
+    transfer.total = bytesTotal;
+
+    TransferProgress &document = m_documents[id];
+    document.transferred += transferredDelta;
+    document.total += totalDelta;
+    if (document.shouldReport()) {
+        document.reported = document.fraction();
+        Q_EMIT documentProgress(id, document.reported, progressType);
+    }
+
+    m_batch.transferred += transferredDelta;
+    m_batch.total += totalDelta;
+    const double batchFraction = m_batch.fraction();
+    const double count = double(m_stats.batchCount);
+    m_stats.progress
+        = std::clamp(batchFraction / count + double(m_stats.batchIndex) / count, 0.0, 1.0);
+    if (m_batch.shouldReport()) {
+        m_batch.reported = batchFraction;
+        Q_EMIT syncProgressChanged(m_stats);
+    }
+}
+
+void DocumentProgress::onDocumentTransfersFinished(const entry::Id &entryId)
+{
+    LOG_DEBUG(lcSynchronizer, "finished tracking transfer progress for entry={}", entryId);
+    ++m_stats.documentsFinished;
+    m_stats.documentCount = std::max(m_stats.documentCount, m_stats.documentsFinished);
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
+} // namespace qzsync

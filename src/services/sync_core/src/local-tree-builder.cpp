@@ -1,0 +1,489 @@
+#include "sync_core/local-tree-builder.h"
+
+#include "hash-helper.h"
+#include "sync-helpers.h"
+#include "sync-log.h"
+#include "sync_core/entry-node.h"
+#include "sync_core/root-node.h"
+
+#include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
+#include "filesystem/file-locker.h"
+#include "filesystem/file-system.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <array>
+
+namespace qzsync {
+namespace {
+
+// The lists hold suffixes that sync leaves out; they stay in the lists, filtered, so that
+// their order matches the entry file layout.
+constexpr std::array<QStringView, 9> kTopLevelSuffixes = {
+    u".content",   u".pagedata", u".metadata", u".pdf",      u".epub",
+    u".epubindex", u".crdt",     u".local",    u".template",
+};
+constexpr std::array<QStringView, 4> kDirectorySuffixes
+    = {u"", u".thumbnails", u".textconversion", u".highlights"};
+
+bool isSyncedSuffix(QStringView suffix)
+{
+    return !entry::Files::isDeviceLocalSuffix(suffix);
+}
+
+// What the cloud holds of the document is what the last sync left, with nothing marked on the
+// way: only such a document can be taken as it is without its lock.
+bool isSyncedAsBefore(const EntryNode &entry)
+{
+    const NodeHash &previous = entry.hash(Location::Previous);
+    return entry.markers() == 0 && hasUsablePreviousHash(entry)
+        && previous == entry.hash(Location::Server);
+}
+
+bool isUuidText(QByteArrayView id)
+{
+    return entry::file::isUuidString(QString::fromUtf8(id));
+}
+
+// Times a section into an accumulator of nanoseconds.
+class SectionTimer
+{
+public:
+    explicit SectionTimer(qint64 &accumulator) : m_accumulator(accumulator) { m_timer.start(); }
+    ~SectionTimer() { m_accumulator += m_timer.nsecsElapsed(); }
+
+private:
+    qint64 &m_accumulator;
+    QElapsedTimer m_timer;
+};
+
+bool hasStaleResources(const QString &documentFolder)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    if (!fileSystem.isDir(documentFolder))
+        return false;
+    const auto names = fileSystem.listRecursive(
+        documentFolder, FileSystem::hasExtension(u".staleresources"), FileSystem::Files);
+    return names && !names.unwrap_as().empty();
+}
+
+// The page's resources without a deleted marker, and its resource tombstone markers.
+pestd::expected<entry::file::Paths, pefs::Error>
+findResourcesForPage(const QString &basePath, const entry::Id &id, const QString &name)
+{
+    entry::file::Paths paths;
+    if (!name.endsWith(u".qz"))
+        return paths;
+    const QString page = name.chopped(3);
+    const QString folder = basePath + id.toString() + u'/' + page + u'/';
+    FileSystem &fileSystem = FileSystem::instance();
+    if (!fileSystem.isDir(folder))
+        return paths;
+    auto names = fileSystem.listRecursive(folder, {}, FileSystem::Files);
+    if (!names)
+        return pestd::make_unexpected(names.unwrap_error_as());
+    std::sort(names.unwrap_as().begin(), names.unwrap_as().end());
+    const QByteArray prefix = id.toByteArray() + '/' + page.toUtf8() + '/';
+    for (const QString &file : names.unwrap_as()) {
+        const qsizetype lastDot = file.lastIndexOf(u'.');
+        const bool resource = lastDot == 36
+            && entry::file::isUuidString(QStringView(file).first(36))
+            && !fileSystem.exists(folder + file + QStringLiteral(".deleted"));
+        if (resource || file.endsWith(u".tombstone"))
+            paths.emplace_back(prefix + file.toUtf8());
+    }
+    return paths;
+}
+
+} // namespace
+
+LocalTreeBuilder::LocalTreeBuilder(Config config) : m_config(std::move(config))
+{
+    PESTD_ASSERT(m_config.basePath.endsWith(QLatin1Char('/')),
+                 "m_config.basePath.endsWith(QLatin1Char('/'))");
+    PESTD_ASSERT(m_config.protocolFlag != ProtocolFlag::None,
+                 "m_config.protocolFlag != ProtocolFlag::None");
+}
+
+LocalTreeBuilder::~LocalTreeBuilder() = default;
+
+void LocalTreeBuilder::stopHashing()
+{
+    m_hasher.reset();
+}
+
+entry::Id LocalTreeBuilder::currentEntryId() const
+{
+    return m_currentEntryIndex < m_entries.size()
+        ? entry::Id(QByteArrayView(m_entries[m_currentEntryIndex]))
+        : entry::Id();
+}
+
+pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries()
+{
+    PESTD_ASSERT(!m_readyForProcess, "!m_readyForProcess");
+    PESTD_ASSERT(m_entries.empty(), "m_entries.empty()");
+    const SectionTimer timer(fsIterationTime);
+    const QString lockPath = entry::file::libraryEnumerationLockPath();
+    FileLocker lock(lockPath);
+    if (!lock.lock()) {
+        LOG_WARNING(lcSyncTree, "Unable to acquire library lock: {} with error: '{}'", lockPath,
+                    static_cast<int>(lock.error()));
+        return pestd::make_unexpected(Error::FailedToLockLibrary);
+    }
+    auto names = FileSystem::instance().listRecursive(m_config.basePath,
+                                                      FileSystem::hasExtension(u".metadata"),
+                                                      FileSystem::Files | FileSystem::Hidden);
+    if (!names) {
+        LOG_CRITICAL(lcSyncTree, "Failed to scan {} for entries: {}", m_config.basePath,
+                     names.unwrap_error_as());
+        return pestd::make_unexpected(Error::FileSystem);
+    }
+    std::sort(names.unwrap_as().begin(), names.unwrap_as().end());
+    for (const QString &name : names.unwrap_as()) {
+        if (name == u".metadata") {
+            LOG_WARNING(lcSyncTree, "Invalid metadata name: {}", name);
+            continue;
+        }
+        const QByteArray id = name.chopped(9).toUtf8();
+        if (!isUuidText(id))
+            LOG_WARNING(lcSyncTree, "Entry id is not valid uuid: {}", id);
+        m_entries.push_back(id);
+    }
+    m_readyForProcess = true;
+    return {};
+}
+
+bool LocalTreeBuilder::isDone() const
+{
+    return m_readyForProcess && m_currentEntryIndex == m_entries.size() && m_currentChildIndex == 0;
+}
+
+void LocalTreeBuilder::process()
+{
+    PESTD_ASSERT(!isDone(), "!isDone()");
+    PESTD_ASSERT(m_readyForProcess, "m_readyForProcess");
+    PESTD_ASSERT(callback_lock, "callback_lock");
+    PESTD_ASSERT(callback_finalizeLockedEntry, "callback_finalizeLockedEntry");
+    PESTD_ASSERT(callback_release, "callback_release");
+    if (!m_entryNode) {
+        beginEntry();
+        return;
+    }
+    if (m_entryNode->isMarked(Marker::Rollback)) {
+        PESTD_ASSERT(!m_hasher.isHashing(), "!m_hasher.isHashing()");
+        finishEntry();
+        return;
+    }
+    if (m_hasher.isHashing()) {
+        hashChunk();
+        return;
+    }
+    if (m_currentChildIndex < m_entryNode->children().size()) {
+        m_child = m_entryNode->children()[m_currentChildIndex].get();
+        processCurrentChild();
+        ++m_currentChildIndex;
+        return;
+    }
+    finishEntry();
+}
+
+void LocalTreeBuilder::beginEntry()
+{
+    PESTD_ASSERT(!m_entryNode, "!m_entryNode");
+    PESTD_ASSERT(m_currentChildIndex == 0, "m_currentChildIndex == 0");
+    const entry::Id id = currentEntryId();
+    m_entryNode = &m_config.root.getOrCreateEntry(id);
+    if (m_entryNode->hash(Location::Server).isEmpty() && !isUuidText(id.toByteArrayView())) {
+        LOG_WARNING(lcSyncTree, "Unable to convert entry id to uuid {:?} - skip locking",
+                    id.toString());
+        m_entryNode->mark(Marker::Rollback);
+        return;
+    }
+    const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
+    if (sameUpstream && callback_unchangedInThisSync && callback_unchangedInThisSync(*m_entryNode)
+        && takePrevious(*m_entryNode)) {
+        LOG_DEBUG(lcSyncTree, " - {} unchanged since an earlier batch", id);
+        nextEntry();
+        return;
+    }
+    bool locked = false;
+    if (!sameUpstream && callback_locksFull && callback_locksFull()) {
+        // The lock is refused (and the refusal noted for another batch) before the document's
+        // folder is listed: late in a large library that listing is most of a batch's time.
+        const SectionTimer timer(lockingTime);
+        locked = callback_lock(id);
+        if (!locked) {
+            m_entryNode->mark(Marker::Rollback);
+            return;
+        }
+    }
+    if (hasStaleResources(m_config.basePath + id.toString())) {
+        if (callback_report)
+            callback_report(SyncReport::Msg {
+                SyncReport::InfoType::StaleResourceMarker, entry::file::Path(id.toByteArray()),
+                QStringLiteral("Document has stale resources and will be rolled back"),
+                QDateTime::currentMSecsSinceEpoch()});
+        LOG_INFO(lcSynchronizer, "uuid {} has stale resources - skip locking", id);
+        m_entryNode->mark(Marker::Rollback);
+        return;
+    }
+    if (!locked && sameUpstream && callback_mayCheckUnlocked
+        && callback_mayCheckUnlocked(*m_entryNode) && takeUnchanged(*m_entryNode)) {
+        LOG_DEBUG(lcSyncTree, " - {} unchanged since its last sync", id);
+        if (callback_takenUnchanged)
+            callback_takenUnchanged(*m_entryNode);
+        nextEntry();
+        return;
+    }
+    if (!locked) {
+        const SectionTimer timer(lockingTime);
+        locked = callback_lock(id);
+    }
+    if (!locked) {
+        m_entryNode->mark(Marker::Rollback);
+        return;
+    }
+    pestd::expected<entry::file::Paths, std::string> files = entry::file::Paths();
+    {
+        const SectionTimer timer(fsIterationTime);
+        files = findFilesInEntry(m_config.basePath, id);
+    }
+    if (!files) {
+        LOG_CRITICAL(lcSyncTree, "{}", files.unwrap_error_as());
+        m_entryNode->mark(Marker::Rollback);
+        return;
+    }
+    if (files.unwrap_as().empty()) {
+        LOG_WARNING(lcSynchronizer, "No files, releasing entry: {} tombstone:{} prev:{} server:{}",
+                    m_entryNode->path(),
+                    FileSystem::instance().exists(m_config.basePath + id.toString()
+                                                  + QStringLiteral(".tombstone")),
+                    hasUsablePreviousHash(*m_entryNode),
+                    !m_entryNode->hash(Location::Server).isEmpty());
+        callback_release(id, entry::file::Path(m_entryNode->path()),
+                         QStringLiteral("no files in entry"));
+        return;
+    }
+    for (const entry::file::Path &path : files.unwrap_as()) {
+        if (!path.data().endsWith(".tombstone")) {
+            m_foundFiles.insert(path.data());
+            m_entryNode->getOrCreateChild(path.toByteArrayView());
+            continue;
+        }
+        const Node *resource = m_entryNode->findChild(QByteArrayView(path.data()).chopped(10));
+        if (!resource || resource->hash(Location::Server).isEmpty()) {
+            LOG_DEBUG(lcSynchronizer, "Delete tombstone marker {}", path);
+            (void)FileSystem::instance().remove(m_config.basePath + path.toString());
+        }
+    }
+}
+
+pestd::expected<entry::file::Paths, std::string>
+LocalTreeBuilder::findFilesInEntry(const QString &basePath, const entry::Id &id)
+{
+    PESTD_ASSERT(basePath.endsWith(QLatin1Char('/')), "basePath.endsWith(QLatin1Char('/'))");
+    PESTD_ASSERT(!id.data().contains('/'), "!id.data().contains('/')");
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString stem = basePath + id.toString();
+    entry::file::Paths paths;
+    for (const QStringView suffix : kTopLevelSuffixes) {
+        if (isSyncedSuffix(suffix) && fileSystem.isFile(stem + suffix.toString()))
+            paths.push_back(id + suffix);
+    }
+    for (const QStringView suffix : kDirectorySuffixes) {
+        const QString folder = stem + suffix.toString();
+        if (!isSyncedSuffix(suffix) || !fileSystem.isDir(folder))
+            continue;
+        auto names = fileSystem.listRecursive(folder, &entry::Files::isSyncedFolderFile,
+                                              FileSystem::Files);
+        if (!names)
+            return pestd::make_unexpected(fmt::format("Failed retrieving files from {:?}: {}",
+                                                      folder, names.unwrap_error_as()));
+        for (const QString &name : names.unwrap_as()) {
+            paths.push_back(id + (suffix.toString() + u'/' + name));
+            auto resources = findResourcesForPage(basePath, id, name);
+            if (!resources)
+                return pestd::make_unexpected(
+                    fmt::format("Failed retrieving resources for \"{}/{}\": {}", folder, name,
+                                resources.unwrap_error_as()));
+            for (auto &resource : resources.unwrap_as())
+                paths.push_back(std::move(resource));
+        }
+    }
+    return paths;
+}
+
+bool LocalTreeBuilder::canReuseHash(const Node &child, qint64 modified, qint64 size) const
+{
+    const NodeHash &previous = child.hash(Location::Previous);
+    if (previous.size() != size) {
+        LOG_DEBUG(lcSyncTree, "{} sizes differ, not reusing; {} {}", child.path(), size,
+                  previous.size());
+        return false;
+    }
+    if (previous.stamp() != 0 && previous.stamp() != modified) {
+        LOG_DEBUG(lcSyncTree, "{} timestamps differ, not reusing; {} {}", child.path(), modified,
+                  previous.stamp());
+        return false;
+    }
+    if (previous.stamp() != 0 && !m_config.lowResolutionFSModifiedTime)
+        return true;
+    const qint64 toleranceSeconds = m_config.treeVersion < 4 ? 1800 : 5;
+    const qint64 threshold = m_config.previousSyncTime - toleranceSeconds * 1000;
+    if (modified < threshold)
+        return true;
+    LOG_DEBUG(lcSyncTree, "{} file newer than tree, not reusing; {} {}", child.path(), modified,
+              threshold);
+    return false;
+}
+
+void LocalTreeBuilder::processCurrentChild()
+{
+    PESTD_ASSERT(m_entryNode, "m_entryNode");
+    PESTD_ASSERT(m_child, "m_child");
+    const entry::Id id = m_entryNode->id();
+    const entry::file::Path childPath(m_child->path());
+    const QString absolute = m_config.basePath + childPath.toString();
+    FileSystem &fileSystem = FileSystem::instance();
+    const FileSystem::FileInfo info = fileSystem.fileInfo(absolute);
+    if (!info.exists) {
+        if (m_foundFiles.contains(m_child->path())) {
+            LOG_WARNING(lcSyncTree, "Expected file {} is missing, releasing entry", childPath);
+            callback_release(id, childPath, QStringLiteral("file missing during processing"));
+        } else {
+            LOG_DEBUG(lcSyncTree, "skipping child {}, not present", childPath);
+        }
+        return;
+    }
+    if (fileSystem.exists(absolute + QStringLiteral(".remote"))) {
+        LOG_WARNING(lcSyncTree, " - found unresolved conflict for {}, stopping processing",
+                    m_entryNode->path());
+        PESTD_ASSERT(callback_unresolved_conflict, "callback_unresolved_conflict");
+        callback_unresolved_conflict(id, childPath + u".remote");
+        return;
+    }
+    const qint64 modified = info.lastModified.toMSecsSinceEpoch();
+    bool needHash = true;
+    if (m_entryNode->isMarked(Marker::ForceSchemaUpload)) {
+        LOG_INFO(lcSyncTree, "Entry {} is marked ForceSchemaUpload, file {} will be rehashed", id,
+                 childPath);
+    } else if (hasUsablePreviousHash(*m_child)) {
+        LOG_DEBUG(
+            lcSyncTree,
+            "reuse hash comparison for {}: previous sync {}, file modified: {}, node modified: {}",
+            childPath, m_config.previousSyncTime, modified,
+            m_child->hash(Location::Previous).stamp());
+        if (canReuseHash(*m_child, modified, info.size)) {
+            m_child->hash(Location::Local) = m_child->hash(Location::Previous);
+            LOG_DEBUG(lcSyncTree, " - skipping hash computing of {}", childPath);
+            needHash = false;
+        }
+    }
+    if (needHash
+        || (m_entryNode->isMarked(Marker::Inactive)
+            && m_config.protocolFlag != ProtocolFlag::Limited)) {
+        (void)m_hasher.startHash(absolute);
+        hashChunk();
+    }
+}
+
+void LocalTreeBuilder::hashChunk()
+{
+    PESTD_ASSERT(m_child, "m_child");
+    const SectionTimer timer(fileHashingTime);
+    if (m_hasher.isHashing())
+        m_hasher.hashChunk();
+    if (m_hasher.isHashing())
+        return;
+    const entry::file::Path childPath(m_child->path());
+    if (m_hasher.hasResult()) {
+        m_child->hash(Location::Local) = m_hasher.result();
+        LOG_DEBUG(lcSyncTree, " - hashed {} to {} at {}", childPath,
+                  m_child->hash(Location::Local).toHex(), m_child->hash(Location::Local).stamp());
+        return;
+    }
+    LOG_CRITICAL(lcSyncTree, "unable to hash {} for {}! rolling back entry", childPath,
+                 m_entryNode->path());
+    callback_release(m_entryNode->id(), childPath, QStringLiteral("hashing failed"));
+}
+
+void LocalTreeBuilder::finishEntry()
+{
+    PESTD_ASSERT(m_entryNode, "m_entryNode");
+    m_hasher.reset();
+    EntryNode *entry = m_entryNode;
+    if (!entry->isMarked(Marker::Rollback)) {
+        {
+            const SectionTimer timer(dirHashingTime);
+            entry->hash(Location::Local) = computeParentHash(
+                *entry, Location::Local, m_config.syncMode, m_config.schemaVersion);
+        }
+        callback_finalizeLockedEntry(*entry);
+    }
+    nextEntry();
+}
+
+void LocalTreeBuilder::nextEntry()
+{
+    m_currentChildIndex = 0;
+    m_entryNode = nullptr;
+    m_child = nullptr;
+    ++m_currentEntryIndex;
+    m_foundFiles.clear();
+    if (isDone()) {
+        const SectionTimer timer(dirHashingTime);
+        m_config.root.hash(Location::Local) = computeParentHash(
+            m_config.root, Location::Local, m_config.syncMode, m_config.schemaVersion);
+    }
+}
+
+bool LocalTreeBuilder::takeUnchanged(EntryNode &entry)
+{
+    pestd::expected<entry::file::Paths, std::string> files = entry::file::Paths();
+    {
+        const SectionTimer timer(fsIterationTime);
+        files = findFilesInEntry(m_config.basePath, entry.id());
+    }
+    // The same files as at the last sync, one for each node: a file that came or went, a
+    // tombstone or a file the cloud has and the library lacks takes the locked way.
+    if (!files || files.unwrap_as().size() != entry.children().size())
+        return false;
+    FileSystem &fileSystem = FileSystem::instance();
+    for (const entry::file::Path &path : files.unwrap_as()) {
+        const Node *child = entry.findChild(path.toByteArrayView());
+        if (!child || child->markers() != 0 || !hasUsablePreviousHash(*child))
+            return false;
+        const QString absolute = m_config.basePath + path.toString();
+        const FileSystem::FileInfo info = fileSystem.fileInfo(absolute);
+        if (!info.exists || fileSystem.exists(absolute + QStringLiteral(".remote"))
+            || !canReuseHash(*child, info.lastModified.toMSecsSinceEpoch(), info.size))
+            return false;
+    }
+    return takePrevious(entry);
+}
+
+bool LocalTreeBuilder::takePrevious(EntryNode &entry)
+{
+    const NodeHash &previous = entry.hash(Location::Previous);
+    for (const auto &child : entry.children())
+        child->hash(Location::Local) = child->hash(Location::Previous);
+    {
+        const SectionTimer timer(dirHashingTime);
+        entry.hash(Location::Local)
+            = computeParentHash(entry, Location::Local, m_config.syncMode, m_config.schemaVersion);
+    }
+    if (entry.hash(Location::Local) == previous)
+        return true;
+    // The locked way starts from nothing, as for any other document.
+    for (const auto &child : entry.children())
+        child->hash(Location::Local) = NodeHash();
+    entry.hash(Location::Local) = NodeHash();
+    return false;
+}
+
+} // namespace qzsync

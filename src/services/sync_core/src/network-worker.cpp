@@ -1,0 +1,102 @@
+#include "sync_core/network-worker.h"
+
+#include "http/client.h"
+
+#include <algorithm>
+
+namespace qzsync {
+
+NetworkWorker::NetworkWorker(http::Client *client, int maxConcurrentJobs) : m_client(client)
+{
+    setMaxConcurrent(maxConcurrentJobs);
+    if (m_client) {
+        connect(m_client, &http::Client::hostDelayChanged, this,
+                &NetworkWorker::onHostDelayChanged);
+        // A pause after a 503 or a failed connection slows the engine as well, but the cloud
+        // then does not throttle: it fails.
+        connect(m_client, &http::Client::hostThrottledChanged, this,
+                [this](const QString &, bool throttled) { Q_EMIT cloudThrottled(throttled); });
+    }
+}
+
+NetworkWorker::~NetworkWorker()
+{
+    Q_EMIT aborted();
+}
+
+void NetworkWorker::wire(NetworkJob &job)
+{
+    PESTD_ASSERT(job.jobId(), "job->jobId()");
+    connect(&job, &NetworkJob::progress, this, &NetworkWorker::pathProgress);
+    connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::rateLimited);
+    connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::cloudThrottled);
+    connect(this, &NetworkWorker::aborted, &job, &NetworkJob::abort);
+    // A schema upload moves no bytes of its own: its blob uploads are scheduled instead.
+    if (!job.inherits("qzsync::UploadSchemaJob"))
+        Q_EMIT jobScheduled(job.path(), job.hash(), job.bytesTotal());
+}
+
+void NetworkWorker::enqueue(std::shared_ptr<Task> task)
+{
+    if (auto *job = qobject_cast<NetworkJob *>(task.get()))
+        wire(*job);
+    TaskQueue::enqueue(std::move(task));
+}
+
+void NetworkWorker::enqueueFirst(std::shared_ptr<NetworkJob> job)
+{
+    wire(*job);
+    enqueueAhead({std::move(job)});
+}
+
+void NetworkWorker::runChildren(const NetworkJob &parent,
+                                const std::vector<std::shared_ptr<NetworkJob>> &children)
+{
+    const auto running = runningTasks();
+    PESTD_ASSERT(std::any_of(running.begin(), running.end(),
+                             [&parent](const auto &task) { return task.get() == &parent; }),
+                 "a waiting parent runs in the worker");
+    m_waitingParents.insert(&parent);
+    std::vector<std::shared_ptr<Task>> tasks;
+    for (const auto &child : children) {
+        wire(*child);
+        tasks.push_back(child);
+    }
+    enqueueAhead(tasks);
+}
+
+void NetworkWorker::cleanupTask(std::shared_ptr<Task> task)
+{
+    // Before the base starts what the freed place allows.
+    m_waitingParents.erase(task.get());
+    TaskQueue::cleanupTask(std::move(task));
+}
+
+qsizetype NetworkWorker::occupiedPlaces() const
+{
+    return runningCount() - static_cast<qsizetype>(m_waitingParents.size());
+}
+
+void NetworkWorker::enqueueJob(std::shared_ptr<NetworkJob> job)
+{
+    connect(this, &NetworkWorker::aborted, job.get(), &NetworkJob::abort);
+    PESTD_ASSERT(job->jobId(), "job->jobId()");
+    TaskQueue::enqueue(std::move(job));
+}
+
+bool NetworkWorker::hasActiveJobs() const
+{
+    for (const auto &task : runningTasks()) {
+        const auto *job = qobject_cast<const NetworkJob *>(task.get());
+        if (!job || !job->isAborted())
+            return true;
+    }
+    return false;
+}
+
+void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_clock::time_point end)
+{
+    Q_EMIT rateLimited(end != std::chrono::steady_clock::time_point());
+}
+
+} // namespace qzsync

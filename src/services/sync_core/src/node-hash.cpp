@@ -1,0 +1,26 @@
+#include "sync_core/node-hash.h"
+
+#include "optional-format.h"
+
+namespace qzsync {
+
+SchemaVersion NodeHash::schemaVersion() const
+{
+    return m_version == SchemaVersion::hashOfSchemaV4 ? SchemaVersion::hashOfSchemaV4
+                                                      : SchemaVersion::hashOfHashesV3;
+}
+
+void NodeHash::clear()
+{
+    m_bytes.clear();
+    m_size = 0;
+    m_stamp = 0;
+}
+
+std::string format_as(const NodeHash &hash)
+{
+    return fmt::format("Hash(v{}, {} byte(s), @{})={}", formatOptional(hash.version(), "{:s}"),
+                       hash.size(), hash.stamp(), hash.toHex().toStdString());
+}
+
+} // namespace qzsync

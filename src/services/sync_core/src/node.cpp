@@ -1,0 +1,112 @@
+#include "sync_core/node.h"
+
+#include "sync-log.h"
+
+#include "pestd/assert.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace qzsync {
+
+Node::Node(QByteArray path) : m_path(std::move(path))
+{
+    // Fatal in every build: nodes are keyed by their path.
+    PESTD_ASSERT(!m_path.isEmpty(), "!m_path.isEmpty()");
+    m_localHash.setVersion(SchemaVersion::hashOfHashesV3);
+}
+
+NodeHash &Node::hash(Location location)
+{
+    switch (location) {
+    case Location::Previous:
+        return m_previousHash;
+    case Location::Local:
+        return m_localHash;
+    case Location::Server:
+        return m_serverHash;
+    case Location::Final:
+        return m_finalHash;
+    }
+    Q_UNREACHABLE();
+}
+
+const NodeHash &Node::hash(Location location) const
+{
+    return const_cast<Node *>(this)->hash(location);
+}
+
+bool Node::isMarked(Marker marker) const
+{
+    const Markers bits = markerBits(marker);
+    // Exactly one bit: for a power of two m, m - 1 holds only the bits below it, so it is
+    // smaller than m ^ (m - 1); 0 wraps to the largest word and fails.
+    PESTD_ASSERT(bits - 1 < (bits ^ (bits - 1)),
+                 "isMarked should be used for single marker only. Called with {}.", toHex(bits));
+    return (m_markers & bits) != 0;
+}
+
+void Node::updateDirtyFor(Markers markers, bool updateDirty, bool &turnedDirty)
+{
+    const bool wasDirty = m_dirty;
+    if (updateDirty && (markers & markerBits(Marker::SerializationLoadMask)) != 0)
+        m_dirty = true;
+    turnedDirty = !wasDirty && m_dirty;
+}
+
+void Node::mark(Markers markers, bool updateDirty)
+{
+    if ((m_markers & markers) == markers)
+        return;
+    bool turnedDirty = false;
+    updateDirtyFor(markers, updateDirty, turnedDirty);
+    LOG_DEBUG(lcSynchronizer, "Mark {}: {}{}", m_path, toReadable(markers),
+              turnedDirty ? " +dirty" : "");
+    m_markers |= markers;
+}
+
+void Node::unmark(Markers markers, bool updateDirty)
+{
+    if ((m_markers & markers) == 0)
+        return;
+    bool turnedDirty = false;
+    updateDirtyFor(markers, updateDirty, turnedDirty);
+    LOG_DEBUG(lcSynchronizer, "Unmark {}: {}{}", m_path, toReadable(markers),
+              turnedDirty ? " +dirty" : "");
+    m_markers &= ~markers;
+}
+
+void Node::setMarkers(Markers markers)
+{
+    if (markers == m_markers)
+        return;
+    LOG_DEBUG(lcSynchronizer, "Reset markers {}: {}", m_path, toReadable(m_markers));
+    LOG_DEBUG(lcSynchronizer, "Set markers {}: {}", m_path, toReadable(markers));
+    m_markers = markers;
+}
+
+void Node::clearMarkers()
+{
+    if (m_markers == 0)
+        return;
+    LOG_DEBUG(lcSynchronizer, "Clear markers {}: {}", m_path, toReadable(m_markers));
+    m_markers = 0;
+}
+
+SchemaVersion Node::effectiveSchemaVersion(SchemaVersion requested) const
+{
+    const SchemaVersion wanted = requested == SchemaVersion::hashOfSchemaV4
+        ? SchemaVersion::hashOfSchemaV4
+        : SchemaVersion::hashOfHashesV3;
+    if (!m_serverHash.isEmpty() && m_serverHash.version())
+        return std::max(*m_serverHash.version(), wanted);
+    return wanted;
+}
+
+bool Node::changedSincePrevious() const
+{
+    return m_finalHash.bytes() != m_previousHash.bytes();
+}
+
+} // namespace qzsync

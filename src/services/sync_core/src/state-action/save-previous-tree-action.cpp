@@ -1,0 +1,127 @@
+#include "state-action/save-previous-tree-action.h"
+
+#include "cloudarchive.h"
+#include "hash-helper.h"
+#include "node-tree-dump.h"
+#include "sync-log.h"
+#include "sync_core/common.h"
+
+#include "entryfile/helper-functions.h"
+#include "filesystem/file-system.h"
+
+namespace qzsync {
+
+SavePreviousTreeAction::SavePreviousTreeAction(const StateActionArgs &args,
+                                               const pefm::libs::user::IUserId &userId,
+                                               qint64 loadedGeneration, qint64 batchStartTime)
+    : StateAction(args),
+      m_userId(userId),
+      m_loadedGeneration(loadedGeneration),
+      m_batchStartTime(batchStartTime)
+{ }
+
+void SavePreviousTreeAction::execute()
+{
+    finishArchiving();
+    removeTombstones(m_basePath, m_context->tree().root);
+    printNodeTree(TreeState::Saved, m_context->tree().root);
+    saveTree();
+    finishAndContinue();
+}
+
+void SavePreviousTreeAction::finishArchiving()
+{
+    RootNode &root = m_context->tree().root;
+    for (const auto &[id, paths] : std::exchange(m_context->archivedEntries(), {})) {
+        EntryNode &entry = QZSYNC_GET_ENTRY(root, id);
+        const std::optional<ArchiveError> error
+            = qzsync::finishArchiving(entry::Files(m_basePath, id), entry);
+        if (!error)
+            LOG_INFO(lcSynchronizer, "finished archiving: {}", entry.path());
+        else
+            LOG_WARNING(lcSynchronizer, "failed archiving: {} with result:{}", entry.path(),
+                        *error);
+        m_lockedEntries.unlock(id);
+        Q_EMIT archiveStateChanged(id, paths);
+    }
+}
+
+void SavePreviousTreeAction::removeTombstones(const QString &basePath, RootNode &root)
+{
+    for (const auto &entry : root.entries()) {
+        if (!entry->isMarked(Marker::ForServerRemove) || !entry->hash(Location::Final).isEmpty())
+            continue;
+        LOG_INFO(lcSynchronizer, "Removing tombstone for {}", entry->id());
+        (void)entry::file::clearMarker(basePath, entry->id().toByteArrayView(), u".tombstone");
+    }
+}
+
+void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
+{
+    const bool keepInactive = m_context->protocolFlag() == ProtocolFlag::Limited;
+    bool rolledBack = false;
+    for (const auto &entry : root.entries()) {
+        if (!keepInactive) {
+            entry->unmark(Marker::Inactive);
+            for (const auto &child : entry->children())
+                child->unmark(Marker::Inactive);
+        }
+        if (entry->isMarked(Marker::Rollback)) {
+            entry->hash(Location::Final) = entry->hash(Location::Previous);
+            for (const auto &child : entry->children())
+                child->hash(Location::Final) = child->hash(Location::Previous);
+            rolledBack = true;
+        }
+    }
+    if (rolledBack) {
+        root.hash(Location::Final) = parentNodeHash(root, Location::Final, SyncMode::Sync1_5,
+                                                    m_context->settings().schemaVersion)
+                                         .first;
+    }
+}
+
+void SavePreviousTreeAction::reportSaveFailure(const QString &detail)
+{
+    logReport(
+        {SyncReport::ErrorType::UnableToSaveTree, entry::file::Path(".tree"), detail, nowMs()});
+}
+
+void SavePreviousTreeAction::saveTree()
+{
+    StateTree &tree = m_context->tree();
+    const QString path = treeFilePath(m_basePath);
+    const QString tmpPath = path + QStringLiteral(".tmp");
+    FileSystem &fs = FileSystem::instance();
+    if (tree.metadata.generation <= 0)
+        return;
+    if (tree.metadata.generation == m_loadedGeneration && !tree.root.changedSincePrevious()
+        && !tree.root.isDirty() && fs.exists(path))
+        return;
+    prepareTreeForSave(tree.root);
+    tree.metadata.lastSyncTimestamp = m_batchStartTime;
+    tree.metadata.version = kTreeVersion;
+    tree.metadata.userId = QString::fromStdString(m_userId.userId());
+
+    // The temporary file is flushed to the disk (by save) before it replaces the tree, and the
+    // folder after: a crash leaves the old tree or the new one, never an empty or torn file.
+    auto saved = save(tmpPath, tree);
+    if (!saved) {
+        const std::string &error = saved.unwrap_error_as();
+        LOG_WARNING(lcSynchronizer, "Failed to save to {}, {}", tmpPath, error);
+        reportSaveFailure(QString::fromStdString(error));
+        return;
+    }
+    const pefs::ReplaceResult placed = fs.durableMoveIn(tmpPath, path, {.flushContents = false});
+    if (placed == pefs::ReplaceResult::RenameFailed) {
+        reportSaveFailure(QStringLiteral("Failed to move to final location"));
+        LOG_WARNING(lcSynchronizer, "Failed to move {} to {}", tmpPath, path);
+        return;
+    }
+    if (placed == pefs::ReplaceResult::FolderFlushFailed) {
+        logReport({SyncReport::ErrorType::UnableToSyncFs, entry::file::Path(".tree"),
+                   QStringLiteral("Failed to sync the folder of the tree"), nowMs()});
+        LOG_WARNING(lcSynchronizer, "Failed to sync the folder of {}", path);
+    }
+}
+
+} // namespace qzsync

@@ -1,0 +1,49 @@
+#pragma once
+
+// The step that turns a batch's outcome into the state the next sync starts from: it
+// completes archiving, removes the tombstones of deletions the cloud has, puts rolled-back
+// documents back to their previous state and replaces the .tree file durably. Whatever
+// happens while saving, the step succeeds; a failed save is logged and reported.
+
+#include "sync_core/state-action/state-action.h"
+
+#include "user/iuserid.h"
+
+namespace qzsync {
+
+class SavePreviousTreeAction : public StateAction
+{
+    Q_OBJECT
+
+public:
+    SavePreviousTreeAction(const StateActionArgs &args, const pefm::libs::user::IUserId &userId,
+                           qint64 loadedGeneration, qint64 batchStartTime);
+    State state() const override { return sync1_5::State::SavePreviousTree; }
+    void execute() override;
+
+private:
+    void finishArchiving();
+    void removeTombstones(const QString &basePath, RootNode &root);
+    void prepareTreeForSave(RootNode &root);
+    void saveTree();
+    void reportSaveFailure(const QString &detail);
+
+    const pefm::libs::user::IUserId &m_userId;
+    qint64 m_loadedGeneration;
+    qint64 m_batchStartTime;
+};
+
+namespace gentree {
+
+class SavePreviousTreeAction : public qzsync::SavePreviousTreeAction
+{
+    Q_OBJECT
+
+public:
+    using qzsync::SavePreviousTreeAction::SavePreviousTreeAction;
+    qzsync::State state() const override { return gentree::State::SavePreviousTree; }
+};
+
+} // namespace gentree
+
+} // namespace qzsync

@@ -1,0 +1,346 @@
+#include "sync_core/state-tree.h"
+
+#include "sync-log.h"
+
+#include "filesystem/file-system.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QMetaEnum>
+
+#include <chrono>
+
+namespace qzsync {
+
+namespace {
+
+constexpr QByteArrayView kMagic = "qZ sync tree";
+constexpr quint32 kNullLength = 0xFFFFFFFF;
+constexpr qint32 kDirFlag = qint32(0x80000000u);
+
+std::string streamStatusName(QDataStream::Status status)
+{
+    switch (status) {
+    case QDataStream::Ok:
+        return "Ok";
+    case QDataStream::ReadPastEnd:
+        return "ReadPastEnd";
+    case QDataStream::ReadCorruptData:
+        return "ReadCorruptData";
+    case QDataStream::WriteFailed:
+        return "WriteFailed";
+    }
+    return std::to_string(int(status));
+}
+
+// A length-prefixed field, refused before anything is allocated when it claims more bytes
+// than the file holds (the layout is QDataStream's own for QByteArray and QString).
+bool readLengthPrefixed(QDataStream &stream, QByteArray &bytes, bool &isNull)
+{
+    bytes.clear();
+    isNull = false;
+    quint32 length = 0;
+    stream >> length;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (length == kNullLength) {
+        isNull = true;
+        return true;
+    }
+    QIODevice *device = stream.device();
+    if (device == nullptr || qint64(length) > device->bytesAvailable()) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    bytes.resize(qsizetype(length));
+    if (stream.readRawData(bytes.data(), int(length)) != int(length)) {
+        bytes.clear();
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    return true;
+}
+
+QByteArray readBytes(QDataStream &stream)
+{
+    QByteArray bytes;
+    bool isNull = false;
+    readLengthPrefixed(stream, bytes, isNull);
+    return bytes;
+}
+
+QString readString(QDataStream &stream)
+{
+    QByteArray bytes;
+    bool isNull = false;
+    if (!readLengthPrefixed(stream, bytes, isNull) || isNull)
+        return {};
+    if (bytes.size() % 2 != 0) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return {};
+    }
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto high = static_cast<unsigned char>(bytes[2 * i]);
+        const auto low = static_cast<unsigned char>(bytes[2 * i + 1]);
+        text[i] = QChar(char16_t((high << 8) | low));
+    }
+    return text;
+}
+
+struct NodeRecord
+{
+    QByteArray path;
+    NodeHash hash;
+    qint32 dirFlag = 0;
+    qint32 childCount = 0;
+    Markers markers = 0;
+};
+
+pestd::expected<NodeRecord, std::string> readNodeRecord(QDataStream &stream, qint32 version,
+                                                        qint64 lastSync)
+{
+    qint32 hashVersion = 0;
+    NodeRecord record;
+    qint32 markers = 0;
+    qint64 size = 0;
+    qint64 stamp = lastSync;
+    stream >> hashVersion;
+    record.path = readBytes(stream);
+    QByteArray hash = readBytes(stream);
+    stream >> record.dirFlag >> record.childCount >> markers;
+    if (version >= 5)
+        stream >> size;
+    if (version >= 6)
+        stream >> stamp;
+    if (stream.status() != QDataStream::Ok)
+        return pestd::make_unexpected(std::string("read() operation failed"));
+    if (hash.isEmpty())
+        return pestd::make_unexpected(std::string("empty tree hash read. This is a failure"));
+    // Nodes are keyed by their path and never have an empty one; a damaged file must not
+    // get as far as making such a node.
+    if (record.path.isEmpty())
+        return pestd::make_unexpected(std::string("empty tree path read"));
+    if (hashVersion < 1 || hashVersion > 4) {
+        LOG_WARNING(lcSynchronizer,
+                    "Unsupported hash version {} in tree file for {}. Defaulting to {}",
+                    hashVersion, record.path, SchemaVersion::hashOfHashesV3);
+        hashVersion = 3;
+    }
+    record.hash = NodeHash(std::move(hash), size, stamp, static_cast<SchemaVersion>(hashVersion));
+    record.markers = static_cast<Markers>(markers) & markerBits(Marker::SerializationLoadMask);
+    return record;
+}
+
+void applyRecord(Node &node, const NodeRecord &record)
+{
+    node.hash(Location::Previous) = record.hash;
+    node.setMarkers(record.markers);
+}
+
+pestd::expected<RootNode, std::string> loadBody(QDataStream &stream, qint32 version,
+                                                qint64 lastSync)
+{
+    RootNode root;
+    if (stream.atEnd())
+        return root;
+    auto rootRecord = readNodeRecord(stream, version, lastSync);
+    if (!rootRecord)
+        return pestd::make_unexpected(rootRecord.unwrap_error_as());
+    if (rootRecord->path != ".")
+        return pestd::make_unexpected(
+            fmt::format("Illegal root path {:?}", rootRecord->path.toStdString()));
+    applyRecord(root, rootRecord.unwrap_as());
+
+    for (qint32 e = 0; e < rootRecord->childCount; ++e) {
+        auto entryRecord = readNodeRecord(stream, version, lastSync);
+        if (!entryRecord)
+            return pestd::make_unexpected(entryRecord.unwrap_error_as());
+        const entry::Id id(QByteArrayView(entryRecord->path));
+        if (entryRecord->childCount == 0)
+            LOG_WARNING(lcSynchronizer, "Entry {:?} without children !", id.toStdString());
+        EntryNode &entry = root.getOrCreateEntry(id);
+        if (entryRecord->dirFlag >= 0)
+            LOG_WARNING(lcSynchronizer, "Entry {:?} without dir flag!", id.toStdString());
+        applyRecord(entry, entryRecord.unwrap_as());
+
+        for (qint32 f = 0; f < entryRecord->childCount; ++f) {
+            auto fileRecord = readNodeRecord(stream, version, lastSync);
+            if (!fileRecord)
+                return pestd::make_unexpected(fileRecord.unwrap_error_as());
+            if (fileRecord->childCount != 0) {
+                return pestd::make_unexpected(
+                    fmt::format("File {:?} has children", fileRecord->path.toStdString()));
+            }
+            applyRecord(entry.getOrCreateChild(fileRecord->path), fileRecord.unwrap_as());
+        }
+    }
+    return root;
+}
+
+} // namespace
+
+pestd::expected<TreeMetadata, std::string>
+loadMetadata(qint64 lastSyncDefault, const std::optional<QString> &expectedUserId,
+             QDataStream &stream)
+{
+    if (readBytes(stream) != kMagic)
+        return pestd::make_unexpected(std::string("Failed to parse local tree header"));
+    TreeMetadata metadata;
+    metadata.lastSyncTimestamp = lastSyncDefault;
+    stream >> metadata.version;
+    if (metadata.version < 3 || metadata.version > 8)
+        return pestd::make_unexpected(fmt::format("Unsupported tree version {}", metadata.version));
+    if (metadata.version >= 4)
+        stream >> metadata.lastSyncTimestamp;
+    stream >> metadata.generation;
+    if (metadata.generation == 0) {
+        return pestd::make_unexpected(
+            fmt::format("Unsupported tree generation {}", metadata.generation));
+    }
+    if (metadata.version == 8) {
+        if (expectedUserId && expectedUserId->isEmpty())
+            return pestd::make_unexpected(std::string("No user id provided for tree version 8+"));
+        metadata.userId = readString(stream);
+        if (metadata.userId.isEmpty()) {
+            return pestd::make_unexpected(
+                fmt::format("Loaded empty auth0Id from v{} tree", metadata.version));
+        }
+        if (expectedUserId && metadata.userId != *expectedUserId) {
+            return pestd::make_unexpected(
+                fmt::format("Different user id; {} != {}", metadata.userId, *expectedUserId));
+        }
+    }
+    LOG_DEBUG(lcSynchronizer, "Loaded state tree metadata (ver={}, last sync={})", metadata.version,
+              metadata.lastSyncTimestamp);
+    return metadata;
+}
+
+pestd::expected<StateTree, std::string> load(const QString &path,
+                                             const std::optional<QString> &expectedUserId)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FileSystem &fs = FileSystem::instance();
+    if (!fs.isFile(path))
+        return pestd::make_unexpected(std::string("Previous tree does not exist"));
+    std::unique_ptr<File> file = fs.openFile(path);
+    if (!file || !file->open(File::Read))
+        return pestd::make_unexpected(fmt::format("Failed to open {}", path));
+    QDataStream stream(file->device().get());
+    const qint64 modified = fs.lastModified(path).toMSecsSinceEpoch();
+
+    auto metadata = loadMetadata(modified, expectedUserId, stream);
+    if (!metadata)
+        return pestd::make_unexpected(metadata.unwrap_error_as());
+    auto root = loadBody(stream, metadata->version, metadata->lastSyncTimestamp);
+    if (!root)
+        return pestd::make_unexpected(root.unwrap_error_as());
+
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    LOG_DEBUG(lcSynchronizer, " - read {:?} in {:.9f}s (success)", path.toStdString(), seconds);
+    return StateTree {metadata.unwrap_as(), std::move(root).unwrap_as()};
+}
+
+pestd::expected<void, std::string> saveHeader(const TreeMetadata &metadata, QDataStream &stream)
+{
+    stream << QByteArray(kMagic.data(), kMagic.size()) << metadata.version
+           << metadata.lastSyncTimestamp << metadata.generation << metadata.userId;
+    if (stream.status() != QDataStream::Ok) {
+        return pestd::make_unexpected(
+            fmt::format("Failed writing tree header: {}", streamStatusName(stream.status())));
+    }
+    return {};
+}
+
+int getNodeVersion(const Node &node)
+{
+    const auto &version = node.hash(Location::Final).version();
+    if (version)
+        return static_cast<int>(*version);
+    LOG_WARNING(lcSynchronizer, "Unset final hash for path {}. Forcing to {}", node.path(),
+                SchemaVersion::hashOfHashesV3);
+    return static_cast<int>(SchemaVersion::hashOfHashesV3);
+}
+
+pestd::expected<void, std::string> streamNodeData(const Node &node, qint32 childCount,
+                                                  QDataStream &stream)
+{
+    const NodeHash &final = node.hash(Location::Final);
+    stream << qint32(getNodeVersion(node)) << node.path() << final.bytes()
+           << (childCount > 0 ? kDirFlag : qint32(0)) << childCount
+           << static_cast<qint32>(node.markers()) << final.size() << final.stamp();
+    if (stream.status() != QDataStream::Ok) {
+        return pestd::make_unexpected(
+            fmt::format("Failed writing tree body: {}", streamStatusName(stream.status())));
+    }
+    return {};
+}
+
+namespace {
+
+qint32 filesWithFinalHash(const EntryNode &entry)
+{
+    qint32 count = 0;
+    for (const auto &child : entry.children())
+        count += child->hash(Location::Final).isEmpty() ? 0 : 1;
+    return count;
+}
+
+// Only nodes with a Final hash are written, and the child counts count exactly those.
+pestd::expected<void, std::string> saveBody(const RootNode &root, QDataStream &stream)
+{
+    if (root.hash(Location::Final).isEmpty())
+        return {};
+    if (auto written = streamNodeData(root, qint32(root.childCount(Location::Final)), stream);
+        !written)
+        return written;
+    for (const auto &entry : root.entries()) {
+        if (entry->hash(Location::Final).isEmpty())
+            continue;
+        if (auto written = streamNodeData(*entry, filesWithFinalHash(*entry), stream); !written)
+            return written;
+        for (const auto &child : entry->children()) {
+            if (child->hash(Location::Final).isEmpty())
+                continue;
+            if (auto written = streamNodeData(*child, 0, stream); !written)
+                return written;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+pestd::expected<void, std::string> save(const QString &path, const StateTree &tree)
+{
+    PESTD_ASSERT(tree.metadata.generation > 0, "tree.metadata.generation > 0");
+    PESTD_ASSERT(tree.metadata.lastSyncTimestamp > 0, "tree.metadata.lastSyncTimestamp > 0");
+    PESTD_ASSERT(tree.metadata.version == kTreeVersion);
+    if (tree.metadata.userId.isEmpty())
+        return pestd::make_unexpected(std::string("Refusing to create .tree without user id"));
+
+    QElapsedTimer timer;
+    timer.start();
+    FileSystem &fs = FileSystem::instance();
+    std::unique_ptr<File> file = fs.openFile(path);
+    if (!file || !file->open(File::Write))
+        return pestd::make_unexpected(std::string("Failed to open .tree for writing"));
+    {
+        QDataStream stream(file->device().get());
+        if (auto header = saveHeader(tree.metadata, stream); !header)
+            return header;
+        if (auto body = saveBody(tree.root, stream); !body)
+            return body;
+    }
+    // What is buffered must reach the file before its contents are flushed to the disk. The
+    // temporary name need not last: the caller's move flushes the folder entry that does.
+    if (!file->flush() || !fs.sync(path, FileSystem::SyncScope::Contents))
+        return pestd::make_unexpected(std::string("Failed syncing .tree"));
+
+    LOG_DEBUG(lcSynchronizer, " - wrote {} in {}ms", path, timer.elapsed());
+    return {};
+}
+
+} // namespace qzsync

@@ -1,0 +1,49 @@
+#pragma once
+
+// The engine's side of the sync context: every slot reads or changes the engine itself.
+
+#include "sync_core/synchronizer.h"
+
+namespace qzsync {
+
+class Synchronizer::StateActionData : public SyncContext
+{
+public:
+    explicit StateActionData(Synchronizer *engine) : m_engine(engine) { }
+
+    StateTree &tree() override { return m_engine->m_tree; }
+    const StateTree &tree() const override { return m_engine->m_tree; }
+    void setLoadedTree(StateTree tree) override
+    {
+        m_engine->m_loadedMetadata = tree.metadata;
+        m_engine->m_tree = std::move(tree);
+    }
+    ExecuteRequest &request() override { return m_engine->m_request; }
+    ProtocolFlag protocolFlag() const override
+    {
+        return static_cast<ProtocolFlag>(m_engine->m_protocolFlag);
+    }
+    bool hasMissingHashes() const override { return m_engine->m_hasMissingHashes; }
+    void setHasMissingHashes(bool missing) override { m_engine->m_hasMissingHashes = missing; }
+    std::optional<qint64> availableDiskSpace() const override
+    {
+        return m_engine->m_availableDiskSpace;
+    }
+    bool isDiskFull() const override { return m_engine->m_diskState != DiskState::Normal; }
+    ArchivedEntries &archivedEntries() override { return m_engine->m_archivedEntries; }
+    void coverWholeLibrary() override
+    {
+        m_engine->m_minimalSync = false;
+        m_engine->m_request.toSync.clear();
+        m_engine->m_request.wholeLibrary = true;
+        m_engine->m_entryLocker.coverWholeLibrary();
+    }
+    Settings settings() const override { return m_engine->m_settings; }
+    void setSettings(const Settings &settings) override { m_engine->setSettings(settings); }
+    std::shared_ptr<RunContent> runContent() override { return m_engine->m_runContent; }
+
+private:
+    Synchronizer *m_engine;
+};
+
+} // namespace qzsync

@@ -1,0 +1,182 @@
+#include "run-content.h"
+
+#include "sync_core/hash.h"
+
+#include "failing-file-system.h"
+#include "testsupport/fixtures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qzsync::RunContent;
+
+const QByteArray Blob = "the bytes of one blob";
+
+QByteArray nameOf(const QByteArray &bytes)
+{
+    return QByteArray::fromStdString(qzsync::hashData(bytes).toString());
+}
+
+class RunContentTest : public ::testing::Test
+{
+protected:
+    fstest::FailingFileSystem fileSystem;
+    qztest::TempDir dir;
+    RunContent content;
+};
+
+// Where the sources of a blob stand before the copy, and whether one still holds it.
+struct CopyCase
+{
+    std::string name;
+    std::function<void(RunContent &, const qztest::TempDir &)> arrange;
+    bool copied;
+};
+
+TEST_F(RunContentTest, aCopyCountsOnlyWhenItsBytesStillCarryTheName)
+{
+    const std::vector<CopyCase> cases {
+        {"a noted file that holds it",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+         },
+         true},
+        {"nothing noted", [](RunContent &, const qztest::TempDir &) {}, false},
+        {"a noted file changed since",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             d.writeFile("a", "other bytes");
+         },
+         false},
+        {"a noted file removed since",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             QFile::remove(d.filePath("a"));
+         },
+         false},
+        {"a changed file, then one that holds it",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", "other bytes"));
+             c.noteFile(nameOf(Blob), d.writeFile("b", Blob));
+         },
+         true},
+        {"a noted file moved, told so",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             QFile::rename(d.filePath("a"), d.filePath("moved"));
+             c.noteMoved(d.filePath("a"), d.filePath("moved"));
+         },
+         true},
+        {"a noted file being moved, still under its old name",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             c.noteMoving(d.filePath("a"), d.filePath("moved"));
+         },
+         true},
+        {"a noted file being moved, already under its new name",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             c.noteMoving(d.filePath("a"), d.filePath("moved"));
+             QFile::rename(d.filePath("a"), d.filePath("moved"));
+         },
+         true},
+        {"a noted file moved, not told so",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("a", Blob));
+             QFile::rename(d.filePath("a"), d.filePath("moved"));
+         },
+         false},
+        {"a noted file that is a link to one that holds it",
+         [](RunContent &c, const qztest::TempDir &d) {
+             QFile::link(d.writeFile("a", Blob), d.filePath("link"));
+             c.noteFile(nameOf(Blob), d.filePath("link"));
+         },
+         false},
+    };
+    for (const CopyCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir folder;
+        RunContent fresh;
+        row.arrange(fresh, folder);
+        const QString destination = folder.filePath("cache/copy");
+        EXPECT_EQ(fresh.copyTo(nameOf(Blob), destination), row.copied);
+        EXPECT_EQ(QFile::exists(destination), row.copied);
+        if (row.copied)
+            EXPECT_EQ(qztest::readFile(destination), Blob);
+    }
+}
+
+TEST_F(RunContentTest, aFailedCopyLeavesNothingAndTheNextOneTriesAgain)
+{
+    content.noteFile(nameOf(Blob), dir.writeFile("a", Blob));
+    // The destination cannot be cleared for the copy.
+    fileSystem.fail(fstest::FailingFileSystem::Operation::Remove, QStringLiteral("copy"));
+    EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy")));
+    fileSystem.heal(fstest::FailingFileSystem::Operation::Remove);
+    // The source was dropped with the failure: the blob is fetched, not copied, from now on.
+    EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
+}
+
+TEST_F(RunContentTest, aCopyWrittenOnlyInPartDoesNotCount)
+{
+    content.noteFile(nameOf(Blob), dir.writeFile("a", Blob));
+    fileSystem.setFileFaults({.shortWrite = true}, QStringLiteral("copy"));
+    EXPECT_FALSE(content.copyTo(nameOf(Blob), dir.filePath("copy")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy")));
+}
+
+TEST_F(RunContentTest, aSecondClaimWaitsForTheFirstAndResumesFromTheEventLoop)
+{
+    EXPECT_TRUE(content.claim("n", false));
+    EXPECT_FALSE(content.claim("n", false));
+    // Downloads and uploads of one name do not wait for each other.
+    EXPECT_TRUE(content.claim("n", true));
+    QObject context;
+    int resumed = 0;
+    content.whenReleased("n", false, &context, [&] { ++resumed; });
+    {
+        QObject gone;
+        content.whenReleased("n", false, &gone, [&] { resumed += 100; });
+    }
+    content.release("n", false);
+    EXPECT_EQ(resumed, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_TRUE(content.claim("n", false));
+
+    // A new batch drops what the one before claimed: its jobs are gone.
+    content.beginBatch(1);
+    EXPECT_TRUE(content.claim("n", false));
+    EXPECT_TRUE(content.claim("n", true));
+}
+
+TEST_F(RunContentTest, schemasReadUnderOneGenerationServeUntilAnotherDevicePublishes)
+{
+    content.beginBatch(3);
+    content.keepSchema("root", "3\n");
+    content.endBatch(3);
+    content.beginBatch(3);
+    EXPECT_EQ(content.schema("root"), QByteArray("3\n"));
+    // This device's own publication is the generation the next batch reads.
+    content.endBatch(4);
+    content.beginBatch(4);
+    EXPECT_EQ(content.schema("root"), QByteArray("3\n"));
+    content.forgetSchema("root");
+    EXPECT_FALSE(content.schema("root"));
+
+    content.keepSchema("root", "3\n");
+    content.endBatch(4);
+    content.beginBatch(6);
+    EXPECT_FALSE(content.schema("root"));
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "hash-helper.h"
+#include "job/download-schema-job.h"
+#include "reply-support.h"
+#include "schema-helpers.h"
+#include "state-action/build-server-tree-action.h"
+#include "state-action/network-step-fixture.h"
+#include "sync-test-support.h"
+#include "sync_core/checksum-helpers.h"
+
+#include "filesystem/file-system.h"
+
+#include "testsupport/fixtures.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qzsync;
+using synctest::digest;
+
+entry::Id serverDoc(int n)
+{
+    return entry::Id(fmt::format("00000000-0000-4000-8000-{:012}", n + 700));
+}
+
+class BuildServerTreeTest : public synctest::NetworkStepFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_step.reset();
+        synctest::NetworkStepFixture::TearDown();
+    }
+
+    BuildServerTreeAction &step(bool minimal = false)
+    {
+        m_step = std::make_unique<BuildServerTreeAction>(stepArgs(), network(),
+                                                         JobContext {"s", 1, 0}, minimal);
+        m_succeeded = std::make_unique<QSignalSpy>(m_step.get(), &StateAction::actionSucceeded);
+        m_failed = std::make_unique<QSignalSpy>(m_step.get(), &StateAction::syncFailed);
+        return *m_step;
+    }
+
+    std::vector<std::shared_ptr<DownloadSchemaJob>> queuedJobs()
+    {
+        std::vector<std::shared_ptr<DownloadSchemaJob>> jobs;
+        for (const auto &task : m_worker->pendingTasks())
+            jobs.push_back(std::dynamic_pointer_cast<DownloadSchemaJob>(task));
+        return jobs;
+    }
+
+    void answer(DownloadSchemaJob &job, const QByteArray &schema)
+    {
+        const http::ReplyHeaders headers {
+            {http::Header::xGoogHash, "crc32c=" + generateXGoogHash(schema)}};
+        job.onRequestFinished(synctest::makeReply(200, headers, schema));
+    }
+
+    std::unique_ptr<BuildServerTreeAction> m_step;
+    std::unique_ptr<QSignalSpy> m_succeeded;
+    std::unique_ptr<QSignalSpy> m_failed;
+};
+
+TEST_F(BuildServerTreeTest, NewAccountUploadsEverything)
+{
+    RootNode &root = m_context.m_tree.root;
+    m_context.m_tree.metadata.generation = 5;
+    root.hash(Location::Previous) = NodeHash(digest('p'), 1, 1, SchemaVersion::hashOfHashesV3);
+    root.getOrCreateEntry(serverDoc(0)).hash(Location::Previous) = NodeHash(digest('e'), 1, 1);
+    step().execute();
+    EXPECT_EQ(m_succeeded->size(), 1);
+    EXPECT_EQ(m_context.m_tree.metadata.generation, 0);
+    EXPECT_TRUE(root.entries()[0]->hash(Location::Previous).isEmpty());
+    EXPECT_FALSE(root.entries()[0]->hash(Location::Previous).version());
+    EXPECT_TRUE(queuedJobs().empty());
+}
+
+TEST_F(BuildServerTreeTest, UnchangedRootAsksNothing)
+{
+    RootNode &root = m_context.m_tree.root;
+    const NodeHash previous(digest('r'), 1, 1, SchemaVersion::hashOfHashesV3);
+    root.hash(Location::Previous) = previous;
+    root.hash(Location::Server) = NodeHash(digest('r'), 0, 0);
+    EntryNode &entry = root.getOrCreateEntry(serverDoc(0));
+    entry.hash(Location::Previous) = NodeHash(digest('e'), 1, 1, SchemaVersion::hashOfHashesV3);
+    step().execute();
+    EXPECT_EQ(m_succeeded->size(), 1);
+    EXPECT_TRUE(queuedJobs().empty());
+    EXPECT_EQ(entry.hash(Location::Server).bytes(), digest('e'));
+    EXPECT_EQ(root.hash(Location::Server).version(), SchemaVersion::hashOfHashesV3);
+}
+
+// A downloaded root schema gives the root's server hash its version, so the end of the step
+// does not take the library for an old one and wipe every previous hash.
+TEST_F(BuildServerTreeTest, DownloadedRootSchemaKeepsThePreviousTree)
+{
+    for (const SchemaVersion version :
+         {SchemaVersion::hashOfHashesV3, SchemaVersion::hashOfSchemaV4}) {
+        m_context.m_tree = StateTree();
+        RootNode &root = m_context.m_tree.root;
+        EntryNode &entry = root.getOrCreateEntry(serverDoc(0));
+        Node &file = entry.getOrCreateChild(serverDoc(0).data() + "/p.qz");
+        file.hash(Location::Previous) = NodeHash(digest('f'), 3, 1, SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Previous)
+            = computeParentHash(entry, Location::Previous, SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Previous).setVersion(SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Server) = entry.hash(Location::Previous);
+        const QByteArray schema = createSchema(root, Location::Server, version);
+        root.hash(Location::Server) = NodeHash(hashData(schema).toByteArray(), 0, 0);
+        root.hash(Location::Previous) = NodeHash(digest('o'), 0, 0, SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Server) = NodeHash();
+
+        step().execute();
+        auto jobs = queuedJobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        answer(*jobs[0], schema);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_failed->size(), 0) << fmt::format("{}", version);
+        ASSERT_EQ(m_succeeded->size(), 1);
+        EXPECT_TRUE(root.hash(Location::Server).version().has_value())
+            << fmt::format("{}", version);
+        EXPECT_EQ(file.hash(Location::Previous).bytes(), digest('f')) << fmt::format("{}", version);
+    }
+}
+
+// A path from the cloud that would leave its document never becomes a node: the document is
+// rolled back and the refusal reported.
+TEST_F(BuildServerTreeTest, CloudPathsThatLeaveTheirDocumentAreRefused)
+{
+    // Each row its own document, so the report's rate limit sees new keys.
+    const struct
+    {
+        const char *name;
+        int doc;
+        QByteArray path;
+    } rows[] = {
+        {"parent", 10, serverDoc(10).data() + "/../../etc"},
+        {"absolute", 12, "/etc/passwd"},
+        {"backslash", 14, serverDoc(14).data() + "\\x.qz"},
+        {"other entry", 16, serverDoc(17).data() + "/p.qz"},
+    };
+    for (const auto &row : rows) {
+        const entry::Id doc = serverDoc(row.doc);
+        m_context.m_tree = StateTree();
+        m_report.sendReports({});
+        EntryNode source(doc);
+        source.getOrCreateChild(row.path).hash(Location::Server) = NodeHash(digest('x'), 1, 1);
+        const QByteArray entrySchema
+            = createSchema(source, Location::Server, SchemaVersion::hashOfHashesV3);
+
+        RootNode listing;
+        listing.getOrCreateEntry(doc).hash(Location::Server)
+            = NodeHash(hashData(entrySchema).toByteArray(), 1, 1);
+        const QByteArray rootSchema
+            = createSchema(listing, Location::Server, SchemaVersion::hashOfHashesV3);
+        RootNode &root = m_context.m_tree.root;
+        root.hash(Location::Server) = NodeHash(hashData(rootSchema).toByteArray(), 0, 0);
+
+        step().execute();
+        auto rootJobs = queuedJobs();
+        ASSERT_EQ(rootJobs.size(), 1u) << row.name;
+        answer(*rootJobs[0], rootSchema);
+        auto entryJobs = queuedJobs();
+        ASSERT_EQ(entryJobs.size(), 1u) << row.name;
+        answer(*entryJobs[0], entrySchema);
+        QCoreApplication::processEvents();
+
+        const EntryNode *entry = root.findEntry(doc);
+        ASSERT_NE(entry, nullptr) << row.name;
+        EXPECT_TRUE(entry->isMarked(Marker::Rollback)) << row.name;
+        EXPECT_EQ(entry->findChild(row.path), nullptr) << row.name;
+        ASSERT_FALSE(m_report.messages().empty()) << row.name;
+        EXPECT_EQ(m_report.messages()[0].type, SyncReport::Type(SyncReport::ErrorType::SchemaError))
+            << row.name;
+    }
+}
+
+TEST_F(BuildServerTreeTest, RootSchemaFailures)
+{
+    RootNode &root = m_context.m_tree.root;
+    root.hash(Location::Server) = NodeHash(digest('r'), 0, 0);
+    step().execute();
+    auto jobs = queuedJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    jobs[0]->onRequestFinished(synctest::makeReply(404, {}, "missing"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_failed->size(), 1);
+    EXPECT_EQ(m_failed->at(0).at(0).value<Status>(), Status::CommunicationError);
+}
+
+TEST_F(BuildServerTreeTest, EmptyContentRootIsNeverAskedFor)
+{
+    RootNode &root = m_context.m_tree.root;
+    root.hash(Location::Server) = NodeHash(BuildServerTreeAction::emptyContentHash(), 0, 0);
+    root.hash(Location::Previous) = NodeHash(digest('p'), 0, 0, SchemaVersion::hashOfHashesV3);
+    step().execute();
+    EXPECT_TRUE(queuedJobs().empty());
+    EXPECT_EQ(m_succeeded->size(), 0) << "the result comes from the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_succeeded->size(), 1);
+    EXPECT_TRUE(root.hash(Location::Previous).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "fake-sync-context.h"
+#include "hash-helper.h"
+#include "state-action/save-previous-tree-action.h"
+#include "sync-test-support.h"
+#include "sync_core/common.h"
+
+#include "failing-file-system.h"
+
+#include "testsupport/child-process.h"
+#include "testsupport/fixtures.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace qzsync;
+using synctest::digest;
+
+const entry::Id kSaveDoc("00000000-0000-4000-8000-000000000003");
+
+class SaveUser : public pefm::libs::user::IUserId
+{
+public:
+    std::string userId() const override { return "auth0|saver"; }
+};
+
+class SaveStepTest : public ::testing::Test
+{
+protected:
+    SaveStepTest() : m_locker(), m_report(nullptr, SyncReport::engineConfig()) { }
+
+    // A tree of one document with one file, at the generation, with Final hashes.
+    void makeTree(qint64 generation, char fill = 'f')
+    {
+        StateTree &tree = m_context.m_tree;
+        tree = StateTree();
+        tree.metadata.generation = generation;
+        tree.root.hash(Location::Final)
+            = NodeHash(digest(fill), 1, 1, SchemaVersion::hashOfHashesV3);
+        EntryNode &entry = tree.root.getOrCreateEntry(kSaveDoc);
+        entry.hash(Location::Final) = NodeHash(digest('e'), 1, 1, SchemaVersion::hashOfHashesV3);
+        entry.getOrCreateChild(kSaveDoc.data() + "/p.qz").hash(Location::Final)
+            = NodeHash(digest('p'), 1, 1, SchemaVersion::hashOfHashesV3);
+    }
+
+    void runStep(qint64 loadedGeneration, qint64 batchStart = 5000)
+    {
+        SavePreviousTreeAction step({&m_context, m_dir.path() + "/", nullptr, m_locker, m_report},
+                                    m_user, loadedGeneration, batchStart);
+        QSignalSpy succeeded(&step, &StateAction::actionSucceeded);
+        step.execute();
+        EXPECT_EQ(succeeded.size(), 1);
+    }
+
+    QString treePath() const { return treeFilePath(m_dir.path() + "/"); }
+
+    fstest::FailingFileSystem m_fs;
+    qztest::TempDir m_dir;
+    SaveUser m_user;
+    synctest::FakeSyncContext m_context;
+    EntryLocker m_locker;
+    SyncReport m_report;
+};
+
+TEST_F(SaveStepTest, WritesOnlyWhatChanged)
+{
+    makeTree(0);
+    runStep(0);
+    EXPECT_FALSE(QFileInfo::exists(treePath())) << "generation 0 writes nothing";
+
+    makeTree(4);
+    runStep(4);
+    auto written = load(treePath(), QStringLiteral("auth0|saver"));
+    ASSERT_TRUE(written) << written.unwrap_error_as();
+    EXPECT_EQ(written->metadata.version, 8);
+    EXPECT_EQ(written->metadata.lastSyncTimestamp, 5000);
+    EXPECT_EQ(written->metadata.userId, "auth0|saver");
+    EXPECT_FALSE(QFileInfo::exists(treePath() + ".tmp"));
+
+    // Unchanged since it was loaded, and the file is there: left alone.
+    makeTree(4);
+    m_context.m_tree.root.hash(Location::Previous) = m_context.m_tree.root.hash(Location::Final);
+    qztest::writeFile(treePath(), "keep");
+    runStep(4);
+    EXPECT_EQ(qztest::readFile(treePath()), "keep");
+    QFile::remove(treePath());
+    runStep(4);
+    EXPECT_TRUE(load(treePath(), QStringLiteral("auth0|saver")));
+}
+
+TEST_F(SaveStepTest, RollbackInactiveAndTombstones)
+{
+    for (const ProtocolFlag flag : {ProtocolFlag::Full, ProtocolFlag::Limited}) {
+        makeTree(4);
+        m_context.flag = flag;
+        RootNode &root = m_context.m_tree.root;
+        EntryNode &entry = *root.findEntry(kSaveDoc);
+        entry.hash(Location::Previous) = NodeHash(digest('E'), 2, 2, SchemaVersion::hashOfHashesV3);
+        Node &file = *entry.children()[0];
+        file.hash(Location::Previous) = NodeHash(digest('P'), 2, 2, SchemaVersion::hashOfHashesV3);
+        entry.mark(markerBits(Marker::Rollback) | Marker::Inactive);
+
+        const entry::Id gone("00000000-0000-4000-8000-000000000004");
+        const entry::Id kept("00000000-0000-4000-8000-000000000005");
+        root.getOrCreateEntry(gone).mark(Marker::ForServerRemove);
+        root.getOrCreateEntry(kept).mark(Marker::ForServerRemove);
+        root.getOrCreateEntry(kept).hash(Location::Final) = NodeHash(digest('k'), 0, 0);
+        const QString goneMarker = m_dir.writeFile(gone.toString() + ".tombstone", "");
+        const QString keptMarker = m_dir.writeFile(kept.toString() + ".tombstone", "");
+
+        runStep(3);
+        EXPECT_EQ(entry.hash(Location::Final).bytes(), digest('E'));
+        EXPECT_EQ(file.hash(Location::Final).bytes(), digest('P'));
+        const NodeHash expectedRoot = parentNodeHash(root, Location::Final, SyncMode::Sync1_5,
+                                                     SchemaVersion::hashOfHashesV3)
+                                          .first;
+        EXPECT_EQ(root.hash(Location::Final), expectedRoot);
+        EXPECT_EQ(entry.isMarked(Marker::Inactive), flag == ProtocolFlag::Limited);
+        EXPECT_FALSE(QFileInfo::exists(goneMarker));
+        EXPECT_TRUE(QFileInfo::exists(keptMarker));
+    }
+}
+
+TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
+{
+    using Op = fstest::FailingFileSystem::Operation;
+    struct Row
+    {
+        const char *name;
+        std::function<void()> fault;
+        SyncReport::ErrorType type;
+        QString detail;
+        bool oldTreeKept;
+    };
+    const std::vector<Row> rows = {
+        {"save", [this] { m_fs.setFileFaults({.openFails = true}, ".tree.tmp"); },
+         SyncReport::ErrorType::UnableToSaveTree, "Failed to open .tree for writing", true},
+        {"replace", [this] { m_fs.fail(Op::Replace); }, SyncReport::ErrorType::UnableToSaveTree,
+         "Failed to move to final location", true},
+        {"temporary file's sync", [this] { m_fs.fail(Op::Sync, ".tree.tmp"); },
+         SyncReport::ErrorType::UnableToSaveTree, "Failed syncing .tree", true},
+        // The new tree is in place; only its folder entry may not be on the disk yet.
+        {"folder sync after the move", [this] { m_fs.fail(Op::Sync, "/.tree"); },
+         SyncReport::ErrorType::UnableToSyncFs, "Failed to sync the folder of the tree", false},
+    };
+    for (const Row &row : rows) {
+        m_report.setEnabled(false);
+        m_report.setEnabled(true);
+        qztest::writeFile(treePath(), "old");
+        makeTree(4);
+        row.fault();
+        runStep(3);
+        m_fs.setFileFaults({}, ".tree.tmp");
+        m_fs.heal(Op::Replace);
+        m_fs.heal(Op::Sync);
+        ASSERT_EQ(m_report.messages().size(), 1u) << row.name;
+        EXPECT_EQ(m_report.messages()[0].type, SyncReport::Type(row.type)) << row.name;
+        EXPECT_EQ(m_report.messages()[0].detail, row.detail) << row.name;
+        EXPECT_EQ(qztest::readFile(treePath()) == "old", row.oldTreeKept) << row.name;
+    }
+}
+
+// The save step killed at random moments leaves a tree that loads: the old one or the new.
+TEST_F(SaveStepTest, KilledSaveLeavesAWholeTree)
+{
+    constexpr int kKills = 60;
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(0, 20000);
+    const QString library = m_dir.makeDir("library");
+    for (int kill = 0; kill < kKills; ++kill) {
+        auto child = qztest::startChildTest("SaveStepChild.DISABLED_SaveForever", m_dir.path(),
+                                            {{"QZ_SYNC_CHILD_LIBRARY", library}});
+        ASSERT_TRUE(qztest::waitForLine(*child, "saving"));
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        child->kill();
+        ASSERT_TRUE(child->waitForFinished(-1));
+        auto loaded = load(treeFilePath(library + "/"), QStringLiteral("auth0|saver"));
+        ASSERT_TRUE(loaded) << "kill " << kill << ": " << loaded.unwrap_error_as();
+        ASSERT_EQ(loaded->root.entries().size(), 1u);
+    }
+}
+
+TEST(SaveStepChild, DISABLED_SaveForever)
+{
+    FileSystem fs;
+    const QString library = qEnvironmentVariable("QZ_SYNC_CHILD_LIBRARY") + "/";
+    SaveUser user;
+    synctest::FakeSyncContext context;
+    EntryLocker locker;
+    SyncReport report(nullptr, SyncReport::engineConfig());
+    for (qint64 generation = 1;; ++generation) {
+        StateTree &tree = context.m_tree;
+        tree = StateTree();
+        tree.metadata.generation = generation;
+        tree.root.hash(Location::Final) = NodeHash(digest(char(generation)), 1, 1);
+        EntryNode &entry = tree.root.getOrCreateEntry(kSaveDoc);
+        entry.hash(Location::Final) = NodeHash(digest('e'), 1, 1);
+        for (int i = 0; i < 200; ++i) {
+            entry.getOrCreateChild(kSaveDoc.data() + "/" + QByteArray::number(i) + ".qz")
+                .hash(Location::Final)
+                = NodeHash(digest(char(i)), i, i);
+        }
+        SavePreviousTreeAction step({&context, library, nullptr, locker, report}, user, 0,
+                                    generation);
+        step.execute();
+        if (generation == 1)
+            qztest::tellParent("saving");
+    }
+}
+
+} // namespace

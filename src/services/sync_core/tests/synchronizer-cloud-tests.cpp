@@ -1,0 +1,759 @@
+// Whole batches of the engine, of both protocols, against the local cloud: two libraries of
+// one account, each with its own device and request client.
+
+#include "sync-cloud-test.h"
+#include "sync_core/checksum-helpers.h"
+#include "sync_core/synchronizer.h"
+
+#include "entryfile/entry-files.h"
+#include "filesystem/file-locker.h"
+#include "http/client.h"
+#include "http/manager.h"
+#include "localcloud/testing/faults.h"
+
+#include "fakes/fake-auth-provider.h"
+#include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cloudsynctest {
+
+using namespace qzsync;
+
+namespace {
+
+// Runs the statement on the cloud's own database, beside the running service.
+QSqlQuery cloudQuery(QSqlDatabase &database, const QString &statement)
+{
+    QSqlQuery query(database);
+    EXPECT_TRUE(query.exec(statement))
+        << statement.toStdString() << ": " << query.lastError().text().toStdString();
+    return query;
+}
+
+template<typename Use>
+void withCloudDatabase(const localcloud::testing::Server &cloud, Use use)
+{
+    const QString name = QStringLiteral("cloud-database");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(QDir(cloud.dataFolder()).filePath("sync.sqlite"));
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+        EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+        use(database);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The files' names alone, for a message that shows which are missing.
+std::string fileNames(const std::map<QString, QByteArray> &files)
+{
+    QStringList names;
+    for (const auto &[name, bytes] : files)
+        names.append(name);
+    return names.join(u'\n').toStdString();
+}
+
+} // namespace
+
+TEST_F(SyncCloudTest, aNewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, n + 1);
+    const auto written = libraryFiles(first->library.path());
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 1);
+    EXPECT_EQ(first->count(sync1_5::State::Finished), 1);
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+    // Nothing new came from the second library: the root stays as the first one left it.
+    EXPECT_EQ(other.count(sync1_5::State::UpdateServerRootHash), 0);
+
+    // A sync in which nothing changed ends at the resolution and publishes nothing.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(sync1_5::State::TransfersAndRemoval), 0);
+    EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 0);
+    EXPECT_EQ(libraryFiles(first->library.path()), written);
+}
+
+// What a batch noticed reaches the cloud as its report: a first sync has no previous tree to
+// load, and says so.
+TEST_F(SyncCloudTest, aBatchsReportReachesTheCloud)
+{
+    writeDocument(first->library, 1, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    auto reports = [this] {
+        QStringList bodies;
+        withCloudDatabase(cloud, [&bodies](QSqlDatabase &database) {
+            QSqlQuery query = cloudQuery(database, QStringLiteral("SELECT body FROM reports"));
+            while (query.next())
+                bodies.append(query.value(0).toString());
+        });
+        return bodies;
+    };
+    QDeadlineTimer deadline(kSyncTimeoutMs);
+    while (reports().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QStringList bodies = reports();
+    ASSERT_EQ(bodies.size(), 1);
+    const QJsonObject report = QJsonDocument::fromJson(bodies.front().toUtf8()).object();
+    EXPECT_EQ(report.value("result").toString(), QStringLiteral("Success"));
+    EXPECT_FALSE(report.value("messages").toArray().isEmpty());
+}
+
+// The cloud's rate limit on an upload slows the engine to one job at a time for a while; the
+// library still reaches the cloud whole.
+TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStillGoesUp)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, 3);
+    const auto written = libraryFiles(first->library.path());
+    ASSERT_EQ(localcloud::testing::setFault(
+                  *https, device.userToken,
+                  {{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}})
+                  .status,
+              200);
+    qztest::CategoryLogCapture log("qz.synchronizer");
+
+    Status status = first->sync();
+    // The refused upload may fail its batch; the next one finds the cloud open again.
+    if (status != Status::Success)
+        status = first->sync();
+    ASSERT_EQ(status, Status::Success) << describe(*first);
+    EXPECT_TRUE(log.messages(QtInfoMsg).contains(QStringLiteral("Entering rate limited state")))
+        << log.messages(QtInfoMsg).join(u'\n').toStdString();
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+}
+
+// A run is shown throttled while the cloud holds it back, not once the cloud answers again
+// without a limit, however slowly, seconds after a limit that the engine still minds, and
+// not while it waits out a cloud that is unavailable.
+TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
+{
+    struct Row
+    {
+        std::string name;
+        QJsonObject fault;
+        // Shown throttled at some time of the run; at its end it never is.
+        bool throttled;
+        // How long after the row before it the run starts: the cloud's pause has run out.
+        int afterMs = 0;
+    };
+    const std::vector<Row> rows {
+        // The back-off after a 503 pauses the host as a limit does, but the cloud fails
+        // then, it does not throttle.
+        {"an unavailable cloud",
+         {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 503}},
+         false},
+        {"a rate limit",
+         {{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 1}},
+         true,
+         3000},
+        {"a slow cloud after a rate limit",
+         {{"kind", "delay"}, {"path", "/sync/v3/files/"}, {"milliseconds", 1500}},
+         false,
+         3000},
+    };
+    int document = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::qWait(row.afterMs);
+        writeDocument(first->library, ++document, 2);
+        ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, row.fault).status, 200);
+        std::vector<bool> shown;
+        const QMetaObject::Connection watching = QObject::connect(
+            first->engine.get(), &Synchronizer::syncProgressChanged,
+            [&](const ProgressStats &stats) { shown.push_back(stats.rateLimited); });
+        Status status = first->sync();
+        // A refused upload may fail its batch; the next one finds the cloud open again.
+        if (status != Status::Success)
+            status = first->sync();
+        QObject::disconnect(watching);
+        ASSERT_EQ(status, Status::Success) << describe(*first);
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), true) != shown.end(), row.throttled);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(shown.back());
+    }
+}
+
+TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
+{
+    writeDocument(first->library, 1, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // Another writer moves the root's generation on after the batch read it and before it
+    // publishes: the cloud refuses the batch's root with 412, and the next batch reads the
+    // newer generation and publishes on top of it.
+    bool moved = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (moved || to != State(sync1_5::State::UpdateServerRootHash))
+            return;
+        moved = true;
+        const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
+        const auto current = https->get("/sync/v4/root", bearer);
+        ASSERT_EQ(current.status, 200);
+        const QJsonObject root = QJsonDocument::fromJson(current.body).object();
+        const QByteArray hash = root.value("hash").toString().toLatin1();
+        auto headers = bearer;
+        headers.append(
+            std::pair<QByteArray, QByteArray>("x-goog-hash", "crc32c=" + generateXGoogHash(hash)));
+        headers.append(std::pair<QByteArray, QByteArray>("content-type", "application/json"));
+        const auto put = https->send(
+            "PUT", "/sync/v3/root",
+            QJsonDocument(QJsonObject {{"hash", QString::fromLatin1(hash)},
+                                       {"generation", root.value("generation").toInteger()},
+                                       {"broadcast", false}})
+                .toJson(),
+            headers);
+        ASSERT_EQ(put.status, 200) << put.body.toStdString();
+    });
+    writeDocument(first->library, 2, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 2);
+    EXPECT_EQ(first->count(sync1_5::State::SavePreviousTree), 1);
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A sync asked for by a push, or for one document, looks only at what changed. A root it
+// cannot read tells it nothing of what changed, and is never an empty library: when the cloud
+// has lost the account's root the sync publishes every document again, and over a root whose
+// generation it cannot read (0 beside a hash) it publishes nothing. Either way the cloud still
+// holds the whole library for the next device.
+TEST_F(SyncCloudTest, aRootThatCannotBeReadIsNeverPublishedAsAnEmptyLibrary)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    const auto written = libraryFiles(first->library.path());
+
+    ExecuteRequest push;
+    push.toSync.insert(entry::Id());
+    ExecuteRequest oneDocument;
+    oneDocument.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000002")));
+    struct Row
+    {
+        const char *name;
+        const char *damage;
+        ExecuteRequest request;
+        Status result;
+    };
+    const std::vector<Row> rows = {
+        {"root lost, a push", "DELETE FROM roots", push, Status::Success},
+        {"root lost, one document", "DELETE FROM roots", oneDocument, Status::Success},
+        {"unreadable generation, a push", "UPDATE roots SET generation = 0", push,
+         Status::CommunicationError},
+        {"unreadable generation, one document", "UPDATE roots SET generation = 0", oneDocument,
+         Status::CommunicationError},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qint64 generation = 0;
+        withCloudDatabase(cloud, [&](QSqlDatabase &database) {
+            QSqlQuery read = cloudQuery(database, QStringLiteral("SELECT generation FROM roots"));
+            ASSERT_TRUE(read.next());
+            generation = read.value(0).toLongLong();
+            read.finish();
+            cloudQuery(database, QString::fromLatin1(row.damage));
+        });
+        EXPECT_EQ(first->sync(row.request), row.result) << describe(*first);
+        // A root left unreadable is mended, as the cloud's operator would; what it names is
+        // what the batch left there.
+        withCloudDatabase(cloud, [&](QSqlDatabase &database) {
+            cloudQuery(database,
+                       QStringLiteral("UPDATE roots SET generation = %1 "
+                                      "WHERE generation = 0")
+                           .arg(generation));
+        });
+        Device &other = addSecondDevice();
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        const auto arrived = libraryFiles(other.library.path());
+        EXPECT_EQ(fileNames(arrived), fileNames(written));
+        EXPECT_TRUE(arrived == written);
+        EXPECT_TRUE(libraryFiles(first->library.path()) == written);
+    }
+}
+
+TEST_F(SyncCloudTest, twoDevicesPublishingTheRootAtOnceBothEndInSync)
+{
+    writeDocument(first->library, 1, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    // Both batches read the same generation: its replies are held back until both have asked,
+    // so both publish on it and the cloud takes only the first.
+    ASSERT_EQ(
+        localcloud::testing::setFault(
+            *https, device.userToken,
+            {{"kind", "delay"}, {"path", "/sync/v4/root"}, {"milliseconds", 1500}, {"count", 2}})
+            .status,
+        200);
+    writeDocument(first->library, 2, 2);
+    writeDocument(other.library, 3, 2);
+    first->start();
+    other.start();
+    ASSERT_TRUE(first->waitUntilDone() && other.waitUntilDone())
+        << "the syncs have not ended; " << describe(*first) << "/ " << describe(other);
+    ASSERT_EQ(first->result(), Status::Success) << describe(*first);
+    ASSERT_EQ(other.result(), Status::Success) << describe(other);
+    // One publish won; the other device was refused and published again in a new batch.
+    const int firstPublishes = first->count(sync1_5::State::UpdateServerRootHash);
+    const int otherPublishes = other.count(sync1_5::State::UpdateServerRootHash);
+    EXPECT_EQ(std::min(firstPublishes, otherPublishes), 1);
+    EXPECT_EQ(std::max(firstPublishes, otherPublishes), 2);
+
+    // The device that lost already holds both; the winner fetches the other's document.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(first->library.path());
+    EXPECT_EQ(libraryFiles(other.library.path()), files);
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(
+            files.count(
+                QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1.metadata").arg(n, 12, 10, QChar(u'0'))),
+            1u)
+            << n;
+}
+
+TEST_F(SyncCloudTest, gentreeANewAccountUploadsItsLibraryAndASecondDeviceDownloadsItByteForByte)
+{
+    useGentree();
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, n + 1);
+    const auto written = libraryFiles(first->library.path());
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(gentree::State::TransfersAndRemoval), 1);
+    EXPECT_EQ(first->count(gentree::State::Finished), 1);
+
+    Device &other = addSecondDevice(SyncMode::GenTree);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+
+    // A sync in which nothing changed ends at the resolution.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(first->count(gentree::State::TransfersAndRemoval), 0);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(other.count(gentree::State::TransfersAndRemoval), 0);
+    EXPECT_EQ(libraryFiles(first->library.path()), written);
+}
+
+TEST_F(SyncCloudTest, gentreeAnEntryChangedSinceTheBatchListedItStartsANewBatch)
+{
+    useGentree();
+    writeDocument(first->library, 1, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // Another writer changes the entry after the batch listed it and before its session is
+    // opened: the cloud refuses the session's generation with 412, and the next batch lists
+    // the newer entry and sends its own change on top of it.
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(1, 12, 10, QChar(u'0'));
+    bool moved = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (moved || to != State(gentree::State::TransfersAndRemoval))
+            return;
+        moved = true;
+        const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
+        const auto listed = https->get("/gentree/v1/GetEntries?generation=0", bearer);
+        ASSERT_EQ(listed.status, 200);
+        const QJsonObject entry
+            = QJsonDocument::fromJson(listed.body)["payload"]["entries"][0].toObject();
+        auto headers = bearer;
+        headers.append(std::pair<QByteArray, QByteArray>("qz-path", id.toUtf8()));
+        // The entry's own hash is left as it was: only its generation moves on.
+        const QJsonObject session {
+            {"ops",
+             QJsonArray {QJsonObject {
+                 {"hash", ""}, {"op", 2}, {"path", id + "/page-1.qz"}, {"sizeBytes", 0}}}},
+            {"postEntryHash", entry.value("hash")},
+            {"preEntryGeneration", entry.value("generation")},
+            {"uuid", id}};
+        const auto changed = https->send("POST", "/gentree/v1/EntrySession",
+                                         QJsonDocument(session).toJson(), headers);
+        ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    });
+    first->library.writeFile(id + "/page-2.qz", "a new page");
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(first->count(gentree::State::BuildServerTree), 2);
+    EXPECT_EQ(first->count(gentree::State::SavePreviousTree), 1);
+    // The page the other writer removed is gone here too; the new page reached the cloud.
+    const auto files = libraryFiles(first->library.path());
+    EXPECT_EQ(files.count(id + "/page-1.qz"), 0u);
+    EXPECT_EQ(files.count(id + "/page-2.qz"), 1u);
+
+    Device &other = addSecondDevice(SyncMode::GenTree);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), files);
+}
+
+// What holds for whole batches of either protocol.
+class SyncCloudModeTest : public SyncCloudTest, public ::testing::WithParamInterface<SyncMode>
+{
+protected:
+    void SetUp() override
+    {
+        SyncCloudTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        first = std::make_unique<Device>(device, user, GetParam());
+    }
+    State step(sync1_5::State sync15, gentree::State genTree) const
+    {
+        return GetParam() == SyncMode::Sync1_5 ? State(sync15) : State(genTree);
+    }
+    // Five one-page documents in the first library, which syncs at most two per batch.
+    void fiveDocumentsTwoABatch()
+    {
+        for (int n = 1; n <= 5; ++n)
+            writeDocument(first->library, n, 1);
+        Settings settings = first->engine->settings();
+        settings.maxLockCountValue = 2;
+        first->engine->setSettings(settings);
+        ASSERT_EQ(first->engine->settings().maxLockCount(), 2);
+    }
+};
+
+TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocumentIsUp)
+{
+    fiveDocumentsTwoABatch();
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    // Two, two and one document, each batch to its end.
+    EXPECT_EQ(
+        first->count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)), 3);
+    EXPECT_EQ(first->count(step(sync1_5::State::Finished, gentree::State::Finished)), 3);
+
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A document stored while the first batch runs asks for a sync of its own; the batches that
+// follow still take the rest of the library.
+TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehind)
+{
+    fiveDocumentsTwoABatch();
+    bool asked = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (asked || to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
+            return;
+        asked = true;
+        ExecuteRequest one;
+        one.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001")));
+        first->engine->execute(first->root, one);
+    });
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_TRUE(asked);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A later batch takes what an earlier one found unchanged without reading it again; an edit
+// made meanwhile, with the request for a sync that comes with it, still reaches the cloud in
+// the same sync, also when the request joins the rest of a library still to come.
+TEST_P(SyncCloudModeTest, aDocumentEditedAfterABatchFoundItUnchangedStillReachesTheCloud)
+{
+    fiveDocumentsTwoABatch();
+    // Seven: the third batch still finds more than it may lock.
+    for (int n = 6; n <= 7; ++n)
+        writeDocument(first->library, n, 1);
+    int batches = 0;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (to != step(sync1_5::State::BuildLocalTree, gentree::State::BuildLocalTree))
+            return;
+        // The third batch: the second found the first document unchanged since the first.
+        if (++batches != 3)
+            return;
+        writeDocument(first->library, 1, 2);
+        ExecuteRequest one;
+        one.toSync.insert(entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001")));
+        first->engine->execute(first->root, one);
+    });
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_GE(batches, 3);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(other.library.path());
+    EXPECT_EQ(files, libraryFiles(first->library.path()));
+    EXPECT_TRUE(files.contains(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001/page-1.qz")));
+}
+
+TEST_P(SyncCloudModeTest, aDownloadThatCouldNotBeMovedIsRecoveredWholeByTheNextBatch)
+{
+    writeDocument(first->library, 1, 3);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // The second page fails to move into place after the first has moved.
+    Device &other = addSecondDevice(GetParam());
+    fileSystem.failContaining(fstest::FailingFileSystem::Operation::Replace, "page-1.qz");
+    EXPECT_EQ(other.sync(), Status::DiskError) << describe(other);
+    fileSystem.heal(fstest::FailingFileSystem::Operation::Replace);
+    EXPECT_TRUE(QFile::exists(
+        other.library.filePath(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000001/page-0.qz"))));
+
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    // And nothing is left to do afterwards.
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(
+        other.count(step(sync1_5::State::TransfersAndRemoval, gentree::State::TransfersAndRemoval)),
+        0);
+}
+
+TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
+{
+    writeDocument(first->library, 1, 1);
+    writeDocument(first->library, 2, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000002");
+    first->library.writeFile(id + ".tombstone", "");
+    for (const QString &name : {id + ".metadata", id + ".content"})
+        ASSERT_TRUE(QFile::remove(first->library.filePath(name)));
+    ASSERT_TRUE(QDir(first->library.filePath(id)).removeRecursively());
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(other.library.path());
+    EXPECT_EQ(files, libraryFiles(first->library.path()));
+    EXPECT_TRUE(std::none_of(files.begin(), files.end(),
+                             [&id](const auto &file) { return file.first.startsWith(id); }));
+    EXPECT_FALSE(files.empty());
+}
+
+// A new document whose lock another holder has while a sync runs (its document worker, for
+// one) is passed by, as is one the engine gives up mid-batch for a holder that asks for it;
+// once the holder lets go, it reaches the cloud with no further edit or request, whether the
+// sync was of the whole library or of that document alone.
+TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceReleased)
+{
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    struct Row
+    {
+        const char *name;
+        bool wholeLibrary;
+        // The holder asks for the lock once the batch has it, instead of having it first.
+        bool askedForMidBatch;
+    };
+    const std::vector<Row> rows = {
+        {"held through a sync of the whole library", true, false},
+        {"held through a sync of the document alone", false, false},
+        {"asked for during a sync of the whole library", true, true},
+        {"asked for during a sync of the document alone", false, true},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeDocument(first->library, ++n, 2);
+        const entry::Id id(fmt::format("5e0a9c1d-2b3f-4c5d-8e6f-{:012}", n));
+        const QString metadata = QString::fromUtf8(id.toByteArray()) + QStringLiteral(".metadata");
+        FileLocker holder(entry::Files::lockFilePath(id));
+        QMetaObject::Connection asking;
+        if (row.askedForMidBatch) {
+            // Between the local tree and the transfers, as the program's entry lock does when
+            // it finds the sync holding the document.
+            const State resolve(step(sync1_5::State::ResolveTree, gentree::State::ResolveTree));
+            // The state by value: the connection outlives this block.
+            asking = QObject::connect(
+                first->engine.get(), &Synchronizer::stateTransition, [&, resolve](State, State to) {
+                    if (to != resolve || holder.ownsLock())
+                        return;
+                    first->engine->releaseEntryLock(id);
+                    EXPECT_TRUE(holder.try_lock()) << "the engine kept the document";
+                });
+        } else {
+            ASSERT_TRUE(holder.try_lock());
+        }
+        ExecuteRequest request;
+        if (!row.wholeLibrary)
+            request.toSync.insert(id);
+        ASSERT_EQ(first->sync(request), Status::Success) << describe(*first);
+        QObject::disconnect(asking);
+        ASSERT_TRUE(holder.ownsLock());
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        ASSERT_FALSE(libraryFiles(other.library.path()).contains(metadata))
+            << "the held document went up all the same";
+
+        holder.unlock();
+        QElapsedTimer clock;
+        clock.start();
+        bool arrived = false;
+        while (!arrived && clock.elapsed() < kSyncTimeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (other.sync() != Status::Success)
+                continue;
+            arrived = libraryFiles(other.library.path()).contains(metadata);
+        }
+        ASSERT_TRUE(arrived) << "the document released " << clock.elapsed()
+                             << " ms ago is not in the cloud; first device: " << describe(*first);
+        while (!first->engine->isReady() && clock.elapsed() < 2 * kSyncTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    }
+}
+
+// The documents a sync moves are counted as each one is up or down, while the others still
+// move, whichever way they go: the window's "Syncing (n of m)" comes from here, and a count
+// that waits for the last bytes of the whole sync tells a person nothing while it runs.
+TEST_P(SyncCloudModeTest, documentsAreCountedAsEachOneIsMovedWhileTheSyncRuns)
+{
+    constexpr int kDocuments = 12;
+    // Whether a report counted some documents while others were still on their way. Not tied
+    // to the share of bytes moved: downloaded documents are counted once their files are on
+    // the disk, which a busy machine's writer thread reaches well after their last bytes came.
+    const auto countedOneByOne = [](Device &device) {
+        auto between = std::make_shared<bool>(false);
+        QObject::connect(device.engine.get(), &Synchronizer::syncProgressChanged,
+                         device.engine.get(), [between](ProgressStats stats) {
+                             if (stats.documentsFinished > 0
+                                 && stats.documentsFinished < kDocuments)
+                                 *between = true;
+                         });
+        EXPECT_EQ(device.sync(), Status::Success) << describe(device);
+        return *between;
+    };
+    for (int n = 1; n <= kDocuments; ++n)
+        writeDocument(first->library, n, 3);
+    EXPECT_TRUE(countedOneByOne(*first)) << "uploads";
+    EXPECT_TRUE(countedOneByOne(addSecondDevice(GetParam()))) << "downloads";
+}
+
+// Documents asked for while a sync runs go up in a round of its own once the first ends. The
+// count then covers them besides the one the first round moved, so that the one moved is not
+// taken for one of the new ones: "1 of 3", not "1 of 2" before either of the two has moved.
+TEST_F(SyncCloudTest, aRoundForTheRequestsThatCameDuringASyncCountsItsDocumentsToo)
+{
+    writeDocument(first->library, 1, 1);
+    auto rounds = std::make_shared<int>(0);
+    // The most documents the second round tells as still to move, and its last counts.
+    auto leftToMove = std::make_shared<int>(-1);
+    auto last = std::make_shared<std::pair<int, int>>();
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, first->engine.get(),
+                     [rounds](State, State to) {
+                         if (to == State(sync1_5::State::LoadPreviousTree))
+                             ++*rounds;
+                     });
+    QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged, first->engine.get(),
+                     [rounds, leftToMove, last](ProgressStats stats) {
+                         if (*rounds != 2)
+                             return;
+                         *leftToMove
+                             = std::max(*leftToMove, stats.documentCount - stats.documentsFinished);
+                         *last = {stats.documentsFinished, stats.documentCount};
+                     });
+    // The two new documents are asked for once the first one is up.
+    QObject::connect(first->engine.get(), &Synchronizer::documentFinished, first->engine.get(),
+                     [this, rounds] {
+                         if (*rounds != 1)
+                             return;
+                         writeDocument(first->library, 2, 1);
+                         writeDocument(first->library, 3, 1);
+                         first->engine->execute(first->root, ExecuteRequest {});
+                     });
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(*rounds, 2);
+    EXPECT_EQ(*leftToMove, 2);
+    EXPECT_EQ(*last, std::make_pair(3, 3));
+}
+
+// The cloud's faults on the transfers of whole syncs: a reply cut part way resumes from the
+// bytes already on the disk, a server error is sent again; either way the sync ends in sync.
+TEST_P(SyncCloudModeTest, aTransferThatMeetsAFaultResumesOrIsRetriedAndTheLibrariesEndAlike)
+{
+    const bool gentree = GetParam() == SyncMode::GenTree;
+    const QString downloads = gentree ? "/gentree/v1/GetFile" : "/sync/v3/files/";
+    const QString uploads = gentree ? "/gentree/v1/PutFile" : "/sync/v3/files/";
+    struct Row
+    {
+        const char *name;
+        bool onUpload;
+        QJsonObject fault;
+        // A debug line that shows the fault was met and handled as it should be.
+        QRegularExpression evidence;
+    };
+    const std::vector<Row> rows = {
+        {"a 500 on an upload",
+         true,
+         {{"kind", "status"}, {"path", uploads}, {"status", 500}},
+         QRegularExpression("re-scheduling because of the response status=500")},
+        {"a 503 on a download",
+         false,
+         {{"kind", "status"}, {"path", downloads}, {"status", 503}},
+         QRegularExpression("re-scheduling because of the response status=503")},
+        // The bytes that came before the cut stay and the rest is asked for as a range. The
+        // describing files are shorter than the cut and take a count of their own; a range
+        // reply is cut again.
+        {"a download cut part way",
+         false,
+         {{"kind", "cut"}, {"path", downloads}, {"bytes", 1500}, {"count", 8}},
+         QRegularExpression("^Received 1500/[0-9]+ bytes$")},
+    };
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeDocument(first->library, ++n, 2);
+        qztest::CategoryLogCapture log("*", true);
+        if (row.onUpload)
+            setFault(row.fault);
+        ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+        if (!row.onUpload)
+            setFault(row.fault);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+        EXPECT_FALSE(log.messages(QtDebugMsg).filter(row.evidence).isEmpty());
+        setFault({{"kind", "clear"}});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncCloudModeTest,
+                         ::testing::Values(SyncMode::Sync1_5, SyncMode::GenTree),
+                         [](const ::testing::TestParamInfo<SyncMode> &info) {
+                             return info.param == SyncMode::Sync1_5 ? std::string("sync1_5")
+                                                                    : std::string("gentree");
+                         });
+
+} // namespace cloudsynctest

@@ -1,0 +1,246 @@
+// Syncs killed at random moments: a child process changes a library and syncs it, with a
+// second device's library, against the local cloud, until the parent kills it with SIGKILL.
+// After every kill both libraries sync again, their trees load, and every page the writer had
+// finished is there whole.
+
+#include "cloud-device.h"
+#include "job/cloud-job-fixture.h"
+#include "sync_core/common.h"
+#include "sync_core/hash.h"
+#include "sync_core/state-tree.h"
+
+#include "filesystem/file-system.h"
+#include "localcloud/testing/client-settings.h"
+#include "testsupport/child-process.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace cloudsynctest {
+namespace {
+
+constexpr int kDocuments = 4;
+constexpr int kPages = 3;
+
+QString documentId(int n)
+{
+    return QStringLiteral("7b1e2c3d-4a5b-4c6d-9e7f-%1").arg(n, 12, 10, QChar(u'0'));
+}
+
+QByteArray sha(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+bool writeAndSync(const QString &path, const QByteArray &bytes, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
+        && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The writer of the library, as the program writes a page: the whole file goes to a temporary
+// file beside the library and is moved into place. The journal gets the page's path and hash
+// before the move, so a page on the disk holds the last or the one but last hash of its path.
+class Writer
+{
+public:
+    Writer(QString library, QString scratch)
+        : m_library(std::move(library)), m_scratch(std::move(scratch))
+    { }
+
+    bool step(int n)
+    {
+        const int document = n % kDocuments + 1;
+        const QString id = documentId(document);
+        if (!QFileInfo::exists(m_library + "/" + id + ".metadata")) {
+            if (!put(id + ".content", R"({"fileType":"notebook"})")
+                || !put(id + ".metadata",
+                        QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})")
+                            .arg(document)
+                            .toUtf8()))
+                return false;
+        }
+        QByteArray page(2000 + (n * 373) % 6000, Qt::Uninitialized);
+        for (int i = 0; i < page.size(); ++i)
+            page[i] = static_cast<char>((i * 31 + n * 7) >> 2);
+        return QDir(m_library).mkpath(id)
+            && put(id + QStringLiteral("/page-%1.qz").arg(n / kDocuments % kPages), page);
+    }
+
+    QString journal() const { return m_scratch + "/journal"; }
+
+private:
+    bool put(const QString &relative, const QByteArray &bytes)
+    {
+        const QString temporary = m_scratch + "/writer.tmp";
+        const QByteArray line = relative.toUtf8() + ' ' + sha(bytes) + '\n';
+        return writeAndSync(temporary, bytes, O_CREAT | O_TRUNC)
+            && writeAndSync(journal(), line, O_CREAT | O_APPEND)
+            && ::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(m_library + "/" + relative).constData())
+            == 0;
+    }
+
+    QString m_library;
+    QString m_scratch;
+};
+
+// Each journalled path, with the hashes written to it in order; a line the kill cut short
+// is left out.
+std::map<QString, std::vector<QByteArray>> readJournal(const QString &path)
+{
+    std::map<QString, std::vector<QByteArray>> written;
+    for (const QByteArray &line : qztest::readFile(path).split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0 && line.size() - space - 1 == 64)
+            written[QString::fromUtf8(line.left(space))].push_back(line.mid(space + 1));
+    }
+    return written;
+}
+
+struct ChildSettings
+{
+    static constexpr const char *kLibrary = "QZ_SYNC_KILL_LIBRARY";
+    static constexpr const char *kOther = "QZ_SYNC_KILL_OTHER";
+    static constexpr const char *kScratch = "QZ_SYNC_KILL_SCRATCH";
+    static constexpr const char *kAddress = "QZ_SYNC_KILL_ADDRESS";
+    static constexpr const char *kAuthority = "QZ_SYNC_KILL_AUTHORITY";
+    static constexpr const char *kToken = "QZ_SYNC_KILL_TOKEN";
+    static constexpr const char *kOtherToken = "QZ_SYNC_KILL_OTHER_TOKEN";
+    static constexpr const char *kMode = "QZ_SYNC_KILL_MODE";
+    static constexpr const char *kRound = "QZ_SYNC_KILL_ROUND";
+};
+
+class SyncKillTest : public synctest::CloudJobFixture,
+                     public ::testing::WithParamInterface<SyncMode>
+{
+protected:
+    void SetUp() override
+    {
+        synctest::CloudJobFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        registerSyncTypes();
+        other = pairAnotherDevice(cloud, *https);
+    }
+
+    // Both libraries sync to the end in this process; their trees load.
+    void syncBoth(int round)
+    {
+        for (const auto &[paired, library] :
+             {std::pair(device, library), std::pair(other, otherLibrary)}) {
+            Device synced(paired, user, GetParam(), library);
+            ASSERT_EQ(synced.sync(), Status::Success)
+                << "round " << round << ": " << describe(synced);
+            const auto tree = load(treeFilePath(library + "/"), QStringLiteral("auth0|owner"));
+            ASSERT_TRUE(tree) << "round " << round << ": " << tree.unwrap_error_as();
+        }
+    }
+
+    UserIdStub user;
+    localcloud::testing::PairedDevice other;
+    qztest::TempDir scratch;
+    const QString library = scratch.makeDir("library");
+    const QString otherLibrary = scratch.makeDir("other");
+};
+
+TEST_P(SyncKillTest, aSyncKilledAtRandomMomentsLosesNoPageAndTheNextSyncCompletes)
+{
+    constexpr int kKills = 30;
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(0, 600);
+
+    Writer writer(library, scratch.path());
+    for (int n = 0; n < kDocuments; ++n)
+        ASSERT_TRUE(writer.step(n));
+    syncBoth(-1);
+    for (int round = 0; round < kKills; ++round) {
+        auto child = qztest::startChildTest(
+            "SyncKillChild.DISABLED_WriteAndSyncForever", scratch.makeDir("child"),
+            {{ChildSettings::kLibrary, library},
+             {ChildSettings::kOther, otherLibrary},
+             {ChildSettings::kScratch, scratch.path()},
+             {ChildSettings::kAddress, QStringLiteral("127.0.0.1:%1").arg(cloud.port())},
+             {ChildSettings::kAuthority, cloud.certificateAuthorityPath()},
+             {ChildSettings::kToken, QString::fromLatin1(device.userToken)},
+             {ChildSettings::kOtherToken, QString::fromLatin1(other.userToken)},
+             {ChildSettings::kMode, QString::number(int(GetParam()))},
+             {ChildSettings::kRound, QString::number(round)}});
+        ASSERT_TRUE(qztest::waitForLine(*child, "syncing")) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        child->kill();
+        ASSERT_TRUE(child->waitForFinished(-1));
+
+        syncBoth(round);
+        const auto files = libraryFiles(library);
+        for (const auto &[path, hashes] : readJournal(writer.journal())) {
+            const auto found = files.find(path);
+            // Journalled, then killed before the move: the page may not be there yet.
+            if (found == files.end()) {
+                EXPECT_EQ(hashes.size(), 1u) << "round " << round << ": " << path.toStdString();
+                continue;
+            }
+            const QByteArray hash = sha(found->second);
+            EXPECT_TRUE(hash == hashes.back() || (hashes.size() > 1 && hash == hashes.end()[-2]))
+                << "round " << round << ": " << path.toStdString() << " is neither of the last "
+                << "two writes";
+        }
+        EXPECT_EQ(libraryFiles(otherLibrary), files) << "round " << round;
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncKillTest,
+                         ::testing::Values(SyncMode::Sync1_5, SyncMode::GenTree),
+                         [](const ::testing::TestParamInfo<SyncMode> &info) {
+                             return info.param == SyncMode::Sync1_5 ? std::string("sync1_5")
+                                                                    : std::string("gentree");
+                         });
+
+// Writes a page and syncs both libraries, over and over, until it is killed.
+TEST(SyncKillChild, DISABLED_WriteAndSyncForever)
+{
+    FileSystem fileSystem;
+    QSettings settings;
+    localcloud::testing::pointSettingsAt(settings, qEnvironmentVariable(ChildSettings::kAddress),
+                                         qEnvironmentVariable(ChildSettings::kAuthority));
+    registerSyncTypes();
+    const auto mode = SyncMode(qEnvironmentVariableIntValue(ChildSettings::kMode));
+    UserIdStub user;
+    localcloud::testing::PairedDevice paired;
+    paired.userToken = qgetenv(ChildSettings::kToken);
+    Device device(paired, user, mode, qEnvironmentVariable(ChildSettings::kLibrary));
+    paired.userToken = qgetenv(ChildSettings::kOtherToken);
+    Device other(paired, user, mode, qEnvironmentVariable(ChildSettings::kOther));
+    Writer writer(device.root, qEnvironmentVariable(ChildSettings::kScratch));
+    for (int n = 1000 * (qEnvironmentVariableIntValue(ChildSettings::kRound) + 1);; ++n) {
+        ASSERT_TRUE(writer.step(n));
+        device.start();
+        if (n % 1000 == 0)
+            qztest::tellParent("syncing");
+        while (!device.done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        other.sync();
+    }
+}
+
+} // namespace
+} // namespace cloudsynctest

@@ -1,0 +1,26 @@
+#pragma once
+
+// The texts that tell a person how sync stands, shared by the sync check and by what the
+// window says of the last run, so that both give the same reason in the same words. Each
+// is translated when asked for.
+
+#include "sync_core/sync-values.h"
+
+#include <QString>
+
+namespace pefm::libs::syncinterface::synctexts {
+
+QString noInternet();
+QString noCloudConnection();
+QString appNotPaired();
+QString unableToSync();
+QString contentNotReady();
+
+// Why a run that ended with `status` failed, in a person's words; empty for a run that did
+// not fail (Syncing, Success, Aborted). The run's own detail is an engine text for the log
+// ("Network failure: 503", "Root schema download error: 0") and is never shown.
+// `networkAvailable`: the machine has a network, so a run that got no reply at all failed
+// to reach the cloud rather than the Internet.
+QString failureReason(qzsync::Status status, bool networkAvailable);
+
+} // namespace pefm::libs::syncinterface::synctexts
