@@ -6,6 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/QzSuiteTests.cmake)
 #                  [PRIVATE_DEPS ...] [PUBLIC_INCLUDES ...])
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
 #               [OPTIMISED] [PROPERTIES name value ...])
+#   qz_add_window_tests(name [SOURCES ...] [DEPS ...] [ENV ...] [PROPERTIES ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name MAX_LEN bytes SOURCES ... [DEPS ...])
 
@@ -459,8 +460,27 @@ function(qz_add_fuzz name)
   endif()
 endfunction()
 
+# A library's window tests: every tests/window/*.cpp (subfolders included) in a real window on
+# a private X server (XVFB: Qt Quick draws through Mesa's llvmpipe), as the executable
+# <name>_window_tests, with the reference pictures they compare with in tests/window/data.
+# The program's own tests, which start it whole, are the shell's (src/shell/tests/program).
+#   qz_add_window_tests(name [SOURCES extra ...] [DEPS ...] [ENV ...] [PROPERTIES ...])
+function(qz_add_window_tests name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS;ENV;PROPERTIES" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/window)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  qz_add_test(${name}_window APP gui XVFB SOURCES ${sources} ${arg_SOURCES}
+    DEPS ${name} ${arg_DEPS} qz_testsupport_qml Qt6::Test ENV ${arg_ENV}
+    PROPERTIES ${arg_PROPERTIES})
+  if(TARGET ${name}_window_tests)
+    target_include_directories(${name}_window_tests PRIVATE ${dir}
+                               ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+endfunction()
+
 # A library whose sources are every src/*.cpp of its folder and whose tests are every
-# tests/*.cpp, subfolders included, for folders that several changes fill at once. The
+# tests/*.cpp, subfolders included (but for the window tests of tests/window, which
+# qz_add_window_tests makes), for folders that several changes fill at once. The
 # tests name their support headers from tests/ and the library's private headers from src/.
 # Until the folder has a source file it is a header-only library.
 #   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
@@ -485,6 +505,7 @@ function(qz_add_folder_library name)
     qz_add_library(${name} INTERFACE PUBLIC_DEPS ${arg_PUBLIC_DEPS} PUBLIC_INCLUDES ${includes})
   endif()
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
+  list(FILTER test_sources EXCLUDE REGEX "^${dir}/tests/window/")
   if(test_sources)
     if(NOT arg_APP)
       set(arg_APP core)

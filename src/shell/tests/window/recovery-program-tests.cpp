@@ -2,13 +2,13 @@
 // with a scripted USB bus) against the stand-in flashing program and an HTTPS artifact
 // server on 127.0.0.1: a factory reset followed to its end, and a reset whose flashing
 // step fails. The pages are compared with references checked by eye
-// (tests/data/recovery-program-*.png; QZ_UPDATE_REFERENCES=1 rewrites them).
+// (tests/window/data/recovery-program-*.png; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include "platformhelpers.h"
 
 #include "devicerecovery/devicerecovery.h"
 
-#include "qml-recovery-page.h"
+#include "recovery-page.h"
 
 #include "testsupport/fixtures.h"
 #include "testsupport/helper-process.h"

@@ -2,14 +2,14 @@
 // program (a shell script that answers each command as the test says): looking for the
 // tablet, choosing a factory reset, following its progress and seeing its outcome, and a
 // search that finds nothing. The pop-up in progress is compared with a reference committed
-// beside the tests (tests/data/recovery-reset-in-progress.png, checked by eye;
+// beside the tests (tests/window/data/recovery-reset-in-progress.png, checked by eye;
 // QZ_UPDATE_REFERENCES=1 rewrites it).
 
 #include "platformhelpers.h"
 
 #include "devicerecovery/devicerecovery.h"
 
-#include "qml-recovery-page.h"
+#include "recovery-page.h"
 
 #include "testsupport/fixtures.h"
 #include "testsupport/qml-window.h"

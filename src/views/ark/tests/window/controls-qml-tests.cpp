@@ -1,6 +1,6 @@
 // Every public component of "ark.controls" is created with its default properties in a real
 // window, with no QML warning; a page of them is drawn and compared with the committed
-// reference (tests/data/ark-controls-page.png, checked by eye; QZ_UPDATE_REFERENCES=1
+// reference (tests/window/data/ark-controls-page.png, checked by eye; QZ_UPDATE_REFERENCES=1
 // rewrites it). Every icon is drawn too, on a sheet with its name under it.
 
 #include "ark/controls/register.h"

@@ -2,7 +2,7 @@
 
 // The recovery page in a window of its own, as the recovery window tests show and drive it.
 
-#include "qml-window-support.h"
+#include "window-support.h"
 
 #include "testsupport/qml-window.h"
 

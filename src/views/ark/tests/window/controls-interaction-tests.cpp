@@ -1,7 +1,7 @@
 // The design system's inputs driven as a person drives them: hover and press change the
 // button's state, clicks switch and check, a click on the slider's track moves it, typed
 // keys reach the field. The window after all of it, the button held down, is compared with
-// a committed reference (tests/data/ark-controls-driven.png, checked by eye;
+// a committed reference (tests/window/data/ark-controls-driven.png, checked by eye;
 // QZ_UPDATE_REFERENCES=1 rewrites it).
 
 #include "ark/controls/register.h"

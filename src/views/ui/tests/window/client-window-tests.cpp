@@ -1,6 +1,6 @@
 // The client's own controls and elements in a real window: each is created with its default
 // properties without a QML warning, a page of them is drawn against a committed reference
-// (tests/data/client-components-page.png, checked by eye; QZ_UPDATE_REFERENCES=1 rewrites
+// (tests/window/data/client-components-page.png, checked by eye; QZ_UPDATE_REFERENCES=1 rewrites
 // it), and the ones that react are driven with the mouse and the keyboard.
 
 #include "ark/controls/register.h"

@@ -2,7 +2,7 @@
 // introduction after the last check's outcome, the outcome itself, the check button gone
 // while a check or a run goes on, and a click that starts a check in the desktop's wording.
 
-#include "qml-window-support.h"
+#include "window-support.h"
 
 #include "testsupport/qml-window.h"
 #include "testsupport/qstring-print.h"

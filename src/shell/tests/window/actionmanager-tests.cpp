@@ -1,10 +1,10 @@
 // The window's actions in a real window: shortcuts pressed on the keyboard reach the view
 // that has the focus, or the library's meaning of the action when that view gives none, and
 // the menu bar shows what the focused view says. The opened "Edit" menu is compared with a
-// reference committed beside the tests (tests/data/edit-menu-library.png, checked by eye;
+// reference committed beside the tests (tests/window/data/edit-menu-library.png, checked by eye;
 // QZ_UPDATE_REFERENCES=1 rewrites it).
 
-#include "qml-window-support.h"
+#include "window-support.h"
 
 #include "testsupport/qml-window.h"
 #include "testsupport/qstring-print.h"

@@ -1,6 +1,6 @@
 // The inspector overlay in a real window, loaded the way the main window loads it, driven
 // with the shortcut and the mouse; the panel over a picked item is compared with a committed
-// reference (tests/data/inspector-panel.png, checked by eye; QZ_UPDATE_REFERENCES=1
+// reference (tests/window/data/inspector-panel.png, checked by eye; QZ_UPDATE_REFERENCES=1
 // rewrites it).
 
 #include "iteminspector/iteminspector.h"
