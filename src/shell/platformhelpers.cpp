@@ -4,6 +4,7 @@
 
 #include "entry/collection.h"
 #include "entry/document.h"
+#include "entry/exportformats.h"
 #include "entry/exporttask.h"
 #include "filesystem/file-system.h"
 #include "filesystem/private-files.h"
@@ -110,6 +111,7 @@ void PlatformHelpers::exportFile(const QString &filePath, const entry::Id &docum
     // Takes the document's entry lock, which may wait while another process holds it.
     task->setDocument(std::move(document));
     task->settings.path = outputPath;
+    // The numbers are the same by the enumeration's definition.
     task->settings.type = static_cast<DocumentWorkerExportSettings::Type>(exportType);
     if (!password.isEmpty()) {
         task->settings.password = password;
@@ -254,4 +256,13 @@ QUrl PlatformHelpers::homeFolder() const
 QUrl PlatformHelpers::documentsFolder() const
 {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QVariantList PlatformHelpers::exportFormats() const
+{
+    QVariantList formats;
+    for (const ExportFormat &format : ::exportFormats())
+        formats.append(QVariantMap {{QStringLiteral("type"), static_cast<int>(format.type)},
+                                    {QStringLiteral("label"), QString::fromUtf8(format.label)}});
+    return formats;
 }

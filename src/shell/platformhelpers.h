@@ -9,6 +9,7 @@
 
 #include "displaysleepinhibitor.h"
 
+#include "entry/documentworker-requests.h"
 #include "entryfile/entry-id.h"
 #include "shared/taskqueue.h"
 
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantList>
 
 namespace pefm::libs::library {
 class DocumentImporter;
@@ -35,6 +37,10 @@ class PlatformHelpers : public QObject
     // Where the import and export dialogs start.
     Q_PROPERTY(QUrl homeFolder READ homeFolder CONSTANT)
     Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
+    // The export formats as the export dialog offers them, in order: each a map of "type",
+    // the number exportFile takes, and "label", the untranslated name, which the dialog
+    // translates in its own context so that a change of language reaches it.
+    Q_PROPERTY(QVariantList exportFormats READ exportFormats CONSTANT)
 
 public:
     enum SettingsKey {
@@ -46,13 +52,14 @@ public:
         LanguageCode = 5,
     };
     Q_ENUM(SettingsKey)
-    // The numbers are the export task's own numbering of export kinds.
+    // Names for the formats that QML code picks by name (the dialog's list is exportFormats);
+    // each number is the export request's own and is handed on unchanged.
     enum ExportType {
-        ExportPdf = 0,
-        ExportPng = 1,
-        ExportSvg = 2,
-        ExportQzBundle = 3,
-        ExportQzHtml = 4,
+        ExportPdf = static_cast<int>(DocumentWorkerExportSettings::Type::Pdf),
+        ExportPng = static_cast<int>(DocumentWorkerExportSettings::Type::Png),
+        ExportSvg = static_cast<int>(DocumentWorkerExportSettings::Type::Svg),
+        ExportQzBundle = static_cast<int>(DocumentWorkerExportSettings::Type::QzBundle),
+        ExportQzHtml = static_cast<int>(DocumentWorkerExportSettings::Type::Html),
     };
     Q_ENUM(ExportType)
     enum VibrationType { None = 0, LongPress = 1 };
@@ -113,6 +120,7 @@ public:
     int osVersionMicro() const;
     QUrl homeFolder() const;
     QUrl documentsFolder() const;
+    QVariantList exportFormats() const;
 
     const TaskQueue &exportQueue() const { return m_exportQueue; }
     DisplaySleepInhibitor &displaySleepInhibitor() { return m_sleepInhibitor; }

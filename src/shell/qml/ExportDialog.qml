@@ -36,17 +36,11 @@ Dialog {
             font.bold: true
         }
         Repeater {
-            model: [
-                { type: PlatformHelpers.ExportPdf, label: qsTr("PDF") },
-                { type: PlatformHelpers.ExportPng, label: qsTr("PNG images") },
-                { type: PlatformHelpers.ExportSvg, label: qsTr("SVG images") },
-                { type: PlatformHelpers.ExportQzHtml, label: qsTr("HTML") },
-                { type: PlatformHelpers.ExportQzBundle, label: qsTr("qZ file") },
-            ]
+            model: PlatformHelpers.exportFormats
             RadioButton {
                 required property var modelData
                 objectName: "exportFormat" + modelData.type
-                text: modelData.label
+                text: qsTranslate("ExportDialog", modelData.label)
                 checked: dialog.exportType === modelData.type
                 onClicked: dialog.exportType = modelData.type
             }

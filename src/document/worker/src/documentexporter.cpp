@@ -1,22 +1,13 @@
 #include "worker/documentexporter.h"
 
+#include "entry/exportformats.h"
+
 #include "filesystem/file-system.h"
 
 QString exporterKey(DocumentWorkerExportSettings::Type type)
 {
-    switch (type) {
-    case DocumentWorkerExportSettings::Type::Pdf:
-        return QStringLiteral("pdf");
-    case DocumentWorkerExportSettings::Type::Png:
-        return QStringLiteral("png");
-    case DocumentWorkerExportSettings::Type::Svg:
-        return QStringLiteral("svg");
-    case DocumentWorkerExportSettings::Type::QzBundle:
-        return QStringLiteral("qzdoc");
-    case DocumentWorkerExportSettings::Type::Html:
-        return QStringLiteral("html");
-    }
-    return QString();
+    const ExportFormat *format = exportFormat(type);
+    return format ? QString(format->key) : QString();
 }
 
 DocumentExporter::DocumentExporter(QObject *parent) : QObject(parent) { }

@@ -8,15 +8,23 @@
 
 #include "worker/registries.h"
 
+#include <utility>
+
 void registerDocumentExporters(bool annotatePdfs)
 {
-    exporterRegistry.add(QStringLiteral("pdf"), [annotatePdfs] {
-        return std::make_unique<PdfExporter>(
-            annotatePdfs, QStringList {QStringLiteral("pdf"), QStringLiteral("epub")});
-    });
-    exporterRegistry.add(QStringLiteral("svg"), [] { return std::make_unique<SvgExporter>(); });
-    exporterRegistry.add(QStringLiteral("png"), [] { return std::make_unique<PngExporter>(); });
-    exporterRegistry.add(QStringLiteral("html"), [] { return std::make_unique<HtmlExporter>(); });
-    exporterRegistry.add(QStringLiteral("qzdoc"),
-                         [] { return std::make_unique<BundleExporter>(); });
+    using Type = DocumentWorkerExportSettings::Type;
+    // The writer of each export format, under the format's own key.
+    const std::pair<Type, Factory<DocumentExporter>::Maker> makers[] = {
+        {Type::Pdf,
+         [annotatePdfs] {
+             return std::make_unique<PdfExporter>(
+                 annotatePdfs, QStringList {QStringLiteral("pdf"), QStringLiteral("epub")});
+         }},
+        {Type::Png, [] { return std::make_unique<PngExporter>(); }},
+        {Type::Svg, [] { return std::make_unique<SvgExporter>(); }},
+        {Type::Html, [] { return std::make_unique<HtmlExporter>(); }},
+        {Type::QzBundle, [] { return std::make_unique<BundleExporter>(); }},
+    };
+    for (const auto &[type, maker] : makers)
+        exporterRegistry.add(exporterKey(type), maker);
 }

@@ -2,31 +2,12 @@
 
 #include "entry-log.h"
 
+#include "entry/exportformats.h"
+
 #include "filesystem/file-system.h"
 #include "filesystem/private-files.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-QString exportFailureText(DocumentWorkerExportSettings::Type type)
-{
-    switch (type) {
-    case DocumentWorkerExportSettings::Type::Pdf:
-        return QCoreApplication::translate("ExportTask", "Unable to export %1 as PDF");
-    case DocumentWorkerExportSettings::Type::Png:
-        return QCoreApplication::translate("ExportTask", "Unable to export %1 as PNG");
-    case DocumentWorkerExportSettings::Type::Svg:
-        return QCoreApplication::translate("ExportTask", "Unable to export %1 as SVG");
-    case DocumentWorkerExportSettings::Type::QzBundle:
-        return QCoreApplication::translate("ExportTask", "Unable to export %1 as Bundle");
-    case DocumentWorkerExportSettings::Type::Html:
-        return QCoreApplication::translate("ExportTask", "Failed to export %1 as HTML");
-    }
-    return {};
-}
-
-} // namespace
 
 QString ExportTask::safeFileName(QString name)
 {
@@ -81,19 +62,18 @@ bool ExportTask::resolveDestination()
 {
     FileSystem &fileSystem = FileSystem::instance();
     const QString name = m_document->visibleName();
-    using Type = DocumentWorkerExportSettings::Type;
-    switch (settings.type) {
-    case Type::Pdf:
+    const ExportFormat *format = exportFormat(settings.type);
+    switch (format ? format->destination : ExportDestination::PageFolder) {
+    case ExportDestination::File:
         if (fileSystem.isDir(settings.path))
-            settings.path = uniqueFilePath(settings.path, name, QStringLiteral("pdf"));
+            settings.path = uniqueFilePath(settings.path, name, format->extension);
         return true;
-    case Type::QzBundle:
-        if (!settings.path.endsWith(QLatin1String(".qzdoc")) || fileSystem.isDir(settings.path))
-            settings.path = uniqueFilePath(settings.path, name, QStringLiteral("qzdoc"));
+    case ExportDestination::Bundle:
+        if (!settings.path.endsWith(QLatin1Char('.') + format->extension)
+            || fileSystem.isDir(settings.path))
+            settings.path = uniqueFilePath(settings.path, name, format->extension);
         return prepareBundle();
-    case Type::Png:
-    case Type::Svg:
-    case Type::Html:
+    case ExportDestination::PageFolder:
         break;
     }
     const QString base = safeFileName(name);
@@ -165,12 +145,20 @@ void ExportTask::onExportCompleted(quint64 jobId, entry::Id id, QStringList path
             Q_EMIT abortedByUser(id);
             return;
         }
-        if (m_nothingToExport)
-            Q_EMIT message(tr("'%1' has no text to export as HTML").arg(name));
-        else
-            Q_EMIT message(exportFailureText(settings.type).arg(name));
+        Q_EMIT message(failureText().arg(name));
     }
     Q_EMIT filesReady(id, paths);
+}
+
+QString ExportTask::failureText() const
+{
+    const ExportFormat *format = exportFormat(settings.type);
+    if (!format)
+        return {};
+    const char *text = m_nothingToExport && format->nothingToExportText
+        ? format->nothingToExportText
+        : format->failureText;
+    return QCoreApplication::translate("ExportTask", text);
 }
 
 void ExportTask::onExportCanceled()

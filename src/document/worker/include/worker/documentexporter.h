@@ -18,7 +18,7 @@
 class DocumentRenderer;
 class Page;
 
-// The exporterRegistry key of an export type: "pdf", "png", "svg", "qzdoc" or "html".
+// The exporterRegistry key of an export type, its format's; empty for no format's type.
 QString exporterKey(DocumentWorkerExportSettings::Type type);
 
 class DocumentExporter : public QObject

@@ -6,6 +6,8 @@
 
 #include "worker/page/page.h"
 
+#include "entry/exportformats.h"
+
 #include "scene/editing/htmlparser.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
@@ -23,13 +25,15 @@ QString HtmlExporter::fileName() const
 {
     // The export task makes a folder of its own for the file; without one the file stays in
     // the process's private folder for whoever asked for the path.
+    const QLatin1String extension
+        = exportFormat(DocumentWorkerExportSettings::Type::Html)->extension;
     if (!settings.path.isEmpty() && FileSystem::instance().isDir(settings.path))
         return settings.path + QLatin1Char('/')
-            + FileSystem::fitFileName(baseName, QStringLiteral(".html"));
+            + FileSystem::fitFileName(baseName, QLatin1Char('.') + extension);
     const QString folder = exportTempFolder();
     if (folder.isEmpty())
         return QString();
-    return QStringLiteral("%1/%2.%3").arg(folder, files.id().toString(), QStringLiteral("html"));
+    return QStringLiteral("%1/%2.%3").arg(folder, files.id().toString(), extension);
 }
 
 bool HtmlExporter::beginExport()

@@ -2,6 +2,8 @@
 
 #include "worker-log.h"
 
+#include "entry/exportformats.h"
+
 #include "filesystem/file-system.h"
 #include "shared/log.h"
 
@@ -17,7 +19,8 @@ bool PngExporter::beginExport()
 
 void PngExporter::exportPage(Page *, int index)
 {
-    const QString path = pageFileName(QStringLiteral("png"), index);
+    const QString path
+        = pageFileName(exportFormat(DocumentWorkerExportSettings::Type::Png)->extension, index);
     LOG_DEBUG(lcExportPng, "exporting page '{}", path);
     // The file system logs why a write failed.
     if (FileSystem::instance().writeImage(path, contentImage))

@@ -4,6 +4,8 @@
 
 #include "worker/page/page.h"
 
+#include "entry/exportformats.h"
+
 #include "scene/model/scene.h"
 
 #include "filesystem/file-system.h"
@@ -63,7 +65,8 @@ bool SvgExporter::beginExport()
 
 void SvgExporter::exportPage(Page *page, int index)
 {
-    const QString path = pageFileName(QStringLiteral("svg"), index);
+    const QString path
+        = pageFileName(exportFormat(DocumentWorkerExportSettings::Type::Svg)->extension, index);
     LOG_DEBUG(lcExportSvg, "export page {}, {}", index, path);
     // Page::scene ends the process for either; one bad page must not end the export.
     if (!page || !page->isLockedByCurrentThread() || !page->hasScene()) {

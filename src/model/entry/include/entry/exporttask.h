@@ -48,6 +48,8 @@ private:
     bool resolveDestination();
     bool prepareBundle();
     void onExportFoundNothing(quint64 jobId);
+    // What the person hears of an export that wrote nothing, with %1 for the document's name.
+    QString failureText() const;
     // Removes the folder this task made for the export when nothing came into it.
     void dropEmptyFolder();
 
