@@ -32,8 +32,7 @@ class PlatformHelpers : public QObject
     Q_PROPERTY(int osVersionMajor READ osVersionMajor CONSTANT)
     Q_PROPERTY(int osVersionMinor READ osVersionMinor CONSTANT)
     Q_PROPERTY(int osVersionMicro READ osVersionMicro CONSTANT)
-    // Where the import and export dialogs start.
-    Q_PROPERTY(QUrl homeFolder READ homeFolder CONSTANT)
+    // Where the export dialog starts.
     Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
 
 public:
@@ -111,11 +110,9 @@ public:
     int osVersionMajor() const;
     int osVersionMinor() const;
     int osVersionMicro() const;
-    QUrl homeFolder() const;
     QUrl documentsFolder() const;
 
     const TaskQueue &exportQueue() const { return m_exportQueue; }
-    DisplaySleepInhibitor &displaySleepInhibitor() { return m_sleepInhibitor; }
 
 Q_SIGNALS:
     void documentAccepted(const QUrl &fileUrl, const QString &visualName, const entry::Id &parentId,
