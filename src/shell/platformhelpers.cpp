@@ -248,11 +248,6 @@ void PlatformHelpers::setInhibitSleep(bool inhibit, const QString &why)
     m_sleepInhibitor.setInhibited(inhibit, why);
 }
 
-QUrl PlatformHelpers::homeFolder() const
-{
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-}
-
 QUrl PlatformHelpers::documentsFolder() const
 {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

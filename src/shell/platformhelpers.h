@@ -34,8 +34,7 @@ class PlatformHelpers : public QObject
     Q_PROPERTY(int osVersionMajor READ osVersionMajor CONSTANT)
     Q_PROPERTY(int osVersionMinor READ osVersionMinor CONSTANT)
     Q_PROPERTY(int osVersionMicro READ osVersionMicro CONSTANT)
-    // Where the import and export dialogs start.
-    Q_PROPERTY(QUrl homeFolder READ homeFolder CONSTANT)
+    // Where the export dialog starts.
     Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
     // The export formats as the export dialog offers them, in order: each a map of "type",
     // the number exportFile takes, and "label", the untranslated name, which the dialog
@@ -118,12 +117,10 @@ public:
     int osVersionMajor() const;
     int osVersionMinor() const;
     int osVersionMicro() const;
-    QUrl homeFolder() const;
     QUrl documentsFolder() const;
     QVariantList exportFormats() const;
 
     const TaskQueue &exportQueue() const { return m_exportQueue; }
-    DisplaySleepInhibitor &displaySleepInhibitor() { return m_sleepInhibitor; }
 
 Q_SIGNALS:
     void documentAccepted(const QUrl &fileUrl, const QString &visualName, const entry::Id &parentId,

@@ -124,13 +124,4 @@ std::string wordStrokesListText(const std::vector<WordStrokes> &words)
     return text;
 }
 
-std::vector<std::vector<IdRange>> idRangesOf(const std::vector<WordStrokes> &words)
-{
-    std::vector<std::vector<IdRange>> ranges;
-    ranges.reserve(words.size());
-    for (const WordStrokes &word : words)
-        ranges.push_back(word.idRanges());
-    return ranges;
-}
-
 } // namespace pefm::libs::search

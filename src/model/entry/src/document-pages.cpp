@@ -129,18 +129,6 @@ QString Document::pageLinesPath(int index) const
     return pageLinesPath(pageIdAt(index));
 }
 
-QString Document::pageHighlightsPath(int index) const
-{
-    const QString id = pageIdAt(index);
-    return id.isEmpty() ? QString() : files().pageHighlightsPath(id);
-}
-
-QString Document::pageMetadataPath(int index) const
-{
-    const QString id = pageIdAt(index);
-    return id.isEmpty() ? QString() : files().pageMetadataPath(id);
-}
-
 void Document::setPageCount(int pageCount)
 {
     if (pageCount == m_pageCount)

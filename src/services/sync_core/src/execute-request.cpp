@@ -1,7 +1,5 @@
 #include "sync_core/execute-request.h"
 
-#include <fmt/format.h>
-
 namespace qzsync {
 
 namespace {
@@ -50,13 +48,6 @@ std::string toString(const ExecuteRequest::IdSet &ids)
         text += id.toStdString();
     }
     return text + "]";
-}
-
-std::string toString(const ExecuteRequest &request)
-{
-    return fmt::format("{{toSync={}, toUnarchive={}, toArchive={}, isLogout={}, whole={}}}",
-                       toString(request.toSync), toString(request.toUnarchive),
-                       toString(request.toArchive), request.isLogout, request.wholeLibrary);
 }
 
 } // namespace qzsync

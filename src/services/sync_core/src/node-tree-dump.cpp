@@ -22,11 +22,6 @@ std::string slotText(const Node &node, Location location)
 
 } // namespace
 
-bool isNodeTreeDumpEnabled()
-{
-    return s_dumpNodeTree;
-}
-
 std::string dumpNode(const Node &node, int level, std::uint64_t childCount)
 {
     std::string text;

@@ -22,6 +22,5 @@ QZ_ENUM_NAMES(TreeState, QZ_SYNC_TREE_STATE_LIST)
 std::string dumpNode(const Node &node, int level, std::uint64_t childCount);
 std::string dumpEntry(const EntryNode &entry);
 void printNodeTree(TreeState state, const RootNode &root);
-bool isNodeTreeDumpEnabled();
 
 } // namespace qzsync

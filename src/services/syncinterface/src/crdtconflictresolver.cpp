@@ -315,14 +315,6 @@ bool writeJsonOBjectToFile(const QJsonObject &object, const QString &path)
         == pefs::ReplaceResult::Replaced;
 }
 
-std::map<Kind, Resolver> conflictResolvers()
-{
-    return {
-        {Kind::Qz, [](const Conflict &conflict) { return resolve(conflict); }},
-        {Kind::Content, [](const Conflict &conflict) { return content::resolve(conflict); }},
-    };
-}
-
 } // namespace crdtconflictresolver
 
 namespace shell {

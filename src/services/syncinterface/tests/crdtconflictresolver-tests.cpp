@@ -110,25 +110,22 @@ TEST(PageConflictResolver, DecidesByTheMigrationRecordsOfBothCopies)
 
 TEST(ConflictResolvers, AreChosenByTheKindOfTheLocalFile)
 {
-    const auto resolvers = crdtconflictresolver::conflictResolvers();
     struct Row
     {
         const char *path;
         Kind kind;
-        bool resolved;
     };
     for (const Row &row : {
-             Row {"a/page.qz", Kind::Qz, true},
-             Row {"a.content", Kind::Content, true},
-             Row {"a.metadata", Kind::Metadata, false},
-             Row {"a.pagedata", Kind::Pagedata, false},
-             Row {"a/page-metadata.json", Kind::JSON, false},
-             Row {"a.CONTENT", Kind::Undefined, false},
+             Row {"a/page.qz", Kind::Qz},
+             Row {"a.content", Kind::Content},
+             Row {"a.metadata", Kind::Metadata},
+             Row {"a.pagedata", Kind::Pagedata},
+             Row {"a/page-metadata.json", Kind::JSON},
+             Row {"a.CONTENT", Kind::Undefined},
          }) {
         SCOPED_TRACE(row.path);
         const Conflict conflict {Choice::Theirs, entry::Id(), QString::fromLatin1(row.path), {}};
         EXPECT_EQ(conflict.kind(), row.kind);
-        EXPECT_EQ(resolvers.count(row.kind), row.resolved ? 1u : 0u);
     }
     // Each resolver refuses the other's kind.
     qztest::CategoryLogCapture log("qz.sync.conflict");

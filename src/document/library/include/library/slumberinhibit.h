@@ -39,8 +39,6 @@ public:
     bool canSlumber() const override;
     std::string name() const override { return "pelloma.library"; }
 
-    const QSet<QString> &pendingDocuments() const { return m_pending; }
-
 private:
     void onPendingStoreLines(const QString &id, bool hasPending);
 

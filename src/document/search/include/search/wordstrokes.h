@@ -63,7 +63,6 @@ private:
 
 // Each word's text followed by "|", nothing between words.
 std::string wordStrokesListText(const std::vector<WordStrokes> &words);
-std::vector<std::vector<IdRange>> idRangesOf(const std::vector<WordStrokes> &words);
 
 } // namespace pefm::libs::search
 

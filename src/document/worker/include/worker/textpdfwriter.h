@@ -19,7 +19,6 @@ public:
     ~TextPdfWriter() override;
 
     void setResolution(int resolution);
-    int resolution() const;
     bool newPage() override;
 
 protected:

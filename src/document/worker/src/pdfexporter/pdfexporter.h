@@ -46,7 +46,6 @@ public:
 
     // Adds "pdf" when missing.
     void setBasedOnFileTypes(const QStringList &types);
-    const QStringList &basedOnFileTypesList() const { return basedOnFileTypes; }
 
     bool needsLines() override { return true; }
     bool beginExport() override;

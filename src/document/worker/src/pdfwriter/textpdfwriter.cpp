@@ -176,11 +176,6 @@ void TextPdfWriter::setResolution(int resolution)
         m_engine->setResolution(resolution);
 }
 
-int TextPdfWriter::resolution() const
-{
-    return m_engine->resolution();
-}
-
 bool TextPdfWriter::newPage()
 {
     return m_engine->newPage();

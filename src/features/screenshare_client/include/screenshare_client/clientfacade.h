@@ -48,7 +48,6 @@ public:
 
     // For tests: the session, which lives on the worker's thread.
     Client *client() const { return m_client.get(); }
-    QThread *workerThread() const { return m_worker->thread(); }
 
 Q_SIGNALS:
     void activeChanged();

@@ -37,10 +37,6 @@ public Q_SLOTS:
 
 protected:
     pefm::libs::settings::ISettingsStorage &storage() const { return *m_storage; }
-    const std::shared_ptr<pefm::libs::settings::ISettingsStorage> &sharedStorage() const
-    {
-        return m_storage;
-    }
 
     // Stores keep booleans as text ("true"/"false"); exactly those two words come back as
     // booleans, anything else unchanged.

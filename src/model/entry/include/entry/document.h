@@ -168,8 +168,6 @@ public:
     bool hasContentsOnPage(int index);
     QString pageLinesPath(const QString &pageId) const;
     QString pageLinesPath(int index) const;
-    QString pageHighlightsPath(int index) const;
-    QString pageMetadataPath(int index) const;
     const PageMap &pageMap() const { return m_pageMap; }
     const PageIdList &pageIdList() const { return m_pageIdList; }
     void setLastOpenedPage(int page);
@@ -240,7 +238,6 @@ public:
                      const QStringList &keepTags);
     QJsonArray pageTagsAsJson() const;
     std::vector<tags::PageTagsReport> tagsByPageReports() const;
-    const DocumentTags &documentTags() const { return m_tags; }
 
     // Entry operations.
     Type type() const override;

@@ -263,7 +263,6 @@ protected:
     // and only while the entry still exists.
     void runOnOwnThread(std::function<void()> callable);
     MetadataFile &mutableMetadata() { return *m_metadata; }
-    void setDocumentErrorFlag() { m_documentError = true; }
     static qint64 now();
     // A person changed the metadata field of that JSON key just now.
     void stampEdit(const QString &metadataKey);

@@ -30,9 +30,6 @@ public:
     int length() const { return m_length; }
     scene::CharacterStyle::Type style() const { return m_style; }
     SceneTextItem::RangeOperation operation() const { return m_operation; }
-    // Start ids of the pairs the last application created, and of those it deleted.
-    const std::vector<crdt::Id> &addedPairs() const { return m_added; }
-    const std::vector<crdt::Id> &removedPairs() const { return m_removed; }
 
     void redo(Scene &scene) override;
     void undo(Scene &scene) override;

@@ -7,12 +7,6 @@ void Conversions::create(std::shared_ptr<Conversions> &conversions)
     conversions = std::make_shared<Conversions>();
 }
 
-const Function *Conversions::find(TypeKey key) const
-{
-    const auto it = m_functions.find(key);
-    return it == m_functions.end() ? nullptr : it->second.get();
-}
-
 crdt::Id Conversions::convert(crdt::Id id) const
 {
     // The null id stands for "no id" in every author table.

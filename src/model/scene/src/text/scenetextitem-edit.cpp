@@ -11,7 +11,6 @@
 #include "shared/log.h"
 
 #include <QRegularExpression>
-#include <QTextCursor>
 
 #include <algorithm>
 
@@ -131,15 +130,4 @@ void SceneTextItem::removeText(int position, int length)
         return;
     runTextActionDirectly(m_scene,
                           *makeRemoveAction(position, length, SceneTextAction::LeaveCursor));
-}
-
-int SceneTextItem::findAndReplace(int position, const QString &text, const QString &replacement)
-{
-    const QTextCursor found = m_document.find(text, position, QTextDocument::FindCaseSensitively);
-    if (found.isNull())
-        return -1;
-    const int start = found.selectionStart();
-    removeText(start, found.selectionEnd() - start);
-    insertText(start, replacement);
-    return start + static_cast<int>(replacement.size());
 }

@@ -7,7 +7,6 @@
 
 #include <QLoggingCategory>
 #include <QPointF>
-#include <QRectF>
 #include <QString>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSceneTextItem)
@@ -16,6 +15,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcSceneInlineImage)
 
 // "QPointF(1,2)", as Qt's debug stream writes it.
 QString textItemPointText(const QPointF &point);
-QString textItemRectText(const QRectF &rect);
 // The flag names joined by "|", as Qt's debug stream writes a flag set.
 QString characterStyleText(scene::CharacterStyle::Types styles);

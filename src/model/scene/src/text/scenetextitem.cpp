@@ -20,15 +20,6 @@ QString textItemPointText(const QPointF &point)
     return QStringLiteral("QPointF(%1,%2)").arg(point.x()).arg(point.y());
 }
 
-QString textItemRectText(const QRectF &rect)
-{
-    return QStringLiteral("QRectF(%1,%2 %3x%4)")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
-}
-
 QString characterStyleText(scene::CharacterStyle::Types styles)
 {
     if (styles == scene::CharacterStyle::None)

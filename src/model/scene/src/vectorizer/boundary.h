@@ -45,7 +45,6 @@ public:
     void pushBack(TracePoint point) { m_points.push_back(point); }
     void popBack() { m_points.pop_back(); }
     void pushFront(TracePoint point);
-    void popFront() { ++m_head; }
     void append(const Chain &other, std::size_t from)
     {
         m_points.insert(m_points.end(), other.begin() + from, other.end());

@@ -95,7 +95,6 @@ public:
     }
 
     std::uint64_t inUseCount() const { return m_inUse; }
-    std::size_t entryCount() const { return m_entries.size(); }
 
 private:
     struct Entry

@@ -139,11 +139,6 @@ TEST_F(TextItemEditTest, DirectEditsLeaveNoUndoStep)
     text().insertText(0, QString());
     text().removeText(0, 0);
     EXPECT_EQ(text().layoutDocument()->toPlainText(), "one two one");
-    EXPECT_EQ(text().findAndReplace(1, "one", "three"), 13);
-    EXPECT_EQ(text().layoutDocument()->toPlainText(), "one two three");
-    EXPECT_EQ(text().findAndReplace(0, "One", "x"), -1);
-    EXPECT_EQ(text().findAndReplace(4, "two ", ""), 4);
-    EXPECT_EQ(text().layoutDocument()->toPlainText(), "one three");
     EXPECT_EQ(scene.actionStack()->undoCount(), 0);
     EXPECT_TRUE(text().checkLength());
 }

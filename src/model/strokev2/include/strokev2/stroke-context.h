@@ -119,8 +119,6 @@ public:
     State state() const { return m_state; }
     bool startCapDrawn() const { return m_startCapDrawn; }
     bool endCapDrawn() const { return m_endCapDrawn; }
-    const StrokePoint<V> &firstPoint() const { return m_first; }
-    const StrokePoint<V> &lastPoint() const { return m_last; }
 
     // Starts a new piece at the point without resetting: a finished piece gets its caps
     // first. Length, triangle count and cap flags carry on, so caps drawn once are not drawn

@@ -37,7 +37,6 @@ struct ExecuteRequest
 };
 
 std::string toString(const ExecuteRequest::IdSet &ids);
-std::string toString(const ExecuteRequest &request);
 
 } // namespace qzsync
 

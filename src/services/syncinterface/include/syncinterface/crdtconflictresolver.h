@@ -13,9 +13,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-#include <map>
-
 namespace crdtconflictresolver {
 
 Q_NAMESPACE
@@ -39,8 +36,6 @@ struct Conflict
     Kind kind() const;
 };
 
-using Resolver = std::function<Choice(const Conflict &)>;
-
 // A copy older than version 6 has no migration record to decide by: neither copy may
 // replace the other, so both stay (None) and the pages keep every stroke.
 Choice resolvePageFiles(const QString &localPath, const QString &remotePath, Choice fallback);
@@ -61,10 +56,6 @@ bool writeJsonOBjectToFile(const QJsonObject &object, const QString &path);
 // A format-1 content object, read from path, in format 2, with the page templates of the
 // document's local ".pagedata" file.
 void convertContentFileToV2(QJsonObject &content, const QString &path);
-
-// The resolvers of page and content files by kind; the sync interface adds its own for
-// metadata, and keeps the cloud's copy of every other kind.
-std::map<Kind, Resolver> conflictResolvers();
 
 } // namespace crdtconflictresolver
 

@@ -63,11 +63,6 @@ void Settings::setDebugColorMap(const std::map<std::string, std::string> &colors
     }
 }
 
-void Settings::setInstanceDebugColorMap(const std::map<std::string, std::string> &colors)
-{
-    instance()->setDebugColorMap(colors);
-}
-
 void registerTypes(QQmlEngine *engine)
 {
     engine->addImportPath(QStringLiteral("qrc:/ark-imports/"));

@@ -117,10 +117,6 @@ public:
     {
         return m_documentSearcher;
     }
-    void setDocumentSearcher(std::shared_ptr<pefm::libs::library::DocumentSearcher> searcher)
-    {
-        m_documentSearcher = std::move(searcher);
-    }
 
 private:
     std::shared_ptr<pefm::libs::library::DocumentSearcher> m_documentSearcher;

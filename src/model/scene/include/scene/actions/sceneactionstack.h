@@ -50,7 +50,6 @@ public:
     bool undoAvailable() const { return !m_undo.empty(); }
     bool redoAvailable() const { return !m_redo.empty(); }
     bool canUndo() const { return undoAvailable(); }
-    bool canRedo() const { return redoAvailable(); }
     bool isUndoRedoRunning() const { return m_undoRedoRunning; }
 
     // The read-only switch of every scene of the process, off at start.

@@ -41,10 +41,6 @@ public:
     crdt::Id endId() const { return m_endId; }
     bool hasEnd() const { return m_hasEnd; }
     const std::vector<StyleChange> &styleChanges() const { return m_styleChanges; }
-    const std::vector<std::shared_ptr<SceneTextRemoveAction>> &tabRemovals() const
-    {
-        return m_tabRemovals;
-    }
 
     // Refused when no paragraph would change.
     bool initialize(Scene &scene) override;
@@ -84,9 +80,6 @@ public:
                                    int length = 0);
 
     bool indents() const { return m_direction == 1; }
-    // A paragraph already at its maximum level wraps to 0, unless the range holds several
-    // paragraphs of which one can still go further in.
-    bool cyclesAtMaximum() const { return m_cycleAtMaximum; }
 
 protected:
     StyleObject styleFor(int position, const StyleObject &current,
@@ -94,6 +87,8 @@ protected:
 
 private:
     int m_direction;
+    // A paragraph already at its maximum level wraps to 0, unless the range holds several
+    // paragraphs of which one can still go further in.
     bool m_cycleAtMaximum = true;
 };
 

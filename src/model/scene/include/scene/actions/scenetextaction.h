@@ -108,8 +108,6 @@ public:
                           bool forward = false);
 
     int length() const { return m_length; }
-    const QString &removedText() const { return m_removedText; }
-    const std::vector<crdt::IdRange> &removedRanges() const { return m_removedRanges; }
     const std::set<int> &imageRanges() const { return m_imageRanges; }
     crdt::IdRange restoredIds() const { return m_restoredIds; }
     bool forward() const { return m_forward; }

@@ -49,8 +49,6 @@ public:
     // The end of the stored record that this version does not decode, written back.
     std::vector<std::uint8_t> trailingBytes;
 
-    std::uint8_t isMigratedLegacy() const { return migratedLegacy; }
-
     // Sets the record for the local author once: a record that is set, or author 0, is left
     // alone. legacyFlag is 0 when the page was just converted from a legacy lines file.
     void initialize(std::uint16_t authorIndex, std::uint8_t onDevice, int legacyFlag);

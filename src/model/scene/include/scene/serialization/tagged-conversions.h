@@ -75,7 +75,6 @@ public:
         return insert(key, std::move(convert));
     }
 
-    const Function *find(TypeKey key) const;
     bool empty() const { return m_functions.empty(); }
 
     // The id with the registered id conversion applied, whichever signature it has: an

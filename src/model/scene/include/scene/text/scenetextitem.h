@@ -418,9 +418,6 @@ public:
     // --- edits that leave no undo step, run at once on the item's scene (none without one)
     void insertText(int position, const QString &text);
     void removeText(int position, int length);
-    // Replaces the first occurrence of text from position on; the position after the
-    // replacement, or -1 when text does not occur.
-    int findAndReplace(int position, const QString &text, const QString &replacement);
 
     // Text as an insertion stores it: every paragraph separator, CR LF and lone CR becomes
     // one line feed, the only line break the replicated text holds, and byte-order marks
@@ -462,7 +459,6 @@ private:
     void onRangeFormattingChanged(const std::vector<crdt::VisualRange> &ranges);
     void formatText(int start, int end, const crdt::FormatInfo &run);
     void markBoundsDirty();
-    void setComposeAfterEdit(int start, int length);
     // Weights of the paragraph style of the block holding position.
     int boldWeightAt(int position) const;
 

@@ -45,7 +45,6 @@ public:
     Q_INVOKABLE QColor convertColor(const QColor &color) const;
 
     void setDebugColorMap(const std::map<std::string, std::string> &colors);
-    static void setInstanceDebugColorMap(const std::map<std::string, std::string> &colors);
 
 Q_SIGNALS:
     void landscapeChanged();
