@@ -17,8 +17,6 @@ namespace screenshare {
 
 namespace {
 
-constexpr std::string_view kBasePath = "/screenshare/v1";
-
 // What a log line may show of a room reply: never the ICE servers' names and credentials.
 std::string roomSummary(const QJsonObject &reply)
 {
@@ -45,7 +43,7 @@ RestBroker::RestBroker(std::unique_ptr<http::Client> client, std::shared_ptr<Tim
     : m_userInfoProvider(userInfoProvider),
       m_deviceId(deviceId),
       m_timekeeper(std::move(timekeeper)),
-      m_roomBroker(std::make_unique<RoomBroker>(std::move(client), kBasePath))
+      m_roomBroker(std::make_unique<RoomBroker>(std::move(client)))
 {
     PESTD_ASSERT(m_userInfoProvider != nullptr);
     LOG_DEBUG(lcBroker, "creating screenshare REST broker client with id {}",

@@ -26,11 +26,9 @@ bool isRoomIdText(const QString &roomId)
            });
 }
 
-RoomBroker::RoomBroker(std::unique_ptr<http::Client> client, std::string_view basePath)
-    : m_client(std::move(client)), m_basePath(basePath)
+RoomBroker::RoomBroker(std::unique_ptr<http::Client> client) : m_client(std::move(client))
 {
     PESTD_ASSERT(m_client != nullptr);
-    PESTD_ASSERT(!m_basePath.empty());
 }
 
 RoomBroker::~RoomBroker() = default;
@@ -45,45 +43,41 @@ bool RoomBroker::refuseRoomId(const QString &roomId, std::string_view operation)
 
 void RoomBroker::createRoom(Success success, Failure failure)
 {
-    request(http::RequestMethod::Post, "/rooms", std::nullopt, std::move(success),
-            std::move(failure));
+    request(cloudcalls::roomCreate, {}, std::nullopt, std::move(success), std::move(failure));
 }
 
 void RoomBroker::joinActiveRoom(Success success, Failure failure)
 {
-    request(http::RequestMethod::Post, "/rooms/join-active", std::nullopt, std::move(success),
-            std::move(failure));
+    request(cloudcalls::roomJoinActive, {}, std::nullopt, std::move(success), std::move(failure));
 }
 
 void RoomBroker::getRoomInfo(const QString &roomId, Success success)
 {
     if (refuseRoomId(roomId, "getRoomInfo"))
         return;
-    request(http::RequestMethod::Get, "/rooms/" + roomId.toStdString(), std::nullopt,
-            std::move(success), {});
+    request(cloudcalls::roomInfo, {roomId.toStdString()}, std::nullopt, std::move(success), {});
 }
 
 void RoomBroker::joinRoom(const QString &roomId, Success success)
 {
     if (refuseRoomId(roomId, "joinRoom"))
         return;
-    request(http::RequestMethod::Post, "/rooms/" + roomId.toStdString() + "/join", std::nullopt,
-            std::move(success), {});
+    request(cloudcalls::roomJoin, {roomId.toStdString()}, std::nullopt, std::move(success), {});
 }
 
 void RoomBroker::keepAliveRoom(const QString &roomId, Success success, Failure failure)
 {
     if (refuseRoomId(roomId, "keepAliveRoom"))
         return;
-    request(http::RequestMethod::Post, "/rooms/" + roomId.toStdString() + "/keepalive",
-            std::nullopt, std::move(success), std::move(failure));
+    request(cloudcalls::roomKeepAlive, {roomId.toStdString()}, std::nullopt, std::move(success),
+            std::move(failure));
 }
 
 void RoomBroker::deleteRoom(const QString &roomId)
 {
     if (refuseRoomId(roomId, "deleteRoom"))
         return;
-    request(http::RequestMethod::Delete, "/rooms/" + roomId.toStdString(), std::nullopt,
+    request(cloudcalls::roomDelete, {roomId.toStdString()}, std::nullopt,
             [](const QJsonObject &) {}, {});
 }
 
@@ -94,8 +88,7 @@ void RoomBroker::sendBroadcastMessage(const QString &roomId, const QJsonObject &
         return;
     const QJsonObject body {{"payload", message}};
     LOG_DEBUG(lcRoomBroker, "posting broadcast message with wrapping {}", body);
-    request(http::RequestMethod::Post, "/rooms/" + roomId.toStdString() + "/messages/broadcast",
-            body, {}, std::move(failure));
+    request(cloudcalls::roomBroadcast, {roomId.toStdString()}, body, {}, std::move(failure));
 }
 
 void RoomBroker::sendDirectMessage(const QString &roomId, const QString &targetClientId,
@@ -105,17 +98,16 @@ void RoomBroker::sendDirectMessage(const QString &roomId, const QString &targetC
         return;
     const QJsonObject body {{"payload", message}, {"targetClientId", targetClientId}};
     LOG_DEBUG(lcRoomBroker, "posting direct message with wrapping {}", body);
-    request(http::RequestMethod::Post, "/rooms/" + roomId.toStdString() + "/messages/direct", body,
-            {}, std::move(failure));
+    request(cloudcalls::roomDirect, {roomId.toStdString()}, body, {}, std::move(failure));
 }
 
-void RoomBroker::request(http::RequestMethod method, std::string_view endpoint,
+void RoomBroker::request(const cloudcalls::Endpoint &call,
+                         std::initializer_list<std::string_view> room,
                          std::optional<QJsonObject> body, Success success, Failure failure)
 {
-    const std::string path = m_basePath + std::string(endpoint);
-    http::Request request = m_client->createRequest(method, path, http::AuthMode::Token);
+    http::Request request = m_client->createRequest(call, http::AuthMode::Token, room);
     request.setJsonPayload(body.value_or(QJsonObject {}), QJsonDocument::Indented);
-    LOG_DEBUG(lcRoomBroker, "sending request: {} {}", method, request.url().path());
+    LOG_DEBUG(lcRoomBroker, "sending request: {} {}", request.method(), request.url().path());
     m_client->send(std::move(request),
                    [success = std::move(success), failure = std::move(failure)](
                        const http::Reply &reply) { handleReply(reply, success, failure); });

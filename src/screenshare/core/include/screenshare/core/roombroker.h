@@ -8,15 +8,19 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace cloudcalls {
+struct Endpoint;
+} // namespace cloudcalls
+
 namespace http {
 class Client;
 class Reply;
-enum class RequestMethod : int;
 } // namespace http
 
 namespace screenshare {
@@ -27,7 +31,7 @@ public:
     using Success = std::function<void(const QJsonObject &)>;
     using Failure = std::function<void(const http::Reply &)>;
 
-    RoomBroker(std::unique_ptr<http::Client> client, std::string_view basePath);
+    explicit RoomBroker(std::unique_ptr<http::Client> client);
     ~RoomBroker();
 
     void createRoom(Success success, Failure failure);
@@ -41,7 +45,8 @@ public:
                            const QJsonObject &message, Failure failure);
 
 private:
-    void request(http::RequestMethod method, std::string_view endpoint,
+    // The call's request, with the room id, if it takes one, in its path.
+    void request(const cloudcalls::Endpoint &call, std::initializer_list<std::string_view> room,
                  std::optional<QJsonObject> body, Success success, Failure failure);
     static void handleReply(const http::Reply &reply, const Success &success,
                             const Failure &failure);
@@ -49,7 +54,6 @@ private:
     bool refuseRoomId(const QString &roomId, std::string_view operation) const;
 
     std::unique_ptr<http::Client> m_client;
-    std::string m_basePath;
 };
 
 // Whether the text may stand as one path segment of a room request.
