@@ -2,6 +2,7 @@
 
 #include "body-spool.h"
 #include "localcloud-log.h"
+#include "routes.h"
 
 #include "filesystem/read-up-to.h"
 
@@ -401,20 +402,17 @@ void Gate::watch(QSslSocket *socket)
 bool Gate::isUpload(const RequestHead &head)
 {
     // An entry session lists every file of a document, which can be thousands.
-    return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
-        || (head.method == "POST"
-            && (head.path == "/gentree/v1/PutFile" || head.path == "/gentree/v1/EntrySession"));
+    return isBlobUpload(head) || isCall(cloudcalls::gentreeEntrySession, head);
 }
 
 bool Gate::isBlobUpload(const RequestHead &head)
 {
-    return (head.method == "PUT" && head.path.startsWith("/sync/v3/files/"))
-        || (head.method == "POST" && head.path == "/gentree/v1/PutFile");
+    return isCall(cloudcalls::syncPutFile, head) || isCall(cloudcalls::gentreePutFile, head);
 }
 
 bool Gate::isConversion(const RequestHead &head)
 {
-    return head.method == "POST" && head.path == "/convert/v1/handwriting";
+    return isCall(cloudcalls::convertHandwriting, head);
 }
 
 bool Gate::keepsAlive(const QTcpSocket *socket)

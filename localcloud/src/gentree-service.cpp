@@ -4,6 +4,7 @@
 #include "checksums.h"
 #include "localcloud-log.h"
 #include "request-head.h"
+#include "routes.h"
 #include "sync-service.h"
 
 #include <QHttpServerRequest>
@@ -19,9 +20,6 @@ namespace localcloud {
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
-
-constexpr QByteArrayView Prefix = "/gentree/v1/";
 constexpr qsizetype MaxPathLength = 1024;
 
 Reply payloadReply(const QJsonObject &payload)
@@ -108,43 +106,31 @@ GentreeService::GentreeService(GentreeStore &store, SyncService &sync)
 std::optional<Reply> GentreeService::handle(const QHttpServerRequest &request, QByteArrayView path,
                                             const UserIdentity &identity)
 {
-    if (!path.startsWith(Prefix))
+    using Handler = Reply (GentreeService::*)(const QHttpServerRequest &, const UserIdentity &);
+    static constexpr std::array<Route<Handler>, 6> routes {{
+        {&cloudcalls::gentreeGetEntries, &GentreeService::getEntries},
+        {&cloudcalls::gentreeGetFiles, &GentreeService::getFiles},
+        {&cloudcalls::gentreeEntrySession, &GentreeService::entrySession},
+        // A file comes through handleUpload; this route is there for its method's refusal.
+        {&cloudcalls::gentreePutFile, nullptr},
+        {&cloudcalls::gentreeDeleteEntry, &GentreeService::deleteEntry},
+        {&cloudcalls::gentreeGetFile, &GentreeService::getFile},
+    }};
+    const RouteMatch found(routes, path);
+    if (!found)
         return std::nullopt;
-    const QByteArrayView call = path.sliced(Prefix.size());
-    struct Call
-    {
-        QByteArrayView name;
-        Method method;
-        Reply (GentreeService::*handler)(const QHttpServerRequest &, const UserIdentity &);
-    };
-    static constexpr Call calls[] = {
-        {"GetEntries", Method::Get, &GentreeService::getEntries},
-        {"GetFiles", Method::Get, &GentreeService::getFiles},
-        {"EntrySession", Method::Post, &GentreeService::entrySession},
-        // A file comes through handleUpload; this call is there for its method's refusal.
-        {"PutFile", Method::Post, nullptr},
-        {"DeleteEntry", Method::Post, &GentreeService::deleteEntry},
-        {"GetFile", Method::Get, &GentreeService::getFile},
-    };
-    for (const Call &entry : calls) {
-        if (call != entry.name)
-            continue;
-        if (request.method() != entry.method) {
-            Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
-            reply.headers.emplace_back("Allow", entry.method == Method::Get ? "GET" : "POST");
-            return reply;
-        }
-        if (!entry.handler)
-            return std::nullopt;
-        return (this->*entry.handler)(request, identity);
-    }
-    return std::nullopt;
+    const Route<Handler> *route = found.find(request.method());
+    if (!route)
+        return found.methodNotAllowed();
+    if (!route->handler)
+        return std::nullopt;
+    return (this->*route->handler)(request, identity);
 }
 
 std::optional<Reply> GentreeService::handleUpload(const RequestHead &head, BodySpool &body,
                                                   const UserIdentity &identity)
 {
-    if (head.method != "POST" || head.path != QByteArray(Prefix.toByteArray() + "PutFile"))
+    if (!isCall(cloudcalls::gentreePutFile, head))
         return std::nullopt;
     return putFile(head, body, identity);
 }

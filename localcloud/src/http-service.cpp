@@ -9,6 +9,7 @@
 #include "owner-page.h"
 #include "request-head.h"
 #include "room-service.h"
+#include "routes.h"
 #include "sync-service.h"
 #include "sync-store.h"
 
@@ -29,15 +30,17 @@ namespace localcloud {
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
-
-struct Route
-{
-    std::string_view path;
-    Method method;
-    const char *methodName;
-    Reply (HttpService::*handler)(const QHttpServerRequest &);
-};
+// The service's own calls, for the account's owner and for tests: no client of the cloud
+// sends them, so they are not in the cloud's table.
+namespace owncalls {
+using cloudcalls::Endpoint;
+using cloudcalls::Method;
+constexpr Endpoint ownerPage {"ownerPage", Method::Get, "/"};
+constexpr Endpoint removeDevice {"removeDevice", Method::Post, "/devices/remove"};
+constexpr Endpoint sendEvent {"sendEvent", Method::Post, "/localcloud/v1/events", 1};
+constexpr Endpoint setFault {"setFault", Method::Post, "/localcloud/v1/faults", 1};
+constexpr Endpoint listReports {"listReports", Method::Get, "/localcloud/v1/reports", 1};
+} // namespace owncalls
 
 Reply invalidField(const char *name, std::string_view what)
 {
@@ -100,7 +103,7 @@ bool takesUserToken(QByteArrayView path)
 {
     return path.startsWith("/sync/") || path.startsWith("/gentree/")
         || path.startsWith("/screenshare/") || path.startsWith("/localcloud/v1/")
-        || path == HttpService::ConversionPath;
+        || cloudcalls::match(cloudcalls::convertHandwriting, pathText(path));
 }
 
 } // namespace
@@ -166,9 +169,11 @@ bool HttpService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 {
     if (m_gate)
         m_gate->answering(socket);
-    if (request.url().path(QUrl::FullyEncoded) == QLatin1String(ConversionPath)) {
-        if (request.method() != Method::Post)
-            respond(request, socket, methodNotAllowed("POST"));
+    // Answered once the strokes are read, on a thread of their own.
+    const cloudcalls::Endpoint &conversion = cloudcalls::convertHandwriting;
+    if (cloudcalls::match(conversion, pathText(request.url().path(QUrl::FullyEncoded).toUtf8()))) {
+        if (callMethod(request.method()) != conversion.method)
+            respond(request, socket, methodNotAllowed(methodText(conversion.method)));
         else
             convertHandwriting(request, socket);
         return true;
@@ -184,19 +189,20 @@ void HttpService::missingHandler(const QHttpServerRequest &request, QTcpSocket *
 
 Reply HttpService::dispatch(const QHttpServerRequest &request)
 {
-    static constexpr std::array routes {
-        Route {"/", Method::Get, "GET", &HttpService::home},
-        Route {"/devices/remove", Method::Post, "POST", &HttpService::removeDeviceFromPage},
-        Route {"/discovery/v1/endpoints", Method::Get, "GET", &HttpService::discovery},
-        Route {"/token/json/2/device/new", Method::Post, "POST", &HttpService::pairDevice},
-        Route {"/token/json/2/user/new", Method::Post, "POST", &HttpService::newUserToken},
-        Route {"/token/json/3/device/delete", Method::Post, "POST", &HttpService::deleteDevice},
-        Route {NotificationHub::Path, Method::Get, "GET",
-               &HttpService::notificationsWithoutUpgrade},
-        Route {"/localcloud/v1/events", Method::Post, "POST", &HttpService::sendEvent},
-        Route {"/localcloud/v1/faults", Method::Post, "POST", &HttpService::setFault},
-        Route {"/localcloud/v1/reports", Method::Get, "GET", &HttpService::listReports},
-    };
+    using Handler = Reply (HttpService::*)(const QHttpServerRequest &);
+    static constexpr std::array<Route<Handler>, 10> routes {{
+        {&owncalls::ownerPage, &HttpService::home},
+        {&owncalls::removeDevice, &HttpService::removeDeviceFromPage},
+        {&cloudcalls::discovery, &HttpService::discovery},
+        {&cloudcalls::pairDevice, &HttpService::pairDevice},
+        {&cloudcalls::newUserToken, &HttpService::newUserToken},
+        {&cloudcalls::deleteDevice, &HttpService::deleteDevice},
+        // The socket's upgrade goes through the gate: a plain request is refused.
+        {&cloudcalls::notifications, &HttpService::notificationsWithoutUpgrade},
+        {&owncalls::sendEvent, &HttpService::sendEvent},
+        {&owncalls::setFault, &HttpService::setFault},
+        {&owncalls::listReports, &HttpService::listReports},
+    }};
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
     if (std::optional<Reply> reply = syncCall(request, path))
         return *reply;
@@ -207,19 +213,15 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
         std::optional<Reply> reply = m_rooms->handle(request, path, identity.unwrap_as());
         return reply ? std::move(*reply) : problemReply(404, "not-found", "Not found");
     }
-    const Route *match = nullptr;
-    for (const Route &route : routes) {
-        if (path == QByteArrayView(route.path.data(), qsizetype(route.path.size()))) {
-            match = &route;
-            break;
-        }
-    }
-    if (!match)
+    const RouteMatch found(routes, path);
+    if (!found)
         return problemReply(404, "not-found", "Not found");
-    if (request.method() != match->method)
-        return methodNotAllowed(match->methodName);
-    Reply reply = (this->*match->handler)(request);
-    LOG_DEBUG(lcLocalCloud, "{} {} -> {}", match->methodName, match->path, reply.status);
+    const Route<Handler> *route = found.find(request.method());
+    if (!route)
+        return found.methodNotAllowed();
+    Reply reply = (this->*route->handler)(request);
+    LOG_DEBUG(lcLocalCloud, "{} {} -> {}", cloudcalls::methodName(route->call->method),
+              route->call->path, reply.status);
     return reply;
 }
 
@@ -500,7 +502,7 @@ void HttpService::convertHandwriting(const QHttpServerRequest &request, QTcpSock
     }
     // The tests of clients make the service fail here as on the sync calls.
     const std::optional<Fault> fault
-        = m_sync.faults.take(identity->accountId, QByteArrayView(ConversionPath));
+        = m_sync.faults.take(identity->accountId, callPath(cloudcalls::convertHandwriting));
     if (fault) {
         if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault)) {
             respond(request, socket, *replaced);

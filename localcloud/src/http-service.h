@@ -45,7 +45,6 @@ class HttpService : public QAbstractHttpServer
 public:
     // Members of a request body longer than this are refused.
     static constexpr qsizetype MaxFieldLength = 256;
-    static constexpr const char *ConversionPath = "/convert/v1/handwriting";
     // Requests with larger bodies end their connection.
     static constexpr qsizetype MaxKeptBodyBytes = 64 * 1024;
 

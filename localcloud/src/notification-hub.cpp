@@ -1,6 +1,7 @@
 #include "notification-hub.h"
 
 #include "localcloud-log.h"
+#include "routes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,13 +32,10 @@ NotificationHub::~NotificationHub()
 
 std::optional<Reply> NotificationHub::checkUpgrade(const RequestHead &head) const
 {
-    if (head.path != QByteArrayView(Path.data(), qsizetype(Path.size())))
+    if (!cloudcalls::match(cloudcalls::notifications, pathText(head.path)))
         return problemReply(404, "not-found", "Not found", "no WebSocket at this path");
-    if (head.method != "GET") {
-        Reply refusal = problemReply(405, "method-not-allowed", "Method not allowed");
-        refusal.headers.emplace_back("Allow", "GET");
-        return refusal;
-    }
+    if (!isCall(cloudcalls::notifications, head))
+        return methodNotAllowed(methodText(cloudcalls::notifications.method));
     // Another site's page would ride on the user's own token otherwise.
     if (const std::optional<QByteArray> origin = head.field("origin");
         origin && (head.fieldCount("origin") > 1 || *origin != m_ownOrigin)) {

@@ -16,7 +16,6 @@
 
 #include <optional>
 #include <set>
-#include <string_view>
 #include <vector>
 
 class QTcpSocket;
@@ -29,7 +28,6 @@ class NotificationHub : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::string_view Path = "/notifications/ws/json/1";
     // Clients send nothing but pings; anything larger than this ends the connection.
     static constexpr qint64 MaxIncomingMessage = 64 * 1024;
 

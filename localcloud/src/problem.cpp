@@ -64,10 +64,10 @@ QByteArray reasonPhrase(int status)
     return "Unknown";
 }
 
-Reply methodNotAllowed(const char *allowed)
+Reply methodNotAllowed(QByteArrayView allowed)
 {
     Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
-    reply.headers.emplace_back("Allow", allowed);
+    reply.headers.emplace_back("Allow", allowed.toByteArray());
     return reply;
 }
 

@@ -35,7 +35,7 @@ struct Reply
 Reply problemReply(int status, std::string_view id, std::string_view title,
                    std::string_view detail = {});
 // 405, naming the methods the path takes.
-Reply methodNotAllowed(const char *allowed);
+Reply methodNotAllowed(QByteArrayView allowed);
 Reply textReply(QByteArray body, QByteArray contentType = "text/plain; charset=utf-8");
 Reply jsonReply(const QJsonObject &object);
 

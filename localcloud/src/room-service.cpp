@@ -2,6 +2,7 @@
 
 #include "localcloud-log.h"
 #include "notification-hub.h"
+#include "routes.h"
 
 #include <QHttpServerRequest>
 #include <QJsonArray>
@@ -14,18 +15,21 @@ namespace localcloud {
 
 namespace {
 
-constexpr QByteArrayView Base = "/screenshare/v1/rooms";
-
 Reply roomNotFound()
 {
     return problemReply(404, "screenshare/room-not-found", "Not found", "no such room");
 }
 
-Reply roomMethodNotAllowed(const char *allowed)
+Reply invalidRoomId()
 {
-    Reply reply = problemReply(405, "method-not-allowed", "Method not allowed");
-    reply.headers.emplace_back("Allow", allowed);
-    return reply;
+    return problemReply(400, "screenshare/invalid-room", "Bad request",
+                        "the room id must be 1 to 64 letters, digits, '-' or '_'");
+}
+
+Reply notAMember()
+{
+    return problemReply(403, "screenshare/not-a-member", "Forbidden",
+                        "join the room before using it");
 }
 
 QString newRoomIdText()
@@ -72,33 +76,81 @@ void RoomService::deviceLeft(const QString &accountId, const QString &deviceId)
 std::optional<Reply> RoomService::handle(const QHttpServerRequest &request, QByteArrayView path,
                                          const UserIdentity &identity)
 {
-    if (!path.startsWith(Base))
+    if (!path.startsWith(callPath(cloudcalls::roomCreate)))
         return std::nullopt;
     dropExpired();
-    const QByteArrayView rest = path.sliced(Base.size());
-    const auto method = request.method();
-    if (rest.isEmpty()) {
-        if (method != QHttpServerRequest::Method::Post)
-            return roomMethodNotAllowed("POST");
-        return createRoom(identity);
+    // A call on a room finds it first; the room is null for the others.
+    struct Call
+    {
+        RoomService &rooms;
+        const QHttpServerRequest &request;
+        const UserIdentity &identity;
+        const QString &roomId;
+        Room *room;
+    };
+    using Handler = Reply (*)(const Call &);
+    static constexpr std::array<Route<Handler>, 8> routes {{
+        {&cloudcalls::roomCreate,
+         [](const Call &call) { return call.rooms.createRoom(call.identity); }},
+        {&cloudcalls::roomJoinActive,
+         [](const Call &call) { return call.rooms.joinActive(call.identity); }},
+        {&cloudcalls::roomInfo, [](const Call &call) { return roomInfo(call.roomId, *call.room); }},
+        {&cloudcalls::roomDelete,
+         [](const Call &call) {
+             return call.rooms.deleteRoom(call.roomId, *call.room, call.identity);
+         }},
+        {&cloudcalls::roomJoin,
+         [](const Call &call) {
+             return call.rooms.joinRoom(call.roomId, *call.room, call.identity);
+         }},
+        {&cloudcalls::roomKeepAlive,
+         [](const Call &call) { return call.rooms.keepAlive(*call.room, call.identity); }},
+        {&cloudcalls::roomBroadcast,
+         [](const Call &call) {
+             return call.rooms.message(call.request, *call.room, call.roomId, false, call.identity);
+         }},
+        {&cloudcalls::roomDirect,
+         [](const Call &call) {
+             return call.rooms.message(call.request, *call.room, call.roomId, true, call.identity);
+         }},
+    }};
+    const RouteMatch found(routes, path);
+    if (!found)
+        return unknownCall(request, path, identity);
+    QString roomId;
+    Room *room = nullptr;
+    if (found.argumentCount() > 0) {
+        roomId = QString::fromUtf8(found.argument(0));
+        if (!isRoomToken(roomId))
+            return invalidRoomId();
+        room = accountRoom(roomId, identity);
+        if (!room)
+            return roomNotFound();
     }
-    if (rest == "/join-active") {
-        if (method != QHttpServerRequest::Method::Post)
-            return roomMethodNotAllowed("POST");
-        return joinActive(identity);
-    }
-    if (!rest.startsWith("/"))
+    const Route<Handler> *route = found.find(request.method());
+    if (!route)
+        return found.methodNotAllowed();
+    return route->handler({*this, request, identity, roomId, room});
+}
+
+std::optional<Reply> RoomService::unknownCall(const QHttpServerRequest &request,
+                                              QByteArrayView path, const UserIdentity &identity)
+{
+    // A path below a room id that names none of the room's calls is refused as those calls
+    // refuse: for its room id, then for its room, then for a method other than theirs.
+    const QByteArrayView base = callPath(cloudcalls::roomCreate);
+    if (!path.sliced(base.size()).startsWith("/"))
         return std::nullopt;
-    // "/{id}" or "/{id}/{call}" with call one of join, keepalive, messages/broadcast,
-    // messages/direct. An empty id ("/rooms//join") is no room.
-    const QString tail = QString::fromUtf8(rest.sliced(1));
-    const qsizetype slash = tail.indexOf(u'/');
-    const QString roomId = slash < 0 ? tail : tail.left(slash);
-    const QString call = slash < 0 ? QString() : tail.mid(slash + 1);
+    const QByteArrayView tail = path.sliced(base.size() + 1);
+    const qsizetype slash = tail.indexOf('/');
+    const QString roomId = QString::fromUtf8(slash < 0 ? tail : tail.first(slash));
     if (!isRoomToken(roomId))
-        return problemReply(400, "screenshare/invalid-room", "Bad request",
-                            "the room id must be 1 to 64 letters, digits, '-' or '_'");
-    return roomCall(request, roomId, call, identity);
+        return invalidRoomId();
+    if (!accountRoom(roomId, identity))
+        return roomNotFound();
+    if (callMethod(request.method()) != cloudcalls::roomJoin.method)
+        return methodNotAllowed(methodText(cloudcalls::roomJoin.method));
+    return roomNotFound();
 }
 
 void RoomService::dropExpired()
@@ -157,57 +209,54 @@ Reply RoomService::joinActive(const UserIdentity &identity)
     return jsonReply(roomReply(activeId));
 }
 
-Reply RoomService::roomCall(const QHttpServerRequest &request, const QString &roomId,
-                            const QString &call, const UserIdentity &identity)
+RoomService::Room *RoomService::accountRoom(const QString &roomId, const UserIdentity &identity)
 {
     const auto found = m_rooms.find(roomId);
     // Another account's room is no room of this one.
     if (found == m_rooms.end() || found->second.accountId != identity.accountId)
-        return roomNotFound();
-    Room &room = found->second;
-    const auto method = request.method();
-    if (call.isEmpty()) {
-        if (method == QHttpServerRequest::Method::Get) {
-            QJsonArray members;
-            for (const QString &member : room.members)
-                members.append(member);
-            return jsonReply(QJsonObject {{"roomId", roomId}, {"members", members}});
-        }
-        if (method == QHttpServerRequest::Method::Delete) {
-            if (!room.members.contains(identity.deviceId))
-                return roomNotFound();
-            m_rooms.erase(found);
-            return jsonReply({});
-        }
-        return roomMethodNotAllowed("GET, DELETE");
-    }
-    if (method != QHttpServerRequest::Method::Post)
-        return roomMethodNotAllowed("POST");
-    if (call == u"join") {
-        if (!room.members.contains(identity.deviceId)) {
-            if (int(room.members.size()) >= MaxMembers)
-                return problemReply(409, "screenshare/room-full", "Conflict", "the room is full");
-            room.members.insert(identity.deviceId);
-        }
-        return jsonReply(roomReply(roomId));
-    }
+        return nullptr;
+    return &found->second;
+}
+
+Reply RoomService::roomInfo(const QString &roomId, const Room &room)
+{
+    QJsonArray members;
+    for (const QString &member : room.members)
+        members.append(member);
+    return jsonReply(QJsonObject {{"roomId", roomId}, {"members", members}});
+}
+
+Reply RoomService::deleteRoom(const QString &roomId, const Room &room, const UserIdentity &identity)
+{
     if (!room.members.contains(identity.deviceId))
-        return problemReply(403, "screenshare/not-a-member", "Forbidden",
-                            "join the room before using it");
-    if (call == u"keepalive") {
-        room.expires = m_cloud.now().addSecs(RoomLifetime.count());
-        return jsonReply({});
+        return roomNotFound();
+    m_rooms.erase(roomId);
+    return jsonReply({});
+}
+
+Reply RoomService::joinRoom(const QString &roomId, Room &room, const UserIdentity &identity)
+{
+    if (!room.members.contains(identity.deviceId)) {
+        if (int(room.members.size()) >= MaxMembers)
+            return problemReply(409, "screenshare/room-full", "Conflict", "the room is full");
+        room.members.insert(identity.deviceId);
     }
-    if (call == u"messages/broadcast")
-        return message(request, room, roomId, false, identity);
-    if (call == u"messages/direct")
-        return message(request, room, roomId, true, identity);
-    return roomNotFound();
+    return jsonReply(roomReply(roomId));
+}
+
+Reply RoomService::keepAlive(Room &room, const UserIdentity &identity)
+{
+    if (!room.members.contains(identity.deviceId))
+        return notAMember();
+    room.expires = m_cloud.now().addSecs(RoomLifetime.count());
+    return jsonReply({});
 }
 
 Reply RoomService::message(const QHttpServerRequest &request, Room &room, const QString &roomId,
                            bool direct, const UserIdentity &identity)
 {
+    if (!room.members.contains(identity.deviceId))
+        return notAMember();
     if (request.body().size() > MaxPayloadBytes)
         return problemReply(413, "screenshare/payload-too-large", "Payload too large");
     const QJsonDocument document = QJsonDocument::fromJson(request.body());

@@ -57,10 +57,17 @@ private:
         QDateTime expires;
     };
 
+    // A path below a room id that names none of the calls on a room.
+    std::optional<Reply> unknownCall(const QHttpServerRequest &request, QByteArrayView path,
+                                     const UserIdentity &identity);
+    // The room of that id when it is the account's.
+    Room *accountRoom(const QString &roomId, const UserIdentity &identity);
     Reply createRoom(const UserIdentity &identity);
     Reply joinActive(const UserIdentity &identity);
-    Reply roomCall(const QHttpServerRequest &request, const QString &roomId, const QString &call,
-                   const UserIdentity &identity);
+    static Reply roomInfo(const QString &roomId, const Room &room);
+    Reply deleteRoom(const QString &roomId, const Room &room, const UserIdentity &identity);
+    Reply joinRoom(const QString &roomId, Room &room, const UserIdentity &identity);
+    Reply keepAlive(Room &room, const UserIdentity &identity);
     Reply message(const QHttpServerRequest &request, Room &room, const QString &roomId, bool direct,
                   const UserIdentity &identity);
     QJsonObject roomReply(const QString &roomId) const;

@@ -7,6 +7,7 @@
 #include "localcloud-log.h"
 #include "notification-hub.h"
 #include "request-head.h"
+#include "routes.h"
 #include "sync-store.h"
 
 #include <QHttpServerRequest>
@@ -19,9 +20,6 @@ namespace localcloud {
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
-
-constexpr QByteArrayView FilesPrefix = "/sync/v3/files/";
 // Schemas that the walk for missing names reads, at most: a library of that many documents
 // is far beyond what a test makes.
 constexpr int MaxWalkedSchemas = 100000;
@@ -119,34 +117,53 @@ SyncService::SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hu
 std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByteArrayView path,
                                          const UserIdentity &identity)
 {
-    const Method method = request.method();
-    if (path == "/sync/v4/root")
-        return method == Method::Get ? getRoot(identity) : methodNotAllowed("GET");
-    if (path == "/sync/v3/root")
-        return method == Method::Put ? putRoot(request, identity) : methodNotAllowed("PUT");
-    if (path == "/sync/v3/missing")
-        return method == Method::Get ? missing(identity) : methodNotAllowed("GET");
-    if (path == "/sync/v3/check-files")
-        return method == Method::Post ? checkFiles(request, identity) : methodNotAllowed("POST");
-    if (path == "/sync/reports/v1")
-        return method == Method::Post ? report(request, identity) : methodNotAllowed("POST");
-    if (path.startsWith(FilesPrefix)) {
-        const QByteArrayView name = path.sliced(FilesPrefix.size());
-        if (!isBlobName(name))
-            return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
-        // An upload comes through handleUpload.
-        return method == Method::Get ? blobReply(request, identity.accountId, name)
-                                     : methodNotAllowed("GET, PUT");
-    }
-    return std::nullopt;
+    struct Call
+    {
+        SyncService &sync;
+        const QHttpServerRequest &request;
+        const UserIdentity &identity;
+        // The blob's or schema's name, for the calls on one.
+        QByteArrayView name;
+    };
+    using Handler = Reply (*)(const Call &);
+    static constexpr std::array<Route<Handler>, 7> routes {{
+        {&cloudcalls::syncGetRoot,
+         [](const Call &call) { return call.sync.getRoot(call.identity); }},
+        {&cloudcalls::syncPutRoot,
+         [](const Call &call) { return call.sync.putRoot(call.request, call.identity); }},
+        {&cloudcalls::syncGetFile,
+         [](const Call &call) {
+             return call.sync.blobReply(call.request, call.identity.accountId, call.name);
+         }},
+        // An upload comes through handleUpload; its route names its method in refusals.
+        {&cloudcalls::syncPutFile, nullptr},
+        {&cloudcalls::syncMissing,
+         [](const Call &call) { return call.sync.missing(call.identity); }},
+        {&cloudcalls::syncCheckFiles,
+         [](const Call &call) { return call.sync.checkFiles(call.request, call.identity); }},
+        {&cloudcalls::syncReport,
+         [](const Call &call) { return call.sync.report(call.request, call.identity); }},
+    }};
+    const RouteMatch found(routes, path);
+    if (!found)
+        return std::nullopt;
+    const QByteArrayView name = found.argumentCount() > 0 ? found.argument(0) : QByteArrayView();
+    if (found.argumentCount() > 0 && !isBlobName(name))
+        return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
+    const Route<Handler> *route = found.find(request.method());
+    if (!route || !route->handler)
+        return found.methodNotAllowed();
+    return route->handler({*this, request, identity, name});
 }
 
 std::optional<Reply> SyncService::handleUpload(const RequestHead &head, BodySpool &body,
                                                const UserIdentity &identity)
 {
-    if (head.method != "PUT" || !head.path.startsWith(FilesPrefix))
+    const std::optional<cloudcalls::Arguments> arguments
+        = callArguments(cloudcalls::syncPutFile, head);
+    if (!arguments)
         return std::nullopt;
-    const QByteArrayView name = QByteArrayView(head.path).sliced(FilesPrefix.size());
+    const QByteArrayView name = bytesOf((*arguments)[0]);
     if (!isBlobName(name))
         return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
     return putFile(head, body, identity, name);

@@ -80,7 +80,7 @@ StandIn::StandIn(StandInOptions options, QObject *parent)
     connect(&m_pings, &QTimer::timeout, this, [this] { send(pingMessage()); });
     m_keepAlive.setInterval(30000);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] {
-        post("/screenshare/v1/rooms/" + m_roomId + "/keepalive", "{}", m_userToken, {});
+        post(cloudcalls::roomKeepAlive, {m_roomId.toStdString()}, "{}", m_userToken, {});
     });
 }
 
@@ -94,11 +94,13 @@ void StandIn::start()
     pair();
 }
 
-void StandIn::post(const QString &path, const QByteArray &body, const QByteArray &token,
+void StandIn::post(const cloudcalls::Endpoint &call, std::initializer_list<std::string_view> room,
+                   const QByteArray &body, const QByteArray &token,
                    std::function<void(int, QByteArray)> done)
 {
+    PESTD_ASSERT(call.method == cloudcalls::Method::Post, "{} is no POST", call.name);
     QUrl url = m_options.cloud;
-    url.setPath(path);
+    url.setPath(QString::fromStdString(cloudcalls::path(call, room)));
     QNetworkRequest request(url);
     request.setSslConfiguration(m_options.ssl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -120,7 +122,7 @@ void StandIn::pair()
                                                        {"deviceID", m_options.deviceId},
                                                        {"secret", ""}})
                                 .toJson();
-    post("/token/json/2/device/new", body, {}, [this](int status, const QByteArray &deviceToken) {
+    post(cloudcalls::pairDevice, {}, body, {}, [this](int status, const QByteArray &deviceToken) {
         if (status == 409) {
             // The cloud keeps the first pairing of an id; a person who named it reuses it only
             // after removing that pairing.
@@ -136,16 +138,17 @@ void StandIn::pair()
             Q_EMIT pairingFailed();
             return;
         }
-        post("/token/json/2/user/new", {}, deviceToken, [this](int status, const QByteArray &user) {
-            if (status != 200) {
-                Q_EMIT this->status(failure(QStringLiteral("user token"), status, user));
-                Q_EMIT pairingFailed();
-                return;
-            }
-            m_userToken = user;
-            Q_EMIT this->status(QStringLiteral("paired ") + m_options.deviceId);
-            openSocket();
-        });
+        post(cloudcalls::newUserToken, {}, {}, deviceToken,
+             [this](int status, const QByteArray &user) {
+                 if (status != 200) {
+                     Q_EMIT this->status(failure(QStringLiteral("user token"), status, user));
+                     Q_EMIT pairingFailed();
+                     return;
+                 }
+                 m_userToken = user;
+                 Q_EMIT this->status(QStringLiteral("paired ") + m_options.deviceId);
+                 openSocket();
+             });
     });
 }
 
@@ -153,7 +156,7 @@ void StandIn::openSocket()
 {
     QUrl url = m_options.cloud;
     url.setScheme(QStringLiteral("wss"));
-    url.setPath(QStringLiteral("/notifications/ws/json/1"));
+    url.setPath(QString::fromStdString(cloudcalls::path(cloudcalls::notifications)));
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + m_userToken);
     m_socket.open(request);
@@ -161,7 +164,7 @@ void StandIn::openSocket()
 
 void StandIn::createRoom()
 {
-    post("/screenshare/v1/rooms", "{}", m_userToken, [this](int status, const QByteArray &body) {
+    post(cloudcalls::roomCreate, {}, "{}", m_userToken, [this](int status, const QByteArray &body) {
         m_roomId = QJsonDocument::fromJson(body).object().value("roomId").toString();
         if (status != 200 || m_roomId.isEmpty()) {
             Q_EMIT this->status(failure(QStringLiteral("room"), status, body));
@@ -194,7 +197,7 @@ void StandIn::sendSignalling(const QString &target, const QJsonObject &message)
 {
     const QJsonObject body {{"payload", QJsonObject {{"type", "webtrc"}, {"payload", message}}},
                             {"targetClientId", target}};
-    post("/screenshare/v1/rooms/" + m_roomId + "/messages/direct", QJsonDocument(body).toJson(),
+    post(cloudcalls::roomDirect, {m_roomId.toStdString()}, QJsonDocument(body).toJson(),
          m_userToken, {});
 }
 

@@ -8,6 +8,8 @@
 
 #include <webrtc/webrtc.h>
 
+#include <cloudcalls/endpoints.h>
+
 #include <QImage>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -18,6 +20,7 @@
 #include <QWebSocket>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -61,7 +64,9 @@ Q_SIGNALS:
     void pairingFailed();
 
 private:
-    void post(const QString &path, const QByteArray &body, const QByteArray &token,
+    // A POST call of the cloud's table, with the room id where its path takes one.
+    void post(const cloudcalls::Endpoint &call, std::initializer_list<std::string_view> room,
+              const QByteArray &body, const QByteArray &token,
               std::function<void(int, QByteArray)> done);
     void pair();
     void openSocket();

@@ -164,8 +164,8 @@ std::unique_ptr<RecognitionTask> RecognitionJob::createTask(int pageIndex)
     return std::make_unique<RecognitionTask>(
         pageIndex, m_language,
         [this](const QJsonObject &body, RecognitionTask::ReplyCallback &&callback) {
-            http::Request request = m_client->createRequest(
-                http::RequestMethod::Post, "/convert/v1/handwriting", http::AuthMode::Token);
+            http::Request request
+                = m_client->createRequest(cloudcalls::convertHandwriting, http::AuthMode::Token);
             request.setJsonPayload(body, QJsonDocument::Compact);
             request.setHeader(http::Header::accept, "application/vnd.myscript.jiix");
             request.setTransferTimeout(kRequestTimeout);

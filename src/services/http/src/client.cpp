@@ -27,6 +27,12 @@ Request Client::createRequest(RequestMethod method, std::string_view endpoint,
     return request;
 }
 
+Request Client::createRequest(const cloudcalls::Endpoint &call, AuthMode authMode,
+                              std::initializer_list<std::string_view> arguments) const
+{
+    return createRequest(requestMethod(call.method), cloudcalls::path(call, arguments), authMode);
+}
+
 void Client::send(Request request, const ReplyCallback &callback,
                   const TransferCallbacks &transferCallbacks)
 {

@@ -24,8 +24,7 @@ std::optional<RequestId> ServiceHostname::fetchHostname(Client *client, Callback
         callback(*m_hostname);
         return std::nullopt;
     }
-    Request request
-        = client->createRequest(RequestMethod::Get, "/discovery/v1/endpoints", AuthMode::None);
+    Request request = client->createRequest(cloudcalls::discovery, AuthMode::None);
     const RequestId id = request.id();
     client->send(std::move(request), [this, callback = std::move(callback)](const Reply &reply) {
         if (reply.isSuccess()) {

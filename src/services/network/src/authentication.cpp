@@ -120,10 +120,10 @@ void Authentication::setDeviceMissing(bool missing)
     Q_EMIT deviceMissingChanged(missing);
 }
 
-http::Request Authentication::createRequest(std::string_view path, const QString &host) const
+http::Request Authentication::createRequest(const cloudcalls::Endpoint &call,
+                                            const QString &host) const
 {
-    http::Request request
-        = m_client->createRequest(http::RequestMethod::Post, path, http::AuthMode::None);
+    http::Request request = m_client->createRequest(call, http::AuthMode::None);
     // Discovery names the host, with a port where the service needs one.
     const qsizetype colon = host.lastIndexOf(u':');
     bool isPort = false;
@@ -216,7 +216,7 @@ void Authentication::onRequestDeviceTokenHostNameReceived(const HostResult &host
     }
     setLoginErrorMessage(QString());
     setLoginResult(LoginResult::Ok);
-    http::Request request = createRequest("/token/json/2/device/new", host.unwrap_as());
+    http::Request request = createRequest(cloudcalls::pairDevice, host.unwrap_as());
     request.setJsonPayload(QJsonObject {{"code", code},
                                         {"deviceDesc", m_deviceDescription},
                                         {"deviceID", m_deviceId},
@@ -310,7 +310,7 @@ void Authentication::onUserTokenHostNameReceived(const HostResult &host)
         LOG_WARNING(lcAuthentication, "User token request already in flight");
         return;
     }
-    http::Request request = createRequest("/token/json/2/user/new", host.unwrap_as());
+    http::Request request = createRequest(cloudcalls::newUserToken, host.unwrap_as());
     request.setHeader(http::Header::authorization, "Bearer " + m_deviceToken.toStdString());
     LOG_DEBUG(lcAuthentication, "POSTing user/new request");
     m_userTokenRequest = request.id();
@@ -423,7 +423,7 @@ void Authentication::onLogoutHostNameReceived(const HostResult &host, const QByt
                     http::errorMessage(host.unwrap_error_as()));
         return;
     }
-    http::Request request = createRequest("/token/json/3/device/delete", host.unwrap_as());
+    http::Request request = createRequest(cloudcalls::deleteDevice, host.unwrap_as());
     request.setHeader(http::Header::authorization, "Bearer " + deviceToken.toStdString());
     m_client->send(std::move(request), [](const http::Reply &reply) {
         if (isSuccessStatus(reply.statusCode()))

@@ -2,6 +2,7 @@
 
 #include "notifications-log.h"
 
+#include "cloudcalls/endpoints.h"
 #include "http/cloud-addresses.h"
 #include "http/manager.h"
 #include "http/user-agent.h"
@@ -209,7 +210,7 @@ bool Notifications::openNotificationSocket(const QString &host, int port, const 
     url.setScheme(m_config.scheme);
     url.setHost(host);
     url.setPort(port);
-    url.setPath(QStringLiteral("/notifications/ws/json/1"));
+    url.setPath(QString::fromStdString(cloudcalls::path(cloudcalls::notifications)));
     LOG_DEBUG(lcNotifications, "Opening notification service URL: {}", url.toString());
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + token);

@@ -1,10 +1,10 @@
 #include "sync_core/common.h"
 
+#include "cloudcalls/endpoints.h"
+
 namespace qzsync {
 
-namespace {
-constexpr std::string_view kFilesPath = "/sync/v3/files/";
-} // namespace
+static_assert(cloudcalls::syncGetFile.path == cloudcalls::syncPutFile.path);
 
 QString treeFilePath(const QString &basePath)
 {
@@ -25,13 +25,14 @@ std::array<char, 64> toHexId(const std::array<std::uint8_t, 32> &digest)
 std::string filePathFromHash(const std::array<std::uint8_t, 32> &digest)
 {
     const auto hex = toHexId(digest);
-    return std::string(kFilesPath) + std::string(hex.data(), hex.size());
+    return cloudcalls::path(cloudcalls::syncGetFile, {std::string_view(hex.data(), hex.size())});
 }
 
 std::string filePathFromHash(QByteArrayView hexText)
 {
-    return std::string(kFilesPath)
-        + std::string(hexText.data(), static_cast<std::size_t>(hexText.size()));
+    return cloudcalls::path(
+        cloudcalls::syncGetFile,
+        {std::string_view(hexText.data(), static_cast<std::size_t>(hexText.size()))});
 }
 
 } // namespace qzsync

@@ -198,8 +198,8 @@ void SyncReport::sendReports(const ReportInfo &info)
         {"schemaVersion", info.schemaVersion},
     };
     if (m_client != nullptr) {
-        http::Request request = m_client->createRequest(http::RequestMethod::Post,
-                                                        "/sync/reports/v1", http::AuthMode::Token);
+        http::Request request
+            = m_client->createRequest(cloudcalls::syncReport, http::AuthMode::Token);
         request.setJsonPayload(body, QJsonDocument::Indented);
         const http::RequestId requestId = request.id();
         m_client->send(std::move(request), [this, reportId](const http::Reply &reply) {

@@ -199,8 +199,7 @@ void Checker::checkInternetConnection()
 {
     m_checking = true;
     setState(CheckInternetConnection, checkingInternetStatus());
-    http::Request request = m_client->createRequest(
-        http::RequestMethod::Get, "/discovery/v1/endpoints", http::AuthMode::None);
+    http::Request request = m_client->createRequest(cloudcalls::discovery, http::AuthMode::None);
     m_client->send(std::move(request), [this](const http::Reply &reply) {
         if (!reply.isError()) {
             LOG_DEBUG(lcSyncChecker, "Got ok reply from internet check:{}",

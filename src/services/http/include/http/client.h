@@ -8,12 +8,15 @@
 #include "http/declarations.h"
 #include "http/request.h"
 
+#include "cloudcalls/endpoints.h"
+
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +38,10 @@ public:
     ~Client() override;
 
     Request createRequest(RequestMethod method, std::string_view endpoint, AuthMode authMode) const;
+    // A call of the cloud's table: its method, and its path with the arguments in its
+    // placeholders.
+    Request createRequest(const cloudcalls::Endpoint &call, AuthMode authMode,
+                          std::initializer_list<std::string_view> arguments = {}) const;
     // The callback gets exactly one reply, possibly before send returns.
     void send(Request request, const ReplyCallback &callback,
               const TransferCallbacks &transferCallbacks = {});
@@ -90,5 +97,21 @@ private:
     HttpVersion m_httpVersion = HttpVersion::AllowHttp2;
     std::unordered_map<std::string, Consolidation> m_consolidations;
 };
+
+// The request method of a call of the cloud's table.
+constexpr RequestMethod requestMethod(cloudcalls::Method method)
+{
+    switch (method) {
+    case cloudcalls::Method::Get:
+        return RequestMethod::Get;
+    case cloudcalls::Method::Put:
+        return RequestMethod::Put;
+    case cloudcalls::Method::Post:
+        return RequestMethod::Post;
+    case cloudcalls::Method::Delete:
+        return RequestMethod::Delete;
+    }
+    return RequestMethod::Get;
+}
 
 } // namespace http

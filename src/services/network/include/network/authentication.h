@@ -8,6 +8,7 @@
 #include "user/ilogout.h"
 #include "user/usertoken.h"
 
+#include "cloudcalls/endpoints.h"
 #include "http/declarations.h"
 #include "http/servicehostname.h"
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
 private:
     using HostResult = pestd::expected<QString, http::Error>;
 
-    http::Request createRequest(std::string_view path, const QString &host) const;
+    http::Request createRequest(const cloudcalls::Endpoint &call, const QString &host) const;
     void onRequestDeviceTokenHostNameReceived(const HostResult &host);
     void onDeviceTokenReceived(const http::Reply &reply);
     void onUserTokenHostNameReceived(const HostResult &host);

@@ -12,7 +12,7 @@ namespace qzsync {
 
 CheckMissingFilesJob::CheckMissingFilesJob(http::Client *client, RequestContext context,
                                            entry::Id entryId, ReasonForRequest reason)
-    : NetworkJob(client, std::move(context), QByteArray("/sync/v3/check-files")),
+    : NetworkJob(client, std::move(context), cloudcalls::syncCheckFiles),
       m_entryId(std::move(entryId)),
       m_reason(reason)
 {
@@ -37,7 +37,7 @@ bool CheckMissingFilesJob::addFile(const Hash &hash)
 pestd::expected<http::Request, NetworkJob::Failure>
 CheckMissingFilesJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Post, endpoint);
+    http::Request request = createRequest(cloudcalls::syncCheckFiles, endpoint);
     QJsonArray files;
     for (const QString &file : m_files)
         files.append(file);

@@ -35,7 +35,7 @@ public:
     ~CheckMissingFilesJob() override;
 
     entry::file::Path path() const override { return entry::file::Path(m_entryId.toByteArray()); }
-    std::string endpoint() const override { return "/sync/v3/check-files"; }
+    std::string endpoint() const override { return cloudcalls::path(cloudcalls::syncCheckFiles); }
 
     // False, adding nothing, once the job is full; a hash already held is absorbed.
     bool addFile(const QString &hexHash);

@@ -80,7 +80,7 @@ DownloadBlobJob::makeRequest(std::string_view endpoint)
         if (!maybeCreateFile())
             return Failure {{}, ErrorCode::CannotOpenFileError, 0, m_destination, 0};
     }
-    http::Request request = createRequest(http::RequestMethod::Get, endpoint);
+    http::Request request = createRequest(downloadCall(), endpoint);
     request.setMode(http::RedirectMode::Follow);
     request.setUseCache(m_useCache);
     request.setHeader(http::Header::qzFileName, m_path.toStringView());

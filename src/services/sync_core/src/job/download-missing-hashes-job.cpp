@@ -34,7 +34,7 @@ DownloadMissingHashesJob::~DownloadMissingHashesJob() = default;
 pestd::expected<http::Request, NetworkJob::Failure>
 DownloadMissingHashesJob::makeRequest(std::string_view endpoint)
 {
-    return createRequest(http::RequestMethod::Get, endpoint);
+    return createRequest(cloudcalls::syncMissing, endpoint);
 }
 
 void DownloadMissingHashesJob::requestSucceeded(const http::Reply &reply)

@@ -22,7 +22,7 @@ public:
     ~DownloadMissingHashesJob() override;
 
     entry::file::Path path() const override { return entry::file::Path("."); }
-    std::string endpoint() const override { return "/sync/v3/missing"; }
+    std::string endpoint() const override { return cloudcalls::path(cloudcalls::syncMissing); }
 
 Q_SIGNALS:
     void missingHashesDownloaded(qzsync::ByteArraySet missingHashes, entry::Id entryId,

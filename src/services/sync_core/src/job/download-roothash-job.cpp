@@ -117,7 +117,7 @@ DownloadRootHashJob::parseRootReply(const QByteArray &body)
 pestd::expected<http::Request, NetworkJob::Failure>
 DownloadRootHashJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Get, endpoint);
+    http::Request request = createRequest(cloudcalls::syncGetRoot, endpoint);
     setRootHashFileNameHeader(request);
     request.setMode(http::RedirectMode::Follow);
     return request;

@@ -39,7 +39,7 @@ public:
     ~DownloadRootHashJob() override;
 
     entry::file::Path path() const override { return entry::file::Path("."); }
-    std::string endpoint() const override { return "/sync/v4/root"; }
+    std::string endpoint() const override { return cloudcalls::path(cloudcalls::syncGetRoot); }
 
     // The reply body read into a root; a null document is the parser's error.
     static pestd::expected<RootHashSpec, QJsonParseError> parseRootReply(const QByteArray &body);

@@ -24,7 +24,7 @@ std::string DownloadSchemaJob::endpoint() const
 pestd::expected<http::Request, NetworkJob::Failure>
 DownloadSchemaJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Get, endpoint);
+    http::Request request = createRequest(cloudcalls::syncGetFile, endpoint);
     setSchemaFileNameHeader(request, m_id);
     request.setMode(http::RedirectMode::Follow);
     request.setUseCache(m_useCache);

@@ -62,6 +62,12 @@ NetworkJob::NetworkJob(http::Client *client, RequestContext context,
                  hash ? QByteArray::fromStdString(hash->toString()) : QByteArray())
 { }
 
+NetworkJob::NetworkJob(http::Client *client, RequestContext context,
+                       const cloudcalls::Endpoint &call)
+    : NetworkJob(client, std::move(context),
+                 QByteArray(call.path.data(), static_cast<qsizetype>(call.path.size())))
+{ }
+
 NetworkJob::~NetworkJob() = default;
 
 void NetworkJob::run()
@@ -192,6 +198,12 @@ http::Request NetworkJob::createRequest(http::RequestMethod method, std::string_
     request.setHeader(http::Header::qzSyncID, m_syncId);
     request.setHeader(http::Header::qzBatchNumber, std::to_string(m_batchNumber));
     return request;
+}
+
+http::Request NetworkJob::createRequest(const cloudcalls::Endpoint &call,
+                                        std::string_view endpoint) const
+{
+    return createRequest(http::requestMethod(call.method), endpoint);
 }
 
 void NetworkJob::setCrc32cHeader(http::Request &request, const QByteArray &checksum)

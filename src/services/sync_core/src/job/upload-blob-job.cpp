@@ -44,7 +44,7 @@ std::string UploadBlobJob::endpoint() const
 pestd::expected<http::Request, NetworkJob::Failure>
 UploadBlobJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Put, endpoint);
+    http::Request request = createRequest(uploadCall(), endpoint);
     if (m_file) {
         PESTD_ASSERT(m_file->isOpen(), "m_file->isOpen()");
     } else {

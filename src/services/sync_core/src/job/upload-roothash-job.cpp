@@ -24,7 +24,7 @@ UploadRootHashJob::~UploadRootHashJob() = default;
 pestd::expected<http::Request, NetworkJob::Failure>
 UploadRootHashJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Put, endpoint);
+    http::Request request = createRequest(cloudcalls::syncPutRoot, endpoint);
     setRootHashFileNameHeader(request);
     // The cloud checks the hash text, not the JSON around it.
     setCrc32cHeader(request, generateXGoogHash(hash()));

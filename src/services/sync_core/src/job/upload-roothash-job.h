@@ -20,7 +20,7 @@ public:
 
     entry::file::Path path() const override { return entry::file::Path("."); }
     qint64 bytesTotal() const override { return hash().size(); }
-    std::string endpoint() const override { return "/sync/v3/root"; }
+    std::string endpoint() const override { return cloudcalls::path(cloudcalls::syncPutRoot); }
 
 Q_SIGNALS:
     void uploaded(qint64 generation);

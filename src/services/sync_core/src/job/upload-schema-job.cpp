@@ -49,7 +49,7 @@ void UploadSchemaJob::childJobFinished()
 pestd::expected<http::Request, NetworkJob::Failure>
 UploadSchemaJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Put, endpoint);
+    http::Request request = createRequest(cloudcalls::syncPutFile, endpoint);
     setCrc32cHeader(request, generateXGoogHash(m_schema));
     setSchemaFileNameHeader(request, m_id);
     request.setMode(http::RedirectMode::Follow);

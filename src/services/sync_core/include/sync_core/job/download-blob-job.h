@@ -65,6 +65,8 @@ Q_SIGNALS:
     void rangeRequestAttempted(qzsync::DownloadBlobJob::RangeRequestAttempt rangeRequest);
 
 protected:
+    // The call that fetches the blob: sync1_5's, or gentree's for its file download.
+    virtual const cloudcalls::Endpoint &downloadCall() const { return cloudcalls::syncGetFile; }
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
     void dispatchRequest(const http::Request &request) override;
     void requestSucceeded(const http::Reply &reply) override;

@@ -8,6 +8,7 @@
 #include "sync_core/document-progress.h"
 #include "sync_core/hash.h"
 
+#include "cloudcalls/endpoints.h"
 #include "entryfile/path.h"
 #include "http/declarations.h"
 #include "http/request.h"
@@ -81,6 +82,8 @@ public:
 
     NetworkJob(http::Client *client, RequestContext context, const QByteArray &hash);
     NetworkJob(http::Client *client, RequestContext context, const std::optional<Hash> &hash);
+    // A job of a call about no one hash carries the call's path in its place.
+    NetworkJob(http::Client *client, RequestContext context, const cloudcalls::Endpoint &call);
     ~NetworkJob() override;
 
     void execute() override
@@ -146,6 +149,8 @@ protected:
 
     // With "qz-sync-id" and "qz-batch-number", authorised by the account.
     http::Request createRequest(http::RequestMethod method, std::string_view endpoint) const;
+    // The same with the call's method; the endpoint is the call's path, arguments filled in.
+    http::Request createRequest(const cloudcalls::Endpoint &call, std::string_view endpoint) const;
     void setCrc32cHeader(http::Request &request, const QByteArray &checksum);
     const QByteArray &payloadChecksum() const
     {

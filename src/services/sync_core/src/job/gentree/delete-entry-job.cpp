@@ -9,15 +9,10 @@
 #include <fmt/format.h>
 
 namespace qzsync::gentree {
-namespace {
-
-const std::string kDeleteEntryEndpoint = fmt::format("{}{}", "/gentree/v1/", "DeleteEntry");
-
-} // namespace
 
 DeleteEntryJob::DeleteEntryJob(http::Client *client, RequestContext context, entry::Id id,
                                std::int64_t currentGeneration)
-    : NetworkJob(client, std::move(context), QByteArray::fromStdString(kDeleteEntryEndpoint)),
+    : NetworkJob(client, std::move(context), cloudcalls::gentreeDeleteEntry),
       m_id(std::move(id)),
       m_currentGeneration(currentGeneration)
 { }
@@ -26,7 +21,7 @@ DeleteEntryJob::~DeleteEntryJob() = default;
 
 std::string DeleteEntryJob::endpoint() const
 {
-    return kDeleteEntryEndpoint;
+    return cloudcalls::path(cloudcalls::gentreeDeleteEntry);
 }
 
 std::string DeleteEntryJob::toString() const
@@ -38,7 +33,7 @@ std::string DeleteEntryJob::toString() const
 pestd::expected<http::Request, NetworkJob::Failure>
 DeleteEntryJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Post, endpoint);
+    http::Request request = createRequest(cloudcalls::gentreeDeleteEntry, endpoint);
     request.setJsonPayload(QJsonObject {{key::uuid, QString::fromUtf8(m_id.toByteArray())},
                                         {key::preEntryGeneration, qint64(m_currentGeneration)}},
                            QJsonDocument::Indented);

@@ -17,11 +17,6 @@
 #include <algorithm>
 
 namespace qzsync::gentree {
-namespace {
-
-const std::string kEntrySessionEndpoint = fmt::format("{}{}", "/gentree/v1/", "EntrySession");
-
-} // namespace
 
 EntrySessionJob::EntrySessionJob(http::Client *client, RequestContext context, entry::Id id,
                                  const QByteArray &postEntryHash, std::int64_t preEntryGeneration,
@@ -45,7 +40,7 @@ EntrySessionJob::~EntrySessionJob() = default;
 
 std::string EntrySessionJob::endpoint() const
 {
-    return kEntrySessionEndpoint;
+    return cloudcalls::path(cloudcalls::gentreeEntrySession);
 }
 
 std::string EntrySessionJob::toString() const
@@ -99,7 +94,7 @@ EntrySessionJob::makeRequest(std::string_view endpoint)
                                 {key::path, QString::fromLatin1(operation.path)},
                                 {key::sizeBytes, qint64(operation.sizeBytes)},
                                 {key::op, static_cast<int>(operation.type)}});
-    http::Request request = createRequest(http::RequestMethod::Post, endpoint);
+    http::Request request = createRequest(cloudcalls::gentreeEntrySession, endpoint);
     request.setJsonPayload(QJsonObject {{key::uuid, QString::fromUtf8(m_id.toByteArray())},
                                         {key::preEntryGeneration, qint64(m_preEntryGeneration)},
                                         {key::postEntryHash, QString::fromLatin1(hash())},

@@ -11,11 +11,6 @@
 #include <fmt/format.h>
 
 namespace qzsync::gentree {
-namespace {
-
-const std::string kGetEntriesEndpoint = fmt::format("{}{}", "/gentree/v1/", "GetEntries");
-
-} // namespace
 
 QString logReplyError(const std::string &error, const std::string &job, const http::Reply &reply,
                       const QByteArray &body, std::string_view call)
@@ -29,7 +24,7 @@ QString logReplyError(const std::string &error, const std::string &job, const ht
 }
 
 GetEntriesJob::GetEntriesJob(http::Client *client, RequestContext context, std::int64_t generation)
-    : NetworkJob(client, std::move(context), QByteArray::fromStdString(kGetEntriesEndpoint)),
+    : NetworkJob(client, std::move(context), cloudcalls::gentreeGetEntries),
       m_generation(generation)
 { }
 
@@ -37,7 +32,7 @@ GetEntriesJob::~GetEntriesJob() = default;
 
 std::string GetEntriesJob::endpoint() const
 {
-    return kGetEntriesEndpoint;
+    return cloudcalls::path(cloudcalls::gentreeGetEntries);
 }
 
 std::string GetEntriesJob::toString() const
@@ -48,7 +43,7 @@ std::string GetEntriesJob::toString() const
 pestd::expected<http::Request, NetworkJob::Failure>
 GetEntriesJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Get, endpoint);
+    http::Request request = createRequest(cloudcalls::gentreeGetEntries, endpoint);
     QUrlQuery query;
     query.addQueryItem(QString(key::generation), QString::number(m_generation));
     request.setQuery(query);

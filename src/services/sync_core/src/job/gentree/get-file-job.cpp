@@ -9,15 +9,6 @@
 #include <fmt/format.h>
 
 namespace qzsync::gentree {
-namespace {
-
-const std::string &getFileEndpoint()
-{
-    static const std::string endpoint = fmt::format("{}GetFile", "/gentree/v1/");
-    return endpoint;
-}
-
-} // namespace
 
 GetFileJob::GetFileJob(http::Client *client, RequestContext context, const QByteArray &hexHash,
                        entry::file::Path path, std::uint64_t bytesTotal, QString destination)
@@ -36,7 +27,7 @@ GetFileJob::~GetFileJob() = default;
 
 std::string GetFileJob::endpoint() const
 {
-    return getFileEndpoint();
+    return cloudcalls::path(cloudcalls::gentreeGetFile);
 }
 
 std::string GetFileJob::toString() const

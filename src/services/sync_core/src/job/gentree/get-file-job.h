@@ -24,6 +24,7 @@ public:
     std::string toString() const;
 
 protected:
+    const cloudcalls::Endpoint &downloadCall() const override { return cloudcalls::gentreeGetFile; }
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
     void requestSucceeded(const http::Reply &reply) override;
     void requestFailed(const http::Reply &reply) override;

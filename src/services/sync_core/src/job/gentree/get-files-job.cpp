@@ -11,15 +11,10 @@
 #include <fmt/format.h>
 
 namespace qzsync::gentree {
-namespace {
-
-const std::string kGetFilesEndpoint = fmt::format("{}{}", "/gentree/v1/", "GetFiles");
-
-} // namespace
 
 GetFilesJob::GetFilesJob(http::Client *client, RequestContext context, std::int64_t generation,
                          entry::Id id)
-    : NetworkJob(client, std::move(context), QByteArray::fromStdString(kGetFilesEndpoint)),
+    : NetworkJob(client, std::move(context), cloudcalls::gentreeGetFiles),
       m_generation(generation),
       m_id(std::move(id))
 { }
@@ -28,7 +23,7 @@ GetFilesJob::~GetFilesJob() = default;
 
 std::string GetFilesJob::endpoint() const
 {
-    return kGetFilesEndpoint;
+    return cloudcalls::path(cloudcalls::gentreeGetFiles);
 }
 
 std::string GetFilesJob::toString() const
@@ -57,7 +52,7 @@ GetFilesJob::checkResponseEntry(pestd::expected<EntriesResponse, std::string> re
 pestd::expected<http::Request, NetworkJob::Failure>
 GetFilesJob::makeRequest(std::string_view endpoint)
 {
-    http::Request request = createRequest(http::RequestMethod::Get, endpoint);
+    http::Request request = createRequest(cloudcalls::gentreeGetFiles, endpoint);
     QUrlQuery query;
     query.addQueryItem(QString(key::generation), QString::number(m_generation));
     query.addQueryItem(QString(key::entryUuid), QString::fromUtf8(m_id.toByteArray()));

@@ -12,11 +12,6 @@
 #include <fmt/format.h>
 
 namespace qzsync::gentree {
-namespace {
-
-const std::string kPutFileEndpoint = fmt::format("{}{}", "/gentree/v1/", "PutFile");
-
-} // namespace
 
 PutFileJob::PutFileJob(http::Client *client, RequestContext context, const QByteArray &hexHash,
                        entry::file::Path path, qint64 size, QString localPath,
@@ -36,7 +31,7 @@ PutFileJob::~PutFileJob() = default;
 
 std::string PutFileJob::endpoint() const
 {
-    return kPutFileEndpoint;
+    return cloudcalls::path(cloudcalls::gentreePutFile);
 }
 
 std::string PutFileJob::toString() const
@@ -51,7 +46,6 @@ PutFileJob::makeRequest(std::string_view endpoint)
     auto request = UploadBlobJob::makeRequest(endpoint);
     if (!request)
         return request;
-    request->setMethod(http::RequestMethod::Post);
     QUrlQuery query;
     query.addQueryItem(QString(key::sessionId), QString::fromLatin1(m_sessionId));
     query.addQueryItem(QString(key::filePath), QString::fromUtf8(path().data()));

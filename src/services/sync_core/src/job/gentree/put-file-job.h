@@ -32,6 +32,7 @@ Q_SIGNALS:
     void sessionComplete(std::int64_t generation);
 
 protected:
+    const cloudcalls::Endpoint &uploadCall() const override { return cloudcalls::gentreePutFile; }
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
     // One request per job, never merged with an equal one: each names its own session.
     void dispatchRequest(const http::Request &request) override
