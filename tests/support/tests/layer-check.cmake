@@ -129,6 +129,39 @@ layer_case("every fault at once"
   "files (layer low) uses view of the later layer high"
   "view (layer high) uses files_testsupport, which only tests may use")
 
+# A layer's folder lists its libraries (qz_layer_libraries): one that the list leaves out
+# stops the configure run, so that it is neither left out of the build nor of the check.
+file(MAKE_DIRECTORY "${WORK}/listed/layer/first" "${WORK}/listed/layer/second")
+file(WRITE "${WORK}/listed/layer/first/CMakeLists.txt" "qz_add_library(first INTERFACE)\n")
+file(WRITE "${WORK}/listed/layer/second/CMakeLists.txt" "qz_add_library(second INTERFACE)\n")
+file(WRITE "${WORK}/listed/CMakeLists.txt" [=[
+cmake_minimum_required(VERSION 3.25)
+project(listed LANGUAGES NONE)
+include("${QZ_TARGETS}")
+set(QZ_LAYER layer)
+set(QZ_LAYER_INDEX 0)
+add_subdirectory(layer)
+]=])
+foreach(listed IN ITEMS "first second" "first")
+  file(WRITE "${WORK}/listed/layer/CMakeLists.txt" "qz_layer_libraries(${listed})\n")
+  file(REMOVE_RECURSE "${WORK}/listed-build")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S "${WORK}/listed" -B "${WORK}/listed-build" -G "${GENERATOR}"
+            "-DQZ_TARGETS=${QZ_TARGETS}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
+  set(name "a layer that lists ${listed}")
+  # CMake wraps the lines of a message.
+  string(REGEX REPLACE "[ \n]+" " " output_line "${output}")
+  if(listed STREQUAL "first second")
+    if(NOT result EQUAL 0)
+      set(failures "${failures}\n${name}: should configure, failed (${result})\n${output}")
+    endif()
+  elseif(result EQUAL 0 OR NOT output_line MATCHES
+         "listed/layer/second is a library that [^ ]*listed/layer/CMakeLists.txt does not list")
+    set(failures "${failures}\n${name}: should fail for the folder second\n${output}")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
