@@ -4,8 +4,8 @@ import Qt.labs.settings
 import "ItemInspector.js" as Logic
 
 // Covers the window: a right click picks the item under it, which is framed, and the panel
-// lists what it is. Items that carry a true `dontInspect` (this overlay and its own parts)
-// are never picked.
+// lists what it is. Items that carry a true `dontInspect` (this overlay and the items it is
+// made of) are never picked.
 Item {
     id: overlay
 
