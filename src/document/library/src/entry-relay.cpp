@@ -126,6 +126,7 @@ const std::vector<Wire> &documentDirectWires()
              "localityRequested(entry::Id,pefm::libs::navigation::ISelectiveSync::Locality)"),
         wire(&Document::lastOpenedChanged, "lastOpenedChanged()"),
         wire(&Document::hasPendingStoreLines, "hasPendingStoreLines(bool)"),
+        wire(&Document::unsavedChangesChanged, "unsavedChangesChanged(bool)"),
     };
     return wires;
 }
@@ -346,6 +347,11 @@ void EntryRelay::lastOpenedChanged()
 void EntryRelay::hasPendingStoreLines(bool pending)
 {
     Q_EMIT m_library.entryHasPendingStoreLines(m_id, pending);
+}
+
+void EntryRelay::unsavedChangesChanged(bool unsaved)
+{
+    m_library.reportUnsavedChanges(*m_document, unsaved);
 }
 
 void EntryRelay::statusChanged()

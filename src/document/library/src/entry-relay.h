@@ -52,6 +52,7 @@ private Q_SLOTS:
                            pefm::libs::navigation::ISelectiveSync::Locality locality);
     void lastOpenedChanged();
     void hasPendingStoreLines(bool pending);
+    void unsavedChangesChanged(bool unsaved);
 
     void statusChanged();
     void syncProgressChanged();

@@ -5,6 +5,7 @@
 #include "entry-relay.h"
 #include "library-log.h"
 
+#include "entry/document.h"
 #include "filesystem/file-system.h"
 
 #include <QDateTime>
@@ -25,14 +26,56 @@ bool Library::hasEnoughFreeSpaceAt(const QString &path)
     return available && *available > RequiredFreeSpace;
 }
 
+void Library::reportUnsavedChanges(const Document &document, bool unsaved)
+{
+    const QString name = document.visibleName();
+    if (!unsaved) {
+        LOG_INFO(lcLibrary, "The changes to {} are stored again", document.id());
+        Q_EMIT changesSaved(tr("The changes to \"%1\" are saved").arg(name));
+        return;
+    }
+    // Both keep the changes in memory and store them by themselves once the disk takes them;
+    // what the person can do differs.
+    if (!hasEnoughFreeSpace()) {
+        LOG_WARNING(lcLibrary, "The changes to {} are not stored: not enough free disk space",
+                    document.id());
+        Q_EMIT changesNotSaved(tr("Not enough free disk space: the last changes to \"%1\" are "
+                                  "not saved yet. They are saved once there is room.")
+                                   .arg(name));
+        return;
+    }
+    LOG_WARNING(lcLibrary, "The changes to {} are not stored: the library cannot be written",
+                document.id());
+    Q_EMIT changesNotSaved(tr("The library folder cannot be written: the last changes to \"%1\" "
+                              "are not saved yet. Make it writable again to save them.")
+                               .arg(name));
+}
+
+bool Library::mayCreate(qzlog::CategoryGetter category, const char *kind,
+                        const QString &refusedForSpace, const QString &refusedReadOnly)
+{
+    // Asked for by a person, who would otherwise see nothing happen.
+    if (!hasEnoughFreeSpace()) {
+        LOG_WARNING(*category, "Not enough free disk space, refusing to create new {}", kind);
+        Q_EMIT errorMessage(refusedForSpace);
+        return false;
+    }
+    // An entry made in memory that no file holds would be gone after the next start.
+    if (!FileSystem::instance().isWritableFolder(m_basePath)) {
+        LOG_WARNING(*category, "The library folder cannot be written, refusing to create new {}",
+                    kind);
+        Q_EMIT errorMessage(refusedReadOnly);
+        return false;
+    }
+    return true;
+}
+
 entry::Id Library::createCollection(entry::Id parentId, QString visibleName)
 {
-    if (!hasEnoughFreeSpace()) {
-        LOG_WARNING(lcLibrary, "Not enough free disk space, refusing to create new collection");
-        // Asked for by a person, who would otherwise see nothing happen.
-        Q_EMIT errorMessage(tr("Not enough free disk space to create a folder"));
+    if (!mayCreate(lcLibrary, "collection", tr("Not enough free disk space to create a folder"),
+                   tr("The library folder cannot be written, so the folder was not made. "
+                      "Make it writable again.")))
         return {};
-    }
     std::shared_ptr<Entry> parentEntry = entry(parentId);
     std::shared_ptr<Collection> parent;
     if (parentEntry && parentEntry->type() == Entry::Type::Collection) {

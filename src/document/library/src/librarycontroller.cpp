@@ -108,6 +108,14 @@ std::shared_ptr<Document> LibraryController::document(const entry::Id &id)
     return std::dynamic_pointer_cast<Document>(m_library->entry(id));
 }
 
+bool LibraryController::mayCreateDocument()
+{
+    return m_library->mayCreate(
+        lcLibraryController, "document", tr("Not enough free disk space to create a notebook"),
+        tr("The library folder cannot be written, so the notebook was not made. Make it "
+           "writable again."));
+}
+
 entry::Id LibraryController::createDocument(entry::Id currentDirectoryId, QString visibleName,
                                             entry::Id uuid, QString uuid_page)
 {
@@ -120,11 +128,8 @@ entry::Id LibraryController::createDocument(std::shared_ptr<Collection> parent,
 {
     LOG_DEBUG(lcLibraryController, "Creating document {} in {}", visibleName,
               collectionDebugText(parent.get()));
-    if (!hasEnoughFreeSpace()) {
-        LOG_WARNING(lcLibraryController,
-                    "Not enough free disk space, refusing to create new document");
+    if (!mayCreateDocument())
         return {};
-    }
     if (!parent)
         parent = collection({});
     const Locker<Collection> parentLock = lockFolder(parent);
@@ -178,11 +183,8 @@ entry::Id LibraryController::createDocumentFromExisting(entry::Id currentDirecto
         parent = collection({});
     LOG_DEBUG(lcLibraryController, "Creating document {} in {} from pages {} in {}", visibleName,
               parent->id(), pages, sourceId);
-    if (!hasEnoughFreeSpace()) {
-        LOG_WARNING(lcLibraryController,
-                    "Not enough free disk space, refusing to create new document");
+    if (!mayCreateDocument())
         return {};
-    }
     // Given back in the reverse order: the new notebook, the source, the parent.
     const Locker<Collection> parentLock = lockFolder(parent);
     if (!isFolderEditable(*parent, false)) {

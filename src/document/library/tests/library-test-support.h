@@ -45,7 +45,13 @@ public:
             return *reportedSpace;
         return FailingFileSystem::availableSpace(path);
     }
+    bool isWritableFolder(const QString &path) override
+    {
+        return !readOnly && FailingFileSystem::isWritableFolder(path);
+    }
     std::optional<std::optional<qint64>> reportedSpace;
+    // As a library on a volume mounted read-only.
+    bool readOnly = false;
     std::optional<std::pair<QString, qint64>> reportedSpaceBelow;
 };
 

@@ -6,6 +6,7 @@
 #include "testsupport/qstring-print.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QUuid>
 
 #include <memory>
@@ -78,11 +79,17 @@ TEST_P(CreateDocumentTest, TakesTheIdsAndSpaceItIsGiven)
     const entry::Id parent = where == "folder" ? folder
         : where == "document"                  ? otherDocument
                                                : entry::Id(QStringLiteral("no-such-entry"));
+    QSignalSpy told(library.get(), &Library::errorMessage);
     const entry::Id id = controller->createDocument(parent, QStringLiteral("New"),
                                                     entry::Id(row.uuid), row.pageUuid);
     ASSERT_EQ(!id.isEmpty(), row.created);
-    if (!row.created)
+    // A refusal for want of space is told to the person who asked.
+    ASSERT_EQ(told.size(), row.created ? 0 : 1);
+    if (!row.created) {
+        EXPECT_EQ(told.first().first().toString(),
+                  QStringLiteral("Not enough free disk space to create a notebook"));
         return;
+    }
     EXPECT_EQ(id.toString() == row.uuid, row.keepsUuid);
     EXPECT_TRUE(QUuid::fromString(id.toString()).isNull() == false);
     const auto document = documentOf(id);
@@ -126,6 +133,35 @@ TEST_F(LibraryControllerTest, CreatingRefusesAnIdInUseAndAFolderLockedElsewhere)
     EXPECT_TRUE(librarytest::loggedLine(log, QStringLiteral("parent collection not locked.")));
     EXPECT_EQ(folderOf(folder)->count(), before);
     EXPECT_EQ(folderOf(folder)->lockLevel(), 0);
+}
+
+// A library on a volume that takes no writes makes neither notebooks nor folders that only
+// memory would hold, and says why and what to do.
+TEST_F(LibraryControllerTest, AReadOnlyLibraryMakesNothingAndSaysWhatToDo)
+{
+    start();
+    fileSystem.readOnly = true;
+    const auto before = library->documents().size();
+    QSignalSpy told(library.get(), &Library::errorMessage);
+    qztest::CategoryLogCapture log("qz.library.controller");
+    EXPECT_TRUE(controller->createDocument({}, QStringLiteral("New")).isEmpty());
+    EXPECT_TRUE(library->createCollection({}, QStringLiteral("Folder")).isEmpty());
+    EXPECT_EQ(library->documents().size(), before);
+    EXPECT_TRUE(library->rootCollection()->children().isEmpty());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(0).first().toString(),
+              QStringLiteral("The library folder cannot be written, so the notebook was not "
+                             "made. Make it writable again."));
+    EXPECT_EQ(told.at(1).first().toString(),
+              QStringLiteral("The library folder cannot be written, so the folder was not made. "
+                             "Make it writable again."));
+    EXPECT_TRUE(librarytest::loggedLine(
+        log,
+        QStringLiteral("The library folder cannot be written, refusing to create new "
+                       "document")));
+
+    fileSystem.readOnly = false;
+    EXPECT_FALSE(controller->createDocument({}, QStringLiteral("New")).isEmpty());
 }
 
 TEST_F(LibraryControllerTest, JotleafsIsFoundOrMadeOnce)

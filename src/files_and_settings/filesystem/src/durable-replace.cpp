@@ -268,7 +268,11 @@ pefs::ReplaceResult FileSystem::failReplace(const QString &temporary,
                                             pefs::ReplaceResult result)
 {
     using Leftover = pefs::ReplaceOptions::Leftover;
-    const bool drop = options.leftover == Leftover::Remove
+    // A write that failed (a full disk, most often) leaves a file with part of the contents or
+    // none: no copy that a reader may take, and on a full disk one that no later write of the
+    // same size finds room to overwrite.
+    const bool drop = result == pefs::ReplaceResult::WriteFailed
+        || options.leftover == Leftover::Remove
         || (options.leftover == Leftover::RemoveRejected
             && result == pefs::ReplaceResult::ReadBackDiffers);
     if (drop && exists(temporary) && !remove(temporary))

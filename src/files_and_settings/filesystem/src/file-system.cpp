@@ -4,6 +4,7 @@
 #include "filesystem-log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +47,13 @@ bool FileSystem::isFile(const QString &path)
 bool FileSystem::isReadable(const QString &path)
 {
     return QFileInfo(path).isReadable();
+}
+
+bool FileSystem::isWritableFolder(const QString &path)
+{
+    // The kernel's own answer: QFileInfo reads the modes alone, which say yes to root and on
+    // a volume mounted read-only.
+    return ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
 }
 
 qint64 FileSystem::size(const QString &path)

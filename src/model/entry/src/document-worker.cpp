@@ -102,6 +102,8 @@ void Document::connectWorker(IDocumentWorker *worker)
             Qt::QueuedConnection);
     connect(worker, &IDocumentWorker::hasPendingChanged, this, &Document::hasPendingStoreLines,
             Qt::QueuedConnection);
+    connect(worker, &IDocumentWorker::unsavedChangesChanged, this, &Document::unsavedChangesChanged,
+            Qt::QueuedConnection);
     connect(worker, &IDocumentWorker::contentsUpdated, this, &Entry::storeChangesAndUpload);
     connect(worker, &IDocumentWorker::commitEpubLayout, this, &Document::commitEpubLayout);
     connect(worker, &IDocumentWorker::epubLayoutProgressChanged, this,
@@ -172,15 +174,14 @@ void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)
     gate->lock();
     retained->requestThreadCallback([gate] { std::lock_guard pass(*gate); });
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection
-        = connect(retained, &IDocumentWorker::aboutToSleep, this,
-                  [this, retained, retain, connection] {
-                      QObject::disconnect(*connection);
-                      // An earlier retain's sleep may arrive after the same worker was
-                      // retained again for jobs queued since: those must still run.
-                      if (retain == m_retainCount && m_retainedWorker.get() == retained)
-                          m_retainedWorker.reset();
-                  });
+    *connection = connect(retained, &IDocumentWorker::aboutToSleep, this,
+                          [this, retained, retain, connection] {
+                              QObject::disconnect(*connection);
+                              // An earlier retain's sleep may arrive after the same worker was
+                              // retained again for jobs queued since: those must still run.
+                              if (retain == m_retainCount && m_retainedWorker.get() == retained)
+                                  m_retainedWorker.reset();
+                          });
     gate->unlock();
 }
 

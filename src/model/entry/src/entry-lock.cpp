@@ -8,6 +8,8 @@
 
 #include "filesystem/file-system.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 
 namespace {
@@ -24,6 +26,14 @@ void Entry::setLockTimeouts(std::chrono::milliseconds firstWait,
     g_secondWait = secondWait.count();
 }
 
+bool Entry::lockFolderIsReadOnly() const
+{
+    if (m_fileLocker->error() != QLockFile::PermissionError)
+        return false;
+    const QString folder = QFileInfo(entry::Files::lockFilePath(id())).absolutePath();
+    return !FileSystem::instance().isWritableFolder(folder);
+}
+
 bool Entry::lock()
 {
     std::unique_lock guard(m_entryMutex);
@@ -31,6 +41,13 @@ bool Entry::lock()
         if (!m_fileLocker)
             m_fileLocker = std::make_unique<FileLocker>(entry::Files::lockFilePath(id()));
         bool locked = m_fileLocker->try_lock();
+        if (!locked && lockFolderIsReadOnly()) {
+            // No process can make the lock file, nor change the entry's files beside it: the
+            // entry is read as it is, and what would be stored fails and is said so.
+            LOG_INFO(lcEntry, "The folder of {} cannot be written, taken for reading only", id());
+            m_lockedWithoutFile = true;
+            locked = true;
+        }
         if (!locked) {
             // Still under the mutex: a receiver linked directly must not lock this entry.
             Q_EMIT lockContested(id());
@@ -77,7 +94,10 @@ bool Entry::unlock()
         }
     }
     if (--m_lockCount == 0) {
-        m_fileLocker->unlock();
+        if (m_lockedWithoutFile)
+            m_lockedWithoutFile = false;
+        else
+            m_fileLocker->unlock();
         LOG_DEBUG(lcEntry, "Entry::unlocked {} id: {}", visibleName(), id());
     }
     return true;

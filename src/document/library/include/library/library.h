@@ -25,6 +25,7 @@
 #include "navigation/entity.h"
 #include "navigation/iselectivesync.h"
 
+#include "shared/log.h"
 #include "shared/taskqueue.h"
 
 #include "crdt/uuid.h"
@@ -115,6 +116,13 @@ public:
     // Whether the volume of the path has more than RequiredFreeSpace; a volume that reports
     // nothing counts as full.
     static bool hasEnoughFreeSpaceAt(const QString &path);
+    // Tells the person that a document's changes could not be written, and why, or that
+    // they are written now.
+    void reportUnsavedChanges(const Document &document, bool unsaved);
+    // Whether new entries may be made: with room, in a library that takes writes. Otherwise
+    // logs in the asker's category what kind of entry was refused, and tells the person why.
+    bool mayCreate(qzlog::CategoryGetter category, const char *kind, const QString &refusedForSpace,
+                   const QString &refusedReadOnly);
 
     // Thumbnails.
     // The thumbnail file of a page of a document; a missing one is queued to be made.
@@ -156,6 +164,9 @@ Q_SIGNALS:
     void loadFailed(entry::Id id);
     void readyChanged(bool ready);
     void errorMessage(QString errorMessage);
+    // Lasts until the changes are saved.
+    void changesNotSaved(QString message);
+    void changesSaved(QString message);
     void entriesTrashed(QList<entry::Id> ids);
     void entriesRestored(QList<entry::Id> ids);
     void requestLoadEntry(entry::Id id);

@@ -107,6 +107,8 @@ private:
     bool isFolderEditable(Collection &folder, bool warn);
     void handleJSCallback(QJSValue callback);
     bool hasEnoughFreeSpace() const;
+    // False, said in the log and to the person, where a notebook cannot be made.
+    bool mayCreateDocument();
     std::shared_ptr<Collection> collection(const entry::Id &id);
     std::shared_ptr<Document> document(const entry::Id &id);
 

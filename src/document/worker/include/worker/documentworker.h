@@ -33,6 +33,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
@@ -324,6 +325,7 @@ private:
     void migratePage(Page &page, int index, const QString &pageId, int version);
     bool doStoreLinesForPage(Page &page, int index, const QString &pageId);
     bool storeLinesForPageUnprotected(const StoreRequest &request);
+    void setPageUnsaved(const QString &pageId, bool unsaved);
     bool doUpdateLinesForPage(Page &page, int index, const QString &pageId);
     bool clearDirtyAndUpdateIfNeeded(Page &page, int index, const QString &pageId);
     bool doResolveConflict(Page &page, int index, const QString &pageId);
@@ -406,6 +408,8 @@ private:
     DeferredRequests m_deferredStores;
     QString m_password;
     bool m_pendingChanges = false;
+    // Pages whose last store failed: their changes are only in memory.
+    QSet<QString> m_unsavedPages;
 
     // Cancellation.
     Interrupter m_shutdown {QStringLiteral("DocumentWorker_shutdown")};

@@ -171,17 +171,22 @@ bool DocumentWorker::storeLinesForPageUnprotected(const StoreRequest &request)
     const PageIO::StorePageResult result = PageIO::storePage(this, handle);
     if (result != PageIO::StorePageResult::AllStored) {
         Q_EMIT errorOccurred();
-        updatePageStatus(page, request.index, request.pageId,
-                         {result == PageIO::StorePageResult::TooLargeError
-                              ? Page::StatusCode::TooLargeError
-                              : Page::StatusCode::StorageError,
-                          {}});
-        // What could not be written is still only in memory: try again later. A page too
-        // large for the file stays too large until it is edited, which defers it anew.
-        if (result != PageIO::StorePageResult::TooLargeError)
-            deferStore(request.pageId);
+        // A page too large for the file stays too large until it is edited, which defers it
+        // anew.
+        if (result == PageIO::StorePageResult::TooLargeError) {
+            updatePageStatus(page, request.index, request.pageId,
+                             {Page::StatusCode::TooLargeError, {}});
+            return false;
+        }
+        // What could not be written (a full or read-only disk) is only in memory: the page
+        // stays Ready and in the view, and is stored again later. Marked failed, it would be
+        // read again from its file into the scene that holds the changes, once for every page
+        // job, and the person, told only that the changes wait, would lose the view of them.
+        deferStore(request.pageId);
+        setPageUnsaved(request.pageId, true);
         return false;
     }
+    setPageUnsaved(request.pageId, false);
     if (isPageCached(request.pageId)) {
         updatePageStatus(page, request.index, request.pageId, {Page::StatusCode::Ready, {}});
     } else {
@@ -193,6 +198,23 @@ bool DocumentWorker::storeLinesForPageUnprotected(const StoreRequest &request)
     LOG_DEBUG(lcDocWorker, "   page stored with size {}", size);
     Q_EMIT linesStored(request.index, request.pageId, size);
     return true;
+}
+
+void DocumentWorker::setPageUnsaved(const QString &pageId, bool unsaved)
+{
+    bool before = false;
+    bool after = false;
+    {
+        std::lock_guard lock(m_auxMutex);
+        before = !m_unsavedPages.isEmpty();
+        if (unsaved)
+            m_unsavedPages.insert(pageId);
+        else
+            m_unsavedPages.remove(pageId);
+        after = !m_unsavedPages.isEmpty();
+    }
+    if (before != after)
+        Q_EMIT unsavedChangesChanged(after);
 }
 
 bool DocumentWorker::doUpdateLinesForPage(Page &page, int index, const QString &pageId)

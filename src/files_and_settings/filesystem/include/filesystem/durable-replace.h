@@ -21,7 +21,8 @@ namespace pefs {
 
 struct ReplaceOptions
 {
-    // What happens to the temporary file when a step fails.
+    // What happens to the temporary file when a step after the write fails; one whose write
+    // failed always goes.
     enum class Leftover {
         // Stays for the next write to overwrite (or for a reader that takes it as the newest
         // copy when the target is gone).

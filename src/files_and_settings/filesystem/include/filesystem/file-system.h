@@ -120,6 +120,9 @@ public:
     virtual bool exists(const QString &path);
     virtual bool isFile(const QString &path);
     virtual bool isReadable(const QString &path);
+    // This process may create and change files in the folder: a read-only volume, or a
+    // folder whose modes shut this user out, says no.
+    virtual bool isWritableFolder(const QString &path);
     // 0 for a missing path.
     virtual qint64 size(const QString &path);
     // Bytes this user may still use on the volume; empty when no volume holds the path.

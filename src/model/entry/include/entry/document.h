@@ -285,6 +285,7 @@ Q_SIGNALS:
     void pageMoved(int from, int to);
     void pageUpdated(int pageIndex);
     void hasPendingStoreLines(bool pending);
+    void unsavedChangesChanged(bool unsaved);
     void lockedByPasswordChanged(bool locked);
     void invalidPassword();
     void loadingSucceeded();

@@ -134,6 +134,9 @@ Q_SIGNALS:
     void linesStored(int page, QString pageId, qlonglong size);
     void thumbnailUpdated(int page);
     void hasPendingChanged(bool pending);
+    // Some page's changes could not be written and live only in memory until a later store
+    // succeeds (true), or every such page has been stored since (false).
+    void unsavedChangesChanged(bool unsaved);
     void contentsUpdated();
     void commitEpubLayout(entry::file::EpubLayout layout);
     void epubLayoutProgressChanged(double progress);

@@ -274,6 +274,8 @@ protected:
 private:
     // The metadata file's type for this kind of entry.
     MetadataFile::Type metadataType() const;
+    // The lock file could not be made because its folder takes no writes.
+    bool lockFolderIsReadOnly() const;
     bool internalLoad(LoadMode mode, const LibraryCache &cache,
                       std::unique_ptr<MetadataFile> metadata);
     bool handleMetadataLoad(std::unique_ptr<MetadataFile> loaded);
@@ -306,6 +308,8 @@ private:
     // Made by the first lock, under m_entryMutex: an entry that is only loaded and shown
     // never touches the lock folder.
     std::unique_ptr<FileLocker> m_fileLocker;
+    // The levels held are held without the lock file, which the folder cannot take.
+    bool m_lockedWithoutFile = false;
     QPointer<QmlEntryWrapper> m_wrapper;
 };
 

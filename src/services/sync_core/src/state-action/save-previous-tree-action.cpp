@@ -109,12 +109,15 @@ void SavePreviousTreeAction::saveTree()
         const std::string &error = saved.unwrap_error_as();
         LOG_WARNING(lcSynchronizer, "Failed to save to {}, {}", tmpPath, error);
         reportSaveFailure(QString::fromStdString(error));
+        // Nothing reads it, and on a full disk it holds the room the next save needs.
+        (void)fs.remove(tmpPath);
         return;
     }
     const pefs::ReplaceResult placed = fs.durableMoveIn(tmpPath, path, {.flushContents = false});
     if (placed == pefs::ReplaceResult::RenameFailed) {
         reportSaveFailure(QStringLiteral("Failed to move to final location"));
         LOG_WARNING(lcSynchronizer, "Failed to move {} to {}", tmpPath, path);
+        (void)fs.remove(tmpPath);
         return;
     }
     if (placed == pefs::ReplaceResult::FolderFlushFailed) {

@@ -144,6 +144,10 @@ TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
          SyncReport::ErrorType::UnableToSaveTree, "Failed to open .tree for writing", true},
         {"replace", [this] { m_fs.fail(Op::Replace); }, SyncReport::ErrorType::UnableToSaveTree,
          "Failed to move to final location", true},
+        // As on a full disk: the written bytes do not land.
+        {"temporary file's write",
+         [this] { m_fs.setFileFaults({.flushFails = true}, ".tree.tmp"); },
+         SyncReport::ErrorType::UnableToSaveTree, "Failed syncing .tree", true},
         {"temporary file's sync", [this] { m_fs.fail(Op::Sync, ".tree.tmp"); },
          SyncReport::ErrorType::UnableToSaveTree, "Failed syncing .tree", true},
         // The new tree is in place; only its folder entry may not be on the disk yet.
@@ -164,6 +168,7 @@ TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
         EXPECT_EQ(m_report.messages()[0].type, SyncReport::Type(row.type)) << row.name;
         EXPECT_EQ(m_report.messages()[0].detail, row.detail) << row.name;
         EXPECT_EQ(qztest::readFile(treePath()) == "old", row.oldTreeKept) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(treePath() + ".tmp")) << row.name << ": left behind";
     }
 }
 

@@ -180,5 +180,8 @@ QtObject {
         function onEntriesTrashed(ids) { helpers.notify(helpers.trashedText(ids)) }
         function onEntriesRestored(ids) { helpers.notify(helpers.restoredText(ids)) }
         function onErrorMessage(message) { helpers.notify(message) }
+        // Stays while the changes are only in memory, over the page and after it closes.
+        function onChangesNotSaved(message) { helpers.notify(message, 0) }
+        function onChangesSaved(message) { helpers.notify(message) }
     }
 }
