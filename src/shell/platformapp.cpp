@@ -35,7 +35,6 @@
 #include "worker/documentworkersettings.h"
 
 #include <QDesktopServices>
-#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
@@ -158,7 +157,7 @@ void PlatformApp::createMembers()
                            ->getValue(PlatformHelpers::LanguageCode, QString())
                            .toString();
         if (code.isEmpty())
-            code = QLocale::languageToCode(QLocale::system().language());
+            code = pefm::libs::localization::LanguageSettings::systemLanguageCode();
         m_languageSettings = std::make_shared<pefm::libs::localization::LanguageSettings>(code);
     }
     if (!m_updater && qEnvironmentVariableIsEmpty("QZ_BLOCK_UPDATES")) {

@@ -6,8 +6,10 @@ namespace pefm::libs::library {
 
 namespace {
 
-const char *const kDefaultTab = QT_TRANSLATE_NOOP("TemplateSelectorModel", "Default");
-const char *const kPracticaTab = QT_TRANSLATE_NOOP("TemplateSelectorModel", "qZ Practica");
+const char *const kDefaultTab
+    = QT_TRANSLATE_NOOP("pefm::libs::library::TemplateSelectorModel", "Default");
+const char *const kPracticaTab
+    = QT_TRANSLATE_NOOP("pefm::libs::library::TemplateSelectorModel", "qZ Practica");
 
 } // namespace
 

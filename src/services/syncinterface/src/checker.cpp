@@ -20,17 +20,7 @@ namespace pefm::libs::syncinterface {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("pefm::libs::syncinterface::Checker", text);
-}
-
-CheckerStatus fixedStatus(const char *text, const char *icon)
-{
-    return {tr(text), QString::fromLatin1(icon), QString()};
-}
-
-CheckerStatus sharedStatus(const QString &text, const char *icon)
+CheckerStatus fixedStatus(const QString &text, const char *icon)
 {
     return {text, QString::fromLatin1(icon), QString()};
 }
@@ -41,62 +31,65 @@ const char *const kCloudDownload = "qrc:/ark/icons/cloud_download";
 
 CheckerStatus checkingInternetStatus()
 {
-    return fixedStatus("Checking internet connection...", "qrc:/ark/icons/wifi_3");
+    return fixedStatus(Checker::tr("Checking internet connection..."), "qrc:/ark/icons/wifi_3");
 }
 CheckerStatus noInternetStatus()
 {
-    return sharedStatus(synctexts::noInternet(), kWifiX);
+    return fixedStatus(synctexts::noInternet(), kWifiX);
 }
 CheckerStatus wifiWithoutInternetStatus()
 {
-    return fixedStatus("You're connected to Wi-Fi, but not the internet.\nCheck your Wi-Fi "
-                       "settings and try again.",
-                       kWifiX);
+    return fixedStatus(
+        Checker::tr("You're connected to Wi-Fi, but not the internet.\nCheck your Wi-Fi "
+                    "settings and try again."),
+        kWifiX);
 }
 CheckerStatus noWifiStatus()
 {
-    return fixedStatus("You're not connected to Wi-Fi", kWifiX);
+    return fixedStatus(Checker::tr("You're not connected to Wi-Fi"), kWifiX);
 }
 CheckerStatus appNotPairedStatus()
 {
-    return sharedStatus(synctexts::appNotPaired(), kCloudX);
+    return fixedStatus(synctexts::appNotPaired(), kCloudX);
 }
 CheckerStatus tabletNotPairedStatus()
 {
-    return fixedStatus("You're not connected to the cloud. Check if your paper tablet is paired "
-                       "to a Corvantine account.",
-                       kCloudX);
+    return fixedStatus(
+        Checker::tr("You're not connected to the cloud. Check if your paper tablet is paired "
+                    "to a Corvantine account."),
+        kCloudX);
 }
 CheckerStatus unableToSyncStatus()
 {
-    return sharedStatus(synctexts::unableToSync(), kCloudX);
+    return fixedStatus(synctexts::unableToSync(), kCloudX);
 }
 CheckerStatus contentNotReadyStatus()
 {
-    return sharedStatus(synctexts::contentNotReady(), kCloudX);
+    return fixedStatus(synctexts::contentNotReady(), kCloudX);
 }
 CheckerStatus waitingForSyncStatus()
 {
-    return fixedStatus("Waiting for sync", kCloudDownload);
+    return fixedStatus(Checker::tr("Waiting for sync"), kCloudDownload);
 }
 CheckerStatus checkingSyncStatus()
 {
-    return fixedStatus("Checking sync...", kCloudDownload);
+    return fixedStatus(Checker::tr("Checking sync..."), kCloudDownload);
 }
 CheckerStatus noSyncErrorsStatus()
 {
-    return fixedStatus("No syncing errors found. If you still experience problems, try "
-                       "restarting your device.",
+    return fixedStatus(Checker::tr("No syncing errors found. If you still experience problems, try "
+                                   "restarting your device."),
                        "qrc:/ark/icons/checkmark");
 }
 CheckerStatus notSyncingStatus()
 {
-    return fixedStatus("Not syncing.\nTry restarting if the problem persists", kCloudX);
+    return fixedStatus(Checker::tr("Not syncing.\nTry restarting if the problem persists"),
+                       kCloudX);
 }
 CheckerStatus notComparedStatus(const std::string &reason)
 {
-    CheckerStatus status
-        = fixedStatus("Unable to compare the documents on this computer with the cloud.", kCloudX);
+    CheckerStatus status = fixedStatus(
+        Checker::tr("Unable to compare the documents on this computer with the cloud."), kCloudX);
     status.detail = QString::fromStdString(reason);
     return status;
 }

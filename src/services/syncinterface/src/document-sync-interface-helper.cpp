@@ -241,11 +241,9 @@ void DocumentSyncInterfaceHelper::execute()
             Q_EMIT localityRequestAborted(id);
         m_request.toArchive.clear();
         m_request.toUnarchive.clear();
-        const char *text = !archiving ? "Unable to retrieve without Wi-Fi connection"
-            : retrieving              ? "Unable to archive/retrieve without Wi-Fi connection"
-                                      : "Unable to archive without Wi-Fi connection";
-        Q_EMIT error(QCoreApplication::translate(
-            "pefm::libs::syncinterface::DocumentSyncInterfaceHelper", text));
+        Q_EMIT error(!archiving       ? tr("Unable to retrieve without Wi-Fi connection")
+                         : retrieving ? tr("Unable to archive/retrieve without Wi-Fi connection")
+                                      : tr("Unable to archive without Wi-Fi connection"));
         return;
     }
     if (!m_fullSyncPending && m_request.toSync.empty() && m_request.toArchive.empty()

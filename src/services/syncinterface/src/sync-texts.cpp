@@ -1,22 +1,16 @@
 #include "sync-texts.h"
 
+#include "syncinterface/checker.h"
+
 #include <QCoreApplication>
 
+// In the check's context: they are its texts first.
 namespace pefm::libs::syncinterface::synctexts {
-
-namespace {
-
-// One context for all of them: they are the check's texts first.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("pefm::libs::syncinterface::Checker", text);
-}
-
-} // namespace
 
 QString noInternet()
 {
-    return tr("Unable to connect to the Internet. \nCheck your network settings and try again.");
+    return Checker::tr(
+        "Unable to connect to the Internet. \nCheck your network settings and try again.");
 }
 
 // The window's words for a cloud it cannot reach (its bar says the same).
@@ -27,18 +21,19 @@ QString noCloudConnection()
 
 QString appNotPaired()
 {
-    return tr("You're not connected to the cloud. Check if your app is paired to a Corvantine "
-              "account.");
+    return Checker::tr(
+        "You're not connected to the cloud. Check if your app is paired to a Corvantine "
+        "account.");
 }
 
 QString unableToSync()
 {
-    return tr("Unable to sync. \nTry restarting if the problem persists");
+    return Checker::tr("Unable to sync. \nTry restarting if the problem persists");
 }
 
 QString contentNotReady()
 {
-    return tr("Your content is not ready. \nTry restarting if the problem persists.");
+    return Checker::tr("Your content is not ready. \nTry restarting if the problem persists.");
 }
 
 QString failureReason(qzsync::Status status, bool networkAvailable)

@@ -14,16 +14,16 @@ struct RelativeTimeUnit
 
 // Largest first: the first unit the difference reaches is the one shown.
 constexpr RelativeTimeUnit kRelativeTimeUnits[] = {
-    {31536000000.0, QT_TRANSLATE_NOOP("StringUtils", "%n year(s) ago"),
-     QT_TRANSLATE_NOOP("StringUtils", "in %n year(s)")},
-    {2592000000.0, QT_TRANSLATE_NOOP("StringUtils", "%n month(s) ago"),
-     QT_TRANSLATE_NOOP("StringUtils", "in %n month(s)")},
-    {86400000.0, QT_TRANSLATE_NOOP("StringUtils", "%n day(s) ago"),
-     QT_TRANSLATE_NOOP("StringUtils", "in %n day(s)")},
-    {3600000.0, QT_TRANSLATE_NOOP("StringUtils", "%n hour(s) ago"),
-     QT_TRANSLATE_NOOP("StringUtils", "in %n hour(s)")},
-    {60000.0, QT_TRANSLATE_NOOP("StringUtils", "%n minute(s) ago"),
-     QT_TRANSLATE_NOOP("StringUtils", "in %n minute(s)")},
+    {31536000000.0, QT_TRANSLATE_N_NOOP("StringUtils", "%n year(s) ago"),
+     QT_TRANSLATE_N_NOOP("StringUtils", "in %n year(s)")},
+    {2592000000.0, QT_TRANSLATE_N_NOOP("StringUtils", "%n month(s) ago"),
+     QT_TRANSLATE_N_NOOP("StringUtils", "in %n month(s)")},
+    {86400000.0, QT_TRANSLATE_N_NOOP("StringUtils", "%n day(s) ago"),
+     QT_TRANSLATE_N_NOOP("StringUtils", "in %n day(s)")},
+    {3600000.0, QT_TRANSLATE_N_NOOP("StringUtils", "%n hour(s) ago"),
+     QT_TRANSLATE_N_NOOP("StringUtils", "in %n hour(s)")},
+    {60000.0, QT_TRANSLATE_N_NOOP("StringUtils", "%n minute(s) ago"),
+     QT_TRANSLATE_N_NOOP("StringUtils", "in %n minute(s)")},
 };
 
 } // namespace

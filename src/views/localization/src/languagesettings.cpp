@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -38,6 +39,22 @@ LanguageSettings::LanguageSettings(const QString &languageCode, QStringList sear
 }
 
 LanguageSettings::~LanguageSettings() = default;
+
+QString LanguageSettings::preferredLanguageCode(const QStringList &uiLanguages)
+{
+    for (const QString &name : uiLanguages) {
+        const QString code = QLocale::languageToCode(QLocale(name).language());
+        if (offeredLanguageCodes().contains(code))
+            return code;
+    }
+    return QString();
+}
+
+QString LanguageSettings::systemLanguageCode()
+{
+    const QString code = preferredLanguageCode(QLocale::system().uiLanguages());
+    return code.isEmpty() ? QLocale::languageToCode(QLocale::system().language()) : code;
+}
 
 QStringList LanguageSettings::defaultSearchDirectories()
 {
@@ -77,11 +94,37 @@ bool LanguageSettings::installTranslator(const QString &code)
         }
         QCoreApplication::removeTranslator(m_translator.get());
         m_translator = std::move(translator);
+        installCompanionTranslators(code);
         return true;
     }
     LOG_INFO(lcLanguage, "Translation '{}' not found in '[{}]' does not exist.", code,
              m_searchDirectories.join(QStringLiteral(", ")));
     return false;
+}
+
+void LanguageSettings::installCompanionTranslators(const QString &code)
+{
+    // The support library's texts (the relative times) have catalogues of their own beside
+    // the program's; Qt's own texts (its dialogs' buttons, the file dialogs) come from the
+    // system's catalogues of Qt. Where one lacks the language, its texts stay in English.
+    const std::pair<QString, QStringList> catalogues[] = {
+        {QStringLiteral("shared"), m_searchDirectories},
+        {QStringLiteral("qt"), {QLibraryInfo::path(QLibraryInfo::TranslationsPath)}},
+    };
+    for (const std::unique_ptr<QTranslator> &translator : m_companionTranslators)
+        QCoreApplication::removeTranslator(translator.get());
+    m_companionTranslators.clear();
+    for (const auto &[name, directories] : catalogues) {
+        for (const QString &directory : directories) {
+            auto translator = std::make_unique<QTranslator>();
+            if (!QDir(directory).exists()
+                || !translator->load(QLocale(code), name, QStringLiteral("_"), directory))
+                continue;
+            QCoreApplication::installTranslator(translator.get());
+            m_companionTranslators.push_back(std::move(translator));
+            break;
+        }
+    }
 }
 
 std::unique_ptr<QTranslator> LanguageSettings::translatorFromDirectory(const QString &directory,

@@ -2,12 +2,20 @@
 // English catalogue gives the plural forms the source texts only hint at.
 
 #include "ark/controls/register.h"
+#include "library/documentimporter.h"
+#include "library/templateselectormodel.h"
 #include "localization/languagesettings.h"
+#include "shared/stringutils.h"
+#include "sync_core/job/download-blob-job.h"
+#include "syncinterface/checker.h"
+#include "syncinterface/document-sync-interface-helper.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -76,6 +84,46 @@ Item {
         EXPECT_TRUE(textsIn(overview).contains(row.threePages))
             << textsIn(overview).join(" | ").toStdString();
     }
+}
+
+// Native texts are found where the code looks them up: under their class's qualified name,
+// also for classes in nested namespaces and for texts that a helper translates for a class.
+TEST(Catalogues, NativeTextsAreFoundInTheirClassesContexts)
+{
+    using namespace pefm::libs;
+    struct Row
+    {
+        const char *name;
+        std::function<QString()> text;
+        QString german;
+    };
+    const std::vector<Row> rows = {
+        {"importer", [] { return library::DocumentImporter::tr("the file is empty"); },
+         "die Datei ist leer"},
+        {"sync job", [] { return qzsync::DownloadBlobJob::tr("File download was corrupted"); },
+         "Der Download der Datei war beschädigt"},
+        {"template tab", [] { return library::TemplateSelectorModel().getTabNames().value(0); },
+         "Standard"},
+        {"sync helper",
+         [] {
+             return syncinterface::DocumentSyncInterfaceHelper::tr(
+                 "Unable to archive without Wi-Fi connection");
+         },
+         "Archivieren ohne WLAN-Verbindung nicht möglich"},
+        {"check without internet",
+         [] { return syncinterface::Checker::internetUnavailableStatus(false, {}).text; },
+         "Keine Verbindung zum Internet möglich. \nPrüfe deine Netzwerkeinstellungen und "
+         "versuche es erneut."},
+        {"check on a tablet",
+         [] { return syncinterface::Checker::internetUnavailableStatus(true, {}).text; },
+         "Du bist mit dem WLAN verbunden, aber nicht mit dem Internet.\nPrüfe deine "
+         "WLAN-Einstellungen und versuche es erneut."},
+        {"relative time", [] { return StringUtils::relativeTime(2 * 86400000LL); }, "vor 2 Tagen"},
+    };
+    LanguageSettings settings("de");
+    ASSERT_EQ(settings.languageCode().toStdString(), "de");
+    for (const Row &row : rows)
+        EXPECT_EQ(row.text().toStdString(), row.german.toStdString()) << row.name;
 }
 
 } // namespace

@@ -82,6 +82,43 @@ TEST(LanguageSettings, RefusedCatalogueKeepsThePreviousOneInstalled)
     EXPECT_EQ(other(), "Autre (%1)");
 }
 
+TEST(LanguageSettings, QtsOwnTextsFollowTheLanguage)
+{
+    struct Row
+    {
+        const char *language;
+        QString cancel;
+    };
+    const std::vector<Row> rows
+        = {{"de", "Abbrechen"}, {"fr", "Annuler"}, {"es", "Cancelar"}, {"en", "Cancel"}};
+    LanguageSettings settings;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(settings.setLanguageCode(row.language));
+        // The dialogs' standard buttons take their texts from here.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(),
+                  row.cancel.toStdString());
+    }
+}
+
+TEST(LanguageSettings, SystemLanguageIsTheFirstOfferedInterfaceLanguage)
+{
+    struct Row
+    {
+        QStringList uiLanguages;
+        QString code;
+    };
+    const std::vector<Row> rows = {
+        {{"de-DE", "de"}, "de"}, {{"fr", "de-DE", "en"}, "fr"}, {{"it-IT", "it", "es-419"}, "es"},
+        {{"en-US"}, "en"},       {{"it-IT", "pt"}, ""},         {{}, ""},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(LanguageSettings::preferredLanguageCode(row.uiLanguages).toStdString(),
+                  row.code.toStdString())
+            << row.uiLanguages.join(",").toStdString();
+    }
+}
+
 TEST(LanguageSettings, LanguageNames)
 {
     LanguageSettings settings;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QTranslator;
 
@@ -31,6 +32,11 @@ public:
     ~LanguageSettings() override;
 
     static QStringList defaultSearchDirectories();
+    // The first offered language of a list of the system's interface languages (most wanted
+    // first, as QLocale::uiLanguages gives them); empty when none is offered.
+    static QString preferredLanguageCode(const QStringList &uiLanguages);
+    // The system's first offered interface language, else the system locale's language.
+    static QString systemLanguageCode();
 
     QStringList availableLanguageCodes() const { return m_availableLanguageCodes; }
     QString languageCode() const { return m_languageCode; }
@@ -47,12 +53,14 @@ Q_SIGNALS:
 
 private:
     bool installTranslator(const QString &code);
+    void installCompanionTranslators(const QString &code);
     std::unique_ptr<QTranslator> translatorFromDirectory(const QString &directory,
                                                          const QString &code) const;
 
     QStringList m_availableLanguageCodes;
     QString m_languageCode;
     std::unique_ptr<QTranslator> m_translator;
+    std::vector<std::unique_ptr<QTranslator>> m_companionTranslators;
     QStringList m_searchDirectories;
 };
 
