@@ -27,9 +27,10 @@ void PasswordTask::execute()
     // relays invalidPassword and forgets the password: a second relay here would announce
     // every refusal twice.
     worker()->setPassword(password);
+    // A worker that was refused a password (or none) before remembers that its load failed;
+    // a new password is worth a new attempt.
     finishLater([this] {
-        return worker()->requestLoadDocument(
-            IDocumentWorker::DocumentLoadType::NotIfPreviouslyFailed);
+        return worker()->requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
     });
 }
 
