@@ -7,9 +7,12 @@
 #include "road-pdf.h"
 #include "road-steps.h"
 
+#include "pdf-test-files.h"
+
 #include "testsupport/program-output.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -213,6 +216,82 @@ TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
     EXPECT_EQ(roadPdfFileHash(stored), storedHash) << "the stored file changed";
     EXPECT_EQ(road.quit(), 0) << road.output();
     EXPECT_FALSE(road.output().find("userpw") != std::string::npos) << "a password was logged";
+}
+
+// Pages that take the engine minutes or more: forms ten wide and twelve deep in 5 KB, and a
+// long run of plain operators from a small file. Each is handed to the running program with a
+// plain PDF right behind it: both are in the library within the import's bound, the slow one's
+// page pictured as too complex to show; and SIGTERM during such an import ends the program
+// within 5 s.
+TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQuit)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray contents;
+    } rows[] = {
+        {"Nested forms", pdftest::nestedFormsDocument(12, 10)},
+        {"Long content", pdftest::longContentDocument(100'000, 5'000)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qztest::TempDir files;
+        const QString slow
+            = files.writeFile(QString::fromUtf8(row.name) + QStringLiteral(".pdf"), row.contents);
+        const QString plain
+            = files.writeFile(QStringLiteral("Tide table.pdf"), windowtest::boxedPdf());
+        const QString again = files.writeFile(QStringLiteral("Again.pdf"), row.contents);
+        const qztest::TempDir rowHome;
+        RoadSession road(x, rowHome.path());
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.pair());
+        const auto handOver = [&](const QString &path) {
+            ProgramRun second(rowHome.path(), QProcessEnvironment(), {path});
+            EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+        };
+        handOver(slow);
+        handOver(plain);
+        // Both imported and pictured, the plain one though it came second.
+        QElapsedTimer clock;
+        clock.start();
+        const auto pictured = [&](const QString &name) {
+            const QString id = roadsteps::storedEntryId(rowHome.path(), name);
+            const QStringList pages = id.isEmpty() ? QStringList() : pagesOnDisk(road.root(), id);
+            return !pages.isEmpty()
+                && QFile::exists(road.root() + QLatin1Char('/') + id
+                                 + QStringLiteral(".thumbnails/") + pages.first()
+                                 + QStringLiteral(".png"));
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(QStringLiteral("Tide table")); }, 120000))
+            << road.output();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(QString::fromUtf8(row.name)); }, 120000))
+            << road.output();
+        std::cout << "[ import   ] " << row.name << " and a plain PDF behind it pictured in "
+                  << clock.elapsed() << " ms" << std::endl;
+        // The slow one's card says why its page shows nothing of it. Which of the two first
+        // cards it is depends on which import ended last: it is the one without the box.
+        const QImage cards = waitForSteady(road.window, 1000);
+        ASSERT_FALSE(cards.isNull());
+        const QRect secondThumbnail = kFirstThumbnail.translated(212, 0);
+        const QRect slowCard = inkInThumbnail(cards) < inkInThumbnail(cards, secondThumbnail)
+            ? kFirstThumbnail
+            : secondThumbnail;
+        const ReferenceComparison card = compareWithReference(
+            cards.copy(slowCard), QStringLiteral("road-pdf-too-complex-card.png"));
+        EXPECT_LT(card.share, 0.01) << card.describe();
+
+        // Another such file under way (its copy in the library), and SIGTERM.
+        const auto sources
+            = [&] { return QDir(road.root()).entryList({QStringLiteral("*.pdf")}).size(); };
+        const qsizetype before = sources();
+        handOver(again);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sources() > before; }, 60000)) << road.output();
+        clock.restart();
+        EXPECT_EQ(road.terminate(), 0) << road.output();
+        EXPECT_LT(clock.elapsed(), 5000) << "SIGTERM took " << clock.elapsed() << " ms";
+        std::cout << "[ quit     ] " << row.name << ": SIGTERM during an import ended in "
+                  << clock.elapsed() << " ms" << std::endl;
+    }
 }
 
 } // namespace
