@@ -165,4 +165,29 @@ TEST_F(DocumentControllerTest, OpensAProtectedDocumentWithoutLoggingThePassword)
     EXPECT_EQ(document->lockLevel(), 0);
 }
 
+// An open document holds its worker, which remembers that its load failed: a wrong password
+// first, then the right one, opens it all the same.
+TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedAWrongOne)
+{
+    enqueue(source("Locked.pdf", pdftest::encryptedDocument()));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->lockedByPassword());
+    const DocumentWorkerPointer held
+        = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    ASSERT_TRUE(held);
+    QSignalSpy refused(document.get(), &Document::invalidPassword);
+    ASSERT_TRUE(controller->unlockWithPassword(document->id(), QStringLiteral("wrong")));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_TRUE(document->lockedByPassword());
+    ASSERT_TRUE(controller->unlockWithPassword(document->id(),
+                                               QString::fromLatin1(pdftest::EncryptedPassword)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_FALSE(document->lockedByPassword());
+    EXPECT_EQ(document->pageCount(), 1);
+}
+
 } // namespace

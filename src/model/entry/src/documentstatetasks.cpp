@@ -27,10 +27,9 @@ void PasswordTask::execute()
     // relays invalidPassword and forgets the password: a second relay here would announce
     // every refusal twice.
     worker()->setPassword(password);
-    // A worker that was refused a password (or none) before remembers that its load failed;
-    // a new password is worth a new attempt.
     finishLater([this] {
-        return worker()->requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
+        return worker()->requestLoadDocument(
+            IDocumentWorker::DocumentLoadType::NotIfPreviouslyFailed);
     });
 }
 
