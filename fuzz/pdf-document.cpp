@@ -4,6 +4,7 @@
 // step ends with a result, never a crash; the engine's memory stays within the wrapper's
 // limits whatever the file claims.
 
+#include "mupdf/pagerun-budget.h"
 #include "mupdf/pdfinternal.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 
@@ -39,7 +40,7 @@ void renderSmall(PdfInternal::DocumentHandle document, PdfInternal::PageHandle p
          {PdfInternal::Off, PdfInternal::Auto, PdfInternal::FullPage}) {
         QImage image(imageSize, QImage::Format_RGB32);
         const int status = PdfInternal::render(image, page, scaled, QPointF(), filter);
-        check(status == 0 || status == 4 || status == 5);
+        check(status == 0 || status == 4 || status == 5 || status == 6);
     }
 }
 
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Every damaged file is warned about; thousands of inputs would drown the output.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    // A page that runs past these is refused as it is in the program, only sooner: the
+    // program's limits would give one input most of the time an input may take.
+    pdfengine::setPageRunLimits({std::chrono::milliseconds(500), 2'000'000});
     return 0;
 }
 

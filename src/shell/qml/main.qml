@@ -393,10 +393,13 @@ ApplicationWindow {
 
                 property var document: null
                 property var openOperation: null
+                // The last password given was refused: the prompt says so.
+                property bool refused: false
 
-                function ask(document, openOperation) {
+                function ask(document, openOperation, refused) {
                     passwordPopup.document = document
                     passwordPopup.openOperation = openOperation
+                    passwordPopup.refused = refused === true
                     passwordField.text = ""
                     open()
                     passwordField.forceActiveFocus()
@@ -410,7 +413,10 @@ ApplicationWindow {
                 Column {
                     spacing: Values.baseMargin
                     Label {
-                        text: qsTr("This document is protected by a password.")
+                        objectName: "passwordDialogText"
+                        text: passwordPopup.refused
+                            ? qsTr("The password is not correct. Try again.")
+                            : qsTr("This document is protected by a password.")
                     }
                     TextField {
                         id: passwordField
@@ -418,6 +424,37 @@ ApplicationWindow {
                         width: 420 * Values.scale * 2
                         echoMode: TextInput.Password
                         onAccepted: passwordPopup.accept()
+                    }
+                }
+                // The document opens once the worker has opened its file with the password,
+                // and asks again when the file refused it: opened before that, it would show
+                // no pages.
+                Connections {
+                    id: unlocking
+
+                    property var openOperation: null
+
+                    function finish() {
+                        const document = unlocking.target
+                        const openOperation = unlocking.openOperation
+                        unlocking.target = null
+                        unlocking.openOperation = null
+                        return { document: document, openOperation: openOperation }
+                    }
+
+                    target: null
+                    ignoreUnknownSignals: true
+                    function onLockedByPasswordChanged(locked) {
+                        if (locked)
+                            return
+                        const waiting = unlocking.finish()
+                        if (waiting.document && waiting.openOperation)
+                            waiting.openOperation(waiting.document)
+                    }
+                    function onInvalidPassword() {
+                        const waiting = unlocking.finish()
+                        if (waiting.document && waiting.openOperation)
+                            passwordPopup.ask(waiting.document, waiting.openOperation, true)
                     }
                 }
                 // Kept on the document for its exports later on.
@@ -430,8 +467,10 @@ ApplicationWindow {
                     passwordField.text = ""
                     if (!document || !openOperation)
                         return
-                    LibraryModule.LibraryController.unlockWithPassword(document.id, password)
-                    openOperation(document)
+                    unlocking.target = document
+                    unlocking.openOperation = openOperation
+                    if (!LibraryModule.LibraryController.unlockWithPassword(document.id, password))
+                        unlocking.finish()
                 }
                 onRejected: {
                     passwordPopup.document = null

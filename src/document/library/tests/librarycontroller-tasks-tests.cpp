@@ -165,4 +165,32 @@ TEST_F(DocumentControllerTest, OpensAProtectedDocumentWithoutLoggingThePassword)
     EXPECT_EQ(document->lockLevel(), 0);
 }
 
+// An open document holds its worker, which remembers that its load failed: a wrong password,
+// given twice as a person retyping it does, is refused each time, and the right one then
+// opens the document all the same.
+TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedAWrongOne)
+{
+    enqueue(source("Locked.pdf", pdftest::encryptedDocument()));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->lockedByPassword());
+    const DocumentWorkerPointer held
+        = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    ASSERT_TRUE(held);
+    QSignalSpy refused(document.get(), &Document::invalidPassword);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(controller->unlockWithPassword(document->id(), QStringLiteral("wrong")));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(refused.count(), attempt);
+        EXPECT_TRUE(document->lockedByPassword());
+    }
+    ASSERT_TRUE(controller->unlockWithPassword(document->id(),
+                                               QString::fromLatin1(pdftest::EncryptedPassword)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_FALSE(document->lockedByPassword());
+    EXPECT_EQ(document->pageCount(), 1);
+}
+
 } // namespace

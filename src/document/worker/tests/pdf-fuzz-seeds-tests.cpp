@@ -30,6 +30,9 @@ TEST(PdfFuzzSeeds, WrittenWhenAsked)
         {"sizes.pdf", pdftest::pagesOfSizes({{595, 842}, {842, 595}, {300, 300}})},
         // A little deeper than a page tree may be.
         {"nested-pages.pdf", pdftest::nestedPagesDocument(300, true)},
+        // Pages whose runs never end in any time: forms nested twelve deep, and a long run.
+        {"nested-forms.pdf", pdftest::nestedFormsDocument(12, 10)},
+        {"long-content.pdf", pdftest::longContentDocument(100'000, 50)},
         // An image of more samples than a page may decode, beside a small one.
         {"huge-image.pdf",
          pdftest::inflatingImagesDocument({{60000, 60000, pdftest::InflatingImage::Cmyk16},

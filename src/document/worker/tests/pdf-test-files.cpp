@@ -89,6 +89,56 @@ QByteArray nestedPagesDocument(int depth, bool pageAtEveryLevel)
     return builder.build();
 }
 
+QByteArray nestedFormsDocument(int depth, int fan)
+{
+    PdfBuilder builder;
+    QList<int> forms;
+    for (int level = 0; level < depth; ++level)
+        forms.append(builder.reserve());
+    for (int level = 0; level < depth; ++level) {
+        QByteArray content;
+        QByteArray resources = "<< >>";
+        if (level == depth - 1) {
+            content = "0 0 1 1 re f";
+        } else {
+            for (int i = 0; i < fan; ++i)
+                content += "q 0.5 0 0 0.5 " + QByteArray::number(i) + " " + QByteArray::number(i)
+                    + " cm /F Do Q\n";
+            resources = "<< /XObject << /F " + ref(forms[level + 1]) + " >> >>";
+        }
+        builder.set(forms[level],
+                    "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources " + resources
+                        + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                        + content + "\nendstream");
+    }
+    PageContent page;
+    page.content = "/F Do";
+    page.xobjects = "/F " + ref(forms.first());
+    builder.addPage(page);
+    return builder.build();
+}
+
+QByteArray longContentDocument(int operators, int repeats)
+{
+    PdfBuilder builder;
+    QByteArray content;
+    content.reserve(operators * 13);
+    for (int i = 0; i < operators; ++i)
+        content += "0 0 1 1 re f\n";
+    // zlib's stream, without the length Qt puts before it.
+    const QByteArray packed = qCompress(content, 9).mid(4);
+    const int stream = builder.addStream("<< /Filter /FlateDecode >>", packed);
+    QByteArray list;
+    for (int i = 0; i < repeats; ++i)
+        list += ref(stream) + ' ';
+    const int root = builder.reserve();
+    const int page = builder.add("<< /Type /Page /Parent " + ref(root)
+                                 + " /MediaBox [0 0 595 842] /Contents [" + list + "] >>");
+    builder.set(root, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    builder.setPagesRoot(root);
+    return builder.build();
+}
+
 QByteArray singlePage(const QByteArray &content, const QByteArray &xobjects)
 {
     PdfBuilder builder;

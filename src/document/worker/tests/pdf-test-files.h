@@ -60,6 +60,12 @@ QByteArray deepOutlineDocument(int depth);
 // after it, so that the first page is the deepest and the last one lies right below the
 // root: every look-up from the first page on walks far down.
 QByteArray nestedPagesDocument(int depth, bool pageAtEveryLevel);
+// One page whose content draws a form that draws the next form `fan` times, `depth` forms
+// deep, the last one a small square: fan^(depth - 1) squares from a few kilobytes.
+QByteArray nestedFormsDocument(int depth, int fan);
+// One page whose content lists one compressed stream of `operators` short paths `repeats`
+// times over: a long run of plain operators from a small file.
+QByteArray longContentDocument(int operators, int repeats);
 
 // Encrypted with the user password "secret".
 QByteArray encryptedDocument();

@@ -378,6 +378,8 @@ private:
     PageLockCallback m_documentLockHook;
     ClearDirtyCallback m_pageDirtyHook;
     std::atomic<bool> m_loadFailed {false};
+    // The failed load was refused its password: another password is worth a new load.
+    std::atomic<bool> m_passwordRefused {false};
 
     // Settings copy, worker thread.
     DocumentWorkerSettings m_settings;

@@ -7,7 +7,10 @@
 
 #include "worker/documentrenderer.h"
 
+#include <QSet>
 #include <QSizeF>
+
+#include <mutex>
 
 #include <optional>
 #include <vector>
@@ -39,6 +42,13 @@ public:
 
 private:
     QString pdfSourcePath() const { return sourcePath(QStringLiteral("pdf")); }
+    // Pages whose content ran past the bound of one run: each is drawn as a line saying so
+    // and has no text, without running it again.
+    bool isTooComplex(int page) const;
+    void markTooComplex(int page);
+
+    mutable std::mutex m_tooComplexMutex;
+    QSet<int> m_tooComplex;
 
     std::vector<std::optional<QSizeF>> m_pageSizeCache;
 };

@@ -201,6 +201,7 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
     const bool aborted = renderer->activeInterrupter->isInterrupted();
     renderer.reset();
     if (!aborted) {
+        m_passwordRefused.store(passwordRejected);
         m_loadFailed.store(true);
         Q_EMIT errorOccurred();
         if (!passwordRejected)

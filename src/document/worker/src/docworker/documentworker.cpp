@@ -160,6 +160,10 @@ void DocumentWorker::setOrientation(int orientation)
 void DocumentWorker::setPassword(const QString &password)
 {
     std::lock_guard lock(m_auxMutex);
+    // A worker that was refused a password (or none) stays while its document is open: a
+    // password given again is worth a new load rather than the remembered failure.
+    if (m_passwordRefused.exchange(false))
+        m_loadFailed.store(false);
     m_password = password;
 }
 

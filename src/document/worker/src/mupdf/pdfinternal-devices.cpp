@@ -1,6 +1,7 @@
 #include "mupdf/pdfinternal-devices.h"
 
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-budget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +211,11 @@ void recordEndTile(fz_context *, fz_device *dev)
 bool recordPageObjects(PageHandle page, const QTransform &ctm, std::vector<PageObject> &objects)
 {
     const fz_matrix matrix = pdfengine::toMatrix(ctm);
+    pdfengine::PageRun run;
+    pdfengine::PageRun *runPointer = &run;
+    fz_cookie *cookie = run.cookie();
     RecordingDevice *device = nullptr;
+    fz_device *bounded = nullptr;
     const bool ran = pdfengine::guarded([&](fz_context *ctx) {
         device = fz_new_derived_device(ctx, RecordingDevice);
         device->objects = &objects;
@@ -226,10 +231,14 @@ bool recordPageObjects(PageHandle page, const QTransform &ctm, std::vector<PageO
         device->super.end_mask = recordEndMask;
         device->super.begin_tile = recordBeginTile;
         device->super.end_tile = recordEndTile;
-        pdf_run_page_contents(ctx, page, &device->super, matrix, nullptr);
+        bounded = newBoundedDevice(ctx, &device->super, *runPointer);
+        pdf_run_page_contents(ctx, page, bounded, matrix, cookie);
+        fz_close_device(ctx, bounded);
         fz_close_device(ctx, &device->super);
     });
-    const bool failed = device && device->failed;
+    if (bounded)
+        pdfengine::guarded([bounded](fz_context *ctx) { fz_drop_device(ctx, bounded); });
+    const bool failed = (device && device->failed) || cookie->abort;
     if (device)
         pdfengine::guarded([device](fz_context *ctx) { fz_drop_device(ctx, &device->super); });
     return ran && !failed;

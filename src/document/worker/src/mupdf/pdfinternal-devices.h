@@ -52,8 +52,9 @@ struct DrawFilter
 // Draws the page with ctm over what target holds: its content, then its annotations and form
 // fields. target is QImage::Format_RGB32 (opaque) or QImage::Format_ARGB32_Premultiplied.
 // Without a filter the page is drawn as it is. Images of more than MaxImageSamples are left
-// out. False when the engine failed, or when interrupt (if given) was set before the run
-// ended, which stops it within one drawing call; what was drawn before stays.
+// out. False when the engine failed, when interrupt (if given) was set before the run ended,
+// which stops it within one drawing call, or when the run went past the limits of one run
+// (mupdf/pagerun-budget.h); what was drawn before stays.
 bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *filter,
               const std::atomic<bool> *interrupt);
 

@@ -1,6 +1,7 @@
 #include "mupdf/pdfinternal-devices.h"
 
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-budget.h"
 
 #include "worker-log.h"
 
@@ -27,6 +28,9 @@ struct FilterDevice
     const std::atomic<bool> *interrupt;
     // The run's: once set, the interpreter stops at its next operator.
     fz_cookie *cookie;
+    // The run's count of drawing calls, which its watcher holds to the run's limit: nested
+    // forms multiply the calls far beyond the operators the interpreter counts.
+    std::atomic<std::int64_t> *calls;
     int tiles;
     int masks;
     int texts;
@@ -38,11 +42,23 @@ FilterDevice *filter(fz_device *device)
     return reinterpret_cast<FilterDevice *>(device);
 }
 
+// A call that draws nothing but still costs the run its time, such as the clip of each form.
+fz_device *counted(fz_device *device)
+{
+    if (filter(device)->calls)
+        filter(device)->calls->fetch_add(1, std::memory_order_relaxed);
+    return filter(device)->target;
+}
+
 // Whether drawing goes on. An interrupted run stops drawing at once and makes the interpreter
 // stop at its next operator; what opens and closes clips, groups and masks still passes, so
 // that the draw device's stack stays balanced while the run unwinds.
 bool drawing(FilterDevice *device)
 {
+    if (device->calls)
+        device->calls->fetch_add(1, std::memory_order_relaxed);
+    if (device->cookie && device->cookie->abort)
+        return false;
     if (!device->interrupt || !device->interrupt->load(std::memory_order_relaxed))
         return true;
     device->cookie->abort = 1;
@@ -113,13 +129,13 @@ void filterStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path,
 void filterClipPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd,
                     fz_matrix ctm, fz_rect scissor)
 {
-    fz_clip_path(ctx, filter(dev)->target, path, evenOdd, ctm, scissor);
+    fz_clip_path(ctx, counted(dev), path, evenOdd, ctm, scissor);
 }
 
 void filterClipStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path,
                           const fz_stroke_state *stroke, fz_matrix ctm, fz_rect scissor)
 {
-    fz_clip_stroke_path(ctx, filter(dev)->target, path, stroke, ctm, scissor);
+    fz_clip_stroke_path(ctx, counted(dev), path, stroke, ctm, scissor);
 }
 
 void filterFillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm,
@@ -163,7 +179,7 @@ void filterStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text,
 
 void filterIgnoreText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm)
 {
-    if (textFate(filter(dev)) != TextFate::Drop)
+    if (drawing(filter(dev)) && textFate(filter(dev)) != TextFate::Drop)
         fz_ignore_text(ctx, filter(dev)->target, text, ctm);
 }
 
@@ -298,9 +314,11 @@ void filterEndLayer(fz_context *ctx, fz_device *dev)
 }
 
 FilterDevice *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilter *options,
-                              const std::atomic<bool> *interrupt, fz_cookie *cookie)
+                              const std::atomic<bool> *interrupt, fz_cookie *cookie,
+                              std::atomic<std::int64_t> *calls)
 {
     FilterDevice *device = fz_new_derived_device(ctx, FilterDevice);
+    device->calls = calls;
     device->target = target;
     device->darken = options ? options->darken : nullptr;
     device->onlyTexts = options ? options->onlyTexts : nullptr;
@@ -335,6 +353,11 @@ FilterDevice *newFilterDevice(fz_context *ctx, fz_device *target, const DrawFilt
 
 } // namespace
 
+fz_device *newBoundedDevice(fz_context *ctx, fz_device *target, pdfengine::PageRun &run)
+{
+    return &newFilterDevice(ctx, target, nullptr, nullptr, run.cookie(), run.calls())->super;
+}
+
 bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *options,
               const std::atomic<bool> *interrupt)
 {
@@ -349,7 +372,8 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
     unsigned char *samples = target.bits();
     const fz_matrix matrix = pdfengine::toMatrix(ctm);
     const DrawFilter *filterOptions = options;
-    fz_cookie cookie {};
+    pdfengine::PageRun run(interrupt);
+    fz_cookie *cookie = run.cookie();
     int refusedImages = 0;
     const bool drawn = pdfengine::guarded([&](fz_context *ctx) {
         fz_pixmap *pixmap = nullptr;
@@ -363,13 +387,13 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
             pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1,
                                              stride, samples);
             draw = fz_new_draw_device(ctx, fz_identity, pixmap);
-            content = newFilterDevice(ctx, draw, filterOptions, interrupt, &cookie);
-            pdf_run_page_contents(ctx, page, &content->super, matrix, &cookie);
+            content = newFilterDevice(ctx, draw, filterOptions, interrupt, cookie, run.calls());
+            pdf_run_page_contents(ctx, page, &content->super, matrix, cookie);
             // The annotations and form fields are no objects of the content: they pass whole.
             content->darken = nullptr;
             content->onlyTexts = nullptr;
-            pdf_run_page_annots(ctx, page, &content->super, matrix, &cookie);
-            pdf_run_page_widgets(ctx, page, &content->super, matrix, &cookie);
+            pdf_run_page_annots(ctx, page, &content->super, matrix, cookie);
+            pdf_run_page_widgets(ctx, page, &content->super, matrix, cookie);
             fz_close_device(ctx, &content->super);
             fz_close_device(ctx, draw);
         }
@@ -389,8 +413,10 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
     if (refusedImages > 0)
         LOG_WARNING(lcPdfium, "Left out {} images of more than {} samples", refusedImages,
                     MaxImageSamples);
+    if (run.exceeded())
+        LOG_WARNING(lcPdfium, "Stopped drawing a page that ran past its limits");
     // An interrupted run ends early, maybe without an error: what it drew is not the page.
-    return drawn && !(interrupt && interrupt->load());
+    return drawn && !run.exceeded() && !cookie->abort && !(interrupt && interrupt->load());
 }
 
 } // namespace PdfInternal

@@ -3,6 +3,7 @@
 #include "mupdf/pdfinternal.h"
 
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-budget.h"
 
 #include <QList>
 #include <QRegion>
@@ -311,7 +312,9 @@ int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset
     }
     RenderContext context(image, page, scaledPageSize, offset, filter, bounds, interrupt);
     const bool drawn = filter == Off ? context.drawPlain() : renderFiltered(context, filter);
-    return drawn ? 0 : 5;
+    if (drawn)
+        return 0;
+    return pdfengine::lastPageRunExceeded() ? 6 : 5;
 }
 
 } // namespace PdfInternal

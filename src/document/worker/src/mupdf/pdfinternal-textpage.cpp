@@ -1,6 +1,7 @@
 #include "mupdf/pdfinternal-textpage.h"
 
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-budget.h"
 
 namespace PdfInternal {
 namespace {
@@ -23,6 +24,9 @@ std::optional<std::vector<TextChar>> loadTextChars(PageHandle page)
 {
     fz_stext_page *text = nullptr;
     fz_matrix pageToDisplay = fz_identity;
+    pdfengine::PageRun run;
+    pdfengine::PageRun *runPointer = &run;
+    fz_cookie *cookie = run.cookie();
     const bool read = pdfengine::guarded([&](fz_context *ctx) {
         fz_rect mediabox;
         pdf_page_transform(ctx, page, &mediabox, &pageToDisplay);
@@ -32,16 +36,21 @@ std::optional<std::vector<TextChar>> loadTextChars(PageHandle page)
         // the page stay: the search decides what of them to show.
         fz_stext_options options {};
         fz_device *device = nullptr;
+        fz_device *bounded = nullptr;
         fz_var(device);
+        fz_var(bounded);
         fz_try(ctx)
         {
             device = fz_new_stext_device(ctx, text, &options);
+            bounded = newBoundedDevice(ctx, device, *runPointer);
             // The page's own content; annotations are no part of its text layer.
-            pdf_run_page_contents(ctx, page, device, fz_identity, nullptr);
+            pdf_run_page_contents(ctx, page, bounded, fz_identity, cookie);
+            fz_close_device(ctx, bounded);
             fz_close_device(ctx, device);
         }
         fz_always(ctx)
         {
+            fz_drop_device(ctx, bounded);
             fz_drop_device(ctx, device);
         }
         fz_catch(ctx)
@@ -49,7 +58,8 @@ std::optional<std::vector<TextChar>> loadTextChars(PageHandle page)
             fz_rethrow(ctx);
         }
     });
-    if (!read) {
+    // A stopped run read part of the page: its text would pass for the whole.
+    if (!read || cookie->abort) {
         if (text)
             pdfengine::guarded([text](fz_context *ctx) { fz_drop_stext_page(ctx, text); });
         return std::nullopt;

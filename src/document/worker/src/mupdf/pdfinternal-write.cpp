@@ -209,6 +209,62 @@ void setAppearance(fz_context *ctx, pdf_obj *annotation, pdf_obj *form)
     pdf_dict_put(ctx, appearance, PDF_NAME(N), form);
 }
 
+// Inside the engine: the form is drawn after the page's own content, under a name of its
+// own in a copy of the page's resources.
+void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pdf_obj *form)
+{
+    pdf_obj *resources = nullptr;
+    pdf_obj *table = nullptr;
+    pdf_obj *contents = nullptr;
+    fz_var(resources);
+    fz_var(table);
+    fz_var(contents);
+    fz_try(ctx)
+    {
+        // Copies, so that pages sharing their resources with this one keep theirs.
+        pdf_obj *inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        resources = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited)
+                                                : pdf_new_dict(ctx, document, 1);
+        pdf_obj *own = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        table = pdf_is_dict(ctx, own) ? pdf_copy_dict(ctx, own) : pdf_new_dict(ctx, document, 1);
+        char name[32];
+        int number = 0;
+        do
+            std::snprintf(name, sizeof name, "QzDrawing%d", number++);
+        while (pdf_dict_gets(ctx, table, name));
+        pdf_dict_puts(ctx, table, name, form);
+        pdf_dict_put(ctx, resources, PDF_NAME(XObject), table);
+        pdf_dict_put(ctx, page, PDF_NAME(Resources), resources);
+
+        // The page's own streams run inside q .. Q, so that whatever state they leave
+        // (a transform, a clip, a colour) does not reach the drawing.
+        char tail[64];
+        std::snprintf(tail, sizeof tail, "Q\nq /%s Do Q\n", name);
+        pdf_obj *old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        contents = pdf_new_array(ctx, document, 3);
+        pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, "q\n"));
+        if (pdf_is_array(ctx, old)) {
+            const int count = pdf_array_len(ctx, old);
+            for (int i = 0; i < count; ++i)
+                pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
+        } else if (old) {
+            pdf_array_push(ctx, contents, old);
+        }
+        pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, tail));
+        pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, contents);
+        pdf_drop_obj(ctx, table);
+        pdf_drop_obj(ctx, resources);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
 struct PreparedDrawing
 {
     std::vector<PreparedImage> images;
@@ -363,53 +419,73 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing)
         pdf_obj *form = addForm(ctx, document, bbox, operators, size, prepared.states.data(),
                                 int(prepared.states.size()), prepared.images.data(),
                                 int(prepared.images.size()));
-        pdf_obj *resources = nullptr;
-        pdf_obj *table = nullptr;
-        pdf_obj *contents = nullptr;
-        fz_var(resources);
-        fz_var(table);
-        fz_var(contents);
         fz_try(ctx)
         {
-            // Copies, so that pages sharing their resources with this one keep theirs.
-            pdf_obj *inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
-            resources = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited)
-                                                    : pdf_new_dict(ctx, document, 1);
-            pdf_obj *own = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
-            table
-                = pdf_is_dict(ctx, own) ? pdf_copy_dict(ctx, own) : pdf_new_dict(ctx, document, 1);
-            char name[32];
-            int number = 0;
-            do
-                std::snprintf(name, sizeof name, "QzDrawing%d", number++);
-            while (pdf_dict_gets(ctx, table, name));
-            pdf_dict_puts(ctx, table, name, form);
-            pdf_dict_put(ctx, resources, PDF_NAME(XObject), table);
-            pdf_dict_put(ctx, page, PDF_NAME(Resources), resources);
-
-            // The page's own streams run inside q .. Q, so that whatever state they leave
-            // (a transform, a clip, a colour) does not reach the drawing.
-            char tail[64];
-            std::snprintf(tail, sizeof tail, "Q\nq /%s Do Q\n", name);
-            pdf_obj *old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-            contents = pdf_new_array(ctx, document, 3);
-            pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, "q\n"));
-            if (pdf_is_array(ctx, old)) {
-                const int count = pdf_array_len(ctx, old);
-                for (int i = 0; i < count; ++i)
-                    pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
-            } else if (old) {
-                pdf_array_push(ctx, contents, old);
-            }
-            pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, tail));
-            pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
+            drawFormOverPage(ctx, document, page, form);
         }
         fz_always(ctx)
         {
-            pdf_drop_obj(ctx, contents);
-            pdf_drop_obj(ctx, table);
-            pdf_drop_obj(ctx, resources);
             pdf_drop_obj(ctx, form);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
+bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int sourcePage,
+                 const QTransform &placement)
+{
+    if (!document || !source)
+        return false;
+    const fz_matrix matrix
+        = fz_make_matrix(float(placement.m11()), float(placement.m12()), float(placement.m21()),
+                         float(placement.m22()), float(placement.dx()), float(placement.dy()));
+    return pdfengine::guarded([&](fz_context *ctx) {
+        if (sourcePage < 0 || sourcePage >= pdf_count_pages(ctx, source))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no such source page");
+        pdf_obj *target = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *from = pdf_lookup_page_obj(ctx, source, sourcePage);
+        fz_rect bbox = pdf_dict_get_rect(ctx, from, PDF_NAME(MediaBox));
+        if (fz_is_empty_rect(bbox))
+            bbox = fz_make_rect(-1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f);
+        fz_buffer *operators = nullptr;
+        fz_buffer *part = nullptr;
+        pdf_obj *resources = nullptr;
+        pdf_obj *form = nullptr;
+        fz_var(operators);
+        fz_var(part);
+        fz_var(resources);
+        fz_var(form);
+        fz_try(ctx)
+        {
+            operators = fz_new_buffer(ctx, 1024);
+            pdf_obj *contents = pdf_dict_get(ctx, from, PDF_NAME(Contents));
+            const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+            for (int i = 0; i < parts; ++i) {
+                pdf_obj *stream
+                    = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+                if (!pdf_is_stream(ctx, stream))
+                    continue;
+                part = pdf_load_stream(ctx, stream);
+                fz_append_buffer(ctx, operators, part);
+                fz_append_byte(ctx, operators, '\n');
+                fz_drop_buffer(ctx, part);
+                part = nullptr;
+            }
+            pdf_obj *own = pdf_dict_get_inheritable(ctx, from, PDF_NAME(Resources));
+            resources = pdf_is_dict(ctx, own) ? pdf_graft_object(ctx, document, own)
+                                              : pdf_new_dict(ctx, document, 0);
+            form = pdf_new_xobject(ctx, document, bbox, matrix, resources, operators);
+            drawFormOverPage(ctx, document, target, form);
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, form);
+            pdf_drop_obj(ctx, resources);
+            fz_drop_buffer(ctx, part);
+            fz_drop_buffer(ctx, operators);
         }
         fz_catch(ctx)
         {

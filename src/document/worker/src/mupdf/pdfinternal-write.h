@@ -20,6 +20,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 
 #include <functional>
 #include <span>
@@ -76,6 +77,10 @@ bool setPageBoxes(DocumentHandle document, int index, const QRectF *mediaBox,
 // Draws over the page, after its own content, which is kept from changing the drawing's
 // graphics state.
 bool addDrawing(DocumentHandle document, int index, const Drawing &drawing);
+// Draws page sourcePage of source over the page, as addDrawing does, its user space mapped
+// into the page's through placement.
+bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int sourcePage,
+                 const QTransform &placement);
 // A stamp annotation over rect that shows the drawing.
 bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing);
 // A highlight annotation over rect marking the quadrilaterals, each given by its corners

@@ -156,7 +156,8 @@ inline constexpr qint64 MaxImageSamples = qint64(1) << 29;
 // out. 0 when drawn; 3 when the image is not QImage::Format_RGB32 and 4 when the sizes are
 // out of bounds (nothing drawn in either case); 5 when the engine failed while drawing, or
 // when interrupt (if given) was set before the drawing ended, which it stops within one
-// drawing call.
+// drawing call; 6 when the page's content ran past the limits of one run (too complex to
+// draw).
 int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter,
            const std::atomic<bool> *interrupt = nullptr);
 

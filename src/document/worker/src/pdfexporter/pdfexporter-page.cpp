@@ -75,6 +75,10 @@ void PdfExporter::exportPage(Page *page, int index)
         fail("Failed to prepare the page in PDF", docPage);
         return;
     }
+    if (!note && !addTypedText(scene, index)) {
+        fail("Failed to draw the typed text on the page in PDF", docPage);
+        return;
+    }
     annotatePaths = !note && annotatePdfs;
     vectorizePage(&scene);
     if (!addPageContent(index))
@@ -82,24 +86,22 @@ void PdfExporter::exportPage(Page *page, int index)
     resetPage();
 }
 
-bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage, QSizeF size,
-                                         int pageInSource, int pageInTarget)
+std::unique_ptr<PdfiumFileDocument>
+PdfExporter::writePagePdf(const QString &name, QSizeF size,
+                          const std::function<void(QPainter &)> &paint)
 {
-    LOG_DEBUG(lcExportPdf,
-              " -> creating note page in PDF, pageInSource={}, pageInTarget={}, size={}x{}",
-              pageInSource, pageInTarget, size.width(), size.height());
     if (!m_notePages)
         m_notePages = std::make_unique<QTemporaryDir>();
     if (!m_notePages->isValid()) {
         LOG_WARNING(lcExportPdf, "Failed to make a folder for note pages");
-        return false;
+        return nullptr;
     }
-    const QString tempPath = m_notePages->filePath(QStringLiteral("%1.pdf").arg(pageInTarget));
+    const QString tempPath = m_notePages->filePath(name);
     FileSystem &fileSystem = FileSystem::instance();
     std::unique_ptr<File> file = fileSystem.openFile(tempPath);
     if (!file->open(File::Write)) {
         LOG_WARNING(lcExportPdf, "Failed to open file for writing: {}", tempPath);
-        return false;
+        return nullptr;
     }
     bool painted = false;
     {
@@ -109,35 +111,55 @@ bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage
         writer.setResolution(227);
         QPainter painter;
         if (painter.begin(&writer)) {
-            const bool hasTemplate = scene.templateRenderer()
-                && scene.templateRenderer()->type() != SceneTemplateRenderer::None;
-            if (!hasTemplate && !basedOnSource && scene.backgroundVisible() && renderer)
-                renderer->print(&painter, pageInSource);
-            painter.translate(-sceneOnPage.topLeft());
-            if (hasTemplate && scene.backgroundVisible())
-                scene.templateRenderer()->paintTemplate(&painter, sceneOnPage,
-                                                        SceneRenderContext::LightTheme, false);
-            if (scene.rootDocumentVisible() && scene.rootText())
-                scene.rootText()->paintText(&painter, nullptr);
+            paint(painter);
             painted = painter.end();
         }
     }
     painted = file->flush() && painted;
     file->close();
     file.reset();
-    if (!painted) {
+    std::unique_ptr<PdfiumFileDocument> made;
+    if (painted) {
+        made = PdfiumFileDocument::open(tempPath);
+        if (!made || !made->load(nullptr)) {
+            LOG_WARNING(lcExportPdf, "Loading the newly created document failed!");
+            made.reset();
+        }
+    } else {
         LOG_WARNING(lcExportPdf, "Failed to write the note page {}", tempPath);
-        (void)fileSystem.remove(tempPath);
-        return false;
     }
+    if (!made)
+        (void)fileSystem.remove(tempPath);
+    return made;
+}
 
-    std::unique_ptr<PdfiumFileDocument> made = PdfiumFileDocument::open(tempPath);
-    if (!made || !made->load(nullptr)) {
-        LOG_WARNING(lcExportPdf, "Loading the newly created document failed!");
-        made.reset();
-        (void)fileSystem.remove(tempPath);
+void PdfExporter::removePagePdf(const QString &name)
+{
+    if (m_notePages)
+        (void)FileSystem::instance().remove(m_notePages->filePath(name));
+}
+
+bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage, QSizeF size,
+                                         int pageInSource, int pageInTarget)
+{
+    LOG_DEBUG(lcExportPdf,
+              " -> creating note page in PDF, pageInSource={}, pageInTarget={}, size={}x{}",
+              pageInSource, pageInTarget, size.width(), size.height());
+    const QString name = QStringLiteral("%1.pdf").arg(pageInTarget);
+    std::unique_ptr<PdfiumFileDocument> made = writePagePdf(name, size, [&](QPainter &painter) {
+        const bool hasTemplate = scene.templateRenderer()
+            && scene.templateRenderer()->type() != SceneTemplateRenderer::None;
+        if (!hasTemplate && !basedOnSource && scene.backgroundVisible() && renderer)
+            renderer->print(&painter, pageInSource);
+        painter.translate(-sceneOnPage.topLeft());
+        if (hasTemplate && scene.backgroundVisible())
+            scene.templateRenderer()->paintTemplate(&painter, sceneOnPage,
+                                                    SceneRenderContext::LightTheme, false);
+        if (scene.rootDocumentVisible() && scene.rootText())
+            scene.rootText()->paintText(&painter, nullptr);
+    });
+    if (!made)
         return false;
-    }
     LOG_DEBUG(lcExportPdf, " -> deleting {} to replace with a notepage ...", pageInTarget);
     PdfInternal::DocumentHandle target = targetDocument->document;
     bool placed = PdfInternal::deletePage(target, pageInTarget);
@@ -146,12 +168,46 @@ bool PdfExporter::createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage
         placed = grafter.graft(0, pageInTarget);
     }
     made.reset();
-    (void)fileSystem.remove(tempPath);
+    removePagePdf(name);
     if (placed)
         placed = setExactNotePageSize(target, pageInTarget, size * 72.0);
     if (placed)
         m_placeholders.remove(pageInTarget);
     return placed;
+}
+
+bool PdfExporter::addTypedText(Scene &scene, int index)
+{
+    if (!scene.rootDocumentVisible() || !scene.rootText() || scene.rootText()->length() == 0)
+        return true;
+    // The text is written as a page of its own, so that it keeps its fonts and reads as text,
+    // over the region the page shows and whatever text lies beyond it.
+    const QRectF region
+        = SceneVectorizer::pageRect.united(scene.calculateBoundingRect(Scene::RootDocument));
+    if (region.isEmpty())
+        return true;
+    const QSizeF size = region.size() / 227.0;
+    const QString name = QStringLiteral("text-%1.pdf").arg(index);
+    std::unique_ptr<PdfiumFileDocument> made = writePagePdf(name, size, [&](QPainter &painter) {
+        painter.translate(-region.topLeft());
+        scene.rootText()->paintText(&painter, nullptr);
+    });
+    if (!made)
+        return false;
+    bool ok = false;
+    const QRectF written
+        = pdfexport::effectiveMediaBox(PdfInternal::pageBoxesAt(made->document, 0, &ok));
+    // The written page's user space (points, y up, its drawing hung from its top) back to
+    // the scene, then on to the target page.
+    const double unit = 227.0 / 72.0;
+    const QTransform toScene(unit, 0, 0, -unit, region.left() - written.left() * unit,
+                             region.top() + written.bottom() * unit);
+    ok = ok
+        && PdfInternal::addPageOver(targetDocument->document, index, made->document, 0,
+                                    toScene * renderMatrix);
+    made.reset();
+    removePagePdf(name);
+    return ok;
 }
 
 bool PdfExporter::placePage(Page *, int index, Scene &scene, bool note, const QRectF &sceneOnPage)

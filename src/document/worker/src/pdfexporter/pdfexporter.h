@@ -29,10 +29,13 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class PdfiumDocument;
+class PdfiumFileDocument;
+class QPainter;
 class QTemporaryDir;
 class Scene;
 
@@ -80,6 +83,12 @@ private:
     bool openOutput();
     bool createNotePageInTarget(Scene &scene, const QRectF &sceneOnPage, QSizeF size,
                                 int pageInSource, int pageInTarget);
+    // A one-page PDF of size inches at 227 dots per inch, painted by paint, opened.
+    std::unique_ptr<PdfiumFileDocument> writePagePdf(const QString &name, QSizeF size,
+                                                     const std::function<void(QPainter &)> &paint);
+    void removePagePdf(const QString &name);
+    // The typed text of a source page, drawn over it as text.
+    bool addTypedText(Scene &scene, int index);
     bool placePage(Page *page, int index, Scene &scene, bool note, const QRectF &sceneOnPage);
     bool addPageContent(int index);
     void removePlaceholders();

@@ -1,5 +1,6 @@
 #include "worker/pdfrenderer.h"
 
+#include "mupdf/pagerun-scope.h"
 #include "mupdf/pdfinternal.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 #include "worker-log.h"
@@ -9,8 +10,10 @@
 #include "filesystem/file.h"
 #include "shared/log.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QStringList>
 
 #include <algorithm>
@@ -24,6 +27,26 @@ PdfInternal::FilterType filterType(const std::optional<QString> &filter)
     if (*filter == QLatin1String("fullpage"))
         return PdfInternal::FullPage;
     return PdfInternal::Auto;
+}
+
+// What stands for a page whose content runs past the bound of one run: white, with a line
+// saying so in the middle of the page, wherever the tile lies on it.
+QImage tooComplexPicture(QSize imageSize, const QPointF &offset, const QSizeF &scaledPageSize)
+{
+    QImage image(imageSize, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, qRound(scaledPageSize.width() / 22)));
+    painter.setFont(font);
+    painter.setPen(QColor(90, 90, 90));
+    const QRectF page(-offset, scaledPageSize);
+    painter.drawText(
+        page, Qt::AlignCenter | Qt::TextWordWrap,
+        QCoreApplication::translate("PdfRenderer", "This page is too complex to show"));
+    return image;
 }
 
 QString describe(const QVariantMap &map)
@@ -137,6 +160,10 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
     const PdfInternal::FilterType filter = filterType(backgroundFilter);
     // Read by the engine while it draws: an interrupted worker stops within one image.
     const std::atomic<bool> *interrupt = activeInterrupter ? &activeInterrupter->flag() : nullptr;
+    // Such a page would take the whole bound again for every tile.
+    if (isTooComplex(page))
+        return RenderResult(tooComplexPicture(imageSize, offset, scaledPageSize));
+    const pdfengine::PageRunInterruptScope scope(interrupt);
     return PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
         [&](PdfInternal::DocumentHandle, PdfInternal::PageHandle handle) -> RenderResult {
@@ -150,6 +177,12 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
             const int status = image.isNull()
                 ? 4
                 : PdfInternal::render(image, handle, scaledPageSize, offset, filter, interrupt);
+            if (status == 6) {
+                LOG_WARNING(lcDocumentPdf, "page {} is too complex to show ({} ms)", page,
+                            clock.elapsed());
+                markTooComplex(page);
+                return RenderResult(tooComplexPicture(imageSize, offset, scaledPageSize));
+            }
             if (status != 0) {
                 LOG_WARNING(lcDocumentPdf, "in process PDF render failed after {} ms",
                             clock.elapsed());
@@ -188,6 +221,11 @@ DocumentRenderer::SearchResult PdfRenderer::search(int page, const QString &text
         result.results.append(PageSearchResult {page, current, PageSearchResult::TextLayerKind});
         current.clear();
     };
+    result.nextPage = page + 1 < pageCount() ? page + 1 : -1;
+    if (isTooComplex(page))
+        return result;
+    const pdfengine::PageRunInterruptScope scope(activeInterrupter ? &activeInterrupter->flag()
+                                                                   : nullptr);
     PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
         [&](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
@@ -199,8 +237,9 @@ DocumentRenderer::SearchResult PdfRenderer::search(int page, const QString &text
                                 });
         });
     finishHit();
+    if (pdfengine::lastPageRunExceeded())
+        markTooComplex(page);
     std::sort(result.results.begin(), result.results.end(), readsBefore);
-    result.nextPage = page + 1 < pageCount() ? page + 1 : -1;
     return result;
 }
 
@@ -215,6 +254,10 @@ QList<Glyph> PdfRenderer::extractTextGlyphs(int page)
         LOG_WARNING(lcDocumentPdf, "Not enough memory, refusing to create glyphs");
         return glyphs;
     }
+    if (isTooComplex(page))
+        return glyphs;
+    const pdfengine::PageRunInterruptScope scope(activeInterrupter ? &activeInterrupter->flag()
+                                                                   : nullptr);
     PdfiumWrapper::instance().withPage(
         pdfSourcePath(), password(), page,
         [&](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
@@ -224,6 +267,8 @@ QList<Glyph> PdfRenderer::extractTextGlyphs(int page)
                     glyphs.append(Glyph {origin, box, character});
                 });
         });
+    if (pdfengine::lastPageRunExceeded())
+        markTooComplex(page);
     return glyphs;
 }
 
@@ -272,3 +317,15 @@ QList<DocumentChapter> PdfRenderer::chapters()
 }
 
 void PdfRenderer::print(QPainter *, int) { }
+
+bool PdfRenderer::isTooComplex(int page) const
+{
+    std::lock_guard lock(m_tooComplexMutex);
+    return m_tooComplex.contains(page);
+}
+
+void PdfRenderer::markTooComplex(int page)
+{
+    std::lock_guard lock(m_tooComplexMutex);
+    m_tooComplex.insert(page);
+}

@@ -1,0 +1,157 @@
+// Pages whose content never ends in any time a person waits: drawn as a line saying so, with
+// no text, within the bound of one run; the renderer's interrupt ends such a run at once.
+
+#include "pdf-test-support.h"
+
+#include "mupdf/pagerun-budget.h"
+
+#include "worker/documentworker.h"
+#include "worker/pdfrenderer.h"
+
+#include "scene/render/interrupter.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Limits lowered for the test's time, raised again after it.
+class BoundedRunLimits
+{
+public:
+    explicit BoundedRunLimits(const pdfengine::PageRunLimits &limits)
+        : m_saved(pdfengine::pageRunLimits())
+    {
+        pdfengine::setPageRunLimits(limits);
+    }
+    ~BoundedRunLimits() { pdfengine::setPageRunLimits(m_saved); }
+
+private:
+    pdfengine::PageRunLimits m_saved;
+};
+
+std::unique_ptr<PdfRenderer> boundedRenderer(const QString &path)
+{
+    auto renderer = std::make_unique<PdfRenderer>();
+    renderer->setSourcePath(path);
+    DocumentWorker worker;
+    renderer->setDocumentWorker(&worker);
+    return renderer;
+}
+
+int boundedDarkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    return dark;
+}
+
+struct BoundedEndlessRow
+{
+    const char *label;
+    QByteArray pdf;
+    pdfengine::PageRunLimits limits;
+};
+
+// A 5 KB file of forms ten wide and twelve deep, and a long plain run from a small file, each
+// stopped by the limit that it reaches first.
+std::vector<BoundedEndlessRow> boundedEndlessRows()
+{
+    using namespace std::chrono_literals;
+    return {
+        {"nested forms, stopped by time",
+         pdftest::nestedFormsDocument(12, 10),
+         {1500ms, 1LL << 40}},
+        {"nested forms, stopped by operators",
+         pdftest::nestedFormsDocument(12, 10),
+         {60s, 200'000}},
+        {"a long plain run, stopped by operators",
+         pdftest::longContentDocument(100'000, 2'000),
+         {60s, 2'000'000}},
+    };
+}
+
+class PdfBoundedRun : public PdfFileTest
+{ };
+
+TEST_F(PdfBoundedRun, APageThatRunsPastItsLimitsIsShownAsTooComplexWithoutText)
+{
+    for (const BoundedEndlessRow &row : boundedEndlessRows()) {
+        SCOPED_TRACE(row.label);
+        const BoundedRunLimits limits(row.limits);
+        auto renderer = boundedRenderer(write(QStringLiteral("endless.pdf"), row.pdf));
+        ASSERT_TRUE(renderer->initialize());
+        QElapsedTimer clock;
+        clock.start();
+        const RenderResult drawn = renderer->renderToImage(0, {300, 424}, {}, {300, 424});
+        // Far below the minutes the page would take, even on a loaded machine.
+        EXPECT_LT(clock.elapsed(), 30000);
+        ASSERT_TRUE(drawn.hasImage());
+        // White but for the line in the middle that says why.
+        const QImage &image = drawn.image();
+        EXPECT_GT(boundedDarkPixels(image.copy(0, 180, 300, 64)), 50);
+        EXPECT_EQ(boundedDarkPixels(image.copy(0, 0, 300, 150)), 0);
+        EXPECT_EQ(boundedDarkPixels(image.copy(0, 274, 300, 150)), 0);
+
+        // Known now: a tile elsewhere on the page and the text take no new run.
+        clock.restart();
+        EXPECT_TRUE(renderer->renderToImage(0, {100, 100}, {50, 50}, {600, 848}).hasImage());
+        EXPECT_TRUE(renderer->extractTextGlyphs(0).isEmpty());
+        EXPECT_LT(clock.elapsed(), 1000);
+
+        // Its text asked for first, by a renderer that has not drawn it: bounded alike.
+        auto reader = boundedRenderer(write(QStringLiteral("endless-text.pdf"), row.pdf));
+        ASSERT_TRUE(reader->initialize());
+        clock.restart();
+        EXPECT_TRUE(reader->extractTextGlyphs(0).isEmpty());
+        EXPECT_TRUE(reader->search(0, QStringLiteral("word")).results.isEmpty());
+        EXPECT_LT(clock.elapsed(), 30000);
+    }
+}
+
+TEST_F(PdfBoundedRun, TheRenderersInterruptEndsARunWithinMoments)
+{
+    // Limits the run would take minutes to reach: only the interrupt ends it.
+    const BoundedRunLimits limits({std::chrono::minutes(10), 1LL << 40});
+    auto renderer = boundedRenderer(
+        write(QStringLiteral("nested.pdf"), pdftest::nestedFormsDocument(12, 10)));
+    ASSERT_TRUE(renderer->initialize());
+    Interrupter interrupter(QStringLiteral("test"));
+    renderer->activeInterrupter = &interrupter;
+    const struct
+    {
+        const char *label;
+        std::function<void()> run;
+    } runs[] = {
+        {"drawing",
+         [&] {
+             (void)renderer->renderToImage(0, {300, 424}, {}, {300, 424});
+         }},
+        {"reading the text", [&] { (void)renderer->extractTextGlyphs(0); }},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.label);
+        interrupter.clearInterruption();
+        std::atomic<bool> ended {false};
+        QElapsedTimer clock;
+        std::thread worker([&] {
+            run.run();
+            ended = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(ended.load()) << "the run ended by itself";
+        clock.start();
+        interrupter.interrupt();
+        worker.join();
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+    renderer->activeInterrupter = nullptr;
+}
+
+} // namespace

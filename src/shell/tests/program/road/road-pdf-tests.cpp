@@ -1,0 +1,297 @@
+// A person's roads with PDFs from elsewhere, on the program that tools/run started: words
+// typed and strokes drawn on a page are in the page's PDF export with every word of the file,
+// and a file locked by a password opens with the right one, asks again after a wrong one and
+// stays as it was.
+
+#include "road-page-steps.h"
+#include "road-pdf.h"
+#include "road-steps.h"
+
+#include "pdf-test-files.h"
+
+#include "testsupport/program-output.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+using namespace windowtest;
+
+class RoadPdf : public RoadHome
+{ };
+
+// Distinct words of a text: runs of letters or digits, as a reader finds them.
+QSet<QString> roadPdfDistinctWords(const QString &text)
+{
+    QSet<QString> words;
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words.insert(it.next().captured(0));
+    return words;
+}
+
+QString roadPdfText(const QString &pdf, int firstPage = 0, int lastPage = 0)
+{
+    QStringList arguments;
+    if (firstPage > 0)
+        arguments << QStringLiteral("-f") << QString::number(firstPage) << QStringLiteral("-l")
+                  << QString::number(lastPage);
+    return qztest::programOutput(QStringLiteral("pdftotext"),
+                                 arguments << pdf << QStringLiteral("-"));
+}
+
+QByteArray roadPdfFileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Ctrl+E on the selected first card, the dialog's PDF row (chosen already) and its Export
+// button; the file the export added to the documents folder, empty when none came.
+QString roadPdfExportFirstCard(XInput &x, RoadSession &road, const QDir &documents)
+{
+    const QStringList before = documents.entryList(QDir::Files);
+    const QImage library = grabWindow(road.window);
+    x.click(road.onScreen(kFirstCell));
+    x.pressChord({XK_Control_L}, XK_e);
+    if (waitForChange(road.window, library, 0.2, 30000).isNull()) {
+        ADD_FAILURE() << "no export dialog\n" << road.output();
+        return {};
+    }
+    x.click(road.onScreen(kExportButton));
+    QString added;
+    QTest::qWaitFor(
+        [&] {
+            QStringList now = documents.entryList(QDir::Files);
+            now.removeIf([&](const QString &name) { return before.contains(name); });
+            added = now.size() == 1 ? documents.filePath(now.first()) : QString();
+            // The export writes beside its target and renames it into place when done.
+            return !added.isEmpty() && added.endsWith(QStringLiteral(".pdf"))
+                && QFileInfo(added).size() > 0;
+        },
+        120000);
+    if (added.isEmpty())
+        ADD_FAILURE() << "no PDF exported\n" << road.output();
+    return added;
+}
+
+// Real files of other producers, and one this project's test writer makes: each imported,
+// written on, closed and exported.
+TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
+{
+    const struct
+    {
+        const char *name;
+        QString path;
+    } files[] = {
+        {"libtasn1", QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf")},
+        {"shared-mime-info-spec",
+         QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf")},
+        {"Tide table", home.writeFile(QStringLiteral("Tide table.pdf"), boxedPdf())},
+    };
+    const QString typed = QStringLiteral("Quillwort");
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_TRUE(QFileInfo::exists(file.path)) << file.path.toStdString();
+        // A home of its own: the new document is the first card.
+        const qztest::TempDir fileHome;
+        RoadSession road(x, fileHome.path());
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.pair());
+        const QDir documents(fileHome.filePath(QStringLiteral("Documents")));
+        road.importByPath(file.path);
+        const QString name = QString::fromUtf8(file.name);
+        QString id;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !(id = roadsteps::storedEntryId(fileHome.path(), name)).isEmpty(); },
+            60000))
+            << road.output();
+        ASSERT_TRUE(road.open(kFirstCell, name));
+        // The first page has the keyboard: the word goes onto it as typed text.
+        x.type(typed);
+        ASSERT_TRUE(road.drawStroke()) << road.output();
+        ASSERT_TRUE(road.closeDocument()) << road.output();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 30000))
+            << road.output();
+
+        const QString exported = roadPdfExportFirstCard(x, road, documents);
+        ASSERT_FALSE(exported.isEmpty());
+        // The word is on the first page, drawn and read as text, with the page's own text.
+        const QString firstPage = roadPdfText(exported, 1, 1);
+        EXPECT_TRUE(firstPage.contains(typed)) << firstPage.left(400).toStdString();
+        // Drawn where the page showed it: the typed text's first line starts left of the
+        // page's middle, 234 page pixels below its top at 227 pixels an inch.
+        const QString boxes = qztest::programOutput(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), exported, QStringLiteral("-")});
+        const QRegularExpressionMatch page
+            = QRegularExpression(QStringLiteral(R"re(<page width="([0-9.]+)")re")).match(boxes);
+        const QRegularExpressionMatch word
+            = QRegularExpression(
+                  QStringLiteral(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>)re") + typed)
+                  .match(boxes);
+        ASSERT_TRUE(page.hasMatch() && word.hasMatch()) << boxes.left(600).toStdString();
+        const double pointsPerPixel = 72.0 / 227.0;
+        const double left = word.captured(1).toDouble();
+        EXPECT_GT(left, 0);
+        EXPECT_LT(left, page.captured(1).toDouble() / 2);
+        EXPECT_NEAR(word.captured(2).toDouble(), 234 * pointsPerPixel, 12);
+        // Every word of the file is kept, and the typed word is added.
+        const QSet<QString> source = roadPdfDistinctWords(roadPdfText(file.path));
+        const QSet<QString> kept = roadPdfDistinctWords(roadPdfText(exported));
+        QStringList lost;
+        for (const QString &word : source) {
+            if (!kept.contains(word))
+                lost.append(word);
+        }
+        EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << source.size()
+                                    << " words lost: " << lost.mid(0, 20).join(u' ').toStdString();
+        EXPECT_TRUE(kept.contains(typed));
+        std::cout << "[ words    ] " << file.name << ": " << (source.size() - lost.size()) << " of "
+                  << source.size() << " distinct words kept" << std::endl;
+    }
+}
+
+// A file locked by a password the way common tools lock one (AES-256): a wrong password is
+// refused and asked again, the right one opens the file, and the library's copy is unchanged.
+TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
+{
+    const QString plain = home.writeFile(QStringLiteral("plain.pdf"), boxedPdf());
+    const QString locked = home.filePath(QStringLiteral("Locked tides.pdf"));
+    const QString made = qztest::programOutput(QStringLiteral("mutool"),
+                                               {QStringLiteral("clean"), QStringLiteral("-E"),
+                                                QStringLiteral("aes-256"), QStringLiteral("-U"),
+                                                QStringLiteral("userpw"), QStringLiteral("-O"),
+                                                QStringLiteral("ownerpw"), plain, locked});
+    ASSERT_TRUE(QFileInfo::exists(locked)) << made.toStdString();
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    road.importByPath(locked);
+    const QString name = QStringLiteral("Locked tides");
+    QString id;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(id = roadsteps::storedEntryId(home.path(), name)).isEmpty(); }, 60000))
+        << road.output();
+    ASSERT_TRUE(waitForCard(road.window, kFirstCell));
+    const QString stored = road.root() + QLatin1Char('/') + id + QStringLiteral(".pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stored); }, 30000));
+    const QByteArray storedHash = roadPdfFileHash(stored);
+    EXPECT_EQ(storedHash, roadPdfFileHash(locked));
+
+    // The prompt's words, once asked and once told the password was not correct (the field
+    // below them, with its caret, is left out of the pictures).
+    const QRect promptWords(414, 362, 442, 74);
+    const QImage library = waitForSteady(road.window, 1000);
+    x.doubleClick(road.onScreen(kFirstCell));
+    const QImage asking = waitForChange(road.window, library, 0.2, 30000);
+    ASSERT_FALSE(asking.isNull()) << "no password prompt\n" << road.output();
+    const ReferenceComparison asked
+        = bandWhenSettled(road, promptWords, QStringLiteral("road-password-asked.png"));
+    EXPECT_LT(asked.share, 0.01) << asked.describe();
+    x.type(QStringLiteral("wrongpw"));
+    x.pressReturn();
+    const ReferenceComparison again
+        = bandWhenSettled(road, promptWords, QStringLiteral("road-password-refused.png"));
+    EXPECT_LT(again.share, 0.01) << again.describe();
+    EXPECT_EQ(x.title(road.window.id), QStringLiteral("Corvantine"))
+        << "the document opened with a wrong password";
+
+    x.type(QStringLiteral("userpw"));
+    x.pressReturn();
+    ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine - ") + name, 30000))
+        << road.output();
+    // The page shows, its black box and its line of text where the file has them.
+    const ReferenceComparison opened
+        = road.compareWhenSettled(QStringLiteral("road-password-opened.png"), 30000);
+    EXPECT_LT(opened.share, 0.01) << opened.describe();
+    ASSERT_TRUE(road.closeDocument()) << road.output();
+    EXPECT_EQ(roadPdfFileHash(stored), storedHash) << "the stored file changed";
+    EXPECT_EQ(road.quit(), 0) << road.output();
+    EXPECT_FALSE(road.output().find("userpw") != std::string::npos) << "a password was logged";
+}
+
+// Pages that take the engine minutes or more: forms ten wide and twelve deep in 5 KB, and a
+// long run of plain operators from a small file. Each is handed to the running program with a
+// plain PDF right behind it: both are in the library within the import's bound, the slow one's
+// page pictured as too complex to show; and SIGTERM during such an import ends the program
+// within 5 s.
+TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQuit)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray contents;
+    } rows[] = {
+        {"Nested forms", pdftest::nestedFormsDocument(12, 10)},
+        {"Long content", pdftest::longContentDocument(100'000, 5'000)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qztest::TempDir files;
+        const QString slow
+            = files.writeFile(QString::fromUtf8(row.name) + QStringLiteral(".pdf"), row.contents);
+        const QString plain
+            = files.writeFile(QStringLiteral("Tide table.pdf"), windowtest::boxedPdf());
+        const QString again = files.writeFile(QStringLiteral("Again.pdf"), row.contents);
+        const qztest::TempDir rowHome;
+        RoadSession road(x, rowHome.path());
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.pair());
+        const auto handOver = [&](const QString &path) {
+            ProgramRun second(rowHome.path(), QProcessEnvironment(), {path});
+            EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+        };
+        handOver(slow);
+        handOver(plain);
+        // Both imported and pictured, the plain one though it came second.
+        QElapsedTimer clock;
+        clock.start();
+        const auto pictured = [&](const QString &name) {
+            const QString id = roadsteps::storedEntryId(rowHome.path(), name);
+            const QStringList pages = id.isEmpty() ? QStringList() : pagesOnDisk(road.root(), id);
+            return !pages.isEmpty()
+                && QFile::exists(road.root() + QLatin1Char('/') + id
+                                 + QStringLiteral(".thumbnails/") + pages.first()
+                                 + QStringLiteral(".png"));
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(QStringLiteral("Tide table")); }, 120000))
+            << road.output();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(QString::fromUtf8(row.name)); }, 120000))
+            << road.output();
+        std::cout << "[ import   ] " << row.name << " and a plain PDF behind it pictured in "
+                  << clock.elapsed() << " ms" << std::endl;
+        // The slow one's card says why its page shows nothing of it. Which of the two first
+        // cards it is depends on which import ended last: it is the one without the box.
+        const QImage cards = waitForSteady(road.window, 1000);
+        ASSERT_FALSE(cards.isNull());
+        const QRect secondThumbnail = kFirstThumbnail.translated(212, 0);
+        const QRect slowCard = inkInThumbnail(cards) < inkInThumbnail(cards, secondThumbnail)
+            ? kFirstThumbnail
+            : secondThumbnail;
+        const ReferenceComparison card = compareWithReference(
+            cards.copy(slowCard), QStringLiteral("road-pdf-too-complex-card.png"));
+        EXPECT_LT(card.share, 0.01) << card.describe();
+
+        // Another such file under way (its copy in the library), and SIGTERM.
+        const auto sources
+            = [&] { return QDir(road.root()).entryList({QStringLiteral("*.pdf")}).size(); };
+        const qsizetype before = sources();
+        handOver(again);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sources() > before; }, 60000)) << road.output();
+        clock.restart();
+        EXPECT_EQ(road.terminate(), 0) << road.output();
+        EXPECT_LT(clock.elapsed(), 5000) << "SIGTERM took " << clock.elapsed() << " ms";
+        std::cout << "[ quit     ] " << row.name << ": SIGTERM during an import ended in "
+                  << clock.elapsed() << " ms" << std::endl;
+    }
+}
+
+} // namespace
