@@ -4,7 +4,9 @@ import common 1.0
 import com.corvantine 1.0
 
 // Picks files to import into the folder shown; each goes to the library's importer as a file
-// handed to the program would. Ctrl+click picks several. The list follows its folder on disk without losing its place,
+// handed to the program would. The rows shown picked are the files imported: a click picks
+// one, Ctrl+click adds or drops one, the keys pick the row they move to. The list follows its
+// folder on disk without losing its place,
 // letters typed into it move to the first name that starts with them, and the path field
 // takes a typed file (imported) or folder (shown).
 Dialog {
@@ -14,7 +16,7 @@ Dialog {
     // Letters typed into the list one after another; a pause starts a new prefix.
     property string typedPrefix: ""
     property string pathError: ""
-    // Files picked with Ctrl+click, by path; without any, the current row is imported.
+    // The files shown picked, by path: what Import takes.
     property var pickedPaths: []
 
     function importFiles(paths) {
@@ -30,13 +32,19 @@ Dialog {
                              : pickedPaths.filter(picked => picked !== path)
     }
 
+    // The current row alone is picked, unless it is a folder.
+    function pickCurrent() {
+        const item = list.currentItem
+        pickedPaths = item && !item.isFolder ? [item.filePath] : []
+    }
+
     function showFolder(path) {
         folders.folder = path
         pathField.text = folders.folder
         pathError = ""
-        pickedPaths = []
         list.currentIndex = folders.count > 0 ? 0 : -1
         list.positionViewAtBeginning()
+        pickCurrent()
     }
 
     function take(typed) {
@@ -67,11 +75,12 @@ Dialog {
             importFiles([item.filePath])
     }
 
+    // Return on a folder opens it; a file is imported only when it shows picked.
     function importChosen() {
         if (pickedPaths.length > 0)
             importFiles(pickedPaths)
-        else
-            openRow(list.currentIndex)
+        else if (list.currentItem && list.currentItem.isFolder)
+            showFolder(list.currentItem.filePath)
     }
 
     function typeAhead(letter) {
@@ -85,6 +94,7 @@ Dialog {
         if (row >= 0) {
             list.currentIndex = row
             list.positionViewAtIndex(row, ListView.Contain)
+            pickCurrent()
         }
     }
 
@@ -101,7 +111,7 @@ Dialog {
         else
             pathField.text = folders.folder
         pathError = ""
-        pickedPaths = []
+        pickCurrent()
         list.forceActiveFocus()
     }
 
@@ -162,8 +172,11 @@ Dialog {
         focus: true
         model: folders
         keyNavigationEnabled: true
+        // Marks where the keys are; the picked rows are filled.
         highlight: Rectangle {
-            color: "#cfe0f5"
+            color: "transparent"
+            border.color: "#35a7ff"
+            border.width: 1
         }
         highlightMoveDuration: 0
         boundsBehavior: Flickable.StopAtBounds
@@ -184,15 +197,25 @@ Dialog {
             MouseArea {
                 anchors.fill: parent
                 onClicked: mouse => {
-                    if ((mouse.modifiers & Qt.ControlModifier) && !isFolder)
-                        dialog.togglePicked(filePath)
                     list.currentIndex = index
+                    if (!(mouse.modifiers & Qt.ControlModifier))
+                        dialog.pickCurrent()
+                    else if (!isFolder)
+                        dialog.togglePicked(filePath)
                     list.forceActiveFocus()
                 }
                 onDoubleClicked: dialog.openRow(index)
             }
         }
 
+        Keys.onUpPressed: {
+            decrementCurrentIndex()
+            dialog.pickCurrent()
+        }
+        Keys.onDownPressed: {
+            incrementCurrentIndex()
+            dialog.pickCurrent()
+        }
         Keys.onReturnPressed: dialog.importChosen()
         Keys.onEnterPressed: dialog.importChosen()
         Keys.onPressed: event => {
@@ -209,7 +232,6 @@ Dialog {
             objectName: "importButton"
             text: qsTr("Import")
             enabled: dialog.pickedPaths.length > 0
-                     || (list.currentItem !== null && !list.currentItem.isFolder)
             onClicked: dialog.importChosen()
         }
         Button {

@@ -109,7 +109,7 @@ bool isIndented(const QList<RecognizedLine> &block, const RecognizedLine &line)
 bool endsOnAWord(const RecognizedLine &line)
 {
     return !line.isEmpty() && !line.constLast().label.isEmpty()
-           && !line.constLast().label.back().isSpace();
+        && !line.constLast().label.back().isSpace();
 }
 
 QString blockText(const QList<RecognizedLine> &lines)
@@ -217,6 +217,7 @@ private:
 TextFormatter::TextFormatter(QList<RecognizedLine> lines)
 {
     computeStatistics(lines);
+    orderWords(lines);
     if (lines.size() >= 2) {
         joinFragments(lines, m_meanHeight);
         orderColumns(lines, m_meanHeight);
@@ -321,21 +322,72 @@ void TextFormatter::joinFragments(QList<RecognizedLine> &lines, double tolerance
     }
 }
 
+void TextFormatter::orderWords(QList<RecognizedLine> &lines)
+{
+    for (RecognizedLine &line : lines) {
+        // A line read right to left is in its order already when its boxes run leftwards.
+        if (lineText(line).isRightToLeft())
+            continue;
+        // The boxed words trade places; the separators between them stay where they are.
+        QList<qsizetype> slots;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (!line.at(i).boundingBox.isNull())
+                slots.append(i);
+        }
+        QList<RecognizedWord> boxed;
+        for (const qsizetype slot : slots)
+            boxed.append(line.at(slot));
+        std::stable_sort(boxed.begin(), boxed.end(), [](const auto &a, const auto &b) {
+            return a.boundingBox.left() < b.boundingBox.left();
+        });
+        for (qsizetype k = 0; k < slots.size(); ++k) {
+            RecognizedWord &word = line[slots.at(k)];
+            word.boundingBox = boxed.at(k).boundingBox;
+            word.label = boxed.at(k).label;
+        }
+    }
+}
+
 void TextFormatter::orderColumns(QList<RecognizedLine> &lines, double tolerance)
 {
-    qsizetype i = 0;
-    while (i < lines.size()) {
-        qsizetype j = i + 1;
-        if (const std::optional<QRectF> end = lastBox(lines.at(i))) {
-            while (j < lines.size() && firstBox(lines.at(j)).left() <= end->right() + tolerance)
-                ++j;
-            std::stable_sort(lines.begin() + i, lines.begin() + j,
-                             [](const RecognizedLine &a, const RecognizedLine &b) {
-                                 return firstBox(a).top() < firstBox(b).top();
-                             });
+    // The service's elements come sorted by their tops, so the right column of a page comes
+    // first wherever it starts a little higher, and a line of one column may sit between
+    // lines of the other. A column is a run of lines whose spans overlap, or stand closer
+    // than the tolerance; the columns are read from the left, each from the top. A line
+    // without a box keeps to the line before it.
+    struct Unit
+    {
+        QRectF span;
+        QList<RecognizedLine> lines;
+    };
+    std::vector<Unit> units;
+    for (RecognizedLine &line : lines) {
+        QRectF span;
+        for (const RecognizedWord &word : line)
+            span |= word.boundingBox;
+        if (span.isNull() && !units.empty()) {
+            units.back().lines.append(std::move(line));
+            continue;
         }
-        i = j;
+        units.push_back(Unit {span, {std::move(line)}});
     }
+    std::stable_sort(units.begin(), units.end(),
+                     [](const Unit &a, const Unit &b) { return a.span.left() < b.span.left(); });
+    auto columnStart = units.begin();
+    double columnRight = 0;
+    const auto byTop = [](const Unit &a, const Unit &b) { return a.span.top() < b.span.top(); };
+    for (auto unit = units.begin(); unit != units.end(); ++unit) {
+        if (unit != columnStart && unit->span.left() > columnRight + tolerance) {
+            std::stable_sort(columnStart, unit, byTop);
+            columnStart = unit;
+        }
+        columnRight
+            = unit == columnStart ? unit->span.right() : std::max(columnRight, unit->span.right());
+    }
+    std::stable_sort(columnStart, units.end(), byTop);
+    lines.clear();
+    for (Unit &unit : units)
+        lines.append(std::move(unit.lines));
 }
 
 void TextFormatter::group(const QList<RecognizedLine> &lines)

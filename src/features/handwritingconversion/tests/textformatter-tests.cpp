@@ -163,6 +163,18 @@ TEST(TextFormatter, RepairsTheReadingOrder)
         {"a second column is never ordered into the first",
          {RecognizedLine {word("one", 0, 100)}, RecognizedLine {word("two", 300, 0)}},
          {{Type::Paragraph, "one\n"}, {Type::Paragraph, "two\n"}}},
+        {"the right column first, as its element starts higher: the left one is read first",
+         {RecognizedLine {word("window", 300, 0)}, RecognizedLine {word("door", 300, 14)},
+          RecognizedLine {word("garden", 0, 2)}, RecognizedLine {word("house", 0, 16)}},
+         {{Type::Paragraph, "garden house\n"}, {Type::Paragraph, "window door\n"}}},
+        {"the words of a line in their place from the left, the spaces between them kept",
+         {RecognizedLine {word("window", 300, 0), space(), word("garden", 0, 0), space(),
+                          word("gate", 100, 0)}},
+         {{Type::Paragraph, "garden gate window\n"}}},
+        {"a line read right to left keeps its order",
+         {RecognizedLine {word(QString::fromUtf8("\u05D0\u05D1"), 300, 0), space(),
+                          word(QString::fromUtf8("\u05D2\u05D3"), 0, 0)}},
+         {{Type::Paragraph, QString::fromUtf8("\u05D0\u05D1 \u05D2\u05D3\n")}}},
     };
     for (const auto &row : rows) {
         const std::vector<Block> blocks = blocksOf(row.lines);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Turns recognised lines into typed blocks: paragraphs, bullet items, checkbox items and
-// headings. The reading order is repaired first (fragments of one visual line are joined,
-// the lines of a column are ordered top to bottom), then the lines are grouped in one walk.
+// headings. The reading order is repaired first (the words of a line come in their place
+// from the left, fragments of one visual line are joined, the columns come from the left and
+// the lines of each from the top), then the lines are grouped in one walk.
 // Keeps no state between uses; any thread.
 
 #include "handwritingconversion/recognizedtext.h"
@@ -57,6 +58,7 @@ public:
 private:
     void computeStatistics(const QList<RecognizedLine> &lines);
     static void joinFragments(QList<RecognizedLine> &lines, double tolerance);
+    static void orderWords(QList<RecognizedLine> &lines);
     static void orderColumns(QList<RecognizedLine> &lines, double tolerance);
     void group(const QList<RecognizedLine> &lines);
 

@@ -130,19 +130,19 @@ bool selectArea(Scene *scene, int layerIndex, const SelectionCriteria &criteria)
     QRectF after;
     QList<Record> records;
     for (const SceneTree::NodePtr &node : layerNodes(scene, *layer)) {
-        if (criteria.toggle)
-            before |= scene->mapRectFromNode(node->selectionBoundingRect(), node->id);
         const QSet<crdt::Id> ids = node->itemIdsInRegion(criteria);
         if (ids.isEmpty())
             continue;
+        // The tiles leave a node's selected items out: those that this selection replaces
+        // are drawn there again, or they vanish from view until the page is drawn anew.
+        before |= scene->mapRectFromNode(node->selectionBoundingRect(), node->id);
         node->select(ids);
         records.append(recordOf(*node, node->selectionBoundingRect()));
         LOG_DEBUG(lcSceneItemSelection, "selected in node {} with name {} and {} items", node->id,
                   node->name.value, node->selection().size());
         after |= scene->mapRectFromNode(records.back().bounds, node->id);
     }
-    if (criteria.toggle)
-        scene->markDirty(before, crdt::Id());
+    scene->markDirty(before, crdt::Id());
     SceneParticipant &participant = *scene->participant();
     participant.setSelectedItems(*layer, records);
     participant.setSelectionEdit(false);

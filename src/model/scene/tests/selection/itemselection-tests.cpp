@@ -163,6 +163,30 @@ TEST_F(ItemSelectionTest, LassoSelectsWhatLiesWhollyInside)
     EXPECT_EQ(selectedIds(layer(0)), QList<crdt::Id> {inside->id});
 }
 
+// The view's tiles leave selected strokes out; a selection that replaces another has the
+// strokes it lets go of drawn again, with or without the toggle.
+TEST_F(ItemSelectionTest, ANewSelectionRepaintsTheStrokesOfTheOneItReplaces)
+{
+    const SceneItemPtr left = add(layer(0), dash(0, 0));
+    const SceneItemPtr right = add(layer(0), dash(300, 0));
+    for (const bool toggle : {false, true}) {
+        SCOPED_TRACE(toggle ? "toggle" : "no toggle");
+        ASSERT_TRUE(selection::clearSelection(scene.get()));
+        ASSERT_TRUE(selection::selectArea(scene.get(), 0, rect(-5, -5, 30, 10)));
+        scene->flushChanges();
+        QRectF repainted;
+        const QMetaObject::Connection connection = QObject::connect(
+            scene.get(), &Scene::changed, [&](const QRectF &rect) { repainted |= rect; });
+        const auto second = toggle ? rect(-5, -5, 330, 10, true) : rect(295, -5, 30, 10);
+        ASSERT_TRUE(selection::selectArea(scene.get(), 0, second));
+        scene->flushChanges();
+        QObject::disconnect(connection);
+        EXPECT_EQ(selectedIds(layer(0)), QList<crdt::Id> {right->id});
+        EXPECT_TRUE(repainted.contains(left->boundingRect()));
+        EXPECT_TRUE(repainted.contains(right->boundingRect()));
+    }
+}
+
 TEST_F(ItemSelectionTest, PasteCentresOnThePositionAndItsFirstMoveUndoesWithIt)
 {
     const QString before = describe(*scene);

@@ -720,6 +720,72 @@ TEST_F(RoadConvert, ASelectionDraggedInsideItsFrameMovesItsStrokes)
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
+// A second lasso takes the place of the first selection: the strokes that one held stay on
+// the page, unmarked, and are still there with the pen. They once vanished from view until
+// the page was turned, and looked deleted.
+TEST_F(RoadConvert, ASecondLassoLeavesTheFirstSelectionsStrokesInView)
+{
+    ASSERT_TRUE(start());
+    const QString id = newNotebook(QStringLiteral("Road two lassos"));
+    ASSERT_FALSE(id.isEmpty());
+    QImage shown = windowtest::grabWindow(window);
+    write(QStringLiteral("one"), QPoint(300, 300));
+    write(QStringLiteral("two"), QPoint(640, 300));
+    settled(shown);
+    // Everything written is on the page before the tool changes.
+    shown = windowtest::waitForSteady(window, 1500);
+    // The words, a column each, and where a frame round them shows.
+    const QRect left(290, 230, 170, 80);
+    const QRect right(630, 230, 170, 80);
+    const auto around = [](const QRect &words) { return words.adjusted(-40, -30, 60, 30); };
+    // A lasso round each, clear of the other word.
+    const QRect leftLasso(250, 200, 370, 140);
+    const QRect rightLasso(520, 200, 370, 140);
+    ASSERT_GT(roadsteps::inkIn(shown, left), 200) << output();
+    ASSERT_GT(roadsteps::inkIn(shown, right), 200) << output();
+
+    const auto drawLasso = [&](const QRect &round) {
+        QList<QPoint> loop;
+        for (const QPoint &point : lasso(round))
+            loop.append(onScreen(point));
+        x.stroke(loop);
+    };
+
+    EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        // Which of the columns shows selected.
+        bool leftSelected;
+        bool rightSelected;
+    } steps[] = {
+        {"the left column lassoed", [&] { drawLasso(leftLasso); }, true, false},
+        {"then the right one", [&] { drawLasso(rightLasso); }, false, true},
+        {"then the pen", [&] { x.click(onScreen(kRoadPenButton)); }, false, false},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        const auto looksRight = [&](const QImage &now) {
+            const auto marked
+                = [&](const QRect &words) { return selectionBlueIn(now, around(words)) > 500; };
+            return roadsteps::inkIn(now, left) > 200 && roadsteps::inkIn(now, right) > 200
+                && marked(left) == step.leftSelected && marked(right) == step.rightSelected;
+        };
+        shown = windowtest::waitUntilShown(window, looksRight, kRoadWaitMs);
+        EXPECT_TRUE(looksRight(shown))
+            << step.name << ": ink " << roadsteps::inkIn(shown, left) << " left, "
+            << roadsteps::inkIn(shown, right) << " right; selection blue "
+            << selectionBlueIn(shown, around(left)) << " left, "
+            << selectionBlueIn(shown, around(right)) << " right\n"
+            << output();
+    }
+    const auto picture = windowtest::compareWithReference(
+        shown, QStringLiteral("road-selection-second-lasso.png"));
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
 // Whatever was clicked last, the right Super key reaches the page; the pen comes back after
 // a conversion of a selection, with the bar's pen button, and in the next document opened.
 TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)

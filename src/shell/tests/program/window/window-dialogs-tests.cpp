@@ -172,11 +172,11 @@ TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
         ASSERT_FALSE(waitForSteady(window).isNull());
     }
 
-    // The dialog opens on the folder it showed last; Ctrl+click picks two of its files and
-    // the Import button takes both.
+    // The dialog opens on the folder it showed last; a click and a Ctrl+click pick two of its
+    // files and the Import button takes both.
     const QImage reopened = clickAndSettle(kImportButton);
     ASSERT_FALSE(reopened.isNull()) << "no import dialog";
-    x.clickWith({XK_Control_L}, onScreen(kImportSecondRow));
+    x.click(onScreen(kImportSecondRow));
     x.clickWith({XK_Control_L}, onScreen(kImportThirdRow));
     saveForLooking(waitForChange(window, reopened, 0.0005, 30000),
                    QStringLiteral("corvantine-import-dialog-picked.png"));
@@ -185,6 +185,81 @@ TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
         EXPECT_TRUE(waitForEntry(name, QStringLiteral("DocumentType")))
             << name.toStdString() << "\n"
             << program->output().toStdString();
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
+// The rows shown picked are the files imported: the dialog opens with its first row picked,
+// Ctrl+click adds a row or drops one, a plain click picks its row alone. The first row, shown
+// picked, was once left out when another was Ctrl+clicked, and a row a plain click moved to
+// was left out of what had been Ctrl+clicked before it.
+TEST_F(WindowDialogs, TheImportDialogImportsTheRowsShownPicked)
+{
+    const QPoint firstRow = kImportSecondRow - (kImportThirdRow - kImportSecondRow);
+    const struct
+    {
+        const char *name;
+        QString folder;
+        // Clicked in order, with Ctrl held where marked.
+        std::vector<std::pair<QPoint, bool>> clicks;
+        QStringList imported;
+        QStringList left;
+        const char *reference;
+    } rows[] = {
+        {"Ctrl+click adds to the row picked at the start",
+         QStringLiteral("shelf-a"),
+         {{kImportSecondRow, true}},
+         {QStringLiteral("Atlas"), QStringLiteral("Birds")},
+         {QStringLiteral("Coasts")},
+         "import-dialog-added.png"},
+        {"a click picks its row alone",
+         QStringLiteral("shelf-b"),
+         {{kImportSecondRow, true}, {kImportThirdRow, false}},
+         {QStringLiteral("Cliffs")},
+         {QStringLiteral("Almanac"), QStringLiteral("Bays")},
+         nullptr},
+        {"Ctrl+click drops a picked row",
+         QStringLiteral("shelf-c"),
+         {{firstRow, true}, {kImportThirdRow, true}},
+         {QStringLiteral("Canals")},
+         {QStringLiteral("Abbeys"), QStringLiteral("Bridges")},
+         nullptr},
+    };
+    for (const auto &row : rows) {
+        const QString folder = home.path() + QLatin1Char('/') + row.folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &name : row.imported + row.left)
+            writePdf(folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    }
+    ASSERT_TRUE(signIn());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(clickAndSettle(kImportButton).isNull()) << "no import dialog";
+        const QImage listed = typeIntoPathField(home.path() + QLatin1Char('/') + row.folder);
+        ASSERT_FALSE(listed.isNull()) << "the folder is not listed";
+        QImage shown = listed;
+        for (const auto &[at, withControl] : row.clicks) {
+            if (withControl)
+                x.clickWith({XK_Control_L}, onScreen(at));
+            else
+                x.click(onScreen(at));
+            shown = windowtest::waitForChange(window, shown, 0.0005, 30000);
+            ASSERT_FALSE(shown.isNull()) << "the click did not show";
+        }
+        if (row.reference) {
+            const auto picked = compareWhenShown(window, QString::fromLatin1(row.reference));
+            EXPECT_LT(picked.share, 0.01) << picked.describe();
+        }
+        x.click(onScreen(kImportDialogImportButton));
+        for (const QString &name : row.imported)
+            EXPECT_TRUE(waitForEntry(name, QStringLiteral("DocumentType")))
+                << name.toStdString() << "\n"
+                << program->output().toStdString();
+        // The files are handed over together: once the library has settled with those
+        // taken, it has whatever else was.
+        ASSERT_FALSE(waitForSteady(window, 1500).isNull());
+        for (const QString &name : row.left)
+            EXPECT_TRUE(storedEntry(name).isEmpty()) << name.toStdString() << " was imported";
+    }
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
