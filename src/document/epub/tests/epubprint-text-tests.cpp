@@ -132,4 +132,28 @@ TEST_F(EpubPrintedText, JustifiedRightToLeftLinesKeepTheirWordsWhole)
     }
 }
 
+TEST_F(EpubPrintedText, ALetterPrintedWithAMarkReadsBareWhereItStandsBare)
+{
+    // The beh of the first word carries two marks of vowelling; the third word's beh, the
+    // same glyph, carries none.
+    const QString sentence = QString::fromUtf8("وجد كتابًا في الطابق الثاني من المكتبة الكبيرة");
+    EPubContext context;
+    context.paginate = true;
+    ASSERT_TRUE(
+        context.openContainer(zip(Book::simple({"<p>" + sentence.toUtf8() + "</p>"}, {}, "ar"),
+                                  QStringLiteral("marks.epub"))));
+    const QString pdf = path(QStringLiteral("marks.pdf"));
+    ASSERT_TRUE(context.setPdfOutput(pdf));
+    context.rebuildIndex();
+    ASSERT_TRUE(context.setPdfOutput(QString()));
+    for (const auto &[reader, words] : printedWords(pdf)) {
+        SCOPED_TRACE(reader);
+        const QString text = words.join(QLatin1Char(' '));
+        EXPECT_TRUE(words.contains(QString::fromUtf8("الطابق"))) << text.toStdString();
+        // Poppler takes a mark set beside its letter's box for a letter of the next word.
+        if (QLatin1String(reader) == QLatin1String("mupdf"))
+            EXPECT_EQ(words, sortedWords(sentence)) << text.toStdString();
+    }
+}
+
 } // namespace
