@@ -518,6 +518,8 @@ struct JustifiedLineCase
     QByteArray body;
     QByteArray language;
     double textScale;
+    // Scripts written without spaces are justified between their letters.
+    bool betweenLetters = false;
 };
 
 TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
@@ -531,6 +533,14 @@ TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
          "<p>anticonstitutionnellement anticonstitutionnellement anticonstitutionnellement "
          "anticonstitutionnellement</p>",
          "fr", 2.0},
+        {"a script without spaces, with words of another",
+         QString::fromUtf8(
+             "<p>この説明書はDebianLiveの作り方を説明しますので、configurationの項目を"
+             "読んでください。この説明書はDebianLiveの作り方を説明しますので、"
+             "configurationの項目を読んでください。この説明書はDebianLiveの作り方"
+             "を説明しますので、configurationの項目を読んでください。</p>")
+             .toUtf8(),
+         "ja", 1.0, true},
     };
     for (const JustifiedLineCase &row : cases) {
         SCOPED_TRACE(row.name);
@@ -545,7 +555,7 @@ TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
         for (int i = 0; i + 1 < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
-            if (text.contains(QLatin1Char(' ')))
+            if (text.contains(QLatin1Char(' ')) && !row.betweenLetters)
                 continue;
             ++checked;
             double left = std::numeric_limits<double>::max();
@@ -560,6 +570,10 @@ TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
                 }
             }
             SCOPED_TRACE(text.toStdString());
+            if (row.betweenLetters) {
+                EXPECT_NEAR(right - left, line.width(), 2);
+                continue;
+            }
             EXPECT_LE(right - left, line.naturalTextWidth() + 2);
             EXPECT_NEAR(left, line.x(), 2);
         }
