@@ -157,8 +157,10 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
-    justifyBySpaces(this);
     dropTrailingBlankBlocks(this);
+    // Last: an edit of the document shapes its paragraphs anew, without the places of
+    // justification this changes.
+    justifyBySpaces(this);
     return true;
 }
 

@@ -533,6 +533,11 @@ TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
          "<p>anticonstitutionnellement anticonstitutionnellement anticonstitutionnellement "
          "anticonstitutionnellement</p>",
          "fr", 2.0},
+        // The blank paragraphs that end the chapter are removed after it is laid out.
+        {"one word to a line, blank paragraphs after",
+         "<p>anticonstitutionnellement anticonstitutionnellement anticonstitutionnellement "
+         "anticonstitutionnellement</p><p> </p><p><br/></p>",
+         "fr", 2.0},
         {"a script without spaces, with words of another",
          QString::fromUtf8(
              "<p>この説明書はDebianLiveの作り方を説明しますので、configurationの項目を"
