@@ -106,10 +106,12 @@ bool EPubContainer::parsePackage(const QString &path)
     }
     for (const QDomElement &spine : descendantsNamed(document, QStringLiteral("spine"))) {
         const QString toc = attribute(spine, QStringLiteral("toc"));
-        if (!toc.isEmpty() && m_items.contains(toc))
+        if (!toc.isEmpty() && m_items.contains(toc)) {
             m_standardPages.insert(
                 TableOfContents,
                 {toc, QCoreApplication::translate("EPubContainer", "Table of contents")});
+            m_ncxItemId = toc;
+        }
         for (const QDomElement &itemref : descendantsNamed(spine, QStringLiteral("itemref")))
             parseSpineItem(itemref);
     }
@@ -190,6 +192,9 @@ void EPubContainer::parseManifestItem(const QDomElement &element, const QString 
     m_items.insert(id, Item {*path, mediaType});
     if (properties == QLatin1String("nav"))
         m_navItemId = id;
+    // The first NCX of the manifest stands in for a spine that names none.
+    if (mediaType == "application/x-dtbncx+xml" && m_ncxMediaTypeItemId.isEmpty())
+        m_ncxMediaTypeItemId = id;
     if (properties == QLatin1String("cover-image") || id == QLatin1String("cover"))
         m_coverItemId = id;
     if (mediaType == "text/css")

@@ -10,6 +10,9 @@
 #include "shared/log.h"
 
 #include <QDomDocument>
+#include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -32,24 +35,75 @@ EPubContainer::TableOfContentsMap EPubContainer::takeTableOfContents()
 bool EPubContainer::parseTableOfContents()
 {
     m_tableOfContents.clear();
-    const auto ncx = m_items.constFind(QStringLiteral("ncx"));
-    if (ncx != m_items.constEnd())
-        return parseNcx(ncx->path);
-    if (!m_navItemId.isEmpty())
-        return parseNavDocument(m_items.value(m_navItemId).path);
-    return false;
+    m_itemsByFileName.clear();
+    for (const Item &item : std::as_const(m_items))
+        m_itemsByFileName[FileSystem::fileName(item.path)].append(item.path);
+    // The NCX is the item the spine names, as EPUB 2 readers take it; ids are the book's own
+    // choice ("ncxtoc" in DocBook's books). The id "ncx" is the last resort for books that
+    // give their NCX another media type.
+    QString ncx = m_ncxItemId;
+    if (ncx.isEmpty())
+        ncx = m_ncxMediaTypeItemId;
+    if (ncx.isEmpty() && m_items.contains(QStringLiteral("ncx")))
+        ncx = QStringLiteral("ncx");
+    bool parsed = false;
+    if (!ncx.isEmpty())
+        parsed = parseNcx(m_items.value(ncx).path);
+    else if (!m_navItemId.isEmpty())
+        parsed = parseNavDocument(m_items.value(m_navItemId).path);
+    m_itemsByFileName.clear();
+    return parsed;
+}
+
+std::optional<QString> EPubContainer::findMisplacedTarget(const QString &base,
+                                                          const QString &path) const
+{
+    // Some books' contents name their documents without the folder those stand in
+    // ("ch1.xhtml" for "guide/ch1.xhtml"), as if written from inside it. A link that names no
+    // item is looked for below the contents file's own folder: the nearest item of that
+    // name, when no other stands as near. A book in several languages has one folder per
+    // language beside its own, each deeper than the book's.
+    const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
+    if (m_items.isEmpty() || !decoded.startsWith(base))
+        return std::nullopt;
+    const QString rest = QLatin1Char('/') + decoded.mid(base.size());
+    QString found;
+    qsizetype foundDepth = -1;
+    bool ambiguous = false;
+    for (const QString &candidate : m_itemsByFileName.value(FileSystem::fileName(decoded))) {
+        if (candidate == decoded)
+            return std::nullopt;
+        if (!candidate.startsWith(base) || !candidate.endsWith(rest))
+            continue;
+        const qsizetype depth = candidate.count(QLatin1Char('/'));
+        if (foundDepth < 0 || depth < foundDepth) {
+            found = candidate;
+            foundDepth = depth;
+            ambiguous = false;
+        } else if (depth == foundDepth) {
+            ambiguous = true;
+        }
+    }
+    if (foundDepth < 0 || ambiguous)
+        return std::nullopt;
+    // The folder found, then the link's own characters as written.
+    return found.left(found.size() - rest.size() + 1) + path.mid(base.size());
 }
 
 void EPubContainer::insertTocEntry(const QString &title, const QString &link, int order, int level,
                                    const QString &directory)
 {
     const QString base = directory.isEmpty() ? QString() : directory + QLatin1Char('/');
-    const std::optional<QString> target = epub::resolveBookPath(base, link);
+    std::optional<QString> target = epub::resolveBookPath(base, link);
     if (!target) {
         LOG_WARNING(lcEpubContainer, "Refusing a table of contents entry outside the book");
         noteRefusedPath();
         return;
     }
+    const qsizetype hash = target->indexOf(QLatin1Char('#'));
+    const QString fragment = hash < 0 ? QString() : target->mid(hash);
+    if (const std::optional<QString> found = findMisplacedTarget(base, target->left(hash)))
+        target = *found + fragment;
     m_tableOfContents.insert(order, TocEntry {title, *target, order, level});
 }
 

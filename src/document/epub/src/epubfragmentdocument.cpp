@@ -157,8 +157,10 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
-    justifyRightToLeftBySpaces(this);
     dropTrailingBlankBlocks(this);
+    // Last: an edit of the document shapes its paragraphs anew, without the places of
+    // justification this changes.
+    justifyBySpaces(this);
     return true;
 }
 
@@ -528,20 +530,42 @@ namespace {
 
 // Qt's classes of the places where justification may add room, which its header keeps to
 // itself: a blank inside Arabic text ranks below the room between two letters, a blank
-// elsewhere above it.
+// elsewhere above it. A line is justified at the highest class it holds.
+constexpr uchar kJustifiedNever = 0;
 constexpr uchar kJustifiedArabicSpace = 1;
+constexpr uchar kJustifiedBetweenLetters = 2;
 constexpr uchar kJustifiedSpace = 4;
+
+// Scripts written without spaces between words, whose lines are justified between their
+// letters.
+bool writtenWithoutSpaces(int script)
+{
+    switch (script) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+    case QChar::Script_Tibetan:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
-void justifyRightToLeftBySpaces(QTextDocument *document)
+void justifyBySpaces(QTextDocument *document)
 {
     // The glyphs' classes live as long as the shaped glyphs: the layout keeps them only when
     // asked to, and is made anew for that.
     std::vector<QTextBlock> blocks;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (!(block.blockFormat().alignment() & Qt::AlignJustify)
-            || block.textDirection() != Qt::RightToLeft)
+        if (!(block.blockFormat().alignment() & Qt::AlignJustify))
             continue;
         block.layout()->setCacheEnabled(true);
         document->markContentsDirty(block.position(), block.length());
@@ -549,6 +573,7 @@ void justifyRightToLeftBySpaces(QTextDocument *document)
     }
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     for (const QTextBlock &block : blocks) {
+        const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
         layout->blockBoundingRect(block);
         QTextEngine *engine = block.layout()->engine();
         if (!engine->layoutData)
@@ -557,10 +582,15 @@ void justifyRightToLeftBySpaces(QTextDocument *document)
             const QScriptItem &item = engine->layoutData->items.at(i);
             if (item.num_glyphs <= 0)
                 continue;
+            const bool betweenLetters = writtenWithoutSpaces(item.analysis.script);
             const QGlyphLayout glyphs = engine->shapedGlyphs(&item);
             for (int g = 0; g < item.num_glyphs; ++g) {
-                if (glyphs.attributes[g].justification == kJustifiedArabicSpace)
-                    glyphs.attributes[g].justification = kJustifiedSpace;
+                QGlyphAttributes &attributes = glyphs.attributes[g];
+                if (rightToLeft && attributes.justification == kJustifiedArabicSpace)
+                    attributes.justification = kJustifiedSpace;
+                else if (!rightToLeft && !betweenLetters
+                         && attributes.justification == kJustifiedBetweenLetters)
+                    attributes.justification = kJustifiedNever;
             }
         }
     }

@@ -83,10 +83,13 @@ void breakLinesBeforeImages(QTextDocument *document);
 // Makes each picture whose line is taller than a page's text area so much smaller that the
 // line fits.
 void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
-// Justifies right-to-left paragraphs by widening their spaces, as left-to-right ones are: Qt
-// spreads the letters of every word apart instead, which parts their joins on the page, and
-// readers of the printed book's text then find words broken inside.
-void justifyRightToLeftBySpaces(QTextDocument *document);
+// Justifies paragraphs by widening their spaces alone. Qt spreads the letters of every word of
+// a right-to-left paragraph apart, which parts their joins on the page, and the letters of a
+// left-to-right line that holds no space (one word, a piece of a long one, an address):
+// readers of the printed book's text then find words broken inside. Such a line is set flush
+// to its start. Scripts written without spaces keep the room between their letters, and so
+// does a right-to-left line without a space, which Qt would set against its end instead.
+void justifyBySpaces(QTextDocument *document);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 QPalette printPalette();

@@ -10,13 +10,14 @@ class EpubTocTest : public EpubTest
 {
 protected:
     EPubContainer::TableOfContentsMap toc(const QByteArray &manifest,
-                                          const QMap<QString, QByteArray> &files)
+                                          const QMap<QString, QByteArray> &files,
+                                          const QByteArray &spine = "<spine/>")
     {
         Book book;
         book.files.insert(QStringLiteral("mimetype"), "application/epub+zip");
         book.files.insert(QStringLiteral("META-INF/container.xml"),
                           containerXml({"OEBPS/content.opf"}));
-        book.files.insert(QStringLiteral("OEBPS/content.opf"), package({}, manifest, "<spine/>"));
+        book.files.insert(QStringLiteral("OEBPS/content.opf"), package({}, manifest, spine));
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             book.files.insert(it.key(), it.value());
         EPubContainer container;
@@ -85,6 +86,7 @@ struct SourceCase
     QByteArray manifest;
     QMap<QString, QByteArray> files;
     QStringList targets;
+    QByteArray spine = "<spine/>";
 };
 
 TEST_F(EpubTocTest, NcxComesBeforeTheNavigationDocument)
@@ -105,20 +107,88 @@ TEST_F(EpubTocTest, NcxComesBeforeTheNavigationDocument)
          kNavItem,
          {{"OEBPS/nav.xhtml", nav}},
          {"OEBPS/n1.xhtml", "OEBPS/n2.xhtml"}},
-        {"NCX of another id",
+        {"NCX of another id that the spine names",
+         "<item id=\"ncxtoc\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+             + kNavItem,
+         {{"OEBPS/toc.ncx", ncx(navPoint("1", "x.xhtml"))}, {"OEBPS/nav.xhtml", nav}},
+         {"OEBPS/x.xhtml"},
+         "<spine toc=\"ncxtoc\"/>"},
+        {"NCX of another id found by its media type",
          "<item id=\"toc\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>",
          {{"OEBPS/toc.ncx", ncx(navPoint("1", "x.xhtml"))}},
-         {}},
+         {"OEBPS/x.xhtml"}},
+        {"the spine's NCX over an item of id ncx",
+         "<item id=\"ncx\" href=\"old.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+         "<item id=\"ncxtoc\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>",
+         {{"OEBPS/toc.ncx", ncx(navPoint("1", "x.xhtml"))},
+          {"OEBPS/old.ncx", ncx(navPoint("1", "old.xhtml"))}},
+         {"OEBPS/x.xhtml"},
+         "<spine toc=\"ncxtoc\"/>"},
+        {"id ncx of another media type",
+         "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"text/xml\"/>",
+         {{"OEBPS/toc.ncx", ncx(navPoint("1", "x.xhtml"))}},
+         {"OEBPS/x.xhtml"}},
     };
     for (const SourceCase &row : cases) {
         QStringList targets;
-        for (const EPubContainer::TocEntry &entry : toc(row.manifest, row.files))
+        for (const EPubContainer::TocEntry &entry : toc(row.manifest, row.files, row.spine))
             targets.append(entry.target);
         EXPECT_EQ(targets, row.targets) << row.name;
     }
     const auto map = toc(kNavItem, {{"OEBPS/nav.xhtml", nav}});
     EXPECT_EQ(map.value(2).title, "N2");
     EXPECT_EQ(map.value(2).level, 1);
+}
+
+struct MisplacedCase
+{
+    const char *name;
+    QByteArray link;
+    QList<QByteArray> items;
+    QString target;
+};
+
+TEST_F(EpubTocTest, LinksWithoutTheirDocumentsFolderFindTheOneNearestDocument)
+{
+    const std::vector<MisplacedCase> cases {
+        {"the documents' folder left out",
+         "ch1.xhtml#s2",
+         {"guide/ch1.xhtml"},
+         "OEBPS/guide/ch1.xhtml#s2"},
+        {"a language's folder stands deeper",
+         "ch1.xhtml",
+         {"de/guide/ch1.xhtml", "guide/ch1.xhtml", "ru/guide/ch1.xhtml"},
+         "OEBPS/guide/ch1.xhtml"},
+        {"part of the path written",
+         "Text/ch1.xhtml",
+         {"book/Text/ch1.xhtml", "Text2/ch1.xhtml"},
+         "OEBPS/book/Text/ch1.xhtml"},
+        {"written as the manifest has it",
+         "my%20ch.xhtml",
+         {"guide/my%20ch.xhtml"},
+         "OEBPS/guide/my%20ch.xhtml"},
+        {"a link that names an item stays",
+         "ch1.xhtml",
+         {"ch1.xhtml", "guide/ch1.xhtml"},
+         "OEBPS/ch1.xhtml"},
+        {"two as near stay as written",
+         "ch1.xhtml",
+         {"a/ch1.xhtml", "b/ch1.xhtml"},
+         "OEBPS/ch1.xhtml"},
+        {"nothing outside the contents file's folder",
+         "ch1.xhtml",
+         {"../other/ch1.xhtml"},
+         "OEBPS/ch1.xhtml"},
+        {"only the same file name", "ch1.xhtml", {"guide/xch1.xhtml"}, "OEBPS/ch1.xhtml"},
+    };
+    for (const MisplacedCase &row : cases) {
+        QByteArray manifest = kNcxItem;
+        for (qsizetype i = 0; i < row.items.size(); ++i)
+            manifest += "<item id=\"i" + QByteArray::number(i) + "\" href=\"" + row.items.at(i)
+                + "\" media-type=\"application/xhtml+xml\"/>";
+        const auto map = toc(manifest, {{"OEBPS/toc.ncx", ncx(navPoint("1", row.link))}});
+        EXPECT_EQ(map.value(1).target, row.target) << row.name;
+    }
 }
 
 } // namespace

@@ -354,4 +354,20 @@ TEST_F(EpubContextTest, IndexFileRoundTripAndChecks)
     EXPECT_TRUE(log.messages().empty());
 }
 
+// Debian's packaging guide (installed by tools/install-deps) holds the guide in seven
+// languages, each in a folder of its own, and names its chapters in its contents without the
+// folder they stand in.
+TEST_F(EpubContextTest, ThePackagingGuideFindsEveryChapterOfItsContents)
+{
+    EPubContext context;
+    ASSERT_TRUE(context.openContainer(
+        QStringLiteral("/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub")));
+    context.rebuildIndex();
+    const QList<EPubContext::TocEntry> toc = context.tableOfContents();
+    EXPECT_EQ(toc.size(), 115);
+    for (const EPubContext::TocEntry &entry : toc)
+        EXPECT_TRUE(entry.target.startsWith(QLatin1String("ubuntu-packaging-guide/")))
+            << entry.target.toStdString();
+}
+
 } // namespace

@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
+
+#include <limits>
 
 using namespace epubtest;
 
@@ -506,6 +509,80 @@ TEST_F(EpubFragmentTest, WideLinesWrapInsideThePage)
                 }
             }
         }
+    }
+}
+
+struct JustifiedLineCase
+{
+    const char *name;
+    QByteArray body;
+    QByteArray language;
+    double textScale;
+    // Scripts written without spaces are justified between their letters.
+    bool betweenLetters = false;
+};
+
+TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
+{
+    const std::vector<JustifiedLineCase> cases {
+        {"an address longer than a line",
+         "<p>Voir https://wiki.example.org/DebianLive/Configuration/Reference/Explications"
+         "Detaillees/Version/Actuelle/Complete pour les explications.</p>",
+         "fr", 2.0},
+        {"one word to a line",
+         "<p>anticonstitutionnellement anticonstitutionnellement anticonstitutionnellement "
+         "anticonstitutionnellement</p>",
+         "fr", 2.0},
+        // The blank paragraphs that end the chapter are removed after it is laid out.
+        {"one word to a line, blank paragraphs after",
+         "<p>anticonstitutionnellement anticonstitutionnellement anticonstitutionnellement "
+         "anticonstitutionnellement</p><p> </p><p><br/></p>",
+         "fr", 2.0},
+        {"a script without spaces, with words of another",
+         QString::fromUtf8(
+             "<p>この説明書はDebianLiveの作り方を説明しますので、configurationの項目を"
+             "読んでください。この説明書はDebianLiveの作り方を説明しますので、"
+             "configurationの項目を読んでください。この説明書はDebianLiveの作り方"
+             "を説明しますので、configurationの項目を読んでください。</p>")
+             .toUtf8(),
+         "ja", 1.0, true},
+    };
+    for (const JustifiedLineCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        open("<p>x</p>", {}, row.language);
+        const auto document = load(row.body, row.textScale);
+        const QTextBlock block = blockStarting(*document, QString());
+        ASSERT_TRUE(block.isValid());
+        ASSERT_EQ(int(block.blockFormat().alignment()), int(Qt::AlignJustify));
+        const QTextLayout *lines = block.layout();
+        int checked = 0;
+        // The last line is never justified.
+        for (int i = 0; i + 1 < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+            if (text.contains(QLatin1Char(' ')) && !row.betweenLetters)
+                continue;
+            ++checked;
+            double left = std::numeric_limits<double>::max();
+            double right = std::numeric_limits<double>::lowest();
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(indexes);
+                for (qsizetype g = 0; g < positions.size(); ++g) {
+                    left = std::min(left, positions.at(g).x());
+                    right = std::max(right, positions.at(g).x() + advances.at(g).x());
+                }
+            }
+            SCOPED_TRACE(text.toStdString());
+            if (row.betweenLetters) {
+                EXPECT_NEAR(right - left, line.width(), 2);
+                continue;
+            }
+            EXPECT_LE(right - left, line.naturalTextWidth() + 2);
+            EXPECT_NEAR(left, line.x(), 2);
+        }
+        EXPECT_GT(checked, 0);
     }
 }
 

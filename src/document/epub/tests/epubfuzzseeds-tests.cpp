@@ -1,6 +1,7 @@
 // Seeds of the book fuzz target, written when QZ_EPUB_BOOK_CORPUS names a folder: books of
-// chapters with a style sheet, a picture, inline SVG and a data URL, and one whose paths
-// lead out of it.
+// chapters with a style sheet, a picture, inline SVG and a data URL, one whose paths lead out
+// of it, and one whose contents file the spine names by an id of its own, with links that
+// leave out the folder its justified right-to-left chapters stand in.
 
 #include "epub-book.h"
 
@@ -36,6 +37,30 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
     for (int i = 0; i < 60; ++i)
         paragraphs += "<p>paragraph " + QByteArray::number(i) + "</p>";
     ASSERT_TRUE(Book::simple({paragraphs, paragraphs}, {}, "he").writeZip(corpus + "/pages.epub"));
+
+    Book contents;
+    contents.files.insert(QStringLiteral("mimetype"), "application/epub+zip");
+    contents.files.insert(QStringLiteral("META-INF/container.xml"), containerXml({"content.opf"}));
+    contents.files.insert(
+        QStringLiteral("content.opf"),
+        package("<dc:title>T</dc:title><dc:language>ar</dc:language>",
+                "<item id=\"ncxtoc\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                "<item id=\"c1\" href=\"guide/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "<item id=\"c2\" href=\"ar/guide/ch1.xhtml\" "
+                "media-type=\"application/xhtml+xml\"/>",
+                "<spine toc=\"ncxtoc\"><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>"));
+    contents.files.insert(
+        QStringLiteral("toc.ncx"),
+        "<ncx><navMap><navPoint playOrder=\"1\"><navLabel><text>One</text></navLabel>"
+        "<content src=\"ch1.xhtml#s\"/></navPoint></navMap></ncx>");
+    const QByteArray chapter
+        = xhtml(QString::fromUtf8("<p id=\"s\" style=\"text-align: justify\">"
+                                  "وجد كتابًا في الطابق الأول https://example.org/"
+                                  "a/very/long/address/that/fills/a/line</p>")
+                    .toUtf8());
+    contents.files.insert(QStringLiteral("guide/ch1.xhtml"), chapter);
+    contents.files.insert(QStringLiteral("ar/guide/ch1.xhtml"), chapter);
+    ASSERT_TRUE(contents.writeZip(corpus + "/contents.epub"));
 }
 
 } // namespace

@@ -116,19 +116,51 @@ TEST_F(EpubPrintedText, JustifiedRightToLeftLinesKeepTheirWordsWhole)
         "الذين يحبون العلم والمعرفة ويكتبون الرسائل الطويلة إلى أهلهم في المدينة البعيدة عن "
         "البحر والجبال العالية");
     const QString text = sentence + QLatin1Char(' ') + sentence + QLatin1Char(' ') + sentence;
+    const QByteArray body = "<p>" + text.toUtf8() + "</p><p>" + sentence.toUtf8() + "</p>";
+    // A chapter's blank end is removed once it is laid out.
+    const std::vector<std::pair<const char *, QByteArray>> chapters {
+        {"ending in text", body},
+        {"ending in blank paragraphs", body + "<p> </p><p><br/></p>"},
+    };
+    for (const auto &[name, chapter] : chapters) {
+        SCOPED_TRACE(name);
+        EPubContext context;
+        context.paginate = true;
+        ASSERT_TRUE(context.openContainer(
+            zip(Book::simple({chapter}, {}, "ar"), QString::fromLatin1(name) + ".epub")));
+        const QString pdf = path(QString::fromLatin1(name) + ".pdf");
+        ASSERT_TRUE(context.setPdfOutput(pdf));
+        context.rebuildIndex();
+        ASSERT_TRUE(context.setPdfOutput(QString()));
+        const QStringList expected = sortedWords(text + QLatin1Char(' ') + sentence);
+        for (const auto &[reader, words] : printedWords(pdf)) {
+            SCOPED_TRACE(reader);
+            EXPECT_EQ(words, expected) << words.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+TEST_F(EpubPrintedText, ALetterPrintedWithAMarkReadsBareWhereItStandsBare)
+{
+    // The beh of the first word carries two marks of vowelling; the third word's beh, the
+    // same glyph, carries none.
+    const QString sentence = QString::fromUtf8("وجد كتابًا في الطابق الثاني من المكتبة الكبيرة");
     EPubContext context;
     context.paginate = true;
-    ASSERT_TRUE(context.openContainer(zip(
-        Book::simple({"<p>" + text.toUtf8() + "</p><p>" + sentence.toUtf8() + "</p>"}, {}, "ar"),
-        QStringLiteral("arabic.epub"))));
-    const QString pdf = path(QStringLiteral("arabic.pdf"));
+    ASSERT_TRUE(
+        context.openContainer(zip(Book::simple({"<p>" + sentence.toUtf8() + "</p>"}, {}, "ar"),
+                                  QStringLiteral("marks.epub"))));
+    const QString pdf = path(QStringLiteral("marks.pdf"));
     ASSERT_TRUE(context.setPdfOutput(pdf));
     context.rebuildIndex();
     ASSERT_TRUE(context.setPdfOutput(QString()));
-    const QStringList expected = sortedWords(text + QLatin1Char(' ') + sentence);
     for (const auto &[reader, words] : printedWords(pdf)) {
         SCOPED_TRACE(reader);
-        EXPECT_EQ(words, expected) << words.join(QLatin1Char(' ')).toStdString();
+        const QString text = words.join(QLatin1Char(' '));
+        EXPECT_TRUE(words.contains(QString::fromUtf8("الطابق"))) << text.toStdString();
+        // Poppler takes a mark set beside its letter's box for a letter of the next word.
+        if (QLatin1String(reader) == QLatin1String("mupdf"))
+            EXPECT_EQ(words, sortedWords(sentence)) << text.toStdString();
     }
 }
 

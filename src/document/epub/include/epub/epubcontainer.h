@@ -147,6 +147,8 @@ private:
     void parseNavList(const QDomElement &list, int &count, int depth, const QString &directory);
     void insertTocEntry(const QString &title, const QString &link, int order, int level,
                         const QString &directory);
+    // The item a contents link in the folder base means when its path names none.
+    std::optional<QString> findMisplacedTarget(const QString &base, const QString &path) const;
 
     std::shared_ptr<File> m_archiveFile;
     std::unique_ptr<archive::ZipArchive> m_archive;
@@ -158,7 +160,12 @@ private:
     QHash<StandardPage, GuideReference> m_standardPages;
     QHash<QString, GuideReference> m_otherPages;
     TableOfContentsMap m_tableOfContents;
+    // The items' paths by their file name, while a table of contents is read.
+    QHash<QString, QStringList> m_itemsByFileName;
     QString m_navItemId;
+    // The NCX the spine names, and the first item of the NCX's media type.
+    QString m_ncxItemId;
+    QString m_ncxMediaTypeItemId;
     QString m_coverItemId;
     QStringList m_creators;
     QString m_bookPath;

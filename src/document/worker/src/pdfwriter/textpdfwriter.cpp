@@ -97,12 +97,22 @@ void TextPdfWriter::Engine::noteClusters(const QTextItemInt &item)
         const int firstGlyph = cluster - base;
         const int endGlyph = end < item.num_chars ? item.logClusters[end] - base : glyphCount;
         const QString text(item.chars + start, end - start);
-        bool carried = false;
-        for (int g = std::max(firstGlyph, 0); g < std::min(endGlyph, glyphCount); ++g) {
+        const int from = std::max(firstGlyph, 0);
+        const int to = std::min(endGlyph, glyphCount);
+        int printed = 0;
+        for (int g = from; g < to; ++g)
+            printed += item.glyphs.attributes[g].dontPrint ? 0 : 1;
+        // A letter and its marks are a cluster of as many glyphs as characters: each glyph
+        // stands for its own, or the letter drawn bare elsewhere would read with the marks.
+        // A ligature's one glyph stands for all of its characters.
+        const bool oneEach = printed == end - start;
+        int next = 0;
+        for (int g = from; g < to; ++g) {
             if (item.glyphs.attributes[g].dontPrint)
                 continue;
-            noteGlyph(drawn, item.glyphs.glyphs[g], carried ? QString() : text);
-            carried = true;
+            noteGlyph(drawn, item.glyphs.glyphs[g],
+                      oneEach ? QString(text.at(next)) : (next == 0 ? text : QString()));
+            ++next;
         }
         start = end;
     }
