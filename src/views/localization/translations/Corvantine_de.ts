@@ -1147,6 +1147,13 @@ Bitte suche nach Updates</translation>
     </message>
 </context>
 <context>
+    <name>PdfRenderer</name>
+    <message>
+        <source>This page is too complex to show</source>
+        <translation>Diese Seite ist zu komplex, um sie anzuzeigen</translation>
+    </message>
+</context>
+<context>
     <name>PlatformHelpers</name>
     <message>
         <source>&apos;%1&apos; is not a local file.</source>
@@ -1647,6 +1654,10 @@ Bitte suche nach Updates</translation>
         <source>No cloud connection</source>
         <translation>Keine Verbindung zur Cloud</translation>
     </message>
+    <message>
+        <source>The password is not correct. Try again.</source>
+        <translation>Das Passwort ist nicht korrekt. Versuche es noch einmal.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>
@@ -1732,6 +1743,33 @@ Bitte suche nach Updates</translation>
     <message>
         <source>Meeting Notes</source>
         <translation>Besprechungsnotizen</translation>
+    </message>
+    <message>
+        <source>The changes to &quot;%1&quot; are saved</source>
+        <translation>Die Änderungen an „%1“ sind gespeichert</translation>
+    </message>
+    <message>
+        <source>Not enough free disk space: the last changes to &quot;%1&quot; are not saved yet. They are saved once there is room.</source>
+        <translation>Nicht genug freier Speicherplatz: Die letzten Änderungen an „%1“ sind noch nicht gespeichert. Sie werden gespeichert, sobald wieder Platz ist.</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written: the last changes to &quot;%1&quot; are not saved yet. Make it writable again to save them.</source>
+        <translation>In den Bibliotheksordner kann nicht geschrieben werden: Die letzten Änderungen an „%1“ sind noch nicht gespeichert. Mache ihn wieder beschreibbar, um sie zu speichern.</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the folder was not made. Make it writable again.</source>
+        <translation>In den Bibliotheksordner kann nicht geschrieben werden, daher wurde der Ordner nicht erstellt. Mache ihn wieder beschreibbar.</translation>
+    </message>
+</context>
+<context>
+    <name>pefm::libs::library::LibraryController</name>
+    <message>
+        <source>Not enough free disk space to create a notebook</source>
+        <translation>Nicht genug freier Speicherplatz, um ein Notizbuch zu erstellen</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the notebook was not made. Make it writable again.</source>
+        <translation>In den Bibliotheksordner kann nicht geschrieben werden, daher wurde das Notizbuch nicht erstellt. Mache ihn wieder beschreibbar.</translation>
     </message>
 </context>
 <context>

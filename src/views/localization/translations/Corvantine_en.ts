@@ -1144,6 +1144,13 @@ Please check for updates</source>
     </message>
 </context>
 <context>
+    <name>PdfRenderer</name>
+    <message>
+        <source>This page is too complex to show</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PlatformHelpers</name>
     <message>
         <source>&apos;%1&apos; is not a local file.</source>
@@ -1641,6 +1648,10 @@ Please check for updates</source>
         <source>No cloud connection</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The password is not correct. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>
@@ -1725,6 +1736,33 @@ Please check for updates</source>
     </message>
     <message>
         <source>Meeting Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The changes to &quot;%1&quot; are saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not enough free disk space: the last changes to &quot;%1&quot; are not saved yet. They are saved once there is room.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written: the last changes to &quot;%1&quot; are not saved yet. Make it writable again to save them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the folder was not made. Make it writable again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>pefm::libs::library::LibraryController</name>
+    <message>
+        <source>Not enough free disk space to create a notebook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the notebook was not made. Make it writable again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1147,6 +1147,13 @@ Busca actualizaciones</translation>
     </message>
 </context>
 <context>
+    <name>PdfRenderer</name>
+    <message>
+        <source>This page is too complex to show</source>
+        <translation>Esta página es demasiado compleja para mostrarla</translation>
+    </message>
+</context>
+<context>
     <name>PlatformHelpers</name>
     <message>
         <source>&apos;%1&apos; is not a local file.</source>
@@ -1647,6 +1654,10 @@ Busca actualizaciones</translation>
         <source>No cloud connection</source>
         <translation>Sin conexión con la nube</translation>
     </message>
+    <message>
+        <source>The password is not correct. Try again.</source>
+        <translation>La contraseña no es correcta. Inténtalo de nuevo.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>
@@ -1732,6 +1743,33 @@ Busca actualizaciones</translation>
     <message>
         <source>Meeting Notes</source>
         <translation>Notas de reuniones</translation>
+    </message>
+    <message>
+        <source>The changes to &quot;%1&quot; are saved</source>
+        <translation>Los cambios de «%1» se han guardado</translation>
+    </message>
+    <message>
+        <source>Not enough free disk space: the last changes to &quot;%1&quot; are not saved yet. They are saved once there is room.</source>
+        <translation>No hay suficiente espacio libre en el disco: los últimos cambios de «%1» aún no se han guardado. Se guardarán en cuanto haya espacio.</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written: the last changes to &quot;%1&quot; are not saved yet. Make it writable again to save them.</source>
+        <translation>No se puede escribir en la carpeta de la biblioteca: los últimos cambios de «%1» aún no se han guardado. Vuelve a hacerla escribible para guardarlos.</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the folder was not made. Make it writable again.</source>
+        <translation>No se puede escribir en la carpeta de la biblioteca, así que no se creó la carpeta. Vuelve a hacerla escribible.</translation>
+    </message>
+</context>
+<context>
+    <name>pefm::libs::library::LibraryController</name>
+    <message>
+        <source>Not enough free disk space to create a notebook</source>
+        <translation>No hay suficiente espacio libre en el disco para crear un cuaderno</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the notebook was not made. Make it writable again.</source>
+        <translation>No se puede escribir en la carpeta de la biblioteca, así que no se creó el cuaderno. Vuelve a hacerla escribible.</translation>
     </message>
 </context>
 <context>

@@ -1147,6 +1147,13 @@ Veuillez rechercher des mises à jour</translation>
     </message>
 </context>
 <context>
+    <name>PdfRenderer</name>
+    <message>
+        <source>This page is too complex to show</source>
+        <translation>Cette page est trop complexe pour être affichée</translation>
+    </message>
+</context>
+<context>
     <name>PlatformHelpers</name>
     <message>
         <source>&apos;%1&apos; is not a local file.</source>
@@ -1647,6 +1654,10 @@ Veuillez rechercher des mises à jour</translation>
         <source>No cloud connection</source>
         <translation>Aucune connexion au cloud</translation>
     </message>
+    <message>
+        <source>The password is not correct. Try again.</source>
+        <translation>Le mot de passe est incorrect. Veuillez réessayer.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>
@@ -1732,6 +1743,33 @@ Veuillez rechercher des mises à jour</translation>
     <message>
         <source>Meeting Notes</source>
         <translation>Notes de réunion</translation>
+    </message>
+    <message>
+        <source>The changes to &quot;%1&quot; are saved</source>
+        <translation>Les modifications de « %1 » sont enregistrées</translation>
+    </message>
+    <message>
+        <source>Not enough free disk space: the last changes to &quot;%1&quot; are not saved yet. They are saved once there is room.</source>
+        <translation>Espace disque insuffisant : les dernières modifications de « %1 » ne sont pas encore enregistrées. Elles le seront dès qu’il y aura de la place.</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written: the last changes to &quot;%1&quot; are not saved yet. Make it writable again to save them.</source>
+        <translation>Le dossier de la bibliothèque n’est pas accessible en écriture : les dernières modifications de « %1 » ne sont pas encore enregistrées. Rendez-le de nouveau accessible en écriture pour les enregistrer.</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the folder was not made. Make it writable again.</source>
+        <translation>Le dossier de la bibliothèque n’est pas accessible en écriture : le dossier n’a pas été créé. Rendez-le de nouveau accessible en écriture.</translation>
+    </message>
+</context>
+<context>
+    <name>pefm::libs::library::LibraryController</name>
+    <message>
+        <source>Not enough free disk space to create a notebook</source>
+        <translation>Espace disque insuffisant pour créer un carnet</translation>
+    </message>
+    <message>
+        <source>The library folder cannot be written, so the notebook was not made. Make it writable again.</source>
+        <translation>Le dossier de la bibliothèque n’est pas accessible en écriture : le carnet n’a pas été créé. Rendez-le de nouveau accessible en écriture.</translation>
     </message>
 </context>
 <context>
