@@ -2,6 +2,7 @@
 #include "log-categories.h"
 #include "platformapp.h"
 #include "quitonsignal.h"
+#include "returnpressesbutton.h"
 
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
@@ -129,6 +130,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     QGuiApplication app(argc, argv);
+    ReturnPressesButton returnPressesButton;
+    app.installEventFilter(&returnPressesButton);
 
     auto fileImporter = std::make_unique<FileImporter>();
     const QStringList arguments = QCoreApplication::arguments();

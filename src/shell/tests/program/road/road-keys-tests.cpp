@@ -1,0 +1,160 @@
+// The window driven by the keyboard alone, in the program that tools/run started from a fresh
+// home: Tab and Shift+Tab walk the library's controls in the order they show, each drawn as
+// focused in its turn; Return presses a focused button and opens a focused card; Escape goes
+// back from the page to the library, where the card keeps the keyboard.
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Last: it brings Xlib's macros.
+#include "road-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+class RoadKeys : public RoadHome
+{ };
+
+// The library's controls in their Tab order from the sidebar on, where each draws its focus
+// (window coordinates, as the committed pictures show them).
+struct TabStop
+{
+    const char *name;
+    QRect mark;
+};
+const std::vector<TabStop> kLibraryTabOrder {
+    {"the sidebar's My files", QRect(0, 54, 175, 42)},
+    {"Notebook", QRect(189, 42, 104, 44)},
+    {"Folder", QRect(297, 42, 104, 44)},
+    {"Jotleafs", QRect(405, 42, 104, 44)},
+    {"Import", QRect(513, 42, 104, 44)},
+    {"the search button", QRect(621, 42, 104, 44)},
+    {"the sort choice", QRect(1120, 106, 140, 48)},
+    {"the first card", QRect(190, 160, 215, 342)},
+};
+const QRect kCloseButtonMark(6, 42, 104, 44);
+
+bool marked(const QImage &shown, const QImage &unfocused, const QRect &mark)
+{
+    return differingShare(shown.copy(mark), unfocused.copy(mark)) > 0.01;
+}
+
+// The stops whose place looks other than it does with no focus drawn.
+std::string marks(const QImage &shown, const QImage &unfocused)
+{
+    std::string found;
+    for (const TabStop &stop : kLibraryTabOrder) {
+        if (marked(shown, unfocused, stop.mark))
+            found += std::string(found.empty() ? "" : ", ") + stop.name;
+    }
+    return found.empty() ? "none" : found;
+}
+
+// A key, and the window once it has settled after it.
+QImage pressAndSettle(XInput &x, const ShownWindow &window, KeySym key, bool shift = false)
+{
+    if (shift)
+        x.pressChord({XK_Shift_L}, key);
+    else
+        x.pressKey(key);
+    return waitForSteady(window, 500);
+}
+
+TEST_F(RoadKeys, TabReturnAndEscapeTakeAPersonFromTheLibraryToAPageAndBack)
+{
+    const QString name = QStringLiteral("Keys");
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+
+    // The empty library: Tab goes from the grid on to the sidebar, then to the bar's
+    // "Notebook", which Return presses.
+    pressAndSettle(x, road.window, XK_Tab);
+    const QImage asking = grabWindow(road.window);
+    x.pressKey(XK_Tab);
+    x.pressReturn();
+    ASSERT_FALSE(waitForChange(road.window, asking, 0.2, 30000).isNull())
+        << "Return on the focused Notebook button opened no naming dialog\n"
+        << road.output();
+    // The offered name is selected: typing replaces it, and Return takes it.
+    x.type(name);
+    x.pressReturn();
+    QString id;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            id = storedEntryId(road.root(), name);
+            return !id.isEmpty();
+        },
+        10000))
+        << road.output();
+    ASSERT_TRUE(waitForCard(road.window, kFirstCell));
+    // The dialog gave the keyboard back to the button, which draws no focus for that: the
+    // window as it looks with none drawn.
+    const QImage unfocused = waitForSteady(road.window, 1500);
+    ASSERT_FALSE(unfocused.isNull());
+
+    // Back on the sidebar, the order is walked once forward and once backward: each stop,
+    // and only it, is drawn focused.
+    x.pressChord({XK_Shift_L}, XK_Tab);
+    QImage shown = waitForSteady(road.window, 500);
+    ASSERT_TRUE(marked(shown, unfocused, kLibraryTabOrder.front().mark))
+        << "focus drawn at: " << marks(shown, unfocused);
+    const auto expectOnly = [&](const QImage &picture, size_t stop, const char *step) {
+        for (size_t other = 0; other < kLibraryTabOrder.size(); ++other) {
+            EXPECT_EQ(marked(picture, unfocused, kLibraryTabOrder[other].mark), other == stop)
+                << step << " to " << kLibraryTabOrder[stop].name
+                << "; focus drawn at: " << marks(picture, unfocused);
+        }
+    };
+    for (size_t stop = 1; stop < kLibraryTabOrder.size(); ++stop)
+        expectOnly(pressAndSettle(x, road.window, XK_Tab), stop, "Tab");
+    // Past the grid the order starts again.
+    expectOnly(pressAndSettle(x, road.window, XK_Tab), 0, "Tab");
+    // Backward from the sidebar round to it, and once more to the card.
+    for (size_t step = 1; step <= kLibraryTabOrder.size() + 1; ++step) {
+        const size_t count = kLibraryTabOrder.size();
+        expectOnly(pressAndSettle(x, road.window, XK_Tab, true), (count - step % count) % count,
+                   "Shift+Tab");
+    }
+    const auto card = compareWithReference(waitForSteady(road.window, 1000),
+                                           QStringLiteral("road-keys-card-focused.png"));
+    EXPECT_LT(card.share, 0.01) << card.describe();
+
+    // Return opens the focused card; Escape on the page closes the document, and the card
+    // has the keyboard again: Return opens it once more.
+    for (int round = 0; round < 2; ++round) {
+        x.pressReturn();
+        ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine - ") + name))
+            << "round " << round << ": the title is \"" << x.title(road.window.id).toStdString()
+            << "\"\n"
+            << road.output();
+        const QImage page = waitForSteady(road.window, 1000);
+        ASSERT_FALSE(page.isNull());
+        if (round == 1) {
+            // On the page Tab goes to the bar's Close button, which Return presses.
+            const QImage closeFocused = pressAndSettle(x, road.window, XK_Tab);
+            EXPECT_TRUE(marked(closeFocused, page, kCloseButtonMark))
+                << "Tab on the page drew no focus on Close";
+            // Escape gives the keyboard back to the page, and Tab finds Close again.
+            EXPECT_FALSE(marked(pressAndSettle(x, road.window, XK_Escape), page, kCloseButtonMark));
+            EXPECT_EQ(x.title(road.window.id), QStringLiteral("Corvantine - ") + name);
+            pressAndSettle(x, road.window, XK_Tab);
+            x.pressReturn();
+        } else {
+            x.pressEscape();
+        }
+        ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine")))
+            << "round " << round << ": the document stays open\n"
+            << road.output();
+        shown = waitForSteady(road.window, 1000);
+        EXPECT_TRUE(marked(shown, unfocused, kLibraryTabOrder.back().mark))
+            << "round " << round << ": focus drawn at: " << marks(shown, unfocused);
+    }
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+} // namespace
