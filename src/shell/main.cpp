@@ -1,5 +1,6 @@
 #include "fileimporter.h"
 #include "log-categories.h"
+#include "menubarhighlight.h"
 #include "platformapp.h"
 #include "quitonsignal.h"
 #include "returnpressesbutton.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
@@ -200,6 +202,8 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         qFatal("Failed to load UI code");
     onFirstFrame(engine, *application->library().get());
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
+        endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
 
     const int exitCode = QGuiApplication::exec();
     LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);

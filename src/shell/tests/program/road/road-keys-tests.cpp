@@ -157,4 +157,37 @@ TEST_F(RoadKeys, TabReturnAndEscapeTakeAPersonFromTheLibraryToAPageAndBack)
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
+// Where the menu bar's "Document" title and that menu's "Create a new notebook" are.
+const QPoint kDocumentMenuTitle(48, 19);
+const QRect kMenuTitles(0, 0, 400, 40);
+const QPoint kCreateNotebookItem(88, 99);
+
+// Escape closes a menu opened with a click while the pointer rests on its title: the title
+// is no longer lit once the pointer moves on, and the next click on it opens the menu again,
+// whose item then does what it says.
+TEST_F(RoadKeys, AMenuClosedWithEscapeOpensAgainOnTheNextClick)
+{
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QImage closed = waitForSteady(road.window, 1000);
+    ASSERT_FALSE(closed.isNull());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_FALSE(clickAndSettle(x, road.window, kDocumentMenuTitle).isNull())
+            << "round " << round << ": the menu did not open";
+        x.pressEscape();
+        x.moveTo(road.onScreen(QPoint(700, 600)));
+        const QImage after = waitForSteady(road.window, 800);
+        EXPECT_LT(differingShare(after.copy(kMenuTitles), closed.copy(kMenuTitles)), 0.001)
+            << "round " << round << ": a title stays lit after Escape";
+        EXPECT_LT(differingShare(after, closed), 0.001) << "round " << round;
+    }
+    ASSERT_FALSE(clickAndSettle(x, road.window, kDocumentMenuTitle).isNull())
+        << "the click on the title after Escape opened no menu";
+    ASSERT_FALSE(openModalDialog(x, road.window, kCreateNotebookItem).isNull())
+        << "the menu's item asked for no name\n"
+        << road.output();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
 } // namespace
