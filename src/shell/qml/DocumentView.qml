@@ -696,6 +696,16 @@ FocusScope {
         }
     }
 
+    // Ctrl+F opens the document's search with its field ready for the term.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: view.visible && !!view.document
+        onActivated: {
+            view.searchVisible = true
+            searchField.forceActiveFocus()
+        }
+    }
+
     // The term whose search ran last, until the field changes; empty before any.
     property string searchedTerm: ""
     // A document opens, and closes, with an empty search: its term was another document's.

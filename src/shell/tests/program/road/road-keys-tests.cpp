@@ -190,4 +190,54 @@ TEST_F(RoadKeys, AMenuClosedWithEscapeOpensAgainOnTheNextClick)
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
+// The band under the document's bar where its search shows its field.
+const QRect kDocumentSearchBand(0, 90, 1270, 48);
+
+// The library's search opens the one document it finds with Return; in the document Ctrl+F
+// opens the document's own search, whose field takes the typed term.
+TEST_F(RoadKeys, ReturnOpensTheOneEntryFoundAndCtrlFSearchesTheDocument)
+{
+    const QString name = QStringLiteral("Lighthouse");
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    ASSERT_FALSE(road.createNotebook(name).isEmpty());
+    ASSERT_FALSE(road.createNotebook(QStringLiteral("Harbour")).isEmpty());
+    ASSERT_TRUE(waitForCard(road.window, kSecondCell));
+    const QImage library = waitForSteady(road.window, 1000);
+
+    x.pressChord({XK_Control_L}, XK_f);
+    ASSERT_FALSE(waitForChange(road.window, library, 0.002, 10000).isNull())
+        << "Ctrl+F showed no search in the library";
+    x.type(QStringLiteral("light"));
+    x.pressReturn();
+    ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine - ") + name, 30000))
+        << "Return in the search opened nothing; the title is \""
+        << x.title(road.window.id).toStdString() << "\"\n"
+        << road.output();
+    const QImage page = waitForSteady(road.window, 1000);
+    ASSERT_FALSE(page.isNull());
+
+    x.pressChord({XK_Control_L}, XK_f);
+    const QImage searching = waitForChange(road.window, page, 0.005, 10000);
+    ASSERT_FALSE(searching.isNull()) << "Ctrl+F showed no search in the document";
+    EXPECT_GT(differingShare(searching.copy(kDocumentSearchBand), page.copy(kDocumentSearchBand)),
+              0.05);
+    // The field has the keyboard: the term shows in it (more than its caret), and nothing
+    // is typed on the page.
+    x.type(QStringLiteral("zebra"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return differingShare(grabWindow(road.window).copy(kDocumentSearchBand),
+                                  searching.copy(kDocumentSearchBand))
+                > 0.005;
+        },
+        10000))
+        << "the typed term does not show in the search field";
+    const QString id = storedEntryId(road.root(), name);
+    for (const QString &path : pageFiles(road.root(), id))
+        EXPECT_EQ(textOnDisk(path), QString()) << path.toStdString();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
 } // namespace
