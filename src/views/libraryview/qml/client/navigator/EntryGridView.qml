@@ -44,7 +44,12 @@ GridView {
     property bool keyboardFocusShown: false
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    // Shown for as long as there is more than the view holds, so that it tells where the view
+    // is among the folders and documents; it fades out only while everything is in view.
+    ScrollBar.vertical: ScrollBar {
+        objectName: "gridScrollBar"
+        policy: grid.visibleArea.heightRatio < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    }
 
     // The folder ids followed by the document ids, one array that every cell shares.
     readonly property var displayIds: folderModel.concat(files)
