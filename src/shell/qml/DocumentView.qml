@@ -122,11 +122,21 @@ FocusScope {
         const textEditing = sceneView.textModeEnabled || typedOnPage
             || (!!sceneView.controller && sceneView.controller.textDocumentId !== undefined)
         const modifiers = event.modifiers & ~Qt.KeypadModifier
-        // Escape goes back one step, from the page to the library.
-        if (event.key === Qt.Key_Escape && modifiers === Qt.NoModifier && view.showCloseButton) {
-            event.accepted = true
-            view.closeRequested()
-            return
+        // Escape goes back one step: from typing on the page to the page, whose text cursor
+        // goes; from the page to the library.
+        if (event.key === Qt.Key_Escape && modifiers === Qt.NoModifier) {
+            const controller = sceneView.controller
+            if (controller && (typedOnPage || controller.isTextCursorVisible)) {
+                event.accepted = true
+                typedOnPage = false
+                controller.setCursorVisible(false, true)
+                return
+            }
+            if (view.showCloseButton) {
+                event.accepted = true
+                view.closeRequested()
+                return
+            }
         }
         // Tab indents the page's text while it is typed in; otherwise it walks the bar.
         if (!textEditing && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)

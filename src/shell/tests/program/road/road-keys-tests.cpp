@@ -240,4 +240,38 @@ TEST_F(RoadKeys, ReturnOpensTheOneEntryFoundAndCtrlFSearchesTheDocument)
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
+// Escape while typing on a page ends the typing: the text cursor goes and the page holds
+// still, the document stays open with the typed text; the next Escape closes it.
+TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
+{
+    const QString name = QStringLiteral("Typed");
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString id = road.createNotebook(name);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    const QImage page = grabWindow(road.window);
+    x.type(QStringLiteral("Hello"));
+    ASSERT_FALSE(waitForChange(road.window, page, 0.0002, 20000).isNull()) << road.output();
+
+    x.pressEscape();
+    // The text cursor blinks while it shows: a page that holds still has none.
+    const QImage ended = waitForSteady(road.window, 2500, 15000);
+    EXPECT_FALSE(ended.isNull()) << "the text cursor still blinks after Escape";
+    EXPECT_EQ(x.title(road.window.id), QStringLiteral("Corvantine - ") + name)
+        << "Escape while typing closed the document";
+
+    x.pressEscape();
+    ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine"))) << road.output();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList pages = pageFiles(road.root(), id);
+            return !pages.isEmpty() && textOnDisk(pages.constFirst()).startsWith(u"Hello");
+        },
+        20000))
+        << "the typed text is not kept";
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
 } // namespace
