@@ -657,6 +657,11 @@ FocusScope {
                     id: spaceMetrics
                     font: pageCountLabel.font
                 }
+                TextMetrics {
+                    id: widestPageNumber
+                    font: pageCountLabel.font
+                    text: "8".repeat(String(Math.max(1, view.pageCount)).length)
+                }
                 TextField {
                     id: pageNumberField
 
@@ -667,6 +672,11 @@ FocusScope {
                     background: null
                     color: pageCountLabel.color
                     font: pageCountLabel.font
+                    // As wide as the document's longest page number, its number set to the
+                    // right: the buttons before the counter stay where they are from page to
+                    // page.
+                    width: Math.max(implicitWidth, widestPageNumber.advanceWidth)
+                    horizontalAlignment: TextInput.AlignRight
                     selectByMouse: true
                     // Digits only; what they name is worked out on Return.
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
