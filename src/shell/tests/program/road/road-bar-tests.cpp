@@ -25,9 +25,8 @@ TEST_F(RoadBar, TheButtonsStayPutAsThePageNumberGainsADigit)
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
-    const QString id = road.createNotebook(name);
+    const QString id = road.openNewNotebook(name);
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(road.open(kFirstCell, name));
     // Nine pages added after the first, each shown as it comes: the tenth is shown last.
     for (int pages = 2; pages <= 10; ++pages) {
         x.click(road.onScreen(kAddPageButton));

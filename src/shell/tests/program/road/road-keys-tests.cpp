@@ -248,9 +248,8 @@ TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
-    const QString id = road.createNotebook(name);
+    const QString id = road.openNewNotebook(name);
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(road.open(kFirstCell, name));
     const QImage page = grabWindow(road.window);
     x.type(QStringLiteral("Hello"));
     ASSERT_FALSE(waitForChange(road.window, page, 0.0002, 20000).isNull()) << road.output();

@@ -119,6 +119,14 @@ public:
     QString createNotebook(const QString &name) { return create(kRoadNotebookButton, name); }
     QString createFolder(const QString &name) { return create(kRoadFolderButton, name); }
 
+    // A notebook made and named with the library's button, then opened; its id, empty when
+    // it was not made or did not open.
+    QString openNewNotebook(const QString &name)
+    {
+        const QString id = createNotebook(name);
+        return !id.isEmpty() && open(kFirstCell, name) ? id : QString();
+    }
+
     // Opens the entry of a cell with a double click; true once the title names it.
     bool open(QPoint cell, const QString &name)
     {
