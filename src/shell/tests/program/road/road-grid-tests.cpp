@@ -37,16 +37,6 @@ const QRect kScrollBarStrip(1247, 160, 6, 600);
 // The first row of folder tiles, at the grid's top.
 const QRect kFirstFolderRow(190, 160, 1070, 76);
 
-int darkIn(const QImage &shown, const QRect &strip)
-{
-    int dark = 0;
-    for (int y = strip.top(); y <= strip.bottom(); ++y) {
-        for (int x = strip.left(); x <= strip.right(); ++x)
-            dark += qGray(shown.pixel(x, y)) < 215 ? 1 : 0;
-    }
-    return dark;
-}
-
 TEST_F(RoadGrid, ALargeLibraryOpensAtItsTopWithAScrollBar)
 {
     placeLibrary(libraryRoot(home.path()), 500, 3);
@@ -58,14 +48,16 @@ TEST_F(RoadGrid, ALargeLibraryOpensAtItsTopWithAScrollBar)
     typeCode(x, road.window, code);
     ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return darkIn(grabWindow(road.window), kFirstFolderRow) > 100; }, 30000))
+        [&] { return pixelsDarkerThan(grabWindow(road.window), kFirstFolderRow, 215) > 100; },
+        30000))
         << road.output();
     // Away from the tiles, which light up under the pointer.
     x.moveTo(road.onScreen(QPoint(80, 700)));
     const auto top = compareWithReference(waitForSteady(road.window, 1500),
                                           QStringLiteral("road-grid-large-library.png"));
     EXPECT_LT(top.share, 0.01) << top.describe();
-    EXPECT_GT(darkIn(top.shown, kScrollBarStrip), 100) << "no scroll bar at the grid's edge";
+    EXPECT_GT(pixelsDarkerThan(top.shown, kScrollBarStrip, 215), 100)
+        << "no scroll bar at the grid's edge";
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

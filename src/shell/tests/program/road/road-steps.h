@@ -62,6 +62,17 @@ inline int inkInThumbnail(const QImage &window, const QRect &picture = kFirstThu
     return ink;
 }
 
+// Pixels of the area darker than the grey level `below` (0 black, 255 white).
+inline int pixelsDarkerThan(const QImage &shown, const QRect &area, int below)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(shown.pixel(x, y)) < below ? 1 : 0;
+    }
+    return dark;
+}
+
 // One start of the program through tools/run on a home that may outlive it.
 class RoadSession
 {
