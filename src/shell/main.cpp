@@ -1,7 +1,9 @@
 #include "fileimporter.h"
 #include "log-categories.h"
+#include "menubarhighlight.h"
 #include "platformapp.h"
 #include "quitonsignal.h"
+#include "returnpressesbutton.h"
 
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
@@ -17,12 +19,15 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -77,6 +82,30 @@ void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &l
     });
 }
 
+// The window comes at the size it had last (or its first size), which may be larger than
+// the screen it opens on now: a smaller screen than before, or a first start on a small one.
+// It is fitted to the screen's free area, its least size too, and moved into it, so that the
+// ends of its bars are on screen.
+void fitToScreen(QQuickWindow *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (available.isEmpty())
+        return;
+    window->setMinimumSize(window->minimumSize().boundedTo(available.size()));
+    const QSize size = window->size().boundedTo(available.size());
+    if (size != window->size())
+        window->resize(size);
+    const QRect placed(window->position(), size);
+    if (!available.contains(placed)) {
+        window->setPosition(
+            std::clamp(placed.x(), available.left(), available.right() + 1 - size.width()),
+            std::clamp(placed.y(), available.top(), available.bottom() + 1 - size.height()));
+    }
+}
+
 QString alreadyRunningText()
 {
     return QStringLiteral("corvantine: the program already runs with the settings in "
@@ -129,6 +158,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     QGuiApplication app(argc, argv);
+    ReturnPressesButton returnPressesButton;
+    app.installEventFilter(&returnPressesButton);
 
     auto fileImporter = std::make_unique<FileImporter>();
     const QStringList arguments = QCoreApplication::arguments();
@@ -197,6 +228,10 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         qFatal("Failed to load UI code");
     onFirstFrame(engine, *application->library().get());
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        fitToScreen(window);
+        endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
+    }
 
     const int exitCode = QGuiApplication::exec();
     LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);

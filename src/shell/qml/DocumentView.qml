@@ -14,6 +14,13 @@ import pefm.libs.library 1.0 as LibraryModule
 FocusScope {
     id: view
 
+    // Escape on a control of the bar gives the keyboard back to the page.
+    Keys.onEscapePressed: event => {
+        event.accepted = !sceneView.activeFocus
+        if (event.accepted)
+            sceneView.forceActiveFocus()
+    }
+
     property var document: null
     property int pageNumber: 0
     property bool editable: false
@@ -115,6 +122,32 @@ FocusScope {
         const textEditing = sceneView.textModeEnabled || typedOnPage
             || (!!sceneView.controller && sceneView.controller.textDocumentId !== undefined)
         const modifiers = event.modifiers & ~Qt.KeypadModifier
+        // Escape goes back one step: from typing on the page to the page, whose text cursor
+        // goes; from the page to the library.
+        if (event.key === Qt.Key_Escape && modifiers === Qt.NoModifier) {
+            const controller = sceneView.controller
+            if (controller && (typedOnPage || controller.isTextCursorVisible)) {
+                event.accepted = true
+                typedOnPage = false
+                controller.setCursorVisible(false, true)
+                return
+            }
+            if (view.showCloseButton) {
+                event.accepted = true
+                view.closeRequested()
+                return
+            }
+        }
+        // Tab indents the page's text while it is typed in; otherwise it walks the bar.
+        if (!textEditing && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+            && (modifiers & ~Qt.ShiftModifier) === Qt.NoModifier) {
+            const forward = event.key === Qt.Key_Tab && modifiers === Qt.NoModifier
+            const next = sceneView.nextItemInFocusChain(forward)
+            if (next && next !== sceneView)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            event.accepted = true
+            return
+        }
         if (!textEditing && (event.key === Qt.Key_Home || event.key === Qt.Key_End)
             && (modifiers === Qt.NoModifier || modifiers === Qt.ControlModifier)) {
             if (event.key === Qt.Key_Home)
@@ -451,9 +484,9 @@ FocusScope {
         currentPageNumber: view.pageNumber
     }
 
-    // The buttons of the bar and of the search header are for the mouse: none keeps the
-    // keyboard, which stays where it was (Page Down goes on scrolling the page, and Space
-    // does not press the button clicked last).
+    // The buttons of the bar and of the search header take the keyboard only from Tab: a
+    // click leaves it where it was (Page Down goes on scrolling the page, and Space does not
+    // press the button clicked last).
     Rectangle {
         id: bar
 
@@ -476,7 +509,7 @@ FocusScope {
                 id: closeDocumentButton
 
                 objectName: "closeDocumentButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: view.showCloseButton
                 text: qsTr("Close")
                 onClicked: view.closeRequested()
@@ -504,7 +537,7 @@ FocusScope {
                 id: penToolButton
 
                 objectName: "penToolButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: view.editable
                 enabled: !!sceneView.controller
                 text: qsTr("Pen")
@@ -515,7 +548,7 @@ FocusScope {
                 id: selectionToolButton
 
                 objectName: "selectionToolButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: view.editable
                 enabled: !!sceneView.controller
                 text: qsTr("Select")
@@ -547,7 +580,7 @@ FocusScope {
 
             Button {
                 objectName: "smallerTextButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
                          && epubProperties.textScale > 0.5
@@ -556,7 +589,7 @@ FocusScope {
             }
             Button {
                 objectName: "largerTextButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
                          && epubProperties.textScale < 3
@@ -565,7 +598,7 @@ FocusScope {
             }
             Button {
                 objectName: "contentsButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: contents.count > 0
                 text: qsTr("Contents")
@@ -575,7 +608,7 @@ FocusScope {
             }
             Button {
                 objectName: "searchButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: qsTr("Search")
                 checkable: true
                 checked: view.searchVisible
@@ -591,7 +624,7 @@ FocusScope {
             }
             Button {
                 objectName: "pagesButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: qsTr("Pages")
                 checkable: true
                 checked: view.pageOverviewVisible
@@ -599,7 +632,7 @@ FocusScope {
             }
             Button {
                 objectName: "addPageButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: qsTr("Add page")
                 visible: view.editable
                 enabled: !!view.document
@@ -607,7 +640,7 @@ FocusScope {
             }
             Button {
                 objectName: "previousPageButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: "\u2039"
                 enabled: view.pageNumber > 0
                 onClicked: view.showPage(view.pageNumber - 1)
@@ -624,6 +657,11 @@ FocusScope {
                     id: spaceMetrics
                     font: pageCountLabel.font
                 }
+                TextMetrics {
+                    id: widestPageNumber
+                    font: pageCountLabel.font
+                    text: "8".repeat(String(Math.max(1, view.pageCount)).length)
+                }
                 TextField {
                     id: pageNumberField
 
@@ -634,6 +672,11 @@ FocusScope {
                     background: null
                     color: pageCountLabel.color
                     font: pageCountLabel.font
+                    // As wide as the document's longest page number, its number set to the
+                    // right: the buttons before the counter stay where they are from page to
+                    // page.
+                    width: Math.max(implicitWidth, widestPageNumber.advanceWidth)
+                    horizontalAlignment: TextInput.AlignRight
                     selectByMouse: true
                     // Digits only; what they name is worked out on Return.
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
@@ -665,11 +708,21 @@ FocusScope {
             }
             Button {
                 objectName: "nextPageButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: "\u203a"
                 enabled: view.pageNumber + 1 < view.pageCount
                 onClicked: view.showPage(view.pageNumber + 1)
             }
+        }
+    }
+
+    // Ctrl+F opens the document's search with its field ready for the term.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: view.visible && !!view.document
+        onActivated: {
+            view.searchVisible = true
+            searchField.forceActiveFocus()
         }
     }
 
@@ -715,7 +768,7 @@ FocusScope {
                 }
             }
             Button {
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: "\u2039"
                 enabled: searchController.hasPreviousResult
                 onClicked: searchController.decrementCurrentResultIndex()
@@ -731,7 +784,7 @@ FocusScope {
                 font.pixelSize: Values.fontSizeParagraph
             }
             Button {
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 text: "\u203a"
                 enabled: searchController.hasNextResult
                 onClicked: searchController.incrementCurrentResultIndex()

@@ -61,7 +61,13 @@ Dialog {
             Button {
                 id: chooseButton
                 text: qsTr("Choose...")
-                onClicked: folderDialog.open()
+                // The chooser opens in the folder shown, which a new home has not got yet:
+                // given a folder that is not there, it opens in the program's working folder.
+                onClicked: {
+                    PlatformHelpers.ensureFolder(dialog.folder)
+                    folderDialog.currentFolder = dialog.folder
+                    folderDialog.open()
+                }
             }
         }
     }

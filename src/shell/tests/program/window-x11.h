@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTest>
 
@@ -244,6 +245,14 @@ public:
     void move(unsigned long window, QPoint to)
     {
         XMoveWindow(m_display, window, to.x(), to.y());
+        XSync(m_display, False);
+    }
+
+    // A new size, as a person drags the window's corner under a window manager.
+    void resize(unsigned long window, QSize to)
+    {
+        XResizeWindow(m_display, window, static_cast<unsigned int>(to.width()),
+                      static_cast<unsigned int>(to.height()));
         XSync(m_display, False);
     }
 

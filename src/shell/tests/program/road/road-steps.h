@@ -62,6 +62,17 @@ inline int inkInThumbnail(const QImage &window, const QRect &picture = kFirstThu
     return ink;
 }
 
+// Pixels of the area darker than the grey level `below` (0 black, 255 white).
+inline int pixelsDarkerThan(const QImage &shown, const QRect &area, int below)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(shown.pixel(x, y)) < below ? 1 : 0;
+    }
+    return dark;
+}
+
 // One start of the program through tools/run on a home that may outlive it.
 class RoadSession
 {
@@ -118,6 +129,14 @@ public:
     // id once its metadata is on disk, empty otherwise.
     QString createNotebook(const QString &name) { return create(kRoadNotebookButton, name); }
     QString createFolder(const QString &name) { return create(kRoadFolderButton, name); }
+
+    // A notebook made and named with the library's button, then opened; its id, empty when
+    // it was not made or did not open.
+    QString openNewNotebook(const QString &name)
+    {
+        const QString id = createNotebook(name);
+        return !id.isEmpty() && open(kFirstCell, name) ? id : QString();
+    }
 
     // Opens the entry of a cell with a double click; true once the title names it.
     bool open(QPoint cell, const QString &name)

@@ -305,7 +305,7 @@ public Q_SLOTS:
     void setCursorPosition(const QPointF &position, MoveMode mode = MoveAnchor,
                            AllowOverscroll overscroll = OverscrollNotAllowed);
     void moveCursor(MoveOperation operation, MoveMode mode);
-    void setCursorVisible(bool visible, bool updateScene);
+    Q_INVOKABLE void setCursorVisible(bool visible, bool updateScene);
     void deleteText(SceneTextItem::MoveOperation start, SceneTextItem::MoveOperation end);
     void replaceText(const QString &text, int replacementStart, int replacementLength,
                      int relativeCursorPos, SceneParticipant::ReplaceFlags flags);

@@ -167,6 +167,7 @@ MouseArea {
         }
         if (!target)
             return
+        showKeyboardFocus(true)
         target.forceActiveFocus()
         view.showCell(target)
         if (shift && target.canSelectRange) {
@@ -180,6 +181,7 @@ MouseArea {
     onClicked: mouse => {
         if (!selection || mouse.x < 0 || mouse.y < 0)
             return
+        cell.showKeyboardFocus(false)
         cell.forceActiveFocus()
         if (view && !isFolderTile)
             view.showCell(cell)
@@ -237,6 +239,15 @@ MouseArea {
         else
             selection.renameId = ""
         cell.forceActiveFocus()
+    }
+    // The list's rows share these cells but draw no keyboard frame.
+    function showKeyboardFocus(shown) {
+        if (view && view.keyboardFocusShown !== undefined)
+            view.keyboardFocusShown = shown
+    }
+    onActiveFocusChanged: {
+        if (activeFocus && view && view.lastFocusedId !== undefined && entryId !== "")
+            view.lastFocusedId = entryId
     }
     onSelectedChanged: {
         if (!selected && renaming)
@@ -587,5 +598,19 @@ MouseArea {
                 entry: cell.entry
             }
         }
+    }
+    // Where the keyboard is while it moves among the cards: around the whole cell, apart from
+    // the selection's mark on the cover.
+    Rectangle {
+        objectName: "keyboardFocusFrame"
+        anchors.fill: parent
+        anchors.margins: 2
+        z: 2
+        visible: cell.activeFocus && !cell.renaming && cell.view !== null
+                 && cell.view.keyboardFocusShown === true
+        color: "transparent"
+        border.width: 2
+        border.color: "#2b2b2b"
+        radius: 4
     }
 }

@@ -76,6 +76,14 @@ Rectangle {
                 font.pixelSize: NavigatorValues.fontSizeTitle
                 placeholderText: qsTr("Search for an item")
                 Keys.onEscapePressed: search.hide()
+                // Return opens the one entry found; the term typed last counts, even before
+                // the search's own pause after typing has passed.
+                onAccepted: {
+                    documentSearch.updateNow()
+                    folderSearch.updateNow()
+                    if (search.resultIds.length === 1 && search.library)
+                        search.openResult(search.library.entryForId(search.resultIds[0]))
+                }
             }
             Button {
                 id: closeButton

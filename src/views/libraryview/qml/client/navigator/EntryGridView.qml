@@ -37,9 +37,19 @@ GridView {
     cellHeight: gridItemSize.height
     currentIndex: -1
     keyNavigationEnabled: false
+    // The item that stands for the grid in the window's Tab order, which calls takeKeyboard().
+    property Item tabStop: null
+    // The focused card is drawn as such while the keyboard moves among the cards; a click
+    // on one ends it.
+    property bool keyboardFocusShown: false
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    // Shown for as long as there is more than the view holds, so that it tells where the view
+    // is among the folders and documents; it fades out only while everything is in view.
+    ScrollBar.vertical: ScrollBar {
+        objectName: "gridScrollBar"
+        policy: grid.visibleArea.heightRatio < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    }
 
     // The folder ids followed by the document ids, one array that every cell shares.
     readonly property var displayIds: folderModel.concat(files)
@@ -102,11 +112,27 @@ GridView {
         }
     }
 
+    // From a card Tab and Shift+Tab go on from the grid's stop, past the other cards.
+    Keys.onTabPressed: event => { event.accepted = leaveByTab(true) }
+    Keys.onBacktabPressed: event => { event.accepted = leaveByTab(false) }
+    function leaveByTab(forward) {
+        const next = (tabStop || grid).nextItemInFocusChain(forward)
+        if (!next || next === tabStop)
+            return false
+        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
     Keys.onUpPressed: topEdgeReached()
     Keys.onLeftPressed: leftEdgeReached()
     Keys.onRightPressed: selectFirstItem()
     Keys.onDownPressed: selectFirstItem()
-    Keys.onEscapePressed: if (selection) selection.clear()
+    // Escape goes back one step: it ends the selection, or without one leaves the folder.
+    Keys.onEscapePressed: {
+        if (selection && selection.hasSelection)
+            selection.clear()
+        else if (entryModel && entryModel.pathIds.length > 1)
+            entryModel.navigateUp()
+    }
     // A grid made while hidden (under the login wizard, in the closed search view) leaves the
     // keyboard where it is.
     Component.onCompleted: {
@@ -176,15 +202,47 @@ GridView {
             return headerItem ? headerItem.firstChild() : null
         return itemAtIndex(0)
     }
-    function selectFirstItem() {
-        let first = firstCell()
-        // The first cell has no item while the grid is scrolled far from it.
-        if (!first && (folderModel.length > 0 || fileModel.count > 0)) {
-            positionViewAtBeginning()
-            first = firstCell()
+    // Tab onto the grid: the card that had the keyboard, else the selected one, else the
+    // first, has it now; nothing is selected by the step itself.
+    function takeKeyboard() {
+        let cell = null
+        for (const candidate of [cellFor(lastFocusedId), selection ? cellFor(selection.currentEntryId) : null]) {
+            if (!cell && candidate && candidate.visible && candidate.entryId !== "")
+                cell = candidate
         }
+        if (!cell)
+            cell = reachFirstCell()
+        keyboardFocusShown = true
+        if (!cell) {
+            forceActiveFocus()
+            return
+        }
+        cell.forceActiveFocus()
+        showCell(cell)
+    }
+    // The entry whose card had the keyboard last.
+    property string lastFocusedId: ""
+    function cellFor(id) {
+        if (!id || String(id) === "")
+            return null
+        const index = files.indexOf(String(id))
+        if (index >= 0)
+            return itemAtIndex(index)
+        return headerItem ? headerItem.tileFor(id) : null
+    }
+    // The first cell has no item while the grid is scrolled far from it.
+    function reachFirstCell() {
+        const first = firstCell()
+        if (first || isEmpty())
+            return first
+        positionViewAtBeginning()
+        return firstCell()
+    }
+    function selectFirstItem() {
+        const first = reachFirstCell()
         if (!first || !selection)
             return
+        keyboardFocusShown = true
         first.forceActiveFocus()
         selection.replace([first.entryId])
         selection.currentEntryId = first.entryId

@@ -23,6 +23,9 @@ FocusScope {
     signal crumbActivated()
 
     height: NavigatorValues.navigationHeaderBarHeight
+    // One stop of the window's Tab order while it has a breadcrumb or the sort choice to
+    // offer; the arrows walk them inside it.
+    activeFocusOnTab: sortButton.visible || crumbRepeater.count > 1
 
     Row {
         id: crumbs

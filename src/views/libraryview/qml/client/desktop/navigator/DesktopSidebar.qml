@@ -24,6 +24,9 @@ FocusScope {
     ]
     readonly property alias focusRing: ring
 
+    // One stop of the window's Tab order; the arrows walk the filters inside it.
+    activeFocusOnTab: true
+
     // Right from the sidebar: the grid (or the search results) takes the keys.
     signal leftToContent()
 

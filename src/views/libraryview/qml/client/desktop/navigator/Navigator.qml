@@ -330,9 +330,21 @@ Item {
                 }
             }
 
+            // The grid's stop in the window's Tab order, just before it: the keyboard goes on
+            // to a card, where Return and the arrows act, and Tab from a card leaves the grid
+            // from here. The grid itself is no stop: it takes the keyboard when it shows, and
+            // a stop there would see that as a step of Tab.
+            Item {
+                id: gridTabStop
+                objectName: "gridTabStop"
+                activeFocusOnTab: grid.visible
+                onActiveFocusChanged: if (activeFocus) grid.takeKeyboard()
+            }
+
             EntryGridView {
                 id: grid
                 objectName: "entryGrid"
+                tabStop: gridTabStop
                 anchors.top: entriesHeader.bottom
                 anchors.bottom: parent.bottom
                 width: parent.width
