@@ -141,7 +141,8 @@ TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAf
         });
     };
     ASSERT_TRUE(QTest::qWaitFor(arrived, 600000))
-        << "--- first:\n"
+        << "imported after " << imported << " ms, the refusals over after " << faultsEnded
+        << " ms, not all on the other device after " << clock.elapsed() << " ms\n--- first:\n"
         << first.output().substr(first.output().size() > 20000 ? first.output().size() - 20000 : 0)
         << "\n--- second:\n"
         << second.output().substr(second.output().size() > 20000 ? second.output().size() - 20000
