@@ -124,36 +124,43 @@ pestd::expected<QString, Failure> Cloud::issueCode()
     return code;
 }
 
-qint64 Cloud::retryAfter(Failure failure) const
+qint64 Cloud::retryAfter(Failure failure, LocalUser user) const
 {
     QDateTime end;
-    if (failure == Failure::TooManyAttempts)
-        end = m_codeWaitEnds;
-    else if (failure == Failure::TooManyCodes && !m_codes.empty())
+    if (failure == Failure::TooManyAttempts) {
+        if (const auto attempts = m_codeAttempts.find(user); attempts != m_codeAttempts.end())
+            end = attempts->second.waitEnds;
+    }
+    if (failure == Failure::TooManyCodes && !m_codes.empty())
         end = m_codes.front().expiresAt;
     const qint64 milliseconds = end.isValid() ? m_clock().msecsTo(end) : 0;
     return std::max<qint64>(1, (milliseconds + 999) / 1000);
 }
 
-void Cloud::countWrongCode()
+void Cloud::countWrongCode(LocalUser user)
 {
-    ++m_wrongCodes;
-    const int beyond = m_wrongCodes - std::max(0, m_settings.freeCodeAttempts);
+    CodeAttempts &attempts = m_codeAttempts[user];
+    ++attempts.wrong;
+    const int beyond = attempts.wrong - std::max(0, m_settings.freeCodeAttempts);
     if (beyond <= 0)
         return;
     const qint64 longest = m_settings.longestCodeWait.count();
     const qint64 wait
         = beyond > 30 ? longest : std::min<qint64>(longest, qint64(1) << (beyond - 1));
-    m_codeWaitEnds = m_clock().addSecs(wait);
-    LOG_WARNING(lcLocalCloud, "{} wrong one-time codes in a row; pairing waits {} s", m_wrongCodes,
-                wait);
+    attempts.waitEnds = m_clock().addSecs(wait);
+    LOG_WARNING(lcLocalCloud,
+                "{} wrong one-time codes in a row from local user {}; their pairing "
+                "waits {} s",
+                attempts.wrong, user, wait);
 }
 
 pestd::expected<QByteArray, Failure> Cloud::pair(const QString &code, const QString &deviceId,
-                                                 const QString &description)
+                                                 const QString &description, LocalUser user)
 {
-    // Not even a right code counts while pairing waits: guesses must not go on meanwhile.
-    if (m_codeWaitEnds.isValid() && m_clock() < m_codeWaitEnds)
+    // Not even a right code counts while the user's pairing waits: guesses must not go on
+    // meanwhile.
+    if (const auto attempts = m_codeAttempts.find(user); attempts != m_codeAttempts.end()
+        && attempts->second.waitEnds.isValid() && m_clock() < attempts->second.waitEnds)
         return pestd::unexpected(Failure::TooManyAttempts);
     // People type codes as they read them.
     const QString typed = code.trimmed().toLower();
@@ -161,10 +168,10 @@ pestd::expected<QByteArray, Failure> Cloud::pair(const QString &code, const QStr
     const auto open = std::find_if(m_codes.begin(), m_codes.end(),
                                    [&](const OneTimeCode &entry) { return entry.code == typed; });
     if (typed.isEmpty() || open == m_codes.end() || !m_store.state().account(open->accountId)) {
-        countWrongCode();
+        countWrongCode(user);
         return pestd::unexpected(Failure::InvalidCode);
     }
-    m_wrongCodes = 0;
+    m_codeAttempts.erase(user);
     const QString accountId = open->accountId;
     State next = m_store.state();
     // A pairing whose token expired is the same device pairing anew.

@@ -24,7 +24,10 @@
 
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace localcloud {
 
@@ -71,6 +74,12 @@ Reply failureReply(Failure failure);
 // The same for a person: the reply's detail.
 QString failureText(Failure failure);
 
+// The user of this machine whose process sent a request: wrong codes are counted for each,
+// so that one user's guesses never keep another's right code out. Peers whose owner the
+// kernel does not name share one count.
+using LocalUser = std::int64_t;
+inline constexpr LocalUser UnknownLocalUser = -1;
+
 struct UserIdentity
 {
     QString accountId;
@@ -95,11 +104,12 @@ public:
     bool prepare();
 
     pestd::expected<QString, Failure> issueCode();
-    // Whole seconds until the wait that the failure names ends; at least 1.
-    qint64 retryAfter(Failure failure) const;
+    // Whole seconds until the wait that the failure names ends, for that user; at least 1.
+    qint64 retryAfter(Failure failure, LocalUser user = UnknownLocalUser) const;
     // The new device token.
     pestd::expected<QByteArray, Failure> pair(const QString &code, const QString &deviceId,
-                                              const QString &description);
+                                              const QString &description,
+                                              LocalUser user = UnknownLocalUser);
     pestd::expected<QByteArray, Failure> userToken(QByteArrayView deviceToken);
     // The id of the pairing that was removed. An expired token still removes its own pairing:
     // the client that holds it drops it so.
@@ -116,7 +126,7 @@ private:
                                                         Expiry expiry) const;
     bool hasExpired(const Device &device) const;
     void dropExpiredCodes();
-    void countWrongCode();
+    void countWrongCode(LocalUser user);
 
     Store &m_store;
     TokenSigner m_signer;
@@ -124,8 +134,12 @@ private:
     Clock m_clock;
     // Oldest first.
     std::vector<OneTimeCode> m_codes;
-    int m_wrongCodes = 0;
-    QDateTime m_codeWaitEnds;
+    struct CodeAttempts
+    {
+        int wrong = 0;
+        QDateTime waitEnds;
+    };
+    std::unordered_map<LocalUser, CodeAttempts> m_codeAttempts;
 };
 
 } // namespace localcloud

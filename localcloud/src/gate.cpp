@@ -20,10 +20,12 @@ namespace localcloud {
 
 namespace {
 
-// How long a refused connection that may still be sending is read (after the last bytes of a
-// body it announced), and how much of it, unless it announced more.
+// How long a refused connection that may still be sending is read, after the last bytes of a
+// body it announced.
 constexpr std::chrono::milliseconds LingerTime {1000};
-constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
+// Of a refused body that no token vouches for: a client of such a call sends a few hundred
+// bytes, and reading more would only cost the service.
+constexpr qint64 MaxStrangerLingerBytes = 256 * 1024;
 // How far a body may lag behind the lowest rate before its connection counts as waiting.
 constexpr std::chrono::milliseconds BodyLag {1000};
 // Of a body on its way to a file: what is decrypted ahead of the writes.
@@ -31,6 +33,7 @@ constexpr qint64 SpoolBufferBytes = 256 * 1024;
 
 constexpr const char *KeepAliveProperty = "localcloud.keepAlive";
 constexpr const char *ServedProperty = "localcloud.served";
+constexpr const char *PeerUserProperty = "localcloud.peerUser";
 
 QTimer *deadlineOf(const QObject *socket)
 {
@@ -349,6 +352,14 @@ void Gate::incomingConnection(qintptr descriptor)
         m_warnedFull = false;
     }
     m_connections.push_back({socket, Phase::Queued, Clock::now(), user});
+    // However a connection ends, what it held goes with it, an upload's file above all, and
+    // not only when the next connection comes.
+    connect(socket, &QObject::destroyed, this, [this] {
+        std::erase_if(m_connections,
+                      [](const Connection &connection) { return !connection.socket; });
+    });
+    if (user != UnknownUser)
+        socket->setProperty(PeerUserProperty, uint(user));
     // Beyond a whole request nothing needs buffering; the kernel holds the rest back.
     socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 1024);
 
@@ -418,6 +429,14 @@ bool Gate::isConversion(const RequestHead &head)
 bool Gate::keepsAlive(const QTcpSocket *socket)
 {
     return socket->property(KeepAliveProperty).toBool();
+}
+
+std::optional<uid_t> Gate::peerUser(const QTcpSocket *socket)
+{
+    const QVariant user = socket->property(PeerUserProperty);
+    if (!user.isValid())
+        return std::nullopt;
+    return uid_t(user.toUInt());
 }
 
 void Gate::takeBack(QTcpSocket *tcpSocket)
@@ -517,7 +536,12 @@ void Gate::inspect(QSslSocket *socket)
         const qint64 announced = body.unwrap_error_as().status == 413
             ? length + head->field("content-length").value_or("0").toLongLong()
             : 0;
-        refuse(socket, body.unwrap_error_as(), Linger::Yes, announced);
+        // The calls that carry a blob or strokes passed the token check above: their client
+        // is known, and has its body read whole to see the refusal.
+        const qint64 bound = isUpload(head.unwrap_as()) || isConversion(head.unwrap_as())
+            ? std::max(MaxLingerBytes, announced)
+            : MaxStrangerLingerBytes;
+        refuse(socket, body.unwrap_error_as(), Linger::Yes, announced, bound);
         return;
     }
     if (const std::optional<QByteArray> expectation = head->field("expect")) {
@@ -664,7 +688,8 @@ void Gate::handOver(QSslSocket *socket, const RequestHead &head)
     Q_EMIT socket->readyRead();
 }
 
-void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced)
+void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced,
+                  qint64 bound)
 {
     LOG_DEBUG(lcLocalCloudGate, "refusing a request with {}", reply.status);
     enter(socket, Phase::Refused);
@@ -675,6 +700,10 @@ void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 
         socket->disconnectFromHost();
         return;
     }
+    // A body beyond the bound would be read in vain: its client loses the answer to the close
+    // at the bound all the same, and an endless body must not keep the service decrypting.
+    if (linger == Linger::Yes && announced > bound)
+        linger = Linger::Unread;
     if (linger == Linger::Unread) {
         // Without a close of our own: that would reset the connection over the unread body,
         // and the peer might lose the answer with it.
@@ -692,7 +721,6 @@ void Gate::refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 
     auto *pause = new QTimer(socket);
     pause->setSingleShot(true);
     connect(pause, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
-    const qint64 bound = std::max(MaxLingerBytes, announced);
     auto drained = std::make_shared<qint64>(socket->readAll().size());
     if (*drained >= bound) {
         socket->disconnectFromHost();

@@ -99,6 +99,9 @@ public:
     // Whether the connection of a request that the HTTP server reads stays open after its
     // answer.
     static bool keepsAlive(const QTcpSocket *socket);
+    // The user of this machine who owns the peer's socket of a connection made here; none
+    // when the kernel did not name one.
+    static std::optional<uid_t> peerUser(const QTcpSocket *socket);
     // A blob upload of the sync calls (or an entry session's list of them), whose body may be
     // larger than other requests'.
     static bool isUpload(const RequestHead &head);
@@ -171,11 +174,14 @@ private:
     void countRequest(QSslSocket *socket, const RequestHead &head);
     // A client that may still be sending (a head or a body) is read a while longer, so that
     // it gets to read the answer instead of a reset connection: a body it announced (the
-    // request's whole length, head and body) as long as its bytes keep coming.
+    // request's whole length, head and body) as long as its bytes keep coming, up to the
+    // bound; one announced beyond the bound is left unread.
     // A refused request whose body is not wanted leaves it unread: the answer goes out, and
     // the connection closes a little later, before it has cost more than its kernel buffers.
     enum class Linger { No, Yes, Unread };
-    void refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced = 0);
+    static constexpr qint64 MaxLingerBytes = 16 * 1024 * 1024;
+    void refuse(QSslSocket *socket, const Reply &reply, Linger linger, qint64 announced = 0,
+                qint64 bound = MaxLingerBytes);
     void handOver(QSslSocket *socket, const RequestHead &head);
     void watch(QSslSocket *socket);
 

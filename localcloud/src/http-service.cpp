@@ -114,7 +114,8 @@ Reply HttpService::refusal(Failure failure) const
     if (reply.status == 401)
         reply.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"localcloud\"");
     if (reply.status == 429)
-        reply.headers.emplace_back("Retry-After", QByteArray::number(m_cloud.retryAfter(failure)));
+        reply.headers.emplace_back("Retry-After",
+                                   QByteArray::number(m_cloud.retryAfter(failure, m_peerUser)));
     return reply;
 }
 
@@ -169,6 +170,8 @@ bool HttpService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 {
     if (m_gate)
         m_gate->answering(socket);
+    const std::optional<uid_t> peer = Gate::peerUser(socket);
+    m_peerUser = peer ? LocalUser(*peer) : UnknownLocalUser;
     // Answered once the strokes are read, on a thread of their own.
     const cloudcalls::Endpoint &conversion = cloudcalls::convertHandwriting;
     if (cloudcalls::match(conversion, pathText(request.url().path(QUrl::FullyEncoded).toUtf8()))) {
@@ -281,7 +284,7 @@ Reply HttpService::pairDevice(const QHttpServerRequest &request)
             return member->unwrap_error_as();
     }
     const auto token
-        = m_cloud.pair(code.unwrap_as(), deviceId.unwrap_as(), description.unwrap_as());
+        = m_cloud.pair(code.unwrap_as(), deviceId.unwrap_as(), description.unwrap_as(), m_peerUser);
     if (!token)
         return refusal(token.unwrap_error_as());
     return textReply(token.unwrap_as());
@@ -469,7 +472,9 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
         = m_gate && Gate::keepsAlive(socket) && request.body().size() <= MaxKeptBodyBytes;
     if (!keepAlive)
         responder.writeHeader("Connection", "close");
-    responder.writeBody(reply.body);
+    // The answer to a HEAD is the head of GET's, its length included.
+    responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray()
+                                                                             : reply.body);
     if (!keepAlive) {
         socket->disconnectFromHost();
         return;

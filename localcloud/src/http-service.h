@@ -105,6 +105,8 @@ private:
     Gate *m_gate = nullptr;
     std::unique_ptr<HandwritingWorker> m_handwriting;
     RoomService *m_rooms = nullptr;
+    // Of the request being answered.
+    LocalUser m_peerUser = UnknownLocalUser;
 };
 
 } // namespace localcloud

@@ -100,8 +100,9 @@ std::optional<uid_t> PeerUsers::ownerOfPeer(qintptr descriptor) const
         || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
         return std::nullopt;
     const auto *found = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
-    // A socket that already closed lingers in the table without its owner.
-    if (found->idiag_state == 6 /* TCP_TIME_WAIT */)
+    // A socket that its process closed lingers in the table (FIN-WAIT, TIME-WAIT and the
+    // like) without a file, and so without an owner: the table gives root's id for it.
+    if (found->idiag_inode == 0)
         return std::nullopt;
     return uid_t(found->idiag_uid);
 }

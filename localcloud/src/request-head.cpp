@@ -1,6 +1,7 @@
 #include "request-head.h"
 
 #include <QList>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +38,15 @@ bool hasControlChars(QByteArrayView text)
             return true;
     }
     return false;
+}
+
+// The path as the HTTP server routes it: it decodes what needs no encoding ("%73" is "s"),
+// so that checks of the raw bytes would pass what the routes then take for another call.
+QByteArray routedPath(const QByteArray &raw)
+{
+    QUrl url;
+    url.setPath(QString::fromLatin1(raw), QUrl::TolerantMode);
+    return url.path(QUrl::FullyEncoded).toLatin1();
 }
 
 Reply malformedHead(std::string_view detail)
@@ -119,10 +129,13 @@ pestd::expected<RequestHead, Reply> parseRequestHead(QByteArrayView head)
                                                       "the service speaks HTTP/1.1"));
             }
             result.method = parts[0];
-            const qsizetype query = parts[1].indexOf('?');
-            result.path = query < 0 ? parts[1] : parts[1].left(query);
+            // A fragment is no part of a request; the HTTP server drops it.
+            const qsizetype fragment = parts[1].indexOf('#');
+            const QByteArray target = fragment < 0 ? parts[1] : parts[1].left(fragment);
+            const qsizetype query = target.indexOf('?');
+            result.path = routedPath(query < 0 ? target : target.left(query));
             if (query >= 0)
-                result.query = parts[1].mid(query + 1);
+                result.query = target.mid(query + 1);
             result.version = parts[2];
             continue;
         }

@@ -20,7 +20,8 @@ namespace localcloud {
 struct RequestHead
 {
     QByteArray method;
-    // The target without its query, and the query without its "?".
+    // The target's path as the routes read it (what needs no percent-encoding decoded), and
+    // its query without the "?", as sent.
     QByteArray path;
     QByteArray query;
     QByteArray version;

@@ -117,6 +117,9 @@ public:
     }
     const Route<Handler> *find(QHttpServerRequest::Method method) const
     {
+        // HEAD is served wherever GET is, with GET's head alone.
+        if (method == QHttpServerRequest::Method::Head)
+            return find(cloudcalls::Method::Get);
         return find(callMethod(method));
     }
 
@@ -130,6 +133,8 @@ public:
             if (!allowed.isEmpty())
                 allowed += ", ";
             allowed += methodText(route.call->method);
+            if (route.call->method == cloudcalls::Method::Get)
+                allowed += ", HEAD";
         }
         return localcloud::methodNotAllowed(allowed);
     }

@@ -210,9 +210,11 @@ Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity
     }
     LOG_DEBUG(lcLocalCloudSync, "account {} has root generation {}", identity.accountId,
               swapped.unwrap_as());
-    if (broadcast.toBool())
-        m_hub.publishExcept(identity.accountId, identity.deviceRecordId, identity.deviceId,
-                            QStringLiteral("SyncComplete"));
+    // Every root that moved is told, "broadcast" or not: a batch that more batches follow
+    // has its documents in the cloud already, and a long sync would otherwise show the other
+    // devices nothing until its last batch.
+    m_hub.publishExcept(identity.accountId, identity.deviceRecordId, identity.deviceId,
+                        QStringLiteral("SyncComplete"));
     return jsonReply(QJsonObject {{"generation", swapped.unwrap_as()}});
 }
 

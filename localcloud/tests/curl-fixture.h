@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/types.h>
 
 namespace lctest {
 
@@ -33,12 +39,44 @@ protected:
 
     CurlRun curl(const QStringList &arguments, bool trust = true)
     {
+        return run(QStringLiteral("curl"),
+                   curlArguments(server.certificateAuthorityPath(), trust) + arguments);
+    }
+
+    // As another user of the machine, whose process the service tells apart from this one's:
+    // the authority is copied to where that user may read it.
+    CurlRun curlAs(uid_t user, const QStringList &arguments)
+    {
+        if (!m_sharedAuthority) {
+            m_sharedAuthority = std::make_unique<QTemporaryDir>();
+            const QString copy = m_sharedAuthority->filePath(QStringLiteral("authority.pem"));
+            QFile::copy(server.certificateAuthorityPath(), copy);
+            QFile::setPermissions(m_sharedAuthority->path(),
+                                  QFile::permissions(m_sharedAuthority->path()) | QFile::ReadOther
+                                      | QFile::ExeOther);
+            QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ReadOther);
+        }
+        const QString id = QString::number(user);
+        return run(
+            QStringLiteral("setpriv"),
+            QStringList {"--reuid", id, "--regid", id, "--clear-groups", "curl"}
+                + curlArguments(m_sharedAuthority->filePath(QStringLiteral("authority.pem")), true)
+                + arguments);
+    }
+
+    static QStringList curlArguments(const QString &authority, bool trust)
+    {
         QStringList all {"--silent", "--show-error", "--dump-header", "-", "--max-time", "20"};
         if (trust)
-            all << "--cacert" << server.certificateAuthorityPath();
+            all << "--cacert" << authority;
+        return all;
+    }
+
+    static CurlRun run(const QString &program, const QStringList &arguments)
+    {
         QProcess process;
         qztest::tieToTest(process);
-        process.start("curl", all + arguments);
+        process.start(program, arguments);
         CurlRun run;
         if (process.waitForFinished(30000)) {
             run.exitCode = process.exitCode();
@@ -58,6 +96,9 @@ protected:
     }
 
     Server server;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_sharedAuthority;
 };
 
 } // namespace lctest

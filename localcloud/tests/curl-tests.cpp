@@ -1,5 +1,6 @@
 // The wire form of the service as a plain command-line client sees it.
 
+#include "cloud.h"
 #include "curl-fixture.h"
 
 #include "testsupport/fixtures.h"
@@ -317,6 +318,13 @@ TEST_F(LocalCloudCurl, everyEndpointOnTheWire)
          "HTTP/1.1 405 Method Not Allowed",
          {"Allow: POST", "Content-Type: application/problem+json"},
          "method-not-allowed"},
+        {"wrong method on a path that GET reads",
+         "/discovery/v1/endpoints",
+         {"--request", "POST"},
+         0,
+         "HTTP/1.1 405 Method Not Allowed",
+         {"Allow: GET, HEAD", "Content-Type: application/problem+json"},
+         "method-not-allowed"},
         {"unknown path",
          "/token/json/9/device/new",
          {},
@@ -338,6 +346,70 @@ TEST_F(LocalCloudCurl, everyEndpointOnTheWire)
                 << "missing " << field.toStdString() << " in " << shown;
         }
         EXPECT_TRUE(run.out.mid(headEnd + 4).contains(row.body)) << shown;
+    }
+}
+
+// Wrong codes are counted for the user of the machine who sends them: another user's guesses,
+// however many, leave the owner's right code accepted, while that user's own pairing waits.
+TEST_F(LocalCloudCurl, anotherUsersWrongCodesNeverRefuseTheOwnersRightCode)
+{
+    constexpr uid_t Guesser = 65534;
+    const auto pairing = [&](uid_t user, const QString &code) {
+        return curlAs(user,
+                      {"--request", "POST", "--data-binary", pairingBody(code, "guessed"),
+                       url("/token/json/2/device/new")});
+    };
+    // Beyond the free attempts the guesser waits.
+    CurlRun guessed;
+    for (int attempt = 0; attempt < localcloud::CloudSettings().freeCodeAttempts + 2; ++attempt)
+        guessed = pairing(Guesser, QStringLiteral("wrongone"));
+    ASSERT_EQ(guessed.exitCode, 0) << guessed.out.toStdString();
+    ASSERT_TRUE(guessed.out.startsWith("HTTP/1.1 429 ")) << guessed.out.toStdString();
+
+    HttpsClient https(server.url(), server.sslConfiguration());
+    EXPECT_FALSE(pairDevice(server, https, "owner-desktop").deviceToken.isEmpty());
+    const CurlRun waiting = pairing(Guesser, server.newCode());
+    EXPECT_TRUE(waiting.out.startsWith("HTTP/1.1 429 ")) << waiting.out.toStdString();
+}
+
+// HEAD is answered wherever GET is: GET's status and length, and no body.
+TEST_F(LocalCloudCurl, headIsAnsweredWhereverGetIs)
+{
+    const PairedDevice device = [&] {
+        HttpsClient https(server.url(), server.sslConfiguration());
+        return pairDevice(server, https, "curl-head");
+    }();
+    ASSERT_FALSE(device.userToken.isEmpty());
+    const QStringList signedIn {"--header", "Authorization: Bearer " + device.userToken};
+    const struct
+    {
+        const char *name;
+        QString path;
+        QStringList arguments;
+    } rows[] = {
+        {"discovery", "/discovery/v1/endpoints", {}},
+        {"the account's root", "/sync/v4/root", signedIn},
+        {"a blob", "/sync/v3/files/" + QString(64, u'a'), signedIn},
+    };
+    // With --head curl writes the head it also dumps: the first of each is taken.
+    const auto statusAndLength = [](const QByteArray &out) {
+        QByteArray kept = out.left(out.indexOf("\r\n"));
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.toLower().startsWith("content-length:")) {
+                kept += " " + line.trimmed();
+                break;
+            }
+        }
+        return kept.toStdString();
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const CurlRun get = curl(row.arguments + QStringList {url(row.path)});
+        const CurlRun head = curl(row.arguments + QStringList {"--head", url(row.path)});
+        ASSERT_EQ(get.exitCode, 0);
+        ASSERT_EQ(head.exitCode, 0) << head.out.toStdString();
+        EXPECT_EQ(statusAndLength(head.out), statusAndLength(get.out));
+        EXPECT_TRUE(head.out.endsWith("\r\n\r\n")) << head.out.toStdString();
     }
 }
 

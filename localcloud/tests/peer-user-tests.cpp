@@ -73,6 +73,23 @@ TEST(LocalCloudPeerUsers, namesTheUserWhoseThreadMadeTheSocket)
     }
 }
 
+// A peer that closed its socket leaves it in the kernel's table without an owner, which the
+// table gives as root's; another user's closed connection must not pass for the owner's.
+TEST(LocalCloudPeerUsers, namesNobodyForAPeerThatClosedAlready)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const localcloud::PeerUsers users;
+    std::string error;
+    const int client = connectAs(listener.serverPort(), uid_t(65534), error);
+    ASSERT_GE(client, 0) << error;
+    ASSERT_TRUE(listener.waitForNewConnection(30000));
+    QTcpSocket *accepted = listener.nextPendingConnection();
+    ::close(client);
+    EXPECT_EQ(users.ownerOfPeer(accepted->socketDescriptor()), std::nullopt);
+    delete accepted;
+}
+
 TEST(LocalCloudPeerUsers, namesNobodyForWhatIsNotAConnection)
 {
     const localcloud::PeerUsers users;

@@ -80,6 +80,33 @@ TEST(LocalCloudRequestHead, keepsPathFieldsInLowerCaseAndTrimmedValues)
     EXPECT_TRUE(head->isWebSocketUpgrade());
 }
 
+// The path the gate checks is the one the routes take: what the HTTP server decodes, the gate
+// decodes alike.
+TEST(LocalCloudRequestHead, pathIsTheOneTheRoutesRead)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray target;
+        QByteArray path;
+        QByteArray query;
+    } rows[] = {
+        {"plain", "/sync/v3/root", "/sync/v3/root", ""},
+        {"an encoded letter", "/%73ync/v3/root", "/sync/v3/root", ""},
+        {"encoded letters in lower and upper case", "/sync/v3/%66%49les", "/sync/v3/fIles", ""},
+        {"an encoded slash stays encoded", "/sync%2Fv3/root", "/sync%2Fv3/root", ""},
+        {"a query as sent", "/%73ync?a=%73", "/sync", "a=%73"},
+        {"a fragment dropped", "/sync/v3/root#x?y", "/sync/v3/root", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto head = parseRequestHead("GET " + row.target + " HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(head.has_value());
+        EXPECT_EQ(head->path, row.path);
+        EXPECT_EQ(head->query, row.query);
+    }
+}
+
 TEST(LocalCloudRequestHead, refusesMoreFieldsThanTheLimit)
 {
     QByteArray text = "GET / HTTP/1.1\r\n";

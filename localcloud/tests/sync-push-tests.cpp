@@ -1,5 +1,5 @@
-// A root update that says "broadcast" tells the account's other devices, and only them, that
-// a sync finished.
+// A root update tells the account's other devices, and only them, that the cloud's library
+// moved, whether or not more batches of the same sync follow.
 
 #include "notification-socket.h"
 #include "sync-fixture.h"
@@ -19,7 +19,7 @@ TEST_F(LocalCloudSyncPush, syncCompleteReachesTheOtherDevicesNotTheUploader)
     ASSERT_TRUE(desktopSocket.waitConnected()) << ::testing::PrintToString(desktopSocket.errors);
     ASSERT_TRUE(tabletSocket.waitConnected());
 
-    // A batch that more batches follow says nothing yet.
+    // A batch that more batches follow tells as well: its documents are in the cloud.
     ASSERT_EQ(putRoot(0, blobName("first"), false, tablet.userToken).status, 200);
     ASSERT_EQ(putRoot(1, blobName("second"), true, tablet.userToken).status, 200);
     // Every socket gets the trigger's event after whatever the updates sent it.
@@ -27,14 +27,17 @@ TEST_F(LocalCloudSyncPush, syncCompleteReachesTheOtherDevicesNotTheUploader)
                                          HttpsClient::bearer(device.userToken));
     ASSERT_EQ(marker.status, 200);
 
-    ASSERT_TRUE(desktopSocket.waitMessages(2));
-    const QJsonObject pushed = attributesOf(desktopSocket.messages[0]);
-    EXPECT_EQ(pushed.value("event").toString(), "SyncComplete");
-    EXPECT_EQ(pushed.value("sourceDeviceID").toString(), "tablet-1");
-    EXPECT_EQ(attributesOf(desktopSocket.messages[1]).value("event").toString(), "PasscodeReset");
+    ASSERT_TRUE(desktopSocket.waitMessages(3));
+    for (int batch = 0; batch < 2; ++batch) {
+        SCOPED_TRACE(batch);
+        const QJsonObject pushed = attributesOf(desktopSocket.messages[batch]);
+        EXPECT_EQ(pushed.value("event").toString(), "SyncComplete");
+        EXPECT_EQ(pushed.value("sourceDeviceID").toString(), "tablet-1");
+    }
+    EXPECT_EQ(attributesOf(desktopSocket.messages[2]).value("event").toString(), "PasscodeReset");
     ASSERT_TRUE(tabletSocket.waitMessages(1));
     EXPECT_EQ(attributesOf(tabletSocket.messages[0]).value("event").toString(), "PasscodeReset");
-    EXPECT_EQ(desktopSocket.messages.size(), 2u);
+    EXPECT_EQ(desktopSocket.messages.size(), 3u);
     EXPECT_EQ(tabletSocket.messages.size(), 1u);
 
     // A lost swap tells nobody anything.
@@ -44,8 +47,8 @@ TEST_F(LocalCloudSyncPush, syncCompleteReachesTheOtherDevicesNotTheUploader)
                          HttpsClient::bearer(device.userToken))
                   .status,
               200);
-    ASSERT_TRUE(desktopSocket.waitMessages(3));
-    EXPECT_EQ(attributesOf(desktopSocket.messages[2]).value("event").toString(),
+    ASSERT_TRUE(desktopSocket.waitMessages(4));
+    EXPECT_EQ(attributesOf(desktopSocket.messages[3]).value("event").toString(),
               "SearchIndexUpdated");
 }
 

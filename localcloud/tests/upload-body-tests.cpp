@@ -94,6 +94,7 @@ public:
         return m_received.startsWith("HTTP/1.1 ") ? m_received.mid(9, 3).toInt() : 0;
     }
     QByteArray received() const { return m_received; }
+    qint64 sent() const { return m_sent; }
 
 private:
     qsizetype answerLength() const
@@ -182,6 +183,11 @@ TEST(LocalCloudUploadBody, requestWithoutAValidTokenIsRefusedOnItsHead)
          "Content-Length: 1048576\r\n\r\n"},
         {"root update without a token",
          "PUT /sync/v3/root HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n"},
+        // The routes read these as the paths above.
+        {"blob upload without a token, its path percent-encoded",
+         uploadHead("/%73ync/v3/files/" + SomeName, 64 * 1024, {})},
+        {"root update without a token, its path percent-encoded",
+         "PUT /%73ync/v3/root HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n"},
     };
     for (const auto &row : rows) {
         // Only the head: an answer that needs the body never comes.
@@ -261,6 +267,57 @@ TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
         EXPECT_EQ(stored.status, 200);
         EXPECT_TRUE(stored.body == blob) << stored.body.size() << " bytes";
     }
+}
+
+// A refused body announced beyond anything the service would read is not read at all: its
+// connection closes soon after the answer, however long its client would go on sending.
+TEST(LocalCloudUploadBody, aRefusedBodyAnnouncedBeyondTheBoundIsNotRead)
+{
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const QByteArray head = "POST /token/json/2/device/new HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Length: 1000000000000000\r\n\r\n";
+    BodySender sender(server, head, QByteArray(64 * MiB, 'x'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.done(); }, WaitMs));
+    EXPECT_EQ(sender.status(), 413) << sender.received().left(200).toStdString();
+    // What the kernel's buffers took before the close, not the whole of it.
+    EXPECT_LT(sender.sent(), 32 * MiB);
+}
+
+// An upload cut short takes its file with its connection, without waiting for another one to
+// come.
+TEST(LocalCloudUploadBody, aCutUploadFreesItsFileWhenItsConnectionEnds)
+{
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    PairedDevice device;
+    {
+        HttpsClient client(server.url(), server.sslConfiguration());
+        device = pairDevice(server, client, QStringLiteral("desktop-1"));
+    }
+    ASSERT_FALSE(device.userToken.isEmpty());
+    // The service's files there, which may be nameless until they are stored: by its
+    // descriptors.
+    const QString incoming = server.dataFolder() + QStringLiteral("/incoming/");
+    const auto spooled = [&] {
+        const QString descriptors = QStringLiteral("/proc/%1/fd").arg(server.processId());
+        int count = 0;
+        for (const QFileInfo &link : QDir(descriptors).entryInfoList(QDir::System | QDir::Files))
+            count += link.symLinkTarget().startsWith(incoming) ? 1 : 0;
+        return count;
+    };
+    // Half of what each announces.
+    constexpr int Uploads = 3;
+    std::vector<std::unique_ptr<BodySender>> senders;
+    for (int index = 0; index < Uploads; ++index) {
+        senders.push_back(std::make_unique<BodySender>(
+            server, uploadHead("/sync/v3/files/" + SomeName, 2 * MiB, device.userToken),
+            QByteArray(MiB, 'x')));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spooled() == Uploads; }, WaitMs)) << spooled();
+    senders.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spooled() == 0; }, WaitMs))
+        << spooled() << " files left";
 }
 
 } // namespace

@@ -38,8 +38,9 @@ void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply
     const QString host = reply.url().host();
     HostDelay &entry = m_hostDelays[host];
     const steady_clock::time_point now = m_clock.now();
-    // A retry while the pause still runs extends it from its old end.
-    const steady_clock::time_point end = std::max(entry.end, now) + delay;
+    // Counted from now: when every queued request of a failing host adds its delay to the
+    // old end, one pause grows by the sum of them and outlasts the failure by far.
+    const steady_clock::time_point end = std::max(entry.end, now + delay);
     const auto wholeSeconds
         = std::max<std::chrono::seconds::rep>(ceilCount<std::chrono::seconds>(end - now), 0);
     const bool throttled = reply.hasStatus(429) || (entry.end > now && entry.throttled);
@@ -78,6 +79,29 @@ milliseconds Manager::startDelay(const QString &host)
     if (wasThrottled)
         Q_EMIT hostThrottledChanged(host, false);
     return remaining;
+}
+
+void Manager::endPause(const QString &host)
+{
+    const auto it = m_hostDelays.find(host);
+    if (it == m_hostDelays.end())
+        return;
+    const bool wasThrottled = it->second.throttled;
+    m_hostDelays.erase(it);
+    LOG_DEBUG(lcHttpManager, "{} answered again, its pause ends", host);
+    Q_EMIT hostDelayChanged(host, steady_clock::time_point());
+    if (wasThrottled)
+        Q_EMIT hostThrottledChanged(host, false);
+    // Requests spread out behind the pause go now; a retry keeps its own back-off, which a
+    // cloud's Retry-After may have set for that request alone.
+    // In the order they were added, as their slots were.
+    std::vector<RequestId> ids = transactionIds();
+    std::ranges::sort(ids);
+    for (const RequestId id : ids) {
+        detail::Transaction *waiting = findTransaction(id);
+        if (waiting && waiting->waitsForStartSlot() && waiting->request().url().host() == host)
+            executeTransaction(*waiting, 0ms);
+    }
 }
 
 } // namespace http

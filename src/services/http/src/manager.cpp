@@ -297,6 +297,11 @@ void Manager::onTransactionResponse(Reply &&reply)
         break;
     }
     const RequestId id = transaction->requestId();
+    if (reply.isSuccess())
+        endPause(reply.url().host());
+    transaction = findTransaction(id);
+    if (!transaction)
+        return;
     requestTokenIfAboutToExpire(*transaction, reply);
     // A provider that answered at once may have failed the transaction already.
     transaction = findTransaction(id);

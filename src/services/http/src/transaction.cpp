@@ -82,6 +82,8 @@ bool Transaction::execute(const Backend::ResponseHandler &handler, Backend &back
         record(EventType::AlreadySent);
         return true;
     }
+    // A send now supersedes a later one still waiting.
+    m_retryTimer->stop();
     LOG_DEBUG(lcHttpTransaction, "Send: {}", m_request);
     m_backendTransaction = backend.sendRequest(m_request, handler, m_transferCallbacks);
     if (!m_backendTransaction) {
@@ -103,6 +105,11 @@ void Transaction::executeLater(std::function<void()> callback, std::chrono::mill
     });
     record(EventType::DelayedRetry);
     m_retryTimer->start(delay);
+}
+
+bool Transaction::waitsForStartSlot() const
+{
+    return m_retryCount == 0 && m_retryTimer->isActive();
 }
 
 void Transaction::finish(Reply reply)

@@ -113,6 +113,9 @@ public:
     RedirectAction handleRedirect(const Reply &reply);
 
     unsigned retryCount() const { return m_retryCount; }
+    // Held for a start slot behind its host's pause: only that delays a transaction that was
+    // never retried.
+    bool waitsForStartSlot() const;
     const std::vector<Event> &events() const { return m_events; }
 
 private:

@@ -18,6 +18,14 @@ protected:
         ASSERT_TRUE(backend->answerNext(
             FakeResponse::withStatus(503).header(Header::retryAfter, QByteArray::number(seconds))));
     }
+
+    // What hostThrottledChanged says, in order, while the connection lasts.
+    QMetaObject::Connection watchThrottled(std::vector<bool> &told)
+    {
+        return QObject::connect(
+            client.get(), &http::Client::hostThrottledChanged,
+            [&told](const QString &, bool throttled) { told.push_back(throttled); });
+    }
 };
 
 TEST_F(PacingTest, aRetryPausesItsHostAndRunsOnAWholeSecond)
@@ -38,21 +46,37 @@ TEST_F(PacingTest, aRetryPausesItsHostAndRunsOnAWholeSecond)
     EXPECT_EQ(backend->pending().size(), 1u);
 }
 
-TEST_F(PacingTest, aSecondRetryExtendsThePauseFromItsEnd)
+// A pause runs to the later of its end and now plus the new retry's delay: the failures of
+// every request queued for a failing host must not add up to one pause that outlasts them.
+TEST_F(PacingTest, aRetryDuringAPauseEndsItAtTheLaterOfItsEndAndNowPlusTheDelay)
 {
-    send(request());
-    send(request());
-    const steady_clock::time_point start = clock.now();
-    pauseHost(2);
-    pauseHost(3);
-    ASSERT_EQ(hostDelays.size(), 2u);
-    EXPECT_EQ(hostDelays[0].end, start + 2s);
-    EXPECT_EQ(hostDelays[1].end, start + 5s);
-    // The second retry waits for the end of the whole pause.
-    clock.advance(4999ms);
-    EXPECT_EQ(backend->pending().size(), 1u);
-    clock.advance(1ms);
-    EXPECT_EQ(backend->pending().size(), 2u);
+    struct Row
+    {
+        const char *name;
+        std::vector<int> pauses; // Retry-After of each reply, all answered at once
+        seconds end; // of the host's pause, from the first reply
+    };
+    const std::vector<Row> rows = {
+        {"a longer one after a shorter", {2, 3}, 3s},
+        {"a shorter one after a longer", {10, 2}, 10s},
+        {"ten queued requests that fail alike", std::vector<int>(10, 2), 2s},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t i = 0; i < row.pauses.size(); ++i)
+            send(request());
+        hostDelays.clear();
+        const steady_clock::time_point start = clock.now();
+        for (const int pause : row.pauses)
+            pauseHost(pause);
+        ASSERT_EQ(hostDelays.size(), row.pauses.size());
+        EXPECT_EQ(hostDelays.back().end, start + row.end);
+        // Every retry has gone out once the pause is over.
+        clock.advance(row.end);
+        EXPECT_EQ(backend->pending().size(), row.pauses.size());
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        clock.advance(10min);
+    }
 }
 
 TEST_F(PacingTest, newRequestsForAPausedHostAreSpreadWithShrinkingGaps)
@@ -118,9 +142,7 @@ TEST_F(PacingTest, aPauseIsThrottledOnlyWhenA429MadeIt)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<bool> told;
-        const QMetaObject::Connection watching
-            = QObject::connect(client.get(), &http::Client::hostThrottledChanged,
-                               [&](const QString &, bool throttled) { told.push_back(throttled); });
+        const QMetaObject::Connection watching = watchThrottled(told);
         for (std::size_t i = 0; i < row.statuses.size(); ++i)
             send(request());
         for (const int status : row.statuses)
@@ -136,6 +158,58 @@ TEST_F(PacingTest, aPauseIsThrottledOnlyWhenA429MadeIt)
             ended.push_back(false);
         EXPECT_EQ(told, ended);
         while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        QObject::disconnect(watching);
+    }
+}
+
+// Once the host answers again, its pause is over: the pause and a limit are announced as
+// ended, requests spread out behind the pause go at once, and new ones are not delayed. A
+// retry keeps its own wait, which the cloud may have set for it.
+TEST_F(PacingTest, aSuccessEndsTheHostsPause)
+{
+    struct Row
+    {
+        const char *name;
+        int status; // of the reply that paused the host
+        std::vector<bool> told; // what hostThrottledChanged said
+    };
+    const std::vector<Row> rows = {
+        {"after a 503", 503, {}},
+        {"after a 429", 429, {true, false}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<bool> told;
+        const QMetaObject::Connection watching = watchThrottled(told);
+        send(request());
+        const auto answered = send(request());
+        ASSERT_TRUE(backend->answerNext(
+            FakeResponse::withStatus(row.status).header(Header::retryAfter, "60")));
+        // Two new requests wait behind the pause for their slots.
+        send(request());
+        send(request());
+        ASSERT_EQ(backend->pending().size(), 1u);
+        hostDelays.clear();
+        ASSERT_TRUE(backend->answerNext(FakeResponse::withStatus(200)));
+        EXPECT_EQ(answered->count(), 1);
+        ASSERT_FALSE(hostDelays.empty());
+        EXPECT_EQ(hostDelays.back().end, steady_clock::time_point());
+        EXPECT_EQ(told, row.told);
+        EXPECT_EQ(backend->pending().size(), 2u);
+        const size_t sentBefore = backend->sent.size();
+        send(request());
+        EXPECT_EQ(backend->sent.size(), sentBefore + 1);
+        // The retry still waits for its minute.
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        clock.advance(59s);
+        EXPECT_TRUE(backend->pending().empty());
+        clock.advance(1s);
+        EXPECT_EQ(backend->pending().size(), 1u);
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        // Nothing of the pause goes out twice.
+        const size_t after = backend->sent.size();
+        clock.advance(10min);
+        EXPECT_EQ(backend->sent.size(), after);
         QObject::disconnect(watching);
     }
 }

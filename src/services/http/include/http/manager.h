@@ -152,6 +152,7 @@ private:
     // manager-pacing.cpp
     void scheduleRetry(detail::Transaction &transaction, const Reply &reply);
     std::chrono::milliseconds startDelay(const QString &host);
+    void endPause(const QString &host);
 
     detail::Transaction *findTransaction(RequestId id) const;
     // The ids in the table now, for walks during which reply callbacks change the table.

@@ -233,7 +233,9 @@ void FinishedDocumentsWriter::keepSyncedCopies(const std::vector<const Document 
         QByteArray bytes = fileSystem.readFile(document->metadataPath, FileSystem::MaxReadSize);
         if (bytes.isEmpty() || hashData(bytes).toByteArray() != document->metadataHash)
             continue;
-        if (fileSystem.readFile(document->syncedPath, FileSystem::MaxReadSize) == bytes)
+        // A document synced for the first time has no copy yet, which is no failure to read.
+        if (fileSystem.exists(document->syncedPath)
+            && fileSystem.readFile(document->syncedPath, FileSystem::MaxReadSize) == bytes)
             continue;
         fileSystem.mkpath(QFileInfo(document->syncedPath).absolutePath());
         changed.push_back(document);

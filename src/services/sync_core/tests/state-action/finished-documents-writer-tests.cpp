@@ -7,6 +7,7 @@
 #include "sync_core/hash.h"
 
 #include "failing-file-system.h"
+#include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
@@ -212,6 +213,19 @@ TEST_F(FinishedDocumentsWriterTest, aDocumentIsStoredOnlyOnceEveryStepItNeedsRea
         if (!row.firstLocked)
             EXPECT_TRUE(QFile::exists(first.downloads[0].temporary));
     }
+}
+
+// A document's first synced copy has none before it to compare with: that is no warning.
+TEST_F(FinishedDocumentsWriterTest, theFirstSyncedCopyOfADocumentIsMadeWithoutAWarning)
+{
+    fstest::FailingFileSystem fileSystem;
+    const qztest::CategoryLogCapture log("*");
+    const auto writer = makeWriter();
+    const FinishedDocumentsWriter::Document first = document(kFirst);
+    writer->store(first);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_TRUE(QFile::exists(first.syncedPath));
+    EXPECT_EQ(log.messages(QtWarningMsg).join(u'\n').toStdString(), "");
 }
 
 TEST_F(FinishedDocumentsWriterTest, aWithdrawnDocumentThatWaitsIsNeverMoved)

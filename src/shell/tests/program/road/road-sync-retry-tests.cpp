@@ -1,16 +1,21 @@
 // A sync that failed while the cloud refused it, through the program that tools/run started:
 // once the cloud answers again, what the failed runs left goes up with nobody asking. The
 // retry's waits are shortened through the program's environment, so that the test does not
-// wait the minutes a person would.
+// wait the minutes a person would; where the time after the refusals is what is measured, the
+// program keeps its own.
 
+#include "road-pdf.h"
 #include "road-sync.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,100 @@ TEST_F(RoadSync, ANotebookThatTheCloudRefusedForAWhileGoesUpOnceItAnswersAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cloudRootNames(id, files); }, 240000))
         << session.output().substr(from);
     EXPECT_EQ(session.quit(), 0) << session.output();
+}
+
+// A page of its own for each, so that no two share their bytes in the cloud.
+QByteArray numberedPdf(int number)
+{
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent page;
+    page.content = pdftest::filledRect(QRectF(150, 560, 295, 200), Qt::black)
+        + pdftest::textAt(150, 780, 24, QByteArray("Chart ") + QByteArray::number(number));
+    pdf.addPage(page);
+    return pdf.build();
+}
+
+// Documents handed to one device while the cloud fails its uploads for a while reach the
+// other device within seconds once it stores them again: the refusals of the requests queued
+// meanwhile do not add up to one long pause of the cloud's host.
+TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAfter)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    // The cloud's log names each upload it stored, which tells when the refusals ended.
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    qputenv("QT_LOGGING_RULES", "qz.localcloud.sync.debug=true");
+    const bool started = startCloud();
+    qputenv("QT_LOGGING_RULES", rules);
+    ASSERT_TRUE(started);
+    RoadSession second(x, secondHome.path(), shared);
+    ASSERT_TRUE(startTellingRuns(second));
+    RoadSession first(x, firstHome.path(), shared);
+    ASSERT_TRUE(startTellingRuns(first));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return linesLogged(first, "Got sync status: Success") > 0; }, 60000))
+        << first.output();
+
+    constexpr int Faults = 40;
+    constexpr int Documents = 40;
+    const qsizetype logBefore = cloud.log().size();
+    ASSERT_TRUE(setFault(
+        {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 500}, {"count", Faults}}));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QString> names;
+    for (int number = 1; number <= Documents; ++number) {
+        names.push_back(QStringLiteral("Chart %1").arg(number, 2, 10, QLatin1Char('0')));
+        first.importByPath(
+            firstHome.writeFile(names.back() + QStringLiteral(".pdf"), numberedPdf(number)));
+    }
+    std::vector<QString> ids(names.size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (std::size_t index = 0; index < names.size(); ++index) {
+                if (ids[index].isEmpty())
+                    ids[index] = storedEntryId(first.root(), names[index]);
+            }
+            return std::none_of(ids.begin(), ids.end(),
+                                [](const QString &id) { return id.isEmpty(); });
+        },
+        120000))
+        << first.output();
+    const qint64 imported = clock.elapsed();
+
+    // The first upload that the cloud stored after the refusals.
+    qint64 faultsEnded = -1;
+    const auto arrived = [&] {
+        if (faultsEnded < 0) {
+            const QByteArray log = cloud.log().mid(logBefore);
+            for (const QByteArray &line : log.split('\n')) {
+                if (line.contains("/sync/v3/files/") && line.contains("-> 2")) {
+                    faultsEnded = clock.elapsed();
+                    break;
+                }
+            }
+        }
+        return std::all_of(ids.begin(), ids.end(), [&](const QString &id) {
+            return !metadataOnDisk(second.root(), id).isEmpty()
+                && QFile::exists(second.root() + u'/' + id + QStringLiteral(".pdf"));
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(arrived, 600000))
+        << "imported after " << imported << " ms, the refusals over after " << faultsEnded
+        << " ms, not all on the other device after " << clock.elapsed() << " ms\n--- first:\n"
+        << first.output().substr(first.output().size() > 20000 ? first.output().size() - 20000 : 0)
+        << "\n--- second:\n"
+        << second.output().substr(second.output().size() > 20000 ? second.output().size() - 20000
+                                                                 : 0);
+    const qint64 allThere = clock.elapsed();
+    ASSERT_GE(faultsEnded, 0);
+    const qint64 since = allThere - std::max(faultsEnded, imported);
+    std::cout << Documents << " documents imported after " << imported << " ms, the cloud's "
+              << Faults << " refusals over after " << faultsEnded
+              << " ms, all on the other device after " << allThere << " ms: " << since
+              << " ms after both" << std::endl;
+    EXPECT_LT(since, 60000);
+    EXPECT_EQ(first.quit(), 0) << first.output();
+    EXPECT_EQ(second.quit(), 0) << second.output();
 }
 
 } // namespace
