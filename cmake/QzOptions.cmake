@@ -21,6 +21,9 @@ if(QZ_UNITY)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# CI's build stops at a warning in the project's own code, tests included, so that none
+# creeps in unseen; Qt's and the system's headers come in as system headers and do not warn.
+add_compile_options($<$<CONFIG:CI>:-Werror>)
 # Q_SIGNALS, Q_SLOTS and Q_EMIT keep Qt's keywords from clashing with other libraries.
 add_compile_definitions(QT_NO_KEYWORDS)
 

@@ -110,8 +110,9 @@ TEST(TabletStandIn, eachStartPairsOrSaysHowToReuseThePairing)
             = second.waitForLine({QStringLiteral("paired"), QStringLiteral("failed ")});
         EXPECT_TRUE(line.startsWith(QLatin1String(row.secondStart))) << line.toStdString();
         EXPECT_TRUE(line.contains(QLatin1String(row.secondSays))) << line.toStdString();
-        if (line.startsWith(u"paired "))
+        if (line.startsWith(u"paired ")) {
             EXPECT_NE(line.section(u' ', 1), firstId);
+        }
         if (row.secondEnds) {
             EXPECT_EQ(second.waitForEnd(), std::optional<int>(1)) << second.output().toStdString();
         } else {

@@ -66,8 +66,9 @@ TEST(DependencyWrapper, MoveAssignmentReleasesOnlyWhatTheTargetOwned)
             EXPECT_EQ(sourceDeletions, 0);
             EXPECT_TRUE(source.isEmpty());
             EXPECT_EQ(target.isEmpty(), row.emptyAfter);
-            if (row.source == HolderState::Borrowed)
+            if (row.source == HolderState::Borrowed) {
                 EXPECT_EQ(target.get(), &borrowedSource);
+            }
         }
         // An owned source object dies with the target; a borrowed one stays for its owner.
         EXPECT_EQ(sourceDeletions, row.source == HolderState::Owned ? 1 : 0);

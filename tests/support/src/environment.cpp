@@ -1,6 +1,9 @@
 #include "testsupport/environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -55,6 +58,19 @@ void isolateUserFolders()
 void pinFonts()
 {
     ::setenv("FONTCONFIG_FILE", QZ_TEST_FONTCONFIG_FILE, 1);
+}
+
+void stillCaretDesktop()
+{
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->styleHints()->setCursorFlashTime(0);
+    // Set after this process's own application object, which keeps the theme of its platform.
+    QByteArray paths = QZ_TEST_PLUGIN_DIR;
+    const QByteArray inherited = qgetenv("QT_PLUGIN_PATH");
+    if (!inherited.isEmpty() && !inherited.split(':').contains(paths))
+        paths += ':' + inherited;
+    ::setenv("QT_PLUGIN_PATH", paths.constData(), 1);
+    ::setenv("QT_QPA_PLATFORMTHEME", "qztest-still-caret", 1);
 }
 
 QString isolatedHome()

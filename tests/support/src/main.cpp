@@ -34,6 +34,7 @@ int main(int argc, char **argv)
 #elif defined(QZ_TEST_APP_core)
     QCoreApplication app(argc, argv);
 #endif
+    qztest::stillCaretDesktop();
     const int result = RUN_ALL_TESTS();
 #if defined(QZ_TEST_ADDRESS_SANITIZER)
     qztest::keepLoadedLibraries();

@@ -198,10 +198,11 @@ TEST_P(HostileBundleTest, IsRefusedWithoutWritingOutsideTheTarget)
     enqueue(QUrl::fromLocalFile(bundle));
     ASSERT_TRUE(drained(60000));
     EXPECT_EQ(events.last(), QStringLiteral("failed hostile.qzdoc"));
-    if (row.problem)
+    if (row.problem) {
         EXPECT_EQ(reported,
                   QStringList {DocumentImporter::problemText(*row.problem,
                                                              QStringLiteral("hostile.qzdoc"))});
+    }
     EXPECT_TRUE(importedDocuments.empty());
     EXPECT_EQ(filesBelow(root()), libraryBefore);
     EXPECT_EQ(filesBelow(sources.path()), sourcesBefore);

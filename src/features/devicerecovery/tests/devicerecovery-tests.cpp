@@ -56,8 +56,9 @@ TEST(RecoveryTrace, FindsOneObjectPerLine)
         SCOPED_TRACE(row.name + ": " + row.text);
         const auto result = pefm::libs::recovery::parseRecoveryOutput(row.text);
         EXPECT_EQ(bool(result), row.parsed);
-        if (!result)
+        if (!result) {
             EXPECT_EQ(result.unwrap_error_as().text(), row.error);
+        }
     }
 }
 

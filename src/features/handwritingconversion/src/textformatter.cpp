@@ -142,11 +142,9 @@ public:
     }
 };
 
-namespace {
-
 // A bullet or checkbox item: starts at a line with its marker, which its text drops, and ends
 // at a break, an indentation or the next list line of either kind.
-class ListItem : public TextFormatter::IStyle
+class TextFormatter::ListItem : public TextFormatter::IStyle
 {
 public:
     ListItem(const QRegularExpression &pattern, scene::ParagraphStyle::Type type)
@@ -169,8 +167,6 @@ private:
     const QRegularExpression &m_pattern;
     scene::ParagraphStyle::Type m_type;
 };
-
-} // namespace
 
 class TextFormatter::Bullet : public ListItem
 {

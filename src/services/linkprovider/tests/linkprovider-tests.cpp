@@ -67,8 +67,9 @@ TEST(LinkProviderTest, anEmptyWrapperIsOfflineAndDetailsLeaveOutLoopback)
     pefm::libs::linkprovider::LinkDetails details;
     for (const QString &address : details.ipAddresses())
         EXPECT_FALSE(QHostAddress(address).isLoopback()) << address.toStdString();
-    if (QNetworkInterface::interfaceFromName("wlan0").isValid() == false)
+    if (QNetworkInterface::interfaceFromName("wlan0").isValid() == false) {
         EXPECT_TRUE(details.hardwareAddress().isEmpty());
+    }
 }
 
 } // namespace

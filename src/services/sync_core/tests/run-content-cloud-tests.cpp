@@ -56,8 +56,6 @@ private:
     int m_seen = 0;
 };
 
-} // namespace
-
 TEST_F(RunContentCloudTest, aLibraryWhoseDocumentsShareABlobMovesEachThingOnceAcrossBatches)
 {
     // Every document has the same content file: one blob that nine documents hold.
@@ -99,5 +97,7 @@ TEST_F(RunContentCloudTest, aLibraryWhoseDocumentsShareABlobMovesEachThingOnceAc
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
     EXPECT_EQ(requestsSince().size(), 3);
 }
+
+} // namespace
 
 } // namespace cloudsynctest

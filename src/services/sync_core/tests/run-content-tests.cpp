@@ -109,8 +109,9 @@ TEST_F(RunContentTest, aCopyCountsOnlyWhenItsBytesStillCarryTheName)
         const QString destination = folder.filePath("cache/copy");
         EXPECT_EQ(fresh.copyTo(nameOf(Blob), destination), row.copied);
         EXPECT_EQ(QFile::exists(destination), row.copied);
-        if (row.copied)
+        if (row.copied) {
             EXPECT_EQ(qztest::readFile(destination), Blob);
+        }
     }
 }
 

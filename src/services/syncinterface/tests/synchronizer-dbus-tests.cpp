@@ -236,8 +236,9 @@ TEST_F(SynchronizerProgram, aLibrarySyncsThroughTheProgramAndItsDepartureAndRetu
     Impostor listener;
     ASSERT_TRUE(listener.start({}, otherUser)) << listener.output().toStdString();
     ASSERT_TRUE(listener.run(QStringLiteral("listen")));
-    if (otherUser)
+    if (otherUser) {
         ASSERT_TRUE(listener.run(QStringLiteral("call networkAvailabilityChanged")));
+    }
     library.writeFile(QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d.metadata"),
                       R"({"type":"DocumentType","visibleName":"over the bus"})");
     library.writeFile(QStringLiteral("0a7c1d8e-7e52-4d3a-9a7e-7f3c8a0b1c2d.content"),

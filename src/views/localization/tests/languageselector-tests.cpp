@@ -38,8 +38,9 @@ TEST(LanguageSelector, ShowsTheOfferedLanguagesAndActivatesTheChosenOne)
     for (QQuickItem *row : contentItem->childItems()) {
         if (row->property("text").toString() == "Deutsch")
             german = row;
-        if (row->property("text").toString() == "English")
+        if (row->property("text").toString() == "English") {
             EXPECT_TRUE(row->property("checked").toBool());
+        }
     }
     ASSERT_TRUE(german);
     QMetaObject::invokeMethod(german, "clicked");

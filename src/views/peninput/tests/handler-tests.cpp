@@ -39,8 +39,9 @@ TEST(PenInputHandler, SetTransformFindsTheRotation)
         handler.setTransform(QTransform(0, 1, -1, 0, 0, 0), {});
         handler.setTransform(row.transform, row.transform.inverted());
         EXPECT_EQ(handler.rotation(), row.rotation) << row.name;
-        if (!std::isnan(row.transform.m11()))
+        if (!std::isnan(row.transform.m11())) {
             EXPECT_EQ(handler.transform(), row.transform) << row.name;
+        }
     }
 }
 

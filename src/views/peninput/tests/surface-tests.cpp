@@ -80,9 +80,8 @@ TEST(PenInputSurfaceManager, ItemsInFrontCoverOrExcludeInput)
     for (const Row &row : rows) {
         RegionScene scene;
         RecordingHandler handler;
-        QQuickItem *item = nullptr;
         if (!row.above)
-            item = makeOpaque(&scene.root, QRectF(150, 0, 100, 100));
+            makeOpaque(&scene.root, QRectF(150, 0, 100, 100));
         scene.addSurface(QRectF(0, 0, 200, 200), handler);
         if (row.above) {
             if (row.excluded) {
@@ -90,9 +89,8 @@ TEST(PenInputSurfaceManager, ItemsInFrontCoverOrExcludeInput)
                 blocker->setPosition(QPointF(150, 0));
                 blocker->setSize(QSizeF(100, 100));
                 blocker->setManager(&scene.manager);
-                item = blocker;
             } else {
-                item = makeOpaque(&scene.root, QRectF(150, 0, 100, 100));
+                makeOpaque(&scene.root, QRectF(150, 0, 100, 100));
             }
         }
         scene.manager.updateRegions();

@@ -195,8 +195,9 @@ TEST(ClientQml, TagListsShowAtMostTheirLimit)
         ASSERT_TRUE(object);
         object->setProperty("tags", tagNames(row.tags));
         QTRY_COMPARE_WITH_TIMEOUT(object->property("shownTags").toList().size(), row.shown, 1000);
-        if (row.hidden >= 0)
+        if (row.hidden >= 0) {
             EXPECT_EQ(object->property("hiddenCount").toInt(), row.hidden);
+        }
     }
 }
 

@@ -40,8 +40,9 @@ TEST(ThumbnailImageProvider, CutsAndScales)
         const QImage fitted = ThumbnailImageProvider::fitThumbnail(image, row.requested, row.mono);
         EXPECT_EQ(fitted.size(), row.expected) << row.name;
         EXPECT_EQ(fitted.format() == QImage::Format_Mono, row.mono) << row.name;
-        if (std::string(row.name) == "portrait_cut_then_scaled")
+        if (std::string(row.name) == "portrait_cut_then_scaled") {
             EXPECT_EQ(fitted.pixelColor(150, 299), QColor(Qt::white)) << row.name;
+        }
     }
 }
 

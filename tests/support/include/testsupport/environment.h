@@ -17,6 +17,13 @@ void isolateUserFolders();
 // calls it before the Qt application object exists.
 void pinFonts();
 
+// No picture that a test takes may depend on when it is taken: the text cursor of a focused
+// field is shown steadily, in this process (once its Qt application object exists) and in
+// the programs that it starts on an X server, which inherit a desktop theme that says so
+// (QT_QPA_PLATFORMTHEME, from the build's test plugins), as a person's desktop with
+// blinking turned off tells them. The shared test main calls it.
+void stillCaretDesktop();
+
 // The temporary folder that stands in for HOME.
 QString isolatedHome();
 

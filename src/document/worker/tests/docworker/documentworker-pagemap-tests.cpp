@@ -172,8 +172,9 @@ TEST(DocumentWorkerPageMap, MergedDeletionsSpareWhatIsStillInUse)
         EXPECT_EQ(merged->load(), 1);
         EXPECT_EQ(fixture.worker->pageIndexForId(id), row.stays ? 1 : -1);
         EXPECT_EQ(fixture.worker->pageCount(), row.stays ? 3 : 2);
-        if (row.use == Use::OpenInView)
+        if (row.use == Use::OpenInView) {
             EXPECT_TRUE(QFile::exists(fixture.files.pageLinesPath(id)));
+        }
     }
 }
 

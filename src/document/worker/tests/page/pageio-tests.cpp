@@ -346,8 +346,9 @@ TEST_P(PageStoreFaults, FailureIsReportedAndAWholeCopyStays)
         library.fileSystem.setFileFaults({}, row.suffix);
 
     // Nothing is left that a later load would take for a newer copy.
-    if (!row.operation)
+    if (!row.operation) {
         EXPECT_FALSE(QFile::exists(library.pagePath() + QStringLiteral(".tmp")));
+    }
     EXPECT_EQ(pagetest::loadedStrokeCount(library.files, library.pageId), row.strokesAfterLoad);
 }
 

@@ -36,6 +36,8 @@ public:
         QList<RecognizedLine> m_lines;
     };
     class Paragraph;
+    // What Bullet and Checkbox share.
+    class ListItem;
     class Bullet;
     class Checkbox;
     class Heading;

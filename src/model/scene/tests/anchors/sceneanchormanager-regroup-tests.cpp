@@ -159,8 +159,9 @@ TEST_F(AnchorRegroupTest, TransformedSelectionsAreAnchoredAgainWhereTheyLand)
         anchors().reanchor(row.node);
 
         EXPECT_TRUE(row.node->selection().isEmpty());
-        if (row.itemsLeft >= 0)
+        if (row.itemsLeft >= 0) {
             EXPECT_EQ(row.node->items().size(), row.itemsLeft);
+        }
         EXPECT_TRUE(layer(0).items(SceneItem::Line).isEmpty()) << "nothing left loose";
         ASSERT_EQ(anchors().anchors().size(), groupsBefore + 1);
         bool found = false;

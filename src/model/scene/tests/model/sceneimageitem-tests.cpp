@@ -271,8 +271,9 @@ TEST_F(SceneImageItemTest, RegionTest)
         const auto item = imageItem(row.rect, row.transform);
         if (!row.picture.isNull()) {
             show(*item, row.picture);
-            if (row.decoded)
+            if (row.decoded) {
                 ASSERT_FALSE(item->image().isNull());
+            }
         }
         EXPECT_EQ(item->isInRegion(row.region), row.inside);
     }

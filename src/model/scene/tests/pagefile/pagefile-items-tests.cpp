@@ -310,8 +310,9 @@ TEST(ItemBlocks, ValuesThatCannotBeReadAreDataErrors)
         // The bytes after the value are the tail; none of the value's.
         EXPECT_EQ(read.block.item.trailingBytes.bytes(), (std::vector<std::uint8_t> {0x71, 0x09}));
         EXPECT_EQ(read.block.item.value != nullptr, row.holder);
-        if (const auto *line = asLineItem(read.block.item.value.get()))
+        if (const auto *line = asLineItem(read.block.item.value.get())) {
             EXPECT_TRUE(line->line.points.isEmpty());
+        }
     }
 }
 

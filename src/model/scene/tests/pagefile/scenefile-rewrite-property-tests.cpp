@@ -304,9 +304,10 @@ TEST_F(SceneFileRewriteProperty, FoundPagesAreWrittenReadable)
         Scene second;
         ASSERT_EQ(readBody(written, second).value(), 1);
         ASSERT_EQ(second.rootText() != nullptr, first.rootText() != nullptr);
-        if (first.rootText())
+        if (first.rootText()) {
             EXPECT_EQ(second.rootText()->crdtDocument().plainText(),
                       first.rootText()->crdtDocument().plainText());
+        }
     }
 }
 

@@ -266,12 +266,14 @@ TEST_F(SceneFileInMemory, PlainBufferReadsAsThroughTheDevice)
         EXPECT_EQ(plain->pos(), through->pos());
         EXPECT_TRUE(fromPlain.tree() == fromDevice.tree());
         ASSERT_EQ(fromPlain.rootText() != nullptr, fromDevice.rootText() != nullptr);
-        if (fromPlain.rootText())
+        if (fromPlain.rootText()) {
             EXPECT_EQ(fromPlain.rootText()->crdtDocument().plainText(),
                       fromDevice.rootText()->crdtDocument().plainText());
+        }
         EXPECT_EQ(fromPlain.rawBlocks(), fromDevice.rawBlocks());
-        if (row.result == 1)
+        if (row.result == 1) {
             EXPECT_TRUE(writeBody(fromPlain) == writeBody(fromDevice));
+        }
     }
 }
 

@@ -302,8 +302,9 @@ TEST_F(TextPaintTest, ListMarkersAreDrawnInTheIndentBeforeTheText)
             const QRect before = QRectF(QPointF(block.left(), block.top()),
                                         QPointF(block.left() + indent - 1, block.bottom()))
                                      .toAlignedRect();
-            if (indent > 0)
+            if (indent > 0) {
                 EXPECT_EQ(fraction(image, before, isWhite), 1);
+            }
         }
     }
 }

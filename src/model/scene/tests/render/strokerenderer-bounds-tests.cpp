@@ -46,11 +46,12 @@ TEST(StrokeBoundsTest, EveryInkedPixelLiesInsideTheLinesBounds)
                     const QRect bounds = culledArea(line, transform);
                     for (int y = 0; y < image.height(); ++y)
                         for (int x = 0; x < image.width(); ++x)
-                            if (image.pixel(x, y) != before.pixel(x, y))
+                            if (image.pixel(x, y) != before.pixel(x, y)) {
                                 ASSERT_TRUE(bounds.contains(x, y))
                                     << "pixel " << x << ", " << y << " outside " << bounds.x()
                                     << ", " << bounds.y() << " " << bounds.width() << " x "
                                     << bounds.height();
+                            }
                 }
             }
         }

@@ -119,8 +119,9 @@ TEST(StrokeRendererSelectTest, PipelineByToolColourAndSettings)
             StrokeRenderer::PipelineKey::fromLine(line(row.tool, {point(1, 1)}, row.color), 1));
         EXPECT_EQ(selection.kind(), row.kind);
         EXPECT_EQ(selection.engaged, row.kind >= 0);
-        if (selection.engaged)
+        if (selection.engaged) {
             EXPECT_EQ(stylesOf(selection), row.styles);
+        }
         std::vector<std::string> expected, messages;
         if (row.message)
             expected.push_back(row.message);

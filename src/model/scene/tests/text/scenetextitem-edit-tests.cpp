@@ -51,8 +51,9 @@ TEST(SceneTextItemEditTest, StyleCodes)
     for (const auto &[code, type] : rows) {
         SCOPED_TRACE(code);
         EXPECT_EQ(toCharacterStyleType(code), type);
-        if (type != CharacterStyle::None)
+        if (type != CharacterStyle::None) {
             EXPECT_EQ(static_cast<int>(toTextStyle(type)), code);
+        }
     }
     EXPECT_EQ(toTextStyle(CharacterStyle::None), crdt::TextStyle::None);
 }

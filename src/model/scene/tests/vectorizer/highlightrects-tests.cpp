@@ -60,8 +60,9 @@ TEST(HighlightRectSet, StaysDisjointAndCarriesTheDarkenOfOverlaps)
                     }
                 }
                 ASSERT_EQ(hits, covered ? 1 : 0) << "at " << x << ", " << y;
-                if (covered)
+                if (covered) {
                     ASSERT_EQ(actual, expected) << "at " << x << ", " << y;
+                }
             }
         }
     }

@@ -100,8 +100,9 @@ TEST(ClusterOutline, PiecesMeetingAtJunctionsCloseIntoOnePolygon)
     for (const auto &cluster : picture.emit(false)) {
         for (const Polygon &polygon : cluster.polygons)
             EXPECT_EQ(polygon.front(), polygon.back()) << text(polygon);
-        if (cluster.color == 0xFF00FF00u)
+        if (cluster.color == 0xFF00FF00u) {
             EXPECT_EQ(cluster.polygons.size(), 1u);
+        }
     }
 }
 

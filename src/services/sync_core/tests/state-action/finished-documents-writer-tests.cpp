@@ -200,18 +200,21 @@ TEST_F(FinishedDocumentsWriterTest, aDocumentIsStoredOnlyOnceEveryStepItNeedsRea
         const FinishedDocumentsWriter::Result &one = results[0];
         EXPECT_EQ(one.unlocked, !row.firstLocked);
         ASSERT_EQ(one.moved.size(), row.firstLocked ? 2u : 0u);
-        if (row.firstLocked)
+        if (row.firstLocked) {
             EXPECT_EQ(one.moved[0] != 0 && one.moved[1] != 0, row.firstMoved);
+        }
         EXPECT_EQ(static_cast<int>(one.unflushedFolders.size()), row.firstUnflushedFolders);
         EXPECT_EQ(QFile::exists(library->filePath(kFirst.toString() + ".dirty")), row.firstStored);
         EXPECT_EQ(QFile::exists(first.syncedPath), row.firstSyncedCopy);
-        if (row.firstSyncedCopy)
+        if (row.firstSyncedCopy) {
             EXPECT_EQ(qztest::readFile(first.syncedPath), qztest::readFile(first.metadataPath));
+        }
         EXPECT_EQ(QFile::exists(library->filePath(kSecond.toString() + ".dirty")),
                   row.secondStored);
         // Nothing moves without the lock: the downloads wait in the cache.
-        if (!row.firstLocked)
+        if (!row.firstLocked) {
             EXPECT_TRUE(QFile::exists(first.downloads[0].temporary));
+        }
     }
 }
 

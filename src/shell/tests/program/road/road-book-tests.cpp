@@ -28,8 +28,9 @@ TEST_F(RoadBook, APackagingGuidesLineHeightsInPixelsKeepItsPagesFull)
     road.importByPath(QStringLiteral(
         "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub"));
     QString id;
+    // Its import took more than 30 s in a sanitizer build on 2 cores beside the run's other tests.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !(id = roadsteps::storedEntryId(home.path(), title)).isEmpty(); }, 30000))
+        [&] { return !(id = roadsteps::storedEntryId(home.path(), title)).isEmpty(); }, 180000))
         << road.output();
     ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
     ASSERT_TRUE(road.open(kFirstCell, title));

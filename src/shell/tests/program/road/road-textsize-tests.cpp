@@ -56,8 +56,10 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
     road.importByPath(QString::fromLatin1(GetParam().path));
+    // The packaging guide's import took more than 30 s in a sanitizer build on 2 cores while
+    // the other tests of the run started beside it.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !roadsteps::storedEntryId(home.path(), title).isEmpty(); }, 30000))
+        [&] { return !roadsteps::storedEntryId(home.path(), title).isEmpty(); }, 180000))
         << road.output();
     // The cover comes with the thumbnail, in the background.
     ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());

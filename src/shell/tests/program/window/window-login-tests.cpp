@@ -83,4 +83,38 @@ TEST(CorvantineWindow, LogsInWithATypedCodeAndShowsTheLibrary)
     EXPECT_FALSE(program.output().contains(code));
 }
 
+// The login wizard's code field, focused at start, with its text cursor at the left of the
+// placeholder: what a test sees of it is the same whenever it looks, as for every focused
+// field in a compared picture. A blinking cursor once showed in one picture of a pair and
+// not in the other.
+TEST(CorvantineWindow, TheFocusedCodeFieldLooksTheSameWheneverItIsPictured)
+{
+    qztest::TempDir home;
+    ProgramRun program(home.path());
+    const auto window = program.waitForWindow();
+    ASSERT_TRUE(window) << program.output().toStdString();
+    ASSERT_FALSE(windowtest::waitForSteady(*window).isNull()) << program.output().toStdString();
+
+    const QRect field(398, 480, 362, 40);
+    const QRect cursor(405, 488, 9, 24);
+    const auto darkIn = [](const QImage &image, const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        }
+        return count;
+    };
+    const QImage first = windowtest::grabWindow(*window).copy(field);
+    EXPECT_GE(darkIn(first, cursor.translated(-field.topLeft())), 10)
+        << "no text cursor in the code field";
+    // Longer than a blink's on and off (half a second each by default), in steps that fall
+    // at different points of it.
+    for (int look = 1; look <= 8; ++look) {
+        QTest::qWait(230);
+        EXPECT_TRUE(windowtest::grabWindow(*window).copy(field) == first) << "look " << look;
+    }
+    EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
+}
+
 } // namespace

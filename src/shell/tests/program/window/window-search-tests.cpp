@@ -338,12 +338,24 @@ protected:
             || !QTest::qWaitFor(
                 [&] {
                     shown = counters(windowtest::grabWindow(window));
-                    return differingShare(shown, reference) < 0.01;
+                    return numbersAgree(shown, reference, 0.01);
                 },
                 20000))
             shown = counters(waitForSteady(window, 1500));
         return compareWithReference(shown, name);
     }
+    // The band within `within` of the reference's, and each number in it too: a digit is a
+    // small part of the band, and a page turned late changes the band by less than a percent.
+    static bool numbersAgree(const QImage &band, const QImage &reference, double within)
+    {
+        if (differingShare(band, reference) >= within)
+            return false;
+        return std::all_of(
+            std::begin(kNumbersInBand), std::end(kNumbersInBand), [&](const QRect &number) {
+                return differingShare(band.copy(number), reference.copy(number)) < within;
+            });
+    }
+    static constexpr QRect kNumbersInBand[] = {kHitCounterInBand, kPageNumberInBand};
 };
 
 // Each row searches from the page the one before left shown: the counter gives the hit's
@@ -380,17 +392,15 @@ TEST_F(LaterPageSearchWindow, ASearchGoesForwardFromThePageShownAndCountsInTheDo
         }
         const auto said = search(QLatin1String(row.term), QLatin1String(row.reference));
         EXPECT_LT(said.share, 0.01) << said.describe();
-        // A digit is a small part of the band: each number is compared on its own.
-        const QImage reference(said.referencePath);
-        for (const QRect &number : {kHitCounterInBand, kPageNumberInBand})
-            EXPECT_LT(differingShare(said.shown.copy(number),
-                                     reference.convertToFormat(QImage::Format_RGB32).copy(number)),
-                      0.01)
-                << said.describe();
+        EXPECT_TRUE(numbersAgree(
+            said.shown, QImage(said.referencePath).convertToFormat(QImage::Format_RGB32), 0.01))
+            << "a number differs: " << said.describe();
     }
-    // The word broken at the line's end is tinted over its two parts.
-    EXPECT_EQ(tintedBands(windowtest::grabWindow(window)).size(), 2u)
-        << describe(tintedBands(windowtest::grabWindow(window)));
+    // The word broken at the line's end is tinted over its two parts, once the page that the
+    // search went to is drawn.
+    const QImage tinted = waitUntilShown(
+        window, [](const QImage &shown) { return tintedBands(shown).size() == 2; });
+    EXPECT_EQ(tintedBands(tinted).size(), 2u) << describe(tintedBands(tinted));
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 

@@ -45,9 +45,10 @@ TEST(EPRenderBlocker, DeadlinesOfTenSecondsWarn)
         EXPECT_EQ(blocker.deadline(), row.deadline);
         const QStringList seen = warnings.take();
         EXPECT_EQ(seen.size(), row.warns ? 1 : 0) << row.deadline;
-        if (row.warns)
+        if (row.warns) {
             EXPECT_TRUE(seen[0].endsWith("Setting a deadline >= 10s. That is a really long time. "
                                          "Do you know what you're doing?"));
+        }
     }
 }
 

@@ -79,7 +79,6 @@ TEST(EPRectangleNode, RadiusIsLimitedToHalfTheShorterSide)
     node.setRadius(50);
     node.setAntialiasing(false);
     node.update();
-    QPainter::RenderHints hints;
     const QImage image = paintNode(node, QSize(100, 40));
     // With the corner radius 20 the middle of the left side is filled; a radius of 50 would
     // have cut it away.
@@ -139,8 +138,9 @@ TEST(EPImageNode, DrawsTheSourceAScaledCopyOrATiling)
         const double scale = row.target.height() / 100.0;
         EXPECT_EQ(image.pixel(int(10 * scale), int(10 * scale)), qRgb(0, 0, 0)) << row.name;
         EXPECT_EQ(image.pixel(int(75 * scale), int(75 * scale)), qRgb(255, 255, 255)) << row.name;
-        if (row.wrap == QSGTexture::Repeat)
+        if (row.wrap == QSGTexture::Repeat) {
             EXPECT_EQ(image.pixel(110, 10), qRgb(0, 0, 0)) << row.name << ": tiled";
+        }
     }
 }
 

@@ -301,8 +301,9 @@ TEST_F(NavigatorWindowActions, TheCoverShowsThePagesThumbnailFileFromTheLibrary)
     // tries to make their thumbnails, which the fixture's documents cannot (no workers).
     QQuickItem *zebra = cell(QStringLiteral("Zebra journal"));
     for (QQuickItem *item : findAll(QStringLiteral("coverThumbnail"))) {
-        if (zebra->isAncestorOf(item))
+        if (zebra->isAncestorOf(item)) {
             EXPECT_NE(shot.pixelColor(qztest::centreOf(item)), QColor(48, 112, 192));
+        }
     }
     for (const QString &warning : warnings.take()) {
         EXPECT_TRUE(warning.contains(QStringLiteral("worker"))) << warning.toStdString();

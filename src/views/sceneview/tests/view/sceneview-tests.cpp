@@ -242,8 +242,9 @@ TEST(SceneViewBinding, StatusReportsOfTheWorker)
         pageStatus.clear();
         under.statuses.clear();
         Q_EMIT view.worker()->pageStatusChanged(notebook.pageId(row.page), row.status);
-        if (row.code == Page::StatusCode::Ready && row.pageStatusSignals > 0)
+        if (row.code == Page::StatusCode::Ready && row.pageStatusSignals > 0) {
             ASSERT_TRUE(waitUntilShown(view));
+        }
         EXPECT_EQ(view.pageStatus(), row.code);
         EXPECT_EQ(pageStatus.count(), row.pageStatusSignals);
         EXPECT_EQ(statusText(under.statuses), row.statuses);

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The command lines of tools/install-deps and the rebuilds of tools/run, with stand-ins on
+# PATH for apt, dpkg, cmake, the bus and the programs: nothing is installed, built or
+# started for real, and each case records what the script asked of them.
+#   tools/tests/scripts-tests.sh
+set -uo pipefail
+tools=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {
+  local name=$1 condition=$2
+  if eval "$condition"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name: $condition"
+    [[ -s $work/out ]] && sed 's/^/  out: /' "$work/out"
+    [[ -s $work/calls ]] && sed 's/^/  call: /' "$work/calls"
+  fi
+}
+
+# Stand-ins that note their command line in $work/calls.
+fakes=$work/bin
+mkdir -p "$fakes"
+for name in apt-get sudo cmake; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$name" "$work" >"$fakes/$name"
+done
+# Every package is installed, but for the one named "absent".
+cat >"$fakes/dpkg-query" <<'FAKE'
+#!/bin/sh
+for last; do :; done
+[ "$last" = absent ] && exit 1
+printf 'install ok installed'
+FAKE
+printf '#!/bin/sh\necho "   boolean true"\n' >"$fakes/dbus-send"
+chmod +x "$fakes"/*
+
+# --- tools/install-deps: argument, expected status, what the output holds, whether apt runs.
+printf '# a list\nabsent\n' >"$work/list"
+printf 'bash # present\n' >"$work/present"
+install_cases=(
+  "--help|0|usage: tools/install-deps|no"
+  "-h|0|as root|no"
+  "--list|2|usage: tools/install-deps|no"
+  "-x|2|usage: tools/install-deps|no"
+  "$work/missing|1|no package list|no"
+  "$work/present|0||no"
+  "$work/list|0|installing 1 package(s): absent|yes"
+)
+for row in "${install_cases[@]}"; do
+  IFS='|' read -r argument status says apt <<<"$row"
+  : >"$work/calls"
+  PATH=$fakes:$PATH "$tools/install-deps" "$argument" >"$work/out" 2>&1
+  rc=$?
+  check "install-deps $argument: status" "[[ $rc == $status ]]"
+  if [[ -n $says ]]; then
+    check "install-deps $argument: says '$says'" "grep -qF -- '$says' '$work/out'"
+  else
+    check "install-deps $argument: says nothing" "[[ ! -s '$work/out' ]]"
+  fi
+  if [[ $apt == yes ]]; then
+    check "install-deps $argument: installs" "grep -q '^apt-get install' '$work/calls'"
+  else
+    check "install-deps $argument: runs no apt" "! grep -q apt-get '$work/calls'"
+  fi
+done
+: >"$work/calls"
+PATH=$fakes:$PATH "$tools/install-deps" a b >"$work/out" 2>&1
+check "install-deps with two lists" "[[ $? == 2 ]] && ! grep -q apt-get '$work/calls'"
+
+# --- tools/run: the age of each program against the sources, and what it builds.
+build=$work/build
+mkdir -p "$build/localcloud" "$build/bin"
+# The service stand-in prints what the real one prints once it listens, and waits.
+cat >"$build/localcloud/localcloud" <<'FAKE'
+#!/bin/sh
+echo "localcloud: listening on https://127.0.0.1:5999"
+echo "Connect a device: abcdefgh"
+exec sleep 60
+FAKE
+printf '#!/bin/sh\necho "program ran"\n' >"$build/bin/corvantine"
+chmod +x "$build/localcloud/localcloud" "$build/bin/corvantine"
+
+# cloud's age, program's age, QZ_RUN_NO_BUILD, the targets built.
+run_cases=(
+  "old|old||localcloud corvantine"
+  "new|new||"
+  "old|new||localcloud"
+  "new|old||corvantine"
+  "old|old|1|"
+)
+for row in "${run_cases[@]}"; do
+  IFS='|' read -r cloud_age program_age no_build targets <<<"$row"
+  age() { if [[ $1 == old ]]; then echo 2000-01-01; else echo tomorrow; fi; }
+  touch -d "$(age "$cloud_age")" "$build/localcloud/localcloud"
+  touch -d "$(age "$program_age")" "$build/bin/corvantine"
+  home=$work/home
+  rm -rf "$home"
+  mkdir -p "$home"
+  : >"$work/calls"
+  env PATH="$fakes:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DISPLAY=:99 \
+    QZ_RUN_NO_BUILD="$no_build" timeout 60 "$tools/run" --build-dir "$build" --port 0 \
+    >"$work/out" 2>&1
+  rc=$?
+  name="run with the cloud $cloud_age, the program $program_age${no_build:+, no build}"
+  check "$name: status" "[[ $rc == 0 ]] && grep -q 'program ran' '$work/out'"
+  built=$(sed -n 's/^cmake --build .* --target //p' "$work/calls" | xargs)
+  check "$name: builds '$targets'" "[[ '$built' == '$targets' ]]"
+done
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]
