@@ -170,9 +170,10 @@ TEST(WriteFileWithTemp, AFailedStepLeavesTheOldFile)
     const std::vector<Row> rows = {
         {"write fails", [](FailingFileSystem &fs) { fs.fail(Operation::WriteFile, ".tmp"); }, 0,
          "Failed to write file to path %1, skipping rename", false},
+        // A part written is no copy to keep, and on a full disk it holds the room.
         {"short write",
          [](FailingFileSystem &fs) { fs.setFileFaults({.shortWrite = true}, ".tmp"); }, 0,
-         "Failed to write file to path %1, skipping rename", true},
+         "Failed to write file to path %1, skipping rename", false},
         {"sync fails", [](FailingFileSystem &fs) { fs.fail(Operation::Sync, ".tmp"); }, 0,
          "Failed to sync temporary path:%1", true},
         {"verify reads other bytes",
