@@ -65,7 +65,8 @@ QString roadPdfExportFirstCard(XInput &x, RoadSession &road, const QDir &documen
     }
     x.click(road.onScreen(kExportButton));
     QString added;
-    QTest::qWaitFor(
+    // The caller finds an empty path when the export did not come.
+    (void)QTest::qWaitFor(
         [&] {
             QStringList now = documents.entryList(QDir::Files);
             now.removeIf([&](const QString &name) { return before.contains(name); });
