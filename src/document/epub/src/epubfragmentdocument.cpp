@@ -157,6 +157,11 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
+    // The passes above laid the text out as far as their pictures and then changed it. Qt's
+    // layout takes what follows a change for laid out already where it was only waiting to
+    // be: those paragraphs kept no lines, and pages after a listing came out empty, their
+    // text neither drawn nor found. The layout starts over from the finished text.
+    markContentsDirty(0, characterCount());
     justifyRightToLeftBySpaces(this);
     dropTrailingBlankBlocks(this);
     return true;
@@ -313,11 +318,12 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
 
 namespace {
 
-// A paragraph with nothing to read that no link points at: spaces, line breaks or a rule
-// (which parts the text from what follows, and nothing does), no picture, in no table.
+// A paragraph of spaces and line breaks alone, or a rule that nothing follows, that no link
+// points at: one that draws anything else (a picture, a list's bullet, a table's cell) is
+// never blank.
 bool isBlankBlock(const QTextBlock &block)
 {
-    if (!block.text().trimmed().isEmpty() || block.charFormat().isAnchor()
+    if (!block.text().trimmed().isEmpty() || block.charFormat().isAnchor() || block.textList()
         || QTextCursor(block).currentTable())
         return false;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -335,7 +341,12 @@ void dropTrailingBlankBlocks(QTextDocument *document)
     // for another page, the page would be printed blank.
     QTextBlock last = document->lastBlock();
     QTextBlock kept = last;
-    while (kept.isValid() && kept != document->begin() && isBlankBlock(kept))
+    // The paragraph after a table or a frame is the document's own, and a removal from inside
+    // the frame to past its end takes the whole frame with it: paragraphs go only while the
+    // one before them stands in the same frame.
+    const QTextFrame *frame = QTextCursor(last).currentFrame();
+    while (kept.isValid() && kept != document->begin() && isBlankBlock(kept)
+           && QTextCursor(kept.previous()).currentFrame() == frame)
         kept = kept.previous();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
