@@ -158,10 +158,13 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
     // The passes above laid the text out as far as their pictures and then changed it. Qt's
-    // layout takes what follows a change for laid out already where it was only waiting to
-    // be: those paragraphs kept no lines, and pages after a listing came out empty, their
-    // text neither drawn nor found. The layout starts over from the finished text.
+    // layout takes the paragraphs after a change for laid out already, moving them as they
+    // are, where they were only waiting to be: they kept no lines, and pages after a listing
+    // came out empty, their text neither drawn nor found. The layout starts over from the
+    // finished text, and is finished here, so that what changes it later (the justification,
+    // the chapter's blank end) meets no paragraph still waiting.
     markContentsDirty(0, characterCount());
+    (void)documentLayout()->documentSize();
     justifyRightToLeftBySpaces(this);
     dropTrailingBlankBlocks(this);
     return true;

@@ -5,14 +5,17 @@
 
 #include "epub-test-support.h"
 
+#include "epub/epubcontainer.h"
 #include "epub/epubcontext.h"
 
 #include "testsupport/program-output.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <string>
 
 using namespace epubtest;
 
@@ -88,22 +91,38 @@ QString bodyTextOf(const QByteArray &xhtml)
     return text;
 }
 
-// The words of a PDF's text layer. A word too long for its line (a path, a checksum) is broken
-// where the line ends, and a reader rejoins the two parts: so are the last word of each line
-// and the first of the next.
+QSet<QString> bookWords(const EPubContainer &container)
+{
+    QSet<QString> words;
+    for (const QString &id : container.spine()) {
+        const std::shared_ptr<QIODevice> file = container.getFile(container.items().value(id).path);
+        if (file)
+            words.unite(distinctWordsOf(bodyTextOf(file->readAll())));
+    }
+    return words;
+}
+
+// The words of a PDF's text layer as poppler reads it twice: as laid out, where it puts
+// right-to-left lines in their order but joins the two parts of a word hyphenated at a line's
+// end, dropping the hyphen; and in the order the page draws its text, which keeps them. A word
+// too long for its line (a path, a checksum) is broken where the line ends, and a reader
+// rejoins the two parts: so are the last word of each line and the first of the next.
 QSet<QString> pdfWords(const QString &pdf)
 {
     static const QRegularExpression wordAtEnd(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+$"));
     static const QRegularExpression wordAtStart(QStringLiteral("^[\\p{L}\\p{M}\\p{N}]+"));
-    const QString text
-        = qztest::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QSet<QString> words = distinctWordsOf(text);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QString end = wordAtEnd.match(lines.at(i)).captured();
-        const QString start = wordAtStart.match(lines.at(i + 1)).captured();
-        if (!end.isEmpty() && !start.isEmpty())
-            words.unite(distinctWordsOf(end + start));
+    QSet<QString> words;
+    for (const QStringList &options : {QStringList(), QStringList {QStringLiteral("-raw")}}) {
+        const QString text = qztest::programOutput(
+            QStringLiteral("pdftotext"), options + QStringList {pdf, QStringLiteral("-")});
+        words.unite(distinctWordsOf(text));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString end = wordAtEnd.match(lines.at(i)).captured();
+            const QString start = wordAtStart.match(lines.at(i + 1)).captured();
+            if (!end.isEmpty() && !start.isEmpty())
+                words.unite(distinctWordsOf(end + start));
+        }
     }
     return words;
 }
@@ -124,6 +143,17 @@ QSet<QString> printedWords(const QString &book, double textScale, const QString 
     if (!context.setPdfOutput(QString()))
         return {};
     return pdfWords(pdf);
+}
+
+QStringList missingWords(const QSet<QString> &expected, const QSet<QString> &printed)
+{
+    QStringList missing;
+    for (const QString &word : expected) {
+        if (!printed.contains(word))
+            missing.append(word);
+    }
+    missing.sort();
+    return missing;
 }
 
 // Words of their own for a chapter: a paragraph of them, none like another.
@@ -188,17 +218,99 @@ TEST_F(WrittenBookPrint, KeepsEveryWordAtEverySize)
                                                            + QStringLiteral(" Closing chapter."));
             const QSet<QString> printed
                 = printedWords(file, textScale, path(QStringLiteral("written.pdf")));
-            QStringList missing;
-            for (const QString &word : expected) {
-                if (!printed.contains(word))
-                    missing.append(word);
-            }
-            missing.sort();
+            const QStringList missing = missingWords(expected, printed);
             EXPECT_TRUE(missing.isEmpty())
                 << missing.size() << " of " << expected.size()
                 << " words missing: " << missing.mid(0, 40).join(' ').toStdString();
         }
     }
 }
+
+struct RealBook
+{
+    const char *name;
+    const char *path;
+};
+
+struct RealBookAtSize
+{
+    RealBook book;
+    double textScale;
+};
+
+void PrintTo(const RealBookAtSize &row, std::ostream *os)
+{
+    *os << row.book.name << " at " << row.textScale;
+}
+
+class RealBookPrint : public EpubTest, public ::testing::WithParamInterface<RealBookAtSize>
+{ };
+
+TEST_P(RealBookPrint, KeepsTheWordsOfItsChapters)
+{
+    const RealBookAtSize &row = GetParam();
+    const QString book = QString::fromLatin1(row.book.path);
+    ASSERT_TRUE(QFile::exists(book)) << "installed by tools/install-deps";
+    EPubContainer container;
+    ASSERT_TRUE(container.open(book));
+    const QSet<QString> expected = bookWords(container);
+    ASSERT_GT(expected.size(), 500);
+    const QSet<QString> printed = printedWords(book, row.textScale, path("book.pdf"));
+    const QStringList missing = missingWords(expected, printed);
+    const double kept = double(expected.size() - missing.size()) / double(expected.size());
+    RecordProperty("distinct", int(expected.size()));
+    RecordProperty("printed", int(expected.size() - missing.size()));
+    EXPECT_GE(kept, 0.995) << expected.size() - missing.size() << " of " << expected.size()
+                           << " words printed; missing: "
+                           << missing.mid(0, 200).join(QLatin1Char(' ')).toStdString();
+}
+
+std::vector<RealBookAtSize> atEverySize(const RealBook &book)
+{
+    std::vector<RealBookAtSize> rows;
+    for (const double scale : {1.0, 1.5, 2.0})
+        rows.push_back({book, scale});
+    return rows;
+}
+
+std::string sizeName(const ::testing::TestParamInfo<RealBookAtSize> &info)
+{
+    return "Size" + std::to_string(int(info.param.textScale * 10));
+}
+
+// A suite per book, each its own CTest test with its own time-out.
+INSTANTIATE_TEST_SUITE_P(
+    PackagingGuideRu, RealBookPrint,
+    ::testing::ValuesIn(
+        atEverySize({"packaging guide ru",
+                     "/usr/share/doc/ubuntu-packaging-guide-epub-ru/ubuntu-packaging-guide.epub"})),
+    sizeName);
+INSTANTIATE_TEST_SUITE_P(
+    PackagingGuideDe, RealBookPrint,
+    ::testing::ValuesIn(
+        atEverySize({"packaging guide de",
+                     "/usr/share/doc/ubuntu-packaging-guide-epub-de/ubuntu-packaging-guide.epub"})),
+    sizeName);
+INSTANTIATE_TEST_SUITE_P(
+    PackagingGuideFr, RealBookPrint,
+    ::testing::ValuesIn(
+        atEverySize({"packaging guide fr",
+                     "/usr/share/doc/ubuntu-packaging-guide-epub-fr/ubuntu-packaging-guide.epub"})),
+    sizeName);
+INSTANTIATE_TEST_SUITE_P(
+    LiveManualEn, RealBookPrint,
+    ::testing::ValuesIn(atEverySize({"live manual en",
+                                     "/usr/share/doc/live-manual/epub/live-manual.en.epub"})),
+    sizeName);
+INSTANTIATE_TEST_SUITE_P(
+    LiveManualJa, RealBookPrint,
+    ::testing::ValuesIn(atEverySize({"live manual ja",
+                                     "/usr/share/doc/live-manual/epub/live-manual.ja.epub"})),
+    sizeName);
+INSTANTIATE_TEST_SUITE_P(
+    LiveManualFr, RealBookPrint,
+    ::testing::ValuesIn(atEverySize({"live manual fr",
+                                     "/usr/share/doc/live-manual/epub/live-manual.fr.epub"})),
+    sizeName);
 
 } // namespace
