@@ -6,6 +6,7 @@
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
 #include "epub/epublanguage.h"
+#include "epubhtml.h"
 #include "epubmarkup.h"
 
 #include "filesystem/read-up-to.h"
@@ -145,6 +146,15 @@ bool EPubFragmentDocument::load(QIODevice *device)
         if (repaired != input) {
             LOG_INFO(lcEpubFragment, "{} holds markup that is not XML; read as text", m_path);
             pass = rewriteMarkup(repaired, output);
+        }
+    }
+    // Tags left open or closed out of turn, or a "<word>" in a script whose letters XML takes
+    // for a name: read as a browser reads it, the chapter keeps all of its text.
+    if (pass == MarkupPass::Faulty) {
+        const QByteArray rebuilt = epub::xhtmlFromHtml(input);
+        if (!rebuilt.isEmpty()) {
+            LOG_INFO(lcEpubFragment, "{} is not well-formed XHTML; repaired as HTML", m_path);
+            pass = rewriteMarkup(rebuilt, output);
         }
     }
     if (pass == MarkupPass::Refused)

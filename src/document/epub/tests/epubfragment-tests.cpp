@@ -448,6 +448,40 @@ TEST_F(EpubFragmentTest, MarkupThatIsNotXmlReadsAsTextAndTheChapterGoesOn)
     }
 }
 
+// A chapter that no escaping makes XML (a tag closed out of turn, a "<word>" in a script
+// whose letters XML takes for a name) is read as a browser reads HTML: all of its text comes
+// through, in its order, and the log says it was repaired.
+TEST_F(EpubFragmentTest, ChaptersThatAreNotXmlAreRepairedAsHtml)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        QString shown;
+    };
+    const std::vector<Row> rows {
+        {"a Korean word in angle brackets", "<p>설정 <파일>을 엽니다.</p><p>다음 문단입니다.</p>",
+         QString::fromUtf8("설정 <파일>을 엽니다.\n다음 문단입니다.")},
+        {"a Chinese word in angle brackets",
+         "<p>选择<语言>然后继续。</p><h2>第二节</h2><p>更多文字。</p>",
+         QString::fromUtf8("选择<语言>然后继续。\n第二节\n更多文字。")},
+        {"tags closed out of turn", "<p><b>bold <i>both</b> italic</i> plain</p><p>next</p>",
+         QStringLiteral("bold both italic plain\nnext")},
+        {"a paragraph never closed", "<div><p>open paragraph<p>second</div><p>after</p>",
+         QStringLiteral("open paragraph\nsecond\nafter")},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::CategoryLogCapture log("qz.epub.fragment");
+        const auto document = load(row.body + "<p>The rest of the chapter.</p>");
+        const QString text = document->toPlainText();
+        EXPECT_TRUE(text.contains(row.shown + QStringLiteral("\nThe rest of the chapter.")))
+            << text.toStdString();
+        EXPECT_TRUE(logged(log, QStringLiteral("repaired as HTML")));
+    }
+}
+
 // What is well formed in a chapter that is not comes out of the repair as it went in.
 TEST(EpubMarkup, WellFormedMarkupStaysAsItIs)
 {

@@ -1,6 +1,6 @@
 // Seeds of the book fuzz target, written when QZ_EPUB_BOOK_CORPUS names a folder: books of
-// chapters with a style sheet, a picture, inline SVG and a data URL, and one whose paths
-// lead out of it.
+// chapters with a style sheet, a picture, inline SVG and a data URL, one whose paths lead
+// out of it, and one whose chapters are not XML.
 
 #include "epub-book.h"
 
@@ -36,6 +36,12 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
     for (int i = 0; i < 60; ++i)
         paragraphs += "<p>paragraph " + QByteArray::number(i) + "</p>";
     ASSERT_TRUE(Book::simple({paragraphs, paragraphs}, {}, "he").writeZip(corpus + "/pages.epub"));
+    // Chapters that only an HTML parser reads: a "<word>" that XML takes for an element,
+    // tags closed out of turn, foreign content left open.
+    ASSERT_TRUE(Book::simple({"<p>설정 <파일>을 <b>엽니다</p><p>x <i>y</b></i></p>",
+                              "<div><p>open<table><tr><td>cell<svg><rect></div>"
+                              "<math><mi>x</mi><annotation>\\x</annotation>"})
+                    .writeZip(corpus + "/not-xml.epub"));
 }
 
 } // namespace
