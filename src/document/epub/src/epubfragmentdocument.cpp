@@ -221,6 +221,12 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                            && m_context->isBlockElement(info))) {
                 writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("div"));
                 writer.writeAttributes(reader.attributes());
+            } else if (name == QLatin1String("annotation")
+                       || name == QLatin1String("annotation-xml")) {
+                // A formula's other forms (its TeX source, say) are for programs: a reader
+                // sees the presentation form beside them, as browsers show it.
+                reader.skipCurrentElement();
+                m_elementStack.removeLast();
             } else if (name == QLatin1String("table")) {
                 tables.push_back({});
                 writer.writeCurrentToken(reader);

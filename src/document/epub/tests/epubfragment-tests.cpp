@@ -482,6 +482,32 @@ TEST_F(EpubFragmentTest, ChaptersThatAreNotXmlAreRepairedAsHtml)
     }
 }
 
+// A formula as pandoc writes it in MathML: the presentation form shows, the TeX source and
+// other annotations do not, in a chapter that is XML and in one read as HTML.
+TEST_F(EpubFragmentTest, FormulaeShowTheirPresentationFormAlone)
+{
+    const QByteArray formula
+        = "<math display=\"inline\" xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics>"
+          "<mrow><msubsup><mo>∫</mo><mi>a</mi><mi>b</mi></msubsup><mi>f</mi><mo>≈</mo>"
+          "<mfrac><mi>b</mi><mn>2</mn></mfrac></mrow>"
+          "<annotation encoding=\"application/x-tex\">\\int_a^b f \\approx \\frac{b}{2}"
+          "</annotation><annotation-xml encoding=\"MathML-Content\"><apply><int/><ci>cf"
+          "</ci></apply></annotation-xml></semantics></math>";
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"in XML", "<p>The rule " + formula + " holds.</p>"},
+        {"in HTML", "<p>The rule " + formula + " holds <b>always</p>"},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, body] : rows) {
+        SCOPED_TRACE(name);
+        const QString text = load(body)->toPlainText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("The rule ∫abf≈b2 holds")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("frac"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("cf"))) << text.toStdString();
+    }
+}
+
 // What is well formed in a chapter that is not comes out of the repair as it went in.
 TEST(EpubMarkup, WellFormedMarkupStaysAsItIs)
 {
