@@ -152,7 +152,10 @@ bool EPubFragmentDocument::load(QIODevice *device)
     // for a name: read as a browser reads it, the chapter keeps all of its text.
     if (pass == MarkupPass::Faulty) {
         const QByteArray rebuilt = epub::xhtmlFromHtml(input);
-        if (!rebuilt.isEmpty()) {
+        if (rebuilt.isEmpty()) {
+            LOG_WARNING(lcEpubFragment, "{} is not well-formed XHTML and cannot be repaired",
+                        m_path);
+        } else {
             LOG_INFO(lcEpubFragment, "{} is not well-formed XHTML; repaired as HTML", m_path);
             pass = rewriteMarkup(rebuilt, output);
         }

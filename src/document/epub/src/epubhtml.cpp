@@ -6,6 +6,10 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -74,23 +78,101 @@ void writeStart(QXmlStreamWriter &writer, const GumboNode &node)
     }
 }
 
-struct GumboFree
+// Gumbo frees its tree by recursing through it, as deep as a chapter nests its elements,
+// which a book may make deep enough to overflow the stack. Every piece it allocates is kept
+// here instead, and all of them go at once with the arena; what it frees early stays until
+// then.
+class GumboArena
 {
-    void operator()(GumboOutput *output) const
+public:
+    GumboOptions options()
     {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        GumboOptions options = kGumboDefaultOptions;
+        options.allocator = &GumboArena::allocate;
+        options.deallocator = &GumboArena::release;
+        options.userdata = this;
+        // The errors are not read: none is recorded, however faulty the chapter.
+        options.max_errors = 0;
+        return options;
     }
+
+private:
+    static void *allocate(void *userdata, size_t size)
+    {
+        auto *arena = static_cast<GumboArena *>(userdata);
+        arena->m_pieces.push_back(std::make_unique<std::max_align_t[]>(
+            (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)));
+        return arena->m_pieces.back().get();
+    }
+    static void release(void *, void *) { }
+
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_pieces;
 };
+
+bool isVoidElement(QByteArrayView name)
+{
+    static const char *const names[] {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                      "input", "link", "meta", "param", "source", "track", "wbr"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char *known) {
+        return name.compare(known, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Whether the chapter's elements, each closed by the end tag of its name or of one it stands
+// in, reach deeper than the depth. The parser looks down its open elements at every tag, which
+// took minutes for a chapter of a hundred thousand nested divisions; browsers stop building
+// a tree at a few hundred levels.
+bool nestsDeeperThan(const QByteArray &html, qsizetype depth)
+{
+    std::vector<QByteArrayView> open;
+    const qsizetype size = html.size();
+    const auto nameAt = [&](qsizetype from) {
+        qsizetype end = from;
+        while (end < size && (std::isalnum(static_cast<unsigned char>(html.at(end)))))
+            ++end;
+        return QByteArrayView(html).sliced(from, end - from);
+    };
+    for (qsizetype i = html.indexOf('<'); i >= 0 && i + 1 < size; i = html.indexOf('<', i + 1)) {
+        if (QByteArrayView(html).sliced(i).startsWith("<!--")) {
+            i = html.indexOf("-->", i);
+            if (i < 0)
+                break;
+            continue;
+        }
+        const bool closing = html.at(i + 1) == '/';
+        const QByteArrayView name = nameAt(i + (closing ? 2 : 1));
+        if (name.isEmpty() || !std::isalpha(static_cast<unsigned char>(name.front())))
+            continue;
+        if (closing) {
+            const auto match = std::find_if(open.rbegin(), open.rend(), [&](QByteArrayView known) {
+                return known.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (match != open.rend())
+                open.erase(std::prev(match.base()), open.end());
+            continue;
+        }
+        const qsizetype close = html.indexOf('>', i);
+        const bool selfClosing = close > 0 && html.at(close - 1) == '/';
+        if (selfClosing || isVoidElement(name))
+            continue;
+        open.push_back(name);
+        if (qsizetype(open.size()) > depth)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
 QByteArray xhtmlFromHtml(const QByteArray &html)
 {
     // The parser reads UTF-8 alone; a chapter in UTF-16 holds zero bytes.
-    if (html.contains('\0'))
+    if (html.contains('\0') || nestsDeeperThan(html, MaxHtmlDepth))
         return {};
-    const std::unique_ptr<GumboOutput, GumboFree> parsed(
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size())));
+    GumboArena arena;
+    const GumboOptions options = arena.options();
+    const GumboOutput *parsed
+        = gumbo_parse_with_options(&options, html.constData(), size_t(html.size()));
     QByteArray out;
     if (!parsed || !parsed->root)
         return out;

@@ -4,6 +4,7 @@
 #include "epub/epubcontext.h"
 #include "epub/epublanguage.h"
 #include "epubfragmentdocument.h"
+#include "epubhtml.h"
 #include "epubmarkup.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -479,6 +480,35 @@ TEST_F(EpubFragmentTest, ChaptersThatAreNotXmlAreRepairedAsHtml)
         EXPECT_TRUE(text.contains(row.shown + QStringLiteral("\nThe rest of the chapter.")))
             << text.toStdString();
         EXPECT_TRUE(logged(log, QStringLiteral("repaired as HTML")));
+    }
+}
+
+// The HTML parser looks down its open elements at every tag: a chapter nested as deep as
+// browsers build is repaired, and one nested far deeper is left as the XML reader read it
+// instead of holding the layout for minutes.
+TEST(EpubHtml, RepairsChaptersAsDeepAsBrowsersBuildThem)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray opening;
+        int depth;
+        bool repaired;
+    };
+    const std::vector<Row> rows {
+        {"as deep as the bound", "<div>", int(epub::MaxHtmlDepth) - 3, true},
+        {"end tags of names never opened", "<div></span>", int(epub::MaxHtmlDepth) + 10, false},
+        {"far deeper", "<div>", 400000, false},
+        {"closed as it goes", "<div><p>x</p></div>", 400000, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray html = "<p>top <b>x</i></p>" + row.opening.repeated(row.depth) + "deep";
+        const QByteArray xhtml = epub::xhtmlFromHtml(html);
+        EXPECT_EQ(xhtml.contains("deep"), row.repaired);
+        if (row.repaired) {
+            EXPECT_EQ(xhtml.count("</div>"), row.depth);
+        }
     }
 }
 
