@@ -6,6 +6,7 @@
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
 #include "epub/epublanguage.h"
+#include "epubhtml.h"
 #include "epubmarkup.h"
 
 #include "filesystem/read-up-to.h"
@@ -147,6 +148,18 @@ bool EPubFragmentDocument::load(QIODevice *device)
             pass = rewriteMarkup(repaired, output);
         }
     }
+    // Tags left open or closed out of turn, or a "<word>" in a script whose letters XML takes
+    // for a name: read as a browser reads it, the chapter keeps all of its text.
+    if (pass == MarkupPass::Faulty) {
+        const QByteArray rebuilt = epub::xhtmlFromHtml(input);
+        if (rebuilt.isEmpty()) {
+            LOG_WARNING(lcEpubFragment, "{} is not well-formed XHTML and cannot be repaired",
+                        m_path);
+        } else {
+            LOG_INFO(lcEpubFragment, "{} is not well-formed XHTML; repaired as HTML", m_path);
+            pass = rewriteMarkup(rebuilt, output);
+        }
+    }
     if (pass == MarkupPass::Refused)
         return false;
     setHtml(QString::fromUtf8(output));
@@ -157,6 +170,14 @@ bool EPubFragmentDocument::load(QIODevice *device)
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
     fitPicturesToPageHeight(this, page.height() - margins.top() - margins.bottom());
+    // The passes above laid the text out as far as their pictures and then changed it. Qt's
+    // layout takes the paragraphs after a change for laid out already, moving them as they
+    // are, where they were only waiting to be: they kept no lines, and pages after a listing
+    // came out empty, their text neither drawn nor found. The layout starts over from the
+    // finished text, and is finished here, so that what changes it later (the justification,
+    // the chapter's blank end) meets no paragraph still waiting.
+    markContentsDirty(0, characterCount());
+    (void)documentLayout()->documentSize();
     dropTrailingBlankBlocks(this);
     // Last: an edit of the document shapes its paragraphs anew, without the places of
     // justification this changes.
@@ -205,6 +226,12 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                            && m_context->isBlockElement(info))) {
                 writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("div"));
                 writer.writeAttributes(reader.attributes());
+            } else if (name == QLatin1String("annotation")
+                       || name == QLatin1String("annotation-xml")) {
+                // A formula's other forms (its TeX source, say) are for programs: a reader
+                // sees the presentation form beside them, as browsers show it.
+                reader.skipCurrentElement();
+                m_elementStack.removeLast();
             } else if (name == QLatin1String("table")) {
                 tables.push_back({});
                 writer.writeCurrentToken(reader);
@@ -315,11 +342,12 @@ void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layou
 
 namespace {
 
-// A paragraph with nothing to read that no link points at: spaces, line breaks or a rule
-// (which parts the text from what follows, and nothing does), no picture, in no table.
+// A paragraph of spaces and line breaks alone, or a rule that nothing follows, that no link
+// points at: one that draws anything else (a picture, a list's bullet, a table's cell) is
+// never blank.
 bool isBlankBlock(const QTextBlock &block)
 {
-    if (!block.text().trimmed().isEmpty() || block.charFormat().isAnchor()
+    if (!block.text().trimmed().isEmpty() || block.charFormat().isAnchor() || block.textList()
         || QTextCursor(block).currentTable())
         return false;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -337,7 +365,12 @@ void dropTrailingBlankBlocks(QTextDocument *document)
     // for another page, the page would be printed blank.
     QTextBlock last = document->lastBlock();
     QTextBlock kept = last;
-    while (kept.isValid() && kept != document->begin() && isBlankBlock(kept))
+    // The paragraph after a table or a frame is the document's own, and a removal from inside
+    // the frame to past its end takes the whole frame with it: paragraphs go only while the
+    // one before them stands in the same frame.
+    const QTextFrame *frame = QTextCursor(last).currentFrame();
+    while (kept.isValid() && kept != document->begin() && isBlankBlock(kept)
+           && QTextCursor(kept.previous()).currentFrame() == frame)
         kept = kept.previous();
     QTextCursor cursor(document);
     cursor.beginEditBlock();

@@ -4,6 +4,7 @@
 #include "epub/epubcontext.h"
 #include "epub/epublanguage.h"
 #include "epubfragmentdocument.h"
+#include "epubhtml.h"
 #include "epubmarkup.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -448,6 +449,95 @@ TEST_F(EpubFragmentTest, MarkupThatIsNotXmlReadsAsTextAndTheChapterGoesOn)
         if (!row.hidden.isEmpty()) {
             EXPECT_FALSE(text.contains(row.hidden)) << row.name << ": " << text.toStdString();
         }
+    }
+}
+
+// A chapter that no escaping makes XML (a tag closed out of turn, a "<word>" in a script
+// whose letters XML takes for a name) is read as a browser reads HTML: all of its text comes
+// through, in its order, and the log says it was repaired.
+TEST_F(EpubFragmentTest, ChaptersThatAreNotXmlAreRepairedAsHtml)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        QString shown;
+    };
+    const std::vector<Row> rows {
+        {"a Korean word in angle brackets", "<p>설정 <파일>을 엽니다.</p><p>다음 문단입니다.</p>",
+         QString::fromUtf8("설정 <파일>을 엽니다.\n다음 문단입니다.")},
+        {"a Chinese word in angle brackets",
+         "<p>选择<语言>然后继续。</p><h2>第二节</h2><p>更多文字。</p>",
+         QString::fromUtf8("选择<语言>然后继续。\n第二节\n更多文字。")},
+        {"tags closed out of turn", "<p><b>bold <i>both</b> italic</i> plain</p><p>next</p>",
+         QStringLiteral("bold both italic plain\nnext")},
+        {"a paragraph never closed", "<div><p>open paragraph<p>second</div><p>after</p>",
+         QStringLiteral("open paragraph\nsecond\nafter")},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::CategoryLogCapture log("qz.epub.fragment");
+        const auto document = load(row.body + "<p>The rest of the chapter.</p>");
+        const QString text = document->toPlainText();
+        EXPECT_TRUE(text.contains(row.shown + QStringLiteral("\nThe rest of the chapter.")))
+            << text.toStdString();
+        EXPECT_TRUE(logged(log, QStringLiteral("repaired as HTML")));
+    }
+}
+
+// The HTML parser looks down its open elements at every tag: a chapter nested as deep as
+// browsers build is repaired, and one nested far deeper is left as the XML reader read it
+// instead of holding the layout for minutes.
+TEST(EpubHtml, RepairsChaptersAsDeepAsBrowsersBuildThem)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray opening;
+        int depth;
+        bool repaired;
+    };
+    const std::vector<Row> rows {
+        {"as deep as the bound", "<div>", int(epub::MaxHtmlDepth) - 3, true},
+        {"end tags of names never opened", "<div></span>", int(epub::MaxHtmlDepth) + 10, false},
+        {"far deeper", "<div>", 400000, false},
+        {"closed as it goes", "<div><p>x</p></div>", 400000, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray html = "<p>top <b>x</i></p>" + row.opening.repeated(row.depth) + "deep";
+        const QByteArray xhtml = epub::xhtmlFromHtml(html);
+        EXPECT_EQ(xhtml.contains("deep"), row.repaired);
+        if (row.repaired) {
+            EXPECT_EQ(xhtml.count("</div>"), row.depth);
+        }
+    }
+}
+
+// A formula as pandoc writes it in MathML: the presentation form shows, the TeX source and
+// other annotations do not, in a chapter that is XML and in one read as HTML.
+TEST_F(EpubFragmentTest, FormulaeShowTheirPresentationFormAlone)
+{
+    const QByteArray formula
+        = "<math display=\"inline\" xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics>"
+          "<mrow><msubsup><mo>∫</mo><mi>a</mi><mi>b</mi></msubsup><mi>f</mi><mo>≈</mo>"
+          "<mfrac><mi>b</mi><mn>2</mn></mfrac></mrow>"
+          "<annotation encoding=\"application/x-tex\">\\int_a^b f \\approx \\frac{b}{2}"
+          "</annotation><annotation-xml encoding=\"MathML-Content\"><apply><int/><ci>cf"
+          "</ci></apply></annotation-xml></semantics></math>";
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"in XML", "<p>The rule " + formula + " holds.</p>"},
+        {"in HTML", "<p>The rule " + formula + " holds <b>always</p>"},
+    };
+    open("<p>x</p>");
+    for (const auto &[name, body] : rows) {
+        SCOPED_TRACE(name);
+        const QString text = load(body)->toPlainText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("The rule ∫abf≈b2 holds")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("frac"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("cf"))) << text.toStdString();
     }
 }
 

@@ -1,7 +1,8 @@
 // Seeds of the book fuzz target, written when QZ_EPUB_BOOK_CORPUS names a folder: books of
 // chapters with a style sheet, a picture, inline SVG and a data URL, one whose paths lead out
-// of it, and one whose contents file the spine names by an id of its own, with links that
-// leave out the folder its justified right-to-left chapters stand in.
+// of it, one whose contents file the spine names by an id of its own, with links that leave
+// out the folder its justified right-to-left chapters stand in, and one whose chapters are
+// not XML.
 
 #include "epub-book.h"
 
@@ -61,6 +62,13 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
     contents.files.insert(QStringLiteral("guide/ch1.xhtml"), chapter);
     contents.files.insert(QStringLiteral("ar/guide/ch1.xhtml"), chapter);
     ASSERT_TRUE(contents.writeZip(corpus + "/contents.epub"));
+
+    // Chapters that only an HTML parser reads: a "<word>" that XML takes for an element,
+    // tags closed out of turn, foreign content left open.
+    ASSERT_TRUE(Book::simple({"<p>설정 <파일>을 <b>엽니다</p><p>x <i>y</b></i></p>",
+                              "<div><p>open<table><tr><td>cell<svg><rect></div>"
+                              "<math><mi>x</mi><annotation>\\x</annotation>"})
+                    .writeZip(corpus + "/not-xml.epub"));
 }
 
 } // namespace

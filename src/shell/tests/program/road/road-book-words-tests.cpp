@@ -1,0 +1,125 @@
+// Books whose text once went missing, read in the program that tools/run started: imported by
+// path, opened at the text size they open with, and searched with the bar's search field for a
+// word that stood where text was lost. Debian's Russian packaging guide lost the pages after a
+// listing of its third chapter (its sections 3.3 to 3.7, where "showsrc" stands); a pandoc book
+// lost a chapter's closing table, and another the rest of a chapter after a raw "<파일>" in its
+// Korean text. The search turns to the word's page and tints it there, over its letters.
+
+#include "road-page-steps.h"
+
+#include "testsupport/helper-process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Last: it brings Xlib's macros.
+#include "road-steps.h"
+
+namespace {
+
+using namespace windowtest;
+
+// The document bar's search button, and the top of the page below the search header.
+const QPoint kRoadBookSearchButton(733, 63);
+constexpr int kRoadBookSearchPageTop = 136;
+
+struct LostWords
+{
+    const char *name;
+    // The book's file, or the Markdown pandoc makes it of.
+    const char *path;
+    const char *markdown;
+    const char *title;
+    const char *word;
+};
+
+void PrintTo(const LostWords &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class RoadBookWords : public RoadHome, public ::testing::WithParamInterface<LostWords>
+{
+protected:
+    // The book pandoc writes of the row's Markdown into the test's home.
+    QString makeBook(const LostWords &row)
+    {
+        const QString markdown = home.writeFile(QStringLiteral("book.md"), row.markdown);
+        const QString book = QFileInfo(markdown).dir().filePath(
+            QStringLiteral("%1.epub").arg(QString::fromLatin1(row.title)));
+        QProcess pandoc;
+        qztest::tieToTest(pandoc);
+        pandoc.start(QStringLiteral("pandoc"), {markdown, "-t", "epub3", "-o", book});
+        EXPECT_TRUE(pandoc.waitForFinished(60000));
+        EXPECT_EQ(pandoc.exitCode(), 0) << pandoc.readAllStandardError().toStdString();
+        return book;
+    }
+};
+
+TEST_P(RoadBookWords, TheWordOnceLostIsFoundAndShown)
+{
+    const LostWords &row = GetParam();
+    const QString book = row.path ? QString::fromLatin1(row.path) : makeBook(row);
+    ASSERT_TRUE(QFile::exists(book)) << book.toStdString();
+    const QString title = QString::fromLatin1(row.title);
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    road.importByPath(book);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !roadsteps::storedEntryId(home.path(), title).isEmpty(); }, 60000))
+        << road.output();
+    ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
+    ASSERT_TRUE(road.open(kFirstCell, title));
+    const QImage opened = waitForSteady(road.window, 1500);
+    ASSERT_FALSE(opened.isNull());
+
+    // The field has the keyboard as soon as the bar opens; Return looks for the word from the
+    // page shown, through the book's pages as they are laid out.
+    x.click(road.onScreen(kRoadBookSearchButton));
+    ASSERT_FALSE(waitForChange(road.window, opened, 0.0005, 10000).isNull()) << "no search bar";
+    x.type(QString::fromLatin1(row.word));
+    const QImage typed = waitForSteady(road.window, 500);
+    x.pressReturn();
+    // The hit is tinted light blue over the word's letters, the active one deeper; over a
+    // listing's own ground the tints mix with it, so any of them counts once the window has
+    // changed (by a word's tint at least).
+    const auto found = [&](const QImage &now) {
+        if (differingShare(now, typed) < 0.0005)
+            return false;
+        for (const roadsteps::Band &band : roadsteps::tintedRows(now, kRoadBookSearchPageTop)) {
+            if (roadsteps::inkIn(now, band.across(now)) > 20)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found(grabWindow(road.window)); }, 180000))
+        << "\"" << row.word << "\" is not found in " << row.name << "\n"
+        << road.output();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, RoadBookWords,
+    ::testing::Values(
+        LostWords {"RussianGuideChapter3",
+                   "/usr/share/doc/ubuntu-packaging-guide-epub-ru/ubuntu-packaging-guide.epub",
+                   nullptr, "Ubuntu Packaging Guide", "showsrc"},
+        LostWords {"PandocTableLast", nullptr,
+                   "---\ntitle: Harbour Tides\nlang: en\n---\n\n# Tides\n\nThe tides of the "
+                   "harbour through the week.\n\n| Day | Tide |\n|-----|------|\n| Monday | "
+                   "lowwater |\n| Tuesday | highwater |\n| Friday | springtide |\n\n# Boats\n\n"
+                   "The boats at anchor.\n",
+                   "Harbour Tides", "springtide"},
+        LostWords {"PandocKoreanRawTag", nullptr,
+                   "---\ntitle: Korean Settings\nlang: ko\n---\n\n# 설정\n\n설정 <파일>을 "
+                   "엽니다.\n\nThe chapter goes on to its lastword.\n",
+                   "Korean Settings", "lastword"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
