@@ -10,6 +10,7 @@
 
 #include "scene/render/interrupter.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -144,7 +145,11 @@ TEST_F(PdfBoundedRun, TheRenderersInterruptEndsARunWithinMoments)
             run.run();
             ended = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Interrupted inside the run, not before it starts.
+        const QDeadlineTimer started(30000);
+        while (pdfengine::activePageRuns() == 0 && !ended && !started.hasExpired())
+            std::this_thread::yield();
+        EXPECT_EQ(pdfengine::activePageRuns(), 1) << "no run going on";
         EXPECT_FALSE(ended.load()) << "the run ended by itself";
         clock.start();
         interrupter.interrupt();

@@ -52,6 +52,12 @@ public:
         m_wake.notify_one();
     }
 
+    int count()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_runs.size());
+    }
+
     void remove(PageRun *run)
     {
         std::lock_guard lock(m_mutex);
@@ -110,6 +116,11 @@ private:
     std::thread m_thread;
     bool m_stop = false;
 };
+
+int activePageRuns()
+{
+    return PageRunWatcher::instance().count();
+}
 
 bool lastPageRunExceeded()
 {

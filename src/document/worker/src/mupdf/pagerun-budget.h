@@ -29,6 +29,8 @@ struct PageRunLimits
 // The limits every run gets; tests lower them.
 PageRunLimits pageRunLimits();
 void setPageRunLimits(const PageRunLimits &limits);
+// Runs going on now, in every thread.
+int activePageRuns();
 
 // One run: the cookie to hand the engine while the object lives. Not movable: the watcher
 // holds its address.

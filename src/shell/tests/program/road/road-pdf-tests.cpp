@@ -81,6 +81,14 @@ QString roadPdfExportFirstCard(XInput &x, RoadSession &road, const QDir &documen
     return added;
 }
 
+// The PDF that a documentation package ships in its folder, by whatever name it has.
+QString firstPdfIn(const QString &folder)
+{
+    const QStringList pdfs = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    return pdfs.isEmpty() ? folder + QStringLiteral("/(no PDF)")
+                          : QDir(folder).filePath(pdfs.first());
+}
+
 // Real files of other producers, and one this project's test writer makes: each imported,
 // written on, closed and exported.
 TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
@@ -91,8 +99,7 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         QString path;
     } files[] = {
         {"libtasn1", QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf")},
-        {"shared-mime-info-spec",
-         QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf")},
+        {"shared-mime-info", firstPdfIn(QStringLiteral("/usr/share/doc/shared-mime-info"))},
         {"Tide table", home.writeFile(QStringLiteral("Tide table.pdf"), boxedPdf())},
     };
     const QString typed = QStringLiteral("Quillwort");
@@ -106,7 +113,8 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         ASSERT_TRUE(road.pair());
         const QDir documents(fileHome.filePath(QStringLiteral("Documents")));
         road.importByPath(file.path);
-        const QString name = QString::fromUtf8(file.name);
+        // An import takes the file's name.
+        const QString name = QFileInfo(file.path).completeBaseName();
         QString id;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !(id = roadsteps::storedEntryId(fileHome.path(), name)).isEmpty(); },

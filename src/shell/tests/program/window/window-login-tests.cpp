@@ -108,12 +108,11 @@ TEST(CorvantineWindow, TheFocusedCodeFieldLooksTheSameWheneverItIsPictured)
     const QImage first = windowtest::grabWindow(*window).copy(field);
     EXPECT_GE(darkIn(first, cursor.translated(-field.topLeft())), 10)
         << "no text cursor in the code field";
-    // Longer than a blink's on and off (half a second each by default), in steps that fall
-    // at different points of it.
-    for (int look = 1; look <= 8; ++look) {
-        QTest::qWait(230);
-        EXPECT_TRUE(windowtest::grabWindow(*window).copy(field) == first) << "look " << look;
-    }
+    // Looked at for longer than a blink's on and off (half a second each by default): a
+    // blinking caret changes the field within it.
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return windowtest::grabWindow(*window).copy(field) != first; }, 2500))
+        << "the field changed: its caret blinks";
     EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
 }
 
