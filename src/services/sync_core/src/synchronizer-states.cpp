@@ -237,6 +237,7 @@ void Synchronizer::cleanup()
     for (const auto &[id, paths] : std::exchange(m_archivedEntries, {}))
         archiveStateChanged(id, paths);
 
+    const bool repeat = std::exchange(m_repeatBatch, false);
     const bool another = !stop && m_diskState == DiskState::Normal
         && (m_syncAgain || m_entryLocker.lockLimitReached());
     if (!another || m_batchNumber == 0) {
@@ -257,13 +258,16 @@ void Synchronizer::cleanup()
                 LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
                             toString(cancelled));
             m_pendingRequest = rest;
-        } else if (m_syncAgain && s != Status::Syncing) {
-            // The failed batch's request goes back in front of what came meanwhile.
+        } else if (m_syncAgain && (s != Status::Syncing || repeat)) {
+            // The failed batch's request goes back in front of what came meanwhile; so does
+            // one whose root the cloud refused because it moved on, which published nothing.
             ExecuteRequest again = m_request;
-            const ExecuteRequest::IdSet cancelled = again.merge(m_pendingRequest);
-            if (!cancelled.empty())
-                LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
-                            toString(cancelled));
+            if (!m_pendingRequest.isEmpty()) {
+                const ExecuteRequest::IdSet cancelled = again.merge(m_pendingRequest);
+                if (!cancelled.empty())
+                    LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
+                                toString(cancelled));
+            }
             m_pendingRequest = again;
         }
         QMetaObject::invokeMethod(this, &Synchronizer::runSync, Qt::QueuedConnection);

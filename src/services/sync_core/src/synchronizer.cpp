@@ -175,6 +175,7 @@ void Synchronizer::setProtocolFlag(uint flag)
 void Synchronizer::requestSync()
 {
     m_syncAgain = true;
+    m_repeatBatch = true;
 }
 
 void Synchronizer::pathDeleted(const entry::file::Path &path)
@@ -231,6 +232,7 @@ void Synchronizer::setupBatch()
         m_pendingRequest.reset();
     }
     m_syncAgain = !m_pendingRequest.isEmpty();
+    m_repeatBatch = false;
     m_minimalSync = !m_request.toSync.empty();
     m_entryLocker
         = EntryLocker({m_basePath, m_settings.maxLockCount(), &m_tree, m_minimalSync, &m_request});

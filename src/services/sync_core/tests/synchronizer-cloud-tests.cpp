@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -205,46 +206,98 @@ TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
     }
 }
 
+namespace {
+
+// Another writer moves the root's generation on, as another device publishing does: the
+// next root the engine publishes over the generation it read is refused with 412.
+void moveTheRootOn(localcloud::testing::HttpsClient &https, const QByteArray &userToken)
+{
+    const auto bearer = localcloud::testing::HttpsClient::bearer(userToken);
+    const auto current = https.get("/sync/v4/root", bearer);
+    ASSERT_EQ(current.status, 200);
+    const QJsonObject root = QJsonDocument::fromJson(current.body).object();
+    const QByteArray hash = root.value("hash").toString().toLatin1();
+    auto headers = bearer;
+    headers.append(
+        std::pair<QByteArray, QByteArray>("x-goog-hash", "crc32c=" + generateXGoogHash(hash)));
+    headers.append(std::pair<QByteArray, QByteArray>("content-type", "application/json"));
+    const auto put = https.send(
+        "PUT", "/sync/v3/root",
+        QJsonDocument(QJsonObject {{"hash", QString::fromLatin1(hash)},
+                                   {"generation", root.value("generation").toInteger()},
+                                   {"broadcast", false}})
+            .toJson(),
+        headers);
+    ASSERT_EQ(put.status, 200) << put.body.toStdString();
+}
+
+// Once, when the device's engine is about to publish its root: the root moves on, and then
+// `meanwhile` runs. The flag tells that it happened.
+std::shared_ptr<bool> moveTheRootBeforeItIsPublished(Device &device,
+                                                     localcloud::testing::HttpsClient &https,
+                                                     const QByteArray &userToken,
+                                                     std::function<void()> meanwhile = {})
+{
+    auto moved = std::make_shared<bool>(false);
+    QObject::connect(device.engine.get(), &Synchronizer::stateTransition,
+                     [moved, &https, userToken, meanwhile](State, State to) {
+                         if (*moved || to != State(sync1_5::State::UpdateServerRootHash))
+                             return;
+                         *moved = true;
+                         moveTheRootOn(https, userToken);
+                         if (meanwhile)
+                             meanwhile();
+                     });
+    return moved;
+}
+
+} // namespace
+
 TEST_F(SyncCloudTest, aRootChangedSinceTheBatchReadItStartsANewBatch)
 {
     writeDocument(first->library, 1, 2);
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
 
-    // Another writer moves the root's generation on after the batch read it and before it
-    // publishes: the cloud refuses the batch's root with 412, and the next batch reads the
-    // newer generation and publishes on top of it.
-    bool moved = false;
-    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
-        if (moved || to != State(sync1_5::State::UpdateServerRootHash))
-            return;
-        moved = true;
-        const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
-        const auto current = https->get("/sync/v4/root", bearer);
-        ASSERT_EQ(current.status, 200);
-        const QJsonObject root = QJsonDocument::fromJson(current.body).object();
-        const QByteArray hash = root.value("hash").toString().toLatin1();
-        auto headers = bearer;
-        headers.append(
-            std::pair<QByteArray, QByteArray>("x-goog-hash", "crc32c=" + generateXGoogHash(hash)));
-        headers.append(std::pair<QByteArray, QByteArray>("content-type", "application/json"));
-        const auto put = https->send(
-            "PUT", "/sync/v3/root",
-            QJsonDocument(QJsonObject {{"hash", QString::fromLatin1(hash)},
-                                       {"generation", root.value("generation").toInteger()},
-                                       {"broadcast", false}})
-                .toJson(),
-            headers);
-        ASSERT_EQ(put.status, 200) << put.body.toStdString();
-    });
+    // The root moves on after the batch read it and before it publishes: the next batch reads
+    // the newer generation and publishes on top of it.
+    const auto moved = moveTheRootBeforeItIsPublished(*first, *https, device.userToken);
     writeDocument(first->library, 2, 1);
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
-    EXPECT_TRUE(moved);
+    EXPECT_TRUE(*moved);
     EXPECT_EQ(first->count(sync1_5::State::UpdateServerRootHash), 2);
     EXPECT_EQ(first->count(sync1_5::State::SavePreviousTree), 1);
 
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// The batch for one document meets a root that moved on while a request for another document
+// came: the batch that follows carries both, not only the one that came meanwhile.
+TEST_F(SyncCloudTest, aDocumentWhoseBatchMetAMovedRootStillReachesTheCloudBesideALaterRequest)
+{
+    const QString one = writeDocument(first->library, 1, 1);
+    const QString two = writeDocument(first->library, 2, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    writeDocument(first->library, 1, 3);
+    writeDocument(first->library, 2, 2);
+
+    const auto moved = moveTheRootBeforeItIsPublished(*first, *https, device.userToken, [&] {
+        ExecuteRequest later;
+        later.toSync.insert(entry::Id(two));
+        first->engine->execute(first->root, later);
+    });
+    ExecuteRequest request;
+    request.toSync.insert(entry::Id(one));
+    ASSERT_EQ(first->sync(request), Status::Success) << describe(*first);
+    ASSERT_TRUE(*moved);
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto files = libraryFiles(other.library.path());
+    EXPECT_TRUE(files == libraryFiles(first->library.path())) << fileNames(files);
+    EXPECT_TRUE(files.contains(one + QStringLiteral("/page-2.qz")));
+    EXPECT_TRUE(files.contains(two + QStringLiteral("/page-1.qz")));
 }
 
 // A sync asked for by a push, or for one document, looks only at what changed. A root it

@@ -153,6 +153,8 @@ private:
     Settings m_settings;
     bool m_minimalSync = false;
     bool m_syncAgain = false;
+    // The batch's root was refused because the cloud's moved on: its request runs again.
+    bool m_repeatBatch = false;
     int m_batchNumber = 0;
     Status m_status = Status::Success;
     std::string m_failureMessage;
