@@ -9,7 +9,6 @@
 
 #include "testsupport/program-output.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -21,60 +20,10 @@ using namespace windowtest;
 class RoadPageSize : public RoadHome
 { };
 
-// The export dialog's format rows from the top.
-constexpr int kPdfFormatRow = 0;
-constexpr int kPngFormatRow = 1;
-
 // The page's width and height in scene units, once widened by the row: the landscape width,
 // the portrait height.
 constexpr double kWidePageWidth = 1872;
 constexpr double kPageHeight = 1872;
-
-QStringList filesUnder(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
-}
-
-// Ctrl+E on the selected first card, the dialog's format row and its Export button: the
-// file with the suffix that the export added to the documents folder, empty when none came.
-QString roadPageSizeExport(XInput &x, RoadSession &road, const QString &documents, int row,
-                           const QString &suffix)
-{
-    const QStringList before = filesUnder(documents);
-    const QImage library = waitForSteady(road.window, 1000);
-    x.click(road.onScreen(kFirstCell));
-    x.pressChord({XK_Control_L}, XK_e);
-    if (waitForChange(road.window, library, 0.2, 30000).isNull()) {
-        ADD_FAILURE() << "no export dialog\n" << road.output();
-        return {};
-    }
-    // The dialog opens with its first row chosen.
-    if (row != kPdfFormatRow
-        && clickAndSettle(x, road.window, exportFormatButton(row), 0.00005).isNull())
-        ADD_FAILURE() << "the format row " << row << " was not chosen";
-    x.click(road.onScreen(kExportButton));
-    QString added;
-    // The caller finds an empty path when the export did not come.
-    (void)QTest::qWaitFor(
-        [&] {
-            QStringList now = filesUnder(documents);
-            now.removeIf([&](const QString &path) {
-                return before.contains(path) || !path.endsWith(suffix);
-            });
-            added = now.size() == 1 ? now.first() : QString();
-            return !added.isEmpty() && QFileInfo(added).size() > 0;
-        },
-        120000);
-    if (added.isEmpty())
-        ADD_FAILURE() << "no " << suffix.toStdString() << " exported\n" << road.output();
-    // The dialog has gone once the library shows again.
-    (void)waitForSteady(road.window, 1000);
-    return added;
-}
 
 // The size of the first page of a PDF in points, as pdfinfo reads it.
 QSizeF pdfPageSize(const QString &pdf)
@@ -215,8 +164,7 @@ TEST_F(RoadPageSize, ARowPastThePapersEdgeIsOnePageEverywhereAndPastesOntoANewPa
 
     // The exports are the page the editor showed: as wide as high, all of the row on them.
     const QString documents = home.filePath(QStringLiteral("Documents"));
-    const QString pdf
-        = roadPageSizeExport(x, road, documents, kPdfFormatRow, QStringLiteral(".pdf"));
+    const QString pdf = exportFirstCard(x, road, documents, kPdfFormatRow, QStringLiteral(".pdf"));
     ASSERT_FALSE(pdf.isEmpty());
     const QSizeF points = pdfPageSize(pdf);
     ASSERT_FALSE(points.isEmpty()) << pdf.toStdString();
@@ -224,8 +172,7 @@ TEST_F(RoadPageSize, ARowPastThePapersEdgeIsOnePageEverywhereAndPastesOntoANewPa
     EXPECT_NEAR(points.width() / points.height(), editorShape, 0.01);
     EXPECT_NEAR(points.width(), kWidePageWidth * 72 / 227, 0.5);
     EXPECT_NEAR(points.height(), kPageHeight * 72 / 227, 0.5);
-    const QString png
-        = roadPageSizeExport(x, road, documents, kPngFormatRow, QStringLiteral(".png"));
+    const QString png = exportFirstCard(x, road, documents, kPngFormatRow, QStringLiteral(".png"));
     ASSERT_FALSE(png.isEmpty());
     const QImage exported(png);
     EXPECT_EQ(exported.size(), QSize(int(kWidePageWidth), int(kPageHeight)));
