@@ -310,7 +310,8 @@ FocusScope {
         function onSelectionCleared() { view.selectionChangedDuringConversion = true }
     }
     // Strokes copied or cut from a page go to the program's clipboard, in page coordinates, so
-    // that a paste onto a page of any document lands where they were.
+    // that a paste onto a page of any document lands where they were, as far as that page
+    // reaches.
     readonly property bool strokesCopied: Clipboard.hasItems
     function copySelection() {
         const controller = sceneView.controller
@@ -328,10 +329,11 @@ FocusScope {
         if (!controller || !strokesCopied)
             return
         const copied = Clipboard.items
-        const bounds = controller.getItemBoundingRect(copied)
+        // Where they were, or as near as keeps them on this page: a page of another size or
+        // shape would otherwise take them beyond its edge.
         controller.cloneAddAndSelectItems(controller.currentLayer, copied, 1.0,
-                                          Qt.point(bounds.x + bounds.width / 2,
-                                                   bounds.y + bounds.height / 2))
+                                          sceneView.pastePosition(
+                                              controller.getItemBoundingRect(copied)))
         // What is pasted stays selected, for the selection tool to go on with.
         setSelectionTool(true)
     }

@@ -2,8 +2,8 @@ import QtQuick
 
 // The desk around the page of a scene view, over the tiles: the renderer paints its tiles
 // white beyond the paper too, so without this the page would have no edge on screen. The page
-// is the scene view's exterior boundary, which takes in what is drawn beyond the paper, so the
-// desk never hides ink.
+// is the scene view's exterior boundary, the page that the exports print: it widens for ink
+// drawn beyond the paper's margin, and the desk shows what they leave out.
 Item {
     id: desk
 

@@ -174,14 +174,15 @@ inline int inkIn(const QImage &picture, const QRect &area)
     return dark;
 }
 
-// The box around the dark pixels of an area of the picture; empty without any.
-inline QRect darkBox(const QImage &image, const QRect &area)
+// The box around the pixels of an area of the picture darker than `below` (0 black, 255
+// white); empty without any. A stroke shrunk into a small picture is grey, its thin ends paler.
+inline QRect darkBox(const QImage &image, const QRect &area, int below = 128)
 {
     QRect box;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
+            if (qGray(image.pixel(x, y)) < below)
                 box |= QRect(x, y, 1, 1);
         }
     }

@@ -129,8 +129,10 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         // The scene point that lands in the middle of the picture's top edge.
         QPointF origin(0, 0);
         const bool filePage = hasBackingDocument() && documentPageIndex(index) >= 0;
-        if (!landscape && scene.notePage()) {
-            source = scene.paperPortraitBounds();
+        if (scene.notePage() && !filePage) {
+            // The page as the editor shows it and its exports print it: ink beyond the paper
+            // widens it, and the picture shrinks to keep all of it.
+            source = scene.pageRect(landscape);
         } else if (filePage) {
             // A page of the document's file fills the picture at its own shape, as it does
             // when nothing is written on it; of the margin kept for writing around it only

@@ -130,6 +130,47 @@ TEST(DocumentWorkerRenderer, BlankPageThumbnailIsWhite)
     EXPECT_GE(drawn.height(), 512);
 }
 
+// A row written past the paper's right edge widens the page, and the page's picture keeps all
+// of it: the page shrinks into the picture, as the editor and the exports show it.
+TEST(DocumentWorkerRenderer, ThumbnailKeepsInkBeyondThePaper)
+{
+    WorkerFixture fixture(1);
+    fixture.make();
+    QSignalSpy updated(fixture.worker.get(), &IDocumentWorker::thumbnailUpdated);
+    fixture.worker->start();
+    ASSERT_TRUE(fixture.onScene(fixture.pageId(0), [](Scene &scene) {
+        scene.ensureLayer();
+        Line row = pagetest::strokeOf(0);
+        for (float x = -600; x <= 880; x += 4) {
+            LinePoint point;
+            point.x = x;
+            point.y = 300;
+            point.setWidth(24.0f);
+            point.press = 255;
+            row.points.append(point);
+        }
+        (void)scene.addLine(scene.layerIdAt(0), row);
+    }));
+    fixture.worker->requestStoreThumbnail(0);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() >= 1; }, 5000));
+    const QImage picture(fixture.files.pageThumbnailPath(fixture.pageId(0)));
+    ASSERT_EQ(picture.size(), QSize(384, 512));
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 160)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    // The page is 1872 wide and as high, in the middle of the picture's height.
+    const double scale = 384.0 / 1872;
+    const auto column = [&](double sceneX) { return (sceneX + 936) * scale; };
+    EXPECT_NEAR(ink.left(), column(-600), 5);
+    EXPECT_NEAR(ink.right(), column(880), 5);
+    EXPECT_NEAR(ink.center().y(), (512 - 1872 * scale) / 2 + 300 * scale, 5);
+}
+
 // A thumbnail takes its name only once its contents are on the disk: one whose flush fails
 // is not shown (the page would show empty after a power loss), and the next store puts it
 // in place.

@@ -158,9 +158,14 @@ void Scene::setExplicitPaperSize(const QSizeF &size)
 
 QRectF Scene::pageRect(bool noteWidth) const
 {
-    const QRectF portrait = paperPortraitBounds();
-    const QRectF note = paperNoteBounds();
-    const QRectF content = calculateBoundingRect(Items | RootDocument | VisibleOnly);
+    return pageRectFor(m_info.lwwPaperSizeF.value,
+                       calculateBoundingRect(Items | RootDocument | VisibleOnly), noteWidth);
+}
+
+QRectF Scene::pageRectFor(const QSizeF &paperSize, const QRectF &content, bool noteWidth)
+{
+    const QRectF portrait = pageRectCentred(portraitPaperSize(paperSize));
+    const QRectF note = pageRectCentred(portraitPaperSize(paperSize).transposed());
     const double m = exportPageMargin;
 
     double x = note.x();

@@ -133,6 +133,64 @@ TEST_F(SceneTest, PageRectCoversTheContentInThePaperItFits)
     }
 }
 
+// The editor, the exports, the thumbnails and a paste all take the page from this rule, so a
+// row that is wrong here is wrong in all four at once.
+TEST(ScenePageRectForTest, ThePageFollowsThePaperTheOrientationAndTheInk)
+{
+    struct Row
+    {
+        std::string name;
+        QSizeF paper;
+        QRectF content;
+        bool landscape;
+        QRectF expected;
+    };
+    const QSizeF portrait(1404, 1872);
+    const std::vector<Row> rows = {
+        {"portrait, no ink", portrait, {}, false, {-702, 0, 1404, 1872}},
+        {"portrait, ink inside", portrait, {-500, 200, 900, 600}, false, {-702, 0, 1404, 1872}},
+        {"portrait, ink just over the edge, within the margin",
+         portrait,
+         {-300, 200, 1040, 600},
+         false,
+         {-702, 0, 1404, 1872}},
+        {"portrait, ink beyond the right edge widens to the landscape width",
+         portrait,
+         {-300, 200, 1150, 600},
+         false,
+         {-936, 0, 1872, 1872}},
+        {"portrait, ink beyond the left edge",
+         portrait,
+         {-850, 200, 400, 600},
+         false,
+         {-936, 0, 1872, 1872}},
+        {"portrait, ink beyond the bottom grows down",
+         portrait,
+         {-300, 200, 600, 1900},
+         false,
+         {-702, 0, 1404, 2100 + exportMargin}},
+        {"portrait, ink beyond the right and the bottom",
+         portrait,
+         {-300, 200, 1150, 1900},
+         false,
+         {-936, 0, 1872, 2100 + exportMargin}},
+        {"landscape, no ink", portrait, {}, true, {-936, 0, 1872, 1404}},
+        {"landscape, ink inside", portrait, {-900, 100, 1800, 1200}, true, {-936, 0, 1872, 1404}},
+        {"landscape, ink beyond the bottom grows down",
+         portrait,
+         {-900, 100, 1800, 1500},
+         true,
+         {-936, 0, 1872, 1600 + exportMargin}},
+        {"an empty size is the default paper", {}, {}, false, {-702, 0, 1404, 1872}},
+        {"the larger paper", {1620, 2160}, {-700, 100, 1400, 300}, false, {-810, 0, 1620, 2160}},
+        {"the larger paper, landscape", {1620, 2160}, {}, true, {-1080, 0, 2160, 1620}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Scene::pageRectFor(row.paper, row.content, row.landscape), row.expected);
+    }
+}
+
 TEST_F(SceneTest, HiddenLayersCountOnlyWithoutVisibleOnly)
 {
     scene->addLayer();

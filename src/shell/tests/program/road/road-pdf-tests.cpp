@@ -51,36 +51,6 @@ QByteArray roadPdfFileHash(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-// Ctrl+E on the selected first card, the dialog's PDF row (chosen already) and its Export
-// button; the file the export added to the documents folder, empty when none came.
-QString roadPdfExportFirstCard(XInput &x, RoadSession &road, const QDir &documents)
-{
-    const QStringList before = documents.entryList(QDir::Files);
-    const QImage library = grabWindow(road.window);
-    x.click(road.onScreen(kFirstCell));
-    x.pressChord({XK_Control_L}, XK_e);
-    if (waitForChange(road.window, library, 0.2, 30000).isNull()) {
-        ADD_FAILURE() << "no export dialog\n" << road.output();
-        return {};
-    }
-    x.click(road.onScreen(kExportButton));
-    QString added;
-    // The caller finds an empty path when the export did not come.
-    (void)QTest::qWaitFor(
-        [&] {
-            QStringList now = documents.entryList(QDir::Files);
-            now.removeIf([&](const QString &name) { return before.contains(name); });
-            added = now.size() == 1 ? documents.filePath(now.first()) : QString();
-            // The export writes beside its target and renames it into place when done.
-            return !added.isEmpty() && added.endsWith(QStringLiteral(".pdf"))
-                && QFileInfo(added).size() > 0;
-        },
-        120000);
-    if (added.isEmpty())
-        ADD_FAILURE() << "no PDF exported\n" << road.output();
-    return added;
-}
-
 // The PDF that a documentation package ships in its folder, by whatever name it has.
 QString firstPdfIn(const QString &folder)
 {
@@ -129,7 +99,8 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
             QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 30000))
             << road.output();
 
-        const QString exported = roadPdfExportFirstCard(x, road, documents);
+        const QString exported
+            = exportFirstCard(x, road, documents.path(), kPdfFormatRow, QStringLiteral(".pdf"));
         ASSERT_FALSE(exported.isEmpty());
         // The word is on the first page, drawn and read as text, with the page's own text.
         const QString firstPage = roadPdfText(exported, 1, 1);

@@ -8,6 +8,7 @@
 #include "road-program.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -297,6 +298,58 @@ private:
     std::unique_ptr<RoadProgram> m_program;
     bool m_ended = false;
 };
+
+// The export dialog's format rows from the top.
+constexpr int kPdfFormatRow = 0;
+constexpr int kPngFormatRow = 1;
+
+// The files in a folder and its folders.
+inline QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+// Ctrl+E on the selected first card, the dialog's format row and its Export button: the
+// file with the suffix that the export added to the documents folder, empty (with a
+// failure) when none came.
+inline QString exportFirstCard(XInput &x, RoadSession &road, const QString &documents, int row,
+                               const QString &suffix)
+{
+    const QStringList before = filesUnder(documents);
+    const QImage library = waitForSteady(road.window, 1000);
+    x.click(road.onScreen(kFirstCell));
+    x.pressChord({XK_Control_L}, XK_e);
+    if (waitForChange(road.window, library, 0.2, 30000).isNull()) {
+        ADD_FAILURE() << "no export dialog\n" << road.output();
+        return {};
+    }
+    // The dialog opens with its first row chosen.
+    if (row != kPdfFormatRow
+        && clickAndSettle(x, road.window, exportFormatButton(row), 0.00005).isNull())
+        ADD_FAILURE() << "the format row " << row << " was not chosen";
+    x.click(road.onScreen(kExportButton));
+    QString added;
+    // The caller finds an empty path when the export did not come.
+    (void)QTest::qWaitFor(
+        [&] {
+            QStringList now = filesUnder(documents);
+            now.removeIf([&](const QString &path) {
+                return before.contains(path) || !path.endsWith(suffix);
+            });
+            added = now.size() == 1 ? now.first() : QString();
+            return !added.isEmpty() && QFileInfo(added).size() > 0;
+        },
+        120000);
+    if (added.isEmpty())
+        ADD_FAILURE() << "no " << suffix.toStdString() << " exported\n" << road.output();
+    // The dialog has gone once the library shows again.
+    (void)waitForSteady(road.window, 1000);
+    return added;
+}
 
 // The band `band` of the window once it looks like the committed picture `name` (or after
 // a generous bound), or once the window holds still when the picture is being made.

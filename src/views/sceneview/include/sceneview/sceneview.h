@@ -174,6 +174,10 @@ public:
     Q_INVOKABLE QPointF defaultCenter() const;
     Q_INVOKABLE double defaultScale() const;
     Q_INVOKABLE double penScale() const;
+    // The centre at which items of these bounds, copied from any page, are pasted onto this one
+    // so that they land on its page (sceneExteriorBoundary) and as near their place as that
+    // allows.
+    Q_INVOKABLE QPointF pastePosition(const QRectF &items) const;
     QPointF contentCenter() const;
     double contentScale() const;
     Q_INVOKABLE SceneKeyHandlerAction processKey(Qt::Key key, Qt::KeyboardModifiers modifiers,

@@ -1,5 +1,7 @@
 #include "view/sceneview-geometry.h"
 
+#include "scene/model/scene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -160,24 +162,36 @@ QRectF sceneExteriorBoundary(const BoundaryFacts &facts)
             std::max(facts.boundingRect.bottom(), facts.paperPortraitBounds.bottom()));
     if (!facts.excludeMargin)
         return extended;
+    // A note page shows the page that its exports and its thumbnail picture: one rule for
+    // all of them, or a page seen square here prints portrait, or the other way round.
+    if (facts.notePage)
+        return Scene::pageRectFor(facts.paperPortraitBounds.size(), facts.boundingRect,
+                                  facts.horizontal);
 
     QRectF bounds = facts.boundingRect;
     if (-bounds.left() > bounds.right())
         bounds.setRight(-bounds.left());
     else if (bounds.right() > -bounds.left())
         bounds.setLeft(-bounds.right());
-    QRectF area;
-    if (facts.notePage) {
-        area = facts.paperPortraitBounds;
-        if (facts.horizontal || facts.boundingRect.left() < area.left()
-            || facts.boundingRect.right() > area.right()) {
-            area.setLeft(facts.paperNoteBounds.left());
-            area.setRight(facts.paperNoteBounds.right());
-        }
-    } else {
-        area = facts.primaryContentRect;
-    }
-    return bounds.united(area).intersected(extended);
+    return bounds.united(facts.primaryContentRect).intersected(extended);
+}
+
+QPointF placeOnPage(const QRectF &items, const QRectF &page)
+{
+    QPointF center = items.center();
+    if (items.isNull() || page.isEmpty())
+        return center;
+    if (items.width() > page.width())
+        center.setX(page.center().x());
+    else
+        center.setX(std::clamp(center.x(), page.left() + items.width() / 2,
+                               page.right() - items.width() / 2));
+    if (items.height() > page.height())
+        center.setY(page.top() + items.height() / 2);
+    else
+        center.setY(std::clamp(center.y(), page.top() + items.height() / 2,
+                               page.bottom() - items.height() / 2));
+    return center;
 }
 
 QRectF textContentBoundary(const BoundaryFacts &facts)

@@ -100,13 +100,17 @@ struct BoundaryFacts
     bool horizontal = false;
     QRectF boundingRect;
     QRectF paperPortraitBounds;
-    QRectF paperNoteBounds;
     QRectF primaryContentRect;
     QRectF extendedContentRect;
     QRectF rootDocumentBoundingRect;
 };
 QRectF sceneExteriorBoundary(const BoundaryFacts &facts);
 QRectF textContentBoundary(const BoundaryFacts &facts);
+
+// Where items of these bounds are put down on a page, as the centre of their bounds: where
+// they are when they lie on it; otherwise moved the least that puts them on it, and, when
+// they are too wide or too tall for it, centred across it or from its top.
+QPointF placeOnPage(const QRectF &items, const QRectF &page);
 
 // The rectangle the tile manager may scroll within; on a note page it runs on below the
 // content by most of a view height and above the top by the overscroll margin.

@@ -73,6 +73,11 @@ double SceneView::defaultScale() const
     return defaultFocalPoint().scale;
 }
 
+QPointF SceneView::pastePosition(const QRectF &items) const
+{
+    return geometry::placeOnPage(items, m_sceneExteriorBoundary);
+}
+
 QPointF SceneView::contentCenter() const
 {
     return contentFocalPoint().center;
@@ -218,7 +223,6 @@ sceneview::geometry::BoundaryFacts SceneView::boundaryFacts() const
     if (m_controller) {
         facts.boundingRect = m_controller->boundingRect();
         facts.paperPortraitBounds = m_controller->paperPortraitBounds();
-        facts.paperNoteBounds = m_controller->paperNoteBounds();
         facts.primaryContentRect = m_controller->primaryContentRect();
         facts.extendedContentRect = m_controller->extendedContentRect();
         facts.rootDocumentBoundingRect = m_controller->rootDocumentBoundingRect();

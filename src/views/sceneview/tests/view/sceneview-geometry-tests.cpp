@@ -292,7 +292,6 @@ TEST(SceneViewGeometry, Boundaries)
     note.notePage = true;
     note.boundingRect = QRectF(-300, 100, 500, 2500);
     note.paperPortraitBounds = QRectF(-702, 0, 1404, 1872);
-    note.paperNoteBounds = QRectF(-936, 0, 1872, 1404);
     note.extendedContentRect = QRectF(-5000, -5000, 10000, 6000);
     note.rootDocumentBoundingRect = QRectF(-468, 234, 936, 100);
 
@@ -301,22 +300,40 @@ TEST(SceneViewGeometry, Boundaries)
     // The page text's columns, from the top of the page to the end of the text or the paper.
     EXPECT_EQ(geometry::textContentBoundary(note), QRectF(-468, 0, 936, 1872));
 
-    geometry::BoundaryFacts excluded = note;
-    excluded.excludeMargin = true;
-    EXPECT_EQ(geometry::sceneExteriorBoundary(excluded), QRectF(-702, 0, 1404, 2600));
-    excluded.horizontal = true;
-    EXPECT_EQ(geometry::sceneExteriorBoundary(excluded), QRectF(-936, 0, 1872, 2600));
-    excluded.horizontal = false;
-    excluded.boundingRect = QRectF(-800, 100, 900, 200);
-    EXPECT_EQ(geometry::sceneExteriorBoundary(excluded), QRectF(-936, 0, 1872, 1872));
+    // Without the margin a note page is the page its exports print: the paper of its
+    // orientation, widened by ink beyond it and grown down to below the lowest ink.
+    const double below = 44.68503937007874;
+    const struct
+    {
+        const char *name;
+        QRectF ink;
+        bool landscape;
+        QRectF page;
+    } pages[] = {
+        {"ink low on the page", {-300, 100, 500, 2500}, false, {-702, 0, 1404, 2600 + below}},
+        {"landscape, ink low on it", {-300, 100, 500, 2500}, true, {-936, 0, 1872, 2600 + below}},
+        {"landscape, ink within its paper", {-300, 100, 500, 200}, true, {-936, 0, 1872, 1404}},
+        {"ink beyond the left edge", {-800, 100, 900, 200}, false, {-936, 0, 1872, 1872}},
+        {"ink over the right edge by less than the margin",
+         {-300, 100, 1030, 200},
+         false,
+         {-702, 0, 1404, 1872}},
+    };
+    for (const auto &row : pages) {
+        SCOPED_TRACE(row.name);
+        geometry::BoundaryFacts excluded = note;
+        excluded.excludeMargin = true;
+        excluded.boundingRect = row.ink;
+        excluded.horizontal = row.landscape;
+        EXPECT_EQ(geometry::sceneExteriorBoundary(excluded), row.page);
+    }
 
     // A fresh notebook page has stored no extended rectangle: its exterior still holds the
     // primary content, and without the margin it is the paper.
     geometry::BoundaryFacts fresh;
     fresh.notePage = true;
     fresh.paperPortraitBounds = QRectF(-702, 0, 1404, 1872);
-    fresh.paperNoteBounds = QRectF(-936, 0, 1872, 1404);
-    fresh.primaryContentRect = fresh.paperNoteBounds;
+    fresh.primaryContentRect = QRectF(-936, 0, 1872, 1404);
     EXPECT_EQ(geometry::sceneExteriorBoundary(fresh), QRectF(-936, 0, 1872, 1872));
     fresh.excludeMargin = true;
     EXPECT_EQ(geometry::sceneExteriorBoundary(fresh), QRectF(-702, 0, 1404, 1872));
@@ -336,6 +353,36 @@ TEST(SceneViewGeometry, Boundaries)
     EXPECT_EQ(scroll.bottom(), 2000 + 1600);
     EXPECT_EQ(geometry::scrollBoundary(false, pdf.primaryContentRect, 0.5, {}, 1000, 100),
               pdf.primaryContentRect);
+}
+
+// Strokes pasted onto a page land where they were copied from when that is on the page, and
+// else as near as keeps them on it.
+TEST(SceneViewGeometry, PastedItemsLandOnThePage)
+{
+    const QRectF portrait(-702, 0, 1404, 1872);
+    const struct
+    {
+        const char *name;
+        QRectF items;
+        QRectF page;
+        QPointF center;
+    } rows[] = {
+        {"on the page stays", {-200, 300, 400, 100}, portrait, {0, 350}},
+        {"from a wider page, beyond the right edge",
+         {100, 300, 780, 100},
+         portrait,
+         {702 - 390, 350}},
+        {"beyond the left edge", {-900, 300, 400, 100}, portrait, {-702 + 200, 350}},
+        {"below the page", {-200, 1900, 400, 100}, portrait, {0, 1872 - 50}},
+        {"above the page", {-200, -60, 400, 100}, portrait, {0, 50}},
+        {"wider than the page: centred across it", {0, 300, 1600, 100}, portrait, {0, 350}},
+        {"taller than the page: from its top", {-200, 500, 400, 2000}, portrait, {0, 1000}},
+        {"a page not known yet changes nothing", {100, 300, 780, 100}, {}, {490, 350}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(geometry::placeOnPage(row.items, row.page), row.center);
+    }
 }
 
 TEST(SceneViewGeometry, RenderMarginsBeyondTheViewport)

@@ -245,6 +245,10 @@ public:
     // What an export of the page covers: the paper of the orientation the content fits,
     // grown down to the content's bottom plus a margin.
     QRectF pageRect(bool noteWidth) const;
+    // The one rule of a page's extent, which the editor, the exports, the thumbnails and a
+    // paste all follow: pageRect for a portrait paper of that size (empty: the default paper)
+    // and that content, in scene coordinates. noteWidth asks for the landscape page.
+    static QRectF pageRectFor(const QSizeF &paperSize, const QRectF &content, bool noteWidth);
     static DevicePageFit fitToDevicePage(const QSizeF &size);
     // Unites rect, in the coordinates of node parent (a null id: scene coordinates), into the
     // area that changed since the last flush.
