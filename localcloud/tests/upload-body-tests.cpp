@@ -293,6 +293,59 @@ TEST(LocalCloudUploadBody, aLargeBlobGoesInAndOutWithoutBeingHeld)
     EXPECT_LT(afterDownload - idle, BoundKiB);
 }
 
+// A blob stored again under its name while it is being served, as a document's schema is, goes
+// out as it was when its answer began: not part old and part new.
+TEST(LocalCloudUploadBody, aBlobStoredAgainWhileServedGoesOutAsItWas)
+{
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const PairedDevice device = pairedDevice(server);
+    ASSERT_FALSE(device.userToken.isEmpty());
+    // Far more than the connection's buffers on both sides hold.
+    constexpr qint64 Size = 32 * MiB;
+    const QString path = "/sync/v3/files/" + QString::fromLatin1(SomeName);
+    HttpsClient client(server.url(), server.sslConfiguration());
+    const auto store = [&](char fill) {
+        const QByteArray body(Size, fill);
+        HttpsClient::Headers headers = HttpsClient::bearer(device.userToken);
+        headers.emplace_back("x-goog-hash", localcloud::googHashOf(body));
+        headers.emplace_back("qz-filename", "3f6c2a1e-0000-4000-8000-000000000001.docSchema");
+        return client.send("PUT", path, body, headers).status;
+    };
+    ASSERT_EQ(store('a'), 200);
+
+    QSslSocket reader;
+    reader.setSslConfiguration(server.sslConfiguration());
+    // Reads only when asked: what the service sends waits in its buffers meanwhile.
+    reader.setReadBufferSize(64 * 1024);
+    reader.connectToHostEncrypted(server.host(), server.port());
+    ASSERT_TRUE(reader.waitForEncrypted(WaitMs)) << reader.errorString().toStdString();
+    reader.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                 + device.userToken + "\r\nConnection: close\r\n\r\n");
+    QByteArray received;
+    const QDeadlineTimer deadline(WaitMs);
+    while (!received.contains("\r\n\r\n") && !deadline.hasExpired()) {
+        reader.waitForReadyRead(100);
+        received += reader.readAll();
+    }
+    ASSERT_TRUE(received.startsWith("HTTP/1.1 200 ")) << received.left(200).toStdString();
+    ASSERT_EQ(store('b'), 200);
+    // The rest as it comes: a socket whose bounded buffer is full is not woken by new bytes.
+    reader.setReadBufferSize(0);
+    const qsizetype bodyStart = received.indexOf("\r\n\r\n") + 4;
+    while (received.size() - bodyStart < Size && !deadline.hasExpired()
+           && (reader.bytesAvailable() > 0 || reader.state() == QAbstractSocket::ConnectedState)) {
+        reader.waitForReadyRead(100);
+        received += reader.readAll();
+    }
+    const QByteArray body = received.mid(bodyStart);
+    EXPECT_EQ(body.size(), Size);
+    EXPECT_TRUE(body == QByteArray(Size, 'a'))
+        << body.count('b') << " bytes of the blob stored after the answer began";
+    EXPECT_TRUE(received.left(bodyStart).contains("x-goog-hash: "
+                                                  + localcloud::googHashOf(QByteArray(Size, 'a'))));
+}
+
 // A refused body announced beyond anything the service would read is not read at all: its
 // connection closes soon after the answer, however long its client would go on sending.
 TEST(LocalCloudUploadBody, aRefusedBodyAnnouncedBeyondTheBoundIsNotRead)
