@@ -4,6 +4,7 @@
 #include "localcloud-log.h"
 
 #include "filesystem/file-system.h"
+#include "filesystem/file.h"
 
 #include "pestd/assert.h"
 
@@ -102,6 +103,33 @@ std::optional<QByteArray> BlobFiles::read(const QString &accountId, QByteArrayVi
     if (data.size() != size)
         return std::nullopt;
     return data;
+}
+
+std::optional<BlobFiles::Opened> BlobFiles::open(const QString &accountId, QByteArrayView name,
+                                                 qint64 maxSize) const
+{
+    const QString path = filePath(accountId, name);
+    if (!m_fileSystem.isFile(path))
+        return std::nullopt;
+    std::shared_ptr<File> file = m_fileSystem.openFile(path);
+    if (!file || !file->open(File::Read | File::Unbuffered))
+        return std::nullopt;
+    // Of the file that is open: a blob stored again meanwhile is another file.
+    const std::shared_ptr<QFile> device = file->device();
+    const qint64 size = device ? device->size() : m_fileSystem.size(path);
+    if (size < 0 || size > maxSize)
+        return std::nullopt;
+    constexpr qint64 PieceBytes = 1024 * 1024;
+    QByteArray piece(qsizetype(std::min(PieceBytes, size)), Qt::Uninitialized);
+    quint32 crc = 0;
+    for (qint64 read = 0; read < size;) {
+        const qint64 count = file->read(piece.data(), std::min(PieceBytes, size - read));
+        if (count <= 0)
+            return std::nullopt;
+        crc = crc32c::extend(crc, QByteArrayView(piece).first(count));
+        read += count;
+    }
+    return Opened {std::move(file), size, crc};
 }
 
 bool BlobFiles::exists(const QString &accountId, QByteArrayView name) const

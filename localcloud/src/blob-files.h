@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class File;
 class FileSystem;
 
 namespace localcloud {
@@ -28,6 +30,15 @@ public:
     // None for a blob that is not there or is larger than maxSize.
     std::optional<QByteArray> read(const QString &accountId, QByteArrayView name,
                                    qint64 maxSize) const;
+    struct Opened
+    {
+        std::shared_ptr<File> file;
+        qint64 size = 0;
+        quint32 crc32c = 0;
+    };
+    // The blob's file open for reading, with its size and CRC-32C taken a piece at a time;
+    // none for a blob that is not there, is larger than maxSize or cannot be read.
+    std::optional<Opened> open(const QString &accountId, QByteArrayView name, qint64 maxSize) const;
     bool exists(const QString &accountId, QByteArrayView name) const;
     // The SHA-256 of the stored blob as 64 hex digits, read a piece at a time; empty when it
     // is not there or cannot be read.

@@ -1,6 +1,7 @@
 #include "http-service.h"
 
 #include "fault-switch.h"
+#include "file-sender.h"
 #include "gate.h"
 #include "gentree-service.h"
 #include "handwriting-worker.h"
@@ -366,10 +367,18 @@ void HttpService::answerUpload(QTcpSocket *socket, const RequestHead &head, Body
     reply.headers.emplace_back("Cache-Control", "no-store");
     const bool keepAlive = Gate::keepsAlive(socket);
     socket->write(serializeReply(reply, keepAlive ? KeepConnection::Yes : KeepConnection::No));
-    if (keepAlive)
-        m_gate->takeBack(socket);
-    else
+    endAnswer(socket, keepAlive);
+}
+
+void HttpService::endAnswer(QTcpSocket *socket, bool keepAlive)
+{
+    if (!keepAlive) {
         socket->disconnectFromHost();
+        return;
+    }
+    // The server would read the next request itself; the gate looks at it first.
+    QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
+    m_gate->takeBack(socket);
 }
 
 Reply HttpService::signedSyncCall(const pestd::expected<UserIdentity, Reply> &identity,
@@ -390,7 +399,8 @@ Reply HttpService::signedSyncCall(const pestd::expected<UserIdentity, Reply> &id
     reply->headers.emplace_back(
         "qz-token-ttl-hint",
         QByteArray::number(std::max<qint64>(0, m_cloud.now().secsTo(identity->expiresAt))));
-    return fault ? FaultSwitch::changed(*fault, std::move(*reply)) : std::move(*reply);
+    return fault ? FaultSwitch::changed(*fault, withBodyInMemory(std::move(*reply)))
+                 : std::move(*reply);
 }
 
 Reply HttpService::setFault(const QHttpServerRequest &request)
@@ -457,6 +467,14 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
         respondAndClose(socket, reply);
         return;
     }
+    // The HTTP server keeps a connection's last request, body and all, until the next one
+    // comes: a connection that carried a blob closes, so that idle connections hold no blobs.
+    const bool keepAlive
+        = m_gate && Gate::keepsAlive(socket) && request.body().size() <= MaxKeptBodyBytes;
+    if (reply.fileBody) {
+        respondFromFile(request, socket, reply, keepAlive);
+        return;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     if (!reply.contentType.isEmpty())
@@ -466,22 +484,30 @@ void HttpService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
     responder.writeHeader("Cache-Control", "no-store");
     for (const auto &[name, value] : reply.headers)
         responder.writeHeader(name, value);
-    // The HTTP server keeps a connection's last request, body and all, until the next one
-    // comes: a connection that carried a blob closes, so that idle connections hold no blobs.
-    const bool keepAlive
-        = m_gate && Gate::keepsAlive(socket) && request.body().size() <= MaxKeptBodyBytes;
     if (!keepAlive)
         responder.writeHeader("Connection", "close");
     // The answer to a HEAD is the head of GET's, its length included.
     responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray()
                                                                              : reply.body);
-    if (!keepAlive) {
-        socket->disconnectFromHost();
+    endAnswer(socket, keepAlive);
+}
+
+void HttpService::respondFromFile(const QHttpServerRequest &request, QTcpSocket *socket,
+                                  Reply reply, bool keepAlive)
+{
+    // Until the body is out, the HTTP server reads nothing more from the connection.
+    QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    socket->write(serializeReply(reply, keepAlive ? KeepConnection::Yes : KeepConnection::No));
+    if (request.method() == QHttpServerRequest::Method::Head) {
+        endAnswer(socket, keepAlive);
         return;
     }
-    // The server would read the next request itself; the gate looks at it first.
-    QObject::disconnect(socket, &QIODevice::readyRead, this, nullptr);
-    m_gate->takeBack(socket);
+    FileSender::start(socket, std::move(*reply.fileBody),
+                      [this, socket = QPointer<QTcpSocket>(socket), keepAlive](bool whole) {
+                          if (whole && socket)
+                              endAnswer(socket, keepAlive);
+                      });
 }
 
 void HttpService::respondAndClose(QTcpSocket *socket, const Reply &reply)

@@ -96,6 +96,11 @@ private:
     signedIn(const pestd::expected<QByteArray, Reply> &bearer) const;
     Reply refusal(Failure failure) const;
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
+    // An answer whose body is read from its file as the connection takes it.
+    void respondFromFile(const QHttpServerRequest &request, QTcpSocket *socket, Reply reply,
+                         bool keepAlive);
+    // After the whole answer was written: the connection goes back to the gate or closes.
+    void endAnswer(QTcpSocket *socket, bool keepAlive);
 
     Cloud &m_cloud;
     NotificationHub &m_hub;

@@ -1,5 +1,7 @@
 #include "problem.h"
 
+#include "file-sender.h"
+
 #include <QJsonDocument>
 
 #include <array>
@@ -71,13 +73,31 @@ Reply methodNotAllowed(QByteArrayView allowed)
     return reply;
 }
 
+qint64 bodyLength(const Reply &reply)
+{
+    return reply.fileBody ? reply.fileBody->length : reply.body.size();
+}
+
+Reply withBodyInMemory(Reply reply)
+{
+    if (!reply.fileBody)
+        return reply;
+    std::optional<QByteArray> bytes = FileSender::readWhole(*reply.fileBody);
+    if (!bytes)
+        return problemReply(500, "storage/read-failed", "Internal server error",
+                            "the blob could not be read");
+    reply.body = std::move(*bytes);
+    reply.fileBody.reset();
+    return reply;
+}
+
 QByteArray serializeReply(const Reply &reply, KeepConnection keep)
 {
     QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         wire += "Content-Type: " + reply.contentType + "\r\n";
-    wire += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    wire += "Content-Length: " + QByteArray::number(bodyLength(reply)) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         wire += name + ": " + value + "\r\n";
     wire += keep == KeepConnection::Yes ? "\r\n" : "Connection: close\r\n\r\n";

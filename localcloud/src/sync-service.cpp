@@ -221,13 +221,14 @@ Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity
 Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &accountId,
                              QByteArrayView name)
 {
-    const std::optional<QByteArray> data = m_blobs.read(accountId, name, m_settings.maxBlobBytes);
-    if (!data)
+    std::optional<BlobFiles::Opened> blob = m_blobs.open(accountId, name, m_settings.maxBlobBytes);
+    if (!blob)
         return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
     // Of the whole object in every answer, a part's included: clients check the whole file
     // they put together.
-    Reply reply {200, "application/octet-stream", *data, {}};
-    reply.headers.emplace_back("x-goog-hash", googHashOf(*data));
+    Reply reply {200, "application/octet-stream", {}, {}};
+    reply.fileBody = FileBody {std::move(blob->file), 0, blob->size};
+    reply.headers.emplace_back("x-goog-hash", googHash(blob->crc32c));
     reply.headers.emplace_back("accept-ranges", "bytes");
     const QByteArray range = requestField(request, "range");
     if (range.isNull())
@@ -235,17 +236,18 @@ Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &a
     const std::optional<qint64> start = rangeStart(range);
     if (!start)
         return reply;
-    const QByteArray size = QByteArray::number(data->size());
-    if (*start >= data->size()) {
+    const QByteArray size = QByteArray::number(blob->size);
+    if (*start >= blob->size) {
         Reply refused = problemReply(416, "sync/range-not-satisfiable", "Range not satisfiable");
         refused.headers.emplace_back("content-range", "bytes */" + size);
         return refused;
     }
     reply.status = 206;
-    reply.body = data->mid(*start);
+    reply.fileBody->offset = *start;
+    reply.fileBody->length = blob->size - *start;
     reply.headers.emplace_back("content-range",
                                "bytes " + QByteArray::number(*start) + '-'
-                                   + QByteArray::number(data->size() - 1) + '/' + size);
+                                   + QByteArray::number(blob->size - 1) + '/' + size);
     return reply;
 }
 

@@ -1,11 +1,13 @@
 // Connections that stay open between requests: every request still passes the checks that
 // the first one passed.
 
+#include "checksums.h"
 #include "pairing.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QSslSocket>
 
 namespace {
@@ -25,8 +27,10 @@ public:
 
     bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
-    // The status and head of the next answer (0 when none came), its body in `body`.
-    int exchange(const QByteArray &request, QByteArray *head = nullptr, QByteArray *body = nullptr)
+    // The status and head of the next answer (0 when none came), its body in `body`; the
+    // answer to a HEAD has none, whatever length it announces.
+    int exchange(const QByteArray &request, QByteArray *head = nullptr, QByteArray *body = nullptr,
+                 bool headOnly = false)
     {
         if (!request.isEmpty())
             m_socket.write(request);
@@ -37,7 +41,7 @@ public:
             if (end >= 0) {
                 const QByteArray answerHead = m_buffer.left(end);
                 const qsizetype lengthAt = answerHead.indexOf("Content-Length: ");
-                const qsizetype length = lengthAt < 0
+                const qsizetype length = lengthAt < 0 || headOnly
                     ? 0
                     : answerHead
                           .mid(lengthAt + 16, answerHead.indexOf("\r\n", lengthAt) - lengthAt - 16)
@@ -109,6 +113,52 @@ TEST_F(LocalCloudKeepAlive, laterRequestsOnAConnectionPassTheSameChecks)
         EXPECT_EQ(connection.exchange(row.second, &head), row.status)
             << row.name << ": " << head.toStdString();
     }
+}
+
+// A blob answered from its file, on a connection that stays open: whole, in part from a range
+// and as a head alone, each followed by the next request on the same connection.
+TEST_F(LocalCloudKeepAlive, blobAnswersLeaveTheConnectionOpen)
+{
+    HttpsClient client(server.url(), server.sslConfiguration());
+    const PairedDevice device = pairDevice(server, client, "desktop-1");
+    ASSERT_FALSE(device.userToken.isEmpty());
+    // Many pieces, so that the answer goes out over many rounds of the peer's reading.
+    QByteArray blob(8 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(blob.data()), blob.size() / 4);
+    const QString path = "/sync/v3/files/" + QString::fromLatin1(localcloud::sha256Hex(blob));
+    HttpsClient::Headers headers = HttpsClient::bearer(device.userToken);
+    headers.emplace_back("x-goog-hash", localcloud::googHashOf(blob));
+    ASSERT_EQ(client.send("PUT", path, blob, headers).status, 200);
+    const QByteArray fields
+        = " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + device.userToken + "\r\n";
+    const QByteArray get = "GET " + path.toLatin1() + fields;
+    const struct
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+        QByteArray body;
+        bool headOnly;
+    } rows[] = {
+        {"whole", get + "\r\n", 200, blob, false},
+        {"from a range", get + "Range: bytes=1000-\r\n\r\n", 206, blob.mid(1000), false},
+        {"head alone", "HEAD " + path.toLatin1() + fields + "\r\n", 200, {}, true},
+        {"whole again", get + "\r\n", 200, blob, false},
+    };
+    Connection connection(server);
+    for (const auto &row : rows) {
+        QByteArray head;
+        QByteArray body;
+        ASSERT_EQ(connection.exchange(row.request, &head, &body, row.headOnly), row.status)
+            << row.name << ": " << head.toStdString();
+        EXPECT_TRUE(head.contains("\r\nContent-Length: "
+                                  + QByteArray::number(row.headOnly ? blob.size() : row.body.size())
+                                  + "\r\n"))
+            << row.name << ": " << head.toStdString();
+        EXPECT_TRUE(body == row.body) << row.name << ": " << body.size() << " bytes";
+        EXPECT_FALSE(head.contains("Connection: close")) << row.name;
+    }
+    EXPECT_EQ(connection.exchange(discovery), 200);
 }
 
 TEST_F(LocalCloudKeepAlive, upgradeComesFirstOnAConnection)

@@ -1,10 +1,13 @@
-// Bodies as the service takes them: a request that its head does not authorise has its body
-// left unread, and the body of an upload goes to disk as it comes, so that neither a stranger's
-// uploads nor a client's own hold the service's memory.
+// Bodies as the service takes and gives them: a request that its head does not authorise has
+// its body left unread, the body of an upload goes to disk as it comes, and a download leaves
+// the blob's file as the connection takes it, so that neither a stranger's uploads nor a
+// client's own blobs hold the service's memory.
 
 #include "checksums.h"
 #include "pairing.h"
 #include "raw-exchange.h"
+
+#include "localcloud/testing/blob-stream.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +34,6 @@ constexpr int WaitMs = 120000;
 
 // The service's resident memory a while after a change, once it has stopped moving: freed
 // memory goes back to the system a little after the connections that held it are gone.
-// A service whose memory is measured: in a sanitizer build, the address sanitizer keeps
-// what is freed in a quarantine of up to 256 MiB, where it counts as resident, and the
-// service's memory would then say nothing of what it holds. Elsewhere the variable is not
-// read.
-bool startMeasured(Server &server)
-{
-    const QByteArray kept = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", kept + (kept.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
-    const bool started = server.start();
-    qputenv("ASAN_OPTIONS", kept);
-    return started;
-}
-
 qint64 settledResidentKiB(const Server &server)
 {
     qint64 last = server.residentKiB().value_or(-1);
@@ -55,6 +45,12 @@ qint64 settledResidentKiB(const Server &server)
         last = now;
     }
     return last;
+}
+
+PairedDevice pairedDevice(Server &server)
+{
+    HttpsClient client(server.url(), server.sslConfiguration());
+    return pairDevice(server, client, QStringLiteral("desktop-1"));
 }
 
 // One connection sending a head and then as much of its body as the service takes, as fast as
@@ -200,7 +196,7 @@ TEST(LocalCloudUploadBody, requestWithoutAValidTokenIsRefusedOnItsHead)
 TEST(LocalCloudUploadBody, unsignedUploadsDoNotHoldTheServicesMemory)
 {
     Server server;
-    ASSERT_TRUE(startMeasured(server)) << server.errorString().toStdString();
+    ASSERT_TRUE(server.start({.measuredMemory = true})) << server.errorString().toStdString();
     const qint64 before = settledResidentKiB(server);
     // What a stranger sends: whole uploads at the largest size, at once, without a token.
     constexpr int Connections = 16;
@@ -225,12 +221,8 @@ TEST(LocalCloudUploadBody, unsignedUploadsDoNotHoldTheServicesMemory)
 TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
 {
     Server server;
-    ASSERT_TRUE(startMeasured(server)) << server.errorString().toStdString();
-    PairedDevice device;
-    {
-        HttpsClient client(server.url(), server.sslConfiguration());
-        device = pairDevice(server, client, QStringLiteral("desktop-1"));
-    }
+    ASSERT_TRUE(server.start({.measuredMemory = true})) << server.errorString().toStdString();
+    const PairedDevice device = pairedDevice(server);
     ASSERT_FALSE(device.userToken.isEmpty());
     const qint64 before = settledResidentKiB(server);
     constexpr int Uploads = 4;
@@ -269,6 +261,91 @@ TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
     }
 }
 
+// One blob far larger than anything the service should hold, stored and fetched back: the
+// service's peak above idle stays a small part of it either way.
+TEST(LocalCloudUploadBody, aLargeBlobGoesInAndOutWithoutBeingHeld)
+{
+    constexpr qint64 Size = 64 * MiB;
+    constexpr qint64 BoundKiB = 16 * 1024;
+    Server server;
+    ASSERT_TRUE(server.start({.measuredMemory = true})) << server.errorString().toStdString();
+    const PairedDevice device = pairedDevice(server);
+    ASSERT_FALSE(device.userToken.isEmpty());
+    const localcloud::testing::MadeBlob blob
+        = localcloud::testing::describeBlob(Size, 83, &localcloud::crc32c::extend);
+    const qint64 idle = settledResidentKiB(server);
+    ASSERT_TRUE(server.resetPeakResident());
+
+    const auto stored = localcloud::testing::putStreamed(
+        server, device.userToken, blob, localcloud::googHash(blob.checksum), WaitMs);
+    ASSERT_EQ(stored.status, 200) << stored.error.toStdString();
+    const qint64 afterUpload = server.peakResidentKiB().value_or(-1);
+    const auto fetched
+        = localcloud::testing::getStreamed(server, device.userToken, blob.name, WaitMs);
+    const qint64 afterDownload = server.peakResidentKiB().value_or(-1);
+    std::cout << "service memory " << idle << " KiB idle, at most " << afterUpload
+              << " KiB storing and " << afterDownload << " KiB serving a blob of " << Size / 1024
+              << " KiB" << std::endl;
+    EXPECT_EQ(fetched.status, 200) << fetched.error.toStdString();
+    EXPECT_EQ(fetched.bodyBytes, Size);
+    EXPECT_EQ(fetched.bodySha256, blob.name);
+    EXPECT_LT(afterUpload - idle, BoundKiB);
+    EXPECT_LT(afterDownload - idle, BoundKiB);
+}
+
+// A blob stored again under its name while it is being served, as a document's schema is, goes
+// out as it was when its answer began: not part old and part new.
+TEST(LocalCloudUploadBody, aBlobStoredAgainWhileServedGoesOutAsItWas)
+{
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const PairedDevice device = pairedDevice(server);
+    ASSERT_FALSE(device.userToken.isEmpty());
+    // Far more than the connection's buffers on both sides hold.
+    constexpr qint64 Size = 32 * MiB;
+    const QString path = "/sync/v3/files/" + QString::fromLatin1(SomeName);
+    HttpsClient client(server.url(), server.sslConfiguration());
+    const auto store = [&](char fill) {
+        const QByteArray body(Size, fill);
+        HttpsClient::Headers headers = HttpsClient::bearer(device.userToken);
+        headers.emplace_back("x-goog-hash", localcloud::googHashOf(body));
+        headers.emplace_back("qz-filename", "3f6c2a1e-0000-4000-8000-000000000001.docSchema");
+        return client.send("PUT", path, body, headers).status;
+    };
+    ASSERT_EQ(store('a'), 200);
+
+    QSslSocket reader;
+    reader.setSslConfiguration(server.sslConfiguration());
+    // Reads only when asked: what the service sends waits in its buffers meanwhile.
+    reader.setReadBufferSize(64 * 1024);
+    reader.connectToHostEncrypted(server.host(), server.port());
+    ASSERT_TRUE(reader.waitForEncrypted(WaitMs)) << reader.errorString().toStdString();
+    reader.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                 + device.userToken + "\r\nConnection: close\r\n\r\n");
+    QByteArray received;
+    const QDeadlineTimer deadline(WaitMs);
+    while (!received.contains("\r\n\r\n") && !deadline.hasExpired()) {
+        reader.waitForReadyRead(100);
+        received += reader.readAll();
+    }
+    ASSERT_TRUE(received.startsWith("HTTP/1.1 200 ")) << received.left(200).toStdString();
+    ASSERT_EQ(store('b'), 200);
+    // The rest as it comes: a socket whose bounded buffer is full is not woken by new bytes.
+    reader.setReadBufferSize(0);
+    const qsizetype bodyStart = received.indexOf("\r\n\r\n") + 4;
+    while (received.size() - bodyStart < Size && !deadline.hasExpired()
+           && (reader.bytesAvailable() > 0 || reader.state() == QAbstractSocket::ConnectedState)) {
+        reader.waitForReadyRead(100);
+        received += reader.readAll();
+    }
+    const QByteArray body = received.mid(bodyStart);
+    EXPECT_EQ(body.size(), Size);
+    EXPECT_TRUE(body == QByteArray(Size, 'a'))
+        << body.count('b') << " bytes of the blob stored after the answer began";
+    EXPECT_TRUE(received.left(bodyStart).contains("x-goog-hash: "
+                                                  + localcloud::googHashOf(QByteArray(Size, 'a'))));
+}
+
 // A refused body announced beyond anything the service would read is not read at all: its
 // connection closes soon after the answer, however long its client would go on sending.
 TEST(LocalCloudUploadBody, aRefusedBodyAnnouncedBeyondTheBoundIsNotRead)
@@ -290,11 +367,7 @@ TEST(LocalCloudUploadBody, aCutUploadFreesItsFileWhenItsConnectionEnds)
 {
     Server server;
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    PairedDevice device;
-    {
-        HttpsClient client(server.url(), server.sslConfiguration());
-        device = pairDevice(server, client, QStringLiteral("desktop-1"));
-    }
+    const PairedDevice device = pairedDevice(server);
     ASSERT_FALSE(device.userToken.isEmpty());
     // The service's files there, which may be nameless until they are stored: by its
     // descriptors.

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -81,6 +82,13 @@ bool Server::launch()
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(executablePath());
     m_process->setArguments(arguments);
+    if (m_options.measuredMemory) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString kept = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           kept + (kept.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+        m_process->setProcessEnvironment(environment);
+    }
     qztest::tieToTest(*m_process);
     m_stdout.clear();
     m_startCode.clear();
@@ -236,19 +244,38 @@ qint64 Server::processId() const
     return isRunning() ? m_process->processId() : 0;
 }
 
-std::optional<qint64> Server::residentKiB() const
+std::optional<qint64> Server::statusKiB(const char *field) const
 {
     if (!isRunning())
         return std::nullopt;
     QFile status(QStringLiteral("/proc/%1/status").arg(m_process->processId()));
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
-    static const QRegularExpression line(QStringLiteral("^VmRSS:\\s+(\\d+) kB$"),
-                                         QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB$").arg(QLatin1String(field)),
+                                  QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).toLongLong();
+}
+
+std::optional<qint64> Server::residentKiB() const
+{
+    return statusKiB("VmRSS");
+}
+
+std::optional<qint64> Server::peakResidentKiB() const
+{
+    return statusKiB("VmHWM");
+}
+
+bool Server::resetPeakResident() const
+{
+    if (!isRunning())
+        return false;
+    QFile control(QStringLiteral("/proc/%1/clear_refs").arg(m_process->processId()));
+    // "5" sets the peak to what is resident now.
+    return control.open(QIODevice::WriteOnly) && control.write("5") == 1;
 }
 
 } // namespace localcloud::testing

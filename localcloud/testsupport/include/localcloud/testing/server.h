@@ -29,14 +29,19 @@ namespace localcloud::testing {
 struct ServerOptions
 {
     // Empty: a temporary folder that goes with the server object.
-    QString dataFolder;
+    QString dataFolder {};
     // 0: a free one, chosen by the service.
     quint16 port = 0;
-    std::optional<int> tokenLifetimeSeconds;
-    std::optional<int> codeLifetimeSeconds;
-    std::optional<QString> scopes;
-    std::optional<QString> gateway;
-    QStringList extraArguments;
+    std::optional<int> tokenLifetimeSeconds {};
+    std::optional<int> codeLifetimeSeconds {};
+    std::optional<QString> scopes {};
+    std::optional<QString> gateway {};
+    QStringList extraArguments {};
+    // For a test or benchmark of the service's memory: in a sanitizer build the address
+    // sanitizer keeps what is freed in a quarantine of up to 256 MiB, where it counts as
+    // resident, and the service's memory would then say nothing of what it holds. Elsewhere
+    // this changes nothing.
+    bool measuredMemory = false;
 };
 
 class Server
@@ -86,6 +91,10 @@ public:
     qint64 processId() const;
     // The service's resident memory, from /proc.
     std::optional<qint64> residentKiB() const;
+    // The most it held since it started, or since the last reset (VmHWM).
+    std::optional<qint64> peakResidentKiB() const;
+    // Lowers that peak to what it holds now; false when the kernel refused.
+    bool resetPeakResident() const;
 
     static QString executablePath();
     // The code in the page that the service serves at "/".
@@ -93,6 +102,8 @@ public:
 
 private:
     bool launch();
+    // A "kB" line of /proc/<pid>/status.
+    std::optional<qint64> statusKiB(const char *field) const;
 
     ServerOptions m_options;
     std::unique_ptr<QTemporaryDir> m_temporary;
