@@ -2,9 +2,10 @@
 // one thread, the same from four workers at once (each thread keeps its own document in the
 // wrapper's cache and renders through its own engine context), and MuPDF's command-line
 // renderer drawing the same file at the same resolution with the same antialiasing into a
-// discarded RGBA pixmap, as one process and as four at once. Two files: a book the benchmark
-// writes (text and a picture on every page) and a real manual from Debian's documentation
-// (text set by TeX, libtasn1-doc, installed by tools/bench).
+// discarded RGBA pixmap, as one process and as four at once. Three files: a book the
+// benchmark writes (text and a picture on every page) and two real manuals from Debian's
+// documentation, both set by TeX: libtasn1's (libtasn1-doc) and R's reference of 2,415 pages
+// (r-doc-pdf), whose size is what four workers once fell behind on; tools/bench installs both.
 //
 // Each side is measured right after its peer on the same file, so that both see the same
 // machine: "times_mutool" gives our pages per second over mutool's (four workers over four
@@ -31,9 +32,11 @@
 
 #include "benchsupport/quick.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -88,9 +91,27 @@ void writeDocument(const QString &path)
     }
 }
 
-enum DocumentKind { Book = 0, Manual = 1, DocumentKinds = 2 };
+enum DocumentKind { Book = 0, Manual = 1, Reference = 2, DocumentKinds = 3 };
 
-const char *const ManualPath = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
+struct Source
+{
+    const char *name;
+    // Null for the book, which the benchmark writes.
+    const char *path;
+    const char *missing;
+    // How often each mutool process draws the whole file: its start and its opening of the
+    // file then weigh about as little as our renderer's one opening does. Once is enough for
+    // the reference, which takes seconds.
+    int mutoolRounds;
+};
+
+const std::array<Source, DocumentKinds> Sources {{
+    {"book", nullptr, "the benchmark document could not be written", 4},
+    {"manual", "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+     "the manual is missing (tools/bench installs libtasn1-doc)", 4},
+    {"reference", "/usr/share/R/doc/manual/fullrefman.pdf",
+     "the reference manual is missing (tools/bench installs r-doc-pdf)", 1},
+}};
 
 // One copy of the file per worker, so that four processes (or four workers with documents
 // of their own) read files of their own.
@@ -105,7 +126,7 @@ struct Files
             else if (kind == Book)
                 writeDocument(paths[0]);
             else
-                QFile::copy(QString::fromLatin1(ManualPath), paths[0]);
+                QFile::copy(QString::fromLatin1(Sources[kind].path), paths[0]);
         }
     }
 
@@ -115,17 +136,28 @@ struct Files
     std::vector<QString> paths;
 };
 
+// Made on first use, so that a run filtered to one file copies only that one; four workers
+// may ask at once.
 const Files &files(DocumentKind kind)
 {
-    static const Files book(Book);
-    static const Files manual(Manual);
-    return kind == Book ? book : manual;
+    static std::mutex making;
+    static std::array<std::unique_ptr<Files>, DocumentKinds> made;
+    const std::lock_guard lock(making);
+    if (!made[kind])
+        made[kind] = std::make_unique<Files>(kind);
+    return *made[kind];
 }
 
 const char *missing(DocumentKind kind)
 {
-    return kind == Book ? "the benchmark document could not be written"
-                        : "the manual is missing (tools/bench installs libtasn1-doc)";
+    return Sources[kind].missing;
+}
+
+// The pages drawn of a file of pageCount pages: all of them, but only the first few in a
+// quick run, where a sanitizer build takes minutes over the reference's 2,415.
+int pagesDrawn(int pageCount)
+{
+    return benchsupport::quickRun() ? std::min(pageCount, 60) : pageCount;
 }
 
 FileSystem &fileSystem()
@@ -192,7 +224,7 @@ double renderPages(benchmark::State &state, const QString &path)
         state.SkipWithError("the benchmark document did not render");
         return 0;
     }
-    const int pageCount = renderer->pageCount();
+    const int pageCount = pagesDrawn(renderer->pageCount());
     std::int64_t pages = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -238,30 +270,29 @@ void BM_PdfRenderFourWorkers(benchmark::State &state, DocumentKind kind)
     setRatio(state, "times_mutool", rate, rates.mutoolFour);
 }
 
-// How often each mutool process draws the whole file: its start and its opening of the file
-// then weigh about as little as our renderer's one opening does.
-int mutoolRounds()
+int mutoolRounds(DocumentKind kind)
 {
-    return benchsupport::sized(4, 1);
+    return benchsupport::sized(Sources[kind].mutoolRounds, 1);
 }
 
+// The pages both sides draw of the file.
 int pageCountOf(DocumentKind kind)
 {
     static std::array<int, DocumentKinds> counts {};
     int &count = counts[kind];
     if (count == 0) {
         const std::unique_ptr<PdfRenderer> renderer = openRenderer(files(kind).paths[0]);
-        count = renderer ? renderer->pageCount() : -1;
+        count = renderer ? pagesDrawn(renderer->pageCount()) : -1;
     }
     return count;
 }
 
-QStringList mutoolArguments(const QString &path, int pageCount)
+QStringList mutoolArguments(const QString &path, int pageCount, int roundCount)
 {
     // The page list after the file: ranges joined by commas ("1-50,1-50"); a second
     // argument would name another file.
     QStringList rounds;
-    for (int round = 0; round < mutoolRounds(); ++round)
+    for (int round = 0; round < roundCount; ++round)
         rounds.append(QStringLiteral("1-%1").arg(pageCount));
     return {QStringLiteral("draw"),       QStringLiteral("-q"),   QStringLiteral("-r"),
             QString::number(Dpi),         QStringLiteral("-A"),   QStringLiteral("8"),
@@ -290,8 +321,9 @@ double drawWithMutool(benchmark::State &state, DocumentKind kind, int processes)
         std::vector<std::unique_ptr<QProcess>> running;
         for (int i = 0; i < processes; ++i) {
             running.push_back(std::make_unique<QProcess>());
-            running.back()->start(mutool,
-                                  mutoolArguments(files(kind).paths[std::size_t(i)], pageCount));
+            running.back()->start(
+                mutool,
+                mutoolArguments(files(kind).paths[std::size_t(i)], pageCount, mutoolRounds(kind)));
         }
         for (const std::unique_ptr<QProcess> &process : running) {
             if (!process->waitForFinished(600000) || process->exitStatus() != QProcess::NormalExit
@@ -300,7 +332,7 @@ double drawWithMutool(benchmark::State &state, DocumentKind kind, int processes)
                 return 0;
             }
         }
-        pages += std::int64_t(pageCount) * mutoolRounds() * processes;
+        pages += std::int64_t(pageCount) * mutoolRounds(kind) * processes;
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const double rate = double(pages) / seconds.count();
@@ -323,8 +355,8 @@ void BM_MutoolDrawFourProcesses(benchmark::State &state, DocumentKind kind)
 // Per file: the peer, then ours beside it. A few seconds each, so that one slow moment of a
 // shared machine does not decide a ratio.
 const bool s_registered = [] {
-    for (const DocumentKind kind : {Book, Manual}) {
-        const char *const name = kind == Book ? "book" : "manual";
+    for (const DocumentKind kind : {Book, Manual, Reference}) {
+        const char *const name = Sources[kind].name;
         const auto add = [&](const char *benchmark, auto function) {
             return benchmark::RegisterBenchmark(
                        (std::string(benchmark) + '/' + name).c_str(),

@@ -1,5 +1,6 @@
 #include "pdf-test-support.h"
 
+#include "pdfrenderer/image-buffer-pool.h"
 #include "worker/documentworker.h"
 #include "worker/pdfrenderer.h"
 
@@ -198,6 +199,29 @@ TEST_F(PdfRendererTest, RenderToImageFollowsTheBackgroundFilterExactly)
     // Not "off": any other text, this one too, selects the filter.
     EXPECT_EQ(renderWith(QString("Off")), filtered);
     EXPECT_NE(renderWith(QString("fullpage")), filtered);
+}
+
+// A page drawn from a worker thread into memory freed after each render made glibc map and
+// unmap a heap for every page (see image-buffer-pool.h): the renders' buffers are kept.
+TEST_F(PdfRendererTest, APageIsDrawnIntoAKeptBuffer)
+{
+    const QString path = write("kept.pdf", pdftest::simpleDocument());
+    auto renderer = rendererFor(path);
+    ASSERT_TRUE(renderer->initialize());
+    const QSizeF size = renderer->pageSize(0) / 2;
+    ImageBufferPool &pool = ImageBufferPool::renders();
+    const std::size_t lent = pool.lentCount();
+    const uchar *pixels = nullptr;
+    {
+        const RenderResult drawn = renderer->renderToImage(0, size.toSize(), {}, size);
+        ASSERT_TRUE(drawn.hasImage());
+        EXPECT_EQ(pool.lentCount(), lent + 1);
+        pixels = drawn.image().constBits();
+    }
+    EXPECT_EQ(pool.lentCount(), lent);
+    const RenderResult again = renderer->renderToImage(0, size.toSize(), {}, size);
+    ASSERT_TRUE(again.hasImage());
+    EXPECT_EQ(again.image().constBits(), pixels);
 }
 
 TEST_F(PdfRendererTest, RenderFailuresGiveTheFailureMarker)

@@ -4,6 +4,7 @@
 
 #include "mupdf/mupdf-engine.h"
 #include "mupdf/pagerun-budget.h"
+#include "pdfrenderer/image-buffer-pool.h"
 
 #include <QList>
 #include <QRegion>
@@ -208,7 +209,8 @@ bool RenderContext::drawDarkened()
 // The dark text and the annotations alone, on transparent.
 bool RenderContext::drawTextLayer()
 {
-    m_textLayer = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
+    m_textLayer
+        = ImageBufferPool::renders().image(m_image.size(), QImage::Format_ARGB32_Premultiplied);
     if (m_textLayer.isNull())
         return false;
     fillImageBytes(m_textLayer, 0);

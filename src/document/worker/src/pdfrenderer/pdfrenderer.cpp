@@ -3,6 +3,7 @@
 #include "mupdf/pagerun-scope.h"
 #include "mupdf/pdfinternal.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
+#include "pdfrenderer/image-buffer-pool.h"
 #include "worker-log.h"
 #include "worker/documentworker.h"
 
@@ -173,7 +174,7 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
             // image is allocated.
             QImage image;
             if (PdfInternal::renderSizeAllowed(imageSize, scaledPageSize, offset))
-                image = QImage(imageSize, QImage::Format_RGB32);
+                image = ImageBufferPool::renders().image(imageSize, QImage::Format_RGB32);
             const int status = image.isNull()
                 ? 4
                 : PdfInternal::render(image, handle, scaledPageSize, offset, filter, interrupt);
