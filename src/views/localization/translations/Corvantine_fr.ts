@@ -1913,6 +1913,22 @@ Try restarting if the problem persists.</source>
         <translation>Votre contenu n&apos;est pas prêt. 
 Redémarrez si le problème persiste.</translation>
     </message>
+    <message>
+        <source>The cloud has no room to store your documents.</source>
+        <translation>Le cloud n&apos;a plus de place pour stocker vos documents.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within a minute.</source>
+        <translation>La synchronisation réessaie d&apos;elle-même dans la minute.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within %1 minutes.</source>
+        <translation>La synchronisation réessaie d&apos;elle-même d&apos;ici %1 minutes.</translation>
+    </message>
+    <message>
+        <source>Unable to sync.</source>
+        <translation>Synchronisation impossible.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>
