@@ -314,8 +314,10 @@ bool DocumentSyncInterfaceHelper::isTriedAgain(qzsync::Status status)
     case qzsync::Status::NetworkError:
     case qzsync::Status::LibraryError:
     case qzsync::Status::DiskError:
-    // The cloud's room may come back any time: nothing tells this program when.
+    // The cloud's room may come back any time, and another user's synchroniser may go:
+    // nothing tells this program when.
     case qzsync::Status::CloudFull:
+    case qzsync::Status::ForeignSynchronizer:
         return true;
     // Stopped on purpose, or waiting for what only the person can change (a sign-in, a
     // newer program, free space, which reports itself).

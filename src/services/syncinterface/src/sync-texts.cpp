@@ -41,6 +41,12 @@ QString cloudFull()
     return Checker::tr("The cloud has no room to store your documents.");
 }
 
+QString foreignSynchronizer()
+{
+    return Checker::tr("Sync is stopped: the synchronizer on this computer runs as another "
+                       "user. Ask your administrator to end it.");
+}
+
 QString retriesWithin(std::chrono::milliseconds left)
 {
     // To the second first, which a timer's reading may pass by a millisecond, then up to
@@ -79,6 +85,10 @@ QString failureReason(qzsync::Status status, bool networkAvailable,
     // Its reply said so: a 507, or the write of its storage failed.
     case qzsync::Status::CloudFull:
         reason = cloudFull();
+        break;
+    // Nothing is sent to it: it could read the library and the account's token.
+    case qzsync::Status::ForeignSynchronizer:
+        reason = foreignSynchronizer();
         break;
     // The cloud answered, but not as it should (an error status, a broken or unreadable
     // reply), or wants a newer program. A restart does nothing that the next try does not.

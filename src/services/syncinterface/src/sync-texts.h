@@ -19,6 +19,7 @@ QString appNotPaired();
 QString unableToSync();
 QString contentNotReady();
 QString cloudFull();
+QString foreignSynchronizer();
 // When the program tries a failed run again by itself, as a bound that stays true while the
 // text is shown: "within a minute", "within 5 minutes".
 QString retriesWithin(std::chrono::milliseconds left);

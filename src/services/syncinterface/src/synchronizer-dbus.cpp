@@ -323,7 +323,7 @@ void SynchronizerDbus::refused(const std::vector<Call> &calls, const QString &ow
             this,
             [this] {
                 Q_EMIT syncStatusChanged(
-                    qzsync::Status::CommunicationError,
+                    qzsync::Status::ForeignSynchronizer,
                     QStringLiteral("The synchronizer on the bus runs as another user"));
             },
             Qt::QueuedConnection);

@@ -103,6 +103,13 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         {Status::CommunicationError, "Root schema download error: 0", true, true,
          QStringLiteral("Unable to sync.") + retried},
         {Status::CloudFull, "The cloud has no room: 507", true, true, cloudFull + retried},
+        // Another user's program holds the synchroniser's name on the bus: it gets nothing,
+        // and the person learns what stops sync and who can end it.
+        {Status::ForeignSynchronizer, "The synchronizer on the bus runs as another user", true,
+         true,
+         QStringLiteral("Sync is stopped: the synchronizer on this computer runs as another "
+                        "user. Ask your administrator to end it.")
+             + retried},
         // Only a newer program helps: nothing is tried again.
         {Status::UpdateRequired, "update", true, true, unableToSync},
         {Status::AuthenticationError, {}, true, false, notPaired},

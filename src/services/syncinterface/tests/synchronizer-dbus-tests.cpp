@@ -326,7 +326,7 @@ TEST_F(SynchronizerProgram, anOwnerRunningAsAnotherUserGetsNoCall)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return !statuses.isEmpty()
-                && statuses.last().at(0).value<Status>() == Status::CommunicationError;
+                && statuses.last().at(0).value<Status>() == Status::ForeignSynchronizer;
         },
         20000));
 
@@ -397,7 +397,7 @@ TEST_F(SynchronizerProgram, signalsOfAnotherUserReachNothing)
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return !statuses.isEmpty()
-                        && statuses.last().at(0).value<Status>() == Status::CommunicationError;
+                        && statuses.last().at(0).value<Status>() == Status::ForeignSynchronizer;
                 },
                 20000));
         } else if (row.clientCalled) {

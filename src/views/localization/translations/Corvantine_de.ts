@@ -1918,6 +1918,10 @@ Starte neu, wenn das Problem weiterhin besteht.</translation>
         <translation>Die Cloud hat keinen Platz, um deine Dokumente zu speichern.</translation>
     </message>
     <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation>Die Synchronisierung ist angehalten: Der Synchronisierer auf diesem Computer läuft als anderer Benutzer. Bitte deinen Administrator, ihn zu beenden.</translation>
+    </message>
+    <message>
         <source>Sync tries again by itself within a minute.</source>
         <translation>Die Synchronisierung versucht es innerhalb einer Minute von selbst erneut.</translation>
     </message>

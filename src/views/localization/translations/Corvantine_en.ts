@@ -1907,6 +1907,10 @@ Try restarting if the problem persists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Sync tries again by itself within a minute.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1918,6 +1918,10 @@ Reinicia si el problema continúa.</translation>
         <translation>La nube no tiene espacio para guardar tus documentos.</translation>
     </message>
     <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation>La sincronización está detenida: el sincronizador de este ordenador se ejecuta como otro usuario. Pide a tu administrador que lo detenga.</translation>
+    </message>
+    <message>
         <source>Sync tries again by itself within a minute.</source>
         <translation>La sincronización vuelve a intentarlo por sí sola en menos de un minuto.</translation>
     </message>

@@ -1918,6 +1918,10 @@ Redémarrez si le problème persiste.</translation>
         <translation>Le cloud n&apos;a plus de place pour stocker vos documents.</translation>
     </message>
     <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation>La synchronisation est arrêtée : le synchroniseur de cet ordinateur s&apos;exécute sous un autre utilisateur. Demandez à votre administrateur de l&apos;arrêter.</translation>
+    </message>
+    <message>
         <source>Sync tries again by itself within a minute.</source>
         <translation>La synchronisation réessaie d&apos;elle-même dans la minute.</translation>
     </message>
