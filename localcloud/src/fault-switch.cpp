@@ -3,6 +3,7 @@
 #include "checksums.h"
 
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -68,6 +69,15 @@ pestd::expected<std::optional<Fault>, Reply> FaultSwitch::parse(const QJsonObjec
     fault.count = int(*count);
     fault.bytes = *bytes;
     fault.status = int(*status);
+    if (const QJsonValue error = body.value("error"); !error.isUndefined()) {
+        // Lower-case words, dashes and slashes, as the service's own ids.
+        static const QRegularExpression id(QStringLiteral("^[a-z0-9-]+(/[a-z0-9-]+)*$"));
+        const QString text = error.toString();
+        if (!error.isString() || text.size() > 64 || !id.match(text).hasMatch())
+            return pestd::unexpected(
+                invalidFault("'error' must be an error id of at most 64 characters"));
+        fault.errorId = text.toStdString();
+    }
     fault.seconds = *seconds;
     fault.delay = std::chrono::milliseconds(*milliseconds);
     return std::optional<Fault>(fault);
@@ -104,7 +114,7 @@ std::optional<Fault> FaultSwitch::take(const QString &accountId, QByteArrayView 
 std::optional<Reply> FaultSwitch::replacement(const Fault &fault)
 {
     if (fault.kind == Fault::Kind::Status)
-        return problemReply(fault.status, "fault/injected", "Injected fault",
+        return problemReply(fault.status, fault.errorId, "Injected fault",
                             "a fault that the test asked for");
     if (fault.kind != Fault::Kind::RateLimit)
         return std::nullopt;

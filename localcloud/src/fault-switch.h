@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace localcloud {
@@ -29,8 +30,10 @@ struct Fault
     int count = 1;
     // Cut: the body bytes that go out before the connection closes.
     qint64 bytes = 0;
-    // Status: the 5xx sent.
+    // Status: the 5xx sent, and the error id of its problem body ("storage/write-failed"
+    // as the service says when it cannot store).
     int status = 503;
+    std::string errorId = "fault/injected";
     // RateLimit: the retry-after seconds; Delay: the wait.
     qint64 seconds = 2;
     std::chrono::milliseconds delay {0};

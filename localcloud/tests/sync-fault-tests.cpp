@@ -68,10 +68,19 @@ TEST_F(LocalCloudSyncFaults, eachKindChangesTheReplyItWasSetFor)
         bool body;
         bool checksumRight;
         std::vector<std::pair<QByteArray, QByteArray>> headers;
+        // In the reply's body.
+        const char *says = nullptr;
     } rows[] = {
         {"wrong checksum", {{"kind", "checksum"}}, 200, true, false, {}},
         {"server error", {{"kind", "status"}, {"status", 502}}, 502, false, false, {}},
-        {"default server error", {{"kind", "status"}}, 503, false, false, {}},
+        {"default server error", {{"kind", "status"}}, 503, false, false, {}, "fault/injected"},
+        {"a cloud without room",
+         {{"kind", "status"}, {"status", 500}, {"error", "storage/write-failed"}},
+         500,
+         false,
+         false,
+         {},
+         "errors.corvantine.no/storage/write-failed"},
         {"rate limit",
          {{"kind", "ratelimit"}, {"seconds", 7}},
          429,
@@ -92,6 +101,10 @@ TEST_F(LocalCloudSyncFaults, eachKindChangesTheReplyItWasSetFor)
         }
         for (const auto &[name, value] : row.headers)
             EXPECT_EQ(reply.header(name), value) << row.name << " " << name.toStdString();
+        if (row.says) {
+            EXPECT_TRUE(reply.body.contains(row.says))
+                << row.name << ": " << reply.body.toStdString();
+        }
         const Response after = getFile(blobName(data));
         EXPECT_EQ(after.status, 200) << row.name;
         EXPECT_TRUE(checksumMatches(after, data)) << row.name;
@@ -125,6 +138,8 @@ TEST_F(LocalCloudSyncFaults, faultsCountTheirRequestsKeepToTheirPathAndClear)
         {"count 0", {{"kind", "status"}, {"path", "/sync/"}, {"count", 0}}},
         {"fractional bytes", {{"kind", "cut"}, {"path", "/sync/"}, {"bytes", 1.5}}},
         {"long delay", {{"kind", "delay"}, {"path", "/sync/"}, {"milliseconds", 600000}}},
+        {"an error id that is none", {{"kind", "status"}, {"path", "/sync/"}, {"error", "no id"}}},
+        {"an error id not text", {{"kind", "status"}, {"path", "/sync/"}, {"error", 500}}},
     };
     for (const auto &row : refused)
         EXPECT_EQ(fault(row.fault).status, 400) << row.name;

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 namespace tablet {
 
@@ -80,7 +81,7 @@ StandIn::StandIn(StandInOptions options, QObject *parent)
     connect(&m_pings, &QTimer::timeout, this, [this] { send(pingMessage()); });
     m_keepAlive.setInterval(30000);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] {
-        post(cloudcalls::roomKeepAlive, {m_roomId.toStdString()}, "{}", m_userToken, {});
+        callCloud(cloudcalls::roomKeepAlive, {m_roomId.toStdString()}, "{}", m_userToken, {});
     });
 }
 
@@ -94,11 +95,13 @@ void StandIn::start()
     pair();
 }
 
-void StandIn::post(const cloudcalls::Endpoint &call, std::initializer_list<std::string_view> room,
-                   const QByteArray &body, const QByteArray &token,
-                   std::function<void(int, QByteArray)> done)
+void StandIn::callCloud(const cloudcalls::Endpoint &call,
+                        std::initializer_list<std::string_view> room, const QByteArray &body,
+                        const QByteArray &token, std::function<void(int, QByteArray)> done)
 {
-    PESTD_ASSERT(call.method == cloudcalls::Method::Post, "{} is no POST", call.name);
+    PESTD_ASSERT(call.method == cloudcalls::Method::Post
+                     || call.method == cloudcalls::Method::Delete,
+                 "{} is no POST or DELETE", call.name);
     QUrl url = m_options.cloud;
     url.setPath(QString::fromStdString(cloudcalls::path(call, room)));
     QNetworkRequest request(url);
@@ -106,7 +109,9 @@ void StandIn::post(const cloudcalls::Endpoint &call, std::initializer_list<std::
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token);
-    QNetworkReply *reply = m_network.post(request, body);
+    QNetworkReply *reply = call.method == cloudcalls::Method::Delete
+        ? m_network.deleteResource(request)
+        : m_network.post(request, body);
     connect(reply, &QNetworkReply::finished, this, [reply, done] {
         reply->deleteLater();
         if (done)
@@ -122,34 +127,36 @@ void StandIn::pair()
                                                        {"deviceID", m_options.deviceId},
                                                        {"secret", ""}})
                                 .toJson();
-    post(cloudcalls::pairDevice, {}, body, {}, [this](int status, const QByteArray &deviceToken) {
-        if (status == 409) {
-            // The cloud keeps the first pairing of an id; a person who named it reuses it only
-            // after removing that pairing.
-            Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken)
-                                + QStringLiteral(" (device id %1: remove that device in the "
-                                                 "cloud's page, or start without --device-id)")
-                                      .arg(m_options.deviceId));
-            Q_EMIT pairingFailed();
-            return;
-        }
-        if (status != 200) {
-            Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken));
-            Q_EMIT pairingFailed();
-            return;
-        }
-        post(cloudcalls::newUserToken, {}, {}, deviceToken,
-             [this](int status, const QByteArray &user) {
-                 if (status != 200) {
-                     Q_EMIT this->status(failure(QStringLiteral("user token"), status, user));
-                     Q_EMIT pairingFailed();
-                     return;
-                 }
-                 m_userToken = user;
-                 Q_EMIT this->status(QStringLiteral("paired ") + m_options.deviceId);
-                 openSocket();
-             });
-    });
+    callCloud(
+        cloudcalls::pairDevice, {}, body, {}, [this](int status, const QByteArray &deviceToken) {
+            if (status == 409) {
+                // The cloud keeps the first pairing of an id; a person who named it reuses it only
+                // after removing that pairing.
+                Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken)
+                                    + QStringLiteral(" (device id %1: remove that device in the "
+                                                     "cloud's page, or start without --device-id)")
+                                          .arg(m_options.deviceId));
+                Q_EMIT pairingFailed();
+                return;
+            }
+            if (status != 200) {
+                Q_EMIT this->status(failure(QStringLiteral("pairing"), status, deviceToken));
+                Q_EMIT pairingFailed();
+                return;
+            }
+            callCloud(cloudcalls::newUserToken, {}, {}, deviceToken,
+                      [this](int status, const QByteArray &user) {
+                          if (status != 200) {
+                              Q_EMIT this->status(
+                                  failure(QStringLiteral("user token"), status, user));
+                              Q_EMIT pairingFailed();
+                              return;
+                          }
+                          m_userToken = user;
+                          Q_EMIT this->status(QStringLiteral("paired ") + m_options.deviceId);
+                          openSocket();
+                      });
+        });
 }
 
 void StandIn::openSocket()
@@ -164,15 +171,32 @@ void StandIn::openSocket()
 
 void StandIn::createRoom()
 {
-    post(cloudcalls::roomCreate, {}, "{}", m_userToken, [this](int status, const QByteArray &body) {
-        m_roomId = QJsonDocument::fromJson(body).object().value("roomId").toString();
-        if (status != 200 || m_roomId.isEmpty()) {
-            Q_EMIT this->status(failure(QStringLiteral("room"), status, body));
-            return;
-        }
-        m_keepAlive.start();
-        Q_EMIT this->status(QStringLiteral("room ") + m_roomId);
-    });
+    callCloud(cloudcalls::roomCreate, {}, "{}", m_userToken,
+              [this](int status, const QByteArray &body) {
+                  m_roomId = QJsonDocument::fromJson(body).object().value("roomId").toString();
+                  if (status != 200 || m_roomId.isEmpty()) {
+                      Q_EMIT this->status(failure(QStringLiteral("room"), status, body));
+                      return;
+                  }
+                  m_keepAlive.start();
+                  Q_EMIT this->status(QStringLiteral("room ") + m_roomId);
+              });
+}
+
+void StandIn::closeRoom()
+{
+    if (m_roomId.isEmpty())
+        return;
+    m_keepAlive.stop();
+    // The account has few rooms: a tablet that has ended its share leaves its room to the
+    // next one at once rather than when the room expires.
+    const QString roomId = std::exchange(m_roomId, QString());
+    callCloud(cloudcalls::roomDelete, {roomId.toStdString()}, {}, m_userToken,
+              [this](int status, const QByteArray &body) {
+                  Q_EMIT this->status(status == 200
+                                          ? QStringLiteral("room closed")
+                                          : failure(QStringLiteral("room close"), status, body));
+              });
 }
 
 void StandIn::onPush(const QString &text)
@@ -197,8 +221,8 @@ void StandIn::sendSignalling(const QString &target, const QJsonObject &message)
 {
     const QJsonObject body {{"payload", QJsonObject {{"type", "webtrc"}, {"payload", message}}},
                             {"targetClientId", target}};
-    post(cloudcalls::roomDirect, {m_roomId.toStdString()}, QJsonDocument(body).toJson(),
-         m_userToken, {});
+    callCloud(cloudcalls::roomDirect, {m_roomId.toStdString()}, QJsonDocument(body).toJson(),
+              m_userToken, {});
 }
 
 void StandIn::onChannelOpened(WebRtc::Channel *channel)
@@ -298,6 +322,7 @@ bool StandIn::command(const QString &line)
         Q_EMIT status(QStringLiteral("sent ping"));
     } else if (verb == u"shutdown") {
         send(shutdownMessage());
+        closeRoom();
     } else if (verb == u"close") {
         // Disconnecting deletes the channel, whose end takes it off the list.
         std::vector<WebRtc::Channel *> channels;

@@ -58,19 +58,21 @@ public:
 Q_SIGNALS:
     // Lines for whoever drives the stand-in: "paired <device id>", "room <id>",
     // "offer requested", "channel open", "streaming to <desktop>", "channel closed",
-    // "sent <x> <y> <w> <h>", "sent ping", "failed <what> <status>[: <the cloud's reason>]".
+    // "sent <x> <y> <w> <h>", "sent ping", "room closed" (after "shutdown"),
+    // "failed <what> <status>[: <the cloud's reason>]".
     void status(QString line);
     // The pairing was refused or broke off: without an account the stand-in can do nothing.
     void pairingFailed();
 
 private:
-    // A POST call of the cloud's table, with the room id where its path takes one.
-    void post(const cloudcalls::Endpoint &call, std::initializer_list<std::string_view> room,
-              const QByteArray &body, const QByteArray &token,
-              std::function<void(int, QByteArray)> done);
+    // A POST or DELETE call of the cloud's table, with the room id where its path takes one.
+    void callCloud(const cloudcalls::Endpoint &call, std::initializer_list<std::string_view> room,
+                   const QByteArray &body, const QByteArray &token,
+                   std::function<void(int, QByteArray)> done);
     void pair();
     void openSocket();
     void createRoom();
+    void closeRoom();
     void onPush(const QString &text);
     void sendSignalling(const QString &target, const QJsonObject &message);
     // A desktop's channel, from its opening to its end; it streams once the desktop's

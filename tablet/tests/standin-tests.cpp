@@ -6,10 +6,14 @@
 #include "testsupport/helper-process.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +25,32 @@ class StandInProcess
 {
 public:
     StandInProcess(Server &cloud, const QString &code, const QStringList &extra)
+        : StandInProcess(cloud, QStringList {QStringLiteral("--code"), code} + extra)
+    { }
+    // With the code, if any, in `arguments`.
+    StandInProcess(Server &cloud, const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         qztest::tieToTest(m_process);
         m_process.start(QStringLiteral(QZ_TABLET_PROGRAM),
                         QStringList {QStringLiteral("--cloud"),
                                      cloud.url().toString(QUrl::RemovePath), QStringLiteral("--ca"),
-                                     cloud.certificateAuthorityPath(), QStringLiteral("--code"),
-                                     code}
-                            + extra);
+                                     cloud.certificateAuthorityPath()}
+                            + arguments);
+    }
+    void write(const QByteArray &bytes) { m_process.write(bytes); }
+    void closeInput()
+    {
+        m_process.closeWriteChannel();
+        m_inputClosed = true;
     }
     ~StandInProcess()
     {
-        m_process.write("quit\n");
+        // With its input closed only a signal ends it.
+        if (m_inputClosed)
+            m_process.terminate();
+        else
+            m_process.write("quit\n");
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished();
@@ -72,6 +89,7 @@ public:
 private:
     QProcess m_process;
     QString m_output;
+    bool m_inputClosed = false;
 };
 
 // The stand-in pairs anew at every start; a device id named twice is refused the second time,
@@ -118,6 +136,115 @@ TEST(TabletStandIn, eachStartPairsOrSaysHowToReuseThePairing)
         } else {
             EXPECT_TRUE(second.running());
         }
+    }
+}
+
+// The one-time code can stay off the command line, where every local user reads it while it
+// is valid: a file's first line or standard input's first line pairs as the argument does,
+// and the commands that follow the code on standard input are still taken.
+TEST(TabletStandIn, takesItsCodeFromTheArgumentAFileOrStandardInput)
+{
+    enum class From { Argument, File, Input };
+    const struct
+    {
+        const char *name;
+        From from;
+    } rows[]
+        = {{"argument", From::Argument}, {"file", From::File}, {"standard input", From::Input}};
+    Server cloud;
+    ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString code = cloud.newCode();
+        QStringList arguments;
+        if (row.from == From::Argument) {
+            arguments = {QStringLiteral("--code"), code};
+        } else if (row.from == From::File) {
+            QFile file(folder.filePath(QStringLiteral("code")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(code.toUtf8() + "\n");
+            file.close();
+            arguments = {QStringLiteral("--code-file"), file.fileName()};
+        }
+        StandInProcess tablet(cloud, arguments);
+        if (row.from == From::Input)
+            tablet.write(code.toUtf8() + "\nping\n");
+        EXPECT_FALSE(tablet.waitForLine({QStringLiteral("paired ")}).isEmpty())
+            << tablet.output().toStdString();
+        EXPECT_FALSE(tablet.waitForLine({QStringLiteral("room ")}).isEmpty())
+            << tablet.output().toStdString();
+        if (row.from == From::Input) {
+            // "ping" came after the code: taken as a command, not as a part of the code.
+            EXPECT_FALSE(tablet.output().contains(u"unknown command"))
+                << tablet.output().toStdString();
+        }
+    }
+}
+
+// Without a code to read it says so and fails, rather than ending well before it paired; with
+// a code and its input closed, it pairs, opens its room and goes on.
+TEST(TabletStandIn, aClosedInputNeitherEndsItNorPassesForACode)
+{
+    Server cloud;
+    ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        const char *says;
+    } refused[] = {
+        {"no code and input closed", {}, "no pairing code on standard input"},
+        {"an empty code file", {QStringLiteral("--code-file"), empty}, "no pairing code in"},
+        {"a missing code file",
+         {QStringLiteral("--code-file"), folder.filePath(QStringLiteral("none"))},
+         "no pairing code in"},
+    };
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.name);
+        StandInProcess tablet(cloud, row.arguments);
+        tablet.closeInput();
+        EXPECT_EQ(tablet.waitForEnd(), std::optional<int>(2)) << tablet.output().toStdString();
+        tablet.waitForLine({});
+        EXPECT_TRUE(tablet.output().contains(QLatin1String(row.says)))
+            << tablet.output().toStdString();
+    }
+
+    StandInProcess tablet(cloud, cloud.newCode(), {});
+    tablet.closeInput();
+    EXPECT_FALSE(tablet.waitForLine({QStringLiteral("room ")}).isEmpty())
+        << tablet.output().toStdString();
+    EXPECT_TRUE(tablet.running()) << tablet.output().toStdString();
+}
+
+// A tablet that has shut its share down frees its room at once: one after another, more
+// tablets than an account may hold rooms each get one while the earlier ones still run.
+TEST(TabletStandIn, aShutdownFreesItsRoomForTheNextTablet)
+{
+    // The account's most rooms open at once, and one more.
+    constexpr int Tablets = 5;
+    Server cloud;
+    ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
+    std::vector<std::unique_ptr<StandInProcess>> tablets;
+    for (int index = 0; index < Tablets; ++index) {
+        SCOPED_TRACE(index);
+        tablets.push_back(std::make_unique<StandInProcess>(cloud, cloud.newCode(), QStringList {}));
+        StandInProcess &tablet = *tablets.back();
+        const QString room
+            = tablet.waitForLine({QStringLiteral("room "), QStringLiteral("failed room")});
+        ASSERT_TRUE(room.startsWith(u"room ")) << tablet.output().toStdString();
+        tablet.write("shutdown\n");
+        EXPECT_FALSE(tablet.waitForLine({QStringLiteral("room closed")}).isEmpty())
+            << tablet.output().toStdString();
+        EXPECT_TRUE(tablet.running());
     }
 }
 

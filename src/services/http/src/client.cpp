@@ -9,6 +9,7 @@ Client::Client(Manager *manager, const QUuid &id) : m_manager(manager), m_id(id)
     connect(m_manager, &Manager::networkAvailableChanged, this, &Client::networkAvailableChanged);
     connect(m_manager, &Manager::hostDelayChanged, this, &Client::hostDelayChanged);
     connect(m_manager, &Manager::hostThrottledChanged, this, &Client::hostThrottledChanged);
+    connect(m_manager, &Manager::hostStorageFullChanged, this, &Client::hostStorageFullChanged);
 }
 
 Client::~Client()

@@ -43,14 +43,22 @@ void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply
     const steady_clock::time_point end = std::max(entry.end, now + delay);
     const auto wholeSeconds
         = std::max<std::chrono::seconds::rep>(ceilCount<std::chrono::seconds>(end - now), 0);
-    const bool throttled = reply.hasStatus(429) || (entry.end > now && entry.throttled);
+    // What made the pause holds until the pause has run out: a retry of another kind meanwhile
+    // does not undo it.
+    const bool running = entry.end > now;
+    const bool throttled = reply.hasStatus(429) || (running && entry.throttled);
+    const bool storageFull = isCloudStorageFull(reply) || (running && entry.storageFull);
     const bool throttledChanged = throttled != entry.throttled;
+    const bool storageFullChanged = storageFull != entry.storageFull;
     entry.end = end;
     entry.delay = delay.count();
     entry.throttled = throttled;
+    entry.storageFull = storageFull;
     Q_EMIT hostDelayChanged(host, end);
     if (throttledChanged)
         Q_EMIT hostThrottledChanged(host, throttled);
+    if (storageFullChanged)
+        Q_EMIT hostStorageFullChanged(host, storageFull);
     LOG_DEBUG(lcHttpManager, "We should retry transaction {} in {}", id,
               std::chrono::seconds(wholeSeconds));
     if (detail::Transaction *current = findTransaction(id)) {
@@ -73,12 +81,20 @@ milliseconds Manager::startDelay(const QString &host)
         Q_EMIT hostDelayChanged(host, next);
         return remaining;
     }
-    const bool wasThrottled = entry.throttled;
+    dropPause(it);
+    return remaining;
+}
+
+void Manager::dropPause(std::unordered_map<QString, HostDelay>::iterator it)
+{
+    const QString host = it->first;
+    const HostDelay ended = it->second;
     m_hostDelays.erase(it);
     Q_EMIT hostDelayChanged(host, steady_clock::time_point());
-    if (wasThrottled)
+    if (ended.throttled)
         Q_EMIT hostThrottledChanged(host, false);
-    return remaining;
+    if (ended.storageFull)
+        Q_EMIT hostStorageFullChanged(host, false);
 }
 
 void Manager::endPause(const QString &host)
@@ -86,12 +102,8 @@ void Manager::endPause(const QString &host)
     const auto it = m_hostDelays.find(host);
     if (it == m_hostDelays.end())
         return;
-    const bool wasThrottled = it->second.throttled;
-    m_hostDelays.erase(it);
     LOG_DEBUG(lcHttpManager, "{} answered again, its pause ends", host);
-    Q_EMIT hostDelayChanged(host, steady_clock::time_point());
-    if (wasThrottled)
-        Q_EMIT hostThrottledChanged(host, false);
+    dropPause(it);
     // Requests spread out behind the pause go now; a retry keeps its own back-off, which a
     // cloud's Retry-After may have set for that request alone.
     // In the order they were added, as their slots were.

@@ -95,6 +95,21 @@ void Reply::parseErrorBody()
         LOG_WARNING(detail::lcHttpReply, "{}: {}", m_requestId, parsed.unwrap_error_as());
 }
 
+std::string_view cloudErrorIdOf(const Reply &reply)
+{
+    const std::optional<CloudError> &body = reply.errorBody();
+    if (!body || body->count(Field::type) == 0
+        || cloudErrorTypeUrl(*body).size() <= kCloudErrorTypeBaseUrl.size())
+        return {};
+    return cloudErrorId(*body);
+}
+
+bool isCloudStorageFull(const Reply &reply)
+{
+    return reply.hasStatus(507)
+        || (reply.hasStatus(500) && cloudErrorIdOf(reply) == "storage/write-failed");
+}
+
 std::string formatReply(const Reply &reply)
 {
     if (const auto status = reply.statusCode()) {

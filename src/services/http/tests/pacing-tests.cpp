@@ -162,6 +162,59 @@ TEST_F(PacingTest, aPauseIsThrottledOnlyWhenA429MadeIt)
     }
 }
 
+// A pause says that the cloud has no room only when a reply said so: a 500 whose storage
+// could not be written (a 507 is not retried, so it pauses nothing); a retry of another
+// kind during it keeps it so, and an answer of the host ends it.
+TEST_F(PacingTest, aPauseTellsWhenTheCloudHadNoRoom)
+{
+    const QByteArray writeFailed = QByteArray("{\"type\": \"")
+        + QByteArray(http::kCloudErrorTypeBaseUrl.data(),
+                     qsizetype(http::kCloudErrorTypeBaseUrl.size()))
+        + "/storage/write-failed\"}";
+    const QByteArray otherError = QByteArray("{\"type\": \"")
+        + QByteArray(http::kCloudErrorTypeBaseUrl.data(),
+                     qsizetype(http::kCloudErrorTypeBaseUrl.size()))
+        + "/fault/injected\"}";
+    struct Row
+    {
+        const char *name;
+        std::vector<std::pair<int, QByteArray>> replies; // that pause the host, in order
+        std::vector<bool> told; // what hostStorageFullChanged said meanwhile
+    };
+    const std::vector<Row> rows = {
+        {"a 500 of another error", {{500, otherError}}, {}},
+        {"a 500 that could not write", {{500, writeFailed}}, {true}},
+        {"a 503 after it", {{500, writeFailed}, {503, {}}}, {true}},
+        {"a 500 that could not write after a 503", {{503, {}}, {500, writeFailed}}, {true}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<bool> told;
+        const QMetaObject::Connection watching
+            = QObject::connect(client.get(), &http::Client::hostStorageFullChanged,
+                               [&told](const QString &, bool full) { told.push_back(full); });
+        for (std::size_t i = 0; i < row.replies.size(); ++i)
+            send(request());
+        for (const auto &[status, body] : row.replies)
+            ASSERT_TRUE(
+                backend->answerNext(FakeResponse::withStatus(status, body)
+                                        .header(Header::contentType, "application/problem+json")
+                                        .header(Header::retryAfter, "60")));
+        EXPECT_EQ(told, row.told);
+        // The host answers: the pause, and what made it, are over.
+        send(request());
+        clock.advance(60s);
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        std::vector<bool> ended = row.told;
+        if (!ended.empty())
+            ended.push_back(false);
+        EXPECT_EQ(told, ended);
+        clock.advance(10min);
+        while (backend->answerNext(FakeResponse::withStatus(200))) { }
+        QObject::disconnect(watching);
+    }
+}
+
 // Once the host answers again, its pause is over: the pause and a limit are announced as
 // ended, requests spread out behind the pause go at once, and new ones are not delayed. A
 // retry keeps its own wait, which the cloud may have set for it.

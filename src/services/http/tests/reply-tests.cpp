@@ -131,6 +131,40 @@ TEST(ReplyErrorBody, isParsedOnlyForProblemDetailsOfAnErrorReply)
     }
 }
 
+// A cloud that has no room says so by its status, or by the error of a 500; its other
+// failures, and the same error under another status, are not taken for it.
+TEST(ReplyErrorBody, tellsACloudWithoutRoomFromItsOtherFailures)
+{
+    const auto problem = [](const char *id) {
+        return QByteArray::fromStdString("{\"type\": \"" + std::string(http::kCloudErrorTypeBaseUrl)
+                                         + "/" + id + "\"}");
+    };
+    struct Row
+    {
+        const char *name;
+        int status;
+        QByteArray body;
+        bool full;
+    };
+    const Row rows[] = {
+        {"507", 507, {}, true},
+        {"507 with an error", 507, problem("fault/injected"), true},
+        {"500 that could not write", 500, problem("storage/write-failed"), true},
+        {"500 of another error", 500, problem("fault/injected"), false},
+        {"500 without a body", 500, {}, false},
+        {"503 that could not write", 503, problem("storage/write-failed"), false},
+        {"500 of a longer id", 500, problem("storage/write-failed-twice"), false},
+    };
+    const Request request = makeRequest();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Reply reply = replyWithBody(request, row.body);
+        reply.setStatus(row.status, {{Header::contentType, "application/problem+json"}});
+        reply.parseErrorBody();
+        EXPECT_EQ(http::isCloudStorageFull(reply), row.full);
+    }
+}
+
 TEST(ReplyErrorBody, aFailedParseIsLoggedAndKeepsTheEarlierBody)
 {
     const Request request = makeRequest();

@@ -61,6 +61,17 @@ void DocumentProgress::setRateLimited(bool limited)
     Q_EMIT syncProgressChanged(m_stats);
 }
 
+void DocumentProgress::setCloudFull(bool full, qint64 retryInMs)
+{
+    if (!full)
+        retryInMs = 0;
+    if (full == m_stats.cloudFull && retryInMs == m_stats.retryInMs)
+        return;
+    m_stats.cloudFull = full;
+    m_stats.retryInMs = retryInMs;
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
 void DocumentProgress::updateDocumentCount(qint32 count, qint32 maxLockCount)
 {
     const auto batches

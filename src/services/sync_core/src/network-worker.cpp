@@ -16,6 +16,11 @@ NetworkWorker::NetworkWorker(http::Client *client, int maxConcurrentJobs) : m_cl
         // then does not throttle: it fails.
         connect(m_client, &http::Client::hostThrottledChanged, this,
                 [this](const QString &, bool throttled) { Q_EMIT cloudThrottled(throttled); });
+        connect(m_client, &http::Client::hostStorageFullChanged, this,
+                [this](const QString &, bool full) {
+                    m_storageFull = full;
+                    tellStorageFull();
+                });
     }
 }
 
@@ -96,7 +101,19 @@ bool NetworkWorker::hasActiveJobs() const
 
 void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_clock::time_point end)
 {
+    m_pauseEnd = end;
     Q_EMIT rateLimited(end != std::chrono::steady_clock::time_point());
+    if (m_storageFull)
+        tellStorageFull();
+}
+
+void NetworkWorker::tellStorageFull()
+{
+    // The request layer reads the machine's steady clock; the wait crosses to the window,
+    // perhaps in another process, as a span.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        m_pauseEnd - std::chrono::steady_clock::now());
+    Q_EMIT cloudStorageFull(m_storageFull, std::max<qint64>(left.count(), 0));
 }
 
 } // namespace qzsync

@@ -268,6 +268,8 @@ void Synchronizer::createNetworkWorker()
         if (m_documentProgress)
             m_documentProgress->setRateLimited(throttled);
     });
+    connect(m_networkWorker.get(), &NetworkWorker::cloudStorageFull, m_documentProgress.get(),
+            &DocumentProgress::setCloudFull);
     m_documentProgress->setBatch(m_batchNumber);
     ++m_batchNumber;
 }

@@ -155,6 +155,66 @@ TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStill
     EXPECT_EQ(libraryFiles(other.library.path()), written);
 }
 
+// A cloud without room is told apart from its other failures: a 507 fails the run as a full
+// cloud, and while the request layer waits to send again after a 500 whose storage could not
+// be written the run shows the cloud full, which it no longer does once the cloud stores.
+TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
+{
+    struct Row
+    {
+        std::string name;
+        QJsonObject fault;
+        Status status;
+        // Shown full at some time of the run; at its end it never is.
+        bool shownFull;
+    };
+    const std::vector<Row> rows {
+        {"a 507",
+         {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 507}, {"count", 100}},
+         Status::CloudFull,
+         false},
+        {"a 500 that could not write, once",
+         {{"kind", "status"},
+          {"path", "/sync/v3/files/"},
+          {"status", 500},
+          {"error", "storage/write-failed"}},
+         Status::Success,
+         true},
+        {"a 503, once",
+         {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 503}},
+         Status::Success,
+         false},
+    };
+    int document = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeDocument(first->library, ++document, 2);
+        ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, row.fault).status, 200);
+        std::vector<ProgressStats> shown;
+        const QMetaObject::Connection watching
+            = QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged,
+                               [&](const ProgressStats &stats) { shown.push_back(stats); });
+        EXPECT_EQ(first->sync(), row.status) << describe(*first);
+        QObject::disconnect(watching);
+        const auto full = std::find_if(shown.begin(), shown.end(),
+                                       [](const ProgressStats &stats) { return stats.cloudFull; });
+        EXPECT_EQ(full != shown.end(), row.shownFull);
+        if (full != shown.end()) {
+            // The wait of the request layer's first retry, half a second and some.
+            EXPECT_GT(full->retryInMs, 0);
+            EXPECT_LE(full->retryInMs, 1000);
+        }
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(shown.back().cloudFull);
+        ASSERT_EQ(
+            localcloud::testing::setFault(*https, device.userToken, {{"kind", "clear"}}).status,
+            200);
+        if (row.status != Status::Success) {
+            ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+        }
+    }
+}
+
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again
 // without a limit, however slowly, seconds after a limit that the engine still minds, and
 // not while it waits out a cloud that is unavailable.

@@ -258,9 +258,10 @@ void Checker::syncStatusChanged(qzsync::Status status, const QString & /*detail*
             setState(Success, noSyncErrorsStatus());
         break;
     default:
-        // The run's detail is the engine's text for the log; a person is told why in words.
+        // The run's detail is the engine's text for the log; a person is told why in the
+        // words that the library's sidebar shows too.
         fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX),
-              synctexts::failureReason(status, m_client->networkAvailable())});
+              m_syncInterface.lastFailure()});
         break;
     }
 }
@@ -339,6 +340,8 @@ void Checker::updateSyncProgress(const ProgressCounts &progressCounts)
                           .arg(progressCounts.state)
                           .arg(progressCounts.transferred)
                           .arg(progressCounts.scheduled);
+    // What holds the run up, as the library's sidebar says it.
+    status.detail = progressCounts.note;
     setState(Syncing, status);
     // Progress shows the run is alive.
     m_timer.start(m_syncingTimeoutMs);

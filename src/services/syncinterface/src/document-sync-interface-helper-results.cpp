@@ -76,6 +76,8 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
     m_isSyncing = status == qzsync::Status::Syncing;
     bool reasonChanged = false;
     if (!m_isSyncing) {
+        // Before the reason, which says when the next try comes.
+        scheduleRetry(status);
         if (status == qzsync::Status::Success) {
             // A reconnect trusts this time to skip the sync of the whole library: an entry
             // stored at start-up, synced before that sync ran, must not stand for it.
@@ -88,7 +90,8 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
             // The detail is the engine's text for the log (logged above); a person is told
             // why in words of the program's own.
             const QString reason
-                = synctexts::failureReason(status, m_httpManager.networkAvailable());
+                = synctexts::failureReason(status, m_httpManager.networkAvailable(),
+                                           isTriedAgain(status) ? pendingRetry() : std::nullopt);
             reasonChanged = reason != m_lastError;
             m_lastError = reason;
             if (status != qzsync::Status::Aborted && !detail.isEmpty())
@@ -101,7 +104,6 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
         // is announced all the same.
         if (wasFailing && m_hasFailure && reasonChanged)
             Q_EMIT hasFailureChanged();
-        scheduleRetry(status);
         Q_EMIT finished(status == qzsync::Status::Success);
         if (status == qzsync::Status::UpdateRequired)
             Q_EMIT updateRequired();

@@ -70,6 +70,8 @@ DocumentSyncInterfaceHelper::DocumentSyncInterfaceHelper(pefm::libs::library::Li
       m_library(library)
 {
     m_retryTimer.setSingleShot(true);
+    // The window says when the next try comes at the latest: a coarse timer may be late.
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         LOG_INFO(lcDocumentSync, "Trying the failed sync again");
         requestSync();
@@ -304,29 +306,40 @@ std::optional<std::chrono::milliseconds> DocumentSyncInterfaceHelper::pendingRet
     return std::chrono::milliseconds(m_retryTimer.remainingTime());
 }
 
-void DocumentSyncInterfaceHelper::scheduleRetry(qzsync::Status status)
+bool DocumentSyncInterfaceHelper::isTriedAgain(qzsync::Status status)
 {
     switch (status) {
-    case qzsync::Status::Success:
-        m_retryTimer.stop();
-        m_retryDelay = firstRetry();
-        return;
     case qzsync::Status::GenericError:
     case qzsync::Status::CommunicationError:
     case qzsync::Status::NetworkError:
     case qzsync::Status::LibraryError:
     case qzsync::Status::DiskError:
-        break;
+    // The cloud's room may come back any time, and another user's synchroniser may go:
+    // nothing tells this program when.
+    case qzsync::Status::CloudFull:
+    case qzsync::Status::ForeignSynchronizer:
+        return true;
     // Stopped on purpose, or waiting for what only the person can change (a sign-in, a
     // newer program, free space, which reports itself).
     case qzsync::Status::Syncing:
+    case qzsync::Status::Success:
     case qzsync::Status::Aborted:
     case qzsync::Status::AuthenticationError:
     case qzsync::Status::UpdateRequired:
     case qzsync::Status::DiskFull:
+        break;
+    }
+    return false;
+}
+
+void DocumentSyncInterfaceHelper::scheduleRetry(qzsync::Status status)
+{
+    if (status == qzsync::Status::Success) {
+        m_retryTimer.stop();
+        m_retryDelay = firstRetry();
         return;
     }
-    if (m_retryTimer.isActive())
+    if (!isTriedAgain(status) || m_retryTimer.isActive())
         return;
     LOG_INFO(lcDocumentSync, "Sync failed ({}), trying again in {} ms", status,
              m_retryDelay.count());

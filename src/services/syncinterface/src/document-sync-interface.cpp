@@ -1,5 +1,6 @@
 #include "syncinterface/document-sync-interface.h"
 
+#include "sync-texts.h"
 #include "syncinterface-log.h"
 #include "syncinterface/document-sync-interface-helper.h"
 #include "syncinterface/synchronizer-dbus.h"
@@ -208,6 +209,13 @@ void DocumentSyncInterface::onSyncProgressChanged(const qzsync::ProgressStats &s
                             : QCoreApplication::translate("QObject", "Syncing");
     if (state != m_progressCounts.state) {
         m_progressCounts.state = state;
+        changed = true;
+    }
+    const QString note = stats.cloudFull ? synctexts::cloudFull() + u'\n'
+            + synctexts::retriesWithin(std::chrono::milliseconds(stats.retryInMs))
+                                         : QString();
+    if (note != m_progressCounts.note) {
+        m_progressCounts.note = note;
         changed = true;
     }
     if (changed)

@@ -36,8 +36,33 @@ QString contentNotReady()
     return Checker::tr("Your content is not ready. \nTry restarting if the problem persists.");
 }
 
-QString failureReason(qzsync::Status status, bool networkAvailable)
+QString cloudFull()
 {
+    return Checker::tr("The cloud has no room to store your documents.");
+}
+
+QString foreignSynchronizer()
+{
+    return Checker::tr("Sync is stopped: the synchronizer on this computer runs as another "
+                       "user. Ask your administrator to end it.");
+}
+
+QString retriesWithin(std::chrono::milliseconds left)
+{
+    // To the second first, which a timer's reading may pass by a millisecond, then up to
+    // the minute, so that the bound holds.
+    const auto minutes
+        = std::chrono::ceil<std::chrono::minutes>(std::chrono::round<std::chrono::seconds>(left))
+              .count();
+    if (minutes <= 1)
+        return Checker::tr("Sync tries again by itself within a minute.");
+    return Checker::tr("Sync tries again by itself within %1 minutes.").arg(minutes);
+}
+
+QString failureReason(qzsync::Status status, bool networkAvailable,
+                      std::optional<std::chrono::milliseconds> retry)
+{
+    QString reason;
     switch (status) {
     case qzsync::Status::Syncing:
     case qzsync::Status::Success:
@@ -46,22 +71,36 @@ QString failureReason(qzsync::Status status, bool networkAvailable)
     // No reply came at all: with a network, the cloud is what could not be reached (stopped,
     // or refusing connections), and the network settings are not to blame.
     case qzsync::Status::NetworkError:
-        return networkAvailable ? noCloudConnection() : noInternet();
+        reason = networkAvailable ? noCloudConnection() : noInternet();
+        break;
     case qzsync::Status::AuthenticationError:
-        return appNotPaired();
+        reason = appNotPaired();
+        break;
     // The library on this disk could not be read or written.
     case qzsync::Status::LibraryError:
     case qzsync::Status::DiskError:
     case qzsync::Status::DiskFull:
-        return contentNotReady();
+        reason = contentNotReady();
+        break;
+    // Its reply said so: a 507, or the write of its storage failed.
+    case qzsync::Status::CloudFull:
+        reason = cloudFull();
+        break;
+    // Nothing is sent to it: it could read the library and the account's token.
+    case qzsync::Status::ForeignSynchronizer:
+        reason = foreignSynchronizer();
+        break;
     // The cloud answered, but not as it should (an error status, a broken or unreadable
-    // reply), or wants a newer program.
+    // reply), or wants a newer program. A restart does nothing that the next try does not.
     case qzsync::Status::GenericError:
     case qzsync::Status::CommunicationError:
     case qzsync::Status::UpdateRequired:
+        reason = retry ? Checker::tr("Unable to sync.") : unableToSync();
         break;
     }
-    return unableToSync();
+    if (retry)
+        reason += u'\n' + retriesWithin(*retry);
+    return reason;
 }
 
 } // namespace pefm::libs::syncinterface::synctexts

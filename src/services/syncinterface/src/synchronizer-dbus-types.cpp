@@ -169,7 +169,8 @@ QDBusArgument &operator<<(QDBusArgument &argument, const ProgressStats &stats)
 {
     argument.beginStructure();
     argument << stats.batchCount << stats.batchIndex << stats.progress << stats.documentCount
-             << stats.documentsFinished << stats.rateLimited << stats.phase;
+             << stats.documentsFinished << stats.rateLimited << stats.phase << stats.cloudFull
+             << stats.retryInMs;
     argument.endStructure();
     return argument;
 }
@@ -178,7 +179,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ProgressStats &st
 {
     argument.beginStructure();
     argument >> stats.batchCount >> stats.batchIndex >> stats.progress >> stats.documentCount
-        >> stats.documentsFinished >> stats.rateLimited >> stats.phase;
+        >> stats.documentsFinished >> stats.rateLimited >> stats.phase >> stats.cloudFull
+        >> stats.retryInMs;
     argument.endStructure();
     return argument;
 }

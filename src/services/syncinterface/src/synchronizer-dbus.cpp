@@ -72,7 +72,7 @@ const RelayedSignal kRelayedSignals[] = {
                                         argumentAt<entry::file::Paths>(message, 1),
                                         argumentAt<entry::file::Paths>(message, 2));
      }},
-    {"syncProgressChanged", "(iidiibi)",
+    {"syncProgressChanged", "(iidiibibx)",
      [](SynchronizerDbus &client, const QDBusMessage &message) {
          Q_EMIT client.syncProgressChanged(argumentAt<qzsync::ProgressStats>(message, 0));
      }},
@@ -323,7 +323,7 @@ void SynchronizerDbus::refused(const std::vector<Call> &calls, const QString &ow
             this,
             [this] {
                 Q_EMIT syncStatusChanged(
-                    qzsync::Status::CommunicationError,
+                    qzsync::Status::ForeignSynchronizer,
                     QStringLiteral("The synchronizer on the bus runs as another user"));
             },
             Qt::QueuedConnection);

@@ -205,9 +205,10 @@ TEST_F(InterfaceTest, theCheckerFollowsEveryRunAndShowsItsProgress)
                                            QStringLiteral("Network failure: 503"));
     EXPECT_EQ(checker.state(), Checker::Error);
     EXPECT_EQ(checker.status().text, QStringLiteral("There was an issue with your last sync"));
-    // Why, in a person's words rather than the engine's.
+    // Why, in a person's words rather than the engine's, as the sidebar says it.
     EXPECT_EQ(checker.status().detail,
-              QStringLiteral("Unable to sync. \nTry restarting if the problem persists"));
+              QStringLiteral("Unable to sync.\nSync tries again by itself within a minute."));
+    EXPECT_EQ(checker.status().detail, sync->lastFailure());
 }
 
 // A run that reports Syncing and then nothing ends the check with its own words instead of
@@ -222,6 +223,35 @@ TEST_F(InterfaceTest, aRunThatStallsInSyncingEndsTheCheckAfterABoundedWait)
     EXPECT_TRUE(QTest::qWaitFor([&] { return checker.state() == Checker::Error; }, 2000));
     EXPECT_EQ(checker.status().text,
               QStringLiteral("Not syncing.\nTry restarting if the problem persists"));
+}
+
+// While a run waits because the cloud has no room, the sync check says so, and when it asks
+// again, in the words that the library's sidebar shows; the note goes once the pause ends.
+TEST_F(InterfaceTest, aRunHeldUpByACloudWithoutRoomSaysSoWhileItWaits)
+{
+    makeInterface();
+    sync->requestProtocol(qzsync::ProtocolFlag::Full);
+    Checker checker(*library, *sync, manager->createClient(QZ_HTTP_CALLER), userInfo, 10000);
+    Q_EMIT record.proxy->syncStatusChanged(qzsync::Status::Syncing, {});
+    qzsync::ProgressStats stats;
+    stats.phase = 1;
+    stats.documentCount = 505;
+    stats.documentsFinished = 128;
+    stats.cloudFull = true;
+    stats.retryInMs = 90'000;
+    Q_EMIT record.proxy->syncProgressChanged(stats);
+    const QString note = QStringLiteral(
+        "The cloud has no room to store your documents.\nSync tries again by itself within 2 "
+        "minutes.");
+    EXPECT_EQ(sync->progressCounts().note, note);
+    EXPECT_EQ(checker.status().text, QStringLiteral("Syncing (128 of 505)"));
+    EXPECT_EQ(checker.status().detail, note);
+
+    stats.cloudFull = false;
+    stats.retryInMs = 0;
+    Q_EMIT record.proxy->syncProgressChanged(stats);
+    EXPECT_TRUE(sync->progressCounts().note.isEmpty());
+    EXPECT_TRUE(checker.status().detail.isEmpty());
 }
 
 } // namespace

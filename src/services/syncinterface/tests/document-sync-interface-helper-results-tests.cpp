@@ -77,6 +77,10 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
     const QString notReady
         = QStringLiteral("Your content is not ready. \nTry restarting if the problem persists.");
     const QString noCloud = QStringLiteral("No cloud connection");
+    // What the program does next, in place of advice to restart: the first try comes after
+    // seconds.
+    const QString retried = QStringLiteral("\nSync tries again by itself within a minute.");
+    const QString cloudFull = QStringLiteral("The cloud has no room to store your documents.");
     struct Row
     {
         Status status;
@@ -92,10 +96,21 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         {Status::Aborted, "stopped", false, false, {}},
         // No reply at all: with a network it is the cloud that could not be reached (stopped
         // or refusing), not the Internet.
-        {Status::NetworkError, {}, true, false, noCloud},
-        {Status::NetworkError, {}, true, false, noInternet, false},
-        {Status::CommunicationError, "Network failure: 500", true, true, unableToSync},
-        {Status::CommunicationError, "Root schema download error: 0", true, true, unableToSync},
+        {Status::NetworkError, {}, true, false, noCloud + retried},
+        {Status::NetworkError, {}, true, false, noInternet + retried, false},
+        {Status::CommunicationError, "Network failure: 500", true, true,
+         QStringLiteral("Unable to sync.") + retried},
+        {Status::CommunicationError, "Root schema download error: 0", true, true,
+         QStringLiteral("Unable to sync.") + retried},
+        {Status::CloudFull, "The cloud has no room: 507", true, true, cloudFull + retried},
+        // Another user's program holds the synchroniser's name on the bus: it gets nothing,
+        // and the person learns what stops sync and who can end it.
+        {Status::ForeignSynchronizer, "The synchronizer on the bus runs as another user", true,
+         true,
+         QStringLiteral("Sync is stopped: the synchronizer on this computer runs as another "
+                        "user. Ask your administrator to end it.")
+             + retried},
+        // Only a newer program helps: nothing is tried again.
         {Status::UpdateRequired, "update", true, true, unableToSync},
         {Status::AuthenticationError, {}, true, false, notPaired},
         {Status::DiskFull, {}, true, false, notReady},
@@ -143,7 +158,8 @@ TEST_F(HelperTest, aSecondFailureWithAnotherReasonIsAnnounced)
     helper->onSyncStatusChanged(Status::NetworkError, {});
     EXPECT_TRUE(helper->hasFailure());
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(helper->lastFailure(), QStringLiteral("No cloud connection"));
+    EXPECT_EQ(helper->lastFailure(),
+              QStringLiteral("No cloud connection\nSync tries again by itself within a minute."));
 }
 
 // A run that fails, or is stopped, leaves no document showing an upload or a download that

@@ -390,15 +390,11 @@ TEST_F(HelperTest, aRunThatFailedForAWhileIsTriedAgainByItself)
     using qzsync::Status;
     const RetryBounds bounds(50, 200);
     const std::vector<std::pair<Status, bool>> rows {
-        {Status::GenericError, true},
-        {Status::CommunicationError, true},
-        {Status::NetworkError, true},
-        {Status::LibraryError, true},
-        {Status::DiskError, true},
-        {Status::Aborted, false},
-        {Status::AuthenticationError, false},
-        {Status::UpdateRequired, false},
-        {Status::DiskFull, false},
+        {Status::GenericError, true},    {Status::CommunicationError, true},
+        {Status::NetworkError, true},    {Status::LibraryError, true},
+        {Status::DiskError, true},       {Status::CloudFull, true},
+        {Status::Aborted, false},        {Status::AuthenticationError, false},
+        {Status::UpdateRequired, false}, {Status::DiskFull, false},
     };
     for (const auto &[status, retried] : rows) {
         SCOPED_TRACE("status " + std::to_string(static_cast<int>(status)));
@@ -461,3 +457,29 @@ TEST_F(HelperTest, theLibrarysLockContestReachesTheSynchroniserOnTheContestingTh
 }
 
 } // namespace
+
+// The failure says when the next try comes at the latest, in whole minutes rounded up, so
+// that it holds for as long as it is shown.
+TEST_F(HelperTest, aFailureSaysWithinHowLongItIsTriedAgain)
+{
+    using qzsync::Status;
+    const std::vector<std::pair<int, QString>> rows {
+        {5'000, QStringLiteral("within a minute")},
+        {90'000, QStringLiteral("within 2 minutes")},
+        {300'000, QStringLiteral("within 5 minutes")},
+    };
+    for (const auto &[firstMs, within] : rows) {
+        SCOPED_TRACE(firstMs);
+        const RetryBounds bounds(firstMs, firstMs);
+        helper.reset();
+        record = FakeProxy::Record();
+        makeHelper();
+        setOnline(true);
+        Q_EMIT record.proxy->syncStatusChanged(Status::Syncing, {});
+        Q_EMIT record.proxy->syncStatusChanged(Status::CloudFull, QStringLiteral("507"));
+        EXPECT_EQ(helper->lastFailure(),
+                  QStringLiteral("The cloud has no room to store your documents.\nSync tries "
+                                 "again by itself %1.")
+                      .arg(within));
+    }
+}

@@ -59,7 +59,7 @@ TEST(SynchronizerWire, everyValueTravelsInItsSignature)
         {signatureOf<entry::file::Paths>(), "(aay)"},
         {signatureOf<qzsync::Status>(), "(i)"},
         {signatureOf<qzsync::ProgressType>(), "(i)"},
-        {signatureOf<qzsync::ProgressStats>(), "(iidiibi)"},
+        {signatureOf<qzsync::ProgressStats>(), "(iidiibibx)"},
         {signatureOf<qzsync::ExecuteRequest>(), "(asasasb)"},
         {signatureOf<pefm::libs::user::AuthTokenError>(), "((i)s)"},
         {signatureOf<AuthTokenResultDTO>(), "(bay((i)s))"},
@@ -326,7 +326,7 @@ TEST_F(SynchronizerProgram, anOwnerRunningAsAnotherUserGetsNoCall)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return !statuses.isEmpty()
-                && statuses.last().at(0).value<Status>() == Status::CommunicationError;
+                && statuses.last().at(0).value<Status>() == Status::ForeignSynchronizer;
         },
         20000));
 
@@ -397,7 +397,7 @@ TEST_F(SynchronizerProgram, signalsOfAnotherUserReachNothing)
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return !statuses.isEmpty()
-                        && statuses.last().at(0).value<Status>() == Status::CommunicationError;
+                        && statuses.last().at(0).value<Status>() == Status::ForeignSynchronizer;
                 },
                 20000));
         } else if (row.clientCalled) {

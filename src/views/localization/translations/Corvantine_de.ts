@@ -1913,6 +1913,26 @@ Try restarting if the problem persists.</source>
         <translation>Deine Inhalte sind noch nicht bereit. 
 Starte neu, wenn das Problem weiterhin besteht.</translation>
     </message>
+    <message>
+        <source>The cloud has no room to store your documents.</source>
+        <translation>Die Cloud hat keinen Platz, um deine Dokumente zu speichern.</translation>
+    </message>
+    <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation>Die Synchronisierung ist angehalten: Der Synchronisierer auf diesem Computer läuft als anderer Benutzer. Bitte deinen Administrator, ihn zu beenden.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within a minute.</source>
+        <translation>Die Synchronisierung versucht es innerhalb einer Minute von selbst erneut.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within %1 minutes.</source>
+        <translation>Die Synchronisierung versucht es innerhalb von %1 Minuten von selbst erneut.</translation>
+    </message>
+    <message>
+        <source>Unable to sync.</source>
+        <translation>Synchronisierung nicht möglich.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

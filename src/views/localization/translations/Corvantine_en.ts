@@ -1902,6 +1902,26 @@ Try restarting if the problem persists</source>
 Try restarting if the problem persists.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The cloud has no room to store your documents.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within a minute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within %1 minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to sync.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

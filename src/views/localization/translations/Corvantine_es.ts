@@ -1913,6 +1913,26 @@ Try restarting if the problem persists.</source>
         <translation>Tu contenido no está listo. 
 Reinicia si el problema continúa.</translation>
     </message>
+    <message>
+        <source>The cloud has no room to store your documents.</source>
+        <translation>La nube no tiene espacio para guardar tus documentos.</translation>
+    </message>
+    <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation>La sincronización está detenida: el sincronizador de este ordenador se ejecuta como otro usuario. Pide a tu administrador que lo detenga.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within a minute.</source>
+        <translation>La sincronización vuelve a intentarlo por sí sola en menos de un minuto.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within %1 minutes.</source>
+        <translation>La sincronización vuelve a intentarlo por sí sola en menos de %1 minutos.</translation>
+    </message>
+    <message>
+        <source>Unable to sync.</source>
+        <translation>No se puede sincronizar.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

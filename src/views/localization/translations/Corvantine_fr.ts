@@ -1913,6 +1913,26 @@ Try restarting if the problem persists.</source>
         <translation>Votre contenu n&apos;est pas prêt. 
 Redémarrez si le problème persiste.</translation>
     </message>
+    <message>
+        <source>The cloud has no room to store your documents.</source>
+        <translation>Le cloud n&apos;a plus de place pour stocker vos documents.</translation>
+    </message>
+    <message>
+        <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
+        <translation>La synchronisation est arrêtée : le synchroniseur de cet ordinateur s&apos;exécute sous un autre utilisateur. Demandez à votre administrateur de l&apos;arrêter.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within a minute.</source>
+        <translation>La synchronisation réessaie d&apos;elle-même dans la minute.</translation>
+    </message>
+    <message>
+        <source>Sync tries again by itself within %1 minutes.</source>
+        <translation>La synchronisation réessaie d&apos;elle-même d&apos;ici %1 minutes.</translation>
+    </message>
+    <message>
+        <source>Unable to sync.</source>
+        <translation>Synchronisation impossible.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

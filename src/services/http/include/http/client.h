@@ -68,6 +68,7 @@ Q_SIGNALS:
     void networkAvailableChanged(bool networkAvailable);
     void hostDelayChanged(QString host, std::chrono::steady_clock::time_point end);
     void hostThrottledChanged(QString host, bool throttled);
+    void hostStorageFullChanged(QString host, bool storageFull);
 
 private:
     friend class Manager;

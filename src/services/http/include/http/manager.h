@@ -100,6 +100,9 @@ Q_SIGNALS:
     // Whether the host's pause is the cloud's rate limit (a 429), which a person may be told
     // of, rather than the back-off after the cloud failed or could not be reached.
     void hostThrottledChanged(QString host, bool throttled);
+    // Whether the host's pause came of the cloud having no room for what it was sent (a 507,
+    // or a 500 whose storage could not be written), which a person is told of.
+    void hostStorageFullChanged(QString host, bool storageFull);
 
 public Q_SLOTS:
     void requestTokenRefresh();
@@ -113,6 +116,8 @@ private:
         std::int64_t delay = 0;
         // A 429 paused the host, and the pause has not run out since.
         bool throttled = false;
+        // So did a cloud without room.
+        bool storageFull = false;
     };
 
     struct GatewayAddress
@@ -153,6 +158,8 @@ private:
     void scheduleRetry(detail::Transaction &transaction, const Reply &reply);
     std::chrono::milliseconds startDelay(const QString &host);
     void endPause(const QString &host);
+    // Forgets the host's pause and says so.
+    void dropPause(std::unordered_map<QString, HostDelay>::iterator it);
 
     detail::Transaction *findTransaction(RequestId id) const;
     // The ids in the table now, for walks during which reply callbacks change the table.

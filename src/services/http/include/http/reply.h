@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace http {
@@ -101,6 +102,12 @@ private:
 
 // Id, status or error, URL without its query; never headers or body.
 std::string formatReply(const Reply &reply);
+
+// The error id of the reply's cloud error body; empty without one.
+std::string_view cloudErrorIdOf(const Reply &reply);
+// The cloud has no room for what it was sent: a 507, or a 500 whose error says that its
+// storage could not be written.
+bool isCloudStorageFull(const Reply &reply);
 
 } // namespace http
 

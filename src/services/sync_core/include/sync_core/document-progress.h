@@ -29,6 +29,10 @@ struct ProgressStats
     qint32 documentsFinished = 0;
     bool rateLimited = false;
     qint32 phase = 0;
+    // The cloud's host is paused because the cloud has no room, and asked again within this
+    // many milliseconds of when the stats were made.
+    bool cloudFull = false;
+    qint64 retryInMs = 0;
 
     friend bool operator==(const ProgressStats &, const ProgressStats &) = default;
 };
@@ -56,6 +60,7 @@ public:
     // Zeroes the batch totals; the per-document records live for the whole sync.
     void setBatch(qint32 index);
     void setRateLimited(bool limited);
+    void setCloudFull(bool full, qint64 retryInMs);
     // Neither count ever decreases during a sync.
     void updateDocumentCount(qint32 count, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }

@@ -70,6 +70,9 @@ Q_SIGNALS:
     // reply was near the rate limit. What a person is told as "throttled", which ends with
     // the pause.
     void cloudThrottled(bool throttled);
+    // Whether the cloud's host is paused because the cloud has no room, and how long until
+    // it is asked again.
+    void cloudStorageFull(bool full, qint64 retryInMs);
 
 protected:
     qsizetype occupiedPlaces() const override;
@@ -77,9 +80,12 @@ protected:
 private:
     void wire(NetworkJob &job);
     void onHostDelayChanged(const QString &host, std::chrono::steady_clock::time_point end);
+    void tellStorageFull();
 
     http::Client *m_client;
     std::uint64_t m_jobCounter = 0;
+    bool m_storageFull = false;
+    std::chrono::steady_clock::time_point m_pauseEnd;
     // Running parents that wait for their children; a parent leaves when it ends.
     std::set<const Task *> m_waitingParents;
 };

@@ -31,7 +31,9 @@ namespace qzsync {
     X(LibraryError, 7)                                                                             \
     X(AuthenticationError, 8)                                                                      \
     X(NetworkError, 9)                                                                             \
-    X(DiskFull, 10)
+    X(DiskFull, 10)                                                                                \
+    X(CloudFull, 11)                                                                               \
+    X(ForeignSynchronizer, 12)
 enum class Status : std::int32_t { QZ_SYNC_STATUS_LIST(QZ_SYNC_ENUMERATOR) };
 QZ_ENUM_NAMES(Status, QZ_SYNC_STATUS_LIST)
 

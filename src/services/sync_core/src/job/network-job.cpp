@@ -135,11 +135,8 @@ bool isRateLimited(const http::Reply &reply)
 void NetworkJob::requestFailed(const http::Reply &reply)
 {
     const int domainError = reply.statusCode().value_or(0);
-    if (const auto &errorBody = reply.errorBody(); errorBody
-        && errorBody->count(http::Field::type) > 0
-        && http::cloudErrorTypeUrl(*errorBody).size() > http::kCloudErrorTypeBaseUrl.size()
-        && http::cloudErrorId(*errorBody) == "update-required") {
-        const auto minVersion = http::cloudErrorField(*errorBody, http::Field::minVersion);
+    if (http::cloudErrorIdOf(reply) == "update-required") {
+        const auto minVersion = http::cloudErrorField(*reply.errorBody(), http::Field::minVersion);
         const QString message = minVersion
             ? tr("Unable to sync. Update your software to version %1 or later.")
                   .arg(QString::fromStdString(*minVersion))
@@ -149,6 +146,11 @@ void NetworkJob::requestFailed(const http::Reply &reply)
         return;
     }
     const QByteArray body = reply.read(kFailureBodyBytes);
+    if (http::isCloudStorageFull(reply)) {
+        LOG_WARNING(lcSynchronizer, "The cloud has no room for {}", path());
+        fail(ErrorCode::CloudStorageFull, domainError, body);
+        return;
+    }
     if (reply.hasStatus(402)) {
         LOG_WARNING(lcSynchronizer, "Inactive entry encountered: {}", path());
         fail(ErrorCode::InactiveEntryEncountered, domainError, body.left(kInactiveDetailsBytes));

@@ -90,6 +90,9 @@ void NetworkAction::onNetworkJobFailed(const NetworkJob::Failure &failure)
     case Code::UpdateRequiredError:
         failSync(Status::UpdateRequired, details.toStdString());
         return;
+    case Code::CloudStorageFull:
+        failSync(Status::CloudFull, fmt::format("The cloud has no room: {}", failure.domainError));
+        return;
     }
 }
 

@@ -83,6 +83,8 @@ TEST_F(NetworkActionTest, FailurePolicy)
         {"update", Code::UpdateRequiredError, 0, "root", true, Status::UpdateRequired, "bad", false,
          false},
         {"no error", Code::NoError, 0, "root", true, std::nullopt, "", false, false},
+        {"cloud full", Code::CloudStorageFull, 507, docFile, true, Status::CloudFull,
+         "The cloud has no room: 507", false, false},
         // A 402 on the root's own request names no document: the batch fails instead of the
         // process.
         {"inactive root", Code::InactiveEntryEncountered, 402, "root", true,

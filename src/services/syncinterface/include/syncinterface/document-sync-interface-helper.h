@@ -142,6 +142,8 @@ private:
     void retryDeferredUpdates();
     // After a failure that a later run may not meet (the cloud or the disk failed for a
     // while), the whole library is synced again, each time later, up to a few minutes.
+    // A run that failed with it is tried again by itself after a while.
+    static bool isTriedAgain(qzsync::Status status);
     void scheduleRetry(qzsync::Status status);
 
     qzsync::ExecuteRequest m_request;

@@ -15,6 +15,7 @@ struct ProgressCounts
     Q_PROPERTY(int scheduled MEMBER scheduled)
     Q_PROPERTY(double progress MEMBER progress)
     Q_PROPERTY(QString state MEMBER state)
+    Q_PROPERTY(QString note MEMBER note)
 
 public:
     // Documents whose transfers finished, and those scheduled.
@@ -23,6 +24,9 @@ public:
     double progress = 0.0;
     // Empty while no transfer phase runs.
     QString state;
+    // What holds the run up, in a person's words (the cloud has no room, and when it is
+    // asked again); empty while nothing does.
+    QString note;
 
     friend bool operator==(const ProgressCounts &, const ProgressCounts &) = default;
 };

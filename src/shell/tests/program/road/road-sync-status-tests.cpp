@@ -59,19 +59,21 @@ void expectLook(RoadSession &session, const char *name, int timeoutMs = 20000)
         << name << ": the sidebar's foot, " << shown.describe();
 }
 
+// The settings dialog, from the account menu; false when the menu did not open.
+bool openSettings(XInput &x, RoadSession &session)
+{
+    if (clickAndSettle(x, session.window, kRoadAccountMenu).isNull())
+        return false;
+    x.click(session.onScreen(kRoadSettingsItem));
+    return true;
+}
+
 TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
 {
     ASSERT_TRUE(x.isReady()) << "no X test extension";
     ASSERT_TRUE(startCloud());
     RoadSession session(x, firstHome.path(), shared);
-    // The failed state is looked at before the program tries the run again by itself.
-    session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
-    ASSERT_TRUE(startTellingRuns(session));
-    ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
-    const auto openSettings = [&] {
-        EXPECT_FALSE(clickAndSettle(x, session.window, kRoadAccountMenu).isNull()) << "no menu";
-        x.click(session.onScreen(kRoadSettingsItem));
-    };
+    ASSERT_TRUE(startWithLateRetries(session)) << session.output();
 
     // A run held up by its first upload: the sidebar says that it syncs, with its counts.
     ASSERT_TRUE(
@@ -91,7 +93,7 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     // their check asks for a run and tells why it failed; the sidebar keeps saying so once
     // the settings are closed and the message at the window's foot has gone.
     ASSERT_TRUE(setFault({{"kind", "status"}, {"path", "/sync/v4/root"}, {"status", 501}}));
-    openSettings();
+    EXPECT_TRUE(openSettings(x, session)) << "no menu";
     expectLook(session, "road-sync-settings.png");
     from = session.output().size();
     x.click(session.onScreen(kCheckSyncButton));
@@ -106,7 +108,7 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     expectLook(session, "road-sync-failed.png");
 
     // With the fault spent, a check passes, and the sidebar's line goes.
-    openSettings();
+    EXPECT_TRUE(openSettings(x, session)) << "no menu";
     expectLook(session, "road-sync-check-failed.png");
     from = session.output().size();
     x.click(session.onScreen(kCheckSyncButton));
@@ -249,10 +251,6 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
     ASSERT_TRUE(session.start() && session.pair());
     ASSERT_TRUE(waitForStatuses(session, "Success", 1)) << session.output();
 
-    const auto openSettings = [&] {
-        return !clickAndSettle(x, session.window, kRoadAccountMenu).isNull()
-            && (x.click(session.onScreen(kRoadSettingsItem)), true);
-    };
     // Faults that every run meets while the row looks, so that no run after the one that
     // failed puts the line right before the pictures are taken.
     constexpr int kEveryRun = 50;
@@ -418,12 +416,59 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
 
     // The check in the settings, with the cloud still gone, words the transport's error as a
     // sentence of its own.
-    ASSERT_TRUE(openSettings());
+    ASSERT_TRUE(openSettings(x, session));
     EXPECT_FALSE(waitForSteady(session.window).isNull());
     x.click(session.onScreen(kCheckSyncButton));
     EXPECT_TRUE(showsPart(session, kCheckStatus, "road-sync-check-unreachable.png"))
         << "Unable to connect to the Internet. Check your network settings and try again. "
            "(\"Unspecified network error\")";
+    x.click(session.onScreen(kSettingsCloseButton));
+    EXPECT_EQ(session.quit(), 0) << session.output();
+}
+
+// A cloud that has no room, through the program that tools/run started: while the run waits
+// to send again, the sidebar's line and the sync check in the settings both say that the
+// cloud has no room and that sync tries again by itself; once the run has failed, both say so
+// with when the next run comes, and neither asks for a restart.
+TEST_F(RoadSyncLine, TheWindowSaysThatTheCloudHasNoRoomAndWhenSyncTriesAgain)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    RoadSession session(x, firstHome.path(), shared);
+    ASSERT_TRUE(startWithLateRetries(session)) << session.output();
+
+    // Every upload is refused as a cloud without room refuses it; the request layer sends
+    // each again four times over some 45 seconds before the run gives up.
+    ASSERT_TRUE(setFault({{"kind", "status"},
+                          {"path", "/sync/v3/files/"},
+                          {"status", 500},
+                          {"error", "storage/write-failed"},
+                          {"count", 200}}));
+    const size_t from = session.output().size();
+    ASSERT_FALSE(session.createNotebook(QStringLiteral("No room")).isEmpty());
+    EXPECT_TRUE(showsPart(session, kLine, "road-sync-line-cloud-full-waiting.png", 30000))
+        << "Syncing / The cloud has no room to store your documents. Sync tries again by "
+           "itself within a minute.\n"
+        << session.output().substr(from);
+    ASSERT_TRUE(openSettings(x, session));
+    EXPECT_TRUE(showsPart(session, kCheckStatus, "road-sync-check-cloud-full-waiting.png"))
+        << "the same words under the sync check";
+    x.click(session.onScreen(kSettingsCloseButton));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return failureAfter(session.output(), from) != std::string::npos; }, 120000))
+        << session.output().substr(from);
+    EXPECT_NE(session.output().find("Got sync status: CloudFull", from), std::string::npos)
+        << session.output().substr(from);
+    EXPECT_TRUE(showsPart(session, kLine, "road-sync-line-cloud-full.png"))
+        << "There was an issue with your last sync / The cloud has no room to store your "
+           "documents. Sync tries again by itself within 10 minutes.";
+    EXPECT_TRUE(showsPart(session, kMessage, "road-sync-message-cloud-full.png"))
+        << "the same reason at the window's foot";
+    EXPECT_TRUE(session.waitUntilNotificationGone(20000));
+    ASSERT_TRUE(openSettings(x, session));
+    EXPECT_TRUE(showsPart(session, kCheckStatus, "road-sync-check-cloud-full.png"))
+        << "the same words under the sync check";
     x.click(session.onScreen(kSettingsCloseButton));
     EXPECT_EQ(session.quit(), 0) << session.output();
 }

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,16 @@ protected:
         session.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
                                QStringLiteral("qz.network.document.sync.debug=true"));
         return session.start() && session.pair();
+    }
+
+    // So, with the first run over; a failed run is tried again only after ten minutes, so
+    // that what the window says of it can be looked at first.
+    static bool startWithLateRetries(RoadSession &session)
+    {
+        session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
+        return startTellingRuns(session)
+            && QTest::qWaitFor([&] { return linesLogged(session, "Got sync status: Success") > 0; },
+                               60000);
     }
 
     // Pairs the test's own device on first use.

@@ -62,6 +62,8 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
 {
     const char *const kUnreachable
         = "Unable to connect to the Internet. \nCheck your network settings and try again.";
+    const char *const kNoRoom = "The cloud has no room to store your documents.\nSync tries again "
+                                "by itself within a minute.";
     const struct
     {
         const char *name;
@@ -78,6 +80,8 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
         // -2: not looked at).
         double progress = 0.5;
         double bar = -2;
+        // What holds the run up.
+        const char *note = "";
     } rows[] = {
         {"idle and well", false, false, "", 0, 0, "", false, "", ""},
         {"a run before its transfers", true, false, "", 0, 0, "", true, "Syncing", ""},
@@ -93,6 +97,8 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
          -1},
         {"a throttled run", true, false, "", 0, 2, "Syncing (throttled)", true,
          "Syncing (throttled) (0 of 2)", ""},
+        {"a run held up by a cloud without room", true, false, "", 0, 2, "Syncing", true,
+         "Syncing (0 of 2)", kNoRoom, 0.5, -2, kNoRoom},
         {"a failed run", false, true, kUnreachable, 0, 0, "", true,
          "There was an issue with your last sync", kUnreachable},
         {"a failed run without a reason", false, true, "", 0, 0, "", true,
@@ -100,6 +106,9 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
         // A new run speaks for itself, not for the one that failed before it.
         {"a run after a failed one", true, true, kUnreachable, 0, 1, "Syncing", true,
          "Syncing (0 of 1)", ""},
+        // What held a run up is not why the last one failed.
+        {"a failed run after one held up", false, true, kUnreachable, 0, 1, "Syncing", true,
+         "There was an issue with your last sync", kUnreachable, 0.5, -2, kNoRoom},
     };
     // The style is chosen once, before any test loads controls.
     navigatorwindowtest::prepareQml();
@@ -122,7 +131,8 @@ TEST(SyncStatusLine, SaysWhatTheLastRunDoesOrDid)
                           QVariantMap {{"transferred", row.transferred},
                                        {"scheduled", row.scheduled},
                                        {"progress", row.progress},
-                                       {"state", QString::fromUtf8(row.state)}});
+                                       {"state", QString::fromUtf8(row.state)},
+                                       {"note", QString::fromUtf8(row.note)}});
         sync->setProperty("lastFailure", QString::fromUtf8(row.failure));
         sync->setProperty("hasFailure", row.failed);
         sync->setProperty("isSyncing", row.syncing);

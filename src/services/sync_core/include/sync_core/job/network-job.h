@@ -60,7 +60,8 @@ public:
     X(AuthenticationRequired, 9)                                                                   \
     X(InactiveEntryEncountered, 10)                                                                \
     X(HashMismatchError, 11)                                                                       \
-    X(UpdateRequiredError, 12)
+    X(UpdateRequiredError, 12)                                                                     \
+    X(CloudStorageFull, 13)
     // moc cannot expand the enumerator list: the signals only need the name.
 #ifndef Q_MOC_RUN
     enum class ErrorCode : std::int32_t { QZ_SYNC_NETWORK_JOB_ERROR_LIST(QZ_ENUMERATOR) };

@@ -23,7 +23,9 @@ Item {
         }
         return failed ? qsTr("There was an issue with your last sync") : ""
     }
-    readonly property string detail: failed ? sync.lastFailure : ""
+    // Why the last run failed, or what holds the one under way up.
+    readonly property string detail: failed ? sync.lastFailure
+                                            : syncing && counts && counts.note ? counts.note : ""
     // The bytes moved, which run ahead of the documents: a document counts once its schema
     // is up, and the run ends with the root after the last. So the bar stays behind the
     // documents finished and the one under way, of the documents and that last step, and
