@@ -1150,6 +1150,21 @@ FocusScope {
         cellWidth: 240 * Values.scale * 2
         cellHeight: cellWidth * 1872 / 1404 + Values.buttonHeight
         model: view.pageOverviewVisible ? pagePicker : null
+        // Opened, the grid shows the page on screen, not the first one: it scrolls to that
+        // page once the cells up to it are in.
+        // Placed after the grid's own layout of its new model, which would undo it.
+        property bool placed: false
+        function placeAtShownPage() {
+            if (placed || !visible || count <= view.pageNumber)
+                return
+            placed = true
+            Qt.callLater(() => positionViewAtIndex(view.pageNumber, GridView.Contain))
+        }
+        onVisibleChanged: {
+            placed = false
+            placeAtShownPage()
+        }
+        onCountChanged: placeAtShownPage()
         // After the last page, in the place of one more cell: a page added at the end.
         footer: Item {
             width: pageGrid.cellWidth

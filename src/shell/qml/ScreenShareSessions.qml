@@ -70,7 +70,10 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        title: qsTr("Screen Share is no longer active")
+        // A tablet that went silent or lost its connection did not end the share itself.
+        title: ScreenShareClient.tabletStoppedAnswering
+               ? qsTr("Screen Share ended: the tablet stopped answering")
+               : qsTr("Screen Share is no longer active")
         standardButtons: Dialog.Ok
     }
 

@@ -280,6 +280,7 @@ void Client::disconnectFromServer(const QString &reason, DisconnectReason code)
     // comes from inside that call, would otherwise be taken for the channel failing under a
     // running session and end it a second time as a WebRTC failure.
     m_state = ClientState::Stopped;
+    Q_EMIT ended(code);
     if (m_connection && m_channel) {
         LOG_DEBUG(lcClient, "Disconnecting WebRTC channel");
         m_manager->disconnect(m_channel);

@@ -38,6 +38,17 @@ void ClientFacade::initialize()
     connect(client, &Client::connectionFailed, this, &ClientFacade::connectionFailed);
     connect(client, &Client::roomNotFound, this, &ClientFacade::roomNotFound);
     connect(client, &Client::cursorUpdated, this, &ClientFacade::cursorUpdated);
+    connect(
+        client, &Client::ended, this,
+        [this](Client::DisconnectReason reason) {
+            const bool silent = reason == Client::DisconnectReason::PingTimeout
+                || reason == Client::DisconnectReason::WebRtcFailure;
+            if (silent == m_tabletStoppedAnswering)
+                return;
+            m_tabletStoppedAnswering = silent;
+            Q_EMIT tabletStoppedAnsweringChanged();
+        },
+        Qt::QueuedConnection);
     // Read on the session's thread, inside its emission, and handed over as copies.
     connect(
         client, &Client::clientStateChanged, client,

@@ -198,11 +198,13 @@ Item {
             return { enabled: active, onTriggered: root.zoomOut }
         case zoomResetAction:
             return { enabled: active && gridZoom !== 1, onTriggered: root.resetZoom }
-        case createNewAction:
-            return { text: qsTr("Create a new notebook"),
-                     enabled: active && !selecting && (isMyFiles || isNotebooksFilter)
-                              && canEditDocuments,
+        case createNewAction: {
+            // `shown`: offered where the library is, also while a dialog over the window
+            // keeps it from being triggered (the bar's buttons stay in place under it).
+            const shown = !selecting && (isMyFiles || isNotebooksFilter) && canEditDocuments
+            return { text: qsTr("Create a new notebook"), shown: shown, enabled: active && shown,
                      onTriggered: root.createNotebook }
+        }
         case selectAllAction:
             return { enabled: active && !pageMoveRunning,
                      onTriggered: () => root.selectEntries(root.entryIds) }
@@ -243,16 +245,18 @@ Item {
                          else if (root.canUpdateThroughSparkle)
                              root.checkForUpdates()
                      } }
-        case importFilesAction:
-            return { enabled: active && !viewing && !selecting && !isTrash,
-                     onTriggered: root.importFiles }
-        case createCollectionAction:
-            return { enabled: active && !viewing && isMyFiles
-                              && (movePanelVisible || selectionSize === 0),
-                     onTriggered: root.createFolder }
-        case createJotleafAction:
-            return { enabled: active && !viewing && !selecting && isMyFiles && canEditDocuments,
-                     onTriggered: root.createJotleaf }
+        case importFilesAction: {
+            const shown = !viewing && !selecting && !isTrash
+            return { shown: shown, enabled: active && shown, onTriggered: root.importFiles }
+        }
+        case createCollectionAction: {
+            const shown = !viewing && isMyFiles && (movePanelVisible || selectionSize === 0)
+            return { shown: shown, enabled: active && shown, onTriggered: root.createFolder }
+        }
+        case createJotleafAction: {
+            const shown = !viewing && !selecting && isMyFiles && canEditDocuments
+            return { shown: shown, enabled: active && shown, onTriggered: root.createJotleaf }
+        }
         case emptyTrashAction:
             return { enabled: isTrash && entryIds.length > 0,
                      onTriggered: () => {

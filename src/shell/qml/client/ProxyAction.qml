@@ -12,6 +12,9 @@ Action {
     property string defaultText
     readonly property var proxy: manager ? manager.proxyFor(action) : null
     readonly property bool visible: proxy && proxy.visible !== undefined ? proxy.visible : true
+    // Offered where the view is, whether or not it can be triggered now (a dialog over the
+    // window disables every action for its time).
+    readonly property bool shown: proxy && proxy.shown !== undefined ? proxy.shown : enabled
 
     function proxiedChecked() {
         return proxy && proxy.checked !== undefined ? proxy.checked : false

@@ -349,6 +349,8 @@ protected:
     StoredDocument locked {QStringLiteral("Locked"), 1700000100000, 1, true};
     // Files handed to the program on its command line, which it imports.
     QStringList arguments;
+    // Set in the program's environment besides the home's own.
+    QProcessEnvironment environment;
 
     // The library is shown once this returns true.
     bool signIn(const localcloud::testing::ServerOptions &options = {})
@@ -369,7 +371,7 @@ protected:
             ADD_FAILURE() << "no X test extension";
             return false;
         }
-        QProcessEnvironment extra;
+        QProcessEnvironment extra = environment;
         if (qEnvironmentVariableIsSet("QZ_PROGRAM_LOG_RULES"))
             extra.insert(QStringLiteral("QT_LOGGING_RULES"),
                          qEnvironmentVariable("QZ_PROGRAM_LOG_RULES"));

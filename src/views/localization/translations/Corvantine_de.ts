@@ -1383,6 +1383,10 @@ Bitte suche nach Updates</translation>
         <source>No active Screen Share sessions found</source>
         <translation>Keine aktive Bildschirmfreigabe-Sitzung gefunden</translation>
     </message>
+    <message>
+        <source>Screen Share ended: the tablet stopped answering</source>
+        <translation>Bildschirmfreigabe beendet: Das Tablet antwortet nicht mehr</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

@@ -1379,6 +1379,10 @@ Please check for updates</source>
         <source>No active Screen Share sessions found</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Screen Share ended: the tablet stopped answering</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

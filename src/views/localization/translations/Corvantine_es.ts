@@ -1383,6 +1383,10 @@ Busca actualizaciones</translation>
         <source>No active Screen Share sessions found</source>
         <translation>No se encontraron sesiones activas de Compartir pantalla</translation>
     </message>
+    <message>
+        <source>Screen Share ended: the tablet stopped answering</source>
+        <translation>Compartir pantalla terminó: la tableta dejó de responder</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

@@ -1383,6 +1383,10 @@ Veuillez rechercher des mises à jour</translation>
         <source>No active Screen Share sessions found</source>
         <translation>Aucune session de partage d&apos;écran active</translation>
     </message>
+    <message>
+        <source>Screen Share ended: the tablet stopped answering</source>
+        <translation>Partage d&apos;écran terminé : la tablette ne répond plus</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

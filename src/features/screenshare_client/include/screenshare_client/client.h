@@ -87,6 +87,9 @@ Q_SIGNALS:
     void clientStateChanged();
     void connectionFailed();
     void roomNotFound();
+    // Each end of a session with its reason, before the channel goes: a receiver on another
+    // thread has the reason by the time the channel's disconnected() reaches it.
+    void ended(screenshare::Client::DisconnectReason reason);
 
 public Q_SLOTS:
     // The push socket connected, the first time or again: a room that the tablet opened

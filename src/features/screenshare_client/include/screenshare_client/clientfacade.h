@@ -27,6 +27,10 @@ class ClientFacade : public QObject
     Q_PROPERTY(double framebufferWidth READ framebufferWidth NOTIFY framebufferSizeChanged)
     Q_PROPERTY(double framebufferHeight READ framebufferHeight NOTIFY framebufferSizeChanged)
     Q_PROPERTY(int rotation READ rotation WRITE setRotation NOTIFY rotationChanged)
+    // The last session ended because the tablet went silent or its connection broke, not by
+    // the tablet's or the person's own end of it.
+    Q_PROPERTY(bool tabletStoppedAnswering READ tabletStoppedAnswering NOTIFY
+                   tabletStoppedAnsweringChanged)
 
 public:
     explicit ClientFacade(WorkerDependencies dependencies);
@@ -38,6 +42,7 @@ public:
     double framebufferWidth() const { return m_framebuffer.width(); }
     double framebufferHeight() const { return m_framebuffer.height(); }
     int rotation() const { return m_rotation; }
+    bool tabletStoppedAnswering() const { return m_tabletStoppedAnswering; }
     void setRotation(int rotation);
     QImage framebuffer() const { return m_framebuffer; }
 
@@ -62,6 +67,7 @@ Q_SIGNALS:
     void disconnected(int clientId);
     void connectionFailed();
     void roomNotFound();
+    void tabletStoppedAnsweringChanged();
 
 private:
     void initialize();
@@ -73,6 +79,7 @@ private:
     bool m_initialized = false;
     bool m_retrying = false;
     int m_rotation = 0;
+    bool m_tabletStoppedAnswering = false;
     QImage m_framebuffer;
 };
 

@@ -1,6 +1,6 @@
 // The library's grid in the program that tools/run started, with a library larger than the
-// window: it opens at its top, and a scroll bar shows where the view is among the folders
-// and documents.
+// window: it opens at its top, a scroll bar shows where the view is among the folders and
+// documents, and it comes back where it was when a document opened from it closes.
 
 #include <QDir>
 #include <QTest>
@@ -37,20 +37,33 @@ const QRect kScrollBarStrip(1247, 160, 6, 600);
 // The first row of folder tiles, at the grid's top.
 const QRect kFirstFolderRow(190, 160, 1070, 76);
 
+// Started and paired; true once the folders' first row shows. The library is not the empty
+// one that pair() waits for.
+bool startWithFolders(XInput &x, RoadSession &road)
+{
+    if (!road.start())
+        return false;
+    const QString code = road.program().code();
+    if (code.isEmpty()) {
+        ADD_FAILURE() << "no code printed\n" << road.output();
+        return false;
+    }
+    typeCode(x, road.window, code);
+    const bool shown
+        = waitForTitle(x, road.window.id, QStringLiteral("Corvantine"))
+        && QTest::qWaitFor(
+              [&] { return pixelsDarkerThan(grabWindow(road.window), kFirstFolderRow, 215) > 100; },
+              30000);
+    if (!shown)
+        ADD_FAILURE() << "no folders shown\n" << road.output();
+    return shown;
+}
+
 TEST_F(RoadGrid, ALargeLibraryOpensAtItsTopWithAScrollBar)
 {
     placeLibrary(libraryRoot(home.path()), 500, 3);
     RoadSession road(x, home.path());
-    ASSERT_TRUE(road.start());
-    // The library is not the empty one that pair() waits for.
-    const QString code = road.program().code();
-    ASSERT_FALSE(code.isEmpty()) << road.output();
-    typeCode(x, road.window, code);
-    ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pixelsDarkerThan(grabWindow(road.window), kFirstFolderRow, 215) > 100; },
-        30000))
-        << road.output();
+    ASSERT_TRUE(startWithFolders(x, road));
     // Away from the tiles, which light up under the pointer.
     x.moveTo(road.onScreen(QPoint(80, 700)));
     const auto top = compareWithReference(waitForSteady(road.window, 1500),
@@ -58,6 +71,59 @@ TEST_F(RoadGrid, ALargeLibraryOpensAtItsTopWithAScrollBar)
     EXPECT_LT(top.share, 0.01) << top.describe();
     EXPECT_GT(pixelsDarkerThan(top.shown, kScrollBarStrip, 215), 100)
         << "no scroll bar at the grid's edge";
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// Where the grid stood when a document opened from it is where it comes back when the
+// document closes: at its top with its row of folders, and scrolled down among documents
+// further on, not past its folder row nor at its top.
+TEST_F(RoadGrid, TheGridComesBackWhereItWasWhenADocumentCloses)
+{
+    placeLibrary(libraryRoot(home.path()), 5, 40);
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(startWithFolders(x, road));
+
+    const struct
+    {
+        const char *name;
+        int wheelNotches;
+        QPoint card;
+    } rows[] = {
+        {"at the top", 0, QPoint(297, 400)},
+        {"scrolled", 3, QPoint(297, 480)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Away from the tiles, which light up under the pointer.
+        const QPoint aside = road.onScreen(QPoint(80, 700));
+        x.moveTo(aside);
+        const QImage before = waitForSteady(road.window, 1500);
+        if (row.wheelNotches > 0) {
+            x.wheel(road.onScreen(QPoint(700, 500)), row.wheelNotches);
+            x.moveTo(aside);
+            ASSERT_FALSE(waitForChange(road.window, before, 0.01, 10000).isNull()) << "no scroll";
+        }
+        const QImage shown = waitForSteady(road.window, 1500);
+        ASSERT_FALSE(shown.isNull());
+        x.doubleClick(road.onScreen(row.card));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return x.title(road.window.id).startsWith(QStringLiteral("Corvantine - ")); },
+            30000))
+            << x.title(road.window.id).toStdString() << "\n"
+            << road.output();
+        ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
+        ASSERT_TRUE(road.closeDocument()) << road.output();
+        x.moveTo(aside);
+        const QImage back = waitForSteady(road.window, 1500);
+        back.save(
+            QDir(QCoreApplication::applicationDirPath())
+                .filePath(
+                    QStringLiteral("corvantine-road-grid-back-%1.png").arg(row.wheelNotches)));
+        // Above the card that was opened, which may show selected now.
+        const QRect above(190, 100, 1070, 200);
+        EXPECT_LT(differingShare(back.copy(above), shown.copy(above)), 0.01)
+            << "the grid came back elsewhere";
+    }
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

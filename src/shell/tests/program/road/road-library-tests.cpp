@@ -243,6 +243,44 @@ TEST_F(RoadLibrary, ASearchResultOpensWithADoubleClickAndWithReturn)
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
+// A card picked with a click, and another added with Ctrl, each show as picked: a dark frame
+// around the cover, where a card not picked has a light one.
+TEST_F(RoadLibrary, PickedCardsAreFramed)
+{
+    RoadSession session(x, home.path());
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(session.pair());
+    ASSERT_FALSE(session.createNotebook(QStringLiteral("Older")).isEmpty());
+    ASSERT_FALSE(session.createNotebook(QStringLiteral("Newer")).isEmpty());
+    // Along the left edge of the first and the second cover.
+    const QRect firstFrame(200, 200, 4, 200);
+    const QRect secondFrame(412, 200, 4, 200);
+    const QPoint secondCell = kFirstCell + QPoint(212, 0);
+    const auto framed = [&](const QImage &shown, const QRect &edge) {
+        return pixelsDarkerThan(shown, edge, 80) > edge.width() * edge.height() / 2;
+    };
+    const QImage none = waitForSteady(session.window, 1000);
+    ASSERT_FALSE(none.isNull());
+    EXPECT_FALSE(framed(none, firstFrame));
+    EXPECT_FALSE(framed(none, secondFrame));
+
+    x.click(session.onScreen(kFirstCell));
+    const QImage one = waitForChange(session.window, none, 0.0005, 10000);
+    ASSERT_FALSE(one.isNull()) << "nothing changed on the click";
+    const QImage picked = waitForSteady(session.window, 500);
+    picked.save(QDir(QCoreApplication::applicationDirPath())
+                    .filePath(QStringLiteral("corvantine-road-card-picked.png")));
+    EXPECT_TRUE(framed(picked, firstFrame)) << "the picked card shows no mark";
+    EXPECT_FALSE(framed(picked, secondFrame));
+
+    x.clickWith({XK_Control_L}, session.onScreen(secondCell));
+    ASSERT_FALSE(waitForChange(session.window, picked, 0.0005, 10000).isNull());
+    const QImage both = waitForSteady(session.window, 500);
+    EXPECT_TRUE(framed(both, firstFrame));
+    EXPECT_TRUE(framed(both, secondFrame)) << "the card added with Ctrl shows no mark";
+    EXPECT_EQ(session.quit(), 0) << session.output();
+}
+
 // Opening a notebook is what "Last opened" sorts by: its time is stored when it opens.
 TEST_F(RoadLibrary, ANotebookOpenedStoresWhenItWasOpened)
 {

@@ -203,10 +203,13 @@ bool startSignedIn(RoadSession &session)
     return session.start() && session.pair();
 }
 
-// The main window tells that the session ended; the person closes the notice.
-void dismissEnded(windowtest::XInput &x, RoadSession &session)
+// The main window tells that the session ended (road-screenshare-ended.png), or that it ended
+// because the tablet stopped answering (road-screenshare-silent.png); the person closes the
+// notice.
+void dismissEnded(windowtest::XInput &x, RoadSession &session,
+                  const char *reference = "road-screenshare-ended.png")
 {
-    expectShareLook(session.window, "road-screenshare-ended.png", 10000);
+    expectShareLook(session.window, reference, 10000);
     x.click(session.onScreen(kEndedOkButton));
 }
 
@@ -304,6 +307,8 @@ TEST(RoadScreenShare, TheTabletsScreenShowsLiveUntilTheTabletStopsOrFallsSilent)
         },
         10000))
         << session.output();
+    // Not the words of a share that the tablet ended.
+    dismissEnded(x, session, "road-screenshare-silent.png");
 }
 
 // Share after share, each tablet gone when it ends: the cloud's rooms of the account never
@@ -337,9 +342,9 @@ TEST(RoadScreenShare, ShareAfterShareShowsAndAJoinWithoutAShareSaysSo)
 
 // The person who closes the share's window ended the share and is told nothing more; a
 // tablet that is killed leaves its last picture up until the ping limit that the log names
-// runs out, and then the person is told that the share ended. Its last ping comes a while into
-// the session, as pings do: checks at the session's fixed intervals would come upon the limit
-// only an interval later.
+// runs out, and then the person is told that the tablet stopped answering. Its last ping comes a
+// while into the session, as pings do: checks at the session's fixed intervals would come upon the
+// limit only an interval later.
 TEST(RoadScreenShare, ClosingTheWindowEndsTheShareQuietlyAndAKilledTabletsShareEndsOnTime)
 {
     qputenv("QZ_PROGRAM_LOG_RULES", "qz.screenshare.client.debug=true");
@@ -382,7 +387,7 @@ TEST(RoadScreenShare, ClosingTheWindowEndsTheShareQuietlyAndAKilledTabletsShareE
     EXPECT_TRUE(shareWindowGone(x, 60000));
     EXPECT_LT(sinceKill.elapsed(), kPingLimitMs + 4500);
     EXPECT_TRUE(waitLogged(session, "Ping timeout (code: DisconnectReason::PingTimeout", 10000));
-    dismissEnded(x, session);
+    dismissEnded(x, session, "road-screenshare-silent.png");
 }
 
 // The tablet asks, and quits before the person answers: its room went with it, and Accept

@@ -195,6 +195,28 @@ TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
+// A name with an emoji in it shows the emoji in its colours from the desktop's colour emoji
+// font, where a font without it drew a box: the first card's name line has no gold but it.
+TEST_F(LibraryActionsWindow, AnEmojiInANameIsDrawnInColour)
+{
+    const QRect firstCardName(195, 444, 200, 22);
+    notes.name = QStringLiteral("Stars \u2728");
+    ASSERT_TRUE(signIn());
+    const QImage shown = windowtest::grabWindow(window);
+    int coloured = 0;
+    for (int y = firstCardName.top(); y <= firstCardName.bottom(); ++y) {
+        for (int x = firstCardName.left(); x <= firstCardName.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            // The sparkles' gold; the text's own colour fringes are far less saturated.
+            coloured += pixel.red() > 230 && pixel.green() > 170 && pixel.blue() < 70;
+        }
+    }
+    shown.save(QDir(QCoreApplication::applicationDirPath())
+                   .filePath(QStringLiteral("corvantine-emoji-name.png")));
+    EXPECT_GT(coloured, 10) << "gold pixels: " << coloured;
+    EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
+}
+
 // The log-out confirmation reads in lines across the dialog, over the dimmed library
 // (committed picture, checked by eye); cancelled, it leaves the library as it was.
 TEST_F(LibraryActionsWindow, TheLogOutConfirmationReadsAcrossTheDialog)

@@ -100,6 +100,11 @@ public:
     void setViewportSize(const QSize &size);
     QSize tileSize() const { return m_tileSize; }
     void setTileSize(const QSize &size);
+    // Screen pixels per view pixel: tiles are rendered at the screen's resolution, so that a
+    // page on a scaled desktop is as sharp as the text around it. Tile and margin sizes stay
+    // in view pixels.
+    qreal devicePixelRatio() const { return m_devicePixelRatio; }
+    void setDevicePixelRatio(qreal ratio);
     QPointF center() const { return m_viewport.focalPoint(); }
     double scale() const { return m_viewport.scale(); }
     QRectF sceneBoundingRect() const { return m_viewport.sceneBoundingRect(); }
@@ -226,6 +231,8 @@ private:
     void renderingOptionChanged();
     void viewSettingChanged();
     const void *liaisonAddress() const { return m_liaison.get(); }
+    // The view in the tiles' own pixels: the view's viewport at the device pixel ratio.
+    scene::renderer::Viewport renderViewport() const;
 
     DocumentWorker *m_worker = nullptr;
     QString m_pageId;
@@ -236,6 +243,7 @@ private:
     scene::renderer::Viewport m_viewport;
     std::shared_ptr<sceneview::impl::Liaison> m_liaison;
     QSize m_tileSize {-1, -1};
+    qreal m_devicePixelRatio = 1.0;
     int m_leftRenderMargin = 0;
     int m_rightRenderMargin = 0;
     int m_topRenderMargin = 0;

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -174,7 +175,7 @@ void SceneTileManager::requestMissingTiles()
 
     TileRequestSnapshot request;
     request.liaison = m_liaison;
-    request.viewport = m_viewport;
+    request.viewport = renderViewport();
     request.config.antialiasing = m_tileAntialiasing;
     request.config.colorTheme = m_colorTheme;
     request.config.selectedIncluded = m_selectedIncluded;
@@ -184,9 +185,12 @@ void SceneTileManager::requestMissingTiles()
     request.config.textClampToBackground = m_textClampToBackground;
     request.config.backgroundFilter = m_backgroundFilter;
     request.config.interrupter = interrupter;
-    request.tileSize = m_tileSize;
-    request.margins
-        = {m_leftRenderMargin, m_rightRenderMargin, m_topRenderMargin, m_bottomRenderMargin};
+    const auto devicePixels = [ratio = m_devicePixelRatio](int viewPixels) {
+        return int(std::ceil(viewPixels * ratio));
+    };
+    request.tileSize = QSize(devicePixels(m_tileSize.width()), devicePixels(m_tileSize.height()));
+    request.margins = {devicePixels(m_leftRenderMargin), devicePixels(m_rightRenderMargin),
+                       devicePixels(m_topRenderMargin), devicePixels(m_bottomRenderMargin)};
     request.dirtyRects = m_sceneDirtyRects;
     m_worker->requestThreadSceneCallback(m_pageId, [request = std::move(request)](Scene *scene) {
         return runTileRequest(request, scene);
@@ -343,11 +347,13 @@ void SceneTileManager::onSegmentTileReady(std::shared_ptr<scene::renderer::Tile>
     m_liaison->setCurrentRequest(nullptr);
     removeDeliveredDirtyRects(dirtyRects);
 
-    const QRect segmentRect = sceneToView(tile->rect).toRect();
+    // In the tiles' pixels, which are the screen's rather than the view's.
+    const scene::renderer::Viewport pixels = renderViewport();
+    const QRect segmentRect = pixels.mapRectToView(tile->rect).toRect();
     // Tiles left from an earlier view have other pixels per scene unit than the segment.
     for (std::size_t i = m_fallbackTiles; i < m_tiles.size(); ++i) {
         const auto &target = m_tiles[i];
-        const QRect targetRect = sceneToView(target->rect).toRect();
+        const QRect targetRect = pixels.mapRectToView(target->rect).toRect();
         if (!targetRect.intersects(segmentRect))
             continue;
         // The image may still be shared with a texture or a copy elsewhere: painting
@@ -359,7 +365,7 @@ void SceneTileManager::onSegmentTileReady(std::shared_ptr<scene::renderer::Tile>
                           QRect(0, 0, segmentRect.width(), segmentRect.height()));
     }
     finishTransactionOnAccept();
-    Q_EMIT changed(segmentRect, SegmentUpdate);
+    Q_EMIT changed(sceneToView(tile->rect).toRect(), SegmentUpdate);
     Q_EMIT pendingTilesChanged();
 }
 

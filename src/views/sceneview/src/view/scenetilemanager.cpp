@@ -154,6 +154,23 @@ void SceneTileManager::setTileSize(const QSize &size)
     viewSettingChanged();
 }
 
+void SceneTileManager::setDevicePixelRatio(qreal ratio)
+{
+    if (!(ratio > 0) || !std::isfinite(ratio) || ratio == m_devicePixelRatio)
+        return;
+    m_devicePixelRatio = ratio;
+    LOG_DEBUG(lcSceneTileManager, "{}: device pixel ratio: {}", liaisonAddress(), ratio);
+    viewSettingChanged();
+}
+
+scene::renderer::Viewport SceneTileManager::renderViewport() const
+{
+    if (m_devicePixelRatio == 1.0)
+        return m_viewport;
+    const QSize size = (QSizeF(m_viewport.size()) * m_devicePixelRatio).toSize();
+    return {size, m_viewport.focalPoint(), m_viewport.scale() * m_devicePixelRatio};
+}
+
 void SceneTileManager::setSceneBoundingRect(const QRectF &rect)
 {
     // QRectF compares fuzzily.

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace {
 
@@ -292,6 +293,8 @@ void SceneView::initializeTileManager()
     keepOwnership(manager);
     manager->setViewportSize(size().toSize());
     manager->setTileSize(m_tileSize);
+    if (window())
+        manager->setDevicePixelRatio(window()->effectiveDevicePixelRatio());
     manager->setPreloading(!isVisible());
     manager->setTileAntialiasing(m_tileAntialiasing);
     manager->setDottedTemplateLines(m_dottedTemplateLines);
@@ -414,7 +417,15 @@ void SceneView::releasePage()
 void SceneView::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change != ItemVisibleHasChanged || m_status != Active || !m_tileManager)
+    if (!m_tileManager)
+        return;
+    if (change == ItemDevicePixelRatioHasChanged || (change == ItemSceneChange && value.window)) {
+        QQuickWindow *shownIn = change == ItemSceneChange ? value.window : window();
+        if (shownIn)
+            m_tileManager->setDevicePixelRatio(shownIn->effectiveDevicePixelRatio());
+        return;
+    }
+    if (change != ItemVisibleHasChanged || m_status != Active)
         return;
     LOG_DEBUG(lcSceneView, "{}: visibility changed to {}", *this, value.boolValue);
     m_tileManager->setPreloading(!value.boolValue);

@@ -19,7 +19,10 @@ MouseArea {
     property var displayIds: []
     readonly property var entry: library && entryId !== "" ? library.entryForId(entryId) : null
     readonly property bool isFolder: entry !== null && entry.type === 2
-    readonly property bool selected: selection !== null && selection.ids.indexOf(entryId) >= 0
+    // Asked of the selection: its ids are the library's own type, which no text of the cell
+    // equals. Handing its list in makes the binding follow each change of the selection.
+    readonly property bool selected: selection !== null && isSelectedAmong(selection.ids)
+    function isSelectedAmong(ids) { return ids.length > 0 && selection.isSelected(entryId) }
     readonly property bool isPinned: entry !== null && entry.isPinned
     readonly property bool isExporting: entry !== null && entry.isExporting === true
     readonly property bool isDownloading: entry !== null && entry.isDownloading === true

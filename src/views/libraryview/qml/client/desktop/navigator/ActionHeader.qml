@@ -13,8 +13,9 @@ Item {
     property var library: null
     property bool tagsViewVisible: false
     property bool confirmDeleteVisible: false
-    // The window's actions: the navigation bar's buttons show while their action is enabled
-    // and trigger it, so that the menu, the shortcut and the button do one thing.
+    // The window's actions: the navigation bar's buttons show while their action is offered
+    // (also under a dialog, which disables every action) and trigger it, so that the menu,
+    // the shortcut and the button do one thing.
     property var actions: null
     readonly property bool inTrash: entryModel !== null && library !== null
                                     && String(entryModel.currentDirectoryId) === String(library.trashId)
@@ -58,14 +59,14 @@ Item {
             readonly property var proxy: actionHeader.windowAction("createNewAction")
             objectName: "newNotebookButton"
             text: qsTr("Notebook")
-            visible: proxy !== null && proxy.enabled
+            visible: proxy !== null && proxy.shown
             onClicked: proxy.trigger()
         }
         Button {
             readonly property var proxy: actionHeader.windowAction("createCollectionAction")
             objectName: "newFolderButton"
             text: qsTr("Folder")
-            visible: proxy !== null ? proxy.enabled
+            visible: proxy !== null ? proxy.shown
                                      : !actionHeader.inTrash && actionHeader.entryModel !== null
                                        && actionHeader.entryModel.filter === LibraryView.Documents
             onClicked: proxy !== null ? proxy.trigger() : actionHeader.newFolderRequested()
@@ -74,14 +75,14 @@ Item {
             readonly property var proxy: actionHeader.windowAction("createJotleafAction")
             objectName: "newJotleafButton"
             text: qsTr("Jotleafs")
-            visible: proxy !== null && proxy.enabled
+            visible: proxy !== null && proxy.shown
             onClicked: proxy.trigger()
         }
         Button {
             readonly property var proxy: actionHeader.windowAction("importFilesAction")
             objectName: "importButton"
             text: qsTr("Import")
-            visible: proxy !== null && proxy.enabled
+            visible: proxy !== null && proxy.shown
             onClicked: proxy.trigger()
         }
         Button {
