@@ -4,22 +4,47 @@ include(${CMAKE_CURRENT_LIST_DIR}/QzSuiteTests.cmake)
 #
 #   qz_add_library(name [INTERFACE] [TEST_SUPPORT] SOURCES ... [PUBLIC_DEPS ...]
 #                  [PRIVATE_DEPS ...] [PUBLIC_INCLUDES ...])
+#   qz_add_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#                  [APP none|core|gui] [ENV ...] [OPTIMISED] [OPTIMISED_LIBRARY]
+#                  [TEST_PROPERTIES ...])
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
 #               [OPTIMISED] [PROPERTIES name value ...])
 #   qz_add_window_tests(name [SOURCES ...] [DEPS ...] [ENV ...] [PROPERTIES ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name MAX_LEN bytes SOURCES ... [DEPS ...])
 
-# A library of a layer (QZ_LAYER, set by the top CMakeLists.txt) joins the layer check below.
-# TEST_SUPPORT marks a library that only tests link: it may use anything, and no library of
-# a layer may use it.
+# Every library of the project is made here. A library of a layer (QZ_LAYER, set by the top
+# CMakeLists.txt) joins the layer check below. TEST_SUPPORT marks a library that only tests
+# link: it may use anything, and no library of a layer may use it.
+# With SOURCES (or INTERFACE) the library is those files. Without, it is its folder: every
+# src/*.cpp, subfolders included, with the public headers of include/, and its tests every
+# tests/*.cpp (but for the window tests of tests/window, which qz_add_window_tests makes);
+# the tests name their support headers from tests/ and the library's private headers from
+# src/. Until the folder has a source file it is a header-only library. OPTIMISED gives the
+# library and its tests -O1 in CI's build, OPTIMISED_LIBRARY the library alone (for a library
+# whose code every other library's tests run hard). Whichever the form, the layer check
+# refuses a source file of the folder that no target compiles.
 function(qz_add_library name)
-  cmake_parse_arguments(arg "INTERFACE;TEST_SUPPORT" ""
-                        "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
+  cmake_parse_arguments(arg "INTERFACE;TEST_SUPPORT;OPTIMISED;OPTIMISED_LIBRARY" "APP"
+                        "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES;TEST_DEPS;ENV;TEST_PROPERTIES"
+                        ${ARGN})
+  if(NOT arg_SOURCES AND NOT arg_INTERFACE)
+    if(arg_PUBLIC_INCLUDES OR arg_TEST_SUPPORT)
+      message(FATAL_ERROR "qz_add_library(${name}): a folder's library has include/ as its "
+                          "public headers and is no test support")
+    endif()
+    qz_add_folder_library_(${name} ${ARGN})
+    return()
+  endif()
+  if(arg_TEST_DEPS OR arg_APP OR arg_ENV OR arg_TEST_PROPERTIES OR arg_OPTIMISED
+     OR arg_OPTIMISED_LIBRARY)
+    message(FATAL_ERROR "qz_add_library(${name}): the tests and their settings are a folder's "
+                        "library's; with SOURCES, add them with qz_add_test")
+  endif()
   if(arg_TEST_SUPPORT)
     qz_test_support(${name})
   else()
-    qz_layer_member(${name})
+    qz_layer_record_(${name})
   endif()
   if(arg_INTERFACE)
     add_library(${name} INTERFACE ${arg_SOURCES})
@@ -46,9 +71,14 @@ endfunction()
 # targets' links and reports every fault at once. Libraries outside the layers (benchmarks,
 # fuzz targets) are not checked.
 #
-# qz_layer_member(name) enters a target of the current layer: qz_add_library does it for its
-# libraries, a folder that makes its own with add_library (or a program) calls it after.
+# qz_layer_member(name) enters a program of the current layer, after its add_executable; a
+# library is entered by qz_add_library, and the check refuses one entered here.
 function(qz_layer_member name)
+  set_property(GLOBAL PROPERTY QZ_LAYER_BY_HAND_${name} TRUE)
+  qz_layer_record_(${name})
+endfunction()
+
+function(qz_layer_record_ name)
   if(NOT DEFINED QZ_LAYER)
     return()
   endif()
@@ -358,6 +388,11 @@ function(qz_check_layers)
     get_target_property(imported ${target} IMPORTED)
     if(imported OR type STREQUAL "UTILITY")
       continue()
+    endif()
+    get_property(by_hand GLOBAL PROPERTY QZ_LAYER_BY_HAND_${target})
+    if(by_hand AND NOT type STREQUAL "EXECUTABLE")
+      list(APPEND faults
+           "${target} is a library entered with qz_layer_member: make it with qz_add_library")
     endif()
     qz_layer_owner(owner ${target})
     if(owner STREQUAL "")
@@ -709,17 +744,8 @@ function(qz_add_window_tests name)
   endif()
 endfunction()
 
-# A library whose sources are every src/*.cpp of its folder and whose tests are every
-# tests/*.cpp, subfolders included (but for the window tests of tests/window, which
-# qz_add_window_tests makes), for folders that several changes fill at once. The
-# tests name their support headers from tests/ and the library's private headers from src/.
-# Until the folder has a source file it is a header-only library.
-#   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [OPTIMISED_LIBRARY]
-#                         [TEST_PROPERTIES ...])
-# OPTIMISED gives the library and its tests -O1 in CI's build, OPTIMISED_LIBRARY the library
-# alone (for a library whose code every other library's tests run hard).
-function(qz_add_folder_library name)
+# qz_add_library of a folder.
+function(qz_add_folder_library_ name)
   cmake_parse_arguments(arg "OPTIMISED;OPTIMISED_LIBRARY" "APP"
                         "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;TEST_PROPERTIES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})

@@ -46,8 +46,7 @@ qz_layer_qml(app FILES main.qml)
 
 set(QZ_LAYER beside)
 set(QZ_LAYER_INDEX 2)
-add_library(rescue STATIC one.cpp)
-qz_layer_member(rescue)
+qz_add_library(rescue SOURCES one.cpp)
 qz_add_library(rescue_cli INTERFACE PUBLIC_DEPS rescue files)
 unset(QZ_LAYER)
 
@@ -143,6 +142,9 @@ layer_case("helper that reaches test support"
 target_link_libraries(view PRIVATE helper)"
   "helper (.) ${no_layer}"
   "view (layer high) uses files_testsupport through helper, which only tests may use")
+layer_case("library entered with qz_layer_member"
+  "set(QZ_LAYER high)\nset(QZ_LAYER_INDEX 1)\nadd_library(odd STATIC one.cpp)\nqz_layer_member(odd)"
+  "odd is a library entered with qz_layer_member: make it with qz_add_library")
 layer_case("program of a layer made with add_executable alone"
   "add_executable(daemon main.cpp)\ntarget_link_libraries(daemon PRIVATE rescue)"
   "daemon (.) ${no_layer}")
