@@ -42,7 +42,7 @@ function(qz_add_library name)
                         "library's; with SOURCES, add them with qz_add_test")
   endif()
   if(arg_TEST_SUPPORT)
-    qz_test_support(${name})
+    qz_test_support_record_(${name})
   else()
     qz_layer_record_(${name})
   endif()
@@ -72,7 +72,8 @@ endfunction()
 # fuzz targets) are not checked.
 #
 # qz_layer_member(name) enters a program of the current layer, after its add_executable; a
-# library is entered by qz_add_library, and the check refuses one entered here.
+# library is entered by qz_add_library, and the check refuses a static or interface library
+# entered here.
 function(qz_layer_member name)
   set_property(GLOBAL PROPERTY QZ_LAYER_BY_HAND_${name} TRUE)
   qz_layer_record_(${name})
@@ -139,13 +140,20 @@ macro(qz_layer_libraries)
   unset(qz_layer_variable)
 endmacro()
 
-# Marks libraries that only tests link, and the executables of tests, benchmarks and fuzz
-# targets, wherever they are defined: they may use anything, and no target of a layer may use
-# them.
+# Marks what only tests use, wherever it is defined: it may use anything, and no target of a
+# layer may use it. qz_add_library(TEST_SUPPORT) marks a library; qz_test_support marks the
+# executables of tests, benchmarks and fuzz targets, the tests' stand-in programs, and their
+# object and plugin libraries, which qz_add_library does not make; the check refuses a static
+# or interface library marked here.
 function(qz_test_support)
   foreach(name IN LISTS ARGN)
-    set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
+    set_property(GLOBAL PROPERTY QZ_LAYER_BY_HAND_${name} TRUE)
+    qz_test_support_record_(${name})
   endforeach()
+endfunction()
+
+function(qz_test_support_record_ name)
+  set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
 endfunction()
 
 # The QML files a target ships and the modules it owns, for the check of their imports:
@@ -390,9 +398,9 @@ function(qz_check_layers)
       continue()
     endif()
     get_property(by_hand GLOBAL PROPERTY QZ_LAYER_BY_HAND_${target})
-    if(by_hand AND NOT type STREQUAL "EXECUTABLE")
-      list(APPEND faults
-           "${target} is a library entered with qz_layer_member: make it with qz_add_library")
+    if(by_hand AND type MATCHES "^(STATIC|SHARED|INTERFACE)_LIBRARY$")
+      set(fault "${target} is a library entered by hand (qz_layer_member, qz_test_support)")
+      list(APPEND faults "${fault}: make it with qz_add_library")
     endif()
     qz_layer_owner(owner ${target})
     if(owner STREQUAL "")

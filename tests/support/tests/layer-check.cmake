@@ -50,9 +50,7 @@ qz_add_library(rescue SOURCES one.cpp)
 qz_add_library(rescue_cli INTERFACE PUBLIC_DEPS rescue files)
 unset(QZ_LAYER)
 
-add_library(files_testsupport STATIC one.cpp)
-qz_test_support(files_testsupport)
-target_link_libraries(files_testsupport PUBLIC view rescue)
+qz_add_library(files_testsupport TEST_SUPPORT SOURCES one.cpp PUBLIC_DEPS view rescue)
 
 include(case.cmake)
 qz_check_layers(BESIDE beside)
@@ -109,7 +107,7 @@ layer_case("later layer, under a condition"
 layer_case("own layer, defined after it"
   "target_link_libraries(base INTERFACE files)"
   "base (layer low) uses files, defined after it in layer low")
-layer_case("test support made with add_library"
+layer_case("test support used by a library"
   "target_link_libraries(view PRIVATE files_testsupport)"
   "view (layer high) uses files_testsupport, which only tests may use")
 set(beside "a library of the programs beside the desktop program (layer beside)")
@@ -142,9 +140,11 @@ layer_case("helper that reaches test support"
 target_link_libraries(view PRIVATE helper)"
   "helper (.) ${no_layer}"
   "view (layer high) uses files_testsupport through helper, which only tests may use")
-layer_case("library entered with qz_layer_member"
-  "set(QZ_LAYER high)\nset(QZ_LAYER_INDEX 1)\nadd_library(odd STATIC one.cpp)\nqz_layer_member(odd)"
-  "odd is a library entered with qz_layer_member: make it with qz_add_library")
+set(by_hand "is a library entered by hand (qz_layer_member, qz_test_support): make it with qz_add_library")
+layer_case("libraries entered by hand"
+  "set(QZ_LAYER high)\nset(QZ_LAYER_INDEX 1)\nadd_library(odd STATIC one.cpp)\nqz_layer_member(odd)
+add_library(odd_testsupport INTERFACE)\nqz_test_support(odd_testsupport)"
+  "odd ${by_hand}" "odd_testsupport ${by_hand}")
 layer_case("program of a layer made with add_executable alone"
   "add_executable(daemon main.cpp)\ntarget_link_libraries(daemon PRIVATE rescue)"
   "daemon (.) ${no_layer}")
