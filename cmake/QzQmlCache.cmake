@@ -63,6 +63,7 @@ function(qz_add_qml_resources target name)
 
   set(objects ${target}_${name}_qmlcache)
   add_library(${objects} OBJECT ${loader} ${units})
+  qz_layer_part(${objects} ${target})
   # Every unit is a byte array behind the same heavy Qt header, each in a namespace named
   # after its resource path: one unity source a resource parses that header once.
   set_target_properties(${objects} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF

@@ -4,22 +4,47 @@ include(${CMAKE_CURRENT_LIST_DIR}/QzSuiteTests.cmake)
 #
 #   qz_add_library(name [INTERFACE] [TEST_SUPPORT] SOURCES ... [PUBLIC_DEPS ...]
 #                  [PRIVATE_DEPS ...] [PUBLIC_INCLUDES ...])
+#   qz_add_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#                  [APP none|core|gui] [ENV ...] [OPTIMISED] [OPTIMISED_LIBRARY]
+#                  [TEST_PROPERTIES ...])
 #   qz_add_test(name SOURCES ... [DEPS ...] [APP none|core|gui] [XVFB] [ENV VAR=value ...]
 #               [OPTIMISED] [PROPERTIES name value ...])
 #   qz_add_window_tests(name [SOURCES ...] [DEPS ...] [ENV ...] [PROPERTIES ...])
 #   qz_add_benchmark(name SOURCES ... [DEPS ...] [APP core|gui])
 #   qz_add_fuzz(name MAX_LEN bytes SOURCES ... [DEPS ...])
 
-# A library of a layer (QZ_LAYER, set by the top CMakeLists.txt) joins the layer check below.
-# TEST_SUPPORT marks a library that only tests link: it may use anything, and no library of
-# a layer may use it.
+# Every library of the project is made here. A library of a layer (QZ_LAYER, set by the top
+# CMakeLists.txt) joins the layer check below. TEST_SUPPORT marks a library that only tests
+# link: it may use anything, and no library of a layer may use it.
+# With SOURCES (or INTERFACE) the library is those files. Without, it is its folder: every
+# src/*.cpp, subfolders included, with the public headers of include/, and its tests every
+# tests/*.cpp (but for the window tests of tests/window, which qz_add_window_tests makes);
+# the tests name their support headers from tests/ and the library's private headers from
+# src/. Until the folder has a source file it is a header-only library. OPTIMISED gives the
+# library and its tests -O1 in CI's build, OPTIMISED_LIBRARY the library alone (for a library
+# whose code every other library's tests run hard). Whichever the form, the layer check
+# refuses a source file of the folder that no target compiles.
 function(qz_add_library name)
-  cmake_parse_arguments(arg "INTERFACE;TEST_SUPPORT" ""
-                        "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES" ${ARGN})
+  cmake_parse_arguments(arg "INTERFACE;TEST_SUPPORT;OPTIMISED;OPTIMISED_LIBRARY" "APP"
+                        "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PUBLIC_INCLUDES;TEST_DEPS;ENV;TEST_PROPERTIES"
+                        ${ARGN})
+  if(NOT arg_SOURCES AND NOT arg_INTERFACE)
+    if(arg_PUBLIC_INCLUDES OR arg_TEST_SUPPORT)
+      message(FATAL_ERROR "qz_add_library(${name}): a folder's library has include/ as its "
+                          "public headers and is no test support")
+    endif()
+    qz_add_folder_library_(${name} ${ARGN})
+    return()
+  endif()
+  if(arg_TEST_DEPS OR arg_APP OR arg_ENV OR arg_TEST_PROPERTIES OR arg_OPTIMISED
+     OR arg_OPTIMISED_LIBRARY)
+    message(FATAL_ERROR "qz_add_library(${name}): the tests and their settings are a folder's "
+                        "library's; with SOURCES, add them with qz_add_test")
+  endif()
   if(arg_TEST_SUPPORT)
-    qz_test_support(${name})
+    qz_test_support_record_(${name})
   else()
-    qz_layer_member(${name})
+    qz_layer_record_(${name})
   endif()
   if(arg_INTERFACE)
     add_library(${name} INTERFACE ${arg_SOURCES})
@@ -46,9 +71,15 @@ endfunction()
 # targets' links and reports every fault at once. Libraries outside the layers (benchmarks,
 # fuzz targets) are not checked.
 #
-# qz_layer_member(name) enters a target of the current layer: qz_add_library does it for its
-# libraries, a folder that makes its own with add_library (or a program) calls it after.
+# qz_layer_member(name) enters a program of the current layer, after its add_executable; a
+# library is entered by qz_add_library, and the check refuses a static or interface library
+# entered here.
 function(qz_layer_member name)
+  set_property(GLOBAL PROPERTY QZ_LAYER_BY_HAND_${name} TRUE)
+  qz_layer_record_(${name})
+endfunction()
+
+function(qz_layer_record_ name)
   if(NOT DEFINED QZ_LAYER)
     return()
   endif()
@@ -61,35 +92,68 @@ function(qz_layer_member name)
 endfunction()
 
 # A layer's folder (src/<layer>) lists its libraries, a folder each, in the order in which they
-# build on each other; a folder of the layer that the list leaves out stops the configure run,
-# so that none is left out of the build or of the check.
+# build on each other. The configure run stops at a folder of the layer that the list leaves
+# out, one without a CMakeLists.txt, and one whose CMakeLists.txt makes no library or program
+# of the layer, so that none is left out of the build or of the check.
 #   qz_layer_libraries(folder ...)
 macro(qz_layer_libraries)
   set(qz_layer_listed ${ARGN})
+  set(qz_layer_faults)
   foreach(qz_layer_library IN LISTS qz_layer_listed)
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library}/CMakeLists.txt")
+      list(APPEND qz_layer_faults
+           "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library} has no CMakeLists.txt")
+      continue()
+    endif()
     add_subdirectory(${qz_layer_library})
-  endforeach()
-  file(GLOB qz_layer_lists RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
-       "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
-  foreach(qz_layer_list IN LISTS qz_layer_lists)
-    get_filename_component(qz_layer_library "${qz_layer_list}" DIRECTORY)
-    if(NOT qz_layer_library IN_LIST qz_layer_listed)
-      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library} is a library that "
-                          "${CMAKE_CURRENT_LIST_FILE} does not list")
+    get_property(qz_layer_made DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library}"
+                 PROPERTY BUILDSYSTEM_TARGETS)
+    set(qz_layer_builds FALSE)
+    foreach(qz_layer_target IN LISTS qz_layer_made)
+      get_property(qz_layer_position GLOBAL PROPERTY QZ_LAYER_POSITION_${qz_layer_target})
+      if(NOT qz_layer_position STREQUAL "")
+        set(qz_layer_builds TRUE)
+      endif()
+    endforeach()
+    if(NOT qz_layer_builds)
+      list(APPEND qz_layer_faults
+           "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library} builds no library of the layer")
     endif()
   endforeach()
-  unset(qz_layer_library)
-  unset(qz_layer_list)
-  unset(qz_layer_lists)
-  unset(qz_layer_listed)
+  file(GLOB qz_layer_folders LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(qz_layer_library IN LISTS qz_layer_folders)
+    if(NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library}"
+       OR qz_layer_library IN_LIST qz_layer_listed)
+      continue()
+    endif()
+    set(qz_layer_target "${CMAKE_CURRENT_SOURCE_DIR}/${qz_layer_library} is a library")
+    list(APPEND qz_layer_faults "${qz_layer_target} that ${CMAKE_CURRENT_LIST_FILE} does not list")
+  endforeach()
+  if(qz_layer_faults)
+    list(JOIN qz_layer_faults "\n  " qz_layer_faults)
+    message(FATAL_ERROR "Folders of the layer ${QZ_LAYER}:\n  ${qz_layer_faults}")
+  endif()
+  foreach(qz_layer_variable IN ITEMS library folders made builds target position faults listed)
+    unset(qz_layer_${qz_layer_variable})
+  endforeach()
+  unset(qz_layer_variable)
 endmacro()
 
-# Marks libraries that only tests link, wherever they are defined: they may use anything, and
-# no target of a layer may use them.
+# Marks what only tests use, wherever it is defined: it may use anything, and no target of a
+# layer may use it. qz_add_library(TEST_SUPPORT) marks a library; qz_test_support marks the
+# executables of tests, benchmarks and fuzz targets, the tests' stand-in programs, and their
+# object and plugin libraries, which qz_add_library does not make; the check refuses a static
+# or interface library marked here.
 function(qz_test_support)
   foreach(name IN LISTS ARGN)
-    set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
+    set_property(GLOBAL PROPERTY QZ_LAYER_BY_HAND_${name} TRUE)
+    qz_test_support_record_(${name})
   endforeach()
+endfunction()
+
+function(qz_test_support_record_ name)
+  set_property(GLOBAL PROPERTY QZ_LAYER_TEST_SUPPORT_${name} TRUE)
 endfunction()
 
 # The QML files a target ships and the modules it owns, for the check of their imports:
@@ -183,11 +247,136 @@ function(qz_link_target out item)
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
+# Every target of the folders read so far, the top folder's first.
+function(qz_project_targets out)
+  set(pending "${CMAKE_SOURCE_DIR}")
+  set(targets)
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(here DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(below DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${here})
+    list(APPEND pending ${below})
+  endwhile()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# Sets out to the target of the layers (or test support) that a target belongs to: itself
+# when qz_layer_member or qz_test_support recorded it, the target that qz_layer_part names,
+# or the target that one of Qt's functions made it for (its resources, QML byte code, plugin
+# and tooling: qt_add_resources, qt_add_qml_module); "" for a target that nothing recorded.
+function(qz_layer_owner out name)
+  qz_layer_facts(facts ${name})
+  get_property(part_of GLOBAL PROPERTY QZ_LAYER_PART_OF_${name})
+  set(owner "")
+  if(NOT facts_position STREQUAL "" OR facts_test_support)
+    set(owner ${name})
+  elseif(part_of)
+    set(owner ${part_of})
+  elseif(name MATCHES "^(.+)(_resources_[0-9]+|_qmlcache|plugin|plugin_init|_tooling)$")
+    qz_layer_facts(base ${CMAKE_MATCH_1})
+    if(NOT base_position STREQUAL "" OR base_test_support)
+      set(owner ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${out} "${owner}" PARENT_SCOPE)
+endfunction()
+
+# A target that a function of this file makes for another (the byte code of its QML) is
+# checked as a part of that one.
+function(qz_layer_part part owner)
+  set_property(GLOBAL PROPERTY QZ_LAYER_PART_OF_${part} ${owner})
+endfunction()
+
+# The QML, JavaScript and qmldir files that a target's resources hold, however they were
+# added (qt_add_resources, qz_add_qml_resources, qt_add_qml_module): Qt 6.4 records the .qrc
+# file it writes for each at configure time in the target's _qt_generated_qrc_files.
+function(qz_resource_qml out target)
+  get_property(qrcs TARGET ${target} PROPERTY _qt_generated_qrc_files)
+  set(files)
+  foreach(qrc IN LISTS qrcs)
+    if(NOT EXISTS "${qrc}")
+      continue()
+    endif()
+    file(STRINGS "${qrc}" entries REGEX "<file[ >]")
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "<file[^>]*>([^<]+)</file>")
+        set(file "${CMAKE_MATCH_1}")
+        if(file MATCHES "(/qmldir|\\.(qml|js|mjs))$")
+          list(APPEND files "${file}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# Sets out to a fault for each C++ source file in the folder of a target (and its subfolders
+# without a CMakeLists.txt of their own) that no target compiles: a file that a library's own
+# list leaves out would otherwise go unbuilt without a word. Only a build with the tests
+# compiles every file (the tests', their stand-ins and support): without them nothing is checked.
+function(qz_check_sources targets_var out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT QZ_BUILD_TESTS)
+    return()
+  endif()
+  set(built)
+  set(dirs)
+  foreach(target IN LISTS ${targets_var})
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    list(APPEND dirs "${dir}")
+    get_property(sources TARGET ${target} PROPERTY SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "^\\$<")
+        get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
+        list(APPEND built "${source}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(faults)
+  foreach(dir IN LISTS dirs)
+    file(GLOB_RECURSE files "${dir}/*.cpp")
+    foreach(file IN LISTS files)
+      if(file IN_LIST built)
+        continue()
+      endif()
+      string(FIND "${file}" "${CMAKE_BINARY_DIR}/" in_build)
+      if(in_build EQUAL 0)
+        continue()
+      endif()
+      # A subfolder with a CMakeLists.txt of its own answers for its files.
+      get_filename_component(parent "${file}" DIRECTORY)
+      set(own FALSE)
+      while(NOT parent STREQUAL dir AND parent MATCHES "^${dir}/")
+        if(EXISTS "${parent}/CMakeLists.txt")
+          set(own TRUE)
+          break()
+        endif()
+        get_filename_component(parent "${parent}" DIRECTORY)
+      endwhile()
+      if(NOT own)
+        file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${file}")
+        list(APPEND faults "${shown} is a source file that no target compiles")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${faults}" PARENT_SCOPE)
+endfunction()
+
 # qz_check_layers([BESIDE layer]): BESIDE names the first layer of the programs beside the
 # desktop program: the desktop program is every target of the layers before it, and links
 # none of theirs, while they may use the desktop program's libraries. The QML files a target
 # ships import only modules of the targets before it; modules that no target of a layer owns
 # (Qt's, those that C++ registers) are not checked.
+# Every target of the project is a library or program of a layer, test support, or a part of
+# one of those (qz_layer_owner): a target made otherwise could carry a link that no check
+# reads. A link through a target that is none of a layer's (an imported target of the project,
+# a target that was refused) is followed to what that target links.
 function(qz_check_layers)
   cmake_parse_arguments(arg "" "BESIDE" "" ${ARGN})
   set(beside_index "")
@@ -197,31 +386,113 @@ function(qz_check_layers)
       message(FATAL_ERROR "qz_check_layers: BESIDE ${arg_BESIDE} is no layer of QZ_LAYERS")
     endif()
   endif()
-  get_property(members GLOBAL PROPERTY QZ_LAYER_MEMBERS)
   set(faults)
+
+  # Who owns each target, what each owner's parts are, and the QML modules that the qmldir
+  # files among the resources declare, as the engine reads their "module" line.
+  qz_project_targets(targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(imported OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_property(by_hand GLOBAL PROPERTY QZ_LAYER_BY_HAND_${target})
+    if(by_hand AND type MATCHES "^(STATIC|SHARED|INTERFACE)_LIBRARY$")
+      set(fault "${target} is a library entered by hand (qz_layer_member, qz_test_support)")
+      list(APPEND faults "${fault}: make it with qz_add_library")
+    endif()
+    qz_layer_owner(owner ${target})
+    if(owner STREQUAL "")
+      get_target_property(dir ${target} SOURCE_DIR)
+      file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${dir}")
+      if(shown STREQUAL "")
+        set(shown .)
+      endif()
+      set(fault "${target} (${shown}) belongs to no layer: make it with qz_add_library, or")
+      list(APPEND faults "${fault} enter it with qz_layer_member or qz_test_support")
+      continue()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QZ_LAYER_PARTS_${owner} ${target})
+    qz_resource_qml(shipped ${target})
+    foreach(file IN LISTS shipped)
+      if(file MATCHES "/qmldir$")
+        qz_layer_qml(${owner} FILES "${file}")
+      else()
+        set_property(GLOBAL APPEND PROPERTY QZ_LAYER_QML_FILES_${owner} "${file}")
+      endif()
+    endforeach()
+  endforeach()
+
+  qz_check_sources(targets unbuilt)
+  list(APPEND faults ${unbuilt})
+
+  get_property(members GLOBAL PROPERTY QZ_LAYER_MEMBERS)
   foreach(name IN LISTS members)
     if(NOT TARGET ${name})
       continue()
     endif()
     qz_layer_facts(lib ${name})
     get_target_property(type ${name} TYPE)
-    get_property(links TARGET ${name} PROPERTY LINK_LIBRARIES)
-    get_property(interface_links TARGET ${name} PROPERTY INTERFACE_LINK_LIBRARIES)
-    set(deps)
-    foreach(item IN LISTS links interface_links)
-      qz_link_target(dep "${item}")
-      if(dep)
-        list(APPEND deps ${dep})
-      endif()
+    # What the target and its parts link, each link with the targets it was followed
+    # through: a link to a target of no layer stands for what that target links.
+    get_property(parts GLOBAL PROPERTY QZ_LAYER_PARTS_${name})
+    # Entries "target|chain", the chain the targets of no layer it was reached through,
+    # joined by commas.
+    set(pending)
+    foreach(part IN LISTS name parts)
+      list(APPEND pending "${part}|")
     endforeach()
+    set(seen ${name} ${parts})
+    set(deps)
+    while(pending)
+      list(POP_FRONT pending entry)
+      string(REGEX MATCH "^([^|]*)\\|(.*)$" entry "${entry}")
+      set(from "${CMAKE_MATCH_1}")
+      set(through "${CMAKE_MATCH_2}")
+      get_property(links TARGET ${from} PROPERTY LINK_LIBRARIES)
+      get_property(interface_links TARGET ${from} PROPERTY INTERFACE_LINK_LIBRARIES)
+      foreach(item IN LISTS links interface_links)
+        qz_link_target(dep "${item}")
+        if(NOT dep)
+          continue()
+        endif()
+        if(NOT TARGET ${dep} OR dep IN_LIST seen)
+          continue()
+        endif()
+        list(APPEND seen ${dep})
+        get_target_property(imported ${dep} IMPORTED)
+        if(imported)
+          continue()
+        endif()
+        qz_layer_owner(owner ${dep})
+        if(owner STREQUAL ${name})
+          continue()
+        endif()
+        if(owner STREQUAL "" AND through)
+          list(APPEND pending "${dep}|${through},${dep}")
+        elseif(owner STREQUAL "")
+          list(APPEND pending "${dep}|${dep}")
+        else()
+          list(APPEND deps "${owner}|${through}")
+        endif()
+      endforeach()
+    endwhile()
     list(REMOVE_DUPLICATES deps)
     set(desktop FALSE)
     if(NOT beside_index STREQUAL "" AND lib_index LESS beside_index)
       set(desktop TRUE)
     endif()
-    foreach(dep IN LISTS deps)
+    foreach(entry IN LISTS deps)
+      string(REGEX MATCH "^([^|]*)\\|(.*)$" entry "${entry}")
+      set(dep "${CMAKE_MATCH_1}")
+      set(chain "${CMAKE_MATCH_2}")
       qz_layer_facts(dep ${dep})
       set(user "${name} (layer ${lib_of}) uses ${dep}")
+      if(chain)
+        string(REPLACE "," ", " chain "${chain}")
+        set(user "${user} through ${chain}")
+      endif()
       if(dep_test_support)
         # The desktop program's sanitizer build links the tests' support, which keeps its
         # libraries loaded past the end for the leak check (src/shell/CMakeLists.txt); a library
@@ -229,8 +500,6 @@ function(qz_check_layers)
         if(NOT type STREQUAL "EXECUTABLE")
           list(APPEND faults "${user}, which only tests may use")
         endif()
-      elseif(dep_position STREQUAL "")
-        # Not a target of the project's layers: Qt, the system's libraries.
       elseif(desktop AND NOT dep_index LESS beside_index)
         list(APPEND faults
              "${user}, a library of the programs beside the desktop program (layer ${dep_of})")
@@ -242,6 +511,7 @@ function(qz_check_layers)
     endforeach()
 
     get_property(qml_files GLOBAL PROPERTY QZ_LAYER_QML_FILES_${name})
+    list(REMOVE_DUPLICATES qml_files)
     foreach(file IN LISTS qml_files)
       file(STRINGS "${file}" imports REGEX "^[ \t]*\\.?import[ \t]+[A-Za-z_]")
       foreach(line IN LISTS imports)
@@ -264,7 +534,7 @@ function(qz_check_layers)
   endforeach()
   if(faults)
     list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "Libraries that use what builds on them (see QZ_LAYERS):\n  ${text}")
+    message(FATAL_ERROR "Targets out of the order of the layers (see QZ_LAYERS):\n  ${text}")
   endif()
 endfunction()
 
@@ -315,6 +585,7 @@ function(qz_add_test name)
   endif()
   set(exe ${name}_tests)
   add_executable(${exe} ${arg_SOURCES})
+  qz_test_support(${exe})
   target_link_libraries(${exe} PRIVATE ${arg_DEPS} qz_testmain_${arg_APP} qz_testsupport
                                         GTest::gtest GTest::gmock)
   set(platform offscreen)
@@ -422,6 +693,7 @@ function(qz_add_benchmark name)
   find_package(benchmark REQUIRED)
   set(exe bench_${name})
   add_executable(${exe} ${arg_SOURCES})
+  qz_test_support(${exe})
   # APP core or gui: the shared main creates that Qt application object around the run.
   if(arg_APP)
     set(main qz_benchmain_${arg_APP})
@@ -450,6 +722,7 @@ function(qz_add_fuzz name)
   set(exe fuzz_${name})
   set_property(GLOBAL APPEND PROPERTY QZ_FUZZ_TARGETS ${exe})
   add_executable(${exe} ${arg_SOURCES})
+  qz_test_support(${exe})
   target_link_libraries(${exe} PRIVATE ${arg_DEPS})
   target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
@@ -479,17 +752,8 @@ function(qz_add_window_tests name)
   endif()
 endfunction()
 
-# A library whose sources are every src/*.cpp of its folder and whose tests are every
-# tests/*.cpp, subfolders included (but for the window tests of tests/window, which
-# qz_add_window_tests makes), for folders that several changes fill at once. The
-# tests name their support headers from tests/ and the library's private headers from src/.
-# Until the folder has a source file it is a header-only library.
-#   qz_add_folder_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#                         [APP none|core|gui] [ENV ...] [OPTIMISED] [OPTIMISED_LIBRARY]
-#                         [TEST_PROPERTIES ...])
-# OPTIMISED gives the library and its tests -O1 in CI's build, OPTIMISED_LIBRARY the library
-# alone (for a library whose code every other library's tests run hard).
-function(qz_add_folder_library name)
+# qz_add_library of a folder.
+function(qz_add_folder_library_ name)
   cmake_parse_arguments(arg "OPTIMISED;OPTIMISED_LIBRARY" "APP"
                         "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;ENV;TEST_PROPERTIES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})

@@ -69,7 +69,6 @@ public:
 
     QQmlApplicationEngine *engine() const { return m_ownedEngine.get(); }
     DeviceKind deviceKind() const { return m_deviceKind; }
-    bool isDestroying() const { return m_destroying; }
     bool isStarted() const { return m_started; }
 
     virtual QString clientId() = 0;

@@ -15,13 +15,15 @@ file(WRITE "${WORK}/tree/view/Button.qml"
 file(WRITE "${WORK}/tree/view/logic.js" ".pragma library\n.import files.style 1.0 as Style\n")
 file(WRITE "${WORK}/tree/main.qml"
   "import QtQuick\nimport view.controls as View\nimport \"view\"\nItem {}\n")
-# The library "files" links an imported target whose last part is a later library's name,
+# "files" ships its QML through Qt's own qt_add_resources, "view" records its QML with
+# qz_layer_qml: the check reads both. The library "files" links an imported target whose last part is a later library's name,
 # privately (its users see $<LINK_ONLY:ext::view>), and "view" links one of its own layer's
 # libraries under a condition: neither is a fault. Test support and the programs beside may
 # use the desktop program's libraries.
 file(WRITE "${WORK}/tree/CMakeLists.txt" [=[
 cmake_minimum_required(VERSION 3.25)
 project(layers LANGUAGES CXX)
+find_package(Qt6 REQUIRED COMPONENTS Core)
 include("${QZ_TARGETS}")
 add_library(ext::view INTERFACE IMPORTED)
 set(QZ_LAYERS low high beside)
@@ -30,7 +32,7 @@ set(QZ_LAYER low)
 set(QZ_LAYER_INDEX 0)
 qz_add_library(base INTERFACE)
 qz_add_library(files SOURCES one.cpp PUBLIC_DEPS base PRIVATE_DEPS ext::view)
-qz_layer_qml(files FILES low/qmldir low/Style.qml)
+qt_add_resources(files files_qml PREFIX /qt/qml/files/style BASE low FILES low/qmldir low/Style.qml)
 
 set(QZ_LAYER high)
 set(QZ_LAYER_INDEX 1)
@@ -44,14 +46,11 @@ qz_layer_qml(app FILES main.qml)
 
 set(QZ_LAYER beside)
 set(QZ_LAYER_INDEX 2)
-add_library(rescue STATIC one.cpp)
-qz_layer_member(rescue)
+qz_add_library(rescue SOURCES one.cpp)
 qz_add_library(rescue_cli INTERFACE PUBLIC_DEPS rescue files)
 unset(QZ_LAYER)
 
-add_library(files_testsupport STATIC one.cpp)
-qz_test_support(files_testsupport)
-target_link_libraries(files_testsupport PUBLIC view rescue)
+qz_add_library(files_testsupport TEST_SUPPORT SOURCES one.cpp PUBLIC_DEPS view rescue)
 
 include(case.cmake)
 qz_check_layers(BESIDE beside)
@@ -64,10 +63,10 @@ function(layer_case name code)
   file(WRITE "${WORK}/tree/case.cmake" "${code}\n")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${WORK}/tree" -B "${WORK}/build" -G "${GENERATOR}"
-            -DCMAKE_CXX_COMPILER=${CXX} "-DQZ_TARGETS=${QZ_TARGETS}"
+            -DCMAKE_CXX_COMPILER=${CXX} "-DQZ_TARGETS=${QZ_TARGETS}" -DQZ_BUILD_TESTS=ON
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
   set(found "")
-  string(REGEX MATCH "what builds on them \\(see QZ_LAYERS\\):\n(.*)\nCall Stack" block
+  string(REGEX MATCH "order of the layers \\(see QZ_LAYERS\\):\n(.*)\nCall Stack" block
          "${output}")
   if(block)
     string(REPLACE "\n" ";" lines "${CMAKE_MATCH_1}")
@@ -108,7 +107,7 @@ layer_case("later layer, under a condition"
 layer_case("own layer, defined after it"
   "target_link_libraries(base INTERFACE files)"
   "base (layer low) uses files, defined after it in layer low")
-layer_case("test support made with add_library"
+layer_case("test support used by a library"
   "target_link_libraries(view PRIVATE files_testsupport)"
   "view (layer high) uses files_testsupport, which only tests may use")
 set(beside "a library of the programs beside the desktop program (layer beside)")
@@ -124,16 +123,56 @@ layer_case("QML import of a later library's module"
 file(WRITE "${wrong}" "import QtQuick\nimport view.controls\nItem {}\n")
 qz_layer_qml(files FILES ${wrong})]=]
   "files (layer low) imports view.controls of ${later_view} in low/Wrong.qml")
+layer_case("QML that plain qt_add_resources ships"
+  [=[set(wrong "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml")
+file(WRITE "${wrong}" "import QtQuick\nimport view.controls\nItem {}\n")
+qt_add_resources(files files_wrong PREFIX /wrong BASE low FILES ${wrong})]=]
+  "files (layer low) imports view.controls of ${later_view} in low/Wrong.qml")
+set(no_layer "belongs to no layer: make it with qz_add_library, or enter it with qz_layer_member or qz_test_support")
+layer_case("plain add_library helpers linked across layers"
+  "add_library(outer INTERFACE)\nadd_library(inner STATIC one.cpp)
+target_link_libraries(outer INTERFACE inner)\ntarget_link_libraries(inner PUBLIC view)
+target_link_libraries(files PRIVATE outer)"
+  "outer (.) ${no_layer}" "inner (.) ${no_layer}"
+  "files (layer low) uses view through outer, inner of the later layer high")
+layer_case("helper that reaches test support"
+  "add_library(helper INTERFACE)\ntarget_link_libraries(helper INTERFACE files_testsupport)
+target_link_libraries(view PRIVATE helper)"
+  "helper (.) ${no_layer}"
+  "view (layer high) uses files_testsupport through helper, which only tests may use")
+set(by_hand "is a library entered by hand (qz_layer_member, qz_test_support): make it with qz_add_library")
+layer_case("libraries entered by hand"
+  "set(QZ_LAYER high)\nset(QZ_LAYER_INDEX 1)\nadd_library(odd STATIC one.cpp)\nqz_layer_member(odd)
+add_library(odd_testsupport INTERFACE)\nqz_test_support(odd_testsupport)"
+  "odd ${by_hand}" "odd_testsupport ${by_hand}")
+layer_case("program of a layer made with add_executable alone"
+  "add_executable(daemon main.cpp)\ntarget_link_libraries(daemon PRIVATE rescue)"
+  "daemon (.) ${no_layer}")
+layer_case("second program of the desktop program, library beside"
+  "set(QZ_LAYER high)\nset(QZ_LAYER_INDEX 1)\nadd_executable(daemon main.cpp)
+qz_layer_member(daemon)\ntarget_link_libraries(daemon PRIVATE rescue)"
+  "daemon (layer high) uses rescue, ${beside}")
 layer_case("every fault at once"
   "target_link_libraries(files PUBLIC view)\ntarget_link_libraries(view PRIVATE files_testsupport)"
   "files (layer low) uses view of the later layer high"
   "view (layer high) uses files_testsupport, which only tests may use")
 
-# A layer's folder lists its libraries (qz_layer_libraries): one that the list leaves out
-# stops the configure run, so that it is neither left out of the build nor of the check.
-file(MAKE_DIRECTORY "${WORK}/listed/layer/first" "${WORK}/listed/layer/second")
-file(WRITE "${WORK}/listed/layer/first/CMakeLists.txt" "qz_add_library(first INTERFACE)\n")
-file(WRITE "${WORK}/listed/layer/second/CMakeLists.txt" "qz_add_library(second INTERFACE)\n")
+# A source file that a library's list leaves out would go unbuilt; a subfolder with a
+# CMakeLists.txt of its own answers for its files.
+file(MAKE_DIRECTORY "${WORK}/tree/low/own")
+file(WRITE "${WORK}/tree/low/own/CMakeLists.txt" "# Read by no one here.\n")
+file(WRITE "${WORK}/tree/low/own/elsewhere.cpp" "int elsewhere() { return 3; }\n")
+layer_case("a file of its own folder's" "")
+file(WRITE "${WORK}/tree/low/left-out.cpp" "int leftOut() { return 2; }\n")
+layer_case("a source file that no target compiles" ""
+  "low/left-out.cpp is a source file that no target compiles")
+file(REMOVE_RECURSE "${WORK}/tree/low/left-out.cpp" "${WORK}/tree/low/own")
+
+# A layer's folder lists its libraries (qz_layer_libraries): one that the list leaves out, one
+# without a CMakeLists.txt and one that makes no library of the layer stop the configure run,
+# so that none is left out of the build or of the check. Each row: the list, the folder made
+# without a CMakeLists.txt, the folder whose CMakeLists.txt makes nothing, and the fault
+# expected ("-" for none, and to configure).
 file(WRITE "${WORK}/listed/CMakeLists.txt" [=[
 cmake_minimum_required(VERSION 3.25)
 project(listed LANGUAGES NONE)
@@ -142,23 +181,49 @@ set(QZ_LAYER layer)
 set(QZ_LAYER_INDEX 0)
 add_subdirectory(layer)
 ]=])
-foreach(listed IN ITEMS "first second" "first")
+set(unlisted "is a library that [^ ]*listed/layer/CMakeLists.txt does not list")
+set(layer_rows
+  "first second|-|-|-"
+  "first|-|-|listed/layer/second ${unlisted}"
+  "first second|third|-|listed/layer/third ${unlisted}"
+  "first second third|third|-|listed/layer/third has no CMakeLists.txt"
+  "first second|-|second|listed/layer/second builds no library of the layer")
+foreach(row IN LISTS layer_rows)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 listed)
+  list(GET row 1 bare)
+  list(GET row 2 empty)
+  list(GET row 3 expected)
+  file(REMOVE_RECURSE "${WORK}/listed/layer" "${WORK}/listed-build")
+  foreach(library IN ITEMS first second)
+    file(MAKE_DIRECTORY "${WORK}/listed/layer/${library}")
+    if(library STREQUAL empty)
+      file(WRITE "${WORK}/listed/layer/${library}/CMakeLists.txt" "# Nothing yet.\n")
+    else()
+      file(WRITE "${WORK}/listed/layer/${library}/CMakeLists.txt"
+           "qz_add_library(${library} INTERFACE)\n")
+    endif()
+  endforeach()
+  if(NOT bare STREQUAL "-")
+    file(MAKE_DIRECTORY "${WORK}/listed/layer/${bare}")
+    file(WRITE "${WORK}/listed/layer/${bare}/notes.txt" "not built\n")
+  endif()
   file(WRITE "${WORK}/listed/layer/CMakeLists.txt" "qz_layer_libraries(${listed})\n")
-  file(REMOVE_RECURSE "${WORK}/listed-build")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${WORK}/listed" -B "${WORK}/listed-build" -G "${GENERATOR}"
             "-DQZ_TARGETS=${QZ_TARGETS}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
-  set(name "a layer that lists ${listed}")
+  set(name "a layer that lists ${listed}, folder without a CMakeLists.txt ${bare}, empty ${empty}")
   # CMake wraps the lines of a message.
   string(REGEX REPLACE "[ \n]+" " " output_line "${output}")
-  if(listed STREQUAL "first second")
+  if(expected STREQUAL "-")
     if(NOT result EQUAL 0)
       set(failures "${failures}\n${name}: should configure, failed (${result})\n${output}")
     endif()
-  elseif(result EQUAL 0 OR NOT output_line MATCHES
-         "listed/layer/second is a library that [^ ]*listed/layer/CMakeLists.txt does not list")
-    set(failures "${failures}\n${name}: should fail for the folder second\n${output}")
+  elseif(result EQUAL 0 OR NOT output_line MATCHES "${expected}")
+    set(failures "${failures}\n${name}: should fail with ${expected}\n${output}")
+  else()
+    message(STATUS "${name}: as expected")
   endif()
 endforeach()
 

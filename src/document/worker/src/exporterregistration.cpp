@@ -8,22 +8,70 @@
 
 #include "worker/registries.h"
 
+#include "entry/exportformats.h"
+
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+using Type = DocumentWorkerExportSettings::Type;
+
+// The writers, each of the format its class names: every row of the table has exactly one,
+// and each writes a row of it.
+template<class... Exporters>
+struct ExportWriters
+{
+    static constexpr Type formats[] = {Exporters::format...};
+
+    static constexpr bool eachRowOnce()
+    {
+        if (std::size(formats) != exportFormats().size())
+            return false;
+        for (const ExportFormat &row : exportFormats()) {
+            if (std::count(std::begin(formats), std::end(formats), row.type) != 1)
+                return false;
+        }
+        return true;
+    }
+
+    template<class Exporter>
+    static constexpr bool holds()
+    {
+        return std::count(std::begin(formats), std::end(formats), Exporter::format) == 1;
+    }
+};
+
+using Writers = ExportWriters<PdfExporter, PngExporter, SvgExporter, HtmlExporter, BundleExporter>;
+static_assert(Writers::eachRowOnce(), "an export format without its writer, or with two");
+
+// The maker of Exporter under the key of its own format's row.
+template<class Exporter, class Make>
+std::pair<Type, Factory<DocumentExporter>::Maker> writer(Make make)
+{
+    static_assert(Writers::holds<Exporter>(), "a writer that Writers does not list");
+    return {Exporter::format, [make] { return std::unique_ptr<DocumentExporter>(make()); }};
+}
+
+template<class Exporter>
+std::pair<Type, Factory<DocumentExporter>::Maker> writer()
+{
+    return writer<Exporter>([] { return std::make_unique<Exporter>(); });
+}
+
+} // namespace
 
 void registerDocumentExporters(bool annotatePdfs)
 {
-    using Type = DocumentWorkerExportSettings::Type;
-    // The writer of each export format, under the format's own key.
     const std::pair<Type, Factory<DocumentExporter>::Maker> makers[] = {
-        {Type::Pdf,
-         [annotatePdfs] {
-             return std::make_unique<PdfExporter>(
-                 annotatePdfs, QStringList {QStringLiteral("pdf"), QStringLiteral("epub")});
-         }},
-        {Type::Png, [] { return std::make_unique<PngExporter>(); }},
-        {Type::Svg, [] { return std::make_unique<SvgExporter>(); }},
-        {Type::Html, [] { return std::make_unique<HtmlExporter>(); }},
-        {Type::QzBundle, [] { return std::make_unique<BundleExporter>(); }},
+        writer<PdfExporter>([annotatePdfs] {
+            return std::make_unique<PdfExporter>(
+                annotatePdfs, QStringList {QStringLiteral("pdf"), QStringLiteral("epub")});
+        }),
+        writer<PngExporter>(),
+        writer<SvgExporter>(),
+        writer<HtmlExporter>(),
+        writer<BundleExporter>(),
     };
     for (const auto &[type, maker] : makers)
         exporterRegistry.add(exporterKey(type), maker);

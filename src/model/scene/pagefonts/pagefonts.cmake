@@ -72,6 +72,8 @@ set(qz_pagefonts_qrc ${qz_pagefonts_dir}/pagefonts.qrc)
 file(CONFIGURE OUTPUT ${qz_pagefonts_qrc}
   CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${qz_pagefonts_entries}  </qresource>\n</RCC>\n")
 qt_add_big_resources(qz_pagefonts_object ${qz_pagefonts_qrc} OPTIONS -no-compress)
+# The first pass's object library, which Qt names after the resource.
+qz_layer_part(rcc_object_pagefonts scene)
 add_custom_target(scene_pagefonts DEPENDS ${qz_pagefonts_object})
 add_dependencies(scene scene_pagefonts)
 target_sources(scene INTERFACE ${qz_pagefonts_object})

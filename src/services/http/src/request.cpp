@@ -143,12 +143,6 @@ Request &Request::setRetry(Retry retry)
     return *this;
 }
 
-Request &Request::setMethod(RequestMethod method)
-{
-    m_method = method;
-    return *this;
-}
-
 Request &Request::setMode(RedirectMode mode)
 {
     m_mode = mode;

@@ -106,6 +106,9 @@ bool PenInputLineHandler::beginStroke(const PenPoint &first)
     }
     m_renderer.emplace(*m_strokeTarget, m_xform, m_region);
     m_renderer->setAntialiasing(antialiased);
+    // The coloured checkerboard of the masked eraser is for looking at the rasterizer's
+    // output; a live stroke always erases in white.
+    m_renderer->setEraserMarking(false);
     m_renderer->setPalette(m_palette);
     return true;
 }

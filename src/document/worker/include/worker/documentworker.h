@@ -127,7 +127,6 @@ public:
     void setHasBackingDocument(bool backed) { m_hasBackingDocument = backed; }
     bool hasBackingDocument() const;
     void setAuthor(const QUuid &author) { m_author = author; }
-    void setDocumentLockHook(PageLockCallback hook) { m_documentLockHook = std::move(hook); }
     void setCommittedEpubLayout(const entry::file::EpubLayout &layout);
     void setLoadFailed(bool failed, DocumentIO::LoadErrorType type);
     bool loadFailed() const { return m_loadFailed.load(); }

@@ -16,6 +16,9 @@ class BundleExporter : public DocumentExporter
     Q_OBJECT
 
 public:
+    static constexpr DocumentWorkerExportSettings::Type format
+        = DocumentWorkerExportSettings::Type::QzBundle;
+
     using DocumentExporter::DocumentExporter;
     ~BundleExporter() override;
 

@@ -44,6 +44,9 @@ class PdfExporter : public DocumentExporter, public scene::vectorizer::SceneVect
     Q_OBJECT
 
 public:
+    static constexpr DocumentWorkerExportSettings::Type format
+        = DocumentWorkerExportSettings::Type::Pdf;
+
     explicit PdfExporter(bool annotatePdfs, const QStringList &basedOnFileTypes = {});
     ~PdfExporter() override;
 

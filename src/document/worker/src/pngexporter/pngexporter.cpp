@@ -19,8 +19,7 @@ bool PngExporter::beginExport()
 
 void PngExporter::exportPage(Page *, int index)
 {
-    const QString path
-        = pageFileName(exportFormat(DocumentWorkerExportSettings::Type::Png)->extension, index);
+    const QString path = pageFileName(exportFormat(format)->extension, index);
     LOG_DEBUG(lcExportPng, "exporting page '{}", path);
     // The file system logs why a write failed.
     if (FileSystem::instance().writeImage(path, contentImage))

@@ -10,6 +10,9 @@ class PngExporter : public DocumentExporter
     Q_OBJECT
 
 public:
+    static constexpr DocumentWorkerExportSettings::Type format
+        = DocumentWorkerExportSettings::Type::Png;
+
     using DocumentExporter::DocumentExporter;
 
     bool needsContentImage() override { return true; }

@@ -65,8 +65,7 @@ bool SvgExporter::beginExport()
 
 void SvgExporter::exportPage(Page *page, int index)
 {
-    const QString path
-        = pageFileName(exportFormat(DocumentWorkerExportSettings::Type::Svg)->extension, index);
+    const QString path = pageFileName(exportFormat(format)->extension, index);
     LOG_DEBUG(lcExportSvg, "export page {}, {}", index, path);
     // Page::scene ends the process for either; one bad page must not end the export.
     if (!page || !page->isLockedByCurrentThread() || !page->hasScene()) {

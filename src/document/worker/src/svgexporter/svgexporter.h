@@ -16,6 +16,9 @@ class SvgExporter : public DocumentExporter, public scene::vectorizer::SceneVect
     Q_OBJECT
 
 public:
+    static constexpr DocumentWorkerExportSettings::Type format
+        = DocumentWorkerExportSettings::Type::Svg;
+
     using DocumentExporter::DocumentExporter;
 
     bool needsLines() override { return true; }

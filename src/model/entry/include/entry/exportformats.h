@@ -8,6 +8,7 @@
 #include "entry/documentworker-requests.h"
 
 #include <QLatin1String>
+#include <QtGlobal>
 
 #include <span>
 
@@ -41,7 +42,39 @@ struct ExportFormat
     const char *nothingToExportText;
 };
 
-// In the order the export dialog offers them.
-std::span<const ExportFormat> exportFormats();
+// In the order the export dialog offers them. A constant, so that the worker's registration
+// of the writers checks at compile time that each row has one writer and each writer a row.
+inline constexpr ExportFormat kExportFormats[] = {
+    {DocumentWorkerExportSettings::Type::Pdf, QLatin1String("pdf"), QLatin1String("pdf"),
+     ExportDestination::File, QT_TRANSLATE_NOOP("ExportDialog", "PDF"),
+     QT_TRANSLATE_NOOP("ExportTask", "Unable to export %1 as PDF"), nullptr},
+    {DocumentWorkerExportSettings::Type::Png, QLatin1String("png"), QLatin1String("png"),
+     ExportDestination::PageFolder, QT_TRANSLATE_NOOP("ExportDialog", "PNG images"),
+     QT_TRANSLATE_NOOP("ExportTask", "Unable to export %1 as PNG"), nullptr},
+    {DocumentWorkerExportSettings::Type::Svg, QLatin1String("svg"), QLatin1String("svg"),
+     ExportDestination::PageFolder, QT_TRANSLATE_NOOP("ExportDialog", "SVG images"),
+     QT_TRANSLATE_NOOP("ExportTask", "Unable to export %1 as SVG"), nullptr},
+    // A document without typed text has nothing to put into a page of text.
+    {DocumentWorkerExportSettings::Type::Html, QLatin1String("html"), QLatin1String("html"),
+     ExportDestination::PageFolder, QT_TRANSLATE_NOOP("ExportDialog", "HTML"),
+     QT_TRANSLATE_NOOP("ExportTask", "Failed to export %1 as HTML"),
+     QT_TRANSLATE_NOOP("ExportTask", "'%1' has no text to export as HTML")},
+    {DocumentWorkerExportSettings::Type::QzBundle, QLatin1String("qzdoc"), QLatin1String("qzdoc"),
+     ExportDestination::Bundle, QT_TRANSLATE_NOOP("ExportDialog", "qZ file"),
+     QT_TRANSLATE_NOOP("ExportTask", "Unable to export %1 as Bundle"), nullptr},
+};
+
+constexpr std::span<const ExportFormat> exportFormats()
+{
+    return kExportFormats;
+}
+
 // Null for a number that is no format's.
-const ExportFormat *exportFormat(DocumentWorkerExportSettings::Type type);
+constexpr const ExportFormat *exportFormat(DocumentWorkerExportSettings::Type type)
+{
+    for (const ExportFormat &format : kExportFormats) {
+        if (format.type == type)
+            return &format;
+    }
+    return nullptr;
+}

@@ -83,8 +83,6 @@ public:
     // 0 without a body, the byte count, the file's size on disk; none for a multipart body.
     std::optional<qint64> payloadSize() const;
 
-    // For a job that reuses another's request under another method.
-    Request &setMethod(RequestMethod method);
     Request &setUrl(const QUrl &url);
     // Hosts and paths are taken decoded: a "%" is a literal percent sign.
     Request &setHost(const QString &host);
