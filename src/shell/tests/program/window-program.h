@@ -371,4 +371,23 @@ inline ReferenceComparison compareWhenShown(const ShownWindow &window, const QSt
     return compareWithReference(waitForReference(window, name, timeoutMs), name);
 }
 
+// A part of the window against the committed reference `name` once that part looks like it
+// (or after the given time): the rest of the window may still be drawing.
+inline ReferenceComparison compareRegionWhenShown(const ShownWindow &window, const QRect &region,
+                                                  const QString &name, int timeoutMs = 15000)
+{
+    const QImage reference(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name);
+    QImage shown = grabWindow(window).copy(region);
+    if (!reference.isNull() && qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") != 1) {
+        const QImage wanted = reference.convertToFormat(QImage::Format_RGB32);
+        QTest::qWaitFor(
+            [&] {
+                shown = grabWindow(window).copy(region);
+                return differingShare(shown, wanted) < 0.01;
+            },
+            timeoutMs);
+    }
+    return compareWithReference(shown, name);
+}
+
 } // namespace windowtest

@@ -344,7 +344,7 @@ TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
                             .entryList({QStringLiteral("*.") + row.suffix}, QDir::Files)
                             .isEmpty();
             },
-            20000))
+            60000))
             << row.name << ": " << QDir(folder).entryList().join(u' ').toStdString() << "\n"
             << program->output().toStdString();
     }

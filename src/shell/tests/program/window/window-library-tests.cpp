@@ -189,8 +189,8 @@ TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
     ASSERT_TRUE(signIn());
     EXPECT_FALSE(program->output().contains(QStringLiteral("Failed to load font")))
         << program->output().toStdString();
-    const auto button = windowtest::compareWithReference(
-        windowtest::grabWindow(window).copy(kSearchButton), QStringLiteral("search-button.png"));
+    const auto button = windowtest::compareRegionWhenShown(window, kSearchButton,
+                                                           QStringLiteral("search-button.png"));
     EXPECT_LT(button.share, 0.01) << button.describe();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
