@@ -189,6 +189,8 @@ Window {
         signal shareEntries()
         property QtObject createJotleafAction: QtObject {
             property string text: "Add jotleafs"; property bool enabled: false
+            // As the window's actions: offered where it is enabled, also under a dialog.
+            readonly property bool shown: enabled
             function trigger() { actionsStub.createJotleaf() }
         }
         property QtObject deleteAction: QtObject {
