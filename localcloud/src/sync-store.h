@@ -11,10 +11,13 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace localcloud {
+
+class StatementCache;
 
 struct SyncRoot
 {
@@ -64,6 +67,7 @@ public:
 private:
     QString m_connection;
     QSqlDatabase m_database;
+    std::unique_ptr<StatementCache> m_statements;
 };
 
 } // namespace localcloud
