@@ -3,11 +3,14 @@
 
 #include "blob-files.h"
 #include "checksums.h"
+#include "sql-query.h"
 #include "sync-store.h"
 
 #include "failing-replace.h"
 
 #include "testsupport/fixtures.h"
+
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,48 @@ TEST(LocalCloudSyncStore, accountsSeeOnlyTheirOwnRootsBlobsAndReports)
     EXPECT_EQ(blobs.read(Alice, name, 1000).value_or(QByteArray()), data);
     // Larger than allowed is refused, not cut.
     EXPECT_FALSE(blobs.read(Alice, name, data.size() - 1).has_value());
+}
+
+// The store keeps its statements between calls. One that is in use further up the stack is
+// not reset under its reader, and a read that was left after its first row holds no read
+// transaction open afterwards: the write-ahead log can still be checkpointed in full.
+TEST(LocalCloudSyncStore, keptStatementsLetGoOfTheirResults)
+{
+    qztest::TempDir dir;
+    SyncStore store;
+    ASSERT_TRUE(store.open(dir.filePath("sync.sqlite")).has_value());
+    ASSERT_TRUE(store.addReport(Alice, "desktop-1", "first"));
+    ASSERT_TRUE(store.addReport(Alice, "desktop-2", "second"));
+    StatementCache statements(store.database());
+    const char *reports = "SELECT body FROM reports WHERE account = ? ORDER BY id";
+    {
+        Statement outer = statements.prepared(reports, {Alice});
+        ASSERT_TRUE(run(outer, "reports not read"));
+        ASSERT_TRUE(outer->next());
+        {
+            Statement inner = statements.prepared(reports, {Alice});
+            ASSERT_TRUE(run(inner, "reports not read"));
+            ASSERT_TRUE(inner->next());
+            EXPECT_EQ(inner->value(0).toByteArray(), "first");
+        }
+        ASSERT_TRUE(outer->next());
+        EXPECT_EQ(outer->value(0).toByteArray(), "second");
+    }
+    for (int round = 0; round < 2; ++round) {
+        Statement again = statements.prepared(reports, {Alice});
+        ASSERT_TRUE(run(again, "reports not read"));
+        ASSERT_TRUE(again->next());
+        EXPECT_EQ(again->value(0).toByteArray(), "first");
+    }
+    ASSERT_TRUE(store.swapRoot(Alice, 0, sha256Hex("root")).has_value());
+    ASSERT_TRUE(store.root(Alice).has_value());
+    // A second connection checkpoints: a read still open on the first would keep it busy.
+    SyncStore other;
+    ASSERT_TRUE(other.open(dir.filePath("sync.sqlite")).has_value());
+    QSqlQuery checkpoint(other.database());
+    ASSERT_TRUE(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    ASSERT_TRUE(checkpoint.next());
+    EXPECT_EQ(checkpoint.value(0).toInt(), 0) << "the checkpoint was blocked";
 }
 
 TEST(LocalCloudSyncStore, swapTakesOnlyTheCurrentGenerationAndSurvivesReopening)
