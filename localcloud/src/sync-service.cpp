@@ -200,6 +200,9 @@ Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity
     if (crc32cFromGoogHash(requestField(request, "x-goog-hash")) != crc32c::value(hash))
         return checksumRefusal();
 
+    if (!flushUploads())
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the root could not be saved");
     const auto swapped = m_store.swapRoot(identity.accountId, *generation, hash);
     if (!swapped) {
         if (swapped.unwrap_error_as() == SwapFailure::Stale)
@@ -294,12 +297,21 @@ Reply SyncService::putFile(const RequestHead &head, BodySpool &body, const UserI
     return jsonReply(QJsonObject {});
 }
 
+bool SyncService::flushUploads()
+{
+    // The blobs' names reach the disk here, and with the next full commit the index rows
+    // that were written without a flush of their own.
+    return m_blobs.flushFolders();
+}
+
 bool SyncService::isIndexed(const QString &accountId, const QByteArray &name)
 {
     QSet<QByteArray> &indexed = m_missing[accountId].indexed;
     if (indexed.contains(name))
         return true;
-    if (!m_store.hasBlob(accountId, name))
+    // An index row may reach the disk before the name of its blob does (see flushUploads):
+    // after a power loss only a blob that is there counts.
+    if (!m_store.hasBlob(accountId, name) || !m_blobs.exists(accountId, name))
         return false;
     indexed.insert(name);
     return true;

@@ -70,6 +70,10 @@ public:
                                    const QString &accountId, QByteArrayView name,
                                    bool nameIsContentHash);
 
+    // Makes the blobs stored so far last a power loss; called before what names them is
+    // stored. False when that failed.
+    bool flushUploads();
+
     const SyncSettings &settings() const { return m_settings; }
 
 private:

@@ -104,6 +104,19 @@ pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountI
 
 bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64 size)
 {
+    // The row is one a lookup checks against the blob file, and that an upload of the blob
+    // writes again: it need not reach the disk before the reply, and reaches it with the next
+    // full commit (the root's). A flush of the log for every blob was a third of an upload.
+    Statement lighter = m_statements->prepared("PRAGMA synchronous=NORMAL", {});
+    Statement full = m_statements->prepared("PRAGMA synchronous=FULL", {});
+    if (!run(lighter, "blob index not set up"))
+        return false;
+    const bool indexed = addBlobRow(accountId, name, size);
+    return run(full, "blob index not set up") && indexed;
+}
+
+bool SyncStore::addBlobRow(const QString &accountId, const QByteArray &name, qint64 size)
+{
     Statement query = m_statements->prepared(
         "INSERT OR REPLACE INTO blobs (account, name, size) VALUES (?, ?, ?)",
         {accountId, QString::fromLatin1(name), size});

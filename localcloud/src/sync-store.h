@@ -65,6 +65,8 @@ public:
     QSqlDatabase &database() { return m_database; }
 
 private:
+    bool addBlobRow(const QString &accountId, const QByteArray &name, qint64 size);
+
     QString m_connection;
     QSqlDatabase m_database;
     std::unique_ptr<StatementCache> m_statements;
