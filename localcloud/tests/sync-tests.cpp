@@ -3,6 +3,8 @@
 
 #include "sync-fixture.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 
 #include <map>
@@ -330,6 +332,35 @@ TEST_F(LocalCloudSync, missingNamesFollowEveryChangeOfTheLibrary)
             EXPECT_EQ(json(getRoot()).value("hasMissingHashes").toBool(), !expected.empty());
         }
     }
+}
+
+// A blob's index row can reach the disk before its name does, which a power loss between
+// the two would leave behind: such a blob counts as missing, so that a client sends it again.
+TEST_F(LocalCloudSync, anIndexedBlobWhoseFileIsGoneIsMissing)
+{
+    const QByteArray content = "content";
+    const QByteArray entry = "3f6c2a1e-0000-4000-8000-000000000001";
+    const QByteArray entrySchema = "3\n" + blobName(content) + ":0:" + entry + ".content:0:7\n";
+    const QByteArray entryName = blobName("entry " + entrySchema);
+    const QByteArray rootSchema = "3\n" + entryName + ":80000000:" + entry + ":1:7\n";
+    const QByteArray rootName = blobName("root " + rootSchema);
+    ASSERT_EQ(putFile(rootName, rootSchema, "root.docSchema").status, 200);
+    ASSERT_EQ(putFile(entryName, entrySchema, entry + ".docSchema").status, 200);
+    ASSERT_EQ(putBlob(content).status, 200);
+    ASSERT_EQ(putRoot(0, rootName).status, 200);
+    EXPECT_FALSE(json(getRoot()).value("hasMissingHashes").toBool());
+
+    const QString file = QString::fromLatin1(blobName(content));
+    QDirIterator blobs(server.dataFolder(), {file}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(blobs.hasNext());
+    ASSERT_TRUE(QFile::remove(blobs.next()));
+    ASSERT_TRUE(server.restart()) << server.errorString().toStdString();
+
+    EXPECT_TRUE(json(getRoot()).value("hasMissingHashes").toBool());
+    EXPECT_EQ(json(client->get("/sync/v3/missing", identity())).value("hashes").toArray(),
+              QJsonArray {QString::fromLatin1(blobName(content))});
+    ASSERT_EQ(putBlob(content).status, 200);
+    EXPECT_FALSE(json(getRoot()).value("hasMissingHashes").toBool());
 }
 
 QByteArray reportBody(int messages)
