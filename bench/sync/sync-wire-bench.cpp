@@ -164,6 +164,8 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
         requests.repeated += downloads.repeated;
         requests.roots += downloads.roots;
         reportAgainstRsync(state, engine, *pushed + *pulled, requests, folderBytes(copied));
+        // Flat when a document costs the same whatever the library's size.
+        state.counters["ms_per_document"] = engine * 1000 / documents;
         state.counters["upload_ms"] = upload * 1000;
         state.counters["rsync_push_ms"] = *pushed * 1000;
     }
