@@ -13,6 +13,7 @@
 
 #include "filesystem/file-system.h"
 
+#include "benchsupport/process-memory.h"
 #include "benchsupport/quick.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,16 +101,7 @@ Window {
 }
 )";
 
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression resident(QStringLiteral("^VmRSS:\\s+(\\d+) kB"),
-                                             QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = resident.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
-}
+using benchsupport::residentMiB;
 
 // Runs the event loop until the resident memory stops growing (less than 0.5 % over half a
 // second, at most 60 s).

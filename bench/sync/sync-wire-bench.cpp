@@ -6,6 +6,7 @@
 // the same folders, the ratio between them, the requests the cloud answered (and how many of
 // them asked for a path asked for before in the same sync) and the bytes of the documents.
 
+#include "benchsupport/process-memory.h"
 #include "benchsupport/quick.h"
 #include "engine-bench-support.h"
 #include "rsync-daemon.h"
@@ -163,6 +164,8 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
         requests.repeated += downloads.repeated;
         requests.roots += downloads.roots;
         reportAgainstRsync(state, engine, *pushed + *pulled, requests, folderBytes(copied));
+        // Flat when a document costs the same whatever the library's size.
+        state.counters["ms_per_document"] = engine * 1000 / documents;
         state.counters["upload_ms"] = upload * 1000;
         state.counters["rsync_push_ms"] = *pushed * 1000;
     }
@@ -177,7 +180,7 @@ BENCHMARK(newDocumentsToAnotherDevice)
 
 // A library that a first device put in the cloud, synced to a new device
 // with nothing yet; then that device synced again with nothing changed, beside rsync pulling
-// the unchanged module once more.
+// the unchanged module once more. Its counters give the process's peak memory in each.
 void libraryToANewDevice(benchmark::State &state)
 {
     Setup &s = setup();
@@ -214,20 +217,29 @@ void libraryToANewDevice(benchmark::State &state)
         }
         auto second = cloud.account(s.owner);
         cloud.requestPathsSince();
+        benchsupport::resetPeakResident();
         QElapsedTimer timer;
         timer.start();
         const Status down = Setup::sync(*second, target);
         const double engine = secondsOf(timer);
+        const double downloadPeak = benchsupport::peakResidentMiB();
         const QList<QByteArray> paths = cloud.requestPathsSince();
+        benchsupport::resetPeakResident();
         timer.restart();
         const Status again = down == Status::Success ? Setup::sync(*second, target) : down;
         unchanged += secondsOf(timer);
+        const double openPeak = benchsupport::peakResidentMiB();
         rsyncUnchanged += *pulledAgain;
         if (!endedEqual(state, again, target, source, checked))
             break;
         reportAgainstRsync(state, engine, *pulled, countRequests(paths), folderBytes(copied));
         // Flat when a document costs the same whatever the library's size.
         state.counters["ms_per_document"] = engine * 1000 / documents;
+        // What the download held at most, against the same library open and synced once
+        // more with nothing changed, in the same process.
+        state.counters["download_peak_mib"] = downloadPeak;
+        state.counters["open_peak_mib"] = openPeak;
+        state.counters["peak_to_open"] = openPeak > 0 ? downloadPeak / openPeak : 0;
     }
     const double rounds = std::max<double>(1, round);
     state.counters["unchanged_ms_per_document"] = unchanged / rounds * 1000 / documents;

@@ -72,12 +72,30 @@ bool BlobFiles::moveIn(const QString &accountId, QByteArrayView name, const QStr
 {
     if (preparedFolder(accountId, name).isEmpty())
         return false;
-    if (m_fileSystem.durableMoveIn(temporary, filePath(accountId, name), {})
-        != pefs::ReplaceResult::Replaced) {
+    pefs::ReplaceOptions options;
+    options.flushFolder = false;
+    const QString path = filePath(accountId, name);
+    if (m_fileSystem.durableMoveIn(temporary, path, options) != pefs::ReplaceResult::Replaced) {
         LOG_WARNING(lcLocalCloudStore, "cannot store the blob {}", QString::fromLatin1(name));
         return false;
     }
+    m_unflushed.insert(folder(accountId, name), path);
     return true;
+}
+
+bool BlobFiles::flushFolders()
+{
+    bool flushed = true;
+    for (auto it = m_unflushed.begin(); it != m_unflushed.end();) {
+        if (m_fileSystem.sync(it.value(), FileSystem::SyncScope::FolderEntry)) {
+            it = m_unflushed.erase(it);
+            continue;
+        }
+        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", it.key());
+        flushed = false;
+        ++it;
+    }
+    return flushed;
 }
 
 QByteArray BlobFiles::contentHash(const QString &accountId, QByteArrayView name) const

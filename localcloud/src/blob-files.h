@@ -7,6 +7,7 @@
 // and moved into place in one step: a reader sees the whole blob or none.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -25,8 +26,15 @@ public:
     // Durable when true.
     bool write(const QString &accountId, QByteArrayView name, const QByteArray &data);
     // Moves a file that was written elsewhere on the data folder's file system into the
-    // blob's place, from its flush on; durable when true. The file is gone then.
+    // blob's place, from its flush on; the file is gone then. Its contents are on disk when
+    // true, and its name once flushFolders has passed: until then a power loss may take the
+    // name away, never leave it over contents that are not whole.
     bool moveIn(const QString &accountId, QByteArrayView name, const QString &temporary);
+    // Flushes the folder entries of the blobs moved in since the last call, each folder once,
+    // before whatever names them is stored: clients send a batch's blobs and then the root
+    // that names them, and a flush of the folder for every blob was most of an upload's time.
+    // False when a folder could not be flushed; it is tried again on the next call.
+    bool flushFolders();
     // None for a blob that is not there or is larger than maxSize.
     std::optional<QByteArray> read(const QString &accountId, QByteArrayView name,
                                    qint64 maxSize) const;
@@ -52,6 +60,8 @@ private:
 
     FileSystem &m_fileSystem;
     QString m_root;
+    // A blob of each folder whose entry is not flushed yet, by the folder.
+    QHash<QString, QString> m_unflushed;
 };
 
 } // namespace localcloud

@@ -259,6 +259,9 @@ Reply GentreeService::putFile(const RequestHead &head, BodySpool &body,
         = m_sync.storeBlob(body, head.field("x-goog-hash").value_or(QByteArray()),
                            identity.accountId, operation->hash, true))
         return *refusal;
+    // The session counts the file as received from here on.
+    if (!m_sync.flushUploads())
+        return storageFailed();
     if (!session->received.contains(path))
         session->received.append(path);
     const bool whole = std::all_of(

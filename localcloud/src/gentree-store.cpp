@@ -68,10 +68,10 @@ GentreeStore::GentreeStore(QSqlDatabase database) : m_database(std::move(databas
 
 std::pair<qint64, QByteArray> GentreeStore::library(const QString &accountId)
 {
-    QSqlQuery generation = prepared(
-        m_database, "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
+    Statement generation = m_statements.prepared(
+        "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
     const qint64 current
-        = run(generation, Gentree) && generation.next() ? generation.value(0).toLongLong() : 0;
+        = run(generation, Gentree) && generation->next() ? generation->value(0).toLongLong() : 0;
     std::vector<QByteArray> hashes;
     for (const GentreeEntry &entry : entries(accountId, 0))
         hashes.push_back(entry.hash);
@@ -80,10 +80,10 @@ std::pair<qint64, QByteArray> GentreeStore::library(const QString &accountId)
 
 std::vector<GentreeEntry> GentreeStore::entries(const QString &accountId, qint64 after)
 {
-    QSqlQuery query = prepared(m_database,
-                               "SELECT uuid, generation, hash, size, deleted FROM gentree_entries "
-                               "WHERE account = ? AND generation > ? ORDER BY uuid",
-                               {accountId, after});
+    Statement query
+        = m_statements.prepared("SELECT uuid, generation, hash, size, deleted FROM gentree_entries "
+                                "WHERE account = ? AND generation > ? ORDER BY uuid",
+                                {accountId, after});
     std::vector<GentreeEntry> found = rows(query, Gentree, [](const QSqlQuery &row) {
         return GentreeEntry {row.value(0).toString(), row.value(1).toLongLong(),
                              row.value(2).toString().toLatin1(), row.value(3).toLongLong(),
@@ -97,22 +97,22 @@ std::vector<GentreeEntry> GentreeStore::entries(const QString &accountId, qint64
 
 std::optional<GentreeEntry> GentreeStore::entry(const QString &accountId, const QString &uuid)
 {
-    QSqlQuery query = prepared(m_database,
-                               "SELECT generation, hash, size, deleted FROM gentree_entries "
-                               "WHERE account = ? AND uuid = ?",
-                               {accountId, uuid});
-    if (!run(query, Gentree) || !query.next())
+    Statement query
+        = m_statements.prepared("SELECT generation, hash, size, deleted FROM gentree_entries "
+                                "WHERE account = ? AND uuid = ?",
+                                {accountId, uuid});
+    if (!run(query, Gentree) || !query->next())
         return std::nullopt;
-    return GentreeEntry {uuid, query.value(0).toLongLong(), query.value(1).toString().toLatin1(),
-                         query.value(2).toLongLong(), query.value(3).toBool()};
+    return GentreeEntry {uuid, query->value(0).toLongLong(), query->value(1).toString().toLatin1(),
+                         query->value(2).toLongLong(), query->value(3).toBool()};
 }
 
 std::vector<GentreeFile> GentreeStore::files(const QString &accountId, const QString &uuid)
 {
-    QSqlQuery query = prepared(m_database,
-                               "SELECT path, generation, hash, size FROM gentree_files "
-                               "WHERE account = ? AND uuid = ? ORDER BY path",
-                               {accountId, uuid});
+    Statement query
+        = m_statements.prepared("SELECT path, generation, hash, size FROM gentree_files "
+                                "WHERE account = ? AND uuid = ? ORDER BY path",
+                                {accountId, uuid});
     return rows(query, Gentree, [](const QSqlQuery &row) {
         return GentreeFile {row.value(0).toString(), row.value(1).toLongLong(),
                             row.value(2).toString().toLatin1(), row.value(3).toLongLong()};
@@ -121,8 +121,7 @@ std::vector<GentreeFile> GentreeStore::files(const QString &accountId, const QSt
 
 bool GentreeStore::addSession(const QString &accountId, const GentreeSession &session)
 {
-    QSqlQuery query = prepared(
-        m_database,
+    Statement query = m_statements.prepared(
         "INSERT INTO gentree_sessions (id, account, uuid, pre_generation, post_hash, ops, "
         "received, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {QString::fromLatin1(session.id), accountId, session.uuid, session.preGeneration,
@@ -134,64 +133,63 @@ bool GentreeStore::addSession(const QString &accountId, const GentreeSession &se
 
 std::optional<GentreeSession> GentreeStore::session(const QString &accountId, const QByteArray &id)
 {
-    QSqlQuery query = prepared(m_database,
-                               "SELECT uuid, pre_generation, post_hash, ops, received, created "
-                               "FROM gentree_sessions WHERE id = ? AND account = ?",
-                               {QString::fromLatin1(id), accountId});
-    if (!run(query, Gentree) || !query.next())
+    Statement query
+        = m_statements.prepared("SELECT uuid, pre_generation, post_hash, ops, received, created "
+                                "FROM gentree_sessions WHERE id = ? AND account = ?",
+                                {QString::fromLatin1(id), accountId});
+    if (!run(query, Gentree) || !query->next())
         return std::nullopt;
     GentreeSession session;
     session.id = id;
-    session.uuid = query.value(0).toString();
-    session.preGeneration = query.value(1).toLongLong();
-    session.postHash = query.value(2).toString().toLatin1();
-    session.operations = operationsFromJson(query.value(3).toByteArray());
-    for (const QJsonValue &path : QJsonDocument::fromJson(query.value(4).toByteArray()).array())
+    session.uuid = query->value(0).toString();
+    session.preGeneration = query->value(1).toLongLong();
+    session.postHash = query->value(2).toString().toLatin1();
+    session.operations = operationsFromJson(query->value(3).toByteArray());
+    for (const QJsonValue &path : QJsonDocument::fromJson(query->value(4).toByteArray()).array())
         session.received.append(path.toString());
-    session.created = QDateTime::fromMSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC);
+    session.created = QDateTime::fromMSecsSinceEpoch(query->value(5).toLongLong(), Qt::UTC);
     return session;
 }
 
 bool GentreeStore::markReceived(const QByteArray &id, const QStringList &received)
 {
-    QSqlQuery query = prepared(
-        m_database, "UPDATE gentree_sessions SET received = ? WHERE id = ?",
+    Statement query = m_statements.prepared(
+        "UPDATE gentree_sessions SET received = ? WHERE id = ?",
         {QJsonDocument(QJsonArray::fromStringList(received)).toJson(), QString::fromLatin1(id)});
     return run(query, Gentree);
 }
 
 void GentreeStore::dropSessionsBefore(const QDateTime &time)
 {
-    QSqlQuery query = prepared(m_database, "DELETE FROM gentree_sessions WHERE created < ?",
-                               {time.toMSecsSinceEpoch()});
+    Statement query = m_statements.prepared("DELETE FROM gentree_sessions WHERE created < ?",
+                                            {time.toMSecsSinceEpoch()});
     run(query, Gentree);
 }
 
 std::optional<qint64> GentreeStore::raiseGeneration(const QString &accountId)
 {
-    QSqlQuery query = prepared(m_database,
-                               "INSERT INTO gentree_library (account, generation) VALUES (?, 1) "
-                               "ON CONFLICT (account) DO UPDATE SET generation = generation + 1",
-                               {accountId});
+    Statement query
+        = m_statements.prepared("INSERT INTO gentree_library (account, generation) VALUES (?, 1) "
+                                "ON CONFLICT (account) DO UPDATE SET generation = generation + 1",
+                                {accountId});
     if (!run(query, Gentree))
         return std::nullopt;
-    QSqlQuery read = prepared(
-        m_database, "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
-    if (!run(read, Gentree) || !read.next())
+    Statement read = m_statements.prepared(
+        "SELECT generation FROM gentree_library WHERE account = ?", {accountId});
+    if (!run(read, Gentree) || !read->next())
         return std::nullopt;
-    return read.value(0).toLongLong();
+    return read->value(0).toLongLong();
 }
 
 std::optional<qint64> GentreeStore::currentEntryGeneration(const QString &accountId,
                                                            const QString &uuid)
 {
-    QSqlQuery query = prepared(m_database,
-                               "SELECT generation FROM gentree_entries "
-                               "WHERE account = ? AND uuid = ?",
-                               {accountId, uuid});
+    Statement query = m_statements.prepared("SELECT generation FROM gentree_entries "
+                                            "WHERE account = ? AND uuid = ?",
+                                            {accountId, uuid});
     if (!run(query, Gentree))
         return std::nullopt;
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return query->next() ? query->value(0).toLongLong() : 0;
 }
 
 pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountId,
@@ -201,8 +199,8 @@ pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountI
     if (!transaction.isOpen())
         return pestd::unexpected(TreeFailure::StorageFailed);
     const auto fail = [](TreeFailure failure) { return pestd::unexpected(failure); };
-    QSqlQuery drop = prepared(m_database, "DELETE FROM gentree_sessions WHERE id = ?",
-                              {QString::fromLatin1(session.id)});
+    Statement drop = m_statements.prepared("DELETE FROM gentree_sessions WHERE id = ?",
+                                           {QString::fromLatin1(session.id)});
     const std::optional<qint64> current = currentEntryGeneration(accountId, session.uuid);
     if (!current || !run(drop, Gentree))
         return fail(TreeFailure::StorageFailed);
@@ -215,23 +213,22 @@ pestd::expected<qint64, TreeFailure> GentreeStore::apply(const QString &accountI
     if (!generation)
         return fail(TreeFailure::StorageFailed);
     for (const GentreeOperation &operation : session.operations) {
-        QSqlQuery change = operation.kind == GentreeOperation::Delete
-            ? prepared(m_database,
-                       "DELETE FROM gentree_files WHERE account = ? AND uuid = ? AND path = ?",
-                       {accountId, session.uuid, operation.path})
-            : prepared(m_database,
-                       "INSERT OR REPLACE INTO gentree_files (account, uuid, path, generation, "
-                       "hash, size) VALUES (?, ?, ?, ?, ?, ?)",
-                       {accountId, session.uuid, operation.path, *generation,
-                        QString::fromLatin1(operation.hash), operation.size});
+        Statement change = operation.kind == GentreeOperation::Delete
+            ? m_statements.prepared(
+                "DELETE FROM gentree_files WHERE account = ? AND uuid = ? AND path = ?",
+                {accountId, session.uuid, operation.path})
+            : m_statements.prepared(
+                "INSERT OR REPLACE INTO gentree_files (account, uuid, path, generation, "
+                "hash, size) VALUES (?, ?, ?, ?, ?, ?)",
+                {accountId, session.uuid, operation.path, *generation,
+                 QString::fromLatin1(operation.hash), operation.size});
         if (!run(change, Gentree))
             return fail(TreeFailure::StorageFailed);
     }
     qint64 size = 0;
     for (const GentreeFile &file : files(accountId, session.uuid))
         size += file.size;
-    QSqlQuery stored = prepared(
-        m_database,
+    Statement stored = m_statements.prepared(
         "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
         "generation, hash, size, deleted) VALUES (?, ?, ?, ?, ?, 0)",
         {accountId, session.uuid, *generation, QString::fromLatin1(session.postHash), size});
@@ -254,13 +251,13 @@ GentreeStore::deleteEntry(const QString &accountId, const QString &uuid, qint64 
     const std::optional<qint64> generation = raiseGeneration(accountId);
     if (!generation)
         return pestd::unexpected(TreeFailure::StorageFailed);
-    QSqlQuery files = prepared(
-        m_database, "DELETE FROM gentree_files WHERE account = ? AND uuid = ?", {accountId, uuid});
+    Statement files = m_statements.prepared(
+        "DELETE FROM gentree_files WHERE account = ? AND uuid = ?", {accountId, uuid});
     // The entry stays as a tombstone, so that listings of changes tell of its removal.
-    QSqlQuery tombstone = prepared(m_database,
-                                   "INSERT OR REPLACE INTO gentree_entries (account, uuid, "
-                                   "generation, hash, size, deleted) VALUES (?, ?, ?, '', 0, 1)",
-                                   {accountId, uuid, *generation});
+    Statement tombstone
+        = m_statements.prepared("INSERT OR REPLACE INTO gentree_entries (account, uuid, "
+                                "generation, hash, size, deleted) VALUES (?, ?, ?, '', 0, 1)",
+                                {accountId, uuid, *generation});
     if (!run(files, Gentree) || !run(tombstone, Gentree) || !transaction.commit())
         return pestd::unexpected(TreeFailure::StorageFailed);
     return *generation;

@@ -4,6 +4,8 @@
 // its entries and their files, and the open upload sessions. Every change of the tree raises
 // the library generation by one and stamps what it changed with the new one.
 
+#include "sql-query.h"
+
 #include "pestd/expected.h"
 
 #include <QByteArray>
@@ -93,6 +95,7 @@ private:
     std::optional<qint64> currentEntryGeneration(const QString &accountId, const QString &uuid);
 
     QSqlDatabase m_database;
+    StatementCache m_statements {m_database};
 };
 
 // The sum of the hashes as four big-endian 64-bit lanes, each modulo 2^64: the hash of an

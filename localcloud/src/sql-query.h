@@ -8,13 +8,61 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace localcloud {
 
-// The statement with its values bound in the order of its placeholders.
-QSqlQuery prepared(const QSqlDatabase &database, const char *statement,
-                   std::initializer_list<QVariant> values);
+class StatementCache;
+
+// A statement of the cache, in use until it ends: then its results are let go, and with them
+// the read it holds open, which would keep the write-ahead log from being checkpointed.
+class Statement
+{
+public:
+    Statement(QSqlQuery &query, bool *busy) : m_query(&query), m_busy(busy) { }
+    explicit Statement(QSqlQuery own) : m_own(std::move(own)), m_query(&*m_own) { }
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    QSqlQuery &operator*() { return *m_query; }
+    QSqlQuery *operator->() { return m_query; }
+    operator QSqlQuery &() { return *m_query; }
+
+private:
+    std::optional<QSqlQuery> m_own;
+    QSqlQuery *m_query;
+    bool *m_busy = nullptr;
+};
+
+// The statements of one connection, each parsed on its first use and kept for the next: a
+// store's calls would otherwise spend much of their time parsing the same texts again. It
+// must end before its connection is closed.
+class StatementCache
+{
+public:
+    explicit StatementCache(QSqlDatabase database) : m_database(std::move(database)) { }
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    // The statement with its values bound in the order of its placeholders. A statement that
+    // is still in use further up the stack is parsed anew for this use instead.
+    Statement prepared(const char *statement, std::initializer_list<QVariant> values);
+    void clear() { m_statements.clear(); }
+
+private:
+    struct Kept
+    {
+        QSqlQuery query;
+        bool prepared = false;
+        bool busy = false;
+    };
+    QSqlDatabase m_database;
+    std::unordered_map<std::string, Kept> m_statements;
+};
 
 // Runs the statement; false, logged as "<what>: <error>", when it fails.
 bool run(QSqlQuery &query, const char *what);

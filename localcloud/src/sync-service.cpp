@@ -200,6 +200,9 @@ Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity
     if (crc32cFromGoogHash(requestField(request, "x-goog-hash")) != crc32c::value(hash))
         return checksumRefusal();
 
+    if (!flushUploads())
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the root could not be saved");
     const auto swapped = m_store.swapRoot(identity.accountId, *generation, hash);
     if (!swapped) {
         if (swapped.unwrap_error_as() == SwapFailure::Stale)
@@ -269,9 +272,8 @@ std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView goog
     // blob for every document that shares it.
     const bool stored = nameIsContentHash ? m_blobs.exists(accountId, name)
                                           : m_blobs.contentHash(accountId, name) == hash;
-    if (stored && m_store.hasBlob(accountId, key))
+    if (stored && isIndexed(accountId, key))
         return std::nullopt;
-    m_missing.remove(accountId);
     if (!stored) {
         if (!m_blobs.moveIn(accountId, name, body.path()))
             return problemReply(500, "storage/write-failed", "Internal server error",
@@ -281,6 +283,7 @@ std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView goog
     if (!m_store.addBlob(accountId, key, body.length()))
         return problemReply(500, "storage/write-failed", "Internal server error",
                             "the blob could not be saved");
+    noteIndexed(accountId, key, !nameIsContentHash && !stored);
     return std::nullopt;
 }
 
@@ -296,40 +299,76 @@ Reply SyncService::putFile(const RequestHead &head, BodySpool &body, const UserI
     return jsonReply(QJsonObject {});
 }
 
+bool SyncService::flushUploads()
+{
+    // The blobs' names reach the disk here, and with the next full commit the index rows
+    // that were written without a flush of their own.
+    return m_blobs.flushFolders();
+}
+
+bool SyncService::isIndexed(const QString &accountId, const QByteArray &name)
+{
+    QSet<QByteArray> &indexed = m_missing[accountId].indexed;
+    if (indexed.contains(name))
+        return true;
+    // An index row may reach the disk before the name of its blob does (see flushUploads):
+    // after a power loss only a blob that is there counts.
+    if (!m_store.hasBlob(accountId, name) || !m_blobs.exists(accountId, name))
+        return false;
+    indexed.insert(name);
+    return true;
+}
+
+void SyncService::noteIndexed(const QString &accountId, const QByteArray &name, bool replacedSchema)
+{
+    MissingNames &known = m_missing[accountId];
+    known.indexed.insert(name);
+    known.current = false;
+    if (replacedSchema)
+        known.whole.remove(name);
+}
+
 QList<QByteArray> SyncService::missingNames(const QString &accountId)
 {
     QList<QByteArray> missing;
     const std::optional<SyncRoot> root = m_store.root(accountId);
     if (!root)
         return missing;
-    // Every root read answers with it: the walk through every schema of the library runs
-    // again only when the root or the account's blobs changed since.
-    const auto known = m_missing.constFind(accountId);
-    if (known != m_missing.cend() && known->rootHash == root->hash)
-        return known->names;
-    QSet<QByteArray> seen;
-    const auto check = [&](const QByteArray &name) {
-        if (name == EmptyContentHash || seen.contains(name))
-            return false;
-        seen.insert(name);
-        if (m_store.hasBlob(accountId, name))
+    // Every root read answers with it: a walk runs again only when the root or the account's
+    // blobs changed since.
+    MissingNames &known = m_missing[accountId];
+    if (known.current && known.rootHash == root->hash)
+        return known.names;
+    // Whether the blob is there; one that is not is listed once, however many schemas name it.
+    QSet<QByteArray> listed;
+    const auto indexed = [&](const QByteArray &name) {
+        if (name == EmptyContentHash || isIndexed(accountId, name))
             return true;
-        missing.append(name);
+        if (!listed.contains(name)) {
+            listed.insert(name);
+            missing.append(name);
+        }
         return false;
     };
-    if (!check(root->hash))
-        return missing;
     const auto schema = [&](const QByteArray &name) {
         return m_blobs.read(accountId, name, m_settings.maxBlobBytes).value_or(QByteArray());
     };
-    int walked = 0;
-    for (const QByteArray &entry : schemaChildNames(schema(root->hash))) {
-        if (!check(entry) || ++walked > MaxWalkedSchemas)
-            continue;
-        for (const QByteArray &file : schemaChildNames(schema(entry)))
-            check(file);
+    if (root->hash != EmptyContentHash && indexed(root->hash)) {
+        int walked = 0;
+        for (const QByteArray &entry : schemaChildNames(schema(root->hash))) {
+            if (entry == EmptyContentHash || !indexed(entry) || ++walked > MaxWalkedSchemas
+                || known.whole.contains(entry))
+                continue;
+            bool whole = true;
+            for (const QByteArray &file : schemaChildNames(schema(entry)))
+                whole = indexed(file) && whole;
+            if (whole)
+                known.whole.insert(entry);
+        }
     }
-    m_missing.insert(accountId, {root->hash, missing});
+    known.rootHash = root->hash;
+    known.names = missing;
+    known.current = true;
     return missing;
 }
 
@@ -352,7 +391,7 @@ Reply SyncService::checkFiles(const QHttpServerRequest &request, const UserIdent
         if (!file.isString() || !isBlobName(name))
             return badRequest("request/invalid-field",
                               "'files' holds names of 64 lower-case hex digits");
-        if (!m_store.hasBlob(identity.accountId, name))
+        if (!isIndexed(identity.accountId, name))
             missingFiles.append(file);
     }
     return withChecksum(jsonReply(QJsonObject {{"missingFiles", missingFiles}}));

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
 #include <optional>
 
@@ -69,6 +70,10 @@ public:
                                    const QString &accountId, QByteArrayView name,
                                    bool nameIsContentHash);
 
+    // Makes the blobs stored so far last a power loss; called before what names them is
+    // stored. False when that failed.
+    bool flushUploads();
+
     const SyncSettings &settings() const { return m_settings; }
 
 private:
@@ -81,18 +86,33 @@ private:
     Reply report(const QHttpServerRequest &request, const UserIdentity &identity);
     // The names that the account's root references, through its schemas, and that it lacks.
     QList<QByteArray> missingNames(const QString &accountId);
+    // Whether the account's index holds the blob; asks the store only about a name that it
+    // did not hold when asked last, since a blob, once indexed, stays.
+    bool isIndexed(const QString &accountId, const QByteArray &name);
+    // A blob of the account was indexed; `replacedSchema` when a schema's text under that
+    // name changed, so that what its old text named no longer counts.
+    void noteIndexed(const QString &accountId, const QByteArray &name, bool replacedSchema);
 
+    // What the walks for missing names of one account learnt. A root read after a batch of
+    // uploads walks only the entries that it did not find whole before: with a library of
+    // thousands of documents, a walk of every schema on every root read cost more than all
+    // else the cloud does.
     struct MissingNames
     {
+        // What the last walk found, for that root; stale once a blob was indexed since.
         QByteArray rootHash;
         QList<QByteArray> names;
+        bool current = false;
+        QSet<QByteArray> indexed;
+        // Entry schemas that were indexed with every blob they name when last read.
+        QSet<QByteArray> whole;
     };
 
     SyncStore &m_store;
     BlobFiles &m_blobs;
     NotificationHub &m_hub;
     SyncSettings m_settings;
-    // By account: what missingNames found for that root, until a blob of the account changes.
+    // By account.
     QHash<QString, MissingNames> m_missing;
 };
 

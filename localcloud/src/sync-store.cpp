@@ -37,6 +37,7 @@ SyncStore::SyncStore() : m_connection(QUuid::createUuid().toString(QUuid::Withou
 
 SyncStore::~SyncStore()
 {
+    m_statements.reset();
     m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
@@ -46,6 +47,7 @@ pestd::expected<void, QString> SyncStore::open(const QString &path)
 {
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_database.setDatabaseName(path);
+    m_statements = std::make_unique<StatementCache>(m_database);
     if (!m_database.open())
         return pestd::unexpected(
             QStringLiteral("cannot open %1: %2").arg(path, m_database.lastError().text()));
@@ -68,11 +70,11 @@ pestd::expected<void, QString> SyncStore::open(const QString &path)
 
 std::optional<SyncRoot> SyncStore::root(const QString &accountId)
 {
-    QSqlQuery query
-        = prepared(m_database, "SELECT hash, generation FROM roots WHERE account = ?", {accountId});
-    if (!run(query, "root not read") || !query.next())
+    Statement query = m_statements->prepared("SELECT hash, generation FROM roots WHERE account = ?",
+                                             {accountId});
+    if (!run(query, "root not read") || !query->next())
         return std::nullopt;
-    return SyncRoot {query.value(0).toString().toLatin1(), query.value(1).toLongLong()};
+    return SyncRoot {query->value(0).toString().toLatin1(), query->value(1).toLongLong()};
 }
 
 pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountId, qint64 expected,
@@ -81,20 +83,20 @@ pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountI
     Transaction transaction(m_database);
     if (!transaction.isOpen())
         return pestd::unexpected(SwapFailure::StorageFailed);
-    QSqlQuery read
-        = prepared(m_database, "SELECT generation FROM roots WHERE account = ?", {accountId});
+    Statement read
+        = m_statements->prepared("SELECT generation FROM roots WHERE account = ?", {accountId});
     if (!run(read, "root not read"))
         return pestd::unexpected(SwapFailure::StorageFailed);
-    const qint64 current = read.next() ? read.value(0).toLongLong() : 0;
-    read.finish();
+    const qint64 current = read->next() ? read->value(0).toLongLong() : 0;
+    read->finish();
     if (current != expected)
         return pestd::unexpected(SwapFailure::Stale);
     const qint64 next = current + 1;
-    QSqlQuery write = prepared(m_database,
-                               "INSERT INTO roots (account, hash, generation) VALUES (?, ?, ?) "
-                               "ON CONFLICT (account) DO UPDATE SET hash = excluded.hash, "
-                               "generation = excluded.generation",
-                               {accountId, QString::fromLatin1(hash), next});
+    Statement write
+        = m_statements->prepared("INSERT INTO roots (account, hash, generation) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (account) DO UPDATE SET hash = excluded.hash, "
+                                 "generation = excluded.generation",
+                                 {accountId, QString::fromLatin1(hash), next});
     if (!run(write, "root not stored") || !transaction.commit())
         return pestd::unexpected(SwapFailure::StorageFailed);
     return next;
@@ -102,31 +104,44 @@ pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountI
 
 bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64 size)
 {
-    QSqlQuery query = prepared(
-        m_database, "INSERT OR REPLACE INTO blobs (account, name, size) VALUES (?, ?, ?)",
+    // The row is one a lookup checks against the blob file, and that an upload of the blob
+    // writes again: it need not reach the disk before the reply, and reaches it with the next
+    // full commit (the root's). A flush of the log for every blob was a third of an upload.
+    Statement lighter = m_statements->prepared("PRAGMA synchronous=NORMAL", {});
+    Statement full = m_statements->prepared("PRAGMA synchronous=FULL", {});
+    if (!run(lighter, "blob index not set up"))
+        return false;
+    const bool indexed = addBlobRow(accountId, name, size);
+    return run(full, "blob index not set up") && indexed;
+}
+
+bool SyncStore::addBlobRow(const QString &accountId, const QByteArray &name, qint64 size)
+{
+    Statement query = m_statements->prepared(
+        "INSERT OR REPLACE INTO blobs (account, name, size) VALUES (?, ?, ?)",
         {accountId, QString::fromLatin1(name), size});
     return run(query, "blob not indexed");
 }
 
 bool SyncStore::hasBlob(const QString &accountId, const QByteArray &name)
 {
-    QSqlQuery query = prepared(m_database, "SELECT 1 FROM blobs WHERE account = ? AND name = ?",
-                               {accountId, QString::fromLatin1(name)});
-    return run(query, "blob not looked up") && query.next();
+    Statement query = m_statements->prepared("SELECT 1 FROM blobs WHERE account = ? AND name = ?",
+                                             {accountId, QString::fromLatin1(name)});
+    return run(query, "blob not looked up") && query->next();
 }
 
 bool SyncStore::addReport(const QString &accountId, const QString &deviceId, const QByteArray &body)
 {
-    QSqlQuery query
-        = prepared(m_database, "INSERT INTO reports (account, device, body) VALUES (?, ?, ?)",
-                   {accountId, deviceId, body});
+    Statement query
+        = m_statements->prepared("INSERT INTO reports (account, device, body) VALUES (?, ?, ?)",
+                                 {accountId, deviceId, body});
     return run(query, "report not stored");
 }
 
 std::vector<StoredReport> SyncStore::reports(const QString &accountId)
 {
-    QSqlQuery query = prepared(
-        m_database, "SELECT device, body FROM reports WHERE account = ? ORDER BY id", {accountId});
+    Statement query = m_statements->prepared(
+        "SELECT device, body FROM reports WHERE account = ? ORDER BY id", {accountId});
     return rows(query, "reports not read", [](const QSqlQuery &row) {
         return StoredReport {row.value(0).toString(), row.value(1).toByteArray()};
     });

@@ -11,10 +11,13 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace localcloud {
+
+class StatementCache;
 
 struct SyncRoot
 {
@@ -62,8 +65,11 @@ public:
     QSqlDatabase &database() { return m_database; }
 
 private:
+    bool addBlobRow(const QString &accountId, const QByteArray &name, qint64 size);
+
     QString m_connection;
     QSqlDatabase m_database;
+    std::unique_ptr<StatementCache> m_statements;
 };
 
 } // namespace localcloud

@@ -3,11 +3,15 @@
 
 #include "blob-files.h"
 #include "checksums.h"
+#include "sql-query.h"
 #include "sync-store.h"
 
 #include "failing-replace.h"
 
 #include "testsupport/fixtures.h"
+
+#include <QFile>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,110 @@ TEST(LocalCloudSyncStore, accountsSeeOnlyTheirOwnRootsBlobsAndReports)
     EXPECT_EQ(blobs.read(Alice, name, 1000).value_or(QByteArray()), data);
     // Larger than allowed is refused, not cut.
     EXPECT_FALSE(blobs.read(Alice, name, data.size() - 1).has_value());
+}
+
+// The store keeps its statements between calls. One that is in use further up the stack is
+// not reset under its reader, and a read that was left after its first row holds no read
+// transaction open afterwards: the write-ahead log can still be checkpointed in full.
+TEST(LocalCloudSyncStore, keptStatementsLetGoOfTheirResults)
+{
+    qztest::TempDir dir;
+    SyncStore store;
+    ASSERT_TRUE(store.open(dir.filePath("sync.sqlite")).has_value());
+    ASSERT_TRUE(store.addReport(Alice, "desktop-1", "first"));
+    ASSERT_TRUE(store.addReport(Alice, "desktop-2", "second"));
+    StatementCache statements(store.database());
+    const char *reports = "SELECT body FROM reports WHERE account = ? ORDER BY id";
+    {
+        Statement outer = statements.prepared(reports, {Alice});
+        ASSERT_TRUE(run(outer, "reports not read"));
+        ASSERT_TRUE(outer->next());
+        {
+            Statement inner = statements.prepared(reports, {Alice});
+            ASSERT_TRUE(run(inner, "reports not read"));
+            ASSERT_TRUE(inner->next());
+            EXPECT_EQ(inner->value(0).toByteArray(), "first");
+        }
+        ASSERT_TRUE(outer->next());
+        EXPECT_EQ(outer->value(0).toByteArray(), "second");
+    }
+    for (int round = 0; round < 2; ++round) {
+        Statement again = statements.prepared(reports, {Alice});
+        ASSERT_TRUE(run(again, "reports not read"));
+        ASSERT_TRUE(again->next());
+        EXPECT_EQ(again->value(0).toByteArray(), "first");
+    }
+    ASSERT_TRUE(store.swapRoot(Alice, 0, sha256Hex("root")).has_value());
+    ASSERT_TRUE(store.root(Alice).has_value());
+    // A second connection checkpoints: a read still open on the first would keep it busy.
+    SyncStore other;
+    ASSERT_TRUE(other.open(dir.filePath("sync.sqlite")).has_value());
+    QSqlQuery checkpoint(other.database());
+    ASSERT_TRUE(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    ASSERT_TRUE(checkpoint.next());
+    EXPECT_EQ(checkpoint.value(0).toInt(), 0) << "the checkpoint was blocked";
+}
+
+// A file system that counts the flushes of folder entries, and fails them on demand.
+class CountingFolderFlushes : public FileSystem
+{
+public:
+    bool sync(const QString &path, SyncScope scope) override
+    {
+        if (scope != SyncScope::FolderEntry)
+            return FileSystem::sync(path, scope);
+        if (failing)
+            return false;
+        ++flushes;
+        return FileSystem::sync(path, scope);
+    }
+    int flushes = 0;
+    bool failing = false;
+};
+
+// Blobs moved in have their contents on disk at once and their folders' entries when they
+// are flushed, each folder once, before a root names them; a folder that failed to flush is
+// flushed on the next try.
+TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
+{
+    qztest::TempDir dir;
+    CountingFolderFlushes fileSystem;
+    BlobFiles blobs(fileSystem, dir.filePath("blobs"));
+    const auto moveIn = [&](const QByteArray &data) {
+        const QString temporary = dir.filePath("upload");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return QByteArray();
+        file.close();
+        const QByteArray name = sha256Hex(data);
+        return blobs.moveIn(Alice, name, temporary) ? name : QByteArray();
+    };
+    // Two blobs whose names share their first two digits, and a third in another folder.
+    QByteArray first, second, third;
+    for (int n = 0; second.isEmpty() || third.isEmpty(); ++n) {
+        const QByteArray data = "page " + QByteArray::number(n);
+        const QByteArray name = sha256Hex(data);
+        if (first.isEmpty())
+            first = data;
+        else if (second.isEmpty() && name.left(2) == sha256Hex(first).left(2))
+            second = data;
+        else if (third.isEmpty() && name.left(2) != sha256Hex(first).left(2))
+            third = data;
+    }
+    ASSERT_FALSE(moveIn(first).isEmpty());
+    const int made = fileSystem.flushes;
+    ASSERT_FALSE(moveIn(second).isEmpty());
+    EXPECT_EQ(fileSystem.flushes, made) << "a blob in a known folder flushed it at once";
+    EXPECT_EQ(blobs.read(Alice, sha256Hex(second), 100).value_or(QByteArray()), second);
+    ASSERT_FALSE(moveIn(third).isEmpty());
+    const int beforeRoot = fileSystem.flushes;
+    fileSystem.failing = true;
+    EXPECT_FALSE(blobs.flushFolders());
+    fileSystem.failing = false;
+    EXPECT_TRUE(blobs.flushFolders());
+    EXPECT_EQ(fileSystem.flushes - beforeRoot, 2) << "one flush for each of the two folders";
+    EXPECT_TRUE(blobs.flushFolders());
+    EXPECT_EQ(fileSystem.flushes - beforeRoot, 2) << "a flushed folder was flushed again";
 }
 
 TEST(LocalCloudSyncStore, swapTakesOnlyTheCurrentGenerationAndSurvivesReopening)

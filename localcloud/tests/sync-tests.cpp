@@ -3,8 +3,13 @@
 
 #include "sync-fixture.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +250,117 @@ TEST_F(LocalCloudSync, missingNamesAreFoundThroughTheRootsSchemas)
     EXPECT_FALSE(json(getRoot()).value("hasMissingHashes").toBool());
     EXPECT_TRUE(
         json(client->get("/sync/v3/missing", identity())).value("hashes").toArray().isEmpty());
+}
+
+// A library that changes upload by upload, its root moving now and then: after every step the
+// cloud's missing names are those of a model that walks the whole library from scratch. The
+// cloud remembers what earlier walks found, and that must never outlive what it stood on: an
+// entry schema whose text is replaced under the same name, a blob that two entries share, a
+// blob that arrives after the walk that missed it.
+TEST_F(LocalCloudSync, missingNamesFollowEveryChangeOfTheLibrary)
+{
+    constexpr int Files = 8, Entries = 4, Steps = 40;
+    qint64 generation = 0;
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        // Each seed's names are its own: what one seed uploaded is not there for the next.
+        const QByteArray salt = QByteArray::number(seed) + ' ';
+        const auto fileBody = [&](int file) { return salt + "file " + QByteArray::number(file); };
+        const auto entryId = [](int entry) {
+            return QByteArray("3f6c2a1e-0000-4000-8000-00000000000") + QByteArray::number(entry);
+        };
+        // Not the hash of its text: a replaced text keeps the name.
+        const auto entryName
+            = [&](int entry) { return blobName(salt + "entry " + QByteArray::number(entry)); };
+        std::mt19937 random(seed);
+        const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+        std::set<QByteArray> uploaded;
+        std::map<int, std::vector<int>> entryFiles;
+        std::vector<int> rootEntries;
+        QByteArray rootName;
+        for (int step = 0; step < Steps; ++step) {
+            SCOPED_TRACE(::testing::Message() << "step " << step);
+            // Twice as many uploads as root moves: most roots are read between uploads.
+            const int kind = step == 0 ? 2 : pick(5) / 2;
+            if (kind == 0) {
+                const QByteArray body = fileBody(pick(Files));
+                ASSERT_EQ(putBlob(body).status, 200);
+                uploaded.insert(blobName(body));
+            } else if (kind == 1) {
+                const int entry = pick(Entries);
+                std::vector<int> files {pick(Files), pick(Files)};
+                QByteArray text = "3\n";
+                for (const int file : files)
+                    text += blobName(fileBody(file)) + ":0:" + entryId(entry) + ".f"
+                        + QByteArray::number(file) + ":0:6\n";
+                ASSERT_EQ(putFile(entryName(entry), text, entryId(entry) + ".docSchema").status,
+                          200);
+                uploaded.insert(entryName(entry));
+                entryFiles[entry] = files;
+            } else {
+                rootEntries = {pick(Entries), pick(Entries), pick(Entries)};
+                QByteArray text = "3\n";
+                for (const int entry : rootEntries)
+                    text += entryName(entry) + ":80000000:" + entryId(entry) + ":2:12\n";
+                rootName = blobName(salt + "root " + text + QByteArray::number(step));
+                if (pick(4) != 0) {
+                    ASSERT_EQ(putFile(rootName, text, "root.docSchema").status, 200);
+                    uploaded.insert(rootName);
+                }
+                ASSERT_EQ(putRoot(generation, rootName).status, 200);
+                ++generation;
+            }
+            std::set<std::string> expected;
+            const auto need = [&](const QByteArray &name) {
+                if (uploaded.count(name) == 0)
+                    expected.insert(name.toStdString());
+                return uploaded.count(name) > 0;
+            };
+            if (need(rootName)) {
+                for (const int entry : rootEntries) {
+                    if (!need(entryName(entry)))
+                        continue;
+                    for (const int file : entryFiles[entry])
+                        need(blobName(fileBody(file)));
+                }
+            }
+            std::set<std::string> found;
+            for (const QJsonValue &name :
+                 json(client->get("/sync/v3/missing", identity())).value("hashes").toArray())
+                found.insert(name.toString().toStdString());
+            ASSERT_EQ(found, expected);
+            EXPECT_EQ(json(getRoot()).value("hasMissingHashes").toBool(), !expected.empty());
+        }
+    }
+}
+
+// A blob's index row can reach the disk before its name does, which a power loss between
+// the two would leave behind: such a blob counts as missing, so that a client sends it again.
+TEST_F(LocalCloudSync, anIndexedBlobWhoseFileIsGoneIsMissing)
+{
+    const QByteArray content = "content";
+    const QByteArray entry = "3f6c2a1e-0000-4000-8000-000000000001";
+    const QByteArray entrySchema = "3\n" + blobName(content) + ":0:" + entry + ".content:0:7\n";
+    const QByteArray entryName = blobName("entry " + entrySchema);
+    const QByteArray rootSchema = "3\n" + entryName + ":80000000:" + entry + ":1:7\n";
+    const QByteArray rootName = blobName("root " + rootSchema);
+    ASSERT_EQ(putFile(rootName, rootSchema, "root.docSchema").status, 200);
+    ASSERT_EQ(putFile(entryName, entrySchema, entry + ".docSchema").status, 200);
+    ASSERT_EQ(putBlob(content).status, 200);
+    ASSERT_EQ(putRoot(0, rootName).status, 200);
+    EXPECT_FALSE(json(getRoot()).value("hasMissingHashes").toBool());
+
+    const QString file = QString::fromLatin1(blobName(content));
+    QDirIterator blobs(server.dataFolder(), {file}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(blobs.hasNext());
+    ASSERT_TRUE(QFile::remove(blobs.next()));
+    ASSERT_TRUE(server.restart()) << server.errorString().toStdString();
+
+    EXPECT_TRUE(json(getRoot()).value("hasMissingHashes").toBool());
+    EXPECT_EQ(json(client->get("/sync/v3/missing", identity())).value("hashes").toArray(),
+              QJsonArray {QString::fromLatin1(blobName(content))});
+    ASSERT_EQ(putBlob(content).status, 200);
+    EXPECT_FALSE(json(getRoot()).value("hasMissingHashes").toBool());
 }
 
 QByteArray reportBody(int messages)

@@ -67,6 +67,11 @@ bool EntryLocker::tryLockChecked(const entry::Id &id)
 {
     if (m_config.tree == nullptr || m_config.request == nullptr || m_config.basePath.isEmpty())
         return false;
+    // Refused whatever the checks below say, which would only note the limit again: late in a
+    // large library every document not yet synced comes here in every batch, and the look at
+    // its files was much of what a batch cost.
+    if (m_lockLimitReached && isFull())
+        return false;
     const entry::Files files(m_config.basePath, id);
     FileSystem &fs = FileSystem::instance();
     if (fs.exists(files.failurePath()) && fs.exists(files.metadataPath())) {

@@ -42,8 +42,10 @@ bool Node::isMarked(Marker marker) const
     const Markers bits = markerBits(marker);
     // Exactly one bit: for a power of two m, m - 1 holds only the bits below it, so it is
     // smaller than m ^ (m - 1); 0 wraps to the largest word and fails.
+    // The bits go to the message as they are: a text made of them would be made on every call,
+    // and this runs for every node of the tree many times a batch.
     PESTD_ASSERT(bits - 1 < (bits ^ (bits - 1)),
-                 "isMarked should be used for single marker only. Called with {}.", toHex(bits));
+                 "isMarked should be used for single marker only. Called with {:#010x}.", bits);
     return (m_markers & bits) != 0;
 }
 

@@ -87,7 +87,10 @@ std::optional<QByteArray> RunContent::schema(const QByteArray &hexName) const
 
 void RunContent::keepSchema(const QByteArray &hexName, const QByteArray &text)
 {
-    m_schemas.insert(hexName, text);
+    // A reply's text comes in a buffer many times its size; a sync keeps every schema it read
+    // until it ends, so what it keeps is the text alone.
+    m_schemas.insert(
+        hexName, text.capacity() > text.size() ? QByteArray(text.constData(), text.size()) : text);
 }
 
 void RunContent::forgetSchema(const QByteArray &hexName)

@@ -4,6 +4,7 @@
 
 #include "filesystem/file-system.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -228,7 +229,13 @@ pestd::expected<StateTree, std::string> load(const QString &path,
     std::unique_ptr<File> file = fs.openFile(path);
     if (!file || !file->open(File::Read))
         return pestd::make_unexpected(fmt::format("Failed to open {}", path));
-    QDataStream stream(file->device().get());
+    // Parsed from memory: every field is checked against the bytes that remain, and a file
+    // answers that with a call into the system, for each of a large library's many fields.
+    QByteArray bytes = file->device()->readAll();
+    file.reset();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
     const qint64 modified = fs.lastModified(path).toMSecsSinceEpoch();
 
     auto metadata = loadMetadata(modified, expectedUserId, stream);

@@ -180,4 +180,18 @@ TEST_F(RunContentTest, schemasReadUnderOneGenerationServeUntilAnotherDevicePubli
     EXPECT_FALSE(content.schema("root"));
 }
 
+// A sync keeps every schema it read until it ends: a text read into a reply's large buffer is
+// kept at its own size, or a library of thousands of documents holds many times its schemas.
+TEST_F(RunContentTest, aKeptSchemaHoldsNoMoreThanItsText)
+{
+    QByteArray text;
+    text.reserve(16384);
+    text.append("3\nentry\n");
+    content.keepSchema("entry", text);
+    const std::optional<QByteArray> kept = content.schema("entry");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, "3\nentry\n");
+    EXPECT_LT(kept->capacity(), 1024);
+}
+
 } // namespace
