@@ -380,7 +380,8 @@ inline ReferenceComparison compareRegionWhenShown(const ShownWindow &window, con
     QImage shown = grabWindow(window).copy(region);
     if (!reference.isNull() && qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") != 1) {
         const QImage wanted = reference.convertToFormat(QImage::Format_RGB32);
-        QTest::qWaitFor(
+        // Not in time is the comparison's to report, with the pictures.
+        [[maybe_unused]] const bool looks = QTest::qWaitFor(
             [&] {
                 shown = grabWindow(window).copy(region);
                 return differingShare(shown, wanted) < 0.01;

@@ -66,8 +66,9 @@ TEST_F(RoadGrid, ALargeLibraryOpensAtItsTopWithAScrollBar)
     ASSERT_TRUE(startWithFolders(x, road));
     // Away from the tiles, which light up under the pointer.
     x.moveTo(road.onScreen(QPoint(80, 700)));
-    const auto top = compareWithReference(waitForSteady(road.window, 1500),
-                                          QStringLiteral("road-grid-large-library.png"));
+    // A library of 500 folders may still be loading after its first row shows.
+    const auto top
+        = compareWhenShown(road.window, QStringLiteral("road-grid-large-library.png"), 60000);
     EXPECT_LT(top.share, 0.01) << top.describe();
     EXPECT_GT(pixelsDarkerThan(top.shown, kScrollBarStrip, 215), 100)
         << "no scroll bar at the grid's edge";

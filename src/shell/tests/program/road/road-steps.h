@@ -168,12 +168,17 @@ public:
     // The import dialog's path field takes the whole path, and Return imports it at once.
     void importByPath(const QString &path)
     {
-        EXPECT_FALSE(openImportDialog(m_x, window).isNull()) << "no import dialog";
+        const QImage asking = openImportDialog(m_x, window);
+        EXPECT_FALSE(asking.isNull()) << "no import dialog";
         // The program takes the click (which gives the field the keyboard) before the keys.
         m_x.click(onScreen(kImportPathField));
         m_x.pressChord({XK_Control_L}, XK_a);
         m_x.type(path);
         m_x.pressReturn();
+        // Gone before the next click, which would otherwise land on the dialog as it closes.
+        if (!asking.isNull())
+            EXPECT_FALSE(waitForChange(window, asking, 0.2, 30000).isNull())
+                << "the import dialog stays";
     }
 
     // A stroke across the open page; true once it is drawn.
