@@ -24,7 +24,6 @@
 #include "network/authentication.h"
 #include "network/networkclient.h"
 #include "notifications/notifications.h"
-#include "scene/render/strokerenderer.h"
 #include "sceneview/smallviewtypes.h"
 #include "settings/languagemodels.h"
 #include "settings/settings-storage.h"
@@ -121,7 +120,8 @@ PeApp::~PeApp()
 
 void PeApp::start()
 {
-    StrokeRenderer::textureBrush();
+    // The stroke textures are not loaded here: the first pencil or marker stroke drawn loads
+    // them, on whichever thread draws it, and the first window, which draws none, comes sooner.
     if (!m_engine) {
         m_ownedEngine = std::make_unique<QQmlApplicationEngine>();
         m_engine = m_ownedEngine.get();
