@@ -212,10 +212,8 @@ int main(int argc, char *argv[])
     if (arguments.size() > 1 && !filesHandedToThisStart)
         fileImporter->forwardFiles(arguments.mid(1));
 
-    for (const char *font :
-         {":icomoon_clients.ttf", ":/fonts/EBGaramond-Italic-VariableFont_wght.ttf",
-          ":/fonts/EBGaramond-VariableFont_wght.ttf"})
-        loadFont(QString::fromLatin1(font));
+    // The icons of the window's bars; the books' serif waits for the first book.
+    loadFont(QStringLiteral(":icomoon_clients.ttf"));
 
     engine.addImageProvider(QStringLiteral("dragicon"), new DragIconImageProvider());
     auto *itemInspector = new pefm::libs::iteminspector::ItemInspector();

@@ -1,7 +1,8 @@
 #include "peapp.h"
 
-#include "syncinterface/crdtconflictresolver.h"
+#include "bookfonts.h"
 #include "log-categories.h"
+#include "syncinterface/crdtconflictresolver.h"
 #include "templateinfolookup.h"
 
 #include "entry/documentcopyhelper.h"
@@ -327,8 +328,15 @@ void PeApp::initializeMembers()
         = m_settings->rawValue(QStringLiteral("Experimental"), QStringLiteral("AnnotatePdfs"))
               .toBool();
     rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
-    rendererRegistry.add(QStringLiteral("epub"), [] { return std::make_unique<EPubRenderer>(); });
-    epubCoverExtractor = &EPubContext::extractAndStoreCoverArtwork;
+    rendererRegistry.add(QStringLiteral("epub"), [] {
+        loadBookFonts();
+        return std::make_unique<EPubRenderer>();
+    });
+    epubCoverExtractor = [](const QString &epubPath, const QString &thumbnailPath,
+                            const std::function<bool()> &hasEnoughSpace) {
+        loadBookFonts();
+        return EPubContext::extractAndStoreCoverArtwork(epubPath, thumbnailPath, hasEnoughSpace);
+    };
     registerDocumentExporters(annotatePdfs);
     loadFonts();
 }
