@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaType>
@@ -54,6 +55,16 @@ std::vector<QString> servicesNamed(const qztest::CategoryLogCapture &log, const 
 PlatformApp *newApplication()
 {
     return new PlatformApp(PeApp::Desktop, QStringLiteral("3.28.0"), QStringLiteral("1656"));
+}
+
+// The application fonts of one family: their ids are given out from 0 up, and an id that was
+// never given (or whose font went) names no family.
+int applicationFontsOf(const QString &family)
+{
+    int count = 0;
+    for (int id = 0; id < 200; ++id)
+        count += QFontDatabase::applicationFontFamilies(id).contains(family) ? 1 : 0;
+    return count;
 }
 
 class PlatformAppTest : public testing::Test
@@ -384,6 +395,22 @@ TEST_F(PlatformAppTest, TheAccountFollowsTheCloudsTokens)
     EXPECT_TRUE(scene::editLock.load());
     application.reset();
     QSettings().clear();
+}
+
+// The books' serif (upright and italic) is in the font database before the first book is laid
+// out: opening, importing or exporting a book makes its renderer through the maker the start
+// registers. It is added once, however many books follow. This machine may have a system
+// font of the same family; only the program's own files count here.
+TEST_F(PlatformAppTest, TheBooksSerifIsThereForTheFirstBook)
+{
+    const QString family = QStringLiteral("EB Garamond");
+    std::unique_ptr<PlatformApp> application(newApplication());
+    application->start();
+    ASSERT_TRUE(rendererRegistry.contains(QStringLiteral("epub")));
+    EXPECT_NE(rendererRegistry.create(QStringLiteral("epub")), nullptr);
+    EXPECT_EQ(applicationFontsOf(family), 2);
+    EXPECT_NE(rendererRegistry.create(QStringLiteral("epub")), nullptr);
+    EXPECT_EQ(applicationFontsOf(family), 2);
 }
 
 // What QML may create, what it may only use, and the value types that travel through
