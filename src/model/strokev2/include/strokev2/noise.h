@@ -34,9 +34,9 @@ inline void latticeCell(float x, int &x0, int &f)
         f = 0;
         return;
     }
-    x0 = static_cast<int>(x);
-    if (x < 0)
-        x0 -= 1;
+    // Without a branch: the distance across a stroke is negative on one of its sides, so a
+    // branch here would be mispredicted for about every other pixel.
+    x0 = static_cast<int>(x) - static_cast<int>(x < 0);
     f = static_cast<int>((x - static_cast<float>(x0)) * 255.0f);
 }
 
