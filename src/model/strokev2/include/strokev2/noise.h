@@ -42,6 +42,9 @@ inline void latticeCell(float x, int &x0, int &f)
 
 } // namespace detail
 
+// The largest value of valueNoise: 65025 * 255 >> 16.
+constexpr unsigned kValueNoiseMax = 253;
+
 // Bilinear value noise on the unit lattice, 0..253. Linear in both directions, no smoothing
 // curve.
 inline unsigned valueNoise(float x, float y)
