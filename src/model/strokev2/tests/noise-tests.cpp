@@ -94,7 +94,7 @@ TEST(ValueNoiseTest, LatticePointsCarryTheirHashAndTheNoiseRepeats)
         const float x = static_cast<float>(static_cast<int>(rng() % 8000) - 4000) / 8.0f;
         const float y = static_cast<float>(static_cast<int>(rng() % 8000) - 4000) / 8.0f;
         const unsigned v = valueNoise(x, y);
-        ASSERT_LE(v, 253u);
+        ASSERT_LE(v, kValueNoiseMax);
         ASSERT_EQ(v, valueNoise(x + 256.0f, y - 256.0f)) << x << ", " << y;
     }
 }

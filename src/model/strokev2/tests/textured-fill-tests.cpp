@@ -92,6 +92,32 @@ TEST(BallpointFillTest, ThresholdBoundsTheInk)
     }
 }
 
+// The noise is at its largest on a lattice point whose hash is 255: a threshold of that
+// value leaves the pixel there blank, and only one above it is ink whatever the noise.
+TEST(BallpointFillTest, OnlyAThresholdAboveTheLargestNoiseInksEveryPixel)
+{
+    int i = 0;
+    while (latticeHash(i, 0) != 255)
+        ++i;
+    const Varying2D peak {{static_cast<float>(i), 0.0f}};
+    ASSERT_EQ(valueNoise(peak[0], peak[1]), kValueNoiseMax);
+    struct Row
+    {
+        unsigned threshold;
+        bool inked;
+    };
+    for (const Row &row : {Row {kValueNoiseMax, false}, Row {kValueNoiseMax + 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "threshold " << row.threshold);
+        TestImage<unsigned int> image(4, 1, 0xFFFFFFFF);
+        strokev2::FillBallpoint<unsigned int> fill;
+        bindPixels(fill, image);
+        fill.colour = 0xFF304AE0;
+        fill.threshold = row.threshold;
+        fill.fillSpan(1, 0, 1, peak, Varying2D {});
+        EXPECT_EQ(image.at(1, 0) != 0xFFFFFFFF, row.inked);
+    }
+}
+
 // The four-pixel step against the plain per-pixel rule.
 template<typename P>
 void checkBallpointAgainstPlainRule(unsigned seed)

@@ -34,13 +34,16 @@ inline void latticeCell(float x, int &x0, int &f)
         f = 0;
         return;
     }
-    x0 = static_cast<int>(x);
-    if (x < 0)
-        x0 -= 1;
+    // Without a branch: the distance across a stroke is negative on one of its sides, so a
+    // branch here would be mispredicted for about every other pixel.
+    x0 = static_cast<int>(x) - static_cast<int>(x < 0);
     f = static_cast<int>((x - static_cast<float>(x0)) * 255.0f);
 }
 
 } // namespace detail
+
+// The largest value of valueNoise: 65025 * 255 >> 16.
+constexpr unsigned kValueNoiseMax = 253;
 
 // Bilinear value noise on the unit lattice, 0..253. Linear in both directions, no smoothing
 // curve.

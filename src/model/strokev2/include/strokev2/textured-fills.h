@@ -12,6 +12,7 @@
 #include "strokev2/sparse-buffer.h"
 #include "strokev2/varyings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -39,6 +40,11 @@ struct FillBallpoint
         }
         P *row = pixels + y * stride + x;
         const P value = PixelFormat<P>::store(colour);
+        // Firm, slow strokes reach a threshold that no noise does: then every pixel is ink.
+        if (threshold > qzgfx::pixie::kValueNoiseMax) {
+            std::fill_n(row, count, value);
+            return;
+        }
         const float across = noiseScaleAcross;
         int i = 0;
         // Four independent noise lookups per step; the varyings still advance one pixel at a
