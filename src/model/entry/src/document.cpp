@@ -17,6 +17,7 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
       m_localMetadata(files().localPath()),
       m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
       m_pendingPageMap(authorId),
+      m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
       m_authorId(authorId)
 {
     if (id.isEmpty())
@@ -418,4 +419,14 @@ const EntryTags &Document::tags() const
 EntryTags &Document::tags()
 {
     return m_tags.entryTagList();
+}
+
+bool Document::lockPages()
+{
+    return m_pageLock.lock();
+}
+
+bool Document::unLockPages()
+{
+    return m_pageLock.unlock();
 }

@@ -18,6 +18,7 @@
 #include "entry/entry.h"
 #include "entry/epublayout.h"
 #include "entry/localmetadata.h"
+#include "entry/pagelock.h"
 
 #include "entryfile/pageidlist.h"
 #include "entryfile/pagemap.h"
@@ -374,10 +375,7 @@ private:
     quint64 m_retainCount = 0;
     QMetaObject::Connection m_initialLoadConnection;
 
-    std::mutex m_pageMutex;
-    std::atomic<QThread *> m_pageLockOwner = nullptr;
-    // Touched only by the owner of the page mutex.
-    int m_pageLockDepth = 0;
+    PageLock m_pageLock;
 
     mutable std::mutex m_dirtyPagesMutex;
     QSet<QString> m_dirtyPages;
