@@ -1,47 +1,24 @@
-// The document's link to its worker. The document keeps only a weak pointer: the worker
-// lives while someone works with it, and its deleter ends it on the GUI thread. Creating,
-// wiring and starting happen under the worker mutex, so two threads never make two workers.
+// What a new worker of the document is given, and what the document hears from it.
 
 #include "entry/document.h"
 
-#include "application-thread.h"
 #include "entry-log.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
-
-#include <mutex>
 
 DocumentWorkerPointer Document::acquireDocumentWorker(WorkerAcquireBehavior behavior)
 {
-    std::lock_guard guard(m_workerMutex);
-    if (DocumentWorkerPointer worker = m_worker.lock()) {
-        if (behavior == WorkerAcquireBehavior::CreateAndLoad)
-            worker->requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
-        return worker;
-    }
     if (behavior == WorkerAcquireBehavior::ExistingOnly)
-        return {};
+        return m_workerLink.existing();
+    return m_workerLink.acquire(behavior == WorkerAcquireBehavior::CreateAndLoad);
+}
+
+DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
+{
     if (m_archived) {
         LOG_WARNING(lcEntry, "Creating worker for archived document:{}", id());
         return {};
     }
-    DocumentWorkerPointer worker = createWorker(behavior);
-    if (!worker)
-        return {};
-    m_worker = worker;
-    if (onApplicationThread()) {
-        worker->start();
-    } else if (QCoreApplication *application = QCoreApplication::instance()) {
-        worker->moveToThread(application->thread());
-        QMetaObject::invokeMethod(worker.get(), &IDocumentWorker::start, Qt::QueuedConnection);
-    }
-    return worker;
-}
-
-DocumentWorkerPointer Document::createWorker(WorkerAcquireBehavior behavior)
-{
     if (pageIds().size() != m_pageCount) {
         LOG_WARNING(lcEntry, "Document {} has inconsistent pagemap({}) and pagecount({})", id(),
                     pageIds().size(), m_pageCount);
@@ -81,17 +58,16 @@ DocumentWorkerPointer Document::createWorker(WorkerAcquireBehavior behavior)
         LOG_WARNING(lcEntry, "No document worker can be made for {}", id());
         return {};
     }
-    connectWorker(worker);
-    worker->requestLoadDocument(behavior == WorkerAcquireBehavior::CreateAndLoad
+    const QMetaObject::Connection initialLoad = connectWorker(worker);
+    worker->requestLoadDocument(unconditionalLoad
                                     ? IDocumentWorker::DocumentLoadType::Unconditional
                                     : IDocumentWorker::DocumentLoadType::NotIfPreviouslyFailed);
     // The queue runs in order: only page changes of the initial load reach the handler.
-    const QMetaObject::Connection initialLoad = m_initialLoadConnection;
     worker->requestThreadCallback([initialLoad] { QObject::disconnect(initialLoad); });
     return DocumentWorkerPointer(worker, DocumentWorkerDeleter());
 }
 
-void Document::connectWorker(IDocumentWorker *worker)
+QMetaObject::Connection Document::connectWorker(IDocumentWorker *worker)
 {
     connect(this, &Entry::exportCanceled, worker, &IDocumentWorker::onExportCanceled);
     connect(this, &Entry::visibleNameChanged, worker, &IDocumentWorker::setVisibleName);
@@ -125,8 +101,8 @@ void Document::connectWorker(IDocumentWorker *worker)
     connect(worker, &IDocumentWorker::exportFinished, this, &Entry::setExportingInactive);
     connect(worker, &IDocumentWorker::cleanupStaleResourcesCompleted, this,
             &Document::onCleanupStaleResourcesCompleted, Qt::QueuedConnection);
-    m_initialLoadConnection = connect(worker, &IDocumentWorker::pagesChanged, this,
-                                      &Document::onInitialLoadPagesChanged);
+    return connect(worker, &IDocumentWorker::pagesChanged, this,
+                   &Document::onInitialLoadPagesChanged);
 }
 
 void Document::onLinesStored(int, const QString &pageId, qlonglong)
@@ -164,51 +140,10 @@ void Document::onInitialLoadPagesChanged()
 
 void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)
 {
-    if (!worker)
-        return;
-    m_retainedWorker = std::move(worker);
-    IDocumentWorker *retained = m_retainedWorker.get();
-    const quint64 retain = ++m_retainCount;
-    // The worker cannot finish its queue before the link to aboutToSleep exists.
-    auto gate = std::make_shared<std::mutex>();
-    gate->lock();
-    retained->requestThreadCallback([gate] { std::lock_guard pass(*gate); });
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(retained, &IDocumentWorker::aboutToSleep, this,
-                          [this, retained, retain, connection] {
-                              QObject::disconnect(*connection);
-                              // An earlier retain's sleep may arrive after the same worker was
-                              // retained again for jobs queued since: those must still run.
-                              if (retain == m_retainCount && m_retainedWorker.get() == retained)
-                                  m_retainedWorker.reset();
-                          });
-    gate->unlock();
+    m_workerLink.retainUntilCompleted(std::move(worker));
 }
 
 DocumentWorkerPointer Document::finishDocumentWorker()
 {
-    DocumentWorkerPointer worker;
-    {
-        std::lock_guard guard(m_workerMutex);
-        worker = m_worker.lock();
-    }
-    if (!worker)
-        return {};
-    worker->interrupt();
-    worker->completeJobs();
-    return worker;
-}
-
-void Document::clearWorker()
-{
-    DocumentWorkerPointer worker = finishDocumentWorker();
-    if (!worker)
-        return;
-    {
-        std::lock_guard guard(m_workerMutex);
-        m_worker.reset();
-    }
-    m_retainedWorker.reset();
-    // Were these the last references, the worker ends here, on the GUI thread.
-    worker.reset();
+    return m_workerLink.finish();
 }

@@ -17,6 +17,8 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
       m_localMetadata(files().localPath()),
       m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
       m_pendingPageMap(authorId),
+      m_workerLink(this,
+                   [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); }),
       m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
       m_authorId(authorId)
 {
@@ -36,7 +38,7 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
 
 Document::~Document()
 {
-    clearWorker();
+    m_workerLink.clear();
     disconnect();
 }
 

@@ -8,7 +8,7 @@
 //
 // Threads: the page map handed over by the worker is guarded by its own mutex, the worker
 // link by another, the page lock by a third; none is held while another is taken, except
-// that creating the worker merges the pending page map under the worker mutex. The entry
+// that creating the worker merges the pending page map under the worker link's mutex. The entry
 // lock comes before the page mutex.
 
 #include "entry/documentchapter.h"
@@ -19,6 +19,7 @@
 #include "entry/epublayout.h"
 #include "entry/localmetadata.h"
 #include "entry/pagelock.h"
+#include "entry/workerlink.h"
 
 #include "entryfile/pageidlist.h"
 #include "entryfile/pagemap.h"
@@ -310,11 +311,12 @@ protected:
     void emitPropertiesChanged() override;
 
 private:
-    DocumentWorkerPointer createWorker(WorkerAcquireBehavior behavior);
-    void connectWorker(IDocumentWorker *worker);
+    // Under the worker link's mutex.
+    DocumentWorkerPointer createWorker(bool unconditionalLoad);
+    // Answers the link to the handler of the initial load's page changes.
+    QMetaObject::Connection connectWorker(IDocumentWorker *worker);
     void onLinesStored(int page, const QString &pageId, qlonglong size);
     void onInitialLoadPagesChanged();
-    void clearWorker();
     void regeneratePageIds();
     // Repairs of the page files that a load makes; each holds an entry lock level.
     void repairPageFiles(LoadMode mode, const LibraryCache &cache, bool hadLegacyLines);
@@ -368,12 +370,7 @@ private:
     bool m_hasPendingPageMap = false;
     PageMap m_pendingPageMap;
 
-    std::mutex m_workerMutex;
-    std::weak_ptr<IDocumentWorker> m_worker;
-    DocumentWorkerPointer m_retainedWorker;
-    // Counts the retains: only the latest one's end of queue may let the worker go.
-    quint64 m_retainCount = 0;
-    QMetaObject::Connection m_initialLoadConnection;
+    WorkerLink m_workerLink;
 
     PageLock m_pageLock;
 
