@@ -82,7 +82,7 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const int previousVersion = m_formatVersion;
     m_formatVersion = readFormatVersion(content, 1);
     if (content.contains(QLatin1String("lockedByPassword")))
-        m_lockedByPassword = true;
+        m_passwordHold.markLocked();
 
     if (m_formatVersion == 1) {
         const QStringList previousIds = pageIds();

@@ -23,7 +23,7 @@ QString Document::progressText() const
 
 QString Document::subtext() const
 {
-    if (m_lockedByPassword)
+    if (lockedByPassword())
         return tr("Password protected %1").arg(fileTypeToString(m_fileType).toUpper());
     if (isDownloading())
         return tr("Transferring");

@@ -49,7 +49,7 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
         const auto self = std::static_pointer_cast<Document>(weakSelf.lock());
         return self && self->clearPageDirty(pageId);
     };
-    setup.password = m_password;
+    setup.password = password();
     setup.author = m_authorId;
     setup.orientation = m_orientation;
 

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QTimerEvent>
 
 #include <utility>
 
@@ -20,6 +19,7 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
       m_workerLink(this,
                    [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); }),
       m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
+      m_passwordHold(this, [this](bool locked) { Q_EMIT lockedByPasswordChanged(locked); }),
       m_authorId(authorId)
 {
     if (id.isEmpty())
@@ -259,10 +259,7 @@ void Document::clearLoadError()
 
 void Document::setLockedByPassword(bool locked)
 {
-    if (m_lockedByPassword == locked)
-        return;
-    m_lockedByPassword = locked;
-    Q_EMIT lockedByPasswordChanged(locked);
+    m_passwordHold.setLocked(locked);
 }
 
 void Document::setArchived(bool archived)
@@ -295,48 +292,27 @@ void Document::updateLastOpened()
 
 void Document::setPassword(const QString &password, int timeoutMs)
 {
-    if (m_password == password)
-        return;
-    m_password = password;
-    if (password.isEmpty())
-        m_passwordTimer.stop();
-    else
-        m_passwordTimer.start(timeoutMs, this);
+    m_passwordHold.setPassword(password, timeoutMs);
 }
 
 void Document::resetPassword()
 {
-    m_password.clear();
-    m_passwordTimer.stop();
+    m_passwordHold.reset();
 }
 
 void Document::onInvalidPassword()
 {
-    m_unlockedByPassword = false;
-    if (!m_lockedByPassword)
-        setLockedByPassword(true);
+    m_passwordHold.onInvalidPassword();
 }
 
 void Document::onLoadingSucceeded()
 {
-    // A worker may open the document for other reasons (a thumbnail) before anyone gave the
-    // password: only an accepted password takes the lock away.
-    if (!m_lockedByPassword || m_password.isEmpty())
-        return;
-    m_unlockedByPassword = true;
-    setLockedByPassword(false);
+    m_passwordHold.onLoadingSucceeded();
 }
 
 void Document::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_passwordTimer.timerId())
-        return;
-    // An entered password is forgotten the given time after it last changed. The next worker
-    // opens the document without it, so the document asks for it again.
-    m_password.clear();
-    m_passwordTimer.stop();
-    if (std::exchange(m_unlockedByPassword, false))
-        setLockedByPassword(true);
+    m_passwordHold.timerEvent(event);
 }
 
 void Document::commitEpubLayout(const entry::file::EpubLayout &format)

@@ -19,6 +19,7 @@
 #include "entry/epublayout.h"
 #include "entry/localmetadata.h"
 #include "entry/pagelock.h"
+#include "entry/passwordhold.h"
 #include "entry/workerlink.h"
 
 #include "entryfile/pageidlist.h"
@@ -27,7 +28,6 @@
 #include "crdt/uuid.h"
 #include "navigation/iselectivesync.h"
 
-#include <QBasicTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -107,8 +107,8 @@ public:
     DocumentIO::LoadErrorType loadError() const { return m_loadError; }
     QString loadErrorDescription() const;
     bool archived() const { return m_archived; }
-    bool lockedByPassword() const { return m_lockedByPassword; }
-    const QString &password() const { return m_password; }
+    bool lockedByPassword() const { return m_passwordHold.locked(); }
+    const QString &password() const { return m_passwordHold.password(); }
     const crdt::Uuid &authorId() const { return m_authorId; }
     const QMap<QString, QVariant> &documentMetadata() const { return m_documentMetadata; }
     QJsonObject documentMetadataJson() const;
@@ -348,9 +348,6 @@ private:
     QString m_viewBackgroundFilter;
     DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
     bool m_archived = false;
-    bool m_lockedByPassword = false;
-    // The password held now is the one that took the lock away.
-    bool m_unlockedByPassword = false;
     bool m_linesStoredTriggersUpload = true;
     QMap<QString, QString> m_extraMetadata;
     QMap<QString, QVariant> m_documentMetadata;
@@ -380,8 +377,7 @@ private:
     // One stale-resource clean-up at a time answers the library exactly once.
     bool m_staleCleanupPending = false;
 
-    QString m_password;
-    QBasicTimer m_passwordTimer;
+    PasswordHold m_passwordHold;
     crdt::Uuid m_authorId;
 };
 
