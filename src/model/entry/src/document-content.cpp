@@ -85,54 +85,15 @@ bool Document::setContentMetadata(const QJsonObject &content)
         m_passwordHold.markLocked();
 
     if (m_formatVersion == 1) {
-        const QStringList previousIds = pageIds();
         if (previousVersion == 2)
             LOG_WARNING(lcEntry, "Downgrading from version 2 to version 1 during load");
-        m_pageMap = PageMap(m_authorId);
-        if (content.contains(QLatin1String("pages"))) {
-            QStringList ids;
-            for (const QJsonValue &id : content.value(QLatin1String("pages")).toArray())
-                ids.append(id.toString());
-            m_pageIdList = PageIdList(ids);
-        }
-        const QJsonValue count = content.value(QLatin1String("pageCount"));
-        if (!count.isUndefined()) {
-            const int pageCount = count.toInt(0);
-            if (pageCount <= 0) {
-                LOG_DEBUG(lcEntry, "Invalid pageCount entry");
-                m_pageCount = std::max(m_pageIdList.count(), 1);
-            } else {
-                m_pageCount = pageCount;
-                if (!m_pageIdList.isEmpty())
-                    m_pageIdList.ensureSize(pageCount);
-                setTemplateCount(pageCount);
-            }
-        } else {
-            m_pageCount = m_pageIdList.count();
-        }
-        m_originalPageCount = -1;
-        m_redirectionPageMap.clear();
-        if (content.contains(QLatin1String("redirectionPageMap"))
-            && content.contains(QLatin1String("originalPageCount"))) {
-            m_originalPageCount = content.value(QLatin1String("originalPageCount")).toInt(-1);
-            m_redirectionPageMap = redirectionMap(content);
-            if (m_redirectionPageMap.size() != m_pageIdList.count()) {
-                if (!m_redirectionPageMap.isEmpty())
-                    LOG_WARNING(lcEntry, "Redirected exists and differs in size from pagemap!");
-                m_originalPageCount = -1;
-                m_redirectionPageMap.clear();
-            }
-        }
-        if (m_fileType == FileType::Notebook)
-            m_redirectionPageMap.clear();
-        if (pageIds() != previousIds)
+        if (m_pages.readVersion1(content, m_fileType == FileType::Notebook))
             m_pendingChanges.append(0);
     } else if (m_formatVersion == 2) {
         if (previousVersion == 1)
             ensurePageMap();
-        if (!readPageMap(content, m_pageMap).empty())
+        if (m_pages.readVersion2(content))
             m_pendingChanges.append(0);
-        m_pageCount = m_pageMap.pageCount();
     }
 
     if (metadata().lastOpenedPage() < 0)

@@ -19,9 +19,9 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
         LOG_WARNING(lcEntry, "Creating worker for archived document:{}", id());
         return {};
     }
-    if (pageIds().size() != m_pageCount) {
+    if (pageIds().size() != pageCount()) {
         LOG_WARNING(lcEntry, "Document {} has inconsistent pagemap({}) and pagecount({})", id(),
-                    pageIds().size(), m_pageCount);
+                    pageIds().size(), pageCount());
     }
     ensurePageMap();
     applyPendingPageMap();
@@ -33,7 +33,7 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
     setup.fileType = fileTypeToString(m_fileType);
     setup.epubLayout = m_epubLayout;
     setup.generatedPdfLayout = m_epubLayout;
-    setup.pageMap = m_pageMap;
+    setup.pageMap = m_pages.pageMap();
     setup.loadFailed = m_loadError != DocumentIO::LoadErrorType::None;
     setup.loadError = m_loadError;
     // The callbacks run on the worker thread; they hold the document weakly, as the worker
@@ -109,7 +109,7 @@ void Document::onLinesStored(int, const QString &pageId, qlonglong)
 {
     const qint64 time = now();
     setLastModified(time);
-    m_pageMap.setModifiedTime(pageId, time);
+    m_pages.setModifiedTime(pageId, time);
     // A release of the lock still to come stores and uploads anyway.
     if (!isChanged() && m_linesStoredTriggersUpload)
         requestUploadLater();
@@ -125,8 +125,8 @@ void Document::onInitialLoadPagesChanged()
     applyPendingPageMap();
     // Only a last opened page that the pages no longer reach moves; one never set stays
     // unset, or every first look at a document would record a page in it.
-    const int opened = hasPageMap() ? m_pageMap.lastOpenedPage() : metadata().lastOpenedPage();
-    if (opened >= m_pageCount)
+    const int opened = m_pages.lastOpenedPage(metadata().lastOpenedPage());
+    if (opened >= pageCount())
         setLastOpenedPage(opened);
     // A load finds the document as it is on disk; what it changed (pages the source gained)
     // is an edit that goes up with the next sync like any other, instead of staying here.

@@ -12,10 +12,9 @@
 
 Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId)
     : Entry(id, rootDirectory),
-      m_pageMap(authorId),
+      m_pages(authorId),
       m_localMetadata(files().localPath()),
       m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
-      m_pendingPageMap(authorId),
       m_workerLink(this,
                    [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); }),
       m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
@@ -75,7 +74,7 @@ Entry::Type Document::type() const
 
 int Document::count() const
 {
-    return m_pageCount;
+    return m_pages.count();
 }
 
 Entry::State Document::state() const
@@ -155,7 +154,7 @@ void Document::setFileType(FileType type)
     m_storeContent = true;
     // An imported file: every page shows its own page of it.
     if (type != FileType::Notebook)
-        m_pageMap.resetRedirections();
+        m_pages.resetRedirections();
     Q_EMIT fileTypeChanged();
 }
 
@@ -380,7 +379,7 @@ void Document::emitPropertiesChanged()
     Q_EMIT lastOpenedChanged();
     if (m_pendingChanges.contains(0))
         Q_EMIT pageMapChanged();
-    Q_EMIT pageCountChanged(m_pageCount, m_pageCount);
+    Q_EMIT pageCountChanged(pageCount(), pageCount());
     Q_EMIT fileTypeChanged();
     Q_EMIT orientationChanged();
     Q_EMIT pageTagsChanged({pageIdAt(lastOpenedPage())});

@@ -8,11 +8,12 @@
 //
 // Threads: the page map handed over by the worker is guarded by its own mutex, the worker
 // link by another, the page lock by a third; none is held while another is taken, except
-// that creating the worker merges the pending page map under the worker link's mutex. The entry
-// lock comes before the page mutex.
+// that creating the worker merges the pending page map under the worker link's mutex. The
+// entry lock comes before the page mutex.
 
 #include "entry/documentchapter.h"
 #include "entry/documentio.h"
+#include "entry/documentpagelist.h"
 #include "entry/documenttags.h"
 #include "entry/documentworker.h"
 #include "entry/entry.h"
@@ -159,7 +160,7 @@ public:
     int pageNumberFromId(const QString &id) const;
     std::function<QString(int)> pageIdFromPageNumberFunction() const;
     std::function<int(const QString &)> pageNumberFromIdFunction() const;
-    int pageCount() const { return m_pageCount; }
+    int pageCount() const { return m_pages.count(); }
     int lastOpenedPage() const;
     int coverPageNumber() const;
     int originalPageCount() const;
@@ -170,8 +171,8 @@ public:
     bool hasContentsOnPage(int index);
     QString pageLinesPath(const QString &pageId) const;
     QString pageLinesPath(int index) const;
-    const PageMap &pageMap() const { return m_pageMap; }
-    const PageIdList &pageIdList() const { return m_pageIdList; }
+    const PageMap &pageMap() const { return m_pages.pageMap(); }
+    const PageIdList &pageIdList() const { return m_pages.pageIdList(); }
     void setLastOpenedPage(int page);
     void setScrollPosition(int index, double position);
     void setTemplateCount(int count);
@@ -317,7 +318,6 @@ private:
     QMetaObject::Connection connectWorker(IDocumentWorker *worker);
     void onLinesStored(int page, const QString &pageId, qlonglong size);
     void onInitialLoadPagesChanged();
-    void regeneratePageIds();
     // Repairs of the page files that a load makes; each holds an entry lock level.
     void repairPageFiles(LoadMode mode, const LibraryCache &cache, bool hadLegacyLines);
     bool convertLegacyLinesOnce();
@@ -330,14 +330,13 @@ private:
     // Why the last read of the content file refused it; empty once a read succeeds.
     QString m_contentRefusal;
     QList<int> m_pendingChanges;
-    PageMap m_pageMap;
+    DocumentPageList m_pages;
     FileType m_fileType = FileType::Undefined;
     qint64 m_sizeInBytes = 0;
     // Set by the worker thread's lines-stored signal.
     std::atomic<bool> m_sizeInBytesDirty = false;
     // Set on the loader thread, taken on the GUI thread.
     std::atomic<bool> m_downgradeDetected = false;
-    int m_pageCount = 0;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
     QJsonObject m_keyboardMetadata;
@@ -351,10 +350,6 @@ private:
     bool m_linesStoredTriggersUpload = true;
     QMap<QString, QString> m_extraMetadata;
     QMap<QString, QVariant> m_documentMetadata;
-    QStringList m_templates;
-    PageIdList m_pageIdList;
-    QList<int> m_redirectionPageMap;
-    int m_originalPageCount = -1;
     QPointF m_customZoomCenter {0, 936};
     QSizeF m_customZoomPageSize {1404, 1872};
     double m_customZoomScale = 1.0;
@@ -363,16 +358,9 @@ private:
     QJsonObject m_rawContent;
     DocumentTags m_tags;
 
-    std::mutex m_pageMapMutex;
-    bool m_hasPendingPageMap = false;
-    PageMap m_pendingPageMap;
-
     WorkerLink m_workerLink;
 
     PageLock m_pageLock;
-
-    mutable std::mutex m_dirtyPagesMutex;
-    QSet<QString> m_dirtyPages;
 
     // One stale-resource clean-up at a time answers the library exactly once.
     bool m_staleCleanupPending = false;
