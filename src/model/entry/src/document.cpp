@@ -18,6 +18,9 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
       m_workerLink(this,
                    [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); }),
       m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
+      m_staleCleanup(
+          this, id,
+          [this](bool success) { Q_EMIT cleanupStaleResourcesCompleted(this->id(), success); }),
       m_passwordHold(this, [this](bool locked) { Q_EMIT lockedByPasswordChanged(locked); }),
       m_authorId(authorId)
 {

@@ -21,6 +21,7 @@
 #include "entry/localmetadata.h"
 #include "entry/pagelock.h"
 #include "entry/passwordhold.h"
+#include "entry/stalecleanupanswer.h"
 #include "entry/workerlink.h"
 
 #include "entryfile/pageidlist.h"
@@ -362,8 +363,7 @@ private:
 
     PageLock m_pageLock;
 
-    // One stale-resource clean-up at a time answers the library exactly once.
-    bool m_staleCleanupPending = false;
+    StaleCleanupAnswer m_staleCleanup;
 
     PasswordHold m_passwordHold;
     crdt::Uuid m_authorId;
