@@ -3,6 +3,7 @@
 
 #include "entry/contentmetadata.h"
 #include "entry/document.h"
+#include "entry/documentviewsettings.h"
 
 #include "entry-log.h"
 
@@ -111,36 +112,9 @@ bool Document::setContentMetadata(const QJsonObject &content)
         m_storeContent = true;
         Q_EMIT epubLayoutChanged(m_epubLayout);
     }
-    const auto readOrientation = [&](const char *key) {
-        return content.value(QLatin1String(key)).toString() == QLatin1String("landscape")
-            ? Qt::Horizontal
-            : Qt::Vertical;
-    };
-    m_orientation = readOrientation("orientation");
-
-    const ZoomMode zoomMode = m_zoomMode;
-    const double zoomScale = m_customZoomScale;
-    const QPointF zoomCenter = m_customZoomCenter;
-    const QSizeF zoomPageSize = m_customZoomPageSize;
-    const int zoomOrientation = m_customZoomOrientation;
-    const QString zoomText = content.value(QLatin1String("zoomMode")).toString();
-    m_zoomMode = zoomText == QLatin1String("fitToWidth") ? ZoomMode::FitToWidth
-        : zoomText == QLatin1String("fitToHeight")       ? ZoomMode::FitToHeight
-        : zoomText == QLatin1String("customFit")         ? ZoomMode::CustomFit
-                                                         : ZoomMode::BestFit;
-    m_customZoomScale = content.value(QLatin1String("customZoomScale")).toDouble(1.0);
-    m_customZoomCenter = QPointF(content.value(QLatin1String("customZoomCenterX")).toDouble(0),
-                                 content.value(QLatin1String("customZoomCenterY")).toDouble(936));
-    m_customZoomPageSize
-        = QSizeF(content.value(QLatin1String("customZoomPageWidth")).toDouble(1404),
-                 content.value(QLatin1String("customZoomPageHeight")).toDouble(1872));
-    m_customZoomOrientation = readOrientation("customZoomOrientation");
-
-    const QString filter = content.value(QLatin1String("viewBackgroundFilter")).toString();
-    if (filter != m_viewBackgroundFilter) {
-        m_viewBackgroundFilter = filter;
+    const DocumentViewSettings::Changes view = m_view->read(content);
+    if (view.backgroundFilter)
         Q_EMIT viewBackgroundFilterChanged();
-    }
     const QJsonObject extra = content.value(QLatin1String("extraMetadata")).toObject();
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         setExtraMetadata(it.key(), it.value().toString());
@@ -150,13 +124,9 @@ bool Document::setContentMetadata(const QJsonObject &content)
     if (::hasPageTags(content))
         m_tags.assignPageTags(::pageTags(content));
 
-    if (m_zoomMode != zoomMode)
+    if (view.zoomMode)
         Q_EMIT zoomModeChanged();
-    if (m_customZoomScale != zoomScale || !qFuzzyCompare(m_customZoomCenter.x(), zoomCenter.x())
-        || !qFuzzyCompare(m_customZoomCenter.y(), zoomCenter.y())
-        || !qFuzzyCompare(m_customZoomPageSize.width(), zoomPageSize.width())
-        || !qFuzzyCompare(m_customZoomPageSize.height(), zoomPageSize.height())
-        || m_customZoomOrientation != zoomOrientation)
+    if (view.customZoom)
         Q_EMIT customZoomChanged();
     Q_EMIT subtextChanged();
     Q_EMIT thumbnailChanged();

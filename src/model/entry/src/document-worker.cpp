@@ -51,7 +51,7 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
     };
     setup.password = password();
     setup.author = m_authorId;
-    setup.orientation = m_orientation;
+    setup.orientation = orientation();
 
     IDocumentWorker *worker = createDocumentWorker(std::move(setup));
     if (!worker) {

@@ -1,4 +1,5 @@
 #include "entry/document.h"
+#include "entry/documentviewsettings.h"
 
 #include "entry-log.h"
 
@@ -13,6 +14,7 @@
 Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId)
     : Entry(id, rootDirectory),
       m_pages(authorId),
+      m_view(std::make_unique<DocumentViewSettings>()),
       m_localMetadata(files().localPath()),
       m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
       m_workerLink(this,
@@ -170,37 +172,64 @@ void Document::setCoverPageNumber(int page)
     Q_EMIT coverPageNumberChanged(page);
 }
 
+int Document::orientation() const
+{
+    return m_view->orientation();
+}
+
+Document::ZoomMode Document::zoomMode() const
+{
+    return m_view->zoomMode();
+}
+
+double Document::customZoomScale() const
+{
+    return m_view->customZoomScale();
+}
+
+QPointF Document::customZoomCenter() const
+{
+    return m_view->customZoomCenter();
+}
+
+QSizeF Document::customZoomPageSize() const
+{
+    return m_view->customZoomPageSize();
+}
+
+int Document::customZoomOrientation() const
+{
+    return m_view->customZoomOrientation();
+}
+
+const QString &Document::viewBackgroundFilter() const
+{
+    return m_view->backgroundFilter();
+}
+
 void Document::setZoomMode(ZoomMode mode)
 {
-    if (m_zoomMode == mode)
+    if (!m_view->setZoomMode(mode))
         return;
-    m_zoomMode = mode;
     m_storeContent = true;
     Q_EMIT zoomModeChanged();
 }
 
 void Document::setCustomZoom(double scale, QPointF center, QSizeF pageSize)
 {
-    const bool wasCustom = m_zoomMode == ZoomMode::CustomFit;
-    if (wasCustom && m_customZoomScale == scale && m_customZoomCenter == center
-        && m_customZoomPageSize == pageSize && m_orientation == m_customZoomOrientation)
+    const DocumentViewSettings::Changes changes = m_view->setCustomZoom(scale, center, pageSize);
+    if (!changes.customZoom)
         return;
-    m_zoomMode = ZoomMode::CustomFit;
-    m_customZoomScale = scale;
-    m_customZoomCenter = center;
-    m_customZoomPageSize = pageSize;
-    m_customZoomOrientation = m_orientation;
     m_storeContent = true;
-    if (!wasCustom)
+    if (changes.zoomMode)
         Q_EMIT zoomModeChanged();
     Q_EMIT customZoomChanged();
 }
 
 void Document::setOrientation(int orientation)
 {
-    if (m_orientation == orientation)
+    if (!m_view->setOrientation(orientation))
         return;
-    m_orientation = orientation;
     m_storeContent = true;
     if (const DocumentWorkerPointer worker
         = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly))
@@ -212,9 +241,8 @@ void Document::setOrientation(int orientation)
 
 void Document::setViewBackgroundFilter(const QString &filter)
 {
-    if (m_viewBackgroundFilter == filter)
+    if (!m_view->setBackgroundFilter(filter))
         return;
-    m_viewBackgroundFilter = filter;
     m_storeContent = true;
     Q_EMIT viewBackgroundFilterChanged();
 }

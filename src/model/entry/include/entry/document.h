@@ -50,6 +50,7 @@
 #include <optional>
 #include <vector>
 
+class DocumentViewSettings;
 class QThread;
 
 class Document : public Entry
@@ -99,13 +100,13 @@ public:
     // The layout's margins, 125 without any.
     double margins() const;
     double layoutProgress() const { return m_layoutProgress; }
-    int orientation() const { return m_orientation; }
-    ZoomMode zoomMode() const { return m_zoomMode; }
-    double customZoomScale() const { return m_customZoomScale; }
-    QPointF customZoomCenter() const { return m_customZoomCenter; }
-    QSizeF customZoomPageSize() const { return m_customZoomPageSize; }
-    int customZoomOrientation() const { return m_customZoomOrientation; }
-    const QString &viewBackgroundFilter() const { return m_viewBackgroundFilter; }
+    int orientation() const;
+    ZoomMode zoomMode() const;
+    double customZoomScale() const;
+    QPointF customZoomCenter() const;
+    QSizeF customZoomPageSize() const;
+    int customZoomOrientation() const;
+    const QString &viewBackgroundFilter() const;
     DocumentIO::LoadErrorType loadError() const { return m_loadError; }
     QString loadErrorDescription() const;
     bool archived() const { return m_archived; }
@@ -332,6 +333,8 @@ private:
     QString m_contentRefusal;
     QList<int> m_pendingChanges;
     DocumentPageList m_pages;
+    // Its header needs the zoom mode of this one.
+    std::unique_ptr<DocumentViewSettings> m_view;
     FileType m_fileType = FileType::Undefined;
     qint64 m_sizeInBytes = 0;
     // Set by the worker thread's lines-stored signal.
@@ -343,18 +346,11 @@ private:
     QJsonObject m_keyboardMetadata;
     entry::file::EpubLayout m_epubLayout;
     double m_layoutProgress = -1.0;
-    int m_orientation = 2;
-    ZoomMode m_zoomMode = ZoomMode::BestFit;
-    QString m_viewBackgroundFilter;
     DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
     bool m_archived = false;
     bool m_linesStoredTriggersUpload = true;
     QMap<QString, QString> m_extraMetadata;
     QMap<QString, QVariant> m_documentMetadata;
-    QPointF m_customZoomCenter {0, 936};
-    QSizeF m_customZoomPageSize {1404, 1872};
-    double m_customZoomScale = 1.0;
-    int m_customZoomOrientation = 2;
     LocalMetadata m_localMetadata;
     QJsonObject m_rawContent;
     DocumentTags m_tags;
