@@ -115,12 +115,8 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const DocumentViewSettings::Changes view = m_view->read(content);
     if (view.backgroundFilter)
         Q_EMIT viewBackgroundFilterChanged();
-    const QJsonObject extra = content.value(QLatin1String("extraMetadata")).toObject();
-    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
-        setExtraMetadata(it.key(), it.value().toString());
-    if (content.contains(QLatin1String("documentMetadata")))
-        m_documentMetadata
-            = content.value(QLatin1String("documentMetadata")).toObject().toVariantMap();
+    if (m_extras.readExtraAndDocumentMetadata(content))
+        m_storeContent = true;
     if (::hasPageTags(content))
         m_tags.assignPageTags(::pageTags(content));
 
@@ -130,17 +126,17 @@ bool Document::setContentMetadata(const QJsonObject &content)
         Q_EMIT customZoomChanged();
     Q_EMIT subtextChanged();
     Q_EMIT thumbnailChanged();
-    m_keyboardMetadata = content.value(QLatin1String("keyboardMetadata")).toObject();
+    m_extras.readKeyboardMetadata(content);
     dropRewrittenContentKeys(m_rawContent, m_formatVersion);
     return true;
 }
 
 void Document::setDocumentMetadata(QMap<QString, QVariant> metadata)
 {
-    if (metadata == m_documentMetadata)
+    const QStringList keys = metadata.keys();
+    if (!m_extras.setDocumentMetadata(std::move(metadata)))
         return;
-    LOG_DEBUG(lcEntry, "Setting document metadata: {}", metadata.keys());
-    m_documentMetadata = std::move(metadata);
+    LOG_DEBUG(lcEntry, "Setting document metadata: {}", keys);
     m_storeContent = true;
     Q_EMIT documentMetadataChanged();
 }

@@ -119,21 +119,17 @@ QString Document::loadErrorDescription() const
 
 QJsonObject Document::documentMetadataJson() const
 {
-    return QJsonObject::fromVariantMap(m_documentMetadata);
+    return m_extras.documentMetadataJson();
 }
 
 QJsonObject Document::extraMetadata() const
 {
-    QJsonObject object;
-    for (auto it = m_extraMetadata.cbegin(); it != m_extraMetadata.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
+    return m_extras.extraMetadata();
 }
 
 QString Document::extraMetadataValue(const QString &key, const QString &fallback) const
 {
-    const QString value = m_extraMetadata.value(key);
-    return value.isEmpty() ? fallback : value;
+    return m_extras.extraMetadataValue(key, fallback);
 }
 
 qint64 Document::lastOpened() const
@@ -258,11 +254,8 @@ void Document::setEpubLayout(const entry::file::EpubLayout &layout)
 
 void Document::setExtraMetadata(const QString &key, const QString &value)
 {
-    const auto found = m_extraMetadata.constFind(key);
-    if (found != m_extraMetadata.cend() && *found == value)
-        return;
-    m_extraMetadata.insert(key, value);
-    m_storeContent = true;
+    if (m_extras.setExtraMetadata(key, value))
+        m_storeContent = true;
 }
 
 void Document::setLayoutProgress(double progress)
@@ -382,9 +375,7 @@ void Document::recalculateSizeInBytes()
 
 void Document::setKeyboardUsedDuringSession()
 {
-    const int count = m_keyboardMetadata.value(QLatin1String("count")).toInt(0);
-    m_keyboardMetadata.insert(QLatin1String("count"), count + 1);
-    m_keyboardMetadata.insert(QLatin1String("timestamp"), static_cast<double>(now()));
+    m_extras.countKeyboardUse(now());
     m_storeContent = true;
 }
 

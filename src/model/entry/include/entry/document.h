@@ -12,6 +12,7 @@
 // entry lock comes before the page mutex.
 
 #include "entry/documentchapter.h"
+#include "entry/documentextrametadata.h"
 #include "entry/documentio.h"
 #include "entry/documentpagelist.h"
 #include "entry/documenttags.h"
@@ -113,11 +114,11 @@ public:
     bool lockedByPassword() const { return m_passwordHold.locked(); }
     const QString &password() const { return m_passwordHold.password(); }
     const crdt::Uuid &authorId() const { return m_authorId; }
-    const QMap<QString, QVariant> &documentMetadata() const { return m_documentMetadata; }
+    const QMap<QString, QVariant> &documentMetadata() const { return m_extras.documentMetadata(); }
     QJsonObject documentMetadataJson() const;
     QJsonObject extraMetadata() const;
     QString extraMetadataValue(const QString &key, const QString &fallback = {}) const;
-    const QJsonObject &keyboardMetadata() const { return m_keyboardMetadata; }
+    const QJsonObject &keyboardMetadata() const { return m_extras.keyboardMetadata(); }
     qint64 lastOpened() const;
     bool isJotleaf() const;
     static QString jotleafName();
@@ -343,14 +344,12 @@ private:
     std::atomic<bool> m_downgradeDetected = false;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
-    QJsonObject m_keyboardMetadata;
     entry::file::EpubLayout m_epubLayout;
     double m_layoutProgress = -1.0;
     DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
     bool m_archived = false;
     bool m_linesStoredTriggersUpload = true;
-    QMap<QString, QString> m_extraMetadata;
-    QMap<QString, QVariant> m_documentMetadata;
+    DocumentExtraMetadata m_extras;
     LocalMetadata m_localMetadata;
     QJsonObject m_rawContent;
     DocumentTags m_tags;
