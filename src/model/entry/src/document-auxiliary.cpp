@@ -55,11 +55,11 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
         return true;
     }
     updateArchived();
-    if (m_archived) {
+    if (archived()) {
         if (const DocumentWorkerPointer active
             = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
             LOG_WARNING(lcEntry, "Active worker for archive document during load: {}", id());
-            active->setDocumentError(m_loadError != DocumentIO::LoadErrorType::None, m_loadError);
+            active->setDocumentError(m_loadState.failed(), loadError());
         }
         return true;
     }

@@ -104,7 +104,7 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const QJsonValue size = content.value(QLatin1String("sizeInBytes"));
     if (!size.isUndefined())
         m_sizeInBytes = size.toString().toLongLong();
-    else if (!m_archived)
+    else if (!archived())
         // Known from the files; it goes into the content with the document's next change,
         // as a store for it alone would rewrite a synced file on whichever device reads it.
         m_sizeInBytes = files().sizeInBytes();

@@ -15,7 +15,7 @@ DocumentWorkerPointer Document::acquireDocumentWorker(WorkerAcquireBehavior beha
 
 DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
 {
-    if (m_archived) {
+    if (archived()) {
         LOG_WARNING(lcEntry, "Creating worker for archived document:{}", id());
         return {};
     }
@@ -34,8 +34,8 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
     setup.epubLayout = m_epubLayout;
     setup.generatedPdfLayout = m_epubLayout;
     setup.pageMap = m_pages.pageMap();
-    setup.loadFailed = m_loadError != DocumentIO::LoadErrorType::None;
-    setup.loadError = m_loadError;
+    setup.loadFailed = m_loadState.failed();
+    setup.loadError = loadError();
     // The callbacks run on the worker thread; they hold the document weakly, as the worker
     // may outlive it.
     const std::weak_ptr<Entry> weakSelf = weak_from_this();

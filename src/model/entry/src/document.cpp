@@ -85,7 +85,7 @@ int Document::count() const
 Entry::State Document::state() const
 {
     State current = Entry::state();
-    if (m_archived)
+    if (archived())
         current |= Status::Archived;
     return current;
 }
@@ -102,7 +102,7 @@ double Document::margins() const
 
 QString Document::loadErrorDescription() const
 {
-    switch (m_loadError) {
+    switch (loadError()) {
     case DocumentIO::LoadErrorType::LegacyLinesConversionFailed:
         return tr("Unable to view document. File format is outdated.");
     case DocumentIO::LoadErrorType::UnsupportedFormatVersion:
@@ -269,10 +269,8 @@ void Document::setLayoutProgress(double progress)
 
 void Document::setLoadError(DocumentIO::LoadErrorType error)
 {
-    if (m_loadError == error)
-        return;
-    m_loadError = error;
-    Q_EMIT loadErrorChanged();
+    if (m_loadState.setLoadError(error))
+        Q_EMIT loadErrorChanged();
 }
 
 void Document::clearLoadError()
@@ -287,13 +285,11 @@ void Document::setLockedByPassword(bool locked)
 
 void Document::setArchived(bool archived)
 {
-    if (m_archived == archived)
+    const DocumentLoadState::Changes changes = m_loadState.setArchived(archived);
+    if (!changes.archived)
         return;
-    m_archived = archived;
-    if (archived)
-        setLoadError(DocumentIO::LoadErrorType::CloudArchive);
-    else if (m_loadError == DocumentIO::LoadErrorType::CloudArchive)
-        setLoadError(DocumentIO::LoadErrorType::None);
+    if (changes.loadError)
+        Q_EMIT loadErrorChanged();
     Q_EMIT statusChanged();
 }
 
@@ -363,7 +359,7 @@ void Document::setLinesStoredTriggersUpload(bool value)
 
 void Document::recalculateSizeInBytes()
 {
-    if (m_archived)
+    if (archived())
         return;
     const qint64 size = files().sizeInBytes();
     if (size == m_sizeInBytes)

@@ -14,6 +14,7 @@
 #include "entry/documentchapter.h"
 #include "entry/documentextrametadata.h"
 #include "entry/documentio.h"
+#include "entry/documentloadstate.h"
 #include "entry/documentpagelist.h"
 #include "entry/documenttags.h"
 #include "entry/documentworker.h"
@@ -108,9 +109,9 @@ public:
     QSizeF customZoomPageSize() const;
     int customZoomOrientation() const;
     const QString &viewBackgroundFilter() const;
-    DocumentIO::LoadErrorType loadError() const { return m_loadError; }
+    DocumentIO::LoadErrorType loadError() const { return m_loadState.loadError(); }
     QString loadErrorDescription() const;
-    bool archived() const { return m_archived; }
+    bool archived() const { return m_loadState.archived(); }
     bool lockedByPassword() const { return m_passwordHold.locked(); }
     const QString &password() const { return m_passwordHold.password(); }
     const crdt::Uuid &authorId() const { return m_authorId; }
@@ -346,8 +347,7 @@ private:
     int m_formatVersion = 1;
     entry::file::EpubLayout m_epubLayout;
     double m_layoutProgress = -1.0;
-    DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
-    bool m_archived = false;
+    DocumentLoadState m_loadState;
     bool m_linesStoredTriggersUpload = true;
     DocumentExtraMetadata m_extras;
     LocalMetadata m_localMetadata;
