@@ -108,9 +108,9 @@ bool Document::setContentMetadata(const QJsonObject &content)
         // Known from the files; it goes into the content with the document's next change,
         // as a store for it alone would rewrite a synced file on whichever device reads it.
         m_sizeInBytes = files().sizeInBytes();
-    if (updateEpubLayout(content, m_epubLayout)) {
+    if (m_epubLayout.read(content)) {
         m_storeContent = true;
-        Q_EMIT epubLayoutChanged(m_epubLayout);
+        Q_EMIT epubLayoutChanged(epubLayout());
     }
     const DocumentViewSettings::Changes view = m_view->read(content);
     if (view.backgroundFilter)

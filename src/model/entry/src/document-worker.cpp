@@ -31,8 +31,8 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
     setup.visibleName = visibleName();
     setup.imported = isImported();
     setup.fileType = fileTypeToString(m_fileType);
-    setup.epubLayout = m_epubLayout;
-    setup.generatedPdfLayout = m_epubLayout;
+    setup.epubLayout = epubLayout();
+    setup.generatedPdfLayout = epubLayout();
     setup.pageMap = m_pages.pageMap();
     setup.loadFailed = m_loadState.failed();
     setup.loadError = loadError();

@@ -97,7 +97,7 @@ bool Document::isImported() const
 
 double Document::margins() const
 {
-    return m_epubLayout.margins.value_or(125.0);
+    return m_epubLayout.margins();
 }
 
 QString Document::loadErrorDescription() const
@@ -245,9 +245,8 @@ void Document::setViewBackgroundFilter(const QString &filter)
 
 void Document::setEpubLayout(const entry::file::EpubLayout &layout)
 {
-    if (m_epubLayout == layout)
+    if (!m_epubLayout.setLayout(layout))
         return;
-    m_epubLayout = layout;
     m_storeContent = true;
     Q_EMIT epubLayoutChanged(layout);
 }
@@ -260,10 +259,8 @@ void Document::setExtraMetadata(const QString &key, const QString &value)
 
 void Document::setLayoutProgress(double progress)
 {
-    // Exact on purpose: a NaN always counts as a change.
-    if (m_layoutProgress == progress)
+    if (!m_epubLayout.setProgress(progress))
         return;
-    m_layoutProgress = progress;
     Q_EMIT layoutProgressChanged();
 }
 
@@ -336,10 +333,7 @@ void Document::timerEvent(QTimerEvent *event)
 
 void Document::commitEpubLayout(const entry::file::EpubLayout &format)
 {
-    entry::file::EpubLayout layout = m_epubLayout;
-    if (!layout.margins)
-        layout.margins = format.margins;
-    setEpubLayout(layout);
+    setEpubLayout(m_epubLayout.withMarginsOf(format));
 }
 
 void Document::markSizeInBytesDirty()

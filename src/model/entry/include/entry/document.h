@@ -20,6 +20,7 @@
 #include "entry/documentworker.h"
 #include "entry/entry.h"
 #include "entry/epublayout.h"
+#include "entry/epublayoutstate.h"
 #include "entry/localmetadata.h"
 #include "entry/pagelock.h"
 #include "entry/passwordhold.h"
@@ -98,10 +99,10 @@ public:
     bool isImported() const;
     qint64 sizeInBytes() const { return m_sizeInBytes; }
     int formatVersion() const { return m_formatVersion; }
-    const entry::file::EpubLayout &epubLayout() const { return m_epubLayout; }
+    const entry::file::EpubLayout &epubLayout() const { return m_epubLayout.layout(); }
     // The layout's margins, 125 without any.
     double margins() const;
-    double layoutProgress() const { return m_layoutProgress; }
+    double layoutProgress() const { return m_epubLayout.progress(); }
     int orientation() const;
     ZoomMode zoomMode() const;
     double customZoomScale() const;
@@ -345,8 +346,7 @@ private:
     std::atomic<bool> m_downgradeDetected = false;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
-    entry::file::EpubLayout m_epubLayout;
-    double m_layoutProgress = -1.0;
+    EpubLayoutState m_epubLayout;
     DocumentLoadState m_loadState;
     bool m_linesStoredTriggersUpload = true;
     DocumentExtraMetadata m_extras;
