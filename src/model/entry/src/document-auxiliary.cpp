@@ -55,29 +55,27 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
         return true;
     }
     updateArchived();
-    if (m_archived) {
+    if (archived()) {
         if (const DocumentWorkerPointer active
             = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
             LOG_WARNING(lcEntry, "Active worker for archive document during load: {}", id());
-            active->setDocumentError(m_loadError != DocumentIO::LoadErrorType::None, m_loadError);
+            active->setDocumentError(m_loadState.failed(), loadError());
         }
         return true;
     }
 
     const bool hadLegacyLines = convertLegacyLinesOnce();
     repairPageFiles(mode, cache, hadLegacyLines);
-    if (m_formatVersion == CurrentFormatVersion || m_pageMap.hasPages()) {
+    if (m_formatVersion == CurrentFormatVersion || hasPageMap()) {
         ensurePageMap();
-    } else if (m_pageIdList.count() < m_pageCount) {
-        m_pageIdList.ensureSize(m_pageCount);
-        setTemplateCount(m_pageCount);
+    } else if (m_pages.fillListsToCount()) {
         m_storeContent = true;
         askForStoreAndUpload();
     }
-    if (m_pageMap.hasPages() && worker && mode == LoadMode::Update) {
+    if (hasPageMap() && worker && mode == LoadMode::Update) {
         LOG_DEBUG(lcEntry, "- update pagemap during load of {}", id());
         applyPendingPageMap();
-        worker->setPendingPageMap(m_pageMap);
+        worker->setPendingPageMap(m_pages.pageMap());
     }
     verifyFormatVersion(mode == LoadMode::InitalNoLocking);
     return true;
@@ -233,24 +231,12 @@ bool Document::loadPagedata()
         LOG_DEBUG(lcEntry, "Skipping template/pagedata file loading for version 2");
         return true;
     }
-    m_templates.clear();
     // A missing file reads as empty text.
     FileSystem &fileSystem = FileSystem::instance();
     const QString path = files().pageDataPath();
     const QByteArray bytes
         = fileExists(path) ? fileSystem.readFile(path, FileSystem::MaxReadSize) : QByteArray();
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString name = line.trimmed();
-        if (name.isEmpty())
-            break;
-        m_templates.append(name);
-        if (m_templates.size() >= m_pageCount)
-            break;
-    }
-    const QString filler = m_templates.isEmpty() ? entry::blankTemplateName() : m_templates.last();
-    while (m_templates.size() < m_pageCount)
-        m_templates.append(filler);
+    m_pages.readPageData(QString::fromUtf8(bytes).split(QLatin1Char('\n')));
     return true;
 }
 

@@ -50,20 +50,16 @@ std::shared_ptr<Document> Document::clone(const CloneConfig &config)
 
     // Page files named by number: the older documents without page ids.
     const bool namedById = hasPageMap() || hasValidPageIdList();
-    const int sourcePageCount = m_pageCount;
+    const int sourcePageCount = pageCount();
     ensurePageMap();
     copy->m_formatVersion = m_formatVersion;
-    copy->m_pageIdList.clear();
-    copy->m_templates.clear();
-    copy->m_redirectionPageMap.clear();
+    copy->m_pages.clearLists();
     if (config.clean) {
-        copy->m_pageMap = PageMap(m_authorId);
-        copy->setPageCount(m_pageMap.originalPageCount());
+        copy->m_pages.resetPageMap();
+        copy->setPageCount(m_pages.pageMap().originalPageCount());
         copy->setFileType(m_fileType);
     } else {
-        copy->m_pageCount = m_pageCount;
-        copy->m_pageMap = m_pageMap;
-        copy->regeneratePageIds();
+        copy->m_tags.renamePages(copy->m_pages.copyWithNewIds(m_pages));
         copy->setLastOpenedPage(lastOpenedPage());
     }
 
@@ -104,24 +100,4 @@ std::shared_ptr<Document> Document::clone(const CloneConfig &config)
     }
     removeCopy.dismiss();
     return copy;
-}
-
-void Document::regeneratePageIds()
-{
-    QList<QString> ids;
-    std::map<QString, QString> renames;
-    for (const QString &old : m_pageMap.pageIds()) {
-        const QString fresh = entry::createUuidString();
-        renames.emplace(old, fresh);
-        ids.append(fresh);
-    }
-    // The same templates and redirections, and the original page count written anew by this
-    // document's author.
-    const int original = m_pageMap.originalPageCount();
-    PageMap pages(m_authorId);
-    pages.initializePages(ids, m_pageMap.templates(), m_pageMap.redirections(), original,
-                          original >= 0);
-    pages.setLastOpenedPage(m_pageMap.lastOpenedPage());
-    m_pageMap = pages;
-    m_tags.renamePages(renames);
 }

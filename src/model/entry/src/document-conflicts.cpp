@@ -85,13 +85,9 @@ void Document::onCleanupStaleResources()
 {
     LOG_INFO(lcEntry, "Cleaning up stale resources from doc");
     // A completion that is still owed from an earlier request is answered now, once.
-    const auto finish = [this](bool success) {
-        m_staleCleanupPending = false;
-        Q_EMIT cleanupStaleResourcesCompleted(id(), success);
-    };
     const auto listed = files().pagesWithStaleResources();
     if (!listed) {
-        finish(false);
+        m_staleCleanup.answer(false);
         return;
     }
     const QSet<QString> &set = listed.unwrap_as();
@@ -102,37 +98,17 @@ void Document::onCleanupStaleResources()
     if (!worker) {
         LOG_WARNING(lcEntry,
                     "Oh no! Failed to acquired DocumentWorker for stale resources processing");
-        finish(false);
+        m_staleCleanup.answer(false);
         return;
     }
-    m_staleCleanupPending = true;
+    m_staleCleanup.expect();
     worker->requestCleanStaleResources(pages);
     worker->completeJobs();
-    // The worker's completion is queued behind the jobs that have now run. A worker that
-    // ended the job without one (it could not take the page lock) would stop the library's
-    // one-at-a-time queue for good; this answers for it, after its own would have come.
-    const std::weak_ptr<Entry> weakSelf = weak_from_this();
-    QMetaObject::invokeMethod(
-        this,
-        [weakSelf] {
-            const auto self = std::static_pointer_cast<Document>(weakSelf.lock());
-            if (!self || !self->m_staleCleanupPending)
-                return;
-            LOG_WARNING(lcEntry, "Stale resource clean-up of {} ended without a result",
-                        self->id());
-            self->m_staleCleanupPending = false;
-            Q_EMIT self->cleanupStaleResourcesCompleted(self->id(), false);
-        },
-        Qt::QueuedConnection);
+    // The worker's completion is queued behind the jobs that have now run.
+    m_staleCleanup.queueFallback();
 }
 
 void Document::onCleanupStaleResourcesCompleted(bool success)
 {
-    if (!m_staleCleanupPending) {
-        LOG_DEBUG(lcEntry, "Stale resource clean-up result of {} came late; already answered",
-                  id());
-        return;
-    }
-    m_staleCleanupPending = false;
-    Q_EMIT cleanupStaleResourcesCompleted(id(), success);
+    m_staleCleanup.onWorkerAnswer(success);
 }

@@ -3,6 +3,7 @@
 
 #include "entry/contentmetadata.h"
 #include "entry/document.h"
+#include "entry/documentviewsettings.h"
 
 #include "entry-log.h"
 
@@ -82,57 +83,18 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const int previousVersion = m_formatVersion;
     m_formatVersion = readFormatVersion(content, 1);
     if (content.contains(QLatin1String("lockedByPassword")))
-        m_lockedByPassword = true;
+        m_passwordHold.markLocked();
 
     if (m_formatVersion == 1) {
-        const QStringList previousIds = pageIds();
         if (previousVersion == 2)
             LOG_WARNING(lcEntry, "Downgrading from version 2 to version 1 during load");
-        m_pageMap = PageMap(m_authorId);
-        if (content.contains(QLatin1String("pages"))) {
-            QStringList ids;
-            for (const QJsonValue &id : content.value(QLatin1String("pages")).toArray())
-                ids.append(id.toString());
-            m_pageIdList = PageIdList(ids);
-        }
-        const QJsonValue count = content.value(QLatin1String("pageCount"));
-        if (!count.isUndefined()) {
-            const int pageCount = count.toInt(0);
-            if (pageCount <= 0) {
-                LOG_DEBUG(lcEntry, "Invalid pageCount entry");
-                m_pageCount = std::max(m_pageIdList.count(), 1);
-            } else {
-                m_pageCount = pageCount;
-                if (!m_pageIdList.isEmpty())
-                    m_pageIdList.ensureSize(pageCount);
-                setTemplateCount(pageCount);
-            }
-        } else {
-            m_pageCount = m_pageIdList.count();
-        }
-        m_originalPageCount = -1;
-        m_redirectionPageMap.clear();
-        if (content.contains(QLatin1String("redirectionPageMap"))
-            && content.contains(QLatin1String("originalPageCount"))) {
-            m_originalPageCount = content.value(QLatin1String("originalPageCount")).toInt(-1);
-            m_redirectionPageMap = redirectionMap(content);
-            if (m_redirectionPageMap.size() != m_pageIdList.count()) {
-                if (!m_redirectionPageMap.isEmpty())
-                    LOG_WARNING(lcEntry, "Redirected exists and differs in size from pagemap!");
-                m_originalPageCount = -1;
-                m_redirectionPageMap.clear();
-            }
-        }
-        if (m_fileType == FileType::Notebook)
-            m_redirectionPageMap.clear();
-        if (pageIds() != previousIds)
+        if (m_pages.readVersion1(content, m_fileType == FileType::Notebook))
             m_pendingChanges.append(0);
     } else if (m_formatVersion == 2) {
         if (previousVersion == 1)
             ensurePageMap();
-        if (!readPageMap(content, m_pageMap).empty())
+        if (m_pages.readVersion2(content))
             m_pendingChanges.append(0);
-        m_pageCount = m_pageMap.pageCount();
     }
 
     if (metadata().lastOpenedPage() < 0)
@@ -142,74 +104,39 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const QJsonValue size = content.value(QLatin1String("sizeInBytes"));
     if (!size.isUndefined())
         m_sizeInBytes = size.toString().toLongLong();
-    else if (!m_archived)
+    else if (!archived())
         // Known from the files; it goes into the content with the document's next change,
         // as a store for it alone would rewrite a synced file on whichever device reads it.
         m_sizeInBytes = files().sizeInBytes();
-    if (updateEpubLayout(content, m_epubLayout)) {
+    if (m_epubLayout.read(content)) {
         m_storeContent = true;
-        Q_EMIT epubLayoutChanged(m_epubLayout);
+        Q_EMIT epubLayoutChanged(epubLayout());
     }
-    const auto readOrientation = [&](const char *key) {
-        return content.value(QLatin1String(key)).toString() == QLatin1String("landscape")
-            ? Qt::Horizontal
-            : Qt::Vertical;
-    };
-    m_orientation = readOrientation("orientation");
-
-    const ZoomMode zoomMode = m_zoomMode;
-    const double zoomScale = m_customZoomScale;
-    const QPointF zoomCenter = m_customZoomCenter;
-    const QSizeF zoomPageSize = m_customZoomPageSize;
-    const int zoomOrientation = m_customZoomOrientation;
-    const QString zoomText = content.value(QLatin1String("zoomMode")).toString();
-    m_zoomMode = zoomText == QLatin1String("fitToWidth") ? ZoomMode::FitToWidth
-        : zoomText == QLatin1String("fitToHeight")       ? ZoomMode::FitToHeight
-        : zoomText == QLatin1String("customFit")         ? ZoomMode::CustomFit
-                                                         : ZoomMode::BestFit;
-    m_customZoomScale = content.value(QLatin1String("customZoomScale")).toDouble(1.0);
-    m_customZoomCenter = QPointF(content.value(QLatin1String("customZoomCenterX")).toDouble(0),
-                                 content.value(QLatin1String("customZoomCenterY")).toDouble(936));
-    m_customZoomPageSize
-        = QSizeF(content.value(QLatin1String("customZoomPageWidth")).toDouble(1404),
-                 content.value(QLatin1String("customZoomPageHeight")).toDouble(1872));
-    m_customZoomOrientation = readOrientation("customZoomOrientation");
-
-    const QString filter = content.value(QLatin1String("viewBackgroundFilter")).toString();
-    if (filter != m_viewBackgroundFilter) {
-        m_viewBackgroundFilter = filter;
+    const DocumentViewSettings::Changes view = m_view->read(content);
+    if (view.backgroundFilter)
         Q_EMIT viewBackgroundFilterChanged();
-    }
-    const QJsonObject extra = content.value(QLatin1String("extraMetadata")).toObject();
-    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
-        setExtraMetadata(it.key(), it.value().toString());
-    if (content.contains(QLatin1String("documentMetadata")))
-        m_documentMetadata
-            = content.value(QLatin1String("documentMetadata")).toObject().toVariantMap();
+    if (m_extras.readExtraAndDocumentMetadata(content))
+        m_storeContent = true;
     if (::hasPageTags(content))
         m_tags.assignPageTags(::pageTags(content));
 
-    if (m_zoomMode != zoomMode)
+    if (view.zoomMode)
         Q_EMIT zoomModeChanged();
-    if (m_customZoomScale != zoomScale || !qFuzzyCompare(m_customZoomCenter.x(), zoomCenter.x())
-        || !qFuzzyCompare(m_customZoomCenter.y(), zoomCenter.y())
-        || !qFuzzyCompare(m_customZoomPageSize.width(), zoomPageSize.width())
-        || !qFuzzyCompare(m_customZoomPageSize.height(), zoomPageSize.height())
-        || m_customZoomOrientation != zoomOrientation)
+    if (view.customZoom)
         Q_EMIT customZoomChanged();
     Q_EMIT subtextChanged();
     Q_EMIT thumbnailChanged();
-    m_keyboardMetadata = content.value(QLatin1String("keyboardMetadata")).toObject();
+    m_extras.readKeyboardMetadata(content);
     dropRewrittenContentKeys(m_rawContent, m_formatVersion);
     return true;
 }
 
 void Document::setDocumentMetadata(QMap<QString, QVariant> metadata)
 {
-    if (metadata == m_documentMetadata)
+    const QStringList keys = metadata.keys();
+    if (!m_extras.setDocumentMetadata(std::move(metadata)))
         return;
-    LOG_DEBUG(lcEntry, "Setting document metadata: {}", metadata.keys());
-    m_documentMetadata = std::move(metadata);
+    LOG_DEBUG(lcEntry, "Setting document metadata: {}", keys);
     m_storeContent = true;
     Q_EMIT documentMetadataChanged();
 }

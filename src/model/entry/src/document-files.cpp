@@ -202,7 +202,7 @@ QString Document::thumbnailPath(int index) const
 
 std::optional<QString> Document::existingThumbnailForPage(int index) const
 {
-    if (index < 0 || index >= m_pageCount)
+    if (index < 0 || index >= pageCount())
         return std::nullopt;
     FileSystem &fileSystem = FileSystem::instance();
     QString path = thumbnailPath(index);
@@ -218,7 +218,7 @@ std::optional<QString> Document::existingThumbnailForPage(int index) const
 std::optional<QString> Document::thumbnailForPage(int index) const
 {
     std::optional<QString> path = existingThumbnailForPage(index);
-    if (path || index < 0 || index >= m_pageCount)
+    if (path || index < 0 || index >= pageCount())
         return path;
     Q_EMIT missingThumbnailRequested(index);
     LOG_DEBUG(lcEntry, "Failed to find thumbnail for page {}", index);

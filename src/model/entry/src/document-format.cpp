@@ -112,7 +112,7 @@ void Document::renamePageFiles(const QString &fromStem, const QString &toStem)
 
 bool Document::moveIndexedLinesToUuid(const std::vector<int> &pageNumbers)
 {
-    if (m_pageMap.hasPages() || pageNumbers.empty())
+    if (hasPageMap() || pageNumbers.empty())
         return false;
     const ScopedLockLevel<Entry> level(*this);
     if (!level.isLocked()) {
@@ -125,7 +125,7 @@ bool Document::moveIndexedLinesToUuid(const std::vector<int> &pageNumbers)
     for (const int number : pageNumbers) {
         const QString stem = QString::number(number);
         const QString source = files().pageLinesPath(stem);
-        QString target = m_pageIdList.at(number);
+        QString target = m_pages.listedIdAt(number);
         if (target.isEmpty() || fileSystem.exists(files().pageLinesPath(target)))
             target.clear();
         const bool fresh = target.isEmpty();
@@ -140,14 +140,10 @@ bool Document::moveIndexedLinesToUuid(const std::vector<int> &pageNumbers)
         if (fresh)
             newIds.emplace(number, target);
     }
-    for (const auto &[number, pageId] : newIds) {
-        if (m_pageIdList.count() < number)
-            m_pageIdList.ensureSize(number);
-        m_pageIdList.append(pageId);
-    }
-    int count = m_pageIdList.count();
+    m_pages.appendListedIds(newIds);
+    int count = m_pages.listedCount();
     if (isImported())
-        count = std::max(count, m_pageCount);
+        count = std::max(count, pageCount());
     setPageCount(count);
     storeContentMetadataFile();
     return true;
@@ -162,8 +158,8 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
     bool recovered = false;
     // Read once, not once a page file, and again only after a page was restored: a document
     // of hundreds of pages would otherwise copy its page list hundreds of times.
-    QList<QString> deletedIds = m_pageMap.deletedPageIds();
-    QList<QString> mappedIds = m_pageMap.pageIds();
+    QList<QString> deletedIds = m_pages.pageMap().deletedPageIds();
+    QList<QString> mappedIds = m_pages.pageMap().pageIds();
     for (const QString &name : names) {
         const QString stem = name.chopped(3);
         const QUuid uuid = QUuid::fromString(stem);
@@ -188,24 +184,24 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
                 fileSystem.rename(resources, files().resourceDirectoryPath(pageId));
         }
         if (deletedIds.contains(pageId)) {
-            const bool restored = m_pageMap.restorePage(pageId);
+            const bool restored = m_pages.restorePage(pageId);
             LOG_WARNING(lcEntry, "Found deleted unmapped page file: {} recovered: {}", name,
                         restored);
             recovered = recovered || restored;
-            deletedIds = m_pageMap.deletedPageIds();
-            mappedIds = m_pageMap.pageIds();
-        } else if (!isImported() && !m_pageIdList.contains(pageId) && !mappedIds.contains(pageId)) {
+            deletedIds = m_pages.pageMap().deletedPageIds();
+            mappedIds = m_pages.pageMap().pageIds();
+        } else if (!isImported() && !m_pages.listsId(pageId) && !mappedIds.contains(pageId)) {
             LOG_WARNING(lcEntry, "Found unmapped page file {} for doc={}", name, id());
-            m_pageIdList.append(pageId);
+            m_pages.appendListedId(pageId);
             recovered = true;
         }
     }
     if (recovered) {
         LOG_WARNING(lcEntry, "format version: {}", m_formatVersion);
         if (m_formatVersion == 1)
-            setPageCount(m_pageIdList.count());
+            setPageCount(m_pages.listedCount());
         else if (m_formatVersion == 2)
-            setPageCount(m_pageMap.pageCount());
+            setPageCount(m_pages.pageMap().pageCount());
     }
     return recovered;
 }

@@ -1,10 +1,6 @@
-// A document's page list. The current format keeps a page map; the older one a page id
-// list with side lists of templates and redirections. Which of the two answers is decided
-// per call: the page map as soon as it holds any page.
+// The document's side of its page list: what a change of the pages marks and announces.
 
 #include "entry/document.h"
-
-#include "entryfile/helper-functions.h"
 
 #include "entry-log.h"
 
@@ -12,35 +8,27 @@
 
 bool Document::hasPageMap() const
 {
-    return m_pageMap.hasPages();
+    return m_pages.hasPageMap();
 }
 
 bool Document::hasValidPageIdList() const
 {
-    if (m_pageIdList.isEmpty())
-        return false;
-    const QStringList ids = m_pageIdList.toList();
-    return std::none_of(ids.cbegin(), ids.cend(), [](const QString &id) { return id.isEmpty(); });
+    return m_pages.hasValidPageIdList();
 }
 
 QString Document::pageIdAt(int index) const
 {
-    if (hasPageMap()) {
-        if (index < 0 || index >= m_pageMap.pageCount())
-            return {};
-        return m_pageMap.pageIdAt(index);
-    }
-    return m_pageIdList.at(index);
+    return m_pages.pageIdAt(index);
 }
 
 QStringList Document::pageIds() const
 {
-    return hasPageMap() ? m_pageMap.pageIds() : m_pageIdList.toList();
+    return m_pages.pageIds();
 }
 
 int Document::pageNumberFromId(const QString &id) const
 {
-    return hasPageMap() ? m_pageMap.indexOf(id) : m_pageIdList.indexOf(id);
+    return m_pages.pageNumberFromId(id);
 }
 
 std::function<QString(int)> Document::pageIdFromPageNumberFunction() const
@@ -55,8 +43,7 @@ std::function<int(const QString &)> Document::pageNumberFromIdFunction() const
 
 int Document::lastOpenedPage() const
 {
-    const int page = hasPageMap() ? m_pageMap.lastOpenedPage() : metadata().lastOpenedPage();
-    return std::max(page, 0);
+    return std::max(m_pages.lastOpenedPage(metadata().lastOpenedPage()), 0);
 }
 
 int Document::coverPageNumber() const
@@ -66,39 +53,27 @@ int Document::coverPageNumber() const
 
 int Document::originalPageCount() const
 {
-    return hasPageMap() ? m_pageMap.originalPageCount() : m_originalPageCount;
+    return m_pages.originalPageCount();
 }
 
 QList<int> Document::redirectionPageMap() const
 {
-    if (!hasPageMap())
-        return m_redirectionPageMap;
-    if (m_pageMap.originalPageCount() < 0)
-        return {};
-    return m_pageMap.redirections();
+    return m_pages.redirections();
 }
 
 bool Document::isNotepage(int index) const
 {
-    if (m_fileType == FileType::Notebook)
-        return true;
-    if (index < 0)
-        return false;
-    if (!hasPageMap())
-        return index >= m_redirectionPageMap.size() || m_redirectionPageMap.at(index) == -1;
-    return index < m_pageMap.pageCount() && m_pageMap.redirectionAt(index) == -1;
+    return m_fileType == FileType::Notebook || m_pages.isNotepage(index);
 }
 
 QStringList Document::templates() const
 {
-    return hasPageMap() ? m_pageMap.templates() : m_templates;
+    return m_pages.templates();
 }
 
 std::optional<double> Document::scrollPosition(int index) const
 {
-    if (!hasPageMap())
-        return std::nullopt;
-    return m_pageMap.verticalScrollAt(index);
+    return m_pages.scrollPosition(index);
 }
 
 bool Document::hasContentsOnPage(int index)
@@ -112,7 +87,7 @@ bool Document::hasContentsOnPage(int index)
 
 bool Document::hasContentsOnAnyPage()
 {
-    for (int index = 0; index < m_pageCount; ++index) {
+    for (int index = 0; index < pageCount(); ++index) {
         if (hasContentsOnPage(index))
             return true;
     }
@@ -131,34 +106,26 @@ QString Document::pageLinesPath(int index) const
 
 void Document::setPageCount(int pageCount)
 {
-    if (pageCount == m_pageCount)
+    const int oldCount = m_pages.count();
+    if (pageCount == oldCount)
         return;
     if (pageCount < 0) {
         LOG_WARNING(lcEntry, "Invalid new page count: {}", pageCount);
         return;
     }
-    const int oldCount = m_pageCount;
-    if (hasPageMap() || (!hasValidPageIdList() && m_formatVersion == CurrentFormatVersion)) {
-        // A smaller count removes no page.
-        if (pageCount > m_pageMap.pageCount())
-            m_pageMap.resizePages(pageCount, m_fileType != FileType::Notebook);
-        m_pageCount = m_pageMap.pageCount();
-    } else {
-        m_pageCount = pageCount;
-        m_pageIdList.ensureSize(pageCount);
-        setTemplateCount(pageCount);
-    }
+    m_pages.resize(pageCount, m_formatVersion == CurrentFormatVersion,
+                   m_fileType != FileType::Notebook);
     setLastOpenedPage(lastOpenedPage());
-    Q_EMIT pageCountChanged(m_pageCount, oldCount);
+    Q_EMIT pageCountChanged(m_pages.count(), oldCount);
 }
 
 void Document::setLastOpenedPage(int page)
 {
-    page = std::min(std::max(page, 0), m_pageCount - 1);
+    page = std::min(std::max(page, 0), m_pages.count() - 1);
     if (hasPageMap()) {
-        if (page == m_pageMap.lastOpenedPage() && page == metadata().lastOpenedPage())
+        if (page == m_pages.pageMap().lastOpenedPage() && page == metadata().lastOpenedPage())
             return;
-        m_pageMap.setLastOpenedPage(page);
+        m_pages.setLastOpenedPage(page);
     } else if (page == metadata().lastOpenedPage()) {
         return;
     }
@@ -173,28 +140,19 @@ void Document::setLastOpenedPage(int page)
 void Document::setScrollPosition(int index, double position)
 {
     ensurePageMap();
-    m_pageMap.setVerticalScroll(index, position);
+    m_pages.setScrollPosition(index, position);
 }
 
 void Document::setTemplateCount(int count)
 {
-    while (m_templates.size() < count)
-        m_templates.append(QString());
-    for (QString &name : m_templates) {
-        if (name.isEmpty())
-            name = entry::blankTemplateName();
-    }
+    m_pages.setTemplateCount(count);
 }
 
 void Document::setPageAndTemplateLists(const QStringList &ids, const QStringList &templateNames,
                                        const QList<int> &redirections)
 {
-    m_pageIdList = PageIdList(ids);
-    const int count = m_pageIdList.count();
-    m_templates = templateNames.isEmpty() ? QStringList(ids.size(), QString()) : templateNames;
-    if (hasPageMap())
-        m_pageMap = PageMap(m_authorId);
-    m_redirectionPageMap = redirections;
+    m_pages.setLists(ids, templateNames, redirections);
+    const int count = m_pages.pageIdList().count();
     ensurePageMap();
     m_sizeInBytesDirty = true;
     m_storeContent = true;
@@ -205,64 +163,27 @@ void Document::setPageAndTemplateLists(const QStringList &ids, const QStringList
 
 void Document::ensurePageMap()
 {
-    if (m_pageMap.hasPages() && m_pageIdList.isEmpty())
-        return;
-    const bool notebook = m_fileType == FileType::Notebook;
-    if (m_pageMap.hasPages()) {
-        const QStringList ids = m_pageIdList.toList();
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            const QString name = i < m_templates.size() ? m_templates.at(i) : QString();
-            const int redirection
-                = notebook || i >= m_redirectionPageMap.size() ? -1 : m_redirectionPageMap.at(i);
-            m_pageMap.addPage(ids.at(i), name, redirection, InsertMode::Recovered);
-        }
-    } else {
-        m_pageMap = PageMap(m_authorId);
-        const QList<int> redirections = redirectionPageMap();
-        m_pageMap.initializePages(m_pageIdList.toList(), m_templates, redirections,
-                                  originalPageCount(), !notebook);
-        m_pageMap.setLastOpenedPage(metadata().lastOpenedPage());
-    }
-    m_pageIdList.clear();
-    m_templates.clear();
-    m_redirectionPageMap.clear();
-    m_pageCount = m_pageMap.pageCount();
+    m_pages.ensurePageMap(m_fileType == FileType::Notebook, metadata().lastOpenedPage());
 }
 
 void Document::setPendingPageMap(PageMap map)
 {
-    std::lock_guard guard(m_pageMapMutex);
-    m_pendingPageMap = std::move(map);
-    m_hasPendingPageMap = true;
+    m_pages.setPending(std::move(map));
 }
 
 void Document::applyPendingPageMap()
 {
-    bool pagesChanged = false;
-    bool templatesChanged = false;
-    int count = 0;
-    {
-        std::lock_guard guard(m_pageMapMutex);
-        if (!m_hasPendingPageMap)
-            return;
-        m_hasPendingPageMap = false;
-        const QStringList before = templates();
-        const PageMap::MergeResult result = m_pageMap.merge(m_pendingPageMap);
-        if (result.empty())
-            return;
-        pagesChanged
-            = !result.deletionChanged.empty() || !result.added.empty() || !result.moved.empty();
-        templatesChanged = templates() != before;
-        count = m_pageMap.pageCount();
-    }
-    // Signals only after the mutex is released.
+    const DocumentPageList::Merge merge = m_pages.mergePending();
+    if (!merge.merged)
+        return;
+    // Signals only after the list's mutex is released.
     setLastModified(now());
     m_sizeInBytesDirty = true;
     m_storeContent = true;
-    setPageCount(count);
-    if (pagesChanged)
+    setPageCount(merge.pageCount);
+    if (merge.pagesChanged)
         Q_EMIT pageMapChanged();
-    if (templatesChanged) {
+    if (merge.templatesChanged) {
         m_storeContent = true;
         Q_EMIT templateMapChanged();
     }
@@ -270,26 +191,17 @@ void Document::applyPendingPageMap()
 
 void Document::setPageDirty(const QString &pageId)
 {
-    LOG_DEBUG(lcEntry, "Setting page {} to dirty", pageId);
-    std::lock_guard guard(m_dirtyPagesMutex);
-    m_dirtyPages.insert(pageId);
+    m_pages.setDirty(pageId);
 }
 
 bool Document::clearPageDirty(const QString &pageId)
 {
-    bool wasDirty = false;
-    {
-        std::lock_guard guard(m_dirtyPagesMutex);
-        wasDirty = m_dirtyPages.remove(pageId);
-    }
-    LOG_DEBUG(lcEntry, "Clear dirty page {} - val: {}", pageId, wasDirty);
-    return wasDirty;
+    return m_pages.clearDirty(pageId);
 }
 
 bool Document::isPageDirty(const QString &pageId) const
 {
-    std::lock_guard guard(m_dirtyPagesMutex);
-    return m_dirtyPages.contains(pageId);
+    return m_pages.isDirty(pageId);
 }
 
 void Document::updatedPages(const QStringList &pageIds)

@@ -2,28 +2,24 @@
 
 #include "entry/document.h"
 
-#include "entryfile/helper-functions.h"
-
-#include "entry-log.h"
-
 #include <cmath>
 
 QString Document::progressText() const
 {
     if (m_fileType == FileType::Ebook) {
-        if (m_pageCount <= 1)
+        if (pageCount() <= 1)
             return QStringLiteral("0% read");
         const float share
-            = static_cast<float>(lastOpenedPage()) / static_cast<float>(m_pageCount - 1);
+            = static_cast<float>(lastOpenedPage()) / static_cast<float>(pageCount() - 1);
         const float percent = std::round(share * 100.0f);
         return tr("%1% read").arg(static_cast<double>(percent));
     }
-    return tr("Page %1 of %2").arg(lastOpenedPage() + 1).arg(m_pageCount);
+    return tr("Page %1 of %2").arg(lastOpenedPage() + 1).arg(pageCount());
 }
 
 QString Document::subtext() const
 {
-    if (m_lockedByPassword)
+    if (lockedByPassword())
         return tr("Password protected %1").arg(fileTypeToString(m_fileType).toUpper());
     if (isDownloading())
         return tr("Transferring");
@@ -32,14 +28,5 @@ QString Document::subtext() const
 
 QString Document::templateForPage(int index) const
 {
-    if (index < 0 || index >= m_pageCount) {
-        LOG_WARNING(lcEntry, "Asked for template for invalid page {}", index);
-        return entry::blankTemplateName();
-    }
-    if (!hasPageMap()) {
-        return index < m_templates.size() ? m_templates.at(index) : entry::blankTemplateName();
-    }
-    if (index >= m_pageMap.pageCount())
-        return entry::blankTemplateName();
-    return m_pageMap.templateAt(index);
+    return m_pages.templateForPage(index);
 }

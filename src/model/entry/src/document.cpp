@@ -1,4 +1,5 @@
 #include "entry/document.h"
+#include "entry/documentviewsettings.h"
 
 #include "entry-log.h"
 
@@ -7,16 +8,22 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QTimerEvent>
 
 #include <utility>
 
 Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId)
     : Entry(id, rootDirectory),
-      m_pageMap(authorId),
+      m_pages(authorId),
+      m_view(std::make_unique<DocumentViewSettings>()),
       m_localMetadata(files().localPath()),
       m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
-      m_pendingPageMap(authorId),
+      m_workerLink(this,
+                   [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); }),
+      m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
+      m_staleCleanup(
+          this, id,
+          [this](bool success) { Q_EMIT cleanupStaleResourcesCompleted(this->id(), success); }),
+      m_passwordHold(this, [this](bool locked) { Q_EMIT lockedByPasswordChanged(locked); }),
       m_authorId(authorId)
 {
     if (id.isEmpty())
@@ -35,7 +42,7 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
 
 Document::~Document()
 {
-    clearWorker();
+    m_workerLink.clear();
     disconnect();
 }
 
@@ -72,13 +79,13 @@ Entry::Type Document::type() const
 
 int Document::count() const
 {
-    return m_pageCount;
+    return m_pages.count();
 }
 
 Entry::State Document::state() const
 {
     State current = Entry::state();
-    if (m_archived)
+    if (archived())
         current |= Status::Archived;
     return current;
 }
@@ -90,12 +97,12 @@ bool Document::isImported() const
 
 double Document::margins() const
 {
-    return m_epubLayout.margins.value_or(125.0);
+    return m_epubLayout.margins();
 }
 
 QString Document::loadErrorDescription() const
 {
-    switch (m_loadError) {
+    switch (loadError()) {
     case DocumentIO::LoadErrorType::LegacyLinesConversionFailed:
         return tr("Unable to view document. File format is outdated.");
     case DocumentIO::LoadErrorType::UnsupportedFormatVersion:
@@ -112,21 +119,17 @@ QString Document::loadErrorDescription() const
 
 QJsonObject Document::documentMetadataJson() const
 {
-    return QJsonObject::fromVariantMap(m_documentMetadata);
+    return m_extras.documentMetadataJson();
 }
 
 QJsonObject Document::extraMetadata() const
 {
-    QJsonObject object;
-    for (auto it = m_extraMetadata.cbegin(); it != m_extraMetadata.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
+    return m_extras.extraMetadata();
 }
 
 QString Document::extraMetadataValue(const QString &key, const QString &fallback) const
 {
-    const QString value = m_extraMetadata.value(key);
-    return value.isEmpty() ? fallback : value;
+    return m_extras.extraMetadataValue(key, fallback);
 }
 
 qint64 Document::lastOpened() const
@@ -152,7 +155,7 @@ void Document::setFileType(FileType type)
     m_storeContent = true;
     // An imported file: every page shows its own page of it.
     if (type != FileType::Notebook)
-        m_pageMap.resetRedirections();
+        m_pages.resetRedirections();
     Q_EMIT fileTypeChanged();
 }
 
@@ -165,37 +168,64 @@ void Document::setCoverPageNumber(int page)
     Q_EMIT coverPageNumberChanged(page);
 }
 
+int Document::orientation() const
+{
+    return m_view->orientation();
+}
+
+Document::ZoomMode Document::zoomMode() const
+{
+    return m_view->zoomMode();
+}
+
+double Document::customZoomScale() const
+{
+    return m_view->customZoomScale();
+}
+
+QPointF Document::customZoomCenter() const
+{
+    return m_view->customZoomCenter();
+}
+
+QSizeF Document::customZoomPageSize() const
+{
+    return m_view->customZoomPageSize();
+}
+
+int Document::customZoomOrientation() const
+{
+    return m_view->customZoomOrientation();
+}
+
+const QString &Document::viewBackgroundFilter() const
+{
+    return m_view->backgroundFilter();
+}
+
 void Document::setZoomMode(ZoomMode mode)
 {
-    if (m_zoomMode == mode)
+    if (!m_view->setZoomMode(mode))
         return;
-    m_zoomMode = mode;
     m_storeContent = true;
     Q_EMIT zoomModeChanged();
 }
 
 void Document::setCustomZoom(double scale, QPointF center, QSizeF pageSize)
 {
-    const bool wasCustom = m_zoomMode == ZoomMode::CustomFit;
-    if (wasCustom && m_customZoomScale == scale && m_customZoomCenter == center
-        && m_customZoomPageSize == pageSize && m_orientation == m_customZoomOrientation)
+    const DocumentViewSettings::Changes changes = m_view->setCustomZoom(scale, center, pageSize);
+    if (!changes.customZoom)
         return;
-    m_zoomMode = ZoomMode::CustomFit;
-    m_customZoomScale = scale;
-    m_customZoomCenter = center;
-    m_customZoomPageSize = pageSize;
-    m_customZoomOrientation = m_orientation;
     m_storeContent = true;
-    if (!wasCustom)
+    if (changes.zoomMode)
         Q_EMIT zoomModeChanged();
     Q_EMIT customZoomChanged();
 }
 
 void Document::setOrientation(int orientation)
 {
-    if (m_orientation == orientation)
+    if (!m_view->setOrientation(orientation))
         return;
-    m_orientation = orientation;
     m_storeContent = true;
     if (const DocumentWorkerPointer worker
         = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly))
@@ -207,46 +237,37 @@ void Document::setOrientation(int orientation)
 
 void Document::setViewBackgroundFilter(const QString &filter)
 {
-    if (m_viewBackgroundFilter == filter)
+    if (!m_view->setBackgroundFilter(filter))
         return;
-    m_viewBackgroundFilter = filter;
     m_storeContent = true;
     Q_EMIT viewBackgroundFilterChanged();
 }
 
 void Document::setEpubLayout(const entry::file::EpubLayout &layout)
 {
-    if (m_epubLayout == layout)
+    if (!m_epubLayout.setLayout(layout))
         return;
-    m_epubLayout = layout;
     m_storeContent = true;
     Q_EMIT epubLayoutChanged(layout);
 }
 
 void Document::setExtraMetadata(const QString &key, const QString &value)
 {
-    const auto found = m_extraMetadata.constFind(key);
-    if (found != m_extraMetadata.cend() && *found == value)
-        return;
-    m_extraMetadata.insert(key, value);
-    m_storeContent = true;
+    if (m_extras.setExtraMetadata(key, value))
+        m_storeContent = true;
 }
 
 void Document::setLayoutProgress(double progress)
 {
-    // Exact on purpose: a NaN always counts as a change.
-    if (m_layoutProgress == progress)
+    if (!m_epubLayout.setProgress(progress))
         return;
-    m_layoutProgress = progress;
     Q_EMIT layoutProgressChanged();
 }
 
 void Document::setLoadError(DocumentIO::LoadErrorType error)
 {
-    if (m_loadError == error)
-        return;
-    m_loadError = error;
-    Q_EMIT loadErrorChanged();
+    if (m_loadState.setLoadError(error))
+        Q_EMIT loadErrorChanged();
 }
 
 void Document::clearLoadError()
@@ -256,21 +277,16 @@ void Document::clearLoadError()
 
 void Document::setLockedByPassword(bool locked)
 {
-    if (m_lockedByPassword == locked)
-        return;
-    m_lockedByPassword = locked;
-    Q_EMIT lockedByPasswordChanged(locked);
+    m_passwordHold.setLocked(locked);
 }
 
 void Document::setArchived(bool archived)
 {
-    if (m_archived == archived)
+    const DocumentLoadState::Changes changes = m_loadState.setArchived(archived);
+    if (!changes.archived)
         return;
-    m_archived = archived;
-    if (archived)
-        setLoadError(DocumentIO::LoadErrorType::CloudArchive);
-    else if (m_loadError == DocumentIO::LoadErrorType::CloudArchive)
-        setLoadError(DocumentIO::LoadErrorType::None);
+    if (changes.loadError)
+        Q_EMIT loadErrorChanged();
     Q_EMIT statusChanged();
 }
 
@@ -292,56 +308,32 @@ void Document::updateLastOpened()
 
 void Document::setPassword(const QString &password, int timeoutMs)
 {
-    if (m_password == password)
-        return;
-    m_password = password;
-    if (password.isEmpty())
-        m_passwordTimer.stop();
-    else
-        m_passwordTimer.start(timeoutMs, this);
+    m_passwordHold.setPassword(password, timeoutMs);
 }
 
 void Document::resetPassword()
 {
-    m_password.clear();
-    m_passwordTimer.stop();
+    m_passwordHold.reset();
 }
 
 void Document::onInvalidPassword()
 {
-    m_unlockedByPassword = false;
-    if (!m_lockedByPassword)
-        setLockedByPassword(true);
+    m_passwordHold.onInvalidPassword();
 }
 
 void Document::onLoadingSucceeded()
 {
-    // A worker may open the document for other reasons (a thumbnail) before anyone gave the
-    // password: only an accepted password takes the lock away.
-    if (!m_lockedByPassword || m_password.isEmpty())
-        return;
-    m_unlockedByPassword = true;
-    setLockedByPassword(false);
+    m_passwordHold.onLoadingSucceeded();
 }
 
 void Document::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_passwordTimer.timerId())
-        return;
-    // An entered password is forgotten the given time after it last changed. The next worker
-    // opens the document without it, so the document asks for it again.
-    m_password.clear();
-    m_passwordTimer.stop();
-    if (std::exchange(m_unlockedByPassword, false))
-        setLockedByPassword(true);
+    m_passwordHold.timerEvent(event);
 }
 
 void Document::commitEpubLayout(const entry::file::EpubLayout &format)
 {
-    entry::file::EpubLayout layout = m_epubLayout;
-    if (!layout.margins)
-        layout.margins = format.margins;
-    setEpubLayout(layout);
+    setEpubLayout(m_epubLayout.withMarginsOf(format));
 }
 
 void Document::markSizeInBytesDirty()
@@ -361,7 +353,7 @@ void Document::setLinesStoredTriggersUpload(bool value)
 
 void Document::recalculateSizeInBytes()
 {
-    if (m_archived)
+    if (archived())
         return;
     const qint64 size = files().sizeInBytes();
     if (size == m_sizeInBytes)
@@ -373,9 +365,7 @@ void Document::recalculateSizeInBytes()
 
 void Document::setKeyboardUsedDuringSession()
 {
-    const int count = m_keyboardMetadata.value(QLatin1String("count")).toInt(0);
-    m_keyboardMetadata.insert(QLatin1String("count"), count + 1);
-    m_keyboardMetadata.insert(QLatin1String("timestamp"), static_cast<double>(now()));
+    m_extras.countKeyboardUse(now());
     m_storeContent = true;
 }
 
@@ -401,7 +391,7 @@ void Document::emitPropertiesChanged()
     Q_EMIT lastOpenedChanged();
     if (m_pendingChanges.contains(0))
         Q_EMIT pageMapChanged();
-    Q_EMIT pageCountChanged(m_pageCount, m_pageCount);
+    Q_EMIT pageCountChanged(pageCount(), pageCount());
     Q_EMIT fileTypeChanged();
     Q_EMIT orientationChanged();
     Q_EMIT pageTagsChanged({pageIdAt(lastOpenedPage())});
@@ -418,4 +408,14 @@ const EntryTags &Document::tags() const
 EntryTags &Document::tags()
 {
     return m_tags.entryTagList();
+}
+
+bool Document::lockPages()
+{
+    return m_pageLock.lock();
+}
+
+bool Document::unLockPages()
+{
+    return m_pageLock.unlock();
 }

@@ -8,16 +8,24 @@
 //
 // Threads: the page map handed over by the worker is guarded by its own mutex, the worker
 // link by another, the page lock by a third; none is held while another is taken, except
-// that creating the worker merges the pending page map under the worker mutex. The entry
-// lock comes before the page mutex.
+// that creating the worker merges the pending page map under the worker link's mutex. The
+// entry lock comes before the page mutex.
 
 #include "entry/documentchapter.h"
+#include "entry/documentextrametadata.h"
 #include "entry/documentio.h"
+#include "entry/documentloadstate.h"
+#include "entry/documentpagelist.h"
 #include "entry/documenttags.h"
 #include "entry/documentworker.h"
 #include "entry/entry.h"
 #include "entry/epublayout.h"
+#include "entry/epublayoutstate.h"
 #include "entry/localmetadata.h"
+#include "entry/pagelock.h"
+#include "entry/passwordhold.h"
+#include "entry/stalecleanupanswer.h"
+#include "entry/workerlink.h"
 
 #include "entryfile/pageidlist.h"
 #include "entryfile/pagemap.h"
@@ -25,7 +33,6 @@
 #include "crdt/uuid.h"
 #include "navigation/iselectivesync.h"
 
-#include <QBasicTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,6 +53,7 @@
 #include <optional>
 #include <vector>
 
+class DocumentViewSettings;
 class QThread;
 
 class Document : public Entry
@@ -91,28 +99,28 @@ public:
     bool isImported() const;
     qint64 sizeInBytes() const { return m_sizeInBytes; }
     int formatVersion() const { return m_formatVersion; }
-    const entry::file::EpubLayout &epubLayout() const { return m_epubLayout; }
+    const entry::file::EpubLayout &epubLayout() const { return m_epubLayout.layout(); }
     // The layout's margins, 125 without any.
     double margins() const;
-    double layoutProgress() const { return m_layoutProgress; }
-    int orientation() const { return m_orientation; }
-    ZoomMode zoomMode() const { return m_zoomMode; }
-    double customZoomScale() const { return m_customZoomScale; }
-    QPointF customZoomCenter() const { return m_customZoomCenter; }
-    QSizeF customZoomPageSize() const { return m_customZoomPageSize; }
-    int customZoomOrientation() const { return m_customZoomOrientation; }
-    const QString &viewBackgroundFilter() const { return m_viewBackgroundFilter; }
-    DocumentIO::LoadErrorType loadError() const { return m_loadError; }
+    double layoutProgress() const { return m_epubLayout.progress(); }
+    int orientation() const;
+    ZoomMode zoomMode() const;
+    double customZoomScale() const;
+    QPointF customZoomCenter() const;
+    QSizeF customZoomPageSize() const;
+    int customZoomOrientation() const;
+    const QString &viewBackgroundFilter() const;
+    DocumentIO::LoadErrorType loadError() const { return m_loadState.loadError(); }
     QString loadErrorDescription() const;
-    bool archived() const { return m_archived; }
-    bool lockedByPassword() const { return m_lockedByPassword; }
-    const QString &password() const { return m_password; }
+    bool archived() const { return m_loadState.archived(); }
+    bool lockedByPassword() const { return m_passwordHold.locked(); }
+    const QString &password() const { return m_passwordHold.password(); }
     const crdt::Uuid &authorId() const { return m_authorId; }
-    const QMap<QString, QVariant> &documentMetadata() const { return m_documentMetadata; }
+    const QMap<QString, QVariant> &documentMetadata() const { return m_extras.documentMetadata(); }
     QJsonObject documentMetadataJson() const;
     QJsonObject extraMetadata() const;
     QString extraMetadataValue(const QString &key, const QString &fallback = {}) const;
-    const QJsonObject &keyboardMetadata() const { return m_keyboardMetadata; }
+    const QJsonObject &keyboardMetadata() const { return m_extras.keyboardMetadata(); }
     qint64 lastOpened() const;
     bool isJotleaf() const;
     static QString jotleafName();
@@ -157,7 +165,7 @@ public:
     int pageNumberFromId(const QString &id) const;
     std::function<QString(int)> pageIdFromPageNumberFunction() const;
     std::function<int(const QString &)> pageNumberFromIdFunction() const;
-    int pageCount() const { return m_pageCount; }
+    int pageCount() const { return m_pages.count(); }
     int lastOpenedPage() const;
     int coverPageNumber() const;
     int originalPageCount() const;
@@ -168,8 +176,8 @@ public:
     bool hasContentsOnPage(int index);
     QString pageLinesPath(const QString &pageId) const;
     QString pageLinesPath(int index) const;
-    const PageMap &pageMap() const { return m_pageMap; }
-    const PageIdList &pageIdList() const { return m_pageIdList; }
+    const PageMap &pageMap() const { return m_pages.pageMap(); }
+    const PageIdList &pageIdList() const { return m_pages.pageIdList(); }
     void setLastOpenedPage(int page);
     void setScrollPosition(int index, double position);
     void setTemplateCount(int count);
@@ -309,12 +317,12 @@ protected:
     void emitPropertiesChanged() override;
 
 private:
-    DocumentWorkerPointer createWorker(WorkerAcquireBehavior behavior);
-    void connectWorker(IDocumentWorker *worker);
+    // Under the worker link's mutex.
+    DocumentWorkerPointer createWorker(bool unconditionalLoad);
+    // Answers the link to the handler of the initial load's page changes.
+    QMetaObject::Connection connectWorker(IDocumentWorker *worker);
     void onLinesStored(int page, const QString &pageId, qlonglong size);
     void onInitialLoadPagesChanged();
-    void clearWorker();
-    void regeneratePageIds();
     // Repairs of the page files that a load makes; each holds an entry lock level.
     void repairPageFiles(LoadMode mode, const LibraryCache &cache, bool hadLegacyLines);
     bool convertLegacyLinesOnce();
@@ -327,66 +335,32 @@ private:
     // Why the last read of the content file refused it; empty once a read succeeds.
     QString m_contentRefusal;
     QList<int> m_pendingChanges;
-    PageMap m_pageMap;
+    DocumentPageList m_pages;
+    // Its header needs the zoom mode of this one.
+    std::unique_ptr<DocumentViewSettings> m_view;
     FileType m_fileType = FileType::Undefined;
     qint64 m_sizeInBytes = 0;
     // Set by the worker thread's lines-stored signal.
     std::atomic<bool> m_sizeInBytesDirty = false;
     // Set on the loader thread, taken on the GUI thread.
     std::atomic<bool> m_downgradeDetected = false;
-    int m_pageCount = 0;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
-    QJsonObject m_keyboardMetadata;
-    entry::file::EpubLayout m_epubLayout;
-    double m_layoutProgress = -1.0;
-    int m_orientation = 2;
-    ZoomMode m_zoomMode = ZoomMode::BestFit;
-    QString m_viewBackgroundFilter;
-    DocumentIO::LoadErrorType m_loadError = DocumentIO::LoadErrorType::None;
-    bool m_archived = false;
-    bool m_lockedByPassword = false;
-    // The password held now is the one that took the lock away.
-    bool m_unlockedByPassword = false;
+    EpubLayoutState m_epubLayout;
+    DocumentLoadState m_loadState;
     bool m_linesStoredTriggersUpload = true;
-    QMap<QString, QString> m_extraMetadata;
-    QMap<QString, QVariant> m_documentMetadata;
-    QStringList m_templates;
-    PageIdList m_pageIdList;
-    QList<int> m_redirectionPageMap;
-    int m_originalPageCount = -1;
-    QPointF m_customZoomCenter {0, 936};
-    QSizeF m_customZoomPageSize {1404, 1872};
-    double m_customZoomScale = 1.0;
-    int m_customZoomOrientation = 2;
+    DocumentExtraMetadata m_extras;
     LocalMetadata m_localMetadata;
     QJsonObject m_rawContent;
     DocumentTags m_tags;
 
-    std::mutex m_pageMapMutex;
-    bool m_hasPendingPageMap = false;
-    PageMap m_pendingPageMap;
+    WorkerLink m_workerLink;
 
-    std::mutex m_workerMutex;
-    std::weak_ptr<IDocumentWorker> m_worker;
-    DocumentWorkerPointer m_retainedWorker;
-    // Counts the retains: only the latest one's end of queue may let the worker go.
-    quint64 m_retainCount = 0;
-    QMetaObject::Connection m_initialLoadConnection;
+    PageLock m_pageLock;
 
-    std::mutex m_pageMutex;
-    std::atomic<QThread *> m_pageLockOwner = nullptr;
-    // Touched only by the owner of the page mutex.
-    int m_pageLockDepth = 0;
+    StaleCleanupAnswer m_staleCleanup;
 
-    mutable std::mutex m_dirtyPagesMutex;
-    QSet<QString> m_dirtyPages;
-
-    // One stale-resource clean-up at a time answers the library exactly once.
-    bool m_staleCleanupPending = false;
-
-    QString m_password;
-    QBasicTimer m_passwordTimer;
+    PasswordHold m_passwordHold;
     crdt::Uuid m_authorId;
 };
 
