@@ -176,9 +176,10 @@ public:
         m_x.type(path);
         m_x.pressReturn();
         // Gone before the next click, which would otherwise land on the dialog as it closes.
-        if (!asking.isNull())
+        if (!asking.isNull()) {
             EXPECT_FALSE(waitForChange(window, asking, 0.2, 30000).isNull())
                 << "the import dialog stays";
+        }
     }
 
     // A stroke across the open page; true once it is drawn.
