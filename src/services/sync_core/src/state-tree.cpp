@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QMetaEnum>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qzsync {
@@ -90,6 +91,16 @@ QString readString(QDataStream &stream)
     return text;
 }
 
+bool isReadableHashVersion(qint32 version)
+{
+    return version >= 1 && version <= 4;
+}
+
+Markers keptMarkers(Markers markers)
+{
+    return markers & markerBits(Marker::SerializationLoadMask);
+}
+
 struct NodeRecord
 {
     QByteArray path;
@@ -123,14 +134,14 @@ pestd::expected<NodeRecord, std::string> readNodeRecord(QDataStream &stream, qin
     // get as far as making such a node.
     if (record.path.isEmpty())
         return pestd::make_unexpected(std::string("empty tree path read"));
-    if (hashVersion < 1 || hashVersion > 4) {
+    if (!isReadableHashVersion(hashVersion)) {
         LOG_WARNING(lcSynchronizer,
                     "Unsupported hash version {} in tree file for {}. Defaulting to {}",
                     hashVersion, record.path, SchemaVersion::hashOfHashesV3);
         hashVersion = 3;
     }
     record.hash = NodeHash(std::move(hash), size, stamp, static_cast<SchemaVersion>(hashVersion));
-    record.markers = static_cast<Markers>(markers) & markerBits(Marker::SerializationLoadMask);
+    record.markers = keptMarkers(static_cast<Markers>(markers));
     return record;
 }
 
@@ -269,6 +280,58 @@ int getNodeVersion(const Node &node)
     LOG_WARNING(lcSynchronizer, "Unset final hash for path {}. Forcing to {}", node.path(),
                 SchemaVersion::hashOfHashesV3);
     return static_cast<int>(SchemaVersion::hashOfHashesV3);
+}
+
+namespace {
+
+// The node as its record in the file reads back: its Final hash, in the version the file
+// gives it, becomes its Previous hash; the markers the file keeps stay.
+template<typename NodeType>
+NodeType readBackForm(const NodeType &node, NodeType fresh)
+{
+    const NodeHash &final = node.hash(Location::Final);
+    const std::optional<SchemaVersion> &version = final.version();
+    const qint32 stored = version ? static_cast<qint32>(*version)
+                                  : static_cast<qint32>(SchemaVersion::hashOfHashesV3);
+    const SchemaVersion readBack = isReadableHashVersion(stored)
+        ? static_cast<SchemaVersion>(stored)
+        : SchemaVersion::hashOfHashesV3;
+    fresh.hash(Location::Previous) = NodeHash(final.bytes(), final.size(), final.stamp(), readBack);
+    fresh.setMarkers(keptMarkers(node.markers()));
+    return fresh;
+}
+
+template<typename Pointers>
+void dropUnsaved(Pointers &nodes)
+{
+    nodes.erase(
+        std::remove_if(nodes.begin(), nodes.end(),
+                       [](const auto &node) { return node->hash(Location::Final).isEmpty(); }),
+        nodes.end());
+}
+
+} // namespace
+
+void turnIntoReadBackForm(StateTree &tree)
+{
+    RootNode &root = tree.root;
+    if (root.hash(Location::Final).isEmpty()) {
+        // The file holds no node at all.
+        root = RootNode();
+        return;
+    }
+    RootNode::Entries entries = std::move(root.entries());
+    dropUnsaved(entries);
+    for (auto &entry : entries) {
+        EntryNode::Children children = std::move(entry->children());
+        dropUnsaved(children);
+        for (auto &child : children)
+            *child = readBackForm(*child, Node(child->path()));
+        *entry = readBackForm(*entry, EntryNode(entry->id()));
+        entry->children() = std::move(children);
+    }
+    root = readBackForm(root, RootNode());
+    root.entries() = std::move(entries);
 }
 
 pestd::expected<void, std::string> streamNodeData(const Node &node, qint32 childCount,

@@ -4,6 +4,8 @@
 
 #include "sync_core/synchronizer.h"
 
+#include "kept-tree.h"
+
 namespace qzsync {
 
 class Synchronizer::StateActionData : public SyncContext
@@ -41,6 +43,11 @@ public:
     Settings settings() const override { return m_engine->m_settings; }
     void setSettings(const Settings &settings) override { m_engine->setSettings(settings); }
     std::shared_ptr<RunContent> runContent() override { return m_engine->m_runContent; }
+    void treeSaved(const QString &path) override { m_engine->m_savedTreePath = path; }
+    std::optional<StateTree> takeKeptTree(const QString &path, const QString &userId) override
+    {
+        return m_engine->m_keptTree->take(path, userId);
+    }
 
 private:
     Synchronizer *m_engine;

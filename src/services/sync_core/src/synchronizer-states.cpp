@@ -3,6 +3,7 @@
 
 #include "sync_core/synchronizer.h"
 
+#include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
@@ -224,6 +225,8 @@ void Synchronizer::cleanup()
     m_syncReport.sendReports(info);
     if (m_runContent)
         m_runContent->endBatch(m_tree.metadata.generation);
+    if (!m_savedTreePath.isEmpty())
+        m_keptTree->keep(std::exchange(m_savedTreePath, QString()), std::move(m_tree));
     m_tree = StateTree();
     m_loadedMetadata = TreeMetadata();
     m_entryLocker.unlockAll();

@@ -2,6 +2,7 @@
 
 #include "sync_core/synchronizer.h"
 
+#include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
 #include "sync-log.h"
@@ -38,6 +39,7 @@ Synchronizer::Synchronizer(http::Client &client, const pefm::libs::user::IUserId
                            SyncMode mode)
     : m_client(client),
       m_syncReport(&client, SyncReport::engineConfig()),
+      m_keptTree(std::make_unique<KeptTree>()),
       m_userId(userId),
       m_mode(mode)
 {
@@ -68,6 +70,11 @@ State Synchronizer::state() const
     pestd::assert_true(m_stateAction != nullptr,
                        pestd::source_location {__FILE__, "state", __LINE__, 0});
     return m_stateAction->state();
+}
+
+const StateTree *Synchronizer::keptTree() const
+{
+    return m_keptTree->tree();
 }
 
 SchemaVersion Synchronizer::loadSchemaVersionFromSettings()
@@ -201,6 +208,7 @@ void Synchronizer::runSync()
 void Synchronizer::setupBatch()
 {
     m_request.reset();
+    m_savedTreePath.clear();
     if (m_batchNumber == 0) {
         m_syncId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         m_runContent = std::make_shared<RunContent>();

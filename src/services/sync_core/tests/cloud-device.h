@@ -168,10 +168,23 @@ inline localcloud::testing::PairedDevice pairAnotherDevice(localcloud::testing::
     return paired;
 }
 
+// The file's bytes; empty when it can't be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The id of the document that writeDocument writes for the number.
+inline QString notebookId(int n)
+{
+    return QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
+}
+
 // A notebook with its describing files and a few page files; returns its id.
 inline QString writeDocument(qztest::TempDir &library, int n, int pages)
 {
-    const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0'));
+    const QString id = notebookId(n);
     library.writeFile(
         id + ".metadata",
         QStringLiteral(R"({"type":"DocumentType","visibleName":"note %1"})").arg(n).toUtf8());

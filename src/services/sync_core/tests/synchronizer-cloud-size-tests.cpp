@@ -33,12 +33,6 @@ QString writePdfDocument(qztest::TempDir &library, int n, qint64 size)
     return id;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // The local cloud took bodies of at most 64 MiB: a PDF above that held every later sync.
@@ -79,7 +73,7 @@ TEST_F(SyncCloudLimitTest, aFileTheCloudRefusesFailsItsDocumentWithTheReasonAndT
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     const QString failure = entry::Files(first->root, entry::Id(refused)).failurePath();
     ASSERT_TRUE(QFile::exists(failure));
-    const QString reason = QString::fromUtf8(readAll(failure));
+    const QString reason = QString::fromUtf8(fileBytes(failure));
     EXPECT_TRUE(reason.contains(QStringLiteral("too large"), Qt::CaseInsensitive))
         << reason.toStdString();
 

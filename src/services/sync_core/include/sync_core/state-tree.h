@@ -51,4 +51,10 @@ pestd::expected<void, std::string> streamNodeData(const Node &node, qint32 child
                                                   QDataStream &stream);
 int getNodeVersion(const Node &node);
 
+// Makes the tree that save() just wrote what load() gives of that file, without reading it:
+// each node the file holds keeps its Final hash, as the file stores it, as its Previous hash,
+// and the markers the file keeps; every other slot goes, and so do the nodes without a Final
+// hash. The metadata is the saved one already.
+void turnIntoReadBackForm(StateTree &tree);
+
 } // namespace qzsync

@@ -11,6 +11,7 @@
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -46,6 +47,16 @@ public:
     virtual void setSettings(const Settings &settings) = 0;
     // What the running sync fetched or read already; none where every request is sent.
     virtual std::shared_ptr<RunContent> runContent() { return nullptr; }
+    // The file at the path now holds the batch's tree as it is.
+    virtual void treeSaved(const QString &path) { (void)path; }
+    // The tree that an earlier batch saved to the file at the path, for the user, while the
+    // file is still the one it wrote; none otherwise, and the file is read.
+    virtual std::optional<StateTree> takeKeptTree(const QString &path, const QString &userId)
+    {
+        (void)path;
+        (void)userId;
+        return std::nullopt;
+    }
 };
 
 } // namespace qzsync

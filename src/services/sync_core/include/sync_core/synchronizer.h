@@ -37,6 +37,7 @@ class Client;
 
 namespace qzsync {
 
+class KeptTree;
 class NetworkWorker;
 class RunContent;
 struct NetworkPair;
@@ -59,6 +60,8 @@ public:
     bool isReady() const { return isFirst(state()); }
     Status status() const { return m_status; }
     SyncMode mode() const { return m_mode; }
+    // The tree the next batch starts from instead of reading the tree file; null for none.
+    const StateTree *keptTree() const;
 
 Q_SIGNALS:
     void entryFailed(const entry::Id &entryId);
@@ -143,6 +146,9 @@ private:
     SyncReport m_syncReport;
     StateTree m_tree;
     TreeMetadata m_loadedMetadata;
+    // What the batch saved, which the next batch starts from instead of reading the file.
+    QString m_savedTreePath;
+    std::unique_ptr<KeptTree> m_keptTree;
     std::unique_ptr<NetworkWorker> m_networkWorker;
     std::unique_ptr<DocumentProgress> m_documentProgress;
     ExecuteRequest m_pendingRequest;

@@ -125,6 +125,9 @@ void SavePreviousTreeAction::saveTree()
                    QStringLiteral("Failed to sync the folder of the tree"), nowMs()});
         LOG_WARNING(lcSynchronizer, "Failed to sync the folder of {}", path);
     }
+    // In place either way: the folder's flush only decides whether it outlives a power loss.
+    if (placed == pefs::ReplaceResult::Replaced || placed == pefs::ReplaceResult::FolderFlushFailed)
+        m_context->treeSaved(path);
 }
 
 } // namespace qzsync

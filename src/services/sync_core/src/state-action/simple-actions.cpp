@@ -32,6 +32,11 @@ void LoadPreviousTreeAction::execute()
         return;
     }
     const QString path = treeFilePath(m_basePath);
+    if (std::optional<StateTree> kept = m_context->takeKeptTree(path, userId)) {
+        m_context->setLoadedTree(std::move(*kept));
+        finishAndContinue();
+        return;
+    }
     auto loaded = load(path, userId);
     if (loaded) {
         m_context->setLoadedTree(std::move(loaded).unwrap_as());

@@ -1,0 +1,35 @@
+#pragma once
+
+// The tree file of the last batch that wrote one, held by the engine in the form that reading
+// the file gives, so that the next batch, of the same sync or of a later one of this run,
+// starts from it without reading and parsing the whole file again. It serves only while the
+// file is the one written: a file that anything else replaced, changed or removed is read
+// again. A batch takes it over, so a batch that fails before it saves leaves nothing kept and
+// the next one reads the file, which still holds the last saved state.
+
+#include "sync_core/state-tree.h"
+
+#include "filesystem/file-system.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qzsync {
+
+class KeptTree
+{
+public:
+    // The tree was just written to the file at the path; it is kept in its read-back form.
+    void keep(const QString &path, StateTree tree);
+    // The kept tree when it is still the one of the file at the path, for that user.
+    std::optional<StateTree> take(const QString &path, const QString &userId);
+    const StateTree *tree() const { return m_tree ? &*m_tree : nullptr; }
+
+private:
+    QString m_path;
+    FileSystem::FileInfo m_file;
+    std::optional<StateTree> m_tree;
+};
+
+} // namespace qzsync

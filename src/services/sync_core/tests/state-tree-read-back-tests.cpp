@@ -1,0 +1,98 @@
+// The tree an engine keeps in memory after a save is the one a read of the file gives: over
+// random trees, with every slot, marker and version a batch may leave on a node.
+
+#include "tree-compare.h"
+
+#include "sync_core/state-tree.h"
+
+#include "filesystem/file-system.h"
+#include "testsupport/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace qzsync;
+
+struct TreeMaker
+{
+    explicit TreeMaker(unsigned seed) : random(seed) { }
+
+    int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); }
+    bool oneIn(int n) { return below(n) == 0; }
+
+    NodeHash hash()
+    {
+        QByteArray bytes(32, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = static_cast<char>(below(256));
+        // Unset, the obsolete ones, both current ones and one no reader knows.
+        const int versions[] = {0, 1, 2, 3, 4, 7};
+        const int version = versions[below(6)];
+        return NodeHash(bytes, below(1 << 20), 1'700'000'000'000 + below(1 << 30),
+                        version == 0 ? std::nullopt
+                                     : std::optional(static_cast<SchemaVersion>(version)));
+    }
+
+    // Any slot may be filled, and the Final one is left empty now and then: such a node is
+    // not saved.
+    void fill(Node &node)
+    {
+        for (const Location location : {Location::Previous, Location::Local, Location::Server})
+            if (!oneIn(3))
+                node.hash(location) = hash();
+        if (!oneIn(4))
+            node.hash(Location::Final) = hash();
+        node.setMarkers(static_cast<Markers>(below(1 << 16)));
+        if (oneIn(3))
+            node.mark(Marker::ForUpload);
+        node.setHints(below(5));
+    }
+
+    StateTree tree()
+    {
+        StateTree tree;
+        tree.metadata = {1 + below(1000), 1'700'000'000'000 + below(1000), kTreeVersion,
+                         QStringLiteral("auth0|user")};
+        fill(tree.root);
+        const int entries = below(8);
+        for (int e = 0; e < entries; ++e) {
+            const QString id
+                = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(below(40), 12, 10, QChar(u'0'));
+            EntryNode &entry = tree.root.getOrCreateEntry(entry::Id(id));
+            fill(entry);
+            entry.setServerGeneration(1 + below(50));
+            if (oneIn(2))
+                entry.setSchemaChildCount(below(9));
+            const int files = below(5);
+            for (int f = 0; f < files; ++f) {
+                const QString name = oneIn(2) ? QStringLiteral("%1.content").arg(id)
+                                              : QStringLiteral("%1/page-%2.qz").arg(id).arg(f);
+                fill(entry.getOrCreateChild(name.toUtf8()));
+            }
+        }
+        return tree;
+    }
+
+    std::mt19937 random;
+};
+
+TEST(StateTreeReadBack, theKeptFormOfASavedTreeIsWhatItsFileReadsBackAs)
+{
+    FileSystem fileSystem;
+    qztest::TempDir dir;
+    const QString path = dir.filePath(".tree");
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        StateTree tree = TreeMaker(seed).tree();
+        ASSERT_TRUE(save(path, tree)) << "seed " << seed;
+        auto loaded = load(path, QStringLiteral("auth0|user"));
+        ASSERT_TRUE(loaded) << "seed " << seed << ": " << loaded.unwrap_error_as();
+        turnIntoReadBackForm(tree);
+        const std::string difference = synctest::treeDifference(tree, loaded.unwrap_as());
+        ASSERT_EQ(difference, "") << "seed " << seed;
+    }
+}
+
+} // namespace
