@@ -46,6 +46,8 @@
 #include <set>
 
 class DocumentRenderer;
+template<typename Job>
+class JobQueue;
 class QThread;
 class SceneAction;
 
@@ -158,7 +160,7 @@ public:
     void removePendingJobs(JobType type, int page, const QString &pageId);
     void abortJob(quint64 id);
     bool interruptWork();
-    int jobQueueSize() const { return static_cast<int>(m_publishedQueueSize.load()); }
+    int jobQueueSize() const;
     QStringList pendingStorePageIds() const;
     bool isRunning() const;
 
@@ -309,11 +311,8 @@ private:
 
     // Queue and thread.
     void run();
-    std::optional<Job> takeJob();
-    void finishJob(const Job &job);
     void processJob(const Job &job);
     void processPageJob(const Job &job);
-    void publishQueueSize();
     bool flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId, JobType type);
     void deferStore(const QString &pageId);
     void updatePendingChanges();
@@ -388,20 +387,8 @@ private:
     PageMap m_pageMap;
     std::optional<PageMap> m_pendingPageMap;
 
-    // Queue, under the queue mutex.
-    mutable std::mutex m_queueMutex;
-    std::condition_variable m_queueCondition;
-    std::list<Job> m_queue;
-    quint64 m_nextJobId = 1;
-    quint64 m_currentJobId = 0;
-    std::optional<JobType> m_currentJobType;
-    std::shared_ptr<Interrupter> m_currentInterrupter;
-    std::atomic<qint64> m_publishedQueueSize {0};
-
-    // Fence.
-    std::mutex m_fenceMutex;
-    std::condition_variable m_fenceCondition;
-    int m_fencesPassed = 0;
+    // The queue, the running job and the fences.
+    std::unique_ptr<JobQueue<Job>> m_jobs;
 
     // Deferred lists and password, under the auxiliary mutex.
     mutable std::mutex m_auxMutex;

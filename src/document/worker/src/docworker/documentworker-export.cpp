@@ -7,6 +7,7 @@
 #include "worker/registries.h"
 
 #include "../page/page-log.h"
+#include "jobqueue.h"
 
 #include "scene/model/scene.h"
 
@@ -31,7 +32,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     const entry::Id id = m_files.id();
     if (!ensureRenderer(DocumentLoadType::NotIfPreviouslyFailed)) {
         LOG_WARNING(lcDocWorker, "Failed to get document renderer while exporting..");
-        Q_EMIT exportFinished(m_currentJobId, id, {});
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
         return;
     }
     const QString key = exporterKey(settings.type);
@@ -39,13 +40,13 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     if (!exporter) {
         LOG_WARNING(lcDocWorker, "Failed to create document exporter for type={} ({})", key,
                     static_cast<int>(settings.type));
-        Q_EMIT exportFinished(m_currentJobId, id, {});
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
         return;
     }
     DocumentLockGuard guard(*this);
     if (!guard.acquired()) {
         LOG_WARNING(lcDocWorker, "failed to acquire lock when exporting document");
-        Q_EMIT exportFinished(m_currentJobId, id, {});
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
         return;
     }
     const bool landscape = settings.layout.value_or(m_orientation.load()) == Qt::Horizontal;
@@ -76,7 +77,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
         if (m_shutdown.isInterrupted() || m_cancelExport.isInterrupted()) {
             LOG_WARNING(lcDocWorker, "export was interrupted");
             exporter->cancelExport();
-            Q_EMIT exportFinished(m_currentJobId, id, {});
+            Q_EMIT exportFinished(m_jobs->currentId(), id, {});
             return;
         }
         Q_EMIT exportProgress(double(i) / double(pages.size()));
@@ -99,7 +100,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
             && !m_settings.hasEnoughMemory()) {
             LOG_WARNING(lcDocWorker, "Running low on memory, aborting export of {}", id.toString());
             exporter->cancelExport();
-            Q_EMIT exportFinished(m_currentJobId, id, {});
+            Q_EMIT exportFinished(m_jobs->currentId(), id, {});
             return;
         }
         if (lines || content) {
@@ -153,8 +154,8 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     }
     exporter->endExport();
     if (exporter->nothingToExport)
-        Q_EMIT exportFoundNothing(m_currentJobId, id);
-    Q_EMIT exportFinished(m_currentJobId, id, exporter->exportedPaths);
+        Q_EMIT exportFoundNothing(m_jobs->currentId(), id);
+    Q_EMIT exportFinished(m_jobs->currentId(), id, exporter->exportedPaths);
 }
 
 void DocumentWorker::doGeneratePdfFromEpub()

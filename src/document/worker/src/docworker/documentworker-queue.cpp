@@ -8,6 +8,7 @@
 
 #include "../page/page-log.h"
 #include "docworker-thread.h"
+#include "jobqueue.h"
 
 #include "scene/model/scene.h"
 
@@ -21,14 +22,7 @@
 
 quint64 DocumentWorker::enqueueJob(Job job)
 {
-    std::lock_guard lock(m_queueMutex);
-    if (job.id == 0)
-        job.id = m_nextJobId++;
-    const quint64 id = job.id;
-    m_queue.push_back(std::move(job));
-    publishQueueSize();
-    m_queueCondition.notify_all();
-    return id;
+    return m_jobs->enqueue(std::move(job));
 }
 
 quint64 DocumentWorker::enqueueJob(JobType type, int page)
@@ -47,75 +41,20 @@ quint64 DocumentWorker::enqueueJob(JobType type, const QString &pageId)
     return enqueueJob(std::move(job));
 }
 
-void DocumentWorker::publishQueueSize()
+int DocumentWorker::jobQueueSize() const
 {
-    const auto count = static_cast<qint64>(m_queue.size());
-    if (m_publishedQueueSize.exchange(count) != count)
-        Q_EMIT jobQueueSizeChanged(static_cast<int>(count));
+    return m_jobs->publishedSize();
 }
 
 void DocumentWorker::removePendingJobs(JobType type, int page, const QString &pageId)
 {
-    std::lock_guard lock(m_queueMutex);
-    m_queue.remove_if([&](const Job &job) {
-        if (job.type != type)
-            return false;
-        if (job.page == page && (pageId.isEmpty() || pageId == job.pageId))
-            return true;
-        return page == -1 && pageId.isEmpty();
-    });
-    publishQueueSize();
+    m_jobs->removePending(type, page, pageId);
 }
 
 void DocumentWorker::abortJob(quint64 id)
 {
-    {
-        std::lock_guard lock(m_queueMutex);
-        const auto found = std::find_if(m_queue.begin(), m_queue.end(),
-                                        [id](const Job &job) { return job.id == id; });
-        if (found != m_queue.end()) {
-            LOG_DEBUG(lcDocWorker, "Job {} aborted before start.", id);
-            m_queue.erase(found);
-            publishQueueSize();
-        } else if (m_currentJobId == id && id != 0 && m_currentInterrupter) {
-            LOG_DEBUG(lcDocWorker, "Job {} aborted while running.", id);
-            m_currentInterrupter->interrupt();
-        }
-    }
+    m_jobs->abort(id);
     updatePendingChanges();
-}
-
-std::optional<DocumentWorker::Job> DocumentWorker::takeJob()
-{
-    std::unique_lock lock(m_queueMutex);
-    m_currentJobId = 0;
-    m_currentJobType.reset();
-    m_currentInterrupter.reset();
-    if (m_queue.empty() && !m_shutdown.isInterrupted()) {
-        Q_EMIT aboutToSleep();
-        m_queueCondition.wait(lock);
-    }
-    if (m_queue.empty())
-        return std::nullopt;
-    Job job = std::move(m_queue.front());
-    m_queue.pop_front();
-    publishQueueSize();
-    m_currentJobId = job.id;
-    m_currentJobType = job.type;
-    m_currentInterrupter = std::make_shared<Interrupter>(QStringLiteral("Job_%1").arg(job.id));
-    return job;
-}
-
-void DocumentWorker::finishJob(const Job &job)
-{
-    {
-        std::lock_guard lock(m_queueMutex);
-        if (m_currentJobId == job.id) {
-            m_currentJobId = 0;
-            m_currentJobType.reset();
-        }
-    }
-    Q_EMIT jobCompleted(job.id);
 }
 
 void DocumentWorker::run()
@@ -128,7 +67,7 @@ void DocumentWorker::run()
     };
     for (;;) {
         processEvents();
-        std::optional<Job> job = takeJob();
+        std::optional<Job> job = m_jobs->take(m_shutdown, [this] { Q_EMIT aboutToSleep(); });
         if (job) {
             processEvents();
             if (m_shutdown.isInterrupted()
@@ -140,7 +79,8 @@ void DocumentWorker::run()
                 continue;
             }
             processJob(*job);
-            finishJob(*job);
+            m_jobs->finish(job->id);
+            Q_EMIT jobCompleted(job->id);
             updatePendingChanges();
             continue;
         }
@@ -192,13 +132,10 @@ void DocumentWorker::processJob(const Job &job)
     case JobType::ExportDocument:
         doExportDocument(job.payload.value<DocumentWorkerExportSettings>());
         return;
-    case JobType::Fence: {
+    case JobType::Fence:
         LOG_DEBUG(lcDocWorker, " -> jobs completed!");
-        std::lock_guard lock(m_fenceMutex);
-        ++m_fencesPassed;
-        m_fenceCondition.notify_all();
+        m_jobs->passFence();
         return;
-    }
     case JobType::GeneratePdfFromEpub:
         doGeneratePdfFromEpub();
         return;
@@ -311,10 +248,7 @@ void DocumentWorker::processPageJob(const Job &job)
 
 bool DocumentWorker::completeJobs()
 {
-    {
-        std::lock_guard lock(m_queueMutex);
-        LOG_DEBUG(lcDocWorker, "CompleteJobs, {} pending jobs", m_queue.size());
-    }
+    LOG_DEBUG(lcDocWorker, "CompleteJobs, {} pending jobs", m_jobs->size());
     if (QThread::currentThread() == m_thread.get()) {
         LOG_WARNING(lcDocWorker, " -> completeJobs called on the worker thread, not waiting");
         return false;
@@ -323,15 +257,7 @@ bool DocumentWorker::completeJobs()
         LOG_WARNING(lcDocWorker, " -> worker thread is not running, not waiting to complete..");
         return false;
     }
-    const auto fence = [this] {
-        std::unique_lock lock(m_fenceMutex);
-        const int target = m_fencesPassed + 1;
-        Job job;
-        job.type = JobType::Fence;
-        enqueueJob(std::move(job));
-        m_fenceCondition.wait(lock, [&] { return m_fencesPassed >= target; });
-    };
-    fence();
+    m_jobs->waitForFence();
     bool flushed = false;
     {
         std::lock_guard lock(m_auxMutex);
@@ -341,7 +267,7 @@ bool DocumentWorker::completeJobs()
             = flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines) || flushed;
     }
     if (flushed)
-        fence();
+        m_jobs->waitForFence();
     return true;
 }
 
@@ -441,12 +367,7 @@ QStringList DocumentWorker::pendingStorePageIds() const
         std::lock_guard lock(m_auxMutex);
         ids = m_deferredStores.pageIds;
     }
-    std::lock_guard lock(m_queueMutex);
-    for (const Job &job : m_queue) {
-        if (job.type == JobType::StoreLines && !job.pageId.isEmpty() && !ids.contains(job.pageId))
-            ids.append(job.pageId);
-    }
-    return ids;
+    return m_jobs->withQueuedPageIds(JobType::StoreLines, std::move(ids));
 }
 
 void DocumentWorker::updatePendingChanges()
@@ -454,10 +375,10 @@ void DocumentWorker::updatePendingChanges()
     bool changed = false;
     bool pending = false;
     {
-        std::scoped_lock lock(m_auxMutex, m_queueMutex);
-        pending = !m_deferredStores.pageIds.isEmpty() || m_currentJobType == JobType::StoreLines
-            || std::any_of(m_queue.begin(), m_queue.end(),
-                           [](const Job &job) { return job.type == JobType::StoreLines; });
+        // The queue mutex nests inside: a store that leaves the list for the queue is seen
+        // in one of them.
+        std::lock_guard lock(m_auxMutex);
+        pending = !m_deferredStores.pageIds.isEmpty() || m_jobs->queuesOrRuns(JobType::StoreLines);
         changed = pending != m_pendingChanges;
         m_pendingChanges = pending;
     }

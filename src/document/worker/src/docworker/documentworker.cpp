@@ -7,6 +7,7 @@
 
 #include "../page/page-log.h"
 #include "docworker-thread.h"
+#include "jobqueue.h"
 
 #include "shared/log.h"
 
@@ -29,7 +30,10 @@ int storeTimeoutFromEnvironment()
 
 } // namespace
 
-DocumentWorker::DocumentWorker() : m_thread(std::make_unique<Thread>(*this))
+DocumentWorker::DocumentWorker()
+    : m_jobs(std::make_unique<JobQueue<Job>>(
+        JobType::Fence, [this](int size) { Q_EMIT jobQueueSizeChanged(size); })),
+      m_thread(std::make_unique<Thread>(*this))
 {
     qRegisterMetaType<Page::Status>("Page::Status");
     qRegisterMetaType<Page::StatusCode>("Page::StatusCode");
@@ -55,21 +59,13 @@ DocumentWorker::~DocumentWorker()
     if (m_thread->isRunning()) {
         LOG_DEBUG(lcDocWorker, "Worker still running at destruction for document {}",
                   m_files.id().toString());
-        bool cleanupQueued = false;
-        {
-            std::lock_guard lock(m_queueMutex);
-            for (const Job &job : m_queue)
-                cleanupQueued = cleanupQueued || job.type == JobType::CleanStaleResources;
-        }
-        if (cleanupQueued)
+        if (m_jobs->queues(JobType::CleanStaleResources))
             Q_EMIT cleanupStaleResourcesCompleted(false);
         requestDeferredCompleted();
-        if (m_shutdown.interrupt()) {
-            std::lock_guard lock(m_queueMutex);
-            m_queueCondition.notify_all();
-        } else {
+        if (m_shutdown.interrupt())
+            m_jobs->wake();
+        else
             LOG_DEBUG(lcDocWorker, "Already shutting down");
-        }
         m_thread->wait();
     }
     m_renderer.reset();
