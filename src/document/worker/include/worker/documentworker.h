@@ -10,9 +10,9 @@
 // worker thread, which processes its own pending events between jobs only.
 //
 // Locks, in the order in which they may nest: the process-wide worker-list mutex, the fence
-// mutex, the auxiliary mutex (deferred lists, password) and the queue mutex. The worker
-// mutex (page map and page objects) is always taken alone. A page job takes the page lock
-// first and the document lock inside it.
+// mutex, the auxiliary mutex (password, pending and unsaved changes), the deferred lists'
+// mutex and the queue mutex. The worker mutex (page map and page objects) is always taken
+// alone. A page job takes the page lock first and the document lock inside it.
 
 #include "worker/documentworker-types.h"
 #include "worker/documentworkerexportsettings.h"
@@ -27,9 +27,6 @@
 
 #include "scene/render/interrupter.h"
 
-#include <QBasicTimer>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -40,11 +37,11 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <set>
 
+class DeferredPageJobs;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
@@ -258,7 +255,7 @@ public:
 public Q_SLOTS:
     void onExportCanceled() override;
     void setVisibleName(const QString &name) override;
-    // stroke: the edit added a stroke, which is stored within strokeStoreDelay of it.
+    // stroke: the edit added a stroke, which is stored within a short delay of it.
     void onModifiedPageId(const QString &pageId, bool stroke = false);
     void onModifiedPageNumber(int pageNumber);
 
@@ -273,9 +270,6 @@ Q_SIGNALS:
     void lockedByPassword(bool locked);
     void jobQueueSizeChanged(int jobQueueSize);
 
-protected:
-    void timerEvent(QTimerEvent *event) override;
-
 private Q_SLOTS:
     void startDeferredRequestTimers();
     void doSetPageCount(int pageCount);
@@ -283,23 +277,6 @@ private Q_SLOTS:
 private:
     class Thread;
     friend class Thread;
-
-    struct DeferredRequests
-    {
-        int interval = 0;
-        QBasicTimer timer;
-        QStringList pageIds;
-        QElapsedTimer since;
-        int maxWait = 0;
-        int shortInterval = 0;
-        // When set, the list is flushed by then whatever edits come after: later edits only
-        // push the timer back up to it.
-        QDeadlineTimer deadline {QDeadlineTimer::Forever};
-    };
-
-    // A stroke is the one edit that is lost whole when the program goes down before its
-    // store, and strokes come in long runs that would push the store back again and again.
-    static constexpr int strokeStoreDelay = 2000;
 
     struct StoreRequest
     {
@@ -313,7 +290,6 @@ private:
     void run();
     void processJob(const Job &job);
     void processPageJob(const Job &job);
-    bool flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId, JobType type);
     void deferStore(const QString &pageId);
     void updatePendingChanges();
     void postGlobalSettings(const DocumentWorkerSettings &settings);
@@ -390,10 +366,11 @@ private:
     // The queue, the running job and the fences.
     std::unique_ptr<JobQueue<Job>> m_jobs;
 
-    // Deferred lists and password, under the auxiliary mutex.
+    // The stores and thumbnails that wait for edits to pause.
+    std::unique_ptr<DeferredPageJobs> m_deferred;
+
+    // Under the auxiliary mutex.
     mutable std::mutex m_auxMutex;
-    DeferredRequests m_deferredThumbnails;
-    DeferredRequests m_deferredStores;
     QString m_password;
     bool m_pendingChanges = false;
     // Pages whose last store failed: their changes are only in memory.

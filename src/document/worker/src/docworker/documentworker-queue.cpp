@@ -7,6 +7,7 @@
 #include "worker/page/pageio.h"
 
 #include "../page/page-log.h"
+#include "deferredpagejobs.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
 
@@ -16,7 +17,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
-#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -258,16 +258,9 @@ bool DocumentWorker::completeJobs()
         return false;
     }
     m_jobs->waitForFence();
-    bool flushed = false;
-    {
-        std::lock_guard lock(m_auxMutex);
-        flushed
-            = flushDeferredRequests(m_deferredThumbnails, std::nullopt, JobType::GenerateThumbnail);
-        flushed
-            = flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines) || flushed;
-    }
-    if (flushed)
-        m_jobs->waitForFence();
+    // What the lists held is queued now: a second fence waits for it.
+    m_deferred->flushAll();
+    m_jobs->waitForFence();
     return true;
 }
 
@@ -275,26 +268,14 @@ bool DocumentWorker::completeJobs()
 
 void DocumentWorker::onModifiedPageId(const QString &pageId, bool stroke)
 {
-    {
-        std::lock_guard lock(m_auxMutex);
-        if (!m_deferredThumbnails.pageIds.contains(pageId))
-            m_deferredThumbnails.pageIds.append(pageId);
-        if (!m_deferredStores.pageIds.contains(pageId))
-            m_deferredStores.pageIds.append(pageId);
-        if (stroke && m_deferredStores.deadline.isForever())
-            m_deferredStores.deadline.setRemainingTime(strokeStoreDelay);
-    }
+    m_deferred->addModified(pageId, stroke);
     Q_EMIT modified(true);
     updatePendingChanges();
 }
 
 void DocumentWorker::deferStore(const QString &pageId)
 {
-    {
-        std::lock_guard lock(m_auxMutex);
-        if (!m_deferredStores.pageIds.contains(pageId))
-            m_deferredStores.pageIds.append(pageId);
-    }
+    m_deferred->addStore(pageId);
     Q_EMIT modified(true);
     updatePendingChanges();
 }
@@ -311,63 +292,18 @@ void DocumentWorker::onModifiedPageNumber(int pageNumber)
 
 void DocumentWorker::startDeferredRequestTimers()
 {
-    std::lock_guard lock(m_auxMutex);
-    for (DeferredRequests *list : {&m_deferredThumbnails, &m_deferredStores}) {
-        if (list->pageIds.isEmpty())
-            continue;
-        if (!list->since.isValid())
-            list->since.start();
-        const bool waitedLong = list->maxWait > 0 && list->since.elapsed() > list->maxWait;
-        int interval = waitedLong ? list->shortInterval : list->interval;
-        if (!list->deadline.isForever())
-            interval = static_cast<int>(std::min<qint64>(interval, list->deadline.remainingTime()));
-        list->timer.start(interval, this);
-    }
-}
-
-void DocumentWorker::timerEvent(QTimerEvent *event)
-{
-    std::lock_guard lock(m_auxMutex);
-    if (!flushDeferredRequests(m_deferredThumbnails, event->timerId(), JobType::GenerateThumbnail))
-        flushDeferredRequests(m_deferredStores, event->timerId(), JobType::StoreLines);
-}
-
-// Under the auxiliary mutex.
-bool DocumentWorker::flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId,
-                                           JobType type)
-{
-    if (timerId && *timerId != list.timer.timerId())
-        return false;
-    // A basic timer can only be stopped on its own thread; one left running finds the list
-    // empty when it fires.
-    if (QThread::currentThread() == thread())
-        list.timer.stop();
-    const QStringList pageIds = std::exchange(list.pageIds, {});
-    for (const QString &pageId : pageIds) {
-        removePendingJobs(type, -1, pageId);
-        enqueueJob(type, pageId);
-    }
-    list.since.invalidate();
-    list.deadline = QDeadlineTimer(QDeadlineTimer::Forever);
-    return true;
+    m_deferred->startTimers();
 }
 
 void DocumentWorker::requestDeferredCompleted()
 {
     LOG_DEBUG(lcDocWorker, "Request(DeferredCompleted)");
-    std::lock_guard lock(m_auxMutex);
-    flushDeferredRequests(m_deferredThumbnails, std::nullopt, JobType::GenerateThumbnail);
-    flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines);
+    m_deferred->flushAll();
 }
 
 QStringList DocumentWorker::pendingStorePageIds() const
 {
-    QStringList ids;
-    {
-        std::lock_guard lock(m_auxMutex);
-        ids = m_deferredStores.pageIds;
-    }
-    return m_jobs->withQueuedPageIds(JobType::StoreLines, std::move(ids));
+    return m_jobs->withQueuedPageIds(JobType::StoreLines, m_deferred->storePageIds());
 }
 
 void DocumentWorker::updatePendingChanges()
@@ -375,10 +311,10 @@ void DocumentWorker::updatePendingChanges()
     bool changed = false;
     bool pending = false;
     {
-        // The queue mutex nests inside: a store that leaves the list for the queue is seen
-        // in one of them.
+        // The list first: a store that leaves it is queued before it is gone from it, and so
+        // is seen in one of them.
         std::lock_guard lock(m_auxMutex);
-        pending = !m_deferredStores.pageIds.isEmpty() || m_jobs->queuesOrRuns(JobType::StoreLines);
+        pending = m_deferred->hasStores() || m_jobs->queuesOrRuns(JobType::StoreLines);
         changed = pending != m_pendingChanges;
         m_pendingChanges = pending;
     }

@@ -6,6 +6,7 @@
 #include "worker/documentrenderer.h"
 
 #include "../page/page-log.h"
+#include "deferredpagejobs.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
 
@@ -33,6 +34,15 @@ int storeTimeoutFromEnvironment()
 DocumentWorker::DocumentWorker()
     : m_jobs(std::make_unique<JobQueue<Job>>(
         JobType::Fence, [this](int size) { Q_EMIT jobQueueSizeChanged(size); })),
+      m_deferred(std::make_unique<DeferredPageJobs>(
+          [this](DeferredPageJobs::Kind kind, const QString &pageId) {
+              const JobType type = kind == DeferredPageJobs::Kind::Store
+                  ? JobType::StoreLines
+                  : JobType::GenerateThumbnail;
+              removePendingJobs(type, -1, pageId);
+              enqueueJob(type, pageId);
+          },
+          this)),
       m_thread(std::make_unique<Thread>(*this))
 {
     qRegisterMetaType<Page::Status>("Page::Status");
@@ -105,13 +115,10 @@ void DocumentWorker::start()
             Qt::QueuedConnection);
     const int storeTimeout = storeTimeoutFromEnvironment();
     LOG_DEBUG(lcDocWorker, "Using store lines timeout of {}ms", storeTimeout);
-    {
-        std::lock_guard lock(m_auxMutex);
-        m_deferredThumbnails.interval = 30000;
-        m_deferredStores.maxWait = 60000;
-        m_deferredStores.shortInterval = 3000;
-        m_deferredStores.interval = storeTimeout;
-    }
+    m_deferred->setTiming({.thumbnailInterval = 30000,
+                           .storeInterval = storeTimeout,
+                           .storeMaxWait = 60000,
+                           .storeShortInterval = 3000});
     m_thread->setObjectName(QStringLiteral("DocumentWorker"));
     m_thread->start(QThread::LowestPriority);
 }
