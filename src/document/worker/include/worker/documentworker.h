@@ -10,7 +10,7 @@
 // worker thread, which processes its own pending events between jobs only.
 //
 // Locks, in the order in which they may nest: the process-wide worker-list mutex, the fence
-// mutex, the auxiliary mutex (password, pending and unsaved changes), the deferred lists'
+// mutex, the auxiliary mutex (password, pending changes), the deferred lists'
 // mutex and the queue mutex. The worker mutex (page map and page objects) is always taken
 // alone. A page job takes the page lock first and the document lock inside it.
 
@@ -45,6 +45,7 @@ class DeferredPageJobs;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
+class PageStore;
 class QThread;
 class SceneAction;
 
@@ -278,14 +279,6 @@ private:
     class Thread;
     friend class Thread;
 
-    struct StoreRequest
-    {
-        Page *page = nullptr;
-        int index = -1;
-        QString pageId;
-        bool fullResourceCheck = false;
-    };
-
     // Queue and thread.
     void run();
     void processJob(const Job &job);
@@ -296,18 +289,6 @@ private:
     std::shared_ptr<Page> pageAtLocked(int index);
 
     // Pages.
-    void migratePage(Page &page, int index, const QString &pageId, int version);
-    bool doStoreLinesForPage(Page &page, int index, const QString &pageId);
-    bool storeLinesForPageUnprotected(const StoreRequest &request);
-    void setPageUnsaved(const QString &pageId, bool unsaved);
-    bool doUpdateLinesForPage(Page &page, int index, const QString &pageId);
-    bool clearDirtyAndUpdateIfNeeded(Page &page, int index, const QString &pageId);
-    bool doResolveConflict(Page &page, int index, const QString &pageId);
-    void updatePageStatus(Page &page, int index, const QString &pageId, const Page::Status &status);
-    void refreshSceneBounds(Scene &scene);
-    // False, with the page Locked, when the guard did not get the document lock.
-    bool lockedForLoading(const DocumentLockGuard &guard, Page &page, int index,
-                          const QString &pageId);
     void doReleaseCache(Page &page, int index, const QString &pageId);
 
     // Page operations.
@@ -373,8 +354,6 @@ private:
     mutable std::mutex m_auxMutex;
     QString m_password;
     bool m_pendingChanges = false;
-    // Pages whose last store failed: their changes are only in memory.
-    QSet<QString> m_unsavedPages;
 
     // Cancellation.
     Interrupter m_shutdown {QStringLiteral("DocumentWorker_shutdown")};
@@ -391,6 +370,11 @@ private:
 
     // Worker thread only.
     std::set<QString> m_pagesMarkedForResourceDeletion;
+
+    // Loads, stores, reloads and merges of pages.
+    class PageStoreHost;
+    std::unique_ptr<PageStoreHost> m_pageHost;
+    std::unique_ptr<PageStore> m_pages;
 
     std::unique_ptr<Thread> m_thread;
 };

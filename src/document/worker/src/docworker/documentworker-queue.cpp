@@ -8,8 +8,10 @@
 
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
+#include "documentlock.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
+#include "pagestore.h"
 
 #include "scene/model/scene.h"
 
@@ -207,17 +209,17 @@ void DocumentWorker::processPageJob(const Job &job)
     case JobType::LoadLines:
         break;
     case JobType::UpdateLines:
-        doUpdateLinesForPage(*page, index, pageId);
+        m_pages->update(*page, index, pageId);
         break;
     case JobType::ResolveConflict:
-        doResolveConflict(*page, index, pageId);
+        m_pages->resolveConflict(*page, index, pageId);
         break;
     case JobType::RedoOnPage:
     case JobType::UndoOnPage:
         doUndoRedo(*page, index, pageId, job.type == JobType::UndoOnPage);
         break;
     case JobType::StoreLines:
-        doStoreLinesForPage(*page, index, pageId);
+        m_pages->store(*page, index, pageId);
         break;
     case JobType::RenderTile:
         doRenderTile(*page, pageId, job.payload.value<TileRequest>());
@@ -328,18 +330,10 @@ void DocumentWorker::updatePendingChanges()
 
 DocumentWorker::DocumentLockGuard::DocumentLockGuard(DocumentWorker &worker) : m_worker(worker)
 {
-    m_acquired = m_worker.m_documentLockHook ? m_worker.m_documentLockHook(true) : true;
-    LOG_DEBUG(lcDocWorker, "    lock: {}", m_acquired ? "acquired" : "failed");
+    m_acquired = documentlock::acquire(m_worker.m_documentLockHook);
 }
 
 DocumentWorker::DocumentLockGuard::~DocumentLockGuard()
 {
-    if (!m_worker.m_documentLockHook) {
-        LOG_DEBUG(lcDocWorker, "    skip unlock (no callback)");
-    } else if (m_acquired) {
-        LOG_DEBUG(lcDocWorker, "    unlocking");
-        m_worker.m_documentLockHook(false);
-    } else {
-        LOG_WARNING(lcDocWorker, " -> skip unlock");
-    }
+    documentlock::release(m_worker.m_documentLockHook, m_acquired);
 }

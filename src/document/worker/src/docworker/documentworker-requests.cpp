@@ -5,6 +5,7 @@
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
 #include "docworker-text.h"
+#include "pagestore.h"
 
 #include "scene/actions/sceneaction.h"
 #include "scene/model/scene.h"
@@ -320,7 +321,7 @@ void DocumentWorker::doReleaseCache(Page &page, int index, const QString &pageId
     // load the page anew from its file and find them gone: they are stored while the page is
     // still here. A page whose store fails is back on the list and stays loaded for it.
     const bool storePending = last && m_deferred->take(DeferredPageJobs::Kind::Store, pageId);
-    const bool unstored = storePending && !doStoreLinesForPage(page, index, pageId);
+    const bool unstored = storePending && !m_pages->store(page, index, pageId);
     std::lock_guard lock(m_workerMutex);
     LOG_DEBUG(lcDocWorker, " -> doReleaseCache: page={}, id={}, {}", index, pageId,
               last ? "releasing" : "keeping");

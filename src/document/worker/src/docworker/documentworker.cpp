@@ -7,6 +7,7 @@
 
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
+#include "documentworker-pagestorehost.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
 
@@ -43,6 +44,8 @@ DocumentWorker::DocumentWorker()
               enqueueJob(type, pageId);
           },
           this)),
+      m_pageHost(std::make_unique<PageStoreHost>(*this)),
+      m_pages(std::make_unique<PageStore>(*m_pageHost)),
       m_thread(std::make_unique<Thread>(*this))
 {
     qRegisterMetaType<Page::Status>("Page::Status");
