@@ -45,6 +45,7 @@ class DeferredPageJobs;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
+class PageResources;
 class PageStore;
 class QThread;
 class SceneAction;
@@ -302,8 +303,6 @@ private:
 
     // Resources.
     bool doCleanStaleResources(const QStringList &pageIds);
-    bool cleanStaleResourcesForLockedPage(Page *page, const QString &pageId);
-    void deleteMarkedResourcesForLockedPage(const QString &pageId);
 
     // Renderer.
     std::unique_ptr<DocumentRenderer> createRenderer(const QString &type);
@@ -368,13 +367,12 @@ private:
     entry::file::EpubLayout m_committedLayout;
     std::atomic<quint64> m_layoutGeneration {0};
 
-    // Worker thread only.
-    std::set<QString> m_pagesMarkedForResourceDeletion;
-
     // Loads, stores, reloads and merges of pages.
     class PageStoreHost;
     std::unique_ptr<PageStoreHost> m_pageHost;
     std::unique_ptr<PageStore> m_pages;
+    // Worker thread only.
+    std::unique_ptr<PageResources> m_resources;
 
     std::unique_ptr<Thread> m_thread;
 };

@@ -11,6 +11,7 @@
 #include "documentlock.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
+#include "pageresources.h"
 #include "pagestore.h"
 
 #include "scene/model/scene.h"
@@ -92,12 +93,10 @@ void DocumentWorker::run()
     }
     LOG_DEBUG(lcDocWorker, " -> DocumentWorker all done, now exiting run loop...");
     m_renderer.reset();
-    if (!m_pagesMarkedForResourceDeletion.empty()) {
+    if (m_resources->hasMarked()) {
         DocumentLockGuard guard(*this);
-        if (guard.acquired()) {
-            for (const QString &pageId : m_pagesMarkedForResourceDeletion)
-                deleteMarkedResourcesForLockedPage(pageId);
-        }
+        if (guard.acquired())
+            m_resources->deleteMarked(m_files);
     }
     LOG_INFO(lcDocWorker, " -> worker on {} now exiting", m_files.id().toString());
 }

@@ -5,6 +5,7 @@
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
 #include "docworker-text.h"
+#include "pageresources.h"
 #include "pagestore.h"
 
 #include "scene/actions/sceneaction.h"
@@ -194,16 +195,13 @@ quint64 DocumentWorker::requestMarkPagesForResourceDeletion(const std::vector<QS
 {
     return requestThreadCallback([this, pageIds] {
         for (const QString &id : pageIds)
-            m_pagesMarkedForResourceDeletion.insert(id);
+            m_resources->setMarkedForDeletion(id, true);
     });
 }
 
 void DocumentWorker::setPageMarkedForResourceDeletion(const QString &pageId, bool marked)
 {
-    if (marked)
-        m_pagesMarkedForResourceDeletion.insert(pageId);
-    else
-        m_pagesMarkedForResourceDeletion.erase(pageId);
+    m_resources->setMarkedForDeletion(pageId, marked);
 }
 
 quint64 DocumentWorker::requestAddPage(int insert, const DocumentWorkerPageSettings &settings)

@@ -10,6 +10,7 @@
 #include "documentworker-pagestorehost.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
+#include "pageresources.h"
 
 #include "shared/log.h"
 
@@ -46,6 +47,7 @@ DocumentWorker::DocumentWorker()
           this)),
       m_pageHost(std::make_unique<PageStoreHost>(*this)),
       m_pages(std::make_unique<PageStore>(*m_pageHost)),
+      m_resources(std::make_unique<PageResources>()),
       m_thread(std::make_unique<Thread>(*this))
 {
     qRegisterMetaType<Page::Status>("Page::Status");
