@@ -10,9 +10,9 @@
 // worker thread, which processes its own pending events between jobs only.
 //
 // Locks, in the order in which they may nest: the process-wide worker-list mutex, the fence
-// mutex, the auxiliary mutex (deferred lists, password) and the queue mutex. The worker
-// mutex (page map and page objects) is always taken alone. A page job takes the page lock
-// first and the document lock inside it.
+// mutex, the auxiliary mutex (password, pending changes), the deferred lists'
+// mutex and the queue mutex. The worker mutex (page map and page objects) is always taken
+// alone. A page job takes the page lock first and the document lock inside it.
 
 #include "worker/documentworker-types.h"
 #include "worker/documentworkerexportsettings.h"
@@ -27,9 +27,6 @@
 
 #include "scene/render/interrupter.h"
 
-#include <QBasicTimer>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -40,12 +37,16 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <set>
 
+class DeferredPageJobs;
 class DocumentRenderer;
+template<typename Job>
+class JobQueue;
+class PageResources;
+class PageStore;
 class QThread;
 class SceneAction;
 
@@ -158,7 +159,7 @@ public:
     void removePendingJobs(JobType type, int page, const QString &pageId);
     void abortJob(quint64 id);
     bool interruptWork();
-    int jobQueueSize() const { return static_cast<int>(m_publishedQueueSize.load()); }
+    int jobQueueSize() const;
     QStringList pendingStorePageIds() const;
     bool isRunning() const;
 
@@ -256,7 +257,7 @@ public:
 public Q_SLOTS:
     void onExportCanceled() override;
     void setVisibleName(const QString &name) override;
-    // stroke: the edit added a stroke, which is stored within strokeStoreDelay of it.
+    // stroke: the edit added a stroke, which is stored within a short delay of it.
     void onModifiedPageId(const QString &pageId, bool stroke = false);
     void onModifiedPageNumber(int pageNumber);
 
@@ -271,9 +272,6 @@ Q_SIGNALS:
     void lockedByPassword(bool locked);
     void jobQueueSizeChanged(int jobQueueSize);
 
-protected:
-    void timerEvent(QTimerEvent *event) override;
-
 private Q_SLOTS:
     void startDeferredRequestTimers();
     void doSetPageCount(int pageCount);
@@ -282,57 +280,16 @@ private:
     class Thread;
     friend class Thread;
 
-    struct DeferredRequests
-    {
-        int interval = 0;
-        QBasicTimer timer;
-        QStringList pageIds;
-        QElapsedTimer since;
-        int maxWait = 0;
-        int shortInterval = 0;
-        // When set, the list is flushed by then whatever edits come after: later edits only
-        // push the timer back up to it.
-        QDeadlineTimer deadline {QDeadlineTimer::Forever};
-    };
-
-    // A stroke is the one edit that is lost whole when the program goes down before its
-    // store, and strokes come in long runs that would push the store back again and again.
-    static constexpr int strokeStoreDelay = 2000;
-
-    struct StoreRequest
-    {
-        Page *page = nullptr;
-        int index = -1;
-        QString pageId;
-        bool fullResourceCheck = false;
-    };
-
     // Queue and thread.
     void run();
-    std::optional<Job> takeJob();
-    void finishJob(const Job &job);
     void processJob(const Job &job);
     void processPageJob(const Job &job);
-    void publishQueueSize();
-    bool flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId, JobType type);
     void deferStore(const QString &pageId);
     void updatePendingChanges();
     void postGlobalSettings(const DocumentWorkerSettings &settings);
     std::shared_ptr<Page> pageAtLocked(int index);
 
     // Pages.
-    void migratePage(Page &page, int index, const QString &pageId, int version);
-    bool doStoreLinesForPage(Page &page, int index, const QString &pageId);
-    bool storeLinesForPageUnprotected(const StoreRequest &request);
-    void setPageUnsaved(const QString &pageId, bool unsaved);
-    bool doUpdateLinesForPage(Page &page, int index, const QString &pageId);
-    bool clearDirtyAndUpdateIfNeeded(Page &page, int index, const QString &pageId);
-    bool doResolveConflict(Page &page, int index, const QString &pageId);
-    void updatePageStatus(Page &page, int index, const QString &pageId, const Page::Status &status);
-    void refreshSceneBounds(Scene &scene);
-    // False, with the page Locked, when the guard did not get the document lock.
-    bool lockedForLoading(const DocumentLockGuard &guard, Page &page, int index,
-                          const QString &pageId);
     void doReleaseCache(Page &page, int index, const QString &pageId);
 
     // Page operations.
@@ -346,8 +303,6 @@ private:
 
     // Resources.
     bool doCleanStaleResources(const QStringList &pageIds);
-    bool cleanStaleResourcesForLockedPage(Page *page, const QString &pageId);
-    void deleteMarkedResourcesForLockedPage(const QString &pageId);
 
     // Renderer.
     std::unique_ptr<DocumentRenderer> createRenderer(const QString &type);
@@ -388,29 +343,16 @@ private:
     PageMap m_pageMap;
     std::optional<PageMap> m_pendingPageMap;
 
-    // Queue, under the queue mutex.
-    mutable std::mutex m_queueMutex;
-    std::condition_variable m_queueCondition;
-    std::list<Job> m_queue;
-    quint64 m_nextJobId = 1;
-    quint64 m_currentJobId = 0;
-    std::optional<JobType> m_currentJobType;
-    std::shared_ptr<Interrupter> m_currentInterrupter;
-    std::atomic<qint64> m_publishedQueueSize {0};
+    // The queue, the running job and the fences.
+    std::unique_ptr<JobQueue<Job>> m_jobs;
 
-    // Fence.
-    std::mutex m_fenceMutex;
-    std::condition_variable m_fenceCondition;
-    int m_fencesPassed = 0;
+    // The stores and thumbnails that wait for edits to pause.
+    std::unique_ptr<DeferredPageJobs> m_deferred;
 
-    // Deferred lists and password, under the auxiliary mutex.
+    // Under the auxiliary mutex.
     mutable std::mutex m_auxMutex;
-    DeferredRequests m_deferredThumbnails;
-    DeferredRequests m_deferredStores;
     QString m_password;
     bool m_pendingChanges = false;
-    // Pages whose last store failed: their changes are only in memory.
-    QSet<QString> m_unsavedPages;
 
     // Cancellation.
     Interrupter m_shutdown {QStringLiteral("DocumentWorker_shutdown")};
@@ -425,8 +367,12 @@ private:
     entry::file::EpubLayout m_committedLayout;
     std::atomic<quint64> m_layoutGeneration {0};
 
+    // Loads, stores, reloads and merges of pages.
+    class PageStoreHost;
+    std::unique_ptr<PageStoreHost> m_pageHost;
+    std::unique_ptr<PageStore> m_pages;
     // Worker thread only.
-    std::set<QString> m_pagesMarkedForResourceDeletion;
+    std::unique_ptr<PageResources> m_resources;
 
     std::unique_ptr<Thread> m_thread;
 };

@@ -3,6 +3,7 @@
 #include "worker/documentworker.h"
 
 #include "../page/page-log.h"
+#include "jobqueue.h"
 
 #include "scene/actions/sceneaction.h"
 #include "scene/actions/sceneactionstack.h"
@@ -50,10 +51,7 @@ void DocumentWorker::doKeyStroke(Page &page, int index, const QString &pageId,
     else
         participant.handleKeyStroke(stroke.text);
     // A burst of typing is repainted once, after its last key.
-    {
-        std::lock_guard lock(m_queueMutex);
-        if (!m_queue.empty() && m_queue.front().type == JobType::KeyStroke)
-            return;
-    }
+    if (m_jobs->frontIs(JobType::KeyStroke))
+        return;
     scene.flushChanges();
 }

@@ -7,6 +7,8 @@
 #include "worker/registries.h"
 
 #include "../page/page-log.h"
+#include "exportrun.h"
+#include "jobqueue.h"
 
 #include "scene/model/scene.h"
 
@@ -18,10 +20,34 @@
 
 namespace {
 
-QRect outwardRect(const QRectF &rect)
+// The run reaches the pages through the worker's own page lookups.
+class WorkerPages : public ExportRun::Pages
 {
-    return rect.toAlignedRect();
-}
+public:
+    explicit WorkerPages(DocumentWorker &worker) : m_worker(worker) { }
+    int pageCount() const override { return m_worker.pageCount(); }
+    QString pageIdAt(int index) const override { return m_worker.pageIdAt(index); }
+    std::shared_ptr<Page> pageAt(int index) override { return m_worker.pageAt(index); }
+    bool isPageCached(const QString &pageId) const override
+    {
+        return m_worker.isPageCached(pageId);
+    }
+    bool loadLines(Page &page, int index, const QString &pageId) override
+    {
+        return m_worker.loadLinesForPageUnprotected(page, index, pageId);
+    }
+    QImage render(Page &page, int index, const DocumentWorkerTileRequest &request) override
+    {
+        return m_worker.renderToImage(page, index, request, true);
+    }
+    int backingPageIndex(int index) override
+    {
+        return m_worker.hasBackingDocument() ? m_worker.documentPageIndex(index) : -1;
+    }
+
+private:
+    DocumentWorker &m_worker;
+};
 
 } // namespace
 
@@ -31,7 +57,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     const entry::Id id = m_files.id();
     if (!ensureRenderer(DocumentLoadType::NotIfPreviouslyFailed)) {
         LOG_WARNING(lcDocWorker, "Failed to get document renderer while exporting..");
-        Q_EMIT exportFinished(m_currentJobId, id, {});
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
         return;
     }
     const QString key = exporterKey(settings.type);
@@ -39,122 +65,37 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     if (!exporter) {
         LOG_WARNING(lcDocWorker, "Failed to create document exporter for type={} ({})", key,
                     static_cast<int>(settings.type));
-        Q_EMIT exportFinished(m_currentJobId, id, {});
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
         return;
     }
     DocumentLockGuard guard(*this);
     if (!guard.acquired()) {
         LOG_WARNING(lcDocWorker, "failed to acquire lock when exporting document");
-        Q_EMIT exportFinished(m_currentJobId, id, {});
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
         return;
     }
-    const bool landscape = settings.layout.value_or(m_orientation.load()) == Qt::Horizontal;
-    exporter->settings = settings;
-    exporter->renderer = m_renderer.get();
-    exporter->files = m_files;
-    exporter->documentName = settings.name.isEmpty() ? visibleName() : settings.name;
-    exporter->baseName = FileSystem::sanitizeFileName(exporter->documentName);
-    exporter->fileType = m_fileType;
-    exporter->password = password();
-    exporter->pageLayout = landscape ? Qt::Horizontal : Qt::Vertical;
+    ExportRun::Document document;
+    document.files = m_files;
+    document.name = settings.name.isEmpty() ? visibleName() : settings.name;
+    document.fileType = m_fileType;
+    document.password = password();
+    document.landscape = settings.layout.value_or(m_orientation.load()) == Qt::Horizontal;
     if (hasBackingDocument())
-        exporter->pdfPageMap = pageRedirections();
-    QList<int> pages = settings.pages;
-    const int count = pageCount();
-    if (pages.isEmpty()) {
-        for (int i = 0; i < count; ++i)
-            pages.append(i);
+        document.backingPageMap = pageRedirections();
+    document.renderer = m_renderer.get();
+    WorkerPages pages(*this);
+    ExportRun::Hooks hooks;
+    hooks.stopped = [this] { return m_shutdown.isInterrupted() || m_cancelExport.isInterrupted(); };
+    hooks.hasEnoughMemory = m_settings.hasEnoughMemory;
+    hooks.started = [this, &id] { Q_EMIT exportStarted(id.toString()); };
+    hooks.progress = [this](double done) { Q_EMIT exportProgress(done); };
+    if (!ExportRun(pages, std::move(hooks)).run(*exporter, settings, document)) {
+        Q_EMIT exportFinished(m_jobs->currentId(), id, {});
+        return;
     }
-    exporter->pages = pages;
-    LOG_DEBUG(lcDocWorker, "Exporting {}, {} pages", visibleName(), pages.size());
-    Q_EMIT exportStarted(id.toString());
-    if (!exporter->beginExport()) {
-        LOG_WARNING(lcDocWorker, "Could not start export of {}, aborting...", id.toString());
-        pages.clear();
-    }
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (m_shutdown.isInterrupted() || m_cancelExport.isInterrupted()) {
-            LOG_WARNING(lcDocWorker, "export was interrupted");
-            exporter->cancelExport();
-            Q_EMIT exportFinished(m_currentJobId, id, {});
-            return;
-        }
-        Q_EMIT exportProgress(double(i) / double(pages.size()));
-        const int index = pages.at(i);
-        LOG_DEBUG(lcDocWorker, " -> exporting page: {}", index);
-        if (index < 0 || index >= count) {
-            LOG_WARNING(lcDocWorker, "invalid page while exporting.. {}/{}", index, count);
-            continue;
-        }
-        const std::shared_ptr<Page> page = pageAt(index);
-        if (!page)
-            continue;
-        LockedPage locked(page);
-        const QString pageId = pageIdAt(index);
-        page->ensureScene(m_files, pageId);
-        const bool lines = exporter->needsLines();
-        const bool content = exporter->needsContentImage();
-        const bool backgroundImage = exporter->needsBackgroundImage();
-        if ((lines || content || backgroundImage) && m_settings.hasEnoughMemory
-            && !m_settings.hasEnoughMemory()) {
-            LOG_WARNING(lcDocWorker, "Running low on memory, aborting export of {}", id.toString());
-            exporter->cancelExport();
-            Q_EMIT exportFinished(m_currentJobId, id, {});
-            return;
-        }
-        if (lines || content) {
-            LOG_DEBUG(lcDocWorker, " -> page needs lines, loading:");
-            (void)loadLinesForPageUnprotected(*page, index, pageId);
-        }
-        QRect rect;
-        QTransform transform;
-        if (content || backgroundImage) {
-            Scene &scene = page->scene();
-            scene.updateBoundingRects(Scene::Items);
-            const int documentPage = hasBackingDocument() ? documentPageIndex(index) : -1;
-            if (documentPage >= 0 && m_renderer) {
-                const QSize size = m_renderer->pageSize(documentPage).toSize();
-                rect = outwardRect(scene.boundingRect())
-                           .united(QRect(-(size.width() / 2), 0, size.width(), size.height()));
-            } else {
-                rect = outwardRect(scene.pageRect(landscape));
-            }
-            transform = QTransform::fromTranslate(-rect.x(), -rect.y());
-        }
-        exporter->pageRect = rect;
-        if (content) {
-            LOG_DEBUG(lcDocWorker, " -> page needs content, rendering:");
-            TileRequest request;
-            request.transform = transform;
-            request.size = rect.size();
-            request.format = QImage::Format_RGB32;
-            request.antialiasing = true;
-            request.selectedIncluded = true;
-            request.colorTheme = SceneRenderContext::LightTheme;
-            exporter->contentImage = renderToImage(*page, index, request, true);
-        }
-        if (backgroundImage) {
-            LOG_DEBUG(lcDocWorker, " -> page needs background, rendering:");
-            TileRequest request;
-            request.transform = transform;
-            request.size = rect.size();
-            request.format = QImage::Format_ARGB32_Premultiplied;
-            request.unselectedIncluded = false;
-            request.textSelectionVisible = false;
-            request.colorTheme = SceneRenderContext::LightTheme;
-            exporter->backgroundImage = renderToImage(*page, index, request, true);
-        }
-        exporter->exportPage(page.get(), static_cast<int>(i));
-        if (!isPageCached(pageId) && page->hasScene()) {
-            LOG_DEBUG(lcDocWorker, " -> page not supposed to be cached, clearing after export {}",
-                      index);
-            page->wipe();
-        }
-    }
-    exporter->endExport();
     if (exporter->nothingToExport)
-        Q_EMIT exportFoundNothing(m_currentJobId, id);
-    Q_EMIT exportFinished(m_currentJobId, id, exporter->exportedPaths);
+        Q_EMIT exportFoundNothing(m_jobs->currentId(), id);
+    Q_EMIT exportFinished(m_jobs->currentId(), id, exporter->exportedPaths);
 }
 
 void DocumentWorker::doGeneratePdfFromEpub()

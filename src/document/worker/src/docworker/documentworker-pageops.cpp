@@ -11,6 +11,7 @@
 #include "docworker-template.h"
 
 #include "../page/page-log.h"
+#include "jobqueue.h"
 
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
@@ -97,7 +98,7 @@ void DocumentWorker::doAddPage(int requested, const DocumentWorkerPageSettings &
             LOG_WARNING(lcDocWorker, "Could not create directory {}", m_files.documentPath());
     }
     Q_EMIT pageMapChanged(copy);
-    Q_EMIT pageAdded(m_currentJobId, index);
+    Q_EMIT pageAdded(m_jobs->currentId(), index);
     Q_EMIT pagesChanged();
     onModifiedPageId(id);
 }
@@ -150,7 +151,7 @@ void DocumentWorker::doCopyPages(const QList<int> &requested, int destination)
         copy = m_pageMap;
     }
     Q_EMIT pageMapChanged(copy);
-    Q_EMIT pagesCopied(m_currentJobId, newPages, sourceIds);
+    Q_EMIT pagesCopied(m_jobs->currentId(), newPages, sourceIds);
     Q_EMIT pagesChanged();
 }
 
@@ -180,7 +181,8 @@ void DocumentWorker::doCopyExternalPages(const DocumentWorkerExternalCopy &reque
         copy = m_pageMap;
     }
     Q_EMIT pageMapChanged(copy);
-    Q_EMIT pagesCopied(m_currentJobId, newPages, request.sourcePageIds.mid(0, newPages.size()));
+    Q_EMIT pagesCopied(m_jobs->currentId(), newPages,
+                       request.sourcePageIds.mid(0, newPages.size()));
     Q_EMIT pagesChanged();
 }
 
@@ -243,7 +245,7 @@ void DocumentWorker::doDeletePages(const QList<int> &requested)
     std::sort(removed.begin(), removed.end());
     const PageMap copy = pageMapCopy();
     Q_EMIT pageMapChanged(copy);
-    Q_EMIT pagesRemoved(m_currentJobId, removed, removedIds);
+    Q_EMIT pagesRemoved(m_jobs->currentId(), removed, removedIds);
     Q_EMIT pagesChanged();
 }
 
@@ -276,7 +278,7 @@ void DocumentWorker::doMovePages(const QList<int> &requested, int destination)
     for (qsizetype i = 0; i < kept.size(); ++i)
         to.append(target + static_cast<int>(i));
     Q_EMIT pageMapChanged(copy);
-    Q_EMIT pagesMoved(m_currentJobId, kept, to);
+    Q_EMIT pagesMoved(m_jobs->currentId(), kept, to);
     Q_EMIT pagesChanged();
 }
 

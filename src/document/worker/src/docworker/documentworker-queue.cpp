@@ -7,7 +7,12 @@
 #include "worker/page/pageio.h"
 
 #include "../page/page-log.h"
+#include "deferredpagejobs.h"
+#include "documentlock.h"
 #include "docworker-thread.h"
+#include "jobqueue.h"
+#include "pageresources.h"
+#include "pagestore.h"
 
 #include "scene/model/scene.h"
 
@@ -15,20 +20,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
-#include <QTimerEvent>
 
 #include <algorithm>
 
 quint64 DocumentWorker::enqueueJob(Job job)
 {
-    std::lock_guard lock(m_queueMutex);
-    if (job.id == 0)
-        job.id = m_nextJobId++;
-    const quint64 id = job.id;
-    m_queue.push_back(std::move(job));
-    publishQueueSize();
-    m_queueCondition.notify_all();
-    return id;
+    return m_jobs->enqueue(std::move(job));
 }
 
 quint64 DocumentWorker::enqueueJob(JobType type, int page)
@@ -47,75 +44,20 @@ quint64 DocumentWorker::enqueueJob(JobType type, const QString &pageId)
     return enqueueJob(std::move(job));
 }
 
-void DocumentWorker::publishQueueSize()
+int DocumentWorker::jobQueueSize() const
 {
-    const auto count = static_cast<qint64>(m_queue.size());
-    if (m_publishedQueueSize.exchange(count) != count)
-        Q_EMIT jobQueueSizeChanged(static_cast<int>(count));
+    return m_jobs->publishedSize();
 }
 
 void DocumentWorker::removePendingJobs(JobType type, int page, const QString &pageId)
 {
-    std::lock_guard lock(m_queueMutex);
-    m_queue.remove_if([&](const Job &job) {
-        if (job.type != type)
-            return false;
-        if (job.page == page && (pageId.isEmpty() || pageId == job.pageId))
-            return true;
-        return page == -1 && pageId.isEmpty();
-    });
-    publishQueueSize();
+    m_jobs->removePending(type, page, pageId);
 }
 
 void DocumentWorker::abortJob(quint64 id)
 {
-    {
-        std::lock_guard lock(m_queueMutex);
-        const auto found = std::find_if(m_queue.begin(), m_queue.end(),
-                                        [id](const Job &job) { return job.id == id; });
-        if (found != m_queue.end()) {
-            LOG_DEBUG(lcDocWorker, "Job {} aborted before start.", id);
-            m_queue.erase(found);
-            publishQueueSize();
-        } else if (m_currentJobId == id && id != 0 && m_currentInterrupter) {
-            LOG_DEBUG(lcDocWorker, "Job {} aborted while running.", id);
-            m_currentInterrupter->interrupt();
-        }
-    }
+    m_jobs->abort(id);
     updatePendingChanges();
-}
-
-std::optional<DocumentWorker::Job> DocumentWorker::takeJob()
-{
-    std::unique_lock lock(m_queueMutex);
-    m_currentJobId = 0;
-    m_currentJobType.reset();
-    m_currentInterrupter.reset();
-    if (m_queue.empty() && !m_shutdown.isInterrupted()) {
-        Q_EMIT aboutToSleep();
-        m_queueCondition.wait(lock);
-    }
-    if (m_queue.empty())
-        return std::nullopt;
-    Job job = std::move(m_queue.front());
-    m_queue.pop_front();
-    publishQueueSize();
-    m_currentJobId = job.id;
-    m_currentJobType = job.type;
-    m_currentInterrupter = std::make_shared<Interrupter>(QStringLiteral("Job_%1").arg(job.id));
-    return job;
-}
-
-void DocumentWorker::finishJob(const Job &job)
-{
-    {
-        std::lock_guard lock(m_queueMutex);
-        if (m_currentJobId == job.id) {
-            m_currentJobId = 0;
-            m_currentJobType.reset();
-        }
-    }
-    Q_EMIT jobCompleted(job.id);
 }
 
 void DocumentWorker::run()
@@ -128,7 +70,7 @@ void DocumentWorker::run()
     };
     for (;;) {
         processEvents();
-        std::optional<Job> job = takeJob();
+        std::optional<Job> job = m_jobs->take(m_shutdown, [this] { Q_EMIT aboutToSleep(); });
         if (job) {
             processEvents();
             if (m_shutdown.isInterrupted()
@@ -140,7 +82,8 @@ void DocumentWorker::run()
                 continue;
             }
             processJob(*job);
-            finishJob(*job);
+            m_jobs->finish(job->id);
+            Q_EMIT jobCompleted(job->id);
             updatePendingChanges();
             continue;
         }
@@ -150,12 +93,10 @@ void DocumentWorker::run()
     }
     LOG_DEBUG(lcDocWorker, " -> DocumentWorker all done, now exiting run loop...");
     m_renderer.reset();
-    if (!m_pagesMarkedForResourceDeletion.empty()) {
+    if (m_resources->hasMarked()) {
         DocumentLockGuard guard(*this);
-        if (guard.acquired()) {
-            for (const QString &pageId : m_pagesMarkedForResourceDeletion)
-                deleteMarkedResourcesForLockedPage(pageId);
-        }
+        if (guard.acquired())
+            m_resources->deleteMarked(m_files);
     }
     LOG_INFO(lcDocWorker, " -> worker on {} now exiting", m_files.id().toString());
 }
@@ -192,13 +133,10 @@ void DocumentWorker::processJob(const Job &job)
     case JobType::ExportDocument:
         doExportDocument(job.payload.value<DocumentWorkerExportSettings>());
         return;
-    case JobType::Fence: {
+    case JobType::Fence:
         LOG_DEBUG(lcDocWorker, " -> jobs completed!");
-        std::lock_guard lock(m_fenceMutex);
-        ++m_fencesPassed;
-        m_fenceCondition.notify_all();
+        m_jobs->passFence();
         return;
-    }
     case JobType::GeneratePdfFromEpub:
         doGeneratePdfFromEpub();
         return;
@@ -270,17 +208,17 @@ void DocumentWorker::processPageJob(const Job &job)
     case JobType::LoadLines:
         break;
     case JobType::UpdateLines:
-        doUpdateLinesForPage(*page, index, pageId);
+        m_pages->update(*page, index, pageId);
         break;
     case JobType::ResolveConflict:
-        doResolveConflict(*page, index, pageId);
+        m_pages->resolveConflict(*page, index, pageId);
         break;
     case JobType::RedoOnPage:
     case JobType::UndoOnPage:
         doUndoRedo(*page, index, pageId, job.type == JobType::UndoOnPage);
         break;
     case JobType::StoreLines:
-        doStoreLinesForPage(*page, index, pageId);
+        m_pages->store(*page, index, pageId);
         break;
     case JobType::RenderTile:
         doRenderTile(*page, pageId, job.payload.value<TileRequest>());
@@ -311,10 +249,7 @@ void DocumentWorker::processPageJob(const Job &job)
 
 bool DocumentWorker::completeJobs()
 {
-    {
-        std::lock_guard lock(m_queueMutex);
-        LOG_DEBUG(lcDocWorker, "CompleteJobs, {} pending jobs", m_queue.size());
-    }
+    LOG_DEBUG(lcDocWorker, "CompleteJobs, {} pending jobs", m_jobs->size());
     if (QThread::currentThread() == m_thread.get()) {
         LOG_WARNING(lcDocWorker, " -> completeJobs called on the worker thread, not waiting");
         return false;
@@ -323,25 +258,10 @@ bool DocumentWorker::completeJobs()
         LOG_WARNING(lcDocWorker, " -> worker thread is not running, not waiting to complete..");
         return false;
     }
-    const auto fence = [this] {
-        std::unique_lock lock(m_fenceMutex);
-        const int target = m_fencesPassed + 1;
-        Job job;
-        job.type = JobType::Fence;
-        enqueueJob(std::move(job));
-        m_fenceCondition.wait(lock, [&] { return m_fencesPassed >= target; });
-    };
-    fence();
-    bool flushed = false;
-    {
-        std::lock_guard lock(m_auxMutex);
-        flushed
-            = flushDeferredRequests(m_deferredThumbnails, std::nullopt, JobType::GenerateThumbnail);
-        flushed
-            = flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines) || flushed;
-    }
-    if (flushed)
-        fence();
+    m_jobs->waitForFence();
+    // What the lists held is queued now: a second fence waits for it.
+    m_deferred->flushAll();
+    m_jobs->waitForFence();
     return true;
 }
 
@@ -349,26 +269,14 @@ bool DocumentWorker::completeJobs()
 
 void DocumentWorker::onModifiedPageId(const QString &pageId, bool stroke)
 {
-    {
-        std::lock_guard lock(m_auxMutex);
-        if (!m_deferredThumbnails.pageIds.contains(pageId))
-            m_deferredThumbnails.pageIds.append(pageId);
-        if (!m_deferredStores.pageIds.contains(pageId))
-            m_deferredStores.pageIds.append(pageId);
-        if (stroke && m_deferredStores.deadline.isForever())
-            m_deferredStores.deadline.setRemainingTime(strokeStoreDelay);
-    }
+    m_deferred->addModified(pageId, stroke);
     Q_EMIT modified(true);
     updatePendingChanges();
 }
 
 void DocumentWorker::deferStore(const QString &pageId)
 {
-    {
-        std::lock_guard lock(m_auxMutex);
-        if (!m_deferredStores.pageIds.contains(pageId))
-            m_deferredStores.pageIds.append(pageId);
-    }
+    m_deferred->addStore(pageId);
     Q_EMIT modified(true);
     updatePendingChanges();
 }
@@ -385,68 +293,18 @@ void DocumentWorker::onModifiedPageNumber(int pageNumber)
 
 void DocumentWorker::startDeferredRequestTimers()
 {
-    std::lock_guard lock(m_auxMutex);
-    for (DeferredRequests *list : {&m_deferredThumbnails, &m_deferredStores}) {
-        if (list->pageIds.isEmpty())
-            continue;
-        if (!list->since.isValid())
-            list->since.start();
-        const bool waitedLong = list->maxWait > 0 && list->since.elapsed() > list->maxWait;
-        int interval = waitedLong ? list->shortInterval : list->interval;
-        if (!list->deadline.isForever())
-            interval = static_cast<int>(std::min<qint64>(interval, list->deadline.remainingTime()));
-        list->timer.start(interval, this);
-    }
-}
-
-void DocumentWorker::timerEvent(QTimerEvent *event)
-{
-    std::lock_guard lock(m_auxMutex);
-    if (!flushDeferredRequests(m_deferredThumbnails, event->timerId(), JobType::GenerateThumbnail))
-        flushDeferredRequests(m_deferredStores, event->timerId(), JobType::StoreLines);
-}
-
-// Under the auxiliary mutex.
-bool DocumentWorker::flushDeferredRequests(DeferredRequests &list, std::optional<int> timerId,
-                                           JobType type)
-{
-    if (timerId && *timerId != list.timer.timerId())
-        return false;
-    // A basic timer can only be stopped on its own thread; one left running finds the list
-    // empty when it fires.
-    if (QThread::currentThread() == thread())
-        list.timer.stop();
-    const QStringList pageIds = std::exchange(list.pageIds, {});
-    for (const QString &pageId : pageIds) {
-        removePendingJobs(type, -1, pageId);
-        enqueueJob(type, pageId);
-    }
-    list.since.invalidate();
-    list.deadline = QDeadlineTimer(QDeadlineTimer::Forever);
-    return true;
+    m_deferred->startTimers();
 }
 
 void DocumentWorker::requestDeferredCompleted()
 {
     LOG_DEBUG(lcDocWorker, "Request(DeferredCompleted)");
-    std::lock_guard lock(m_auxMutex);
-    flushDeferredRequests(m_deferredThumbnails, std::nullopt, JobType::GenerateThumbnail);
-    flushDeferredRequests(m_deferredStores, std::nullopt, JobType::StoreLines);
+    m_deferred->flushAll();
 }
 
 QStringList DocumentWorker::pendingStorePageIds() const
 {
-    QStringList ids;
-    {
-        std::lock_guard lock(m_auxMutex);
-        ids = m_deferredStores.pageIds;
-    }
-    std::lock_guard lock(m_queueMutex);
-    for (const Job &job : m_queue) {
-        if (job.type == JobType::StoreLines && !job.pageId.isEmpty() && !ids.contains(job.pageId))
-            ids.append(job.pageId);
-    }
-    return ids;
+    return m_jobs->withQueuedPageIds(JobType::StoreLines, m_deferred->storePageIds());
 }
 
 void DocumentWorker::updatePendingChanges()
@@ -454,10 +312,10 @@ void DocumentWorker::updatePendingChanges()
     bool changed = false;
     bool pending = false;
     {
-        std::scoped_lock lock(m_auxMutex, m_queueMutex);
-        pending = !m_deferredStores.pageIds.isEmpty() || m_currentJobType == JobType::StoreLines
-            || std::any_of(m_queue.begin(), m_queue.end(),
-                           [](const Job &job) { return job.type == JobType::StoreLines; });
+        // The list first: a store that leaves it is queued before it is gone from it, and so
+        // is seen in one of them.
+        std::lock_guard lock(m_auxMutex);
+        pending = m_deferred->hasStores() || m_jobs->queuesOrRuns(JobType::StoreLines);
         changed = pending != m_pendingChanges;
         m_pendingChanges = pending;
     }
@@ -471,18 +329,10 @@ void DocumentWorker::updatePendingChanges()
 
 DocumentWorker::DocumentLockGuard::DocumentLockGuard(DocumentWorker &worker) : m_worker(worker)
 {
-    m_acquired = m_worker.m_documentLockHook ? m_worker.m_documentLockHook(true) : true;
-    LOG_DEBUG(lcDocWorker, "    lock: {}", m_acquired ? "acquired" : "failed");
+    m_acquired = documentlock::acquire(m_worker.m_documentLockHook);
 }
 
 DocumentWorker::DocumentLockGuard::~DocumentLockGuard()
 {
-    if (!m_worker.m_documentLockHook) {
-        LOG_DEBUG(lcDocWorker, "    skip unlock (no callback)");
-    } else if (m_acquired) {
-        LOG_DEBUG(lcDocWorker, "    unlocking");
-        m_worker.m_documentLockHook(false);
-    } else {
-        LOG_WARNING(lcDocWorker, " -> skip unlock");
-    }
+    documentlock::release(m_worker.m_documentLockHook, m_acquired);
 }

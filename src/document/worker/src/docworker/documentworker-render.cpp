@@ -7,6 +7,7 @@
 #include "worker/documentrenderer.h"
 
 #include "../page/page-log.h"
+#include "jobqueue.h"
 
 #include "scene/model/scene.h"
 #include "scene/render/scenerendercontext.h"
@@ -47,10 +48,7 @@ QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &r
     context.drawUnselectedItems = request.unselectedIncluded;
     context.drawTextSelection = request.textSelectionVisible;
     context.colorTheme = request.colorTheme;
-    {
-        std::lock_guard lock(m_queueMutex);
-        context.interrupter = m_currentInterrupter;
-    }
+    context.interrupter = m_jobs->currentInterrupter();
     const bool background = request.renderBackground && scene.backgroundVisible();
     if (background) {
         const bool needsLock = !documentLocked && hasBackingDocument();
@@ -87,7 +85,7 @@ QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &r
 void DocumentWorker::doRenderTile(Page &page, const QString &pageId, const TileRequest &request)
 {
     const QImage image = renderToImage(page, pageIndexForId(pageId), request, false);
-    Q_EMIT tileReady(m_currentJobId, pageId, image);
+    Q_EMIT tileReady(m_jobs->currentId(), pageId, image);
 }
 
 void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &pageId)

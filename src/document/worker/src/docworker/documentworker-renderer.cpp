@@ -10,6 +10,7 @@
 #include "documentsceneadaptor.h"
 
 #include "docworker-template.h"
+#include "pagestore.h"
 
 #include "../page/page-log.h"
 
@@ -255,7 +256,7 @@ void DocumentWorker::initPage(Page &page, int index, const QString &pageId, bool
         [this, pageId, stack] { onModifiedPageId(pageId, addsAStroke(*stack)); },
         Qt::DirectConnection);
     applyPageTemplate(scene, m_settings, templateNameAt(index));
-    updatePageStatus(page, index, pageId, {Page::StatusCode::Ready, {}});
+    m_pages->setStatus(page, index, pageId, {Page::StatusCode::Ready, {}});
 }
 
 bool DocumentWorker::isNotebookPage(int index)

@@ -3,7 +3,10 @@
 #include "worker/documentworker.h"
 
 #include "../page/page-log.h"
+#include "deferredpagejobs.h"
 #include "docworker-text.h"
+#include "pageresources.h"
+#include "pagestore.h"
 
 #include "scene/actions/sceneaction.h"
 #include "scene/model/scene.h"
@@ -48,10 +51,7 @@ quint64 DocumentWorker::requestLoadLines(int page)
 quint64 DocumentWorker::requestStoreLines(const QString &pageId)
 {
     LOG_DEBUG(lcDocWorker, "Request(StoreLines): page={}", pageId);
-    {
-        std::lock_guard lock(m_auxMutex);
-        m_deferredStores.pageIds.removeOne(pageId);
-    }
+    m_deferred->take(DeferredPageJobs::Kind::Store, pageId);
     removePendingJobs(JobType::StoreLines, -1, pageId);
     return enqueueJob(JobType::StoreLines, pageId);
 }
@@ -69,10 +69,7 @@ quint64 DocumentWorker::requestStoreLines(int page)
 quint64 DocumentWorker::requestStoreThumbnail(const QString &pageId)
 {
     LOG_DEBUG(lcDocWorker, "Request(StoreThumbnail): pageId = {} ", pageId);
-    {
-        std::lock_guard lock(m_auxMutex);
-        m_deferredThumbnails.pageIds.removeOne(pageId);
-    }
+    m_deferred->take(DeferredPageJobs::Kind::Thumbnail, pageId);
     removePendingJobs(JobType::GenerateThumbnail, -1, pageId);
     return enqueueJob(JobType::GenerateThumbnail, pageId);
 }
@@ -198,16 +195,13 @@ quint64 DocumentWorker::requestMarkPagesForResourceDeletion(const std::vector<QS
 {
     return requestThreadCallback([this, pageIds] {
         for (const QString &id : pageIds)
-            m_pagesMarkedForResourceDeletion.insert(id);
+            m_resources->setMarkedForDeletion(id, true);
     });
 }
 
 void DocumentWorker::setPageMarkedForResourceDeletion(const QString &pageId, bool marked)
 {
-    if (marked)
-        m_pagesMarkedForResourceDeletion.insert(pageId);
-    else
-        m_pagesMarkedForResourceDeletion.erase(pageId);
+    m_resources->setMarkedForDeletion(pageId, marked);
 }
 
 quint64 DocumentWorker::requestAddPage(int insert, const DocumentWorkerPageSettings &settings)
@@ -324,12 +318,8 @@ void DocumentWorker::doReleaseCache(Page &page, int index, const QString &pageId
     // Edits made before the last token went still wait for their deferred store, which would
     // load the page anew from its file and find them gone: they are stored while the page is
     // still here. A page whose store fails is back on the list and stays loaded for it.
-    bool storePending = false;
-    if (last) {
-        std::lock_guard lock(m_auxMutex);
-        storePending = m_deferredStores.pageIds.removeAll(pageId) > 0;
-    }
-    const bool unstored = storePending && !doStoreLinesForPage(page, index, pageId);
+    const bool storePending = last && m_deferred->take(DeferredPageJobs::Kind::Store, pageId);
+    const bool unstored = storePending && !m_pages->store(page, index, pageId);
     std::lock_guard lock(m_workerMutex);
     LOG_DEBUG(lcDocWorker, " -> doReleaseCache: page={}, id={}, {}", index, pageId,
               last ? "releasing" : "keeping");

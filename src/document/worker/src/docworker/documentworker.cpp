@@ -6,7 +6,11 @@
 #include "worker/documentrenderer.h"
 
 #include "../page/page-log.h"
+#include "deferredpagejobs.h"
+#include "documentworker-pagestorehost.h"
 #include "docworker-thread.h"
+#include "jobqueue.h"
+#include "pageresources.h"
 
 #include "shared/log.h"
 
@@ -29,7 +33,22 @@ int storeTimeoutFromEnvironment()
 
 } // namespace
 
-DocumentWorker::DocumentWorker() : m_thread(std::make_unique<Thread>(*this))
+DocumentWorker::DocumentWorker()
+    : m_jobs(std::make_unique<JobQueue<Job>>(
+        JobType::Fence, [this](int size) { Q_EMIT jobQueueSizeChanged(size); })),
+      m_deferred(std::make_unique<DeferredPageJobs>(
+          [this](DeferredPageJobs::Kind kind, const QString &pageId) {
+              const JobType type = kind == DeferredPageJobs::Kind::Store
+                  ? JobType::StoreLines
+                  : JobType::GenerateThumbnail;
+              removePendingJobs(type, -1, pageId);
+              enqueueJob(type, pageId);
+          },
+          this)),
+      m_pageHost(std::make_unique<PageStoreHost>(*this)),
+      m_pages(std::make_unique<PageStore>(*m_pageHost)),
+      m_resources(std::make_unique<PageResources>()),
+      m_thread(std::make_unique<Thread>(*this))
 {
     qRegisterMetaType<Page::Status>("Page::Status");
     qRegisterMetaType<Page::StatusCode>("Page::StatusCode");
@@ -55,21 +74,13 @@ DocumentWorker::~DocumentWorker()
     if (m_thread->isRunning()) {
         LOG_DEBUG(lcDocWorker, "Worker still running at destruction for document {}",
                   m_files.id().toString());
-        bool cleanupQueued = false;
-        {
-            std::lock_guard lock(m_queueMutex);
-            for (const Job &job : m_queue)
-                cleanupQueued = cleanupQueued || job.type == JobType::CleanStaleResources;
-        }
-        if (cleanupQueued)
+        if (m_jobs->queues(JobType::CleanStaleResources))
             Q_EMIT cleanupStaleResourcesCompleted(false);
         requestDeferredCompleted();
-        if (m_shutdown.interrupt()) {
-            std::lock_guard lock(m_queueMutex);
-            m_queueCondition.notify_all();
-        } else {
+        if (m_shutdown.interrupt())
+            m_jobs->wake();
+        else
             LOG_DEBUG(lcDocWorker, "Already shutting down");
-        }
         m_thread->wait();
     }
     m_renderer.reset();
@@ -109,13 +120,10 @@ void DocumentWorker::start()
             Qt::QueuedConnection);
     const int storeTimeout = storeTimeoutFromEnvironment();
     LOG_DEBUG(lcDocWorker, "Using store lines timeout of {}ms", storeTimeout);
-    {
-        std::lock_guard lock(m_auxMutex);
-        m_deferredThumbnails.interval = 30000;
-        m_deferredStores.maxWait = 60000;
-        m_deferredStores.shortInterval = 3000;
-        m_deferredStores.interval = storeTimeout;
-    }
+    m_deferred->setTiming({.thumbnailInterval = 30000,
+                           .storeInterval = storeTimeout,
+                           .storeMaxWait = 60000,
+                           .storeShortInterval = 3000});
     m_thread->setObjectName(QStringLiteral("DocumentWorker"));
     m_thread->start(QThread::LowestPriority);
 }
