@@ -45,6 +45,8 @@
 #include <optional>
 
 class SceneImageItem;
+class SceneLayers;
+class ScenePoster;
 
 class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
 {
@@ -154,8 +156,8 @@ public:
     static std::shared_ptr<SceneController> create(DocumentWorker *worker, const QString &pageId);
     ~SceneController() override;
 
-    DocumentWorker *worker() const { return m_worker.data(); }
-    QString pageId() const { return m_pageId; }
+    DocumentWorker *worker() const;
+    QString pageId() const;
     QRectF boundingRect() const { return m_boundingRect; }
     bool hasAnnotations() const { return m_hasAnnotations; }
     QRectF itemsBoundingRect() const { return m_itemsBoundingRect; }
@@ -194,10 +196,10 @@ public:
     // The record the participant last reported, with the local guesses of the input method's
     // surrounding text made since.
     const SceneParticipant::TextCursorState &textCursorState() const { return m_textCursorState; }
-    qsizetype layerCount() const { return m_layerStates.size(); }
-    const QList<Scene::LayerState> &layerStates() const { return m_layerStates; }
-    int currentLayer() const { return m_currentLayer; }
-    bool backgroundVisible() const { return m_backgroundVisible; }
+    qsizetype layerCount() const;
+    const QList<Scene::LayerState> &layerStates() const;
+    int currentLayer() const;
+    bool backgroundVisible() const;
     bool undoAvailable() const { return m_undoAvailable; }
     bool redoAvailable() const { return m_redoAvailable; }
     bool updating() const { return m_lastRequestedJob > m_lastCompletedJob; }
@@ -440,21 +442,10 @@ private Q_SLOTS:
 private:
     SceneController(DocumentWorker *worker, const QString &pageId);
 
-    // The three ways work reaches the worker; each posts nothing without a worker and then
-    // answers 0 (no job).
+    // The two ways work reaches the worker that most operations use; each posts nothing
+    // without a worker and then answers 0 (no job).
     quint64 postCallback(SceneCallback callback) const;
     quint64 postAction(std::shared_ptr<SceneAction> action) const;
-    template<typename R>
-    std::optional<R> postBlocking(std::function<R(Scene *)> callback, int timeoutMs) const
-    {
-        if (!m_worker)
-            return std::nullopt;
-        return blockingSceneCallback<R>(*m_worker, m_pageId, std::move(callback), timeoutMs);
-    }
-    // Runs read on the page's scene on the calling thread, under the page's lock; the
-    // result's default without a worker, a page or a scene.
-    template<typename Read>
-    auto readLockedScene(Read read) const -> decltype(read(std::declval<Scene &>()));
     // A job of the controller's own whose completion ends keyActionRunning.
     void setPendingKeyActionJob(quint64 job);
 
@@ -471,23 +462,18 @@ private:
     void autoReflowCheck(SceneTextItem::PreferredLayout layout);
 
     // Mirror rules, on the GUI thread.
-    void mirrorLayerStates(const QList<Scene::LayerState> &layers);
-    void mirrorCurrentLayer(int layer);
-    void mirrorBackgroundVisible(bool visible);
     void mirrorRootDocumentBoundingRect(const QRectF &rect);
     void mirrorRootDocumentTextWidth(double width);
     void mirrorPreferredTextLayout(SceneTextItem::PreferredLayout layout);
 
-    QPointer<DocumentWorker> m_worker;
-    QString m_pageId;
+    std::unique_ptr<ScenePoster> m_poster;
+    std::unique_ptr<SceneLayers> m_layers;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QRectF m_boundingRect;
     QRectF m_itemsBoundingRect;
     QRectF m_primaryContentRect = defaultPortraitBounds();
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
-    bool m_backgroundVisible = true;
-    int m_currentLayer = 0;
     bool m_hasRootDocument = false;
     QRectF m_rootDocumentBoundingRect;
     QRectF m_extendedContentRect;
@@ -507,7 +493,6 @@ private:
     quint64 m_lastRequestedJob = 0;
     quint64 m_pendingKeyActionJob = 0;
     quint64 m_pendingTextWidthJob = 0;
-    QList<Scene::LayerState> m_layerStates;
     SceneParticipant::TextCursorState m_textCursorState;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
     bool m_hasItemsToEdit = false;

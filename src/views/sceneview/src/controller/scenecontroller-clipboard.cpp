@@ -64,7 +64,7 @@ void SceneController::cutSelectedText()
 
 void SceneController::cutCopySelectedText(SceneParticipant::CopyOperation operation)
 {
-    const QString pageId = m_pageId;
+    const QString pageId = this->pageId();
     postCallback([operation, pageId](Scene *scene) {
         const bool cut = operation == SceneParticipant::CopyOperation::Cut;
         LOG_DEBUG(lcSceneController, "copy selected text with mode {}", cut ? "Cut" : "Copy");
@@ -96,7 +96,7 @@ void SceneController::pasteText(const SceneClipboardText &content, PasteMode pas
                                 MergeActionMode mergeAction)
 {
     const bool matchStyle = pasteMode == PasteMode::MatchStyle;
-    const QString pageId = m_pageId;
+    const QString pageId = this->pageId();
     const std::weak_ptr<SceneController> controller = weak_from_this();
     postCallback([content, matchStyle, mergeAction, pageId, controller](Scene *scene) {
         LOG_DEBUG(lcSceneController, "paste text - {}", matchStyle ? "MatchStyle" : "KeepStyle");

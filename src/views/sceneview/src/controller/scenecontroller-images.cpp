@@ -155,8 +155,8 @@ void SceneController::createImageSnippetFromStroke(const Line &stroke, double sc
     auto bridge = std::make_shared<SnippetBridge>();
     connect(bridge.get(), &SnippetBridge::snippetReady, this, &SceneController::snippetCopied,
             Qt::QueuedConnection);
-    const QPointer<DocumentWorker> worker = m_worker;
-    const QString pageId = m_pageId;
+    const QPointer<DocumentWorker> worker = this->worker();
+    const QString pageId = this->pageId();
     postCallback([worker, pageId, stroke, area, bridge, scaleFactor](Scene *scene) {
         const QImage rendered = snippet::renderSceneArea(scene, area.toAlignedRect());
         const QImage cut = snippet::cutOut(rendered, stroke, area.topLeft());

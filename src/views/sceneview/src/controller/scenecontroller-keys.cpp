@@ -129,7 +129,8 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
     }
     // The typed text itself stays out of the log.
     LOG_DEBUG(lcSceneController, "key-stroke: length {} key {} {}", text.size(), key, cursor);
-    if (!m_worker)
+    DocumentWorker *worker = this->worker();
+    if (!worker)
         return;
     // Typing on hidden page text first shows it, as an undo step of its own.
     if (!m_isRootDocumentVisible)
@@ -137,7 +138,7 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
     // Backspace and Delete have nothing to remove on a page without a cursor in its text.
     if (!text.isEmpty() || key == Qt::Key_Enter)
         focusPageTextForTyping();
-    setPendingKeyActionJob(m_worker->requestKeyStroke(m_pageId, request));
+    setPendingKeyActionJob(worker->requestKeyStroke(pageId(), request));
     const Qt::InputMethodQueries queries
         = scenetext::keyStrokeInSurroundingText(m_textCursorState, text, key);
     if (queries)

@@ -1,10 +1,12 @@
 // The state mirror: the scene, its undo stack and its text front end notify on the worker
-// thread; every connection below has the controller as receiver or context, so the rules
-// run queued on the GUI thread, in emission order, each with its own copy of the value.
+// thread; every connection below has the controller or one of its collaborators (all on the
+// GUI thread) as receiver or context, so the rules run queued on the GUI thread, in emission
+// order, each with its own copy of the value.
 
 #include "sceneview/scenecontroller.h"
 
 #include "scenecontroller-log.h"
+#include "scenelayers.h"
 #include "selectionanalyzer.h"
 
 #include "scene/actions/sceneactionstack.h"
@@ -102,10 +104,10 @@ void SceneController::connectToScene(Scene *scene)
         m_primaryContentRect = rect;
         Q_EMIT primaryContentRectChanged();
     });
-    connect(scene, &Scene::layerStatesChanged, this, &SceneController::mirrorLayerStates);
-    connect(scene, &Scene::currentLayerChanged, this, &SceneController::mirrorCurrentLayer);
-    connect(scene, &Scene::backgroundVisibleChanged, this,
-            &SceneController::mirrorBackgroundVisible);
+    SceneLayers *layers = m_layers.get();
+    connect(scene, &Scene::layerStatesChanged, layers, &SceneLayers::mirrorStates);
+    connect(scene, &Scene::currentLayerChanged, layers, &SceneLayers::mirrorCurrentLayer);
+    connect(scene, &Scene::backgroundVisibleChanged, layers, &SceneLayers::mirrorBackgroundVisible);
     connect(scene, &Scene::explicitPaperSizeChanged, this, [this](const QSizeF &size) {
         if (qFuzzyCompare(m_explicitPaperSize.width(), size.width())
             && qFuzzyCompare(m_explicitPaperSize.height(), size.height()))
@@ -166,34 +168,6 @@ void SceneController::pushSceneState(Scene *scene)
     Q_EMIT scene->rootDocumentPreferredTextLayoutChanged(scene->rootDocumentPreferredTextLayout());
     Q_EMIT scene->extendedContentRectChanged(scene->extendedContentRect());
     Q_EMIT scene->itemEditSetChanged(!participant->selectedItems().isEmpty());
-}
-
-void SceneController::mirrorLayerStates(const QList<Scene::LayerState> &layers)
-{
-    if (layers == m_layerStates)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: layers changed, size: {}", static_cast<const void *>(this),
-              layers.size());
-    m_layerStates = layers;
-    Q_EMIT layerStatesChanged();
-}
-
-void SceneController::mirrorCurrentLayer(int layer)
-{
-    if (layer == m_currentLayer)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: current layer: {}", static_cast<const void *>(this), layer);
-    m_currentLayer = layer;
-    Q_EMIT currentLayerChanged();
-}
-
-void SceneController::mirrorBackgroundVisible(bool visible)
-{
-    if (visible == m_backgroundVisible)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: background is: {}", static_cast<const void *>(this), visible);
-    m_backgroundVisible = visible;
-    Q_EMIT backgroundVisibleChanged();
 }
 
 void SceneController::mirrorRootDocumentBoundingRect(const QRectF &rect)

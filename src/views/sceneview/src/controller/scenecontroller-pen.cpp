@@ -7,6 +7,7 @@
 
 #include "penhelpers.h"
 #include "scenecontroller-log.h"
+#include "sceneposter.h"
 
 #include "scene/anchors/scenecheckboxmanager.h"
 #include "scene/editing/sceneparticipant.h"
@@ -22,7 +23,7 @@ void SceneController::addDrawingLine(const Line &line)
 {
     if (!line.isDrawingTool())
         LOG_WARNING(lcSceneController, "unknown tool {}", static_cast<int>(line.tool()));
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         return scenepen::addDrawingLineToScene(scene, scene->layerIdAt(layer), line);
     });
@@ -36,7 +37,7 @@ void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
         addDrawingLine(line);
         return;
     }
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         const crdt::Id id = scene->layerIdAt(layer);
         if (scene->addSnappedHighlightLine(id, line)) {
@@ -50,7 +51,7 @@ void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
 
 void SceneController::eraseWithLine(const Line &line)
 {
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         LOG_DEBUG(lcSceneController, "erase with line");
         const std::optional<Line> prepared = scene::eraser::prepareEraserLine(line);
@@ -70,7 +71,7 @@ void SceneController::eraseWithLine(const Line &line)
 void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMode)
 {
     Q_UNUSED(textMode)
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         SceneParticipant *participant = scene->participant();
         if (participant->cursorState().hasSelection)
@@ -84,7 +85,7 @@ void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMo
 
 void SceneController::addSelectionRect(const QRect &rect, LineSelectionMode selectionMode)
 {
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     scene::itemselection::SelectionCriteria criteria;
     criteria.region = QRegion(rect);
     // Items that touch the rectangle count, not only those inside it.
@@ -97,7 +98,7 @@ void SceneController::addSelectionRect(const QRect &rect, LineSelectionMode sele
 
 bool SceneController::selectImageAtPoint(const QPointF &scenePosition, int layer)
 {
-    const std::optional<bool> hit = postBlocking<bool>(
+    const std::optional<bool> hit = m_poster->postBlocking<bool>(
         [scenePosition, layer](Scene *scene) {
             return scenepen::selectImageAt(scene, scenePosition, layer);
         },
@@ -111,9 +112,10 @@ bool SceneController::selectImageAtPoint(const QPointF &scenePosition, int layer
 
 SceneLink SceneController::linkAt(const QPointF &scenePosition) const
 {
-    return postBlocking<SceneLink>(
-               [scenePosition](Scene *scene) { return scene->linkAt(scenePosition); },
-               linkLookupTimeoutMs)
+    return m_poster
+        ->postBlocking<SceneLink>(
+            [scenePosition](Scene *scene) { return scene->linkAt(scenePosition); },
+            linkLookupTimeoutMs)
         .value_or(SceneLink());
 }
 
@@ -122,7 +124,7 @@ void SceneController::composePendingEdit(const QTransform &step)
     // The step applies after the earlier ones.
     m_pendingEdit = m_pendingEdit * step;
     Q_EMIT pendingEditChanged();
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     const QTransform edit = m_pendingEdit;
     postCallback([layer, edit](Scene *scene) {
         scene::itemselection::previewSelectionTransform(scene, layer, edit);

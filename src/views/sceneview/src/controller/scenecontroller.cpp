@@ -1,6 +1,8 @@
 #include "sceneview/scenecontroller.h"
 
 #include "scenecontroller-log.h"
+#include "scenelayers.h"
+#include "sceneposter.h"
 
 #include "pestd/assert.h"
 
@@ -35,8 +37,15 @@ std::shared_ptr<SceneController> SceneController::create(DocumentWorker *worker,
 }
 
 SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
-    : m_worker(worker), m_pageId(pageId)
+    : m_poster(std::make_unique<ScenePoster>(worker, pageId)),
+      m_layers(std::make_unique<SceneLayers>(*m_poster, this))
 {
+    connect(m_layers.get(), &SceneLayers::layerStatesChanged, this,
+            &SceneController::layerStatesChanged);
+    connect(m_layers.get(), &SceneLayers::currentLayerChanged, this,
+            &SceneController::currentLayerChanged);
+    connect(m_layers.get(), &SceneLayers::backgroundVisibleChanged, this,
+            &SceneController::backgroundVisibleChanged);
     m_pageCacheToken = worker->cachePage(pageId);
     connect(worker, &DocumentWorker::jobCompleted, this, &SceneController::onJobCompleted);
     connect(worker, &DocumentWorker::pagesChanged, this, &SceneController::onPagemapChanged);
@@ -62,18 +71,24 @@ void SceneController::setSceneKeyHandler(SceneKeyHandler *handler)
     Q_EMIT sceneKeyHandlerChanged();
 }
 
+DocumentWorker *SceneController::worker() const
+{
+    return m_poster->worker();
+}
+
+QString SceneController::pageId() const
+{
+    return m_poster->pageId();
+}
+
 quint64 SceneController::postCallback(SceneCallback callback) const
 {
-    if (!m_worker)
-        return 0;
-    return m_worker->requestThreadSceneCallback(m_pageId, std::move(callback));
+    return m_poster->postCallback(std::move(callback));
 }
 
 quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
 {
-    if (!m_worker)
-        return 0;
-    return m_worker->requestRunAction(m_pageId, std::move(action));
+    return m_poster->postAction(std::move(action));
 }
 
 void SceneController::setPendingKeyActionJob(quint64 job)
@@ -88,7 +103,7 @@ void SceneController::setPendingKeyActionJob(quint64 job)
 
 void SceneController::onJobCompleted(qulonglong job)
 {
-    if (sender() != m_worker.data())
+    if (sender() != worker())
         return;
     const bool wasUpdating = updating();
     m_lastCompletedJob = job;
@@ -111,7 +126,7 @@ void SceneController::onJobCompleted(qulonglong job)
 
 void SceneController::onPagemapChanged()
 {
-    if (!m_worker || m_worker->pageIndexForId(m_pageId) >= 0)
+    if (!worker() || worker()->pageIndexForId(pageId()) >= 0)
         return;
     LOG_DEBUG(lcSceneController, "{}: page has gone away, disconnecting controller",
               static_cast<const void *>(this));
@@ -164,8 +179,8 @@ void SceneController::undo()
 void SceneController::redo()
 {
     Q_EMIT aboutToRedo();
-    if (m_worker)
-        m_worker->requestRedo(m_pageId);
+    if (DocumentWorker *w = worker())
+        w->requestRedo(pageId());
 }
 
 void SceneController::dumpScene()
@@ -187,6 +202,6 @@ void SceneController::markKeyboardUsedDuringSession()
 
 void SceneController::requestDeferredCompleted()
 {
-    if (m_worker)
-        m_worker->requestDeferredCompleted();
+    if (DocumentWorker *w = worker())
+        w->requestDeferredCompleted();
 }
