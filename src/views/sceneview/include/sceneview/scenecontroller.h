@@ -45,6 +45,7 @@
 #include <optional>
 
 class SceneImageItem;
+class RootTextLayout;
 class SceneLayers;
 class ScenePoster;
 
@@ -163,15 +164,12 @@ public:
     QRectF itemsBoundingRect() const { return m_itemsBoundingRect; }
     static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
     static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
-    double rootDocumentTextWidth() const { return m_rootDocumentTextWidth; }
+    double rootDocumentTextWidth() const;
     double rootDocumentHeight() const { return m_rootDocumentBoundingRect.height(); }
     QRectF rootDocumentBoundingRect() const { return m_rootDocumentBoundingRect; }
     int rootDocumentLength() const { return m_rootDocumentLength; }
     bool isRootDocumentVisible() const { return m_isRootDocumentVisible; }
-    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const
-    {
-        return m_rootDocumentPreferredTextLayout;
-    }
+    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
     QRectF primaryContentRect() const { return m_primaryContentRect; }
     QVariant textDocumentId() const;
     QPointF textCursorPosition() const { return m_textCursorState.cursorPoint; }
@@ -205,10 +203,7 @@ public:
     bool updating() const { return m_lastRequestedJob > m_lastCompletedJob; }
     bool working() const { return m_working; }
     bool keyActionRunning() const { return m_pendingKeyActionJob != 0; }
-    bool textWidthChangeRunning() const
-    {
-        return m_pendingTextWidthJob != 0 || m_textWidthChangePulse;
-    }
+    bool textWidthChangeRunning() const;
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
     void setSceneKeyHandler(SceneKeyHandler *handler);
@@ -220,14 +215,8 @@ public:
     QRectF extendedContentRect() const { return m_extendedContentRect; }
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
-    SceneTextItem::PreferredLayout viewPreferredTextLayout() const
-    {
-        return m_viewPreferredTextLayout;
-    }
-    void setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout)
-    {
-        m_viewPreferredTextLayout = layout;
-    }
+    SceneTextItem::PreferredLayout viewPreferredTextLayout() const;
+    void setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout);
 
     // Worker thread, inside the first job: the connections of the state mirror.
     void connectToScene(Scene *scene);
@@ -459,15 +448,13 @@ private:
     void onWorkingTimeout();
     static void pushSceneState(Scene *scene);
     void onTextCursorStateChanged(const SceneParticipant::TextCursorState &state);
-    void autoReflowCheck(SceneTextItem::PreferredLayout layout);
 
     // Mirror rules, on the GUI thread.
     void mirrorRootDocumentBoundingRect(const QRectF &rect);
-    void mirrorRootDocumentTextWidth(double width);
-    void mirrorPreferredTextLayout(SceneTextItem::PreferredLayout layout);
 
     std::unique_ptr<ScenePoster> m_poster;
     std::unique_ptr<SceneLayers> m_layers;
+    std::unique_ptr<RootTextLayout> m_textLayout;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QRectF m_boundingRect;
     QRectF m_itemsBoundingRect;
@@ -477,11 +464,7 @@ private:
     bool m_hasRootDocument = false;
     QRectF m_rootDocumentBoundingRect;
     QRectF m_extendedContentRect;
-    double m_rootDocumentTextWidth = 0;
     int m_rootDocumentLength = 0;
-    SceneTextItem::PreferredLayout m_rootDocumentPreferredTextLayout
-        = SceneTextItem::PreferredLayout::Medium;
-    bool m_textWidthChangePulse = false;
     bool m_isRootDocumentVisible = true;
     bool m_composeWordAtCursorEnabled = false;
     QSizeF m_explicitPaperSize {-1, -1};
@@ -492,7 +475,6 @@ private:
     quint64 m_lastCompletedJob = 0;
     quint64 m_lastRequestedJob = 0;
     quint64 m_pendingKeyActionJob = 0;
-    quint64 m_pendingTextWidthJob = 0;
     SceneParticipant::TextCursorState m_textCursorState;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
     bool m_hasItemsToEdit = false;
@@ -500,9 +482,7 @@ private:
     bool m_selectionContainsImage = false;
     int m_selectionItemCount = 0;
     QTransform m_pendingEdit;
-    SceneTextItem::PreferredLayout m_viewPreferredTextLayout = SceneTextItem::PreferredLayout::Auto;
     bool m_hasAnnotations = false;
-    std::optional<double> m_savedTextWidth;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SceneController::KeyActionFlags)

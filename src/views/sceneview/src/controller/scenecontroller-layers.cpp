@@ -1,10 +1,11 @@
-// The page text's visibility, width and preferred layout, and the automatic reflow.
+// Layers and page-wide settings, forwarded to the page's layers and the page text's layout;
+// the page text's visibility is posted here.
 
 #include "sceneview/scenecontroller.h"
 
+#include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
-#include "textlayoutactions.h"
 
 #include "scene/actions/scenelayeractions.h"
 
@@ -100,73 +101,47 @@ void SceneController::setRootDocumentVisible(bool visible)
     postAction(std::make_shared<SceneSetRootDocumentVisibleAction>(visible));
 }
 
+double SceneController::rootDocumentTextWidth() const
+{
+    return m_textLayout->textWidth();
+}
+
+SceneTextItem::PreferredLayout SceneController::rootDocumentPreferredTextLayout() const
+{
+    return m_textLayout->preferredLayout();
+}
+
+bool SceneController::textWidthChangeRunning() const
+{
+    return m_textLayout->running();
+}
+
+SceneTextItem::PreferredLayout SceneController::viewPreferredTextLayout() const
+{
+    return m_textLayout->viewPreferredLayout();
+}
+
+void SceneController::setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout)
+{
+    m_textLayout->setViewPreferredLayout(layout);
+}
+
 void SceneController::setRootDocumentTextWidth(double width)
 {
-    const bool wasRunning = textWidthChangeRunning();
-    const quint64 job = postAction(std::make_shared<SceneSetRootDocumentTextWidthAction>(width));
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    // Shown at once, before the scene confirms it.
-    if (width != m_rootDocumentTextWidth) {
-        m_rootDocumentTextWidth = width;
-        Q_EMIT rootDocumentTextWidthChanged();
-    }
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->setTextWidth(width);
 }
 
 void SceneController::setRootDocumentPreferredTextLayout(SceneTextItem::PreferredLayout layout)
 {
-    using Layout = SceneTextItem::PreferredLayout;
-    if (layout == m_rootDocumentPreferredTextLayout)
-        return;
-    Layout resolved = Layout::Medium;
-    double width = 936;
-    if (layout == Layout::Narrow) {
-        resolved = Layout::Narrow;
-        width = 740;
-    } else if (layout == Layout::Wide) {
-        resolved = Layout::Wide;
-        width = 1152;
-    } else if (layout == Layout::Auto) {
-        resolved = Layout::Auto;
-        width = defaultTextWidthForLayout(m_viewPreferredTextLayout);
-    }
-    const bool wasRunning = textWidthChangeRunning();
-    quint64 job = postAction(
-        std::make_shared<SceneSetRootDocumentTextPreferredLayoutAction>(resolved, width));
-    if (resolved != Layout::Auto && job != 0)
-        job = postAction(std::make_shared<SceneSetRootDocumentTextWidthAction>(width));
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->setPreferredLayout(layout);
 }
 
 void SceneController::enableAutoReflow()
 {
-    using Layout = SceneTextItem::PreferredLayout;
-    const double width = m_viewPreferredTextLayout == Layout::Narrow ? 740
-        : m_viewPreferredTextLayout == Layout::Wide                  ? 1152
-                                                                     : 936;
-    m_savedTextWidth = m_rootDocumentTextWidth;
-    const bool wasRunning = textWidthChangeRunning();
-    const quint64 job = postAction(
-        std::make_shared<SceneSetRootDocumentTextPreferredLayoutAction>(Layout::Auto, width));
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->enableAutoReflow();
 }
 
 void SceneController::disableAutoReflow()
 {
-    const bool wasRunning = textWidthChangeRunning();
-    const quint64 job = postAction(
-        std::make_shared<SceneSetRootDocumentTextPreferredLayoutAction>(m_savedTextWidth));
-    m_savedTextWidth.reset();
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->disableAutoReflow();
 }

@@ -5,6 +5,7 @@
 
 #include "sceneview/scenecontroller.h"
 
+#include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
 #include "selectionanalyzer.h"
@@ -14,22 +15,6 @@
 #include "shared/log.h"
 
 #include <QMetaObject>
-#include <QSettings>
-
-namespace {
-
-bool sameDouble(double a, double b)
-{
-    // A NaN counts as different, even from itself.
-    return a == b;
-}
-
-bool autoReflowSetting()
-{
-    return QSettings().value(QStringLiteral("Experimental/autoReflowTextColumns"), false).toBool();
-}
-
-} // namespace
 
 QVariant SceneController::textDocumentId() const
 {
@@ -96,10 +81,11 @@ void SceneController::connectToScene(Scene *scene)
         m_isRootDocumentVisible = visible;
         Q_EMIT rootDocumentVisibleChanged();
     });
-    connect(scene, &Scene::rootDocumentTextWidthChanged, this,
-            &SceneController::mirrorRootDocumentTextWidth);
-    connect(scene, &Scene::rootDocumentPreferredTextLayoutChanged, this,
-            &SceneController::mirrorPreferredTextLayout);
+    RootTextLayout *textLayout = m_textLayout.get();
+    connect(scene, &Scene::rootDocumentTextWidthChanged, textLayout,
+            &RootTextLayout::mirrorTextWidth);
+    connect(scene, &Scene::rootDocumentPreferredTextLayoutChanged, textLayout,
+            &RootTextLayout::mirrorPreferredLayout);
     connect(scene, &Scene::primaryContentRectChanged, this, [this](const QRectF &rect) {
         m_primaryContentRect = rect;
         Q_EMIT primaryContentRectChanged();
@@ -135,12 +121,13 @@ void SceneController::connectToScene(Scene *scene)
     });
     connect(scene, &Scene::glyphsSelected, this, &SceneController::glyphsSelected);
     connect(this, &SceneController::rootDocumentPreferredTextLayoutChanged, this,
-            [this] { autoReflowCheck(m_rootDocumentPreferredTextLayout); });
+            [textLayout] { textLayout->autoReflowCheck(textLayout->preferredLayout()); });
 
     // The scene's own value, read here on the worker; the call is made on the GUI thread.
     const SceneTextItem::PreferredLayout layout = scene->rootDocumentPreferredTextLayout();
     QMetaObject::invokeMethod(
-        this, [this, layout] { autoReflowCheck(layout); }, Qt::QueuedConnection);
+        textLayout, [textLayout, layout] { textLayout->autoReflowCheck(layout); },
+        Qt::QueuedConnection);
 }
 
 void SceneController::pushSceneState(Scene *scene)
@@ -179,40 +166,6 @@ void SceneController::mirrorRootDocumentBoundingRect(const QRectF &rect)
         Q_EMIT rootDocumentHeightChanged();
 }
 
-void SceneController::mirrorRootDocumentTextWidth(double width)
-{
-    if (sameDouble(width, m_rootDocumentTextWidth))
-        return;
-    m_rootDocumentTextWidth = width;
-    // A change the controller did not ask for still shows one pulse, so that the view takes
-    // its tiles through a transaction.
-    if (m_pendingTextWidthJob == 0 && !m_textWidthChangePulse) {
-        m_textWidthChangePulse = true;
-        Q_EMIT textWidthChangeRunningChanged();
-        m_textWidthChangePulse = false;
-        Q_EMIT textWidthChangeRunningChanged();
-    }
-    Q_EMIT rootDocumentTextWidthChanged();
-}
-
-void SceneController::mirrorPreferredTextLayout(SceneTextItem::PreferredLayout layout)
-{
-    if (layout == m_rootDocumentPreferredTextLayout)
-        return;
-    m_rootDocumentPreferredTextLayout = layout;
-    Q_EMIT rootDocumentPreferredTextLayoutChanged();
-}
-
-void SceneController::autoReflowCheck(SceneTextItem::PreferredLayout layout)
-{
-    if (layout != SceneTextItem::PreferredLayout::Auto)
-        return;
-    if (autoReflowSetting())
-        enableAutoReflow();
-    else
-        setRootDocumentPreferredTextLayout(m_viewPreferredTextLayout);
-}
-
 void SceneController::updateHasItemsToEdit(bool hasItems, bool selectionContainsStroke,
                                            bool selectionContainsImage, int itemCount)
 {
@@ -241,6 +194,6 @@ void SceneController::onAnnotationChanged()
         return;
     m_hasAnnotations = has;
     Q_EMIT hasAnnotationsChanged();
-    if (has && m_rootDocumentPreferredTextLayout == SceneTextItem::PreferredLayout::Auto)
-        setRootDocumentPreferredTextLayout(m_viewPreferredTextLayout);
+    if (has && m_textLayout->preferredLayout() == SceneTextItem::PreferredLayout::Auto)
+        m_textLayout->setPreferredLayout(m_textLayout->viewPreferredLayout());
 }

@@ -1,5 +1,6 @@
 #include "sceneview/scenecontroller.h"
 
+#include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
 #include "sceneposter.h"
@@ -38,8 +39,15 @@ std::shared_ptr<SceneController> SceneController::create(DocumentWorker *worker,
 
 SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
     : m_poster(std::make_unique<ScenePoster>(worker, pageId)),
-      m_layers(std::make_unique<SceneLayers>(*m_poster, this))
+      m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
+      m_textLayout(std::make_unique<RootTextLayout>(*m_poster))
 {
+    connect(m_textLayout.get(), &RootTextLayout::textWidthChanged, this,
+            &SceneController::rootDocumentTextWidthChanged);
+    connect(m_textLayout.get(), &RootTextLayout::preferredLayoutChanged, this,
+            &SceneController::rootDocumentPreferredTextLayoutChanged);
+    connect(m_textLayout.get(), &RootTextLayout::runningChanged, this,
+            &SceneController::textWidthChangeRunningChanged);
     connect(m_layers.get(), &SceneLayers::layerStatesChanged, this,
             &SceneController::layerStatesChanged);
     connect(m_layers.get(), &SceneLayers::currentLayerChanged, this,
@@ -118,10 +126,7 @@ void SceneController::onJobCompleted(qulonglong job)
         m_pendingKeyActionJob = 0;
         Q_EMIT keyActionRunningChanged();
     }
-    if (m_pendingTextWidthJob != 0 && m_lastCompletedJob >= m_pendingTextWidthJob) {
-        m_pendingTextWidthJob = 0;
-        Q_EMIT textWidthChangeRunningChanged();
-    }
+    m_textLayout->jobCompleted(m_lastCompletedJob);
 }
 
 void SceneController::onPagemapChanged()
