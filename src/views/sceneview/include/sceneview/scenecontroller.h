@@ -47,6 +47,7 @@
 class SceneImageItem;
 class RootTextLayout;
 class SceneLayers;
+class TextCursorMirror;
 class ScenePoster;
 
 class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
@@ -172,28 +173,25 @@ public:
     SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
     QRectF primaryContentRect() const { return m_primaryContentRect; }
     QVariant textDocumentId() const;
-    QPointF textCursorPosition() const { return m_textCursorState.cursorPoint; }
-    QPointF textCursorAnchorPosition() const { return m_textCursorState.anchorPoint; }
-    int textCursorIndex() const { return m_textCursorState.cursorIndex; }
-    bool isTextCursorOnLastLine() const { return m_textCursorState.onLastLine; }
-    bool isTextCursorNewline() const { return m_textCursorState.enterInProgress; }
-    bool isTextCursorVisible() const { return m_textCursorState.cursorVisible; }
-    scene::ParagraphStyle textParagraphStyle() const { return m_textCursorState.paragraphStyle; }
-    scene::CharacterStyle::Types textStyles() const { return m_textCursorState.characterStyles; }
-    scene::CharacterStyle::Types textSelectionStyles() const
-    {
-        return m_textCursorState.selectionStyles;
-    }
-    QRectF textParagraphBounds() const { return m_textCursorState.cursorRect; }
-    QRectF textSelectionBounds() const { return m_textCursorState.selectionBounds; }
-    bool hasTextSelection() const { return m_textCursorState.hasSelection; }
-    bool hasPreliminaryLineBreaks() const { return m_textCursorState.pendingNewlines > 0; }
-    int textLineHeight() const { return m_textCursorState.cursorLineHeight; }
-    int textCursorAnchorIndex() const { return m_textCursorState.anchorIndex; }
-    int textAnchorLineHeight() const { return m_textCursorState.anchorLineHeight; }
+    QPointF textCursorPosition() const;
+    QPointF textCursorAnchorPosition() const;
+    int textCursorIndex() const;
+    bool isTextCursorOnLastLine() const;
+    bool isTextCursorNewline() const;
+    bool isTextCursorVisible() const;
+    scene::ParagraphStyle textParagraphStyle() const;
+    scene::CharacterStyle::Types textStyles() const;
+    scene::CharacterStyle::Types textSelectionStyles() const;
+    QRectF textParagraphBounds() const;
+    QRectF textSelectionBounds() const;
+    bool hasTextSelection() const;
+    bool hasPreliminaryLineBreaks() const;
+    int textLineHeight() const;
+    int textCursorAnchorIndex() const;
+    int textAnchorLineHeight() const;
     // The record the participant last reported, with the local guesses of the input method's
     // surrounding text made since.
-    const SceneParticipant::TextCursorState &textCursorState() const { return m_textCursorState; }
+    const SceneParticipant::TextCursorState &textCursorState() const;
     qsizetype layerCount() const;
     const QList<Scene::LayerState> &layerStates() const;
     int currentLayer() const;
@@ -447,7 +445,6 @@ private:
     void onJobQueueSizeChanged(int size);
     void onWorkingTimeout();
     static void pushSceneState(Scene *scene);
-    void onTextCursorStateChanged(const SceneParticipant::TextCursorState &state);
 
     // Mirror rules, on the GUI thread.
     void mirrorRootDocumentBoundingRect(const QRectF &rect);
@@ -455,6 +452,7 @@ private:
     std::unique_ptr<ScenePoster> m_poster;
     std::unique_ptr<SceneLayers> m_layers;
     std::unique_ptr<RootTextLayout> m_textLayout;
+    std::unique_ptr<TextCursorMirror> m_textCursor;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QRectF m_boundingRect;
     QRectF m_itemsBoundingRect;
@@ -475,7 +473,6 @@ private:
     quint64 m_lastCompletedJob = 0;
     quint64 m_lastRequestedJob = 0;
     quint64 m_pendingKeyActionJob = 0;
-    SceneParticipant::TextCursorState m_textCursorState;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
     bool m_hasItemsToEdit = false;
     bool m_selectionContainsStroke = false;

@@ -5,6 +5,7 @@
 #include "sceneview/scenecontroller.h"
 
 #include "scenecontroller-log.h"
+#include "textcursormirror.h"
 #include "texthelpers.h"
 
 #include "scene/anchors/scenecheckboxmanager.h"
@@ -139,10 +140,7 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
     if (!text.isEmpty() || key == Qt::Key_Enter)
         focusPageTextForTyping();
     setPendingKeyActionJob(worker->requestKeyStroke(pageId(), request));
-    const Qt::InputMethodQueries queries
-        = scenetext::keyStrokeInSurroundingText(m_textCursorState, text, key);
-    if (queries)
-        Q_EMIT inputMethodUpdateNeeded(queries);
+    m_textCursor->guessKeyStroke(text, key);
 }
 
 // The participant edits only text that has its cursor, and a page shown for the first time
@@ -152,7 +150,7 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
 // nothing.
 void SceneController::focusPageTextForTyping()
 {
-    if (m_textCursorState.textDocumentId.counter() != 0)
+    if (m_textCursor->hasTextDocument())
         return;
     createRootDocument();
     focusRootDocument();
@@ -176,7 +174,7 @@ void SceneController::setParagraphStyle(const scene::ParagraphStyle &style,
 
 void SceneController::cycleParagraphStyle(const scene::ParagraphStyle &baseStyle)
 {
-    const scene::ParagraphStyle current = m_textCursorState.paragraphStyle;
+    const scene::ParagraphStyle current = m_textCursor->state().paragraphStyle;
     if (current.isListItem() && baseStyle.isListItem() && current.isSameListType(baseStyle))
         setParagraphStyle(current.cycledIndent());
     else

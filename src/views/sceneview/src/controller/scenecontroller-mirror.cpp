@@ -9,20 +9,13 @@
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
 #include "selectionanalyzer.h"
+#include "textcursormirror.h"
 
 #include "scene/actions/sceneactionstack.h"
 
 #include "shared/log.h"
 
 #include <QMetaObject>
-
-QVariant SceneController::textDocumentId() const
-{
-    const crdt::Id id = m_textCursorState.textDocumentId;
-    if (id.counter() == 0)
-        return {};
-    return QVariant::fromValue(id);
-}
 
 void SceneController::connectToScene(Scene *scene)
 {
@@ -41,8 +34,8 @@ void SceneController::connectToScene(Scene *scene)
     connect(scene, &Scene::textCopied, this, &SceneController::textCopied, Qt::QueuedConnection);
 
     SceneParticipant *participant = scene->participant();
-    connect(participant, &SceneParticipant::textCursorStateChanged, this,
-            &SceneController::onTextCursorStateChanged);
+    connect(participant, &SceneParticipant::textCursorStateChanged, m_textCursor.get(),
+            &TextCursorMirror::apply);
     connect(participant, &SceneParticipant::documentContentChanged, this,
             &SceneController::documentContentChanged);
     SceneActionStack *stack = scene->actionStack();

@@ -6,6 +6,7 @@
 #include "sceneview/scenecontroller.h"
 
 #include "scenecontroller-log.h"
+#include "textcursormirror.h"
 #include "texthelpers.h"
 
 #include "scene/editing/sceneparticipant.h"
@@ -149,21 +150,7 @@ void SceneController::selectTextRange(int start, int end)
         scene->participant()->setSelection(start, end);
         return true;
     });
-    auto &im = m_textCursorState;
-    const int imStart = im.surroundingTextStart;
-    const int imEnd = imStart + static_cast<int>(im.surroundingText.size());
-    if (std::max(start, end) < imStart || std::min(start, end) > imEnd)
-        return;
-    const int length = static_cast<int>(im.surroundingText.size());
-    const int anchor = std::clamp(start - imStart, 0, length);
-    const int cursor = std::clamp(end - imStart, 0, length);
-    if (anchor == im.surroundingAnchorOffset && cursor == im.surroundingCursorOffset)
-        return;
-    im.surroundingAnchorOffset = anchor;
-    im.surroundingCursorOffset = cursor;
-    Q_EMIT inputMethodUpdateNeeded(Qt::ImCursorPosition | Qt::ImCurrentSelection
-                                   | Qt::ImAbsolutePosition | Qt::ImTextBeforeCursor
-                                   | Qt::ImTextAfterCursor);
+    m_textCursor->guessSelection(start, end);
 }
 
 void SceneController::selectTextRange(const QPointF &startPosition, int end)
@@ -277,10 +264,7 @@ void SceneController::replaceText(const QString &text, int replacementStart, int
                                               relativeCursorPos, flags);
             return true;
         });
-    const Qt::InputMethodQueries queries = scenetext::replaceInSurroundingText(
-        m_textCursorState, text, replacementStart, replacementLength, relativeCursorPos);
-    if (queries)
-        Q_EMIT inputMethodUpdateNeeded(queries);
+    m_textCursor->guessReplacement(text, replacementStart, replacementLength, relativeCursorPos);
 }
 
 void SceneController::replaceText(const QString &text, int replacementStart, int replacementLength)

@@ -38,6 +38,19 @@ struct TextLayoutFixture : DocumentWorkerFixture
         runs = seen;
     }
 
+    // The layout and the width of the scene's page text.
+    std::pair<Layout, double> sceneLayout()
+    {
+        std::pair<Layout, double> seen;
+        onScene(
+            pageId(),
+            [&](Scene &scene) {
+                seen = {scene.rootDocumentPreferredTextLayout(), scene.rootDocumentTextWidth()};
+            },
+            false);
+        return seen;
+    }
+
     std::shared_ptr<DocumentWorker::PageCacheToken> token;
     ScenePoster poster;
     RootTextLayout layout;
@@ -109,19 +122,9 @@ TEST(RootTextLayout, LayoutWritesReachTheSceneAndAutomaticReflowGivesTheWidthBac
 {
     TextLayoutFixture fixture;
     RootTextLayout &layout = fixture.layout;
-    auto sceneLayout = [&] {
-        std::pair<Layout, double> seen;
-        fixture.onScene(
-            fixture.pageId(),
-            [&](Scene &scene) {
-                seen = {scene.rootDocumentPreferredTextLayout(), scene.rootDocumentTextWidth()};
-            },
-            false);
-        return seen;
-    };
     layout.setPreferredLayout(Layout::Narrow);
     ASSERT_TRUE(fixture.settle());
-    EXPECT_EQ(sceneLayout(), std::make_pair(Layout::Narrow, 740.0));
+    EXPECT_EQ(fixture.sceneLayout(), std::make_pair(Layout::Narrow, 740.0));
     // Mirrored as the controller's connections would.
     layout.mirrorPreferredLayout(Layout::Narrow);
     layout.mirrorTextWidth(740);
@@ -129,10 +132,10 @@ TEST(RootTextLayout, LayoutWritesReachTheSceneAndAutomaticReflowGivesTheWidthBac
     layout.setViewPreferredLayout(Layout::Wide);
     layout.enableAutoReflow();
     ASSERT_TRUE(fixture.settle());
-    EXPECT_EQ(sceneLayout(), std::make_pair(Layout::Auto, 1152.0));
+    EXPECT_EQ(fixture.sceneLayout(), std::make_pair(Layout::Auto, 1152.0));
     layout.disableAutoReflow();
     ASSERT_TRUE(fixture.settle());
-    EXPECT_EQ(sceneLayout().second, 740.0);
+    EXPECT_EQ(fixture.sceneLayout().second, 740.0);
 }
 
 TEST(RootTextLayout, TheReflowCheckActsOnlyOnAnAutoLayout)
@@ -147,14 +150,7 @@ TEST(RootTextLayout, TheReflowCheckActsOnlyOnAnAutoLayout)
     layout.autoReflowCheck(Layout::Auto);
     EXPECT_TRUE(layout.running());
     ASSERT_TRUE(fixture.settle());
-    std::pair<Layout, double> seen;
-    fixture.onScene(
-        fixture.pageId(),
-        [&](Scene &scene) {
-            seen = {scene.rootDocumentPreferredTextLayout(), scene.rootDocumentTextWidth()};
-        },
-        false);
-    EXPECT_EQ(seen, std::make_pair(Layout::Wide, 1152.0));
+    EXPECT_EQ(fixture.sceneLayout(), std::make_pair(Layout::Wide, 1152.0));
 }
 
 TEST(RootTextLayout, WithoutAWorkerAWidthIsShownButNothingRuns)
