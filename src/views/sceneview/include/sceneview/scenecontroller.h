@@ -46,6 +46,7 @@
 
 class SceneImageItem;
 class RootTextLayout;
+class SceneJobTracker;
 class SceneLayers;
 class TextCursorMirror;
 class ScenePoster;
@@ -198,9 +199,9 @@ public:
     bool backgroundVisible() const;
     bool undoAvailable() const { return m_undoAvailable; }
     bool redoAvailable() const { return m_redoAvailable; }
-    bool updating() const { return m_lastRequestedJob > m_lastCompletedJob; }
-    bool working() const { return m_working; }
-    bool keyActionRunning() const { return m_pendingKeyActionJob != 0; }
+    bool updating() const;
+    bool working() const;
+    bool keyActionRunning() const;
     bool textWidthChangeRunning() const;
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
@@ -442,14 +443,13 @@ private:
     void keyStroke(const QString &text, int key, KeyActionFlags flags);
     void focusPageTextForTyping();
     void cutCopySelectedText(SceneParticipant::CopyOperation operation);
-    void onJobQueueSizeChanged(int size);
-    void onWorkingTimeout();
     static void pushSceneState(Scene *scene);
 
     // Mirror rules, on the GUI thread.
     void mirrorRootDocumentBoundingRect(const QRectF &rect);
 
     std::unique_ptr<ScenePoster> m_poster;
+    std::unique_ptr<SceneJobTracker> m_jobs;
     std::unique_ptr<SceneLayers> m_layers;
     std::unique_ptr<RootTextLayout> m_textLayout;
     std::unique_ptr<TextCursorMirror> m_textCursor;
@@ -468,11 +468,6 @@ private:
     QSizeF m_explicitPaperSize {-1, -1};
     QRectF m_paperPortraitBounds;
     QRectF m_paperNoteBounds;
-    bool m_working = false;
-    QTimer m_workingTimer;
-    quint64 m_lastCompletedJob = 0;
-    quint64 m_lastRequestedJob = 0;
-    quint64 m_pendingKeyActionJob = 0;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
     bool m_hasItemsToEdit = false;
     bool m_selectionContainsStroke = false;

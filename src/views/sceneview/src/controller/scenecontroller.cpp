@@ -2,6 +2,7 @@
 
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
+#include "scenejobtracker.h"
 #include "scenelayers.h"
 #include "sceneposter.h"
 #include "textcursormirror.h"
@@ -34,12 +35,13 @@ std::shared_ptr<SceneController> SceneController::create(DocumentWorker *worker,
         pushSceneState(scene);
         return false;
     });
-    controller->m_lastRequestedJob = job;
+    controller->m_jobs->setUpdateJob(job);
     return controller;
 }
 
 SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
     : m_poster(std::make_unique<ScenePoster>(worker, pageId)),
+      m_jobs(std::make_unique<SceneJobTracker>(workingDelayMs, this)),
       m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
       m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
       m_textCursor(std::make_unique<TextCursorMirror>())
@@ -97,11 +99,14 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
     m_pageCacheToken = worker->cachePage(pageId);
     connect(worker, &DocumentWorker::jobCompleted, this, &SceneController::onJobCompleted);
     connect(worker, &DocumentWorker::pagesChanged, this, &SceneController::onPagemapChanged);
-    m_workingTimer.setSingleShot(true);
-    m_workingTimer.setInterval(workingDelayMs);
-    connect(worker, &DocumentWorker::jobQueueSizeChanged, this,
-            &SceneController::onJobQueueSizeChanged);
-    connect(&m_workingTimer, &QTimer::timeout, this, &SceneController::onWorkingTimeout);
+    connect(worker, &DocumentWorker::jobQueueSizeChanged, m_jobs.get(),
+            &SceneJobTracker::queueSizeChanged);
+    connect(m_jobs.get(), &SceneJobTracker::updatingChanged, this,
+            &SceneController::updatingChanged);
+    connect(m_jobs.get(), &SceneJobTracker::updated, this, &SceneController::updated);
+    connect(m_jobs.get(), &SceneJobTracker::workingChanged, this, &SceneController::workingChanged);
+    connect(m_jobs.get(), &SceneJobTracker::keyActionRunningChanged, this,
+            &SceneController::keyActionRunningChanged);
 }
 
 SceneController::~SceneController()
@@ -139,34 +144,32 @@ quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
     return m_poster->postAction(std::move(action));
 }
 
+bool SceneController::updating() const
+{
+    return m_jobs->updating();
+}
+
+bool SceneController::working() const
+{
+    return m_jobs->working();
+}
+
+bool SceneController::keyActionRunning() const
+{
+    return m_jobs->keyActionRunning();
+}
+
 void SceneController::setPendingKeyActionJob(quint64 job)
 {
-    if (job == 0)
-        return;
-    const bool wasRunning = keyActionRunning();
-    m_pendingKeyActionJob = job;
-    if (!wasRunning)
-        Q_EMIT keyActionRunningChanged();
+    m_jobs->setPendingKeyActionJob(job);
 }
 
 void SceneController::onJobCompleted(qulonglong job)
 {
     if (sender() != worker())
         return;
-    const bool wasUpdating = updating();
-    m_lastCompletedJob = job;
-    if (wasUpdating != updating()) {
-        Q_EMIT updatingChanged();
-        if (wasUpdating) {
-            m_lastRequestedJob = 0;
-            Q_EMIT updated();
-        }
-    }
-    if (m_pendingKeyActionJob != 0 && m_lastCompletedJob >= m_pendingKeyActionJob) {
-        m_pendingKeyActionJob = 0;
-        Q_EMIT keyActionRunningChanged();
-    }
-    m_textLayout->jobCompleted(m_lastCompletedJob);
+    m_jobs->jobCompleted(job);
+    m_textLayout->jobCompleted(m_jobs->lastCompletedJob());
 }
 
 void SceneController::onPagemapChanged()
@@ -177,31 +180,6 @@ void SceneController::onPagemapChanged()
               static_cast<const void *>(this));
     updateHasItemsToEdit(false, false, false, 0);
     m_pageCacheToken.reset();
-}
-
-void SceneController::onJobQueueSizeChanged(int size)
-{
-    if (size == 0) {
-        m_workingTimer.stop();
-        if (m_working) {
-            LOG_DEBUG(lcSceneController, "{}: exiting 'working' state...",
-                      static_cast<const void *>(this));
-            m_working = false;
-            Q_EMIT workingChanged();
-        }
-    } else if (size == 1) {
-        m_workingTimer.start();
-    }
-}
-
-void SceneController::onWorkingTimeout()
-{
-    if (m_working)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: entering 'working' state...",
-              static_cast<const void *>(this));
-    m_working = true;
-    Q_EMIT workingChanged();
 }
 
 void SceneController::undo()
