@@ -45,6 +45,7 @@
 #include <optional>
 
 class SceneImageItem;
+class ItemSelectionEdit;
 class RootTextLayout;
 class SceneJobTracker;
 class SceneLayers;
@@ -209,8 +210,8 @@ public:
     QSizeF explicitPaperSize() const { return m_explicitPaperSize; }
     QRectF paperPortraitBounds() const { return m_paperPortraitBounds; }
     QRectF paperNoteBounds() const { return m_paperNoteBounds; }
-    QTransform pendingEdit() const { return m_pendingEdit; }
-    bool hasItemsToEdit() const { return m_hasItemsToEdit; }
+    QTransform pendingEdit() const;
+    bool hasItemsToEdit() const;
     QRectF extendedContentRect() const { return m_extendedContentRect; }
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
@@ -231,9 +232,9 @@ public Q_SLOTS:
     bool hasRootDocument() const { return m_hasRootDocument; }
     bool composeWordAtCursorEnabled() const { return m_composeWordAtCursorEnabled; }
     void setComposeWordAtCursorEnabled(bool enabled) { m_composeWordAtCursorEnabled = enabled; }
-    bool selectionContainsStroke() const { return m_selectionContainsStroke; }
-    bool selectionContainsImage() const { return m_selectionContainsImage; }
-    int selectionItemCount() const { return m_selectionItemCount; }
+    bool selectionContainsStroke() const;
+    bool selectionContainsImage() const;
+    int selectionItemCount() const;
 
     // Layers and page-wide settings.
     void setCurrentLayer(int layer);
@@ -423,8 +424,6 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onJobCompleted(qulonglong job);
     void onPagemapChanged();
-    void updateHasItemsToEdit(bool hasItems, bool selectionContainsStroke,
-                              bool selectionContainsImage, int itemCount);
     void onAnnotationChanged();
 
 private:
@@ -437,7 +436,6 @@ private:
     // A job of the controller's own whose completion ends keyActionRunning.
     void setPendingKeyActionJob(quint64 job);
 
-    void composePendingEdit(const QTransform &step);
     void moveCursorHelper(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode,
                           KeyActionFlags flags);
     void keyStroke(const QString &text, int key, KeyActionFlags flags);
@@ -453,6 +451,7 @@ private:
     std::unique_ptr<SceneLayers> m_layers;
     std::unique_ptr<RootTextLayout> m_textLayout;
     std::unique_ptr<TextCursorMirror> m_textCursor;
+    std::unique_ptr<ItemSelectionEdit> m_selectionEdit;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QRectF m_boundingRect;
     QRectF m_itemsBoundingRect;
@@ -469,11 +468,6 @@ private:
     QRectF m_paperPortraitBounds;
     QRectF m_paperNoteBounds;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
-    bool m_hasItemsToEdit = false;
-    bool m_selectionContainsStroke = false;
-    bool m_selectionContainsImage = false;
-    int m_selectionItemCount = 0;
-    QTransform m_pendingEdit;
     bool m_hasAnnotations = false;
 };
 

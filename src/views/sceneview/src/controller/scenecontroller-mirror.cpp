@@ -5,6 +5,7 @@
 
 #include "sceneview/scenecontroller.h"
 
+#include "itemselectionedit.h"
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
@@ -25,8 +26,8 @@ void SceneController::connectToScene(Scene *scene)
         analyzer->setScene(next);
         return false;
     });
-    connect(analyzer.get(), &SelectionAnalyzer::ready, this, &SceneController::updateHasItemsToEdit,
-            Qt::QueuedConnection);
+    connect(analyzer.get(), &SelectionAnalyzer::ready, m_selectionEdit.get(),
+            &ItemSelectionEdit::analysisReady, Qt::QueuedConnection);
     connect(
         scene, &Scene::itemEditSetChanged, scene,
         [analyzer](bool hasItems) { analyzer->analyze(hasItems); }, Qt::DirectConnection);
@@ -157,27 +158,6 @@ void SceneController::mirrorRootDocumentBoundingRect(const QRectF &rect)
     Q_EMIT rootDocumentBoundingRectChanged();
     if (heightChanged)
         Q_EMIT rootDocumentHeightChanged();
-}
-
-void SceneController::updateHasItemsToEdit(bool hasItems, bool selectionContainsStroke,
-                                           bool selectionContainsImage, int itemCount)
-{
-    m_hasItemsToEdit = hasItems;
-    const bool stroke = hasItems && selectionContainsStroke;
-    const bool image = hasItems && selectionContainsImage;
-    const int count = hasItems ? itemCount : 0;
-    if (stroke != m_selectionContainsStroke) {
-        m_selectionContainsStroke = stroke;
-        Q_EMIT selectionContainsStrokeChanged();
-    }
-    if (image != m_selectionContainsImage) {
-        m_selectionContainsImage = image;
-        Q_EMIT selectionContainsImageChanged();
-    }
-    if (count != m_selectionItemCount) {
-        m_selectionItemCount = count;
-        Q_EMIT selectionItemCountChanged();
-    }
 }
 
 void SceneController::onAnnotationChanged()

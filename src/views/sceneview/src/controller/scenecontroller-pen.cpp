@@ -1,10 +1,10 @@
-// Pen operations: drawing, erasing, highlighting, selecting and transforming items. Each
-// posts a callback holding copies of what it needs; the selection's transform is collected
-// on the GUI thread as the pending edit and reaches the worker as a copy with each preview
-// and with the final apply.
+// Pen operations: drawing, erasing, highlighting and selecting, each posting a callback
+// holding copies of what it needs; the edits of the selected items go to the item selection's
+// collaborator.
 
 #include "sceneview/scenecontroller.h"
 
+#include "itemselectionedit.h"
 #include "penhelpers.h"
 #include "scenecontroller-log.h"
 #include "sceneposter.h"
@@ -119,90 +119,72 @@ SceneLink SceneController::linkAt(const QPointF &scenePosition) const
         .value_or(SceneLink());
 }
 
-void SceneController::composePendingEdit(const QTransform &step)
-{
-    // The step applies after the earlier ones.
-    m_pendingEdit = m_pendingEdit * step;
-    Q_EMIT pendingEditChanged();
-    const int layer = currentLayer();
-    const QTransform edit = m_pendingEdit;
-    postCallback([layer, edit](Scene *scene) {
-        scene::itemselection::previewSelectionTransform(scene, layer, edit);
-        return false;
-    });
-}
-
 void SceneController::moveSelectedItems(int layer, const QPointF &offset)
 {
     Q_UNUSED(layer)
-    composePendingEdit(QTransform::fromTranslate(offset.x(), offset.y()));
+    m_selectionEdit->move(offset);
 }
 
 void SceneController::rotateSelectedItems(int layer, const QPointF &origin, double rotation)
 {
     Q_UNUSED(layer)
-    QTransform step;
-    step.translate(origin.x(), origin.y());
-    step.rotate(rotation);
-    step.translate(-origin.x(), -origin.y());
-    composePendingEdit(step);
+    m_selectionEdit->rotate(origin, rotation);
 }
 
 void SceneController::scaleSelectedItems(int layer, const QPointF &origin, double xScale,
                                          double yScale)
 {
     Q_UNUSED(layer)
-    QTransform step;
-    step.translate(origin.x(), origin.y());
-    step.scale(xScale, yScale);
-    step.translate(-origin.x(), -origin.y());
-    composePendingEdit(step);
+    m_selectionEdit->scale(origin, xScale, yScale);
 }
 
 void SceneController::applyPendingEdit(int layer)
 {
-    if (m_pendingEdit.isIdentity())
-        return;
-    const QTransform edit = m_pendingEdit;
-    postCallback([layer, edit](Scene *scene) {
-        return scene::itemselection::transformSelection(scene, layer, edit);
-    });
-    m_pendingEdit.reset();
-    Q_EMIT pendingEditChanged();
+    m_selectionEdit->apply(layer);
 }
 
 void SceneController::cancelPendingEdit()
 {
-    m_pendingEdit.reset();
-    Q_EMIT pendingEditChanged();
-    postCallback([](Scene *scene) {
-        // The nodes keep their selected items: the selection stays visible but can no longer
-        // be previewed or transformed.
-        scene->participant()->clearSelectedItems();
-        return false;
-    });
+    m_selectionEdit->cancel();
 }
 
 void SceneController::deleteSelectedItems(int layer)
 {
-    m_pendingEdit.reset();
-    postCallback(
-        [layer](Scene *scene) { return scene::itemselection::deleteSelection(scene, layer); });
+    m_selectionEdit->deleteSelected(layer);
 }
 
 void SceneController::clearSelectedItems()
 {
-    postCallback([](Scene *scene) { return scene::itemselection::clearSelection(scene); });
+    m_selectionEdit->clearSelected();
 }
 
 void SceneController::cloneAddAndSelectItems(int layer, const QList<SceneItemPtr> &items,
                                              double scaleFactor, const QPointF &position)
 {
-    if (items.isEmpty())
-        return;
-    const QList<SceneItemPtr> clones = scenepen::preparedCopies(items, scaleFactor);
-    postCallback([layer, clones, position](Scene *scene) {
-        QList<SceneItemPtr> kept = scene::itemselection::persistInsertedImages(scene, clones);
-        return scene::itemselection::addAndSelectLines(scene, layer, position, std::move(kept));
-    });
+    m_selectionEdit->cloneAddAndSelect(layer, items, scaleFactor, position);
+}
+
+QTransform SceneController::pendingEdit() const
+{
+    return m_selectionEdit->pendingEdit();
+}
+
+bool SceneController::hasItemsToEdit() const
+{
+    return m_selectionEdit->hasItemsToEdit();
+}
+
+bool SceneController::selectionContainsStroke() const
+{
+    return m_selectionEdit->containsStroke();
+}
+
+bool SceneController::selectionContainsImage() const
+{
+    return m_selectionEdit->containsImage();
+}
+
+int SceneController::selectionItemCount() const
+{
+    return m_selectionEdit->itemCount();
 }

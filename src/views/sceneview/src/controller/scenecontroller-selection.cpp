@@ -47,8 +47,8 @@ QList<SceneItemPtr> SceneController::cloneSelectedItems(int layer, double scaleF
     }
     const crdt::Id layerId = layerIdAt(layer);
     QTransform transform;
-    if (!scenepen::isUnitScale(scaleFactor) || !m_pendingEdit.isIdentity())
-        transform = QTransform::fromScale(scaleFactor, scaleFactor) * m_pendingEdit;
+    if (!scenepen::isUnitScale(scaleFactor) || !pendingEdit().isIdentity())
+        transform = QTransform::fromScale(scaleFactor, scaleFactor) * pendingEdit();
     const QList<SceneItemPtr> clones = m_poster->readLockedScene([&](Scene &scene) {
         QList<SceneItemPtr> result;
         for (const SceneTree::NodePtr &node : nodesOfLayer(scene, layerId)) {
@@ -70,7 +70,7 @@ QList<QRect> SceneController::getLineBoundingRectsToBeSelected(const QRect &area
     if (layerCount() == 0)
         return {};
     const crdt::Id layerId = layerIdAt(currentLayer());
-    const QTransform edit = m_pendingEdit;
+    const QTransform edit = pendingEdit();
     return m_poster->readLockedScene([&](Scene &scene) {
         QList<QRect> rects;
         for (const SceneTree::NodePtr &node : nodesOfLayer(scene, layerId)) {

@@ -1,5 +1,6 @@
 #include "sceneview/scenecontroller.h"
 
+#include "itemselectionedit.h"
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenejobtracker.h"
@@ -44,8 +45,18 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_jobs(std::make_unique<SceneJobTracker>(workingDelayMs, this)),
       m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
       m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
-      m_textCursor(std::make_unique<TextCursorMirror>())
+      m_textCursor(std::make_unique<TextCursorMirror>()),
+      m_selectionEdit(
+          std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); }))
 {
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::pendingEditChanged, this,
+            &SceneController::pendingEditChanged);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsStrokeChanged, this,
+            &SceneController::selectionContainsStrokeChanged);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsImageChanged, this,
+            &SceneController::selectionContainsImageChanged);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::itemCountChanged, this,
+            &SceneController::selectionItemCountChanged);
     connect(m_textCursor.get(), &TextCursorMirror::textDocumentIdChanged, this,
             &SceneController::textDocumentIdChanged);
     connect(m_textCursor.get(), &TextCursorMirror::textCursorPositionChanged, this,
@@ -178,13 +189,13 @@ void SceneController::onPagemapChanged()
         return;
     LOG_DEBUG(lcSceneController, "{}: page has gone away, disconnecting controller",
               static_cast<const void *>(this));
-    updateHasItemsToEdit(false, false, false, 0);
+    m_selectionEdit->analysisReady(false, false, false, 0);
     m_pageCacheToken.reset();
 }
 
 void SceneController::undo()
 {
-    const bool editing = m_hasItemsToEdit;
+    const bool editing = m_selectionEdit->hasItemsToEdit();
     if (editing)
         cancelPendingEdit();
     Q_EMIT aboutToUndo();
