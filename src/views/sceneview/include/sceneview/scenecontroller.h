@@ -46,6 +46,7 @@
 
 class SceneImageItem;
 class ItemSelectionEdit;
+class PageTextEditor;
 class RootTextLayout;
 class SceneJobTracker;
 class SceneLayers;
@@ -230,8 +231,8 @@ public Q_SLOTS:
     void requestDeferredCompleted();
 
     bool hasRootDocument() const { return m_hasRootDocument; }
-    bool composeWordAtCursorEnabled() const { return m_composeWordAtCursorEnabled; }
-    void setComposeWordAtCursorEnabled(bool enabled) { m_composeWordAtCursorEnabled = enabled; }
+    bool composeWordAtCursorEnabled() const;
+    void setComposeWordAtCursorEnabled(bool enabled);
     bool selectionContainsStroke() const;
     bool selectionContainsImage() const;
     int selectionItemCount() const;
@@ -439,7 +440,6 @@ private:
     void moveCursorHelper(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode,
                           KeyActionFlags flags);
     void keyStroke(const QString &text, int key, KeyActionFlags flags);
-    void focusPageTextForTyping();
     void cutCopySelectedText(SceneParticipant::CopyOperation operation);
     static void pushSceneState(Scene *scene);
 
@@ -452,6 +452,7 @@ private:
     std::unique_ptr<RootTextLayout> m_textLayout;
     std::unique_ptr<TextCursorMirror> m_textCursor;
     std::unique_ptr<ItemSelectionEdit> m_selectionEdit;
+    std::unique_ptr<PageTextEditor> m_textEditor;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QRectF m_boundingRect;
     QRectF m_itemsBoundingRect;
@@ -463,7 +464,6 @@ private:
     QRectF m_extendedContentRect;
     int m_rootDocumentLength = 0;
     bool m_isRootDocumentVisible = true;
-    bool m_composeWordAtCursorEnabled = false;
     QSizeF m_explicitPaperSize {-1, -1};
     QRectF m_paperPortraitBounds;
     QRectF m_paperNoteBounds;

@@ -4,6 +4,7 @@
 
 #include "sceneview/scenecontroller.h"
 
+#include "pagetexteditor.h"
 #include "scenecontroller-log.h"
 #include "textcursormirror.h"
 #include "texthelpers.h"
@@ -138,22 +139,9 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
         setRootDocumentVisible(true);
     // Backspace and Delete have nothing to remove on a page without a cursor in its text.
     if (!text.isEmpty() || key == Qt::Key_Enter)
-        focusPageTextForTyping();
+        m_textEditor->focusForTyping();
     setPendingKeyActionJob(worker->requestKeyStroke(pageId(), request));
     m_textCursor->guessKeyStroke(text, key);
-}
-
-// The participant edits only text that has its cursor, and a page shown for the first time
-// has none (a new notebook page has no text item at all): the first typed text starts the
-// page text where new text goes, below what the page holds. Until the worker's cursor state
-// arrives, further keys post the same request again; it then finds the focus and does
-// nothing.
-void SceneController::focusPageTextForTyping()
-{
-    if (m_textCursor->hasTextDocument())
-        return;
-    createRootDocument();
-    focusRootDocument();
 }
 
 void SceneController::setParagraphStyle(const scene::ParagraphStyle &style)

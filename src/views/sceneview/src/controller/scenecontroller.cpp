@@ -1,6 +1,7 @@
 #include "sceneview/scenecontroller.h"
 
 #include "itemselectionedit.h"
+#include "pagetexteditor.h"
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenejobtracker.h"
@@ -47,8 +48,11 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
       m_textCursor(std::make_unique<TextCursorMirror>()),
       m_selectionEdit(
-          std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); }))
+          std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
+      m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs))
 {
+    connect(m_textEditor.get(), &PageTextEditor::commitInputMethod, this,
+            &SceneController::commitInputMethod);
     connect(m_selectionEdit.get(), &ItemSelectionEdit::pendingEditChanged, this,
             &SceneController::pendingEditChanged);
     connect(m_selectionEdit.get(), &ItemSelectionEdit::containsStrokeChanged, this,
