@@ -50,6 +50,7 @@ class PageTextEditor;
 class RootTextLayout;
 class SceneJobTracker;
 class SceneLayers;
+class SceneStateMirror;
 class TextCursorMirror;
 class ScenePoster;
 
@@ -163,18 +164,18 @@ public:
 
     DocumentWorker *worker() const;
     QString pageId() const;
-    QRectF boundingRect() const { return m_boundingRect; }
-    bool hasAnnotations() const { return m_hasAnnotations; }
-    QRectF itemsBoundingRect() const { return m_itemsBoundingRect; }
+    QRectF boundingRect() const;
+    bool hasAnnotations() const;
+    QRectF itemsBoundingRect() const;
     static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
     static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
     double rootDocumentTextWidth() const;
-    double rootDocumentHeight() const { return m_rootDocumentBoundingRect.height(); }
-    QRectF rootDocumentBoundingRect() const { return m_rootDocumentBoundingRect; }
-    int rootDocumentLength() const { return m_rootDocumentLength; }
-    bool isRootDocumentVisible() const { return m_isRootDocumentVisible; }
+    double rootDocumentHeight() const;
+    QRectF rootDocumentBoundingRect() const;
+    int rootDocumentLength() const;
+    bool isRootDocumentVisible() const;
     SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
-    QRectF primaryContentRect() const { return m_primaryContentRect; }
+    QRectF primaryContentRect() const;
     QVariant textDocumentId() const;
     QPointF textCursorPosition() const;
     QPointF textCursorAnchorPosition() const;
@@ -199,8 +200,8 @@ public:
     const QList<Scene::LayerState> &layerStates() const;
     int currentLayer() const;
     bool backgroundVisible() const;
-    bool undoAvailable() const { return m_undoAvailable; }
-    bool redoAvailable() const { return m_redoAvailable; }
+    bool undoAvailable() const;
+    bool redoAvailable() const;
     bool updating() const;
     bool working() const;
     bool keyActionRunning() const;
@@ -208,12 +209,12 @@ public:
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
     void setSceneKeyHandler(SceneKeyHandler *handler);
-    QSizeF explicitPaperSize() const { return m_explicitPaperSize; }
-    QRectF paperPortraitBounds() const { return m_paperPortraitBounds; }
-    QRectF paperNoteBounds() const { return m_paperNoteBounds; }
+    QSizeF explicitPaperSize() const;
+    QRectF paperPortraitBounds() const;
+    QRectF paperNoteBounds() const;
     QTransform pendingEdit() const;
     bool hasItemsToEdit() const;
-    QRectF extendedContentRect() const { return m_extendedContentRect; }
+    QRectF extendedContentRect() const;
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
     SceneTextItem::PreferredLayout viewPreferredTextLayout() const;
@@ -230,7 +231,7 @@ public Q_SLOTS:
     void markKeyboardUsedDuringSession();
     void requestDeferredCompleted();
 
-    bool hasRootDocument() const { return m_hasRootDocument; }
+    bool hasRootDocument() const;
     bool composeWordAtCursorEnabled() const;
     void setComposeWordAtCursorEnabled(bool enabled);
     bool selectionContainsStroke() const;
@@ -425,7 +426,6 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onJobCompleted(qulonglong job);
     void onPagemapChanged();
-    void onAnnotationChanged();
 
 private:
     SceneController(DocumentWorker *worker, const QString &pageId);
@@ -443,10 +443,10 @@ private:
     void cutCopySelectedText(SceneParticipant::CopyOperation operation);
     static void pushSceneState(Scene *scene);
 
-    // Mirror rules, on the GUI thread.
-    void mirrorRootDocumentBoundingRect(const QRectF &rect);
-
+    // The collaborators, each holding the state of its topic; those below the poster post
+    // through it, so it is made first and goes last.
     std::unique_ptr<ScenePoster> m_poster;
+    std::unique_ptr<SceneStateMirror> m_state;
     std::unique_ptr<SceneJobTracker> m_jobs;
     std::unique_ptr<SceneLayers> m_layers;
     std::unique_ptr<RootTextLayout> m_textLayout;
@@ -454,21 +454,7 @@ private:
     std::unique_ptr<ItemSelectionEdit> m_selectionEdit;
     std::unique_ptr<PageTextEditor> m_textEditor;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
-    QRectF m_boundingRect;
-    QRectF m_itemsBoundingRect;
-    QRectF m_primaryContentRect = defaultPortraitBounds();
-    bool m_undoAvailable = false;
-    bool m_redoAvailable = false;
-    bool m_hasRootDocument = false;
-    QRectF m_rootDocumentBoundingRect;
-    QRectF m_extendedContentRect;
-    int m_rootDocumentLength = 0;
-    bool m_isRootDocumentVisible = true;
-    QSizeF m_explicitPaperSize {-1, -1};
-    QRectF m_paperPortraitBounds;
-    QRectF m_paperNoteBounds;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
-    bool m_hasAnnotations = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SceneController::KeyActionFlags)

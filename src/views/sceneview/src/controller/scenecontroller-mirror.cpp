@@ -9,6 +9,7 @@
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
+#include "scenestatemirror.h"
 #include "selectionanalyzer.h"
 #include "textcursormirror.h"
 
@@ -40,79 +41,43 @@ void SceneController::connectToScene(Scene *scene)
     connect(participant, &SceneParticipant::documentContentChanged, this,
             &SceneController::documentContentChanged);
     SceneActionStack *stack = scene->actionStack();
-    connect(stack, &SceneActionStack::undoAvailableChanged, this, [this](bool available) {
-        m_undoAvailable = available;
-        Q_EMIT undoAvailableChanged();
-    });
-    connect(stack, &SceneActionStack::redoAvailableChanged, this, [this](bool available) {
-        m_redoAvailable = available;
-        Q_EMIT redoAvailableChanged();
-    });
-    connect(scene, &Scene::boundingRectChanged, this, [this](const QRectF &rect) {
-        m_boundingRect = rect;
-        Q_EMIT boundingRectChanged();
-    });
-    connect(scene, &Scene::itemsBoundingRectChanged, this, [this](const QRectF &rect) {
-        m_itemsBoundingRect = rect;
-        Q_EMIT itemsBoundingRectChanged();
-        onAnnotationChanged();
-    });
+    SceneStateMirror *state = m_state.get();
+    connect(stack, &SceneActionStack::undoAvailableChanged, state,
+            &SceneStateMirror::mirrorUndoAvailable);
+    connect(stack, &SceneActionStack::redoAvailableChanged, state,
+            &SceneStateMirror::mirrorRedoAvailable);
+    connect(scene, &Scene::boundingRectChanged, state, &SceneStateMirror::mirrorBoundingRect);
+    connect(scene, &Scene::itemsBoundingRectChanged, state,
+            &SceneStateMirror::mirrorItemsBoundingRect);
     connect(scene, &Scene::areaSelected, this, &SceneController::areaSelected);
     connect(scene, &Scene::selectionCleared, this, &SceneController::selectionCleared);
     connect(scene, &Scene::textSelected, this, &SceneController::textSelected);
     connect(scene, &Scene::penTapRepeated, this, &SceneController::penTapRepeated);
-    connect(scene, &Scene::hasRootDocumentChanged, this, [this](bool has) {
-        m_hasRootDocument = has;
-        Q_EMIT hasRootDocumentChanged();
-    });
-    connect(scene, &Scene::rootDocumentBoundingRectChanged, this,
-            &SceneController::mirrorRootDocumentBoundingRect);
-    connect(scene, &Scene::rootDocumentLengthChanged, this, [this](int length) {
-        m_rootDocumentLength = length;
-        Q_EMIT rootDocumentLengthChanged();
-    });
-    connect(scene, &Scene::rootDocumentVisibleChanged, this, [this](bool visible) {
-        m_isRootDocumentVisible = visible;
-        Q_EMIT rootDocumentVisibleChanged();
-    });
+    connect(scene, &Scene::hasRootDocumentChanged, state, &SceneStateMirror::mirrorHasRootDocument);
+    connect(scene, &Scene::rootDocumentBoundingRectChanged, state,
+            &SceneStateMirror::mirrorRootDocumentBoundingRect);
+    connect(scene, &Scene::rootDocumentLengthChanged, state,
+            &SceneStateMirror::mirrorRootDocumentLength);
+    connect(scene, &Scene::rootDocumentVisibleChanged, state,
+            &SceneStateMirror::mirrorRootDocumentVisible);
     RootTextLayout *textLayout = m_textLayout.get();
     connect(scene, &Scene::rootDocumentTextWidthChanged, textLayout,
             &RootTextLayout::mirrorTextWidth);
     connect(scene, &Scene::rootDocumentPreferredTextLayoutChanged, textLayout,
             &RootTextLayout::mirrorPreferredLayout);
-    connect(scene, &Scene::primaryContentRectChanged, this, [this](const QRectF &rect) {
-        m_primaryContentRect = rect;
-        Q_EMIT primaryContentRectChanged();
-    });
+    connect(scene, &Scene::primaryContentRectChanged, state,
+            &SceneStateMirror::mirrorPrimaryContentRect);
     SceneLayers *layers = m_layers.get();
     connect(scene, &Scene::layerStatesChanged, layers, &SceneLayers::mirrorStates);
     connect(scene, &Scene::currentLayerChanged, layers, &SceneLayers::mirrorCurrentLayer);
     connect(scene, &Scene::backgroundVisibleChanged, layers, &SceneLayers::mirrorBackgroundVisible);
-    connect(scene, &Scene::explicitPaperSizeChanged, this, [this](const QSizeF &size) {
-        if (qFuzzyCompare(m_explicitPaperSize.width(), size.width())
-            && qFuzzyCompare(m_explicitPaperSize.height(), size.height()))
-            return;
-        m_explicitPaperSize = size;
-        Q_EMIT explicitPaperSizeChanged();
-    });
-    connect(scene, &Scene::paperPortraitBoundsChanged, this, [this](const QRectF &rect) {
-        if (m_paperPortraitBounds == rect)
-            return;
-        m_paperPortraitBounds = rect;
-        Q_EMIT paperPortraitBoundsChanged();
-    });
-    connect(scene, &Scene::paperNoteBoundsChanged, this, [this](const QRectF &rect) {
-        if (m_paperNoteBounds == rect)
-            return;
-        m_paperNoteBounds = rect;
-        Q_EMIT paperNoteBoundsChanged();
-    });
-    connect(scene, &Scene::extendedContentRectChanged, this, [this](const QRectF &rect) {
-        if (m_extendedContentRect == rect)
-            return;
-        m_extendedContentRect = rect;
-        Q_EMIT extendedContentRectChanged();
-    });
+    connect(scene, &Scene::explicitPaperSizeChanged, state,
+            &SceneStateMirror::mirrorExplicitPaperSize);
+    connect(scene, &Scene::paperPortraitBoundsChanged, state,
+            &SceneStateMirror::mirrorPaperPortraitBounds);
+    connect(scene, &Scene::paperNoteBoundsChanged, state, &SceneStateMirror::mirrorPaperNoteBounds);
+    connect(scene, &Scene::extendedContentRectChanged, state,
+            &SceneStateMirror::mirrorExtendedContentRect);
     connect(scene, &Scene::glyphsSelected, this, &SceneController::glyphsSelected);
     connect(this, &SceneController::rootDocumentPreferredTextLayoutChanged, this,
             [textLayout] { textLayout->autoReflowCheck(textLayout->preferredLayout()); });
@@ -149,24 +114,4 @@ void SceneController::pushSceneState(Scene *scene)
     Q_EMIT scene->rootDocumentPreferredTextLayoutChanged(scene->rootDocumentPreferredTextLayout());
     Q_EMIT scene->extendedContentRectChanged(scene->extendedContentRect());
     Q_EMIT scene->itemEditSetChanged(!participant->selectedItems().isEmpty());
-}
-
-void SceneController::mirrorRootDocumentBoundingRect(const QRectF &rect)
-{
-    const bool heightChanged = rect.height() != m_rootDocumentBoundingRect.height();
-    m_rootDocumentBoundingRect = rect;
-    Q_EMIT rootDocumentBoundingRectChanged();
-    if (heightChanged)
-        Q_EMIT rootDocumentHeightChanged();
-}
-
-void SceneController::onAnnotationChanged()
-{
-    const bool has = !m_itemsBoundingRect.isEmpty();
-    if (has == m_hasAnnotations)
-        return;
-    m_hasAnnotations = has;
-    Q_EMIT hasAnnotationsChanged();
-    if (has && m_textLayout->preferredLayout() == SceneTextItem::PreferredLayout::Auto)
-        m_textLayout->setPreferredLayout(m_textLayout->viewPreferredLayout());
 }

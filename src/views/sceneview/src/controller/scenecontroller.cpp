@@ -7,6 +7,7 @@
 #include "scenejobtracker.h"
 #include "scenelayers.h"
 #include "sceneposter.h"
+#include "scenestatemirror.h"
 #include "textcursormirror.h"
 
 #include "pestd/assert.h"
@@ -43,6 +44,7 @@ std::shared_ptr<SceneController> SceneController::create(DocumentWorker *worker,
 
 SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
     : m_poster(std::make_unique<ScenePoster>(worker, pageId)),
+      m_state(std::make_unique<SceneStateMirror>(defaultPortraitBounds())),
       m_jobs(std::make_unique<SceneJobTracker>(workingDelayMs, this)),
       m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
       m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
@@ -51,6 +53,43 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
           std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
       m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs))
 {
+    connect(m_state.get(), &SceneStateMirror::undoAvailableChanged, this,
+            &SceneController::undoAvailableChanged);
+    connect(m_state.get(), &SceneStateMirror::redoAvailableChanged, this,
+            &SceneController::redoAvailableChanged);
+    connect(m_state.get(), &SceneStateMirror::boundingRectChanged, this,
+            &SceneController::boundingRectChanged);
+    connect(m_state.get(), &SceneStateMirror::itemsBoundingRectChanged, this,
+            &SceneController::itemsBoundingRectChanged);
+    connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this,
+            &SceneController::hasAnnotationsChanged);
+    connect(m_state.get(), &SceneStateMirror::hasRootDocumentChanged, this,
+            &SceneController::hasRootDocumentChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentBoundingRectChanged, this,
+            &SceneController::rootDocumentBoundingRectChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentHeightChanged, this,
+            &SceneController::rootDocumentHeightChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentLengthChanged, this,
+            &SceneController::rootDocumentLengthChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentVisibleChanged, this,
+            &SceneController::rootDocumentVisibleChanged);
+    connect(m_state.get(), &SceneStateMirror::primaryContentRectChanged, this,
+            &SceneController::primaryContentRectChanged);
+    connect(m_state.get(), &SceneStateMirror::explicitPaperSizeChanged, this,
+            &SceneController::explicitPaperSizeChanged);
+    connect(m_state.get(), &SceneStateMirror::paperPortraitBoundsChanged, this,
+            &SceneController::paperPortraitBoundsChanged);
+    connect(m_state.get(), &SceneStateMirror::paperNoteBoundsChanged, this,
+            &SceneController::paperNoteBoundsChanged);
+    connect(m_state.get(), &SceneStateMirror::extendedContentRectChanged, this,
+            &SceneController::extendedContentRectChanged);
+    // Once the page has items, a page text that follows the view's width takes the view's
+    // layout.
+    connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this, [this] {
+        if (m_state->hasAnnotations()
+            && m_textLayout->preferredLayout() == SceneTextItem::PreferredLayout::Auto)
+            m_textLayout->setPreferredLayout(m_textLayout->viewPreferredLayout());
+    });
     connect(m_textEditor.get(), &PageTextEditor::commitInputMethod, this,
             &SceneController::commitInputMethod);
     connect(m_selectionEdit.get(), &ItemSelectionEdit::pendingEditChanged, this,
@@ -157,6 +196,81 @@ quint64 SceneController::postCallback(SceneCallback callback) const
 quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
 {
     return m_poster->postAction(std::move(action));
+}
+
+QRectF SceneController::boundingRect() const
+{
+    return m_state->boundingRect();
+}
+
+bool SceneController::hasAnnotations() const
+{
+    return m_state->hasAnnotations();
+}
+
+QRectF SceneController::itemsBoundingRect() const
+{
+    return m_state->itemsBoundingRect();
+}
+
+QRectF SceneController::rootDocumentBoundingRect() const
+{
+    return m_state->rootDocumentBoundingRect();
+}
+
+int SceneController::rootDocumentLength() const
+{
+    return m_state->rootDocumentLength();
+}
+
+bool SceneController::isRootDocumentVisible() const
+{
+    return m_state->isRootDocumentVisible();
+}
+
+QRectF SceneController::primaryContentRect() const
+{
+    return m_state->primaryContentRect();
+}
+
+bool SceneController::undoAvailable() const
+{
+    return m_state->undoAvailable();
+}
+
+bool SceneController::redoAvailable() const
+{
+    return m_state->redoAvailable();
+}
+
+QSizeF SceneController::explicitPaperSize() const
+{
+    return m_state->explicitPaperSize();
+}
+
+QRectF SceneController::paperPortraitBounds() const
+{
+    return m_state->paperPortraitBounds();
+}
+
+QRectF SceneController::paperNoteBounds() const
+{
+    return m_state->paperNoteBounds();
+}
+
+QRectF SceneController::extendedContentRect() const
+{
+    return m_state->extendedContentRect();
+}
+
+bool SceneController::hasRootDocument() const
+{
+    return m_state->hasRootDocument();
+}
+
+double SceneController::rootDocumentHeight() const
+{
+    return m_state->rootDocumentBoundingRect().height();
 }
 
 bool SceneController::updating() const
