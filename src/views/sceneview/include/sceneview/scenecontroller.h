@@ -51,6 +51,7 @@ class RootTextLayout;
 class SceneJobTracker;
 class SceneLayers;
 class SceneStateMirror;
+class TextClipboard;
 class TextCursorMirror;
 class ScenePoster;
 
@@ -440,7 +441,6 @@ private:
     void moveCursorHelper(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode,
                           KeyActionFlags flags);
     void keyStroke(const QString &text, int key, KeyActionFlags flags);
-    void cutCopySelectedText(SceneParticipant::CopyOperation operation);
     static void pushSceneState(Scene *scene);
 
     // The collaborators, each holding the state of its topic; those below the poster post
@@ -453,6 +453,7 @@ private:
     std::unique_ptr<TextCursorMirror> m_textCursor;
     std::unique_ptr<ItemSelectionEdit> m_selectionEdit;
     std::unique_ptr<PageTextEditor> m_textEditor;
+    std::unique_ptr<TextClipboard> m_clipboard;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
 };

@@ -8,6 +8,7 @@
 #include "scenelayers.h"
 #include "sceneposter.h"
 #include "scenestatemirror.h"
+#include "textclipboard.h"
 #include "textcursormirror.h"
 
 #include "pestd/assert.h"
@@ -51,7 +52,8 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_textCursor(std::make_unique<TextCursorMirror>()),
       m_selectionEdit(
           std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
-      m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs))
+      m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs)),
+      m_clipboard(std::make_unique<TextClipboard>(*m_poster))
 {
     connect(m_state.get(), &SceneStateMirror::undoAvailableChanged, this,
             &SceneController::undoAvailableChanged);
