@@ -48,6 +48,7 @@ class SceneImageItem;
 class ItemSelectionEdit;
 class PageTextEditor;
 class RootTextLayout;
+class SceneImages;
 class SceneJobTracker;
 class SceneLayers;
 class SceneStateMirror;
@@ -454,6 +455,7 @@ private:
     std::unique_ptr<ItemSelectionEdit> m_selectionEdit;
     std::unique_ptr<PageTextEditor> m_textEditor;
     std::unique_ptr<TextClipboard> m_clipboard;
+    std::unique_ptr<SceneImages> m_images;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
 };

@@ -4,6 +4,7 @@
 #include "pagetexteditor.h"
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
+#include "sceneimages.h"
 #include "scenejobtracker.h"
 #include "scenelayers.h"
 #include "sceneposter.h"
@@ -53,8 +54,10 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_selectionEdit(
           std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
       m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs)),
-      m_clipboard(std::make_unique<TextClipboard>(*m_poster))
+      m_clipboard(std::make_unique<TextClipboard>(*m_poster)),
+      m_images(std::make_unique<SceneImages>(*m_poster))
 {
+    connect(m_images.get(), &SceneImages::snippetCopied, this, &SceneController::snippetCopied);
     connect(m_state.get(), &SceneStateMirror::undoAvailableChanged, this,
             &SceneController::undoAvailableChanged);
     connect(m_state.get(), &SceneStateMirror::redoAvailableChanged, this,
