@@ -1,8 +1,8 @@
 #include "controller-fixture.h"
+#include "page-fixture.h"
 
 #include "controller/itemselectionedit.h"
 #include "controller/penhelpers.h"
-#include "controller/sceneposter.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/model/scenetreenode.h"
@@ -15,16 +15,10 @@
 
 namespace {
 
-using sceneviewtest::DocumentWorkerFixture;
-
 // One stroke on the first layer of a notebook's first page, selected for editing.
-struct SelectionEditFixture : DocumentWorkerFixture
+struct SelectionEditFixture : controllertest::PageFixture
 {
-    SelectionEditFixture()
-        : DocumentWorkerFixture(1),
-          token(worker->cachePage(pageId())),
-          poster(worker.get(), pageId()),
-          edit(poster, [] { return 0; })
+    SelectionEditFixture() : edit(poster, [] { return 0; })
     {
         onScene(pageId(), [](Scene &scene) {
             scenepen::addDrawingLineToScene(&scene, scene.layerIdAt(0),
@@ -52,8 +46,6 @@ struct SelectionEditFixture : DocumentWorkerFixture
         return seen;
     }
 
-    std::shared_ptr<DocumentWorker::PageCacheToken> token;
-    ScenePoster poster;
     ItemSelectionEdit edit;
 };
 

@@ -1,10 +1,9 @@
-#include "documentworker-fixture.h"
+#include "page-fixture.h"
 
 #include "testsupport/qstring-print.h"
 
 #include "controller/pagetexteditor.h"
 #include "controller/scenejobtracker.h"
-#include "controller/sceneposter.h"
 #include "controller/textcursormirror.h"
 
 #include "scene/model/scene.h"
@@ -17,18 +16,11 @@
 
 namespace {
 
-using sceneviewtest::DocumentWorkerFixture;
-
 // The page text's editor of a notebook's first page, with the cursor's mirror following the
 // participant and the job tracker the worker's completions, as the controller has them.
-struct TextEditorFixture : DocumentWorkerFixture
+struct TextEditorFixture : controllertest::PageFixture
 {
-    TextEditorFixture()
-        : DocumentWorkerFixture(1),
-          token(worker->cachePage(pageId())),
-          poster(worker.get(), pageId()),
-          jobs(1000000, nullptr),
-          editor(poster, cursor, jobs)
+    TextEditorFixture() : jobs(1000000, nullptr), editor(poster, cursor, jobs)
     {
         QObject::connect(worker.get(), &DocumentWorker::jobCompleted, &jobs,
                          &SceneJobTracker::jobCompleted);
@@ -51,8 +43,6 @@ struct TextEditorFixture : DocumentWorkerFixture
         return text;
     }
 
-    std::shared_ptr<DocumentWorker::PageCacheToken> token;
-    ScenePoster poster;
     TextCursorMirror cursor;
     SceneJobTracker jobs;
     PageTextEditor editor;

@@ -1,7 +1,6 @@
-#include "documentworker-fixture.h"
+#include "page-fixture.h"
 
 #include "controller/roottextlayout.h"
-#include "controller/sceneposter.h"
 
 #include "scene/model/scene.h"
 
@@ -18,13 +17,9 @@ using Layout = SceneTextItem::PreferredLayout;
 
 // The page text's layout of a notebook's first page that has its text, with the worker's
 // completions left to the test.
-struct TextLayoutFixture : DocumentWorkerFixture
+struct TextLayoutFixture : controllertest::PageFixture
 {
-    TextLayoutFixture()
-        : DocumentWorkerFixture(1),
-          token(worker->cachePage(pageId())),
-          poster(worker.get(), pageId()),
-          layout(poster)
+    TextLayoutFixture() : layout(poster)
     {
         onScene(pageId(), [](Scene &scene) { scene.createRootDocument(std::nullopt); });
     }
@@ -51,8 +46,6 @@ struct TextLayoutFixture : DocumentWorkerFixture
         return seen;
     }
 
-    std::shared_ptr<DocumentWorker::PageCacheToken> token;
-    ScenePoster poster;
     RootTextLayout layout;
     std::shared_ptr<std::vector<bool>> runs;
 };

@@ -1,7 +1,6 @@
-#include "documentworker-fixture.h"
+#include "page-fixture.h"
 
 #include "controller/sceneimages.h"
-#include "controller/sceneposter.h"
 
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"
@@ -15,8 +14,6 @@
 
 namespace {
 
-using sceneviewtest::DocumentWorkerFixture;
-
 QImage filledImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -25,14 +22,9 @@ QImage filledImage(int width, int height)
 }
 
 // A notebook's first page and its images' collaborator.
-struct ImagesFixture : DocumentWorkerFixture
+struct ImagesFixture : controllertest::PageFixture
 {
-    ImagesFixture()
-        : DocumentWorkerFixture(1),
-          token(worker->cachePage(pageId())),
-          poster(worker.get(), pageId()),
-          images(poster)
-    { }
+    ImagesFixture() : images(poster) { }
 
     // The length of the page text (-1 without one) and the rectangles of the free images
     // of the first layer, in the scene.
@@ -55,8 +47,6 @@ struct ImagesFixture : DocumentWorkerFixture
         return seen;
     }
 
-    std::shared_ptr<DocumentWorker::PageCacheToken> token;
-    ScenePoster poster;
     SceneImages images;
 };
 

@@ -1,9 +1,8 @@
-#include "documentworker-fixture.h"
+#include "page-fixture.h"
 
 #include "testsupport/qstring-print.h"
 
 #include "controller/scenelayers.h"
-#include "controller/sceneposter.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/model/scene.h"
@@ -14,17 +13,11 @@
 
 namespace {
 
-using sceneviewtest::DocumentWorkerFixture;
-
 // The layers of a notebook's first page, following the scene as the controller's mirror
 // does.
-struct LayersFixture : DocumentWorkerFixture
+struct LayersFixture : controllertest::PageFixture
 {
-    LayersFixture()
-        : DocumentWorkerFixture(1),
-          token(worker->cachePage(pageId())),
-          poster(worker.get(), pageId()),
-          layers(poster, this)
+    LayersFixture() : layers(poster, this)
     {
         onScene(pageId(), [this](Scene &scene) {
             QObject::connect(&scene, &Scene::layerStatesChanged, &layers,
@@ -43,8 +36,6 @@ struct LayersFixture : DocumentWorkerFixture
         return count;
     }
 
-    std::shared_ptr<DocumentWorker::PageCacheToken> token;
-    ScenePoster poster;
     SceneLayers layers;
 };
 

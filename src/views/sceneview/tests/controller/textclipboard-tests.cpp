@@ -1,8 +1,7 @@
-#include "documentworker-fixture.h"
+#include "page-fixture.h"
 
 #include "testsupport/qstring-print.h"
 
-#include "controller/sceneposter.h"
 #include "controller/textclipboard.h"
 
 #include "scene/actions/sceneactionstack.h"
@@ -14,17 +13,11 @@
 
 namespace {
 
-using sceneviewtest::DocumentWorkerFixture;
-
 // A notebook's first page whose text reads "Hello world" with "world" selected, and what
 // the scene sends to the clipboard.
-struct ClipboardFixture : DocumentWorkerFixture
+struct ClipboardFixture : controllertest::PageFixture
 {
-    ClipboardFixture()
-        : DocumentWorkerFixture(1),
-          token(worker->cachePage(pageId())),
-          poster(worker.get(), pageId()),
-          clipboard(poster)
+    ClipboardFixture() : clipboard(poster)
     {
         qRegisterMetaType<SceneClipboardText>();
         onScene(pageId(), [this](Scene &scene) {
@@ -54,8 +47,6 @@ struct ClipboardFixture : DocumentWorkerFixture
         return seen;
     }
 
-    std::shared_ptr<DocumentWorker::PageCacheToken> token;
-    ScenePoster poster;
     TextClipboard clipboard;
     std::vector<SceneClipboardText> copied;
 };
