@@ -45,6 +45,16 @@
 #include <optional>
 
 class SceneImageItem;
+class ItemSelectionEdit;
+class PageTextEditor;
+class RootTextLayout;
+class SceneImages;
+class SceneJobTracker;
+class SceneLayers;
+class SceneStateMirror;
+class TextClipboard;
+class TextCursorMirror;
+class ScenePoster;
 
 class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
 {
@@ -154,78 +164,63 @@ public:
     static std::shared_ptr<SceneController> create(DocumentWorker *worker, const QString &pageId);
     ~SceneController() override;
 
-    DocumentWorker *worker() const { return m_worker.data(); }
-    QString pageId() const { return m_pageId; }
-    QRectF boundingRect() const { return m_boundingRect; }
-    bool hasAnnotations() const { return m_hasAnnotations; }
-    QRectF itemsBoundingRect() const { return m_itemsBoundingRect; }
+    DocumentWorker *worker() const;
+    QString pageId() const;
+    QRectF boundingRect() const;
+    bool hasAnnotations() const;
+    QRectF itemsBoundingRect() const;
     static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
     static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
-    double rootDocumentTextWidth() const { return m_rootDocumentTextWidth; }
-    double rootDocumentHeight() const { return m_rootDocumentBoundingRect.height(); }
-    QRectF rootDocumentBoundingRect() const { return m_rootDocumentBoundingRect; }
-    int rootDocumentLength() const { return m_rootDocumentLength; }
-    bool isRootDocumentVisible() const { return m_isRootDocumentVisible; }
-    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const
-    {
-        return m_rootDocumentPreferredTextLayout;
-    }
-    QRectF primaryContentRect() const { return m_primaryContentRect; }
+    double rootDocumentTextWidth() const;
+    double rootDocumentHeight() const;
+    QRectF rootDocumentBoundingRect() const;
+    int rootDocumentLength() const;
+    bool isRootDocumentVisible() const;
+    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
+    QRectF primaryContentRect() const;
     QVariant textDocumentId() const;
-    QPointF textCursorPosition() const { return m_textCursorState.cursorPoint; }
-    QPointF textCursorAnchorPosition() const { return m_textCursorState.anchorPoint; }
-    int textCursorIndex() const { return m_textCursorState.cursorIndex; }
-    bool isTextCursorOnLastLine() const { return m_textCursorState.onLastLine; }
-    bool isTextCursorNewline() const { return m_textCursorState.enterInProgress; }
-    bool isTextCursorVisible() const { return m_textCursorState.cursorVisible; }
-    scene::ParagraphStyle textParagraphStyle() const { return m_textCursorState.paragraphStyle; }
-    scene::CharacterStyle::Types textStyles() const { return m_textCursorState.characterStyles; }
-    scene::CharacterStyle::Types textSelectionStyles() const
-    {
-        return m_textCursorState.selectionStyles;
-    }
-    QRectF textParagraphBounds() const { return m_textCursorState.cursorRect; }
-    QRectF textSelectionBounds() const { return m_textCursorState.selectionBounds; }
-    bool hasTextSelection() const { return m_textCursorState.hasSelection; }
-    bool hasPreliminaryLineBreaks() const { return m_textCursorState.pendingNewlines > 0; }
-    int textLineHeight() const { return m_textCursorState.cursorLineHeight; }
-    int textCursorAnchorIndex() const { return m_textCursorState.anchorIndex; }
-    int textAnchorLineHeight() const { return m_textCursorState.anchorLineHeight; }
+    QPointF textCursorPosition() const;
+    QPointF textCursorAnchorPosition() const;
+    int textCursorIndex() const;
+    bool isTextCursorOnLastLine() const;
+    bool isTextCursorNewline() const;
+    bool isTextCursorVisible() const;
+    scene::ParagraphStyle textParagraphStyle() const;
+    scene::CharacterStyle::Types textStyles() const;
+    scene::CharacterStyle::Types textSelectionStyles() const;
+    QRectF textParagraphBounds() const;
+    QRectF textSelectionBounds() const;
+    bool hasTextSelection() const;
+    bool hasPreliminaryLineBreaks() const;
+    int textLineHeight() const;
+    int textCursorAnchorIndex() const;
+    int textAnchorLineHeight() const;
     // The record the participant last reported, with the local guesses of the input method's
     // surrounding text made since.
-    const SceneParticipant::TextCursorState &textCursorState() const { return m_textCursorState; }
-    qsizetype layerCount() const { return m_layerStates.size(); }
-    const QList<Scene::LayerState> &layerStates() const { return m_layerStates; }
-    int currentLayer() const { return m_currentLayer; }
-    bool backgroundVisible() const { return m_backgroundVisible; }
-    bool undoAvailable() const { return m_undoAvailable; }
-    bool redoAvailable() const { return m_redoAvailable; }
-    bool updating() const { return m_lastRequestedJob > m_lastCompletedJob; }
-    bool working() const { return m_working; }
-    bool keyActionRunning() const { return m_pendingKeyActionJob != 0; }
-    bool textWidthChangeRunning() const
-    {
-        return m_pendingTextWidthJob != 0 || m_textWidthChangePulse;
-    }
+    const SceneParticipant::TextCursorState &textCursorState() const;
+    qsizetype layerCount() const;
+    const QList<Scene::LayerState> &layerStates() const;
+    int currentLayer() const;
+    bool backgroundVisible() const;
+    bool undoAvailable() const;
+    bool redoAvailable() const;
+    bool updating() const;
+    bool working() const;
+    bool keyActionRunning() const;
+    bool textWidthChangeRunning() const;
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
     void setSceneKeyHandler(SceneKeyHandler *handler);
-    QSizeF explicitPaperSize() const { return m_explicitPaperSize; }
-    QRectF paperPortraitBounds() const { return m_paperPortraitBounds; }
-    QRectF paperNoteBounds() const { return m_paperNoteBounds; }
-    QTransform pendingEdit() const { return m_pendingEdit; }
-    bool hasItemsToEdit() const { return m_hasItemsToEdit; }
-    QRectF extendedContentRect() const { return m_extendedContentRect; }
+    QSizeF explicitPaperSize() const;
+    QRectF paperPortraitBounds() const;
+    QRectF paperNoteBounds() const;
+    QTransform pendingEdit() const;
+    bool hasItemsToEdit() const;
+    QRectF extendedContentRect() const;
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
-    SceneTextItem::PreferredLayout viewPreferredTextLayout() const
-    {
-        return m_viewPreferredTextLayout;
-    }
-    void setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout)
-    {
-        m_viewPreferredTextLayout = layout;
-    }
+    SceneTextItem::PreferredLayout viewPreferredTextLayout() const;
+    void setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout);
 
     // Worker thread, inside the first job: the connections of the state mirror.
     void connectToScene(Scene *scene);
@@ -238,12 +233,12 @@ public Q_SLOTS:
     void markKeyboardUsedDuringSession();
     void requestDeferredCompleted();
 
-    bool hasRootDocument() const { return m_hasRootDocument; }
-    bool composeWordAtCursorEnabled() const { return m_composeWordAtCursorEnabled; }
-    void setComposeWordAtCursorEnabled(bool enabled) { m_composeWordAtCursorEnabled = enabled; }
-    bool selectionContainsStroke() const { return m_selectionContainsStroke; }
-    bool selectionContainsImage() const { return m_selectionContainsImage; }
-    int selectionItemCount() const { return m_selectionItemCount; }
+    bool hasRootDocument() const;
+    bool composeWordAtCursorEnabled() const;
+    void setComposeWordAtCursorEnabled(bool enabled);
+    bool selectionContainsStroke() const;
+    bool selectionContainsImage() const;
+    int selectionItemCount() const;
 
     // Layers and page-wide settings.
     void setCurrentLayer(int layer);
@@ -433,91 +428,36 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onJobCompleted(qulonglong job);
     void onPagemapChanged();
-    void updateHasItemsToEdit(bool hasItems, bool selectionContainsStroke,
-                              bool selectionContainsImage, int itemCount);
-    void onAnnotationChanged();
 
 private:
     SceneController(DocumentWorker *worker, const QString &pageId);
 
-    // The three ways work reaches the worker; each posts nothing without a worker and then
-    // answers 0 (no job).
+    // The two ways work reaches the worker that most operations use; each posts nothing
+    // without a worker and then answers 0 (no job).
     quint64 postCallback(SceneCallback callback) const;
     quint64 postAction(std::shared_ptr<SceneAction> action) const;
-    template<typename R>
-    std::optional<R> postBlocking(std::function<R(Scene *)> callback, int timeoutMs) const
-    {
-        if (!m_worker)
-            return std::nullopt;
-        return blockingSceneCallback<R>(*m_worker, m_pageId, std::move(callback), timeoutMs);
-    }
-    // Runs read on the page's scene on the calling thread, under the page's lock; the
-    // result's default without a worker, a page or a scene.
-    template<typename Read>
-    auto readLockedScene(Read read) const -> decltype(read(std::declval<Scene &>()));
     // A job of the controller's own whose completion ends keyActionRunning.
     void setPendingKeyActionJob(quint64 job);
 
-    void composePendingEdit(const QTransform &step);
     void moveCursorHelper(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode,
                           KeyActionFlags flags);
     void keyStroke(const QString &text, int key, KeyActionFlags flags);
-    void focusPageTextForTyping();
-    void cutCopySelectedText(SceneParticipant::CopyOperation operation);
-    void onJobQueueSizeChanged(int size);
-    void onWorkingTimeout();
     static void pushSceneState(Scene *scene);
-    void onTextCursorStateChanged(const SceneParticipant::TextCursorState &state);
-    void autoReflowCheck(SceneTextItem::PreferredLayout layout);
 
-    // Mirror rules, on the GUI thread.
-    void mirrorLayerStates(const QList<Scene::LayerState> &layers);
-    void mirrorCurrentLayer(int layer);
-    void mirrorBackgroundVisible(bool visible);
-    void mirrorRootDocumentBoundingRect(const QRectF &rect);
-    void mirrorRootDocumentTextWidth(double width);
-    void mirrorPreferredTextLayout(SceneTextItem::PreferredLayout layout);
-
-    QPointer<DocumentWorker> m_worker;
-    QString m_pageId;
+    // The collaborators, each holding the state of its topic; those below the poster post
+    // through it, so it is made first and goes last.
+    std::unique_ptr<ScenePoster> m_poster;
+    std::unique_ptr<SceneStateMirror> m_state;
+    std::unique_ptr<SceneJobTracker> m_jobs;
+    std::unique_ptr<SceneLayers> m_layers;
+    std::unique_ptr<RootTextLayout> m_textLayout;
+    std::unique_ptr<TextCursorMirror> m_textCursor;
+    std::unique_ptr<ItemSelectionEdit> m_selectionEdit;
+    std::unique_ptr<PageTextEditor> m_textEditor;
+    std::unique_ptr<TextClipboard> m_clipboard;
+    std::unique_ptr<SceneImages> m_images;
     std::shared_ptr<DocumentWorker::PageCacheToken> m_pageCacheToken;
-    QRectF m_boundingRect;
-    QRectF m_itemsBoundingRect;
-    QRectF m_primaryContentRect = defaultPortraitBounds();
-    bool m_undoAvailable = false;
-    bool m_redoAvailable = false;
-    bool m_backgroundVisible = true;
-    int m_currentLayer = 0;
-    bool m_hasRootDocument = false;
-    QRectF m_rootDocumentBoundingRect;
-    QRectF m_extendedContentRect;
-    double m_rootDocumentTextWidth = 0;
-    int m_rootDocumentLength = 0;
-    SceneTextItem::PreferredLayout m_rootDocumentPreferredTextLayout
-        = SceneTextItem::PreferredLayout::Medium;
-    bool m_textWidthChangePulse = false;
-    bool m_isRootDocumentVisible = true;
-    bool m_composeWordAtCursorEnabled = false;
-    QSizeF m_explicitPaperSize {-1, -1};
-    QRectF m_paperPortraitBounds;
-    QRectF m_paperNoteBounds;
-    bool m_working = false;
-    QTimer m_workingTimer;
-    quint64 m_lastCompletedJob = 0;
-    quint64 m_lastRequestedJob = 0;
-    quint64 m_pendingKeyActionJob = 0;
-    quint64 m_pendingTextWidthJob = 0;
-    QList<Scene::LayerState> m_layerStates;
-    SceneParticipant::TextCursorState m_textCursorState;
     QPointer<SceneKeyHandler> m_sceneKeyHandler;
-    bool m_hasItemsToEdit = false;
-    bool m_selectionContainsStroke = false;
-    bool m_selectionContainsImage = false;
-    int m_selectionItemCount = 0;
-    QTransform m_pendingEdit;
-    SceneTextItem::PreferredLayout m_viewPreferredTextLayout = SceneTextItem::PreferredLayout::Auto;
-    bool m_hasAnnotations = false;
-    std::optional<double> m_savedTextWidth;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SceneController::KeyActionFlags)

@@ -1,78 +1,95 @@
-// The text cursor's mirror: the record the participant sends becomes the text properties,
-// and the input method hears of exactly the queries whose answers moved.
+// The text properties, read from the text cursor's mirror.
 
 #include "sceneview/scenecontroller.h"
 
-namespace {
+#include "textcursormirror.h"
 
-bool sameCursorPoint(const QPointF &a, const QPointF &b)
+QVariant SceneController::textDocumentId() const
 {
-    return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y());
+    return m_textCursor->textDocumentId();
 }
 
-} // namespace
-
-void SceneController::onTextCursorStateChanged(const SceneParticipant::TextCursorState &state)
+const SceneParticipant::TextCursorState &SceneController::textCursorState() const
 {
-    const SceneParticipant::TextCursorState old = std::exchange(m_textCursorState, state);
-    const auto &now = m_textCursorState;
+    return m_textCursor->state();
+}
 
-    if (old.textDocumentId != now.textDocumentId)
-        Q_EMIT textDocumentIdChanged();
-    if (old.cursorPoint != now.cursorPoint)
-        Q_EMIT textCursorPositionChanged();
-    if (old.anchorPoint != now.anchorPoint)
-        Q_EMIT textCursorAnchorPositionChanged();
-    if (old.anchorIndex != now.anchorIndex)
-        Q_EMIT textCursorAnchorIndexChanged();
-    if (old.cursorIndex != now.cursorIndex)
-        Q_EMIT textCursorIndexChanged();
-    if (old.onLastLine != now.onLastLine)
-        Q_EMIT textCursorOnLastLineChanged();
-    if (old.enterInProgress != now.enterInProgress)
-        Q_EMIT textCursorNewlineChanged();
-    if (old.cursorVisible != now.cursorVisible)
-        Q_EMIT textCursorVisibleChanged();
-    if (!(old.paragraphStyle == now.paragraphStyle))
-        Q_EMIT textParagraphStyleChanged();
-    if (old.characterStyles != now.characterStyles)
-        Q_EMIT textStylesChanged();
-    if (old.selectionStyles != now.selectionStyles)
-        Q_EMIT textSelectionStylesChanged();
-    if (old.cursorRect != now.cursorRect)
-        Q_EMIT textParagraphBoundsChanged();
-    if (old.selectionBounds != now.selectionBounds)
-        Q_EMIT textSelectionBoundsChanged();
-    if (old.hasSelection != now.hasSelection)
-        Q_EMIT hasTextSelectionChanged();
-    if ((old.pendingNewlines > 0) != (now.pendingNewlines > 0))
-        Q_EMIT hasPreliminaryLineBreaksChanged();
-    if (old.cursorLineHeight != now.cursorLineHeight)
-        Q_EMIT textLineHeightChanged();
-    if (old.anchorLineHeight != now.anchorLineHeight)
-        Q_EMIT textAnchorLineHeightChanged();
+bool SceneController::hasPreliminaryLineBreaks() const
+{
+    return m_textCursor->state().pendingNewlines > 0;
+}
 
-    Qt::InputMethodQueries queries;
-    if (!sameCursorPoint(old.cursorPoint, now.cursorPoint)
-        || old.cursorLineHeight != now.cursorLineHeight)
-        queries |= Qt::ImCursorRectangle;
-    if (old.surroundingText != now.surroundingText)
-        queries |= Qt::ImSurroundingText | Qt::ImTextBeforeCursor | Qt::ImTextAfterCursor;
-    if (old.surroundingCursorOffset != now.surroundingCursorOffset)
-        queries |= Qt::ImCursorPosition | Qt::ImAbsolutePosition | Qt::ImTextBeforeCursor
-            | Qt::ImTextAfterCursor;
-    if (old.surroundingAnchorOffset != now.surroundingAnchorOffset)
-        queries |= Qt::ImAnchorPosition;
-    if (old.surroundingTextStart != now.surroundingTextStart)
-        queries |= Qt::ImAbsolutePosition;
-    const bool selectedBefore = old.surroundingCursorOffset != old.surroundingAnchorOffset;
-    const bool selectedAfter = now.surroundingCursorOffset != now.surroundingAnchorOffset;
-    if ((queries & (Qt::ImCursorPosition | Qt::ImSurroundingText | Qt::ImAnchorPosition))
-        && (selectedBefore || selectedAfter))
-        queries |= Qt::ImCurrentSelection;
-    if (!queries)
-        return;
-    Q_EMIT inputMethodUpdateNeeded(queries);
-    if (queries & (Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImAbsolutePosition))
-        Q_EMIT textCursorStateChanged();
+QPointF SceneController::textCursorPosition() const
+{
+    return m_textCursor->state().cursorPoint;
+}
+
+QPointF SceneController::textCursorAnchorPosition() const
+{
+    return m_textCursor->state().anchorPoint;
+}
+
+int SceneController::textCursorIndex() const
+{
+    return m_textCursor->state().cursorIndex;
+}
+
+bool SceneController::isTextCursorOnLastLine() const
+{
+    return m_textCursor->state().onLastLine;
+}
+
+bool SceneController::isTextCursorNewline() const
+{
+    return m_textCursor->state().enterInProgress;
+}
+
+bool SceneController::isTextCursorVisible() const
+{
+    return m_textCursor->state().cursorVisible;
+}
+
+scene::ParagraphStyle SceneController::textParagraphStyle() const
+{
+    return m_textCursor->state().paragraphStyle;
+}
+
+scene::CharacterStyle::Types SceneController::textStyles() const
+{
+    return m_textCursor->state().characterStyles;
+}
+
+scene::CharacterStyle::Types SceneController::textSelectionStyles() const
+{
+    return m_textCursor->state().selectionStyles;
+}
+
+QRectF SceneController::textParagraphBounds() const
+{
+    return m_textCursor->state().cursorRect;
+}
+
+QRectF SceneController::textSelectionBounds() const
+{
+    return m_textCursor->state().selectionBounds;
+}
+
+bool SceneController::hasTextSelection() const
+{
+    return m_textCursor->state().hasSelection;
+}
+
+int SceneController::textLineHeight() const
+{
+    return m_textCursor->state().cursorLineHeight;
+}
+
+int SceneController::textCursorAnchorIndex() const
+{
+    return m_textCursor->state().anchorIndex;
+}
+
+int SceneController::textAnchorLineHeight() const
+{
+    return m_textCursor->state().anchorLineHeight;
 }

@@ -4,7 +4,9 @@
 
 #include "sceneview/scenecontroller.h"
 
+#include "pagetexteditor.h"
 #include "scenecontroller-log.h"
+#include "textcursormirror.h"
 #include "texthelpers.h"
 
 #include "scene/anchors/scenecheckboxmanager.h"
@@ -129,32 +131,17 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
     }
     // The typed text itself stays out of the log.
     LOG_DEBUG(lcSceneController, "key-stroke: length {} key {} {}", text.size(), key, cursor);
-    if (!m_worker)
+    DocumentWorker *worker = this->worker();
+    if (!worker)
         return;
     // Typing on hidden page text first shows it, as an undo step of its own.
-    if (!m_isRootDocumentVisible)
+    if (!isRootDocumentVisible())
         setRootDocumentVisible(true);
     // Backspace and Delete have nothing to remove on a page without a cursor in its text.
     if (!text.isEmpty() || key == Qt::Key_Enter)
-        focusPageTextForTyping();
-    setPendingKeyActionJob(m_worker->requestKeyStroke(m_pageId, request));
-    const Qt::InputMethodQueries queries
-        = scenetext::keyStrokeInSurroundingText(m_textCursorState, text, key);
-    if (queries)
-        Q_EMIT inputMethodUpdateNeeded(queries);
-}
-
-// The participant edits only text that has its cursor, and a page shown for the first time
-// has none (a new notebook page has no text item at all): the first typed text starts the
-// page text where new text goes, below what the page holds. Until the worker's cursor state
-// arrives, further keys post the same request again; it then finds the focus and does
-// nothing.
-void SceneController::focusPageTextForTyping()
-{
-    if (m_textCursorState.textDocumentId.counter() != 0)
-        return;
-    createRootDocument();
-    focusRootDocument();
+        m_textEditor->focusForTyping();
+    setPendingKeyActionJob(worker->requestKeyStroke(pageId(), request));
+    m_textCursor->guessKeyStroke(text, key);
 }
 
 void SceneController::setParagraphStyle(const scene::ParagraphStyle &style)
@@ -175,7 +162,7 @@ void SceneController::setParagraphStyle(const scene::ParagraphStyle &style,
 
 void SceneController::cycleParagraphStyle(const scene::ParagraphStyle &baseStyle)
 {
-    const scene::ParagraphStyle current = m_textCursorState.paragraphStyle;
+    const scene::ParagraphStyle current = m_textCursor->state().paragraphStyle;
     if (current.isListItem() && baseStyle.isListItem() && current.isSameListType(baseStyle))
         setParagraphStyle(current.cycledIndent());
     else

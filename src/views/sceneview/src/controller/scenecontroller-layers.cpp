@@ -1,142 +1,99 @@
-// Layers and page-wide settings. QML names a layer by its index in the mirrored list; the
-// index becomes the layer's id here, at posting time, so that an action still names the
-// same layer when indices shift before it runs. Only the current-layer action carries the
-// index itself.
+// Layers and page-wide settings, forwarded to the page's layers and the page text's layout;
+// the page text's visibility is posted here.
 
 #include "sceneview/scenecontroller.h"
 
+#include "roottextlayout.h"
 #include "scenecontroller-log.h"
-#include "textlayoutactions.h"
+#include "scenelayers.h"
 
-#include "scene/actions/sceneaction.h"
-#include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenelayeractions.h"
-#include "scene/anchors/sceneanchormanager.h"
-#include "scene/eraser/eraser.h"
 
 #include "shared/log.h"
 
-namespace {
-
-bool namesLayer(crdt::Id id)
+qsizetype SceneController::layerCount() const
 {
-    return id.counter() != 0;
+    return m_layers->states().size();
 }
 
-} // namespace
+const QList<Scene::LayerState> &SceneController::layerStates() const
+{
+    return m_layers->states();
+}
+
+int SceneController::currentLayer() const
+{
+    return m_layers->currentLayer();
+}
+
+bool SceneController::backgroundVisible() const
+{
+    return m_layers->backgroundVisible();
+}
 
 crdt::Id SceneController::layerIdAt(int index) const
 {
-    if (index < 0 || index >= m_layerStates.size()) {
-        LOG_WARNING(lcSceneController, "Lookup of layer idx failed: {} states: {}", index,
-                    m_layerStates.size());
-        return {};
-    }
-    return m_layerStates.at(index).id;
+    return m_layers->idAt(index);
 }
 
 QString SceneController::layerName(int layer) const
 {
-    if (layer < 0 || layer >= m_layerStates.size())
-        return {};
-    return m_layerStates.at(layer).name;
+    return m_layers->name(layer);
 }
 
 bool SceneController::isLayerVisible(int layer) const
 {
-    if (layer < 0 || layer >= m_layerStates.size())
-        return true;
-    return m_layerStates.at(layer).visible;
+    return m_layers->isVisible(layer);
 }
 
 void SceneController::setCurrentLayer(int layer)
 {
-    postAction(std::make_shared<SceneSetCurrentLayerAction>(layer));
+    m_layers->setCurrentLayer(layer);
 }
 
 void SceneController::setLayerName(int layer, const QString &name)
 {
-    const crdt::Id id = layerIdAt(layer);
-    if (namesLayer(id))
-        postAction(std::make_shared<SceneSetLayerNameActionCrdt>(id, name));
+    m_layers->setName(layer, name);
 }
 
 void SceneController::setLayerVisible(int layer, bool visible)
 {
-    const crdt::Id id = layerIdAt(layer);
-    if (namesLayer(id))
-        postAction(std::make_shared<SceneSetLayerVisibleActionCrdt>(id, visible));
+    m_layers->setVisible(layer, visible);
 }
 
 void SceneController::addLayer()
 {
-    postAction(std::make_shared<SceneAddLayerActionCrdt>());
+    m_layers->add();
 }
 
 void SceneController::deleteLayer(int layer)
 {
-    const crdt::Id id = layerIdAt(layer);
-    if (!namesLayer(id))
-        return;
-    postCallback([id](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "delete layer: {}", id.toString());
-        auto macro = std::make_shared<SceneMacroAction>();
-        macro->addAction(std::make_shared<SceneDeleteLayerActionCrdt>(id));
-        if (SceneAnchorManager *anchors = scene->anchorManager())
-            anchors->createRemoveAnchorAction(id, macro.get());
-        // The delete action takes the layer's own items with it and brings them back on
-        // undo; erasing them too would bring them back twice.
-        scene::eraser::createEraseItemsActions(
-            scene, id, macro.get(), [id](const SceneItem &item) { return item.parentId != id; });
-        // A page never ends without a layer.
-        if (scene->layerCount() == 1)
-            macro->addAction(std::make_shared<SceneAddLayerActionCrdt>());
-        scene->actionStack()->push(macro);
-        return true;
-    });
+    m_layers->remove(layer);
 }
 
 void SceneController::moveLayer(int layer, int newPosition)
 {
-    postAction(std::make_shared<SceneMoveLayerActionCrdt>(layerIdAt(layer), newPosition));
+    m_layers->move(layer, newPosition);
 }
 
 void SceneController::mergeLayerDown(int layer)
 {
-    if (layer < 1) {
-        LOG_WARNING(lcSceneController, "mergeLayerDown: invalid index: {}", layer);
-        return;
-    }
-    postAction(
-        std::make_shared<SceneMergeLayerDownActionCrdt>(layerIdAt(layer), layerIdAt(layer - 1)));
+    m_layers->mergeDown(layer);
 }
 
 void SceneController::clearLinesInLayer(int layer)
 {
-    const crdt::Id id = layerIdAt(layer);
-    if (!namesLayer(id))
-        return;
-    postCallback([id](Scene *scene) {
-        // Strokes and highlights go; images and groups stay.
-        scene::eraser::eraseItemsWithLine(scene, id, [](const SceneItem &item) {
-            return item.type() != SceneItem::Image && item.type() != SceneItem::Group;
-        });
-        return true;
-    });
+    m_layers->clearLinesIn(layer);
 }
 
 void SceneController::clearLines()
 {
-    if (!m_worker)
-        return;
-    // Five indexes whatever the page holds: the editor's limit of layers.
-    for (int layer = 0; layer < 5; ++layer)
-        clearLinesInLayer(layer);
+    m_layers->clearLines();
 }
 
 void SceneController::setBackgroundVisible(bool visible)
 {
-    postAction(std::make_shared<SceneSetBackgroundVisibleAction>(visible));
+    m_layers->setBackgroundVisible(visible);
 }
 
 void SceneController::setRootDocumentVisible(bool visible)
@@ -144,73 +101,47 @@ void SceneController::setRootDocumentVisible(bool visible)
     postAction(std::make_shared<SceneSetRootDocumentVisibleAction>(visible));
 }
 
+double SceneController::rootDocumentTextWidth() const
+{
+    return m_textLayout->textWidth();
+}
+
+SceneTextItem::PreferredLayout SceneController::rootDocumentPreferredTextLayout() const
+{
+    return m_textLayout->preferredLayout();
+}
+
+bool SceneController::textWidthChangeRunning() const
+{
+    return m_textLayout->running();
+}
+
+SceneTextItem::PreferredLayout SceneController::viewPreferredTextLayout() const
+{
+    return m_textLayout->viewPreferredLayout();
+}
+
+void SceneController::setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout)
+{
+    m_textLayout->setViewPreferredLayout(layout);
+}
+
 void SceneController::setRootDocumentTextWidth(double width)
 {
-    const bool wasRunning = textWidthChangeRunning();
-    const quint64 job = postAction(std::make_shared<SceneSetRootDocumentTextWidthAction>(width));
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    // Shown at once, before the scene confirms it.
-    if (width != m_rootDocumentTextWidth) {
-        m_rootDocumentTextWidth = width;
-        Q_EMIT rootDocumentTextWidthChanged();
-    }
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->setTextWidth(width);
 }
 
 void SceneController::setRootDocumentPreferredTextLayout(SceneTextItem::PreferredLayout layout)
 {
-    using Layout = SceneTextItem::PreferredLayout;
-    if (layout == m_rootDocumentPreferredTextLayout)
-        return;
-    Layout resolved = Layout::Medium;
-    double width = 936;
-    if (layout == Layout::Narrow) {
-        resolved = Layout::Narrow;
-        width = 740;
-    } else if (layout == Layout::Wide) {
-        resolved = Layout::Wide;
-        width = 1152;
-    } else if (layout == Layout::Auto) {
-        resolved = Layout::Auto;
-        width = defaultTextWidthForLayout(m_viewPreferredTextLayout);
-    }
-    const bool wasRunning = textWidthChangeRunning();
-    quint64 job = postAction(
-        std::make_shared<SceneSetRootDocumentTextPreferredLayoutAction>(resolved, width));
-    if (resolved != Layout::Auto && job != 0)
-        job = postAction(std::make_shared<SceneSetRootDocumentTextWidthAction>(width));
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->setPreferredLayout(layout);
 }
 
 void SceneController::enableAutoReflow()
 {
-    using Layout = SceneTextItem::PreferredLayout;
-    const double width = m_viewPreferredTextLayout == Layout::Narrow ? 740
-        : m_viewPreferredTextLayout == Layout::Wide                  ? 1152
-                                                                     : 936;
-    m_savedTextWidth = m_rootDocumentTextWidth;
-    const bool wasRunning = textWidthChangeRunning();
-    const quint64 job = postAction(
-        std::make_shared<SceneSetRootDocumentTextPreferredLayoutAction>(Layout::Auto, width));
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->enableAutoReflow();
 }
 
 void SceneController::disableAutoReflow()
 {
-    const bool wasRunning = textWidthChangeRunning();
-    const quint64 job = postAction(
-        std::make_shared<SceneSetRootDocumentTextPreferredLayoutAction>(m_savedTextWidth));
-    m_savedTextWidth.reset();
-    if (job != 0)
-        m_pendingTextWidthJob = job;
-    if (!wasRunning && textWidthChangeRunning())
-        Q_EMIT textWidthChangeRunningChanged();
+    m_textLayout->disableAutoReflow();
 }

@@ -1,41 +1,23 @@
 // The state mirror: the scene, its undo stack and its text front end notify on the worker
-// thread; every connection below has the controller as receiver or context, so the rules
-// run queued on the GUI thread, in emission order, each with its own copy of the value.
+// thread; every connection below has the controller or one of its collaborators (all on the
+// GUI thread) as receiver or context, so the rules run queued on the GUI thread, in emission
+// order, each with its own copy of the value.
 
 #include "sceneview/scenecontroller.h"
 
+#include "itemselectionedit.h"
+#include "roottextlayout.h"
 #include "scenecontroller-log.h"
+#include "scenelayers.h"
+#include "scenestatemirror.h"
 #include "selectionanalyzer.h"
+#include "textcursormirror.h"
 
 #include "scene/actions/sceneactionstack.h"
 
 #include "shared/log.h"
 
 #include <QMetaObject>
-#include <QSettings>
-
-namespace {
-
-bool sameDouble(double a, double b)
-{
-    // A NaN counts as different, even from itself.
-    return a == b;
-}
-
-bool autoReflowSetting()
-{
-    return QSettings().value(QStringLiteral("Experimental/autoReflowTextColumns"), false).toBool();
-}
-
-} // namespace
-
-QVariant SceneController::textDocumentId() const
-{
-    const crdt::Id id = m_textCursorState.textDocumentId;
-    if (id.counter() == 0)
-        return {};
-    return QVariant::fromValue(id);
-}
 
 void SceneController::connectToScene(Scene *scene)
 {
@@ -45,8 +27,8 @@ void SceneController::connectToScene(Scene *scene)
         analyzer->setScene(next);
         return false;
     });
-    connect(analyzer.get(), &SelectionAnalyzer::ready, this, &SceneController::updateHasItemsToEdit,
-            Qt::QueuedConnection);
+    connect(analyzer.get(), &SelectionAnalyzer::ready, m_selectionEdit.get(),
+            &ItemSelectionEdit::analysisReady, Qt::QueuedConnection);
     connect(
         scene, &Scene::itemEditSetChanged, scene,
         [analyzer](bool hasItems) { analyzer->analyze(hasItems); }, Qt::DirectConnection);
@@ -54,91 +36,57 @@ void SceneController::connectToScene(Scene *scene)
     connect(scene, &Scene::textCopied, this, &SceneController::textCopied, Qt::QueuedConnection);
 
     SceneParticipant *participant = scene->participant();
-    connect(participant, &SceneParticipant::textCursorStateChanged, this,
-            &SceneController::onTextCursorStateChanged);
+    connect(participant, &SceneParticipant::textCursorStateChanged, m_textCursor.get(),
+            &TextCursorMirror::apply);
     connect(participant, &SceneParticipant::documentContentChanged, this,
             &SceneController::documentContentChanged);
     SceneActionStack *stack = scene->actionStack();
-    connect(stack, &SceneActionStack::undoAvailableChanged, this, [this](bool available) {
-        m_undoAvailable = available;
-        Q_EMIT undoAvailableChanged();
-    });
-    connect(stack, &SceneActionStack::redoAvailableChanged, this, [this](bool available) {
-        m_redoAvailable = available;
-        Q_EMIT redoAvailableChanged();
-    });
-    connect(scene, &Scene::boundingRectChanged, this, [this](const QRectF &rect) {
-        m_boundingRect = rect;
-        Q_EMIT boundingRectChanged();
-    });
-    connect(scene, &Scene::itemsBoundingRectChanged, this, [this](const QRectF &rect) {
-        m_itemsBoundingRect = rect;
-        Q_EMIT itemsBoundingRectChanged();
-        onAnnotationChanged();
-    });
+    SceneStateMirror *state = m_state.get();
+    connect(stack, &SceneActionStack::undoAvailableChanged, state,
+            &SceneStateMirror::mirrorUndoAvailable);
+    connect(stack, &SceneActionStack::redoAvailableChanged, state,
+            &SceneStateMirror::mirrorRedoAvailable);
+    connect(scene, &Scene::boundingRectChanged, state, &SceneStateMirror::mirrorBoundingRect);
+    connect(scene, &Scene::itemsBoundingRectChanged, state,
+            &SceneStateMirror::mirrorItemsBoundingRect);
     connect(scene, &Scene::areaSelected, this, &SceneController::areaSelected);
     connect(scene, &Scene::selectionCleared, this, &SceneController::selectionCleared);
     connect(scene, &Scene::textSelected, this, &SceneController::textSelected);
     connect(scene, &Scene::penTapRepeated, this, &SceneController::penTapRepeated);
-    connect(scene, &Scene::hasRootDocumentChanged, this, [this](bool has) {
-        m_hasRootDocument = has;
-        Q_EMIT hasRootDocumentChanged();
-    });
-    connect(scene, &Scene::rootDocumentBoundingRectChanged, this,
-            &SceneController::mirrorRootDocumentBoundingRect);
-    connect(scene, &Scene::rootDocumentLengthChanged, this, [this](int length) {
-        m_rootDocumentLength = length;
-        Q_EMIT rootDocumentLengthChanged();
-    });
-    connect(scene, &Scene::rootDocumentVisibleChanged, this, [this](bool visible) {
-        m_isRootDocumentVisible = visible;
-        Q_EMIT rootDocumentVisibleChanged();
-    });
-    connect(scene, &Scene::rootDocumentTextWidthChanged, this,
-            &SceneController::mirrorRootDocumentTextWidth);
-    connect(scene, &Scene::rootDocumentPreferredTextLayoutChanged, this,
-            &SceneController::mirrorPreferredTextLayout);
-    connect(scene, &Scene::primaryContentRectChanged, this, [this](const QRectF &rect) {
-        m_primaryContentRect = rect;
-        Q_EMIT primaryContentRectChanged();
-    });
-    connect(scene, &Scene::layerStatesChanged, this, &SceneController::mirrorLayerStates);
-    connect(scene, &Scene::currentLayerChanged, this, &SceneController::mirrorCurrentLayer);
-    connect(scene, &Scene::backgroundVisibleChanged, this,
-            &SceneController::mirrorBackgroundVisible);
-    connect(scene, &Scene::explicitPaperSizeChanged, this, [this](const QSizeF &size) {
-        if (qFuzzyCompare(m_explicitPaperSize.width(), size.width())
-            && qFuzzyCompare(m_explicitPaperSize.height(), size.height()))
-            return;
-        m_explicitPaperSize = size;
-        Q_EMIT explicitPaperSizeChanged();
-    });
-    connect(scene, &Scene::paperPortraitBoundsChanged, this, [this](const QRectF &rect) {
-        if (m_paperPortraitBounds == rect)
-            return;
-        m_paperPortraitBounds = rect;
-        Q_EMIT paperPortraitBoundsChanged();
-    });
-    connect(scene, &Scene::paperNoteBoundsChanged, this, [this](const QRectF &rect) {
-        if (m_paperNoteBounds == rect)
-            return;
-        m_paperNoteBounds = rect;
-        Q_EMIT paperNoteBoundsChanged();
-    });
-    connect(scene, &Scene::extendedContentRectChanged, this, [this](const QRectF &rect) {
-        if (m_extendedContentRect == rect)
-            return;
-        m_extendedContentRect = rect;
-        Q_EMIT extendedContentRectChanged();
-    });
+    connect(scene, &Scene::hasRootDocumentChanged, state, &SceneStateMirror::mirrorHasRootDocument);
+    connect(scene, &Scene::rootDocumentBoundingRectChanged, state,
+            &SceneStateMirror::mirrorRootDocumentBoundingRect);
+    connect(scene, &Scene::rootDocumentLengthChanged, state,
+            &SceneStateMirror::mirrorRootDocumentLength);
+    connect(scene, &Scene::rootDocumentVisibleChanged, state,
+            &SceneStateMirror::mirrorRootDocumentVisible);
+    RootTextLayout *textLayout = m_textLayout.get();
+    connect(scene, &Scene::rootDocumentTextWidthChanged, textLayout,
+            &RootTextLayout::mirrorTextWidth);
+    connect(scene, &Scene::rootDocumentPreferredTextLayoutChanged, textLayout,
+            &RootTextLayout::mirrorPreferredLayout);
+    connect(scene, &Scene::primaryContentRectChanged, state,
+            &SceneStateMirror::mirrorPrimaryContentRect);
+    SceneLayers *layers = m_layers.get();
+    connect(scene, &Scene::layerStatesChanged, layers, &SceneLayers::mirrorStates);
+    connect(scene, &Scene::currentLayerChanged, layers, &SceneLayers::mirrorCurrentLayer);
+    connect(scene, &Scene::backgroundVisibleChanged, layers, &SceneLayers::mirrorBackgroundVisible);
+    connect(scene, &Scene::explicitPaperSizeChanged, state,
+            &SceneStateMirror::mirrorExplicitPaperSize);
+    connect(scene, &Scene::paperPortraitBoundsChanged, state,
+            &SceneStateMirror::mirrorPaperPortraitBounds);
+    connect(scene, &Scene::paperNoteBoundsChanged, state, &SceneStateMirror::mirrorPaperNoteBounds);
+    connect(scene, &Scene::extendedContentRectChanged, state,
+            &SceneStateMirror::mirrorExtendedContentRect);
     connect(scene, &Scene::glyphsSelected, this, &SceneController::glyphsSelected);
     connect(this, &SceneController::rootDocumentPreferredTextLayoutChanged, this,
-            [this] { autoReflowCheck(m_rootDocumentPreferredTextLayout); });
+            [textLayout] { textLayout->autoReflowCheck(textLayout->preferredLayout()); });
 
     // The scene's own value, read here on the worker; the call is made on the GUI thread.
     const SceneTextItem::PreferredLayout layout = scene->rootDocumentPreferredTextLayout();
     QMetaObject::invokeMethod(
-        this, [this, layout] { autoReflowCheck(layout); }, Qt::QueuedConnection);
+        textLayout, [textLayout, layout] { textLayout->autoReflowCheck(layout); },
+        Qt::QueuedConnection);
 }
 
 void SceneController::pushSceneState(Scene *scene)
@@ -166,107 +114,4 @@ void SceneController::pushSceneState(Scene *scene)
     Q_EMIT scene->rootDocumentPreferredTextLayoutChanged(scene->rootDocumentPreferredTextLayout());
     Q_EMIT scene->extendedContentRectChanged(scene->extendedContentRect());
     Q_EMIT scene->itemEditSetChanged(!participant->selectedItems().isEmpty());
-}
-
-void SceneController::mirrorLayerStates(const QList<Scene::LayerState> &layers)
-{
-    if (layers == m_layerStates)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: layers changed, size: {}", static_cast<const void *>(this),
-              layers.size());
-    m_layerStates = layers;
-    Q_EMIT layerStatesChanged();
-}
-
-void SceneController::mirrorCurrentLayer(int layer)
-{
-    if (layer == m_currentLayer)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: current layer: {}", static_cast<const void *>(this), layer);
-    m_currentLayer = layer;
-    Q_EMIT currentLayerChanged();
-}
-
-void SceneController::mirrorBackgroundVisible(bool visible)
-{
-    if (visible == m_backgroundVisible)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: background is: {}", static_cast<const void *>(this), visible);
-    m_backgroundVisible = visible;
-    Q_EMIT backgroundVisibleChanged();
-}
-
-void SceneController::mirrorRootDocumentBoundingRect(const QRectF &rect)
-{
-    const bool heightChanged = rect.height() != m_rootDocumentBoundingRect.height();
-    m_rootDocumentBoundingRect = rect;
-    Q_EMIT rootDocumentBoundingRectChanged();
-    if (heightChanged)
-        Q_EMIT rootDocumentHeightChanged();
-}
-
-void SceneController::mirrorRootDocumentTextWidth(double width)
-{
-    if (sameDouble(width, m_rootDocumentTextWidth))
-        return;
-    m_rootDocumentTextWidth = width;
-    // A change the controller did not ask for still shows one pulse, so that the view takes
-    // its tiles through a transaction.
-    if (m_pendingTextWidthJob == 0 && !m_textWidthChangePulse) {
-        m_textWidthChangePulse = true;
-        Q_EMIT textWidthChangeRunningChanged();
-        m_textWidthChangePulse = false;
-        Q_EMIT textWidthChangeRunningChanged();
-    }
-    Q_EMIT rootDocumentTextWidthChanged();
-}
-
-void SceneController::mirrorPreferredTextLayout(SceneTextItem::PreferredLayout layout)
-{
-    if (layout == m_rootDocumentPreferredTextLayout)
-        return;
-    m_rootDocumentPreferredTextLayout = layout;
-    Q_EMIT rootDocumentPreferredTextLayoutChanged();
-}
-
-void SceneController::autoReflowCheck(SceneTextItem::PreferredLayout layout)
-{
-    if (layout != SceneTextItem::PreferredLayout::Auto)
-        return;
-    if (autoReflowSetting())
-        enableAutoReflow();
-    else
-        setRootDocumentPreferredTextLayout(m_viewPreferredTextLayout);
-}
-
-void SceneController::updateHasItemsToEdit(bool hasItems, bool selectionContainsStroke,
-                                           bool selectionContainsImage, int itemCount)
-{
-    m_hasItemsToEdit = hasItems;
-    const bool stroke = hasItems && selectionContainsStroke;
-    const bool image = hasItems && selectionContainsImage;
-    const int count = hasItems ? itemCount : 0;
-    if (stroke != m_selectionContainsStroke) {
-        m_selectionContainsStroke = stroke;
-        Q_EMIT selectionContainsStrokeChanged();
-    }
-    if (image != m_selectionContainsImage) {
-        m_selectionContainsImage = image;
-        Q_EMIT selectionContainsImageChanged();
-    }
-    if (count != m_selectionItemCount) {
-        m_selectionItemCount = count;
-        Q_EMIT selectionItemCountChanged();
-    }
-}
-
-void SceneController::onAnnotationChanged()
-{
-    const bool has = !m_itemsBoundingRect.isEmpty();
-    if (has == m_hasAnnotations)
-        return;
-    m_hasAnnotations = has;
-    Q_EMIT hasAnnotationsChanged();
-    if (has && m_rootDocumentPreferredTextLayout == SceneTextItem::PreferredLayout::Auto)
-        setRootDocumentPreferredTextLayout(m_viewPreferredTextLayout);
 }

@@ -1,12 +1,13 @@
-// Pen operations: drawing, erasing, highlighting, selecting and transforming items. Each
-// posts a callback holding copies of what it needs; the selection's transform is collected
-// on the GUI thread as the pending edit and reaches the worker as a copy with each preview
-// and with the final apply.
+// Pen operations: drawing, erasing, highlighting and selecting, each posting a callback
+// holding copies of what it needs; the edits of the selected items go to the item selection's
+// collaborator.
 
 #include "sceneview/scenecontroller.h"
 
+#include "itemselectionedit.h"
 #include "penhelpers.h"
 #include "scenecontroller-log.h"
+#include "sceneposter.h"
 
 #include "scene/anchors/scenecheckboxmanager.h"
 #include "scene/editing/sceneparticipant.h"
@@ -22,7 +23,7 @@ void SceneController::addDrawingLine(const Line &line)
 {
     if (!line.isDrawingTool())
         LOG_WARNING(lcSceneController, "unknown tool {}", static_cast<int>(line.tool()));
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         return scenepen::addDrawingLineToScene(scene, scene->layerIdAt(layer), line);
     });
@@ -36,7 +37,7 @@ void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
         addDrawingLine(line);
         return;
     }
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         const crdt::Id id = scene->layerIdAt(layer);
         if (scene->addSnappedHighlightLine(id, line)) {
@@ -50,7 +51,7 @@ void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
 
 void SceneController::eraseWithLine(const Line &line)
 {
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         LOG_DEBUG(lcSceneController, "erase with line");
         const std::optional<Line> prepared = scene::eraser::prepareEraserLine(line);
@@ -70,7 +71,7 @@ void SceneController::eraseWithLine(const Line &line)
 void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMode)
 {
     Q_UNUSED(textMode)
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     postCallback([line, layer](Scene *scene) {
         SceneParticipant *participant = scene->participant();
         if (participant->cursorState().hasSelection)
@@ -84,7 +85,7 @@ void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMo
 
 void SceneController::addSelectionRect(const QRect &rect, LineSelectionMode selectionMode)
 {
-    const int layer = m_currentLayer;
+    const int layer = currentLayer();
     scene::itemselection::SelectionCriteria criteria;
     criteria.region = QRegion(rect);
     // Items that touch the rectangle count, not only those inside it.
@@ -97,7 +98,7 @@ void SceneController::addSelectionRect(const QRect &rect, LineSelectionMode sele
 
 bool SceneController::selectImageAtPoint(const QPointF &scenePosition, int layer)
 {
-    const std::optional<bool> hit = postBlocking<bool>(
+    const std::optional<bool> hit = m_poster->postBlocking<bool>(
         [scenePosition, layer](Scene *scene) {
             return scenepen::selectImageAt(scene, scenePosition, layer);
         },
@@ -111,96 +112,79 @@ bool SceneController::selectImageAtPoint(const QPointF &scenePosition, int layer
 
 SceneLink SceneController::linkAt(const QPointF &scenePosition) const
 {
-    return postBlocking<SceneLink>(
-               [scenePosition](Scene *scene) { return scene->linkAt(scenePosition); },
-               linkLookupTimeoutMs)
+    return m_poster
+        ->postBlocking<SceneLink>(
+            [scenePosition](Scene *scene) { return scene->linkAt(scenePosition); },
+            linkLookupTimeoutMs)
         .value_or(SceneLink());
-}
-
-void SceneController::composePendingEdit(const QTransform &step)
-{
-    // The step applies after the earlier ones.
-    m_pendingEdit = m_pendingEdit * step;
-    Q_EMIT pendingEditChanged();
-    const int layer = m_currentLayer;
-    const QTransform edit = m_pendingEdit;
-    postCallback([layer, edit](Scene *scene) {
-        scene::itemselection::previewSelectionTransform(scene, layer, edit);
-        return false;
-    });
 }
 
 void SceneController::moveSelectedItems(int layer, const QPointF &offset)
 {
     Q_UNUSED(layer)
-    composePendingEdit(QTransform::fromTranslate(offset.x(), offset.y()));
+    m_selectionEdit->move(offset);
 }
 
 void SceneController::rotateSelectedItems(int layer, const QPointF &origin, double rotation)
 {
     Q_UNUSED(layer)
-    QTransform step;
-    step.translate(origin.x(), origin.y());
-    step.rotate(rotation);
-    step.translate(-origin.x(), -origin.y());
-    composePendingEdit(step);
+    m_selectionEdit->rotate(origin, rotation);
 }
 
 void SceneController::scaleSelectedItems(int layer, const QPointF &origin, double xScale,
                                          double yScale)
 {
     Q_UNUSED(layer)
-    QTransform step;
-    step.translate(origin.x(), origin.y());
-    step.scale(xScale, yScale);
-    step.translate(-origin.x(), -origin.y());
-    composePendingEdit(step);
+    m_selectionEdit->scale(origin, xScale, yScale);
 }
 
 void SceneController::applyPendingEdit(int layer)
 {
-    if (m_pendingEdit.isIdentity())
-        return;
-    const QTransform edit = m_pendingEdit;
-    postCallback([layer, edit](Scene *scene) {
-        return scene::itemselection::transformSelection(scene, layer, edit);
-    });
-    m_pendingEdit.reset();
-    Q_EMIT pendingEditChanged();
+    m_selectionEdit->apply(layer);
 }
 
 void SceneController::cancelPendingEdit()
 {
-    m_pendingEdit.reset();
-    Q_EMIT pendingEditChanged();
-    postCallback([](Scene *scene) {
-        // The nodes keep their selected items: the selection stays visible but can no longer
-        // be previewed or transformed.
-        scene->participant()->clearSelectedItems();
-        return false;
-    });
+    m_selectionEdit->cancel();
 }
 
 void SceneController::deleteSelectedItems(int layer)
 {
-    m_pendingEdit.reset();
-    postCallback(
-        [layer](Scene *scene) { return scene::itemselection::deleteSelection(scene, layer); });
+    m_selectionEdit->deleteSelected(layer);
 }
 
 void SceneController::clearSelectedItems()
 {
-    postCallback([](Scene *scene) { return scene::itemselection::clearSelection(scene); });
+    m_selectionEdit->clearSelected();
 }
 
 void SceneController::cloneAddAndSelectItems(int layer, const QList<SceneItemPtr> &items,
                                              double scaleFactor, const QPointF &position)
 {
-    if (items.isEmpty())
-        return;
-    const QList<SceneItemPtr> clones = scenepen::preparedCopies(items, scaleFactor);
-    postCallback([layer, clones, position](Scene *scene) {
-        QList<SceneItemPtr> kept = scene::itemselection::persistInsertedImages(scene, clones);
-        return scene::itemselection::addAndSelectLines(scene, layer, position, std::move(kept));
-    });
+    m_selectionEdit->cloneAddAndSelect(layer, items, scaleFactor, position);
+}
+
+QTransform SceneController::pendingEdit() const
+{
+    return m_selectionEdit->pendingEdit();
+}
+
+bool SceneController::hasItemsToEdit() const
+{
+    return m_selectionEdit->hasItemsToEdit();
+}
+
+bool SceneController::selectionContainsStroke() const
+{
+    return m_selectionEdit->containsStroke();
+}
+
+bool SceneController::selectionContainsImage() const
+{
+    return m_selectionEdit->containsImage();
+}
+
+int SceneController::selectionItemCount() const
+{
+    return m_selectionEdit->itemCount();
 }

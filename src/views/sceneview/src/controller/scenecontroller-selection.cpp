@@ -6,6 +6,7 @@
 
 #include "penhelpers.h"
 #include "scenecontroller-log.h"
+#include "sceneposter.h"
 
 #include "scene/model/scenetreenode.h"
 
@@ -38,32 +39,17 @@ QPoint roundedOffset(const QPointF &origin)
 
 } // namespace
 
-template<typename Read>
-auto SceneController::readLockedScene(Read read) const -> decltype(read(std::declval<Scene &>()))
-{
-    using Result = decltype(read(std::declval<Scene &>()));
-    if (!m_worker)
-        return Result();
-    const std::shared_ptr<Page> page = m_worker->pageForId(m_pageId);
-    if (!page)
-        return Result();
-    page->lock();
-    Result result = page->hasScene() ? read(page->scene()) : Result();
-    page->unlock();
-    return result;
-}
-
 QList<SceneItemPtr> SceneController::cloneSelectedItems(int layer, double scaleFactor)
 {
-    if (layer < 0 || layer >= m_layerStates.size()) {
+    if (layer < 0 || layer >= layerCount()) {
         LOG_WARNING(lcSceneController, "invalid layer index..");
         return {};
     }
     const crdt::Id layerId = layerIdAt(layer);
     QTransform transform;
-    if (!scenepen::isUnitScale(scaleFactor) || !m_pendingEdit.isIdentity())
-        transform = QTransform::fromScale(scaleFactor, scaleFactor) * m_pendingEdit;
-    const QList<SceneItemPtr> clones = readLockedScene([&](Scene &scene) {
+    if (!scenepen::isUnitScale(scaleFactor) || !pendingEdit().isIdentity())
+        transform = QTransform::fromScale(scaleFactor, scaleFactor) * pendingEdit();
+    const QList<SceneItemPtr> clones = m_poster->readLockedScene([&](Scene &scene) {
         QList<SceneItemPtr> result;
         for (const SceneTree::NodePtr &node : nodesOfLayer(scene, layerId)) {
             for (const SceneItemPtr &copy : scenepen::preparedCopies(node->selection(), 1.0)) {
@@ -81,11 +67,11 @@ QList<SceneItemPtr> SceneController::cloneSelectedItems(int layer, double scaleF
 
 QList<QRect> SceneController::getLineBoundingRectsToBeSelected(const QRect &area) const
 {
-    if (m_layerStates.isEmpty())
+    if (layerCount() == 0)
         return {};
-    const crdt::Id layerId = layerIdAt(m_currentLayer);
-    const QTransform edit = m_pendingEdit;
-    return readLockedScene([&](Scene &scene) {
+    const crdt::Id layerId = layerIdAt(currentLayer());
+    const QTransform edit = pendingEdit();
+    return m_poster->readLockedScene([&](Scene &scene) {
         QList<QRect> rects;
         for (const SceneTree::NodePtr &node : nodesOfLayer(scene, layerId)) {
             const QPoint offset = roundedOffset(node->origin());
@@ -125,7 +111,7 @@ QPointF SceneController::getSelectionPastePos(const QList<SceneItemPtr> &items,
                                               const QRectF &sceneBounds, QPointF pos) const
 {
     const QRectF bounds = getItemBoundingRect(items);
-    const QPointF cursor = m_textCursorState.cursorPoint;
+    const QPointF cursor = textCursorPosition();
     // Pasted at the text cursor, the block's top left sits on the cursor.
     if (qFuzzyCompare(pos.x(), cursor.x()) && qFuzzyCompare(pos.y(), cursor.y()))
         pos += QPointF(bounds.width() / 2, bounds.height() / 2);

@@ -1,69 +1,36 @@
-// The page text's cursor, selection and input-method composition. The text changes only on
-// the worker, through the scene's participant; operations that move the cursor first ask
-// QML to commit its preedit text, so that the commit enters the worker's queue ahead of the
-// move. Typed and composed text is never written to the log: only its length is.
+// The page text's cursor, selection and input-method composition, forwarded to the page
+// text's editor; the overloads QML calls resolve here to its one form of each.
 
 #include "sceneview/scenecontroller.h"
 
-#include "scenecontroller-log.h"
-#include "texthelpers.h"
-
-#include "scene/editing/sceneparticipant.h"
-#include "scene/text/scenetextitem.h"
-
-#include "shared/log.h"
+#include "pagetexteditor.h"
 
 #include <QTextCharFormat>
 
-#include <cmath>
-
-namespace {
-
-// A bare index of the page text as (index, pending newlines below the end).
-std::pair<int, int> splitCursorTarget(const SceneTextItem &text, int target)
-{
-    const int length = text.length();
-    const int pending = std::max(0, target - length);
-    return {target - pending, pending};
-}
-
-} // namespace
-
 void SceneController::beginInputMethodTransaction()
 {
-    postCallback([](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "begin input method transaction");
-        scene->participant()->beginInputMethodTransaction();
-        return true;
-    });
+    m_textEditor->beginInputMethodTransaction();
 }
 
 void SceneController::endInputMethodTransaction()
 {
-    postCallback([](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "end input method transaction");
-        scene->participant()->endInputMethodTransaction();
-        return true;
-    });
+    m_textEditor->endInputMethodTransaction();
+}
+
+bool SceneController::composeWordAtCursorEnabled() const
+{
+    return m_textEditor->composeWordAtCursorEnabled();
+}
+
+void SceneController::setComposeWordAtCursorEnabled(bool enabled)
+{
+    m_textEditor->setComposeWordAtCursorEnabled(enabled);
 }
 
 void SceneController::createRootDocument(std::optional<scene::ParagraphStyle> initalParagraphFormat,
                                          std::optional<qreal> textWidth)
 {
-    postCallback([initalParagraphFormat, textWidth](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "create root document");
-        if (scene->rootText())
-            return false;
-        scene->createRootDocument(textWidth);
-        if (initalParagraphFormat && scene->rootText()) {
-            LOG_DEBUG(lcSceneController, "Setting intial paragraph type to: {}",
-                      static_cast<int>(initalParagraphFormat->type()));
-            scene->rootText()->setParagraphType(0, *initalParagraphFormat);
-        }
-        if (SceneAnchorManager *anchors = scene->anchorManager())
-            anchors->activate();
-        return false;
-    });
+    m_textEditor->createRootDocument(std::move(initalParagraphFormat), textWidth);
 }
 
 void SceneController::createRootDocument(const scene::ParagraphStyle &initalParagraphStyle)
@@ -90,30 +57,12 @@ void SceneController::createRootDocument()
 
 void SceneController::clearRootDocument()
 {
-    postCallback([](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "clear root document");
-        return scenetext::clearRootText(scene);
-    });
+    m_textEditor->clearRootDocument();
 }
 
 void SceneController::focusRootDocument(const QPointF &cursorPosition)
 {
-    const bool composeWord = m_composeWordAtCursorEnabled;
-    postCallback([cursorPosition, composeWord](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "focus root document, cursorPosition={},{}",
-                  cursorPosition.x(), cursorPosition.y());
-        const std::shared_ptr<SceneTextItem> text = scene->rootText();
-        if (!text)
-            return false;
-        scenetext::showRootText(scene);
-        const bool hasPoint = !std::isnan(cursorPosition.x()) && !std::isnan(cursorPosition.y());
-        SceneParticipant *participant = scene->participant();
-        if (!hasPoint && participant->focusedItem() == text->id)
-            return true;
-        participant->focusAtPoint(hasPoint ? std::optional<QPointF>(cursorPosition) : std::nullopt,
-                                  composeWord);
-        return true;
-    });
+    m_textEditor->focusRootDocument(cursorPosition);
 }
 
 void SceneController::focusRootDocument()
@@ -123,99 +72,34 @@ void SceneController::focusRootDocument()
 
 void SceneController::clearSelectedText()
 {
-    postCallback([](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "clearSelection");
-        scene->participant()->clearSelection();
-        return true;
-    });
+    m_textEditor->clearSelectedText();
 }
 
 void SceneController::selectText(SceneParticipant::SelectionMode mode)
 {
-    LOG_DEBUG(lcSceneController, "selectText: commit preedit text");
-    Q_EMIT commitInputMethod();
-    postCallback([mode](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "selectText: {}", static_cast<int>(mode));
-        scene->participant()->clearSelection();
-        scene->participant()->selectText(mode);
-        return true;
-    });
+    m_textEditor->selectText(mode);
 }
 
 void SceneController::selectTextRange(int start, int end)
 {
-    postCallback([start, end](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "select text range {} {}", start, end);
-        scene->participant()->setSelection(start, end);
-        return true;
-    });
-    auto &im = m_textCursorState;
-    const int imStart = im.surroundingTextStart;
-    const int imEnd = imStart + static_cast<int>(im.surroundingText.size());
-    if (std::max(start, end) < imStart || std::min(start, end) > imEnd)
-        return;
-    const int length = static_cast<int>(im.surroundingText.size());
-    const int anchor = std::clamp(start - imStart, 0, length);
-    const int cursor = std::clamp(end - imStart, 0, length);
-    if (anchor == im.surroundingAnchorOffset && cursor == im.surroundingCursorOffset)
-        return;
-    im.surroundingAnchorOffset = anchor;
-    im.surroundingCursorOffset = cursor;
-    Q_EMIT inputMethodUpdateNeeded(Qt::ImCursorPosition | Qt::ImCurrentSelection
-                                   | Qt::ImAbsolutePosition | Qt::ImTextBeforeCursor
-                                   | Qt::ImTextAfterCursor);
+    m_textEditor->selectTextRange(start, end);
 }
 
 void SceneController::selectTextRange(const QPointF &startPosition, int end)
 {
-    LOG_DEBUG(lcSceneController, "select text range from: {},{} {}", startPosition.x(),
-              startPosition.y(), end);
-    postCallback([startPosition, end](Scene *scene) {
-        const std::shared_ptr<SceneTextItem> text = scene->rootText();
-        if (!text)
-            return false;
-        const int start = text->positionAt(startPosition.x(), startPosition.y(),
-                                           SceneTextItem::OverscrollNotAllowed);
-        LOG_DEBUG(lcSceneController, "select text range: {} {}", start, end);
-        scene->participant()->setSelection(start, end);
-        return true;
-    });
+    m_textEditor->selectTextRange(startPosition, end);
 }
 
 void SceneController::setCursorIndex(int index, MoveMode mode)
 {
-    LOG_DEBUG(lcSceneController, "setCursorIndex: commit preedit text");
-    Q_EMIT commitInputMethod();
-    postCallback([index, mode](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "set cursor index: {}", index);
-        const std::shared_ptr<SceneTextItem> text = scene->rootText();
-        if (!text)
-            return false;
-        const auto [at, pending] = splitCursorTarget(*text, index);
-        scene->participant()->focus(text->id, at, mode == KeepAnchor, false, pending);
-        return true;
-    });
+    m_textEditor->setCursorIndex(index, mode == KeepAnchor);
 }
 
 void SceneController::setCursorPosition(const QPointF &position, MoveMode mode,
                                         AllowOverscroll overscroll)
 {
-    LOG_DEBUG(lcSceneController, "setCursorPosition: commit preedit text");
-    Q_EMIT commitInputMethod();
-    postCallback([position, mode, overscroll](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "set cursor position: {},{}", position.x(), position.y());
-        const std::shared_ptr<SceneTextItem> text = scene->rootText();
-        if (!text)
-            return false;
-        // A selection being extended never reaches below the end of the text.
-        const auto hitTest = mode == KeepAnchor
-            ? SceneTextItem::OverscrollNotAllowed
-            : static_cast<SceneTextItem::AllowOverscroll>(overscroll);
-        const int target = text->positionAt(position.x(), position.y(), hitTest);
-        const auto [at, pending] = splitCursorTarget(*text, target);
-        scene->participant()->focus(text->id, at, mode == KeepAnchor, false, pending);
-        return true;
-    });
+    m_textEditor->setCursorPosition(position, mode == KeepAnchor,
+                                    static_cast<SceneTextItem::AllowOverscroll>(overscroll));
 }
 
 void SceneController::moveCursor(MoveOperation operation, MoveMode mode)
@@ -227,60 +111,29 @@ void SceneController::moveCursor(MoveOperation operation, MoveMode mode)
 void SceneController::moveCursorHelper(SceneTextItem::MoveOperation operation,
                                        QTextCursor::MoveMode mode, KeyActionFlags flags)
 {
-    Q_EMIT commitInputMethod();
-    const quint64 job = postCallback([operation, mode, flags](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "move-cursor: {} {}", static_cast<int>(operation),
-                  static_cast<int>(mode));
-        scenetext::showRootText(scene);
-        SceneParticipant *participant = scene->participant();
-        participant->moveCursor(operation, mode);
-        if (flags.testFlag(KeyAction_ShowCursor))
-            participant->setCursorVisible(true);
-        else if (flags.testFlag(KeyAction_HideCursor))
-            participant->setCursorVisible(false);
-        return participant->cursorState().cursorVisible || mode == QTextCursor::KeepAnchor;
-    });
-    setPendingKeyActionJob(job);
+    std::optional<bool> showCursor;
+    if (flags.testFlag(KeyAction_ShowCursor))
+        showCursor = true;
+    else if (flags.testFlag(KeyAction_HideCursor))
+        showCursor = false;
+    m_textEditor->moveCursor(operation, mode, showCursor);
 }
 
 void SceneController::setCursorVisible(bool visible, bool updateScene)
 {
-    postCallback([visible, updateScene](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "setting cursor visible: {}", visible);
-        scene->participant()->setCursorVisible(visible);
-        return updateScene;
-    });
+    m_textEditor->setCursorVisible(visible, updateScene);
 }
 
 void SceneController::deleteText(SceneTextItem::MoveOperation start,
                                  SceneTextItem::MoveOperation end)
 {
-    postCallback([start, end](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "deleteText: {} {}", static_cast<int>(start),
-                  static_cast<int>(end));
-        scenetext::showRootText(scene);
-        scene->participant()->deleteText(start, end);
-        return true;
-    });
+    m_textEditor->deleteText(start, end);
 }
 
 void SceneController::replaceText(const QString &text, int replacementStart, int replacementLength,
                                   int relativeCursorPos, SceneParticipant::ReplaceFlags flags)
 {
-    if (!text.isEmpty())
-        focusPageTextForTyping();
-    postCallback(
-        [text, replacementStart, replacementLength, relativeCursorPos, flags](Scene *scene) {
-            LOG_DEBUG(lcSceneController, "replace text, length {} at {} replacing {}", text.size(),
-                      replacementStart, replacementLength);
-            scene->participant()->replaceText(text, replacementStart, replacementLength,
-                                              relativeCursorPos, flags);
-            return true;
-        });
-    const Qt::InputMethodQueries queries = scenetext::replaceInSurroundingText(
-        m_textCursorState, text, replacementStart, replacementLength, relativeCursorPos);
-    if (queries)
-        Q_EMIT inputMethodUpdateNeeded(queries);
+    m_textEditor->replaceText(text, replacementStart, replacementLength, relativeCursorPos, flags);
 }
 
 void SceneController::replaceText(const QString &text, int replacementStart, int replacementLength)
@@ -296,12 +149,7 @@ void SceneController::replaceText(const QString &text)
 void SceneController::replaceComposeText(const QString &text, int relativeCursorPos,
                                          SceneParticipant::ComposeState state)
 {
-    postCallback([text, relativeCursorPos, state](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "replace composing text, length {} cursor {}", text.size(),
-                  relativeCursorPos);
-        scene->participant()->replaceComposeText(text, relativeCursorPos, state);
-        return true;
-    });
+    m_textEditor->replaceComposeText(text, relativeCursorPos, state);
 }
 
 void SceneController::replaceComposeText(const QString &text, int relativeCursorPos)
@@ -311,11 +159,7 @@ void SceneController::replaceComposeText(const QString &text, int relativeCursor
 
 void SceneController::setComposeRange(int start, int length)
 {
-    postCallback([start, length](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "set composing range {} {}", start, length);
-        scene->participant()->setComposingRange(start, length);
-        return false;
-    });
+    m_textEditor->setComposeRange(start, length);
 }
 
 void SceneController::clearComposeRange()
@@ -339,11 +183,5 @@ void SceneController::setPreeditText(const QString &text,
                                      const QList<QTextLayout::FormatRange> &formats,
                                      std::optional<int> cursor)
 {
-    if (!text.isEmpty())
-        focusPageTextForTyping();
-    postCallback([text, formats, cursor](Scene *scene) {
-        LOG_DEBUG(lcSceneController, "set preedit text, length {}", text.size());
-        scene->participant()->replaceComposeText(text, formats, cursor);
-        return true;
-    });
+    m_textEditor->setPreeditText(text, formats, cursor);
 }

@@ -1,6 +1,16 @@
 #include "sceneview/scenecontroller.h"
 
+#include "itemselectionedit.h"
+#include "pagetexteditor.h"
+#include "roottextlayout.h"
 #include "scenecontroller-log.h"
+#include "sceneimages.h"
+#include "scenejobtracker.h"
+#include "scenelayers.h"
+#include "sceneposter.h"
+#include "scenestatemirror.h"
+#include "textclipboard.h"
+#include "textcursormirror.h"
 
 #include "pestd/assert.h"
 
@@ -30,21 +40,132 @@ std::shared_ptr<SceneController> SceneController::create(DocumentWorker *worker,
         pushSceneState(scene);
         return false;
     });
-    controller->m_lastRequestedJob = job;
+    controller->m_jobs->setUpdateJob(job);
     return controller;
 }
 
 SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
-    : m_worker(worker), m_pageId(pageId)
+    : m_poster(std::make_unique<ScenePoster>(worker, pageId)),
+      m_state(std::make_unique<SceneStateMirror>(defaultPortraitBounds())),
+      m_jobs(std::make_unique<SceneJobTracker>(workingDelayMs, this)),
+      m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
+      m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
+      m_textCursor(std::make_unique<TextCursorMirror>()),
+      m_selectionEdit(
+          std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
+      m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs)),
+      m_clipboard(std::make_unique<TextClipboard>(*m_poster)),
+      m_images(std::make_unique<SceneImages>(*m_poster))
 {
+    connect(m_images.get(), &SceneImages::snippetCopied, this, &SceneController::snippetCopied);
+    connect(m_state.get(), &SceneStateMirror::undoAvailableChanged, this,
+            &SceneController::undoAvailableChanged);
+    connect(m_state.get(), &SceneStateMirror::redoAvailableChanged, this,
+            &SceneController::redoAvailableChanged);
+    connect(m_state.get(), &SceneStateMirror::boundingRectChanged, this,
+            &SceneController::boundingRectChanged);
+    connect(m_state.get(), &SceneStateMirror::itemsBoundingRectChanged, this,
+            &SceneController::itemsBoundingRectChanged);
+    connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this,
+            &SceneController::hasAnnotationsChanged);
+    connect(m_state.get(), &SceneStateMirror::hasRootDocumentChanged, this,
+            &SceneController::hasRootDocumentChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentBoundingRectChanged, this,
+            &SceneController::rootDocumentBoundingRectChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentHeightChanged, this,
+            &SceneController::rootDocumentHeightChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentLengthChanged, this,
+            &SceneController::rootDocumentLengthChanged);
+    connect(m_state.get(), &SceneStateMirror::rootDocumentVisibleChanged, this,
+            &SceneController::rootDocumentVisibleChanged);
+    connect(m_state.get(), &SceneStateMirror::primaryContentRectChanged, this,
+            &SceneController::primaryContentRectChanged);
+    connect(m_state.get(), &SceneStateMirror::explicitPaperSizeChanged, this,
+            &SceneController::explicitPaperSizeChanged);
+    connect(m_state.get(), &SceneStateMirror::paperPortraitBoundsChanged, this,
+            &SceneController::paperPortraitBoundsChanged);
+    connect(m_state.get(), &SceneStateMirror::paperNoteBoundsChanged, this,
+            &SceneController::paperNoteBoundsChanged);
+    connect(m_state.get(), &SceneStateMirror::extendedContentRectChanged, this,
+            &SceneController::extendedContentRectChanged);
+    // Once the page has items, a page text that follows the view's width takes the view's
+    // layout.
+    connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this, [this] {
+        if (m_state->hasAnnotations()
+            && m_textLayout->preferredLayout() == SceneTextItem::PreferredLayout::Auto)
+            m_textLayout->setPreferredLayout(m_textLayout->viewPreferredLayout());
+    });
+    connect(m_textEditor.get(), &PageTextEditor::commitInputMethod, this,
+            &SceneController::commitInputMethod);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::pendingEditChanged, this,
+            &SceneController::pendingEditChanged);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsStrokeChanged, this,
+            &SceneController::selectionContainsStrokeChanged);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsImageChanged, this,
+            &SceneController::selectionContainsImageChanged);
+    connect(m_selectionEdit.get(), &ItemSelectionEdit::itemCountChanged, this,
+            &SceneController::selectionItemCountChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textDocumentIdChanged, this,
+            &SceneController::textDocumentIdChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorPositionChanged, this,
+            &SceneController::textCursorPositionChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorAnchorPositionChanged, this,
+            &SceneController::textCursorAnchorPositionChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorIndexChanged, this,
+            &SceneController::textCursorIndexChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorOnLastLineChanged, this,
+            &SceneController::textCursorOnLastLineChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorNewlineChanged, this,
+            &SceneController::textCursorNewlineChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorVisibleChanged, this,
+            &SceneController::textCursorVisibleChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textParagraphStyleChanged, this,
+            &SceneController::textParagraphStyleChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textStylesChanged, this,
+            &SceneController::textStylesChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textSelectionStylesChanged, this,
+            &SceneController::textSelectionStylesChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textParagraphBoundsChanged, this,
+            &SceneController::textParagraphBoundsChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textSelectionBoundsChanged, this,
+            &SceneController::textSelectionBoundsChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::hasTextSelectionChanged, this,
+            &SceneController::hasTextSelectionChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::hasPreliminaryLineBreaksChanged, this,
+            &SceneController::hasPreliminaryLineBreaksChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textLineHeightChanged, this,
+            &SceneController::textLineHeightChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorAnchorIndexChanged, this,
+            &SceneController::textCursorAnchorIndexChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::textAnchorLineHeightChanged, this,
+            &SceneController::textAnchorLineHeightChanged);
+    connect(m_textCursor.get(), &TextCursorMirror::inputMethodUpdateNeeded, this,
+            &SceneController::inputMethodUpdateNeeded);
+    connect(m_textCursor.get(), &TextCursorMirror::textCursorStateChanged, this,
+            &SceneController::textCursorStateChanged);
+    connect(m_textLayout.get(), &RootTextLayout::textWidthChanged, this,
+            &SceneController::rootDocumentTextWidthChanged);
+    connect(m_textLayout.get(), &RootTextLayout::preferredLayoutChanged, this,
+            &SceneController::rootDocumentPreferredTextLayoutChanged);
+    connect(m_textLayout.get(), &RootTextLayout::runningChanged, this,
+            &SceneController::textWidthChangeRunningChanged);
+    connect(m_layers.get(), &SceneLayers::layerStatesChanged, this,
+            &SceneController::layerStatesChanged);
+    connect(m_layers.get(), &SceneLayers::currentLayerChanged, this,
+            &SceneController::currentLayerChanged);
+    connect(m_layers.get(), &SceneLayers::backgroundVisibleChanged, this,
+            &SceneController::backgroundVisibleChanged);
     m_pageCacheToken = worker->cachePage(pageId);
     connect(worker, &DocumentWorker::jobCompleted, this, &SceneController::onJobCompleted);
     connect(worker, &DocumentWorker::pagesChanged, this, &SceneController::onPagemapChanged);
-    m_workingTimer.setSingleShot(true);
-    m_workingTimer.setInterval(workingDelayMs);
-    connect(worker, &DocumentWorker::jobQueueSizeChanged, this,
-            &SceneController::onJobQueueSizeChanged);
-    connect(&m_workingTimer, &QTimer::timeout, this, &SceneController::onWorkingTimeout);
+    connect(worker, &DocumentWorker::jobQueueSizeChanged, m_jobs.get(),
+            &SceneJobTracker::queueSizeChanged);
+    connect(m_jobs.get(), &SceneJobTracker::updatingChanged, this,
+            &SceneController::updatingChanged);
+    connect(m_jobs.get(), &SceneJobTracker::updated, this, &SceneController::updated);
+    connect(m_jobs.get(), &SceneJobTracker::workingChanged, this, &SceneController::workingChanged);
+    connect(m_jobs.get(), &SceneJobTracker::keyActionRunningChanged, this,
+            &SceneController::keyActionRunningChanged);
 }
 
 SceneController::~SceneController()
@@ -62,91 +183,142 @@ void SceneController::setSceneKeyHandler(SceneKeyHandler *handler)
     Q_EMIT sceneKeyHandlerChanged();
 }
 
+DocumentWorker *SceneController::worker() const
+{
+    return m_poster->worker();
+}
+
+QString SceneController::pageId() const
+{
+    return m_poster->pageId();
+}
+
 quint64 SceneController::postCallback(SceneCallback callback) const
 {
-    if (!m_worker)
-        return 0;
-    return m_worker->requestThreadSceneCallback(m_pageId, std::move(callback));
+    return m_poster->postCallback(std::move(callback));
 }
 
 quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
 {
-    if (!m_worker)
-        return 0;
-    return m_worker->requestRunAction(m_pageId, std::move(action));
+    return m_poster->postAction(std::move(action));
+}
+
+QRectF SceneController::boundingRect() const
+{
+    return m_state->boundingRect();
+}
+
+bool SceneController::hasAnnotations() const
+{
+    return m_state->hasAnnotations();
+}
+
+QRectF SceneController::itemsBoundingRect() const
+{
+    return m_state->itemsBoundingRect();
+}
+
+QRectF SceneController::rootDocumentBoundingRect() const
+{
+    return m_state->rootDocumentBoundingRect();
+}
+
+int SceneController::rootDocumentLength() const
+{
+    return m_state->rootDocumentLength();
+}
+
+bool SceneController::isRootDocumentVisible() const
+{
+    return m_state->isRootDocumentVisible();
+}
+
+QRectF SceneController::primaryContentRect() const
+{
+    return m_state->primaryContentRect();
+}
+
+bool SceneController::undoAvailable() const
+{
+    return m_state->undoAvailable();
+}
+
+bool SceneController::redoAvailable() const
+{
+    return m_state->redoAvailable();
+}
+
+QSizeF SceneController::explicitPaperSize() const
+{
+    return m_state->explicitPaperSize();
+}
+
+QRectF SceneController::paperPortraitBounds() const
+{
+    return m_state->paperPortraitBounds();
+}
+
+QRectF SceneController::paperNoteBounds() const
+{
+    return m_state->paperNoteBounds();
+}
+
+QRectF SceneController::extendedContentRect() const
+{
+    return m_state->extendedContentRect();
+}
+
+bool SceneController::hasRootDocument() const
+{
+    return m_state->hasRootDocument();
+}
+
+double SceneController::rootDocumentHeight() const
+{
+    return m_state->rootDocumentBoundingRect().height();
+}
+
+bool SceneController::updating() const
+{
+    return m_jobs->updating();
+}
+
+bool SceneController::working() const
+{
+    return m_jobs->working();
+}
+
+bool SceneController::keyActionRunning() const
+{
+    return m_jobs->keyActionRunning();
 }
 
 void SceneController::setPendingKeyActionJob(quint64 job)
 {
-    if (job == 0)
-        return;
-    const bool wasRunning = keyActionRunning();
-    m_pendingKeyActionJob = job;
-    if (!wasRunning)
-        Q_EMIT keyActionRunningChanged();
+    m_jobs->setPendingKeyActionJob(job);
 }
 
 void SceneController::onJobCompleted(qulonglong job)
 {
-    if (sender() != m_worker.data())
+    if (sender() != worker())
         return;
-    const bool wasUpdating = updating();
-    m_lastCompletedJob = job;
-    if (wasUpdating != updating()) {
-        Q_EMIT updatingChanged();
-        if (wasUpdating) {
-            m_lastRequestedJob = 0;
-            Q_EMIT updated();
-        }
-    }
-    if (m_pendingKeyActionJob != 0 && m_lastCompletedJob >= m_pendingKeyActionJob) {
-        m_pendingKeyActionJob = 0;
-        Q_EMIT keyActionRunningChanged();
-    }
-    if (m_pendingTextWidthJob != 0 && m_lastCompletedJob >= m_pendingTextWidthJob) {
-        m_pendingTextWidthJob = 0;
-        Q_EMIT textWidthChangeRunningChanged();
-    }
+    m_jobs->jobCompleted(job);
+    m_textLayout->jobCompleted(m_jobs->lastCompletedJob());
 }
 
 void SceneController::onPagemapChanged()
 {
-    if (!m_worker || m_worker->pageIndexForId(m_pageId) >= 0)
+    if (!worker() || worker()->pageIndexForId(pageId()) >= 0)
         return;
     LOG_DEBUG(lcSceneController, "{}: page has gone away, disconnecting controller",
               static_cast<const void *>(this));
-    updateHasItemsToEdit(false, false, false, 0);
+    m_selectionEdit->analysisReady(false, false, false, 0);
     m_pageCacheToken.reset();
-}
-
-void SceneController::onJobQueueSizeChanged(int size)
-{
-    if (size == 0) {
-        m_workingTimer.stop();
-        if (m_working) {
-            LOG_DEBUG(lcSceneController, "{}: exiting 'working' state...",
-                      static_cast<const void *>(this));
-            m_working = false;
-            Q_EMIT workingChanged();
-        }
-    } else if (size == 1) {
-        m_workingTimer.start();
-    }
-}
-
-void SceneController::onWorkingTimeout()
-{
-    if (m_working)
-        return;
-    LOG_DEBUG(lcSceneController, "{}: entering 'working' state...",
-              static_cast<const void *>(this));
-    m_working = true;
-    Q_EMIT workingChanged();
 }
 
 void SceneController::undo()
 {
-    const bool editing = m_hasItemsToEdit;
+    const bool editing = m_selectionEdit->hasItemsToEdit();
     if (editing)
         cancelPendingEdit();
     Q_EMIT aboutToUndo();
@@ -164,8 +336,8 @@ void SceneController::undo()
 void SceneController::redo()
 {
     Q_EMIT aboutToRedo();
-    if (m_worker)
-        m_worker->requestRedo(m_pageId);
+    if (DocumentWorker *w = worker())
+        w->requestRedo(pageId());
 }
 
 void SceneController::dumpScene()
@@ -187,6 +359,6 @@ void SceneController::markKeyboardUsedDuringSession()
 
 void SceneController::requestDeferredCompleted()
 {
-    if (m_worker)
-        m_worker->requestDeferredCompleted();
+    if (DocumentWorker *w = worker())
+        w->requestDeferredCompleted();
 }
