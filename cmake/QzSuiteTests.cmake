@@ -11,6 +11,24 @@
 
 set(QZ_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
+# Seconds that the longest suites took in a CI sanitizer run, as CTest's COST of each: a
+# fresh build folder has no times of its own, and CTest would start the suites in the order
+# they are defined, so that a suite of a minute defined late could end the run alone.
+# Suites not named here start in their order after these (and after the window and road
+# tests and the local cloud's load, which have COSTs of 1000 and more). Refreshed by hand
+# from the time of each test in a CI run's output, for the suites above 15 s. (CTest's own
+# record of costs averages a COST given here into the times it measures.)
+set(QZ_SUITE_COSTS
+  LiveManualJa/RealBookPrint 76 LiveManualFr/RealBookPrint 56 EpubHtml 53
+  LiveManualEn/RealBookPrint 53 Protocols/SyncKillTest 45 SyncCloudTest 44
+  Protocols/SyncCloudModeTest 44 SceneFileRewriteProperty 41 RecoveryProgramWindow 39
+  LocalCloudUploadBody 30 ClientFixture 27 PackagingGuideRu/RealBookPrint 26 NavigatorWindow 26
+  RasterVaryingTest 25 PackagingGuideFr/RealBookPrint 25 LocalCloudHandshakeFlood 25
+  EpubContextTest 24 PackagingGuideDe/RealBookPrint 24 Recovery 24 NotificationsTest 23
+  Bundles/HostileBundleTest 21 LocalCloudWaitingConnection 20 Messages 18 PageStoreKill 17
+  LocalCloudLoad 17 AuthenticationTest 17 FileImporter 17 WriteFileWithTempKill 17
+  PdfDamaged 16 Transports/TransportErrors 16)
+
 # The values as arguments of a written CMake command, each after a space: bracket arguments
 # keep every character of a value (a quote, a semicolon, a dollar) as it is.
 function(qz_bracket_arguments out)
@@ -28,6 +46,7 @@ function(qz_discover_suites exe)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake")
   qz_bracket_arguments(properties ${arg_PROPERTIES})
   qz_bracket_arguments(executor ${arg_EXECUTOR})
+  qz_bracket_arguments(costs ${QZ_SUITE_COSTS})
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(qz_exe [==[$<TARGET_FILE:${exe}>]==])
 set(qz_ctest_file [==[${ctest_file}]==])
@@ -37,7 +56,8 @@ if(EXISTS \"\${qz_exe}\")
     include([==[${QZ_SUITE_TESTS_SCRIPT}]==])
     qz_write_suite_tests(\"\${qz_exe}\" \"\${qz_ctest_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==]
       EXECUTOR${executor}
-      PROPERTIES${properties})
+      PROPERTIES${properties}
+      COSTS${costs})
   endif()
   include(\"\${qz_ctest_file}\")
 else()
@@ -47,9 +67,14 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# Run by CTest: lists the executable's tests and writes one add_test per suite.
+# Run by CTest: lists the executable's tests and writes one add_test per suite. COSTS are
+# pairs of a suite's name and its COST, which then holds over one in PROPERTIES.
 function(qz_write_suite_tests exe ctest_file working_dir)
-  cmake_parse_arguments(arg "" "" "EXECUTOR;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "" "" "EXECUTOR;PROPERTIES;COSTS" ${ARGN})
+  while(arg_COSTS)
+    list(POP_FRONT arg_COSTS costed cost)
+    set(cost_of_${costed} ${cost})
+  endwhile()
   execute_process(COMMAND ${arg_EXECUTOR} "${exe}" --gtest_list_tests
     WORKING_DIRECTORY "${working_dir}"
     TIMEOUT 60
@@ -78,8 +103,12 @@ function(qz_write_suite_tests exe ctest_file working_dir)
     elseif(line MATCHES "^  [^ #]+( *#.*)?$" AND NOT line MATCHES "^  DISABLED_" AND NOT added
            AND NOT suite STREQUAL "" AND NOT suite MATCHES "(^|/)DISABLED_")
       set(added TRUE)
+      set(suite_properties "${properties}")
+      if(DEFINED cost_of_${suite})
+        string(APPEND suite_properties " COST ${cost_of_${suite}}")
+      endif()
       string(APPEND script "add_test([==[${suite}]==]${executor} [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${working_dir}]==]${properties})\n")
+        "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${working_dir}]==]${suite_properties})\n")
     endif()
   endforeach()
   file(WRITE "${ctest_file}" "${script}")

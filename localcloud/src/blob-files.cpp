@@ -8,7 +8,6 @@
 
 #include "pestd/assert.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,8 +102,8 @@ QByteArray BlobFiles::contentHash(const QString &accountId, QByteArrayView name)
     QFile file(filePath(accountId, name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result().toHex() : QByteArray();
+    Sha256 hash;
+    return hash.addData(file) ? hash.hex() : QByteArray();
 }
 
 std::optional<QByteArray> BlobFiles::read(const QString &accountId, QByteArrayView name,

@@ -48,7 +48,7 @@ bool BodySpool::finish()
 
 QByteArray BodySpool::sha256Hex() const
 {
-    return m_sha256.result().toHex();
+    return m_sha256.hex();
 }
 
 } // namespace localcloud

@@ -4,8 +4,9 @@
 // CRC-32C and SHA-256 taken on the way: the service holds a few kilobytes of it at a time,
 // whatever its length. The file goes with the spool unless it was moved into the store.
 
+#include "checksums.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 #include <QTemporaryFile>
 
@@ -37,7 +38,7 @@ private:
     explicit BodySpool(qint64 length);
 
     QTemporaryFile m_file;
-    QCryptographicHash m_sha256 {QCryptographicHash::Sha256};
+    Sha256 m_sha256;
     quint32 m_crc = 0;
     qint64 m_length = 0;
     qint64 m_received = 0;

@@ -1,7 +1,11 @@
 #include "checksums.h"
 
-#include <QCryptographicHash>
+#include "pestd/assert.h"
+
+#include <QIODevice>
 #include <QList>
+
+#include <openssl/evp.h>
 
 #include <isa-l/crc.h>
 
@@ -51,9 +55,55 @@ std::optional<quint32> crc32cFromGoogHash(QByteArrayView value)
         | quint32(bytes[3]);
 }
 
+Sha256::Sha256() : m_context(EVP_MD_CTX_new())
+{
+    PESTD_ASSERT(m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1,
+                 "a SHA-256 context");
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Free::operator()(evp_md_ctx_st *context) const
+{
+    EVP_MD_CTX_free(context);
+}
+
+void Sha256::addData(QByteArrayView data)
+{
+    const int added = EVP_DigestUpdate(m_context.get(), data.data(), size_t(data.size()));
+    PESTD_ASSERT(added == 1, "SHA-256 takes the data");
+}
+
+bool Sha256::addData(QIODevice &device)
+{
+    char buffer[16 * 1024];
+    for (;;) {
+        const qint64 read = device.read(buffer, sizeof buffer);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return device.atEnd();
+        addData(QByteArrayView(buffer, read));
+    }
+}
+
+QByteArray Sha256::hex() const
+{
+    // Finishing a copy leaves this one open for more data, as Qt's result() did.
+    std::unique_ptr<evp_md_ctx_st, Free> copy(EVP_MD_CTX_new());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), m_context.get()) != 1
+        || EVP_DigestFinal_ex(copy.get(), digest, &length) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+}
+
 QByteArray sha256Hex(QByteArrayView data)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    Sha256 hash;
+    hash.addData(data);
+    return hash.hex();
 }
 
 bool isBlobName(QByteArrayView text)

@@ -6,7 +6,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
 #include <optional>
+
+class QIODevice;
+struct evp_md_ctx_st;
 
 namespace localcloud {
 
@@ -28,6 +32,30 @@ inline QByteArray googHashOf(QByteArrayView data)
 // The CRC-32C that an x-goog-hash value names (its last "crc32c=" part, as clients read it);
 // none when it names none or its text is not four bytes of base64.
 std::optional<quint32> crc32cFromGoogHash(QByteArrayView value);
+
+// SHA-256 taken over data that come in pieces, through OpenSSL: Qt's own took ten times as
+// long, and the service takes it of every blob that goes up, as clients name them.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void addData(QByteArrayView data);
+    // False when the device could not be read to its end.
+    bool addData(QIODevice &device);
+    // The 64 lower-case hex digits of what was added so far.
+    QByteArray hex() const;
+
+private:
+    struct Free
+    {
+        void operator()(evp_md_ctx_st *context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+};
 
 // The SHA-256 of the data as 64 lower-case hex digits.
 QByteArray sha256Hex(QByteArrayView data);

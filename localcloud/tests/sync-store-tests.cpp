@@ -10,6 +10,7 @@
 
 #include "testsupport/fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -238,6 +239,45 @@ TEST(LocalCloudChecksums, crc32cAndItsFieldAreThoseThatClientsCompute)
     EXPECT_FALSE(crc32cFromGoogHash("crc32c=AAAA").has_value());
     EXPECT_FALSE(crc32cFromGoogHash("crc32c=!!!!!!==").has_value());
     EXPECT_FALSE(crc32cFromGoogHash("").has_value());
+}
+
+TEST(LocalCloudChecksums, sha256IsTheStandardsWholeOrInPiecesOrReadFromADevice)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        QByteArray hex;
+    } rows[] = {
+        {"nothing", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // Longer than what a device is read in at a time.
+        {"a million a's", QByteArray(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(sha256Hex(row.data), row.hex) << row.name;
+        Sha256 pieces;
+        const qsizetype third = row.data.size() / 3;
+        pieces.addData(QByteArrayView(row.data).first(third));
+        // Reading the digest between the pieces leaves it open for the rest.
+        EXPECT_EQ(pieces.hex(), sha256Hex(row.data.first(third))) << row.name;
+        pieces.addData(QByteArrayView(row.data).sliced(third));
+        EXPECT_EQ(pieces.hex(), row.hex) << row.name;
+
+        QBuffer device;
+        device.setData(row.data);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        Sha256 read;
+        EXPECT_TRUE(read.addData(device)) << row.name;
+        EXPECT_EQ(read.hex(), row.hex) << row.name;
+    }
+    // A device that cannot be read gives no digest of it.
+    QBuffer closed;
+    Sha256 unread;
+    EXPECT_FALSE(unread.addData(closed));
 }
 
 } // namespace
