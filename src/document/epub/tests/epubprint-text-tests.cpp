@@ -159,8 +159,9 @@ TEST_F(EpubPrintedText, ALetterPrintedWithAMarkReadsBareWhereItStandsBare)
         const QString text = words.join(QLatin1Char(' '));
         EXPECT_TRUE(words.contains(QString::fromUtf8("الطابق"))) << text.toStdString();
         // Poppler takes a mark set beside its letter's box for a letter of the next word.
-        if (QLatin1String(reader) == QLatin1String("mupdf"))
+        if (QLatin1String(reader) == QLatin1String("mupdf")) {
             EXPECT_EQ(words, sortedWords(sentence)) << text.toStdString();
+        }
     }
 }
 

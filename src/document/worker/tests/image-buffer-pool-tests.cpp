@@ -110,8 +110,9 @@ TEST(ImageBufferPoolTest, KeepsNoMoreThanItsBoundsTheNewestFirst)
         EXPECT_EQ(pool.keptCount(), row.kept);
         EXPECT_EQ(pool.keptBytes(), row.kept * bytesOf(size));
         EXPECT_EQ(pool.lentCount(), 0u);
-        if (row.kept > 0)
+        if (row.kept > 0) {
             EXPECT_EQ(pool.image(size, QImage::Format_RGB32).constBits(), last);
+        }
     }
 }
 

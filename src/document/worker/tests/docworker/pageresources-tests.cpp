@@ -123,8 +123,9 @@ TEST(PageResources, MarkedDeletionsGoAtTheEndUnlessThePageMayStillChange)
         const QString &id = fixture.library.pageId;
         const QString name = imageName(fixture.named);
         ASSERT_TRUE(files.setResourceDeletedMarker(id, name)) << c.name;
-        if (c.staleMarker)
+        if (c.staleMarker) {
             ASSERT_TRUE(files.setPageStaleMarker(id)) << c.name;
+        }
         fixture.resources.setMarkedForDeletion(id, true);
         if (!c.marked)
             fixture.resources.setMarkedForDeletion(id, false);
