@@ -580,8 +580,12 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Values.baseMargin
 
+            // The text size's buttons are as narrow as they are tall, so that a book's name
+            // finds room beside the page's tools.
             Button {
                 objectName: "smallerTextButton"
+                implicitWidth: Math.max(implicitHeight, implicitContentWidth + leftPadding
+                                                        + rightPadding)
                 focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
@@ -591,6 +595,8 @@ FocusScope {
             }
             Button {
                 objectName: "largerTextButton"
+                implicitWidth: Math.max(implicitHeight, implicitContentWidth + leftPadding
+                                                        + rightPadding)
                 focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
