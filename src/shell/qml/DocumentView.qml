@@ -3,6 +3,7 @@ import QtQuick.Controls
 import common 1.0
 import client.navigator
 import com.corvantine 1.0
+import client.sceneview
 import pefm.libs.library 1.0 as LibraryModule
 
 // One open document: its current page on a scene view with a pen surface over it, a bar with
@@ -45,7 +46,7 @@ FocusScope {
         // A selection still being read belongs to the page it came from; its strokes stay.
         dismissSelectionConversion()
         // Every document opens with the pen.
-        setSelectionTool(false)
+        selection.setActive(false)
         leavePage()
         document = newDocument
         pageSelection.pages = []
@@ -69,7 +70,7 @@ FocusScope {
     function close() {
         hitPage = -1
         dismissSelectionConversion()
-        setSelectionTool(false)
+        selection.setActive(false)
         leavePage()
         visible = false
         pageOverviewVisible = false
@@ -242,23 +243,11 @@ FocusScope {
             ? pageSelection.pages : [pageNumber]
         Recognizer.startRecognitionJob(document.id, pages, Settings.handwritingConversionLanguage)
     }
-    // The selection tool, toggled by its key action (the right Super key) and chosen with the
-    // bar's tool buttons: a stroke drawn with it selects the strokes that lie inside it instead
-    // of staying on the page. The pen is the other tool.
-    property bool selectionTool: false
-    function setSelectionTool(on) {
-        if (selectionTool === on)
-            return
-        selectionTool = on
-        // Another tool ends the selection.
-        if (!on && sceneView.controller)
-            sceneView.controller.clearSelectedItems()
+    // The page's selection tool and what it selects; the pen is the other tool.
+    SelectionTool {
+        id: selection
+        sceneView: sceneView
     }
-    function toggleSelectionTool() {
-        setSelectionTool(!selectionTool)
-    }
-    readonly property bool strokesSelected: !!sceneView.controller
-        && sceneView.controller.selectionContainsStroke
     // The selected strokes become clipboard text. They leave the page only once their text is
     // on the clipboard: a conversion that read nothing, or failed, keeps every stroke where it
     // was and says why under the page.
@@ -295,9 +284,9 @@ FocusScope {
         selectionConversion = null
         if (controller !== sceneView.controller || selectionChangedDuringConversion)
             return
-        deleteSelection()
+        selection.deleteSelection()
         // Nothing is left to select: the pen comes back.
-        setSelectionTool(false)
+        selection.setActive(false)
     }
     function dismissSelectionConversion() {
         selectionConversion = null
@@ -308,42 +297,6 @@ FocusScope {
         target: view.selectionConversionController
         function onAreaSelected() { view.selectionChangedDuringConversion = true }
         function onSelectionCleared() { view.selectionChangedDuringConversion = true }
-    }
-    // Strokes copied or cut from a page go to the program's clipboard, in page coordinates, so
-    // that a paste onto a page of any document lands where they were, as far as that page
-    // reaches.
-    readonly property bool strokesCopied: Clipboard.hasItems
-    function copySelection() {
-        const controller = sceneView.controller
-        if (!controller)
-            return
-        Clipboard.items = controller.cloneSelectedItems(controller.currentLayer, 1.0)
-        Clipboard.lastCopiedType = Clipboard.Items
-    }
-    function cutSelection() {
-        copySelection()
-        deleteSelection()
-    }
-    function pasteStrokes() {
-        const controller = sceneView.controller
-        if (!controller || !strokesCopied)
-            return
-        const copied = Clipboard.items
-        // Where they were, or as near as keeps them on this page: a page of another size or
-        // shape would otherwise take them beyond its edge.
-        controller.cloneAddAndSelectItems(controller.currentLayer, copied, 1.0,
-                                          sceneView.pastePosition(
-                                              controller.getItemBoundingRect(copied)))
-        // What is pasted stays selected, for the selection tool to go on with.
-        setSelectionTool(true)
-    }
-    // The selected items leave the page, and the selection ends: deleting leaves its record.
-    function deleteSelection() {
-        const controller = sceneView.controller
-        if (!controller)
-            return
-        controller.deleteSelectedItems(controller.currentLayer)
-        controller.clearSelectedItems()
     }
     function placeConvertedText(job) {
         if (!job || job !== conversion || placedConversion === job || !document)
@@ -397,29 +350,29 @@ FocusScope {
                      onTriggered: () => sceneView.controller.redo() }
         // Both say "Convert to text": while strokes are selected the entry is the selection's.
         case actions.convertPageToTextAction:
-            return { enabled: editable && !!document && !converting && !strokesSelected,
+            return { enabled: editable && !!document && !converting && !selection.strokesSelected,
                      onTriggered: view.convertPagesToText }
         case actions.convertSelectionToTextAction:
-            return { enabled: editable && strokesSelected,
+            return { enabled: editable && selection.strokesSelected,
                      onTriggered: view.convertSelectionToText }
         // Selected strokes are the page's to copy and cut, and copied strokes its to paste;
         // otherwise the entries stay the library's.
         case actions.copyAction:
-            if (editable && strokesSelected)
-                return { enabled: true, onTriggered: view.copySelection }
+            if (editable && selection.strokesSelected)
+                return { enabled: true, onTriggered: selection.copySelection }
             break
         case actions.cutAction:
-            if (editable && strokesSelected)
-                return { enabled: true, onTriggered: view.cutSelection }
+            if (editable && selection.strokesSelected)
+                return { enabled: true, onTriggered: selection.cutSelection }
             break
         case actions.pasteAction:
-            if (editable && !!sceneView.controller && strokesCopied)
-                return { enabled: true, onTriggered: view.pasteStrokes }
+            if (editable && !!sceneView.controller && selection.strokesCopied)
+                return { enabled: true, onTriggered: selection.pasteStrokes }
             break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
                               && sceneView.controller.selectionItemCount > 0,
-                     onTriggered: view.deleteSelection }
+                     onTriggered: selection.deleteSelection }
         }
         return pageNavigationAction(action)
     }
@@ -543,8 +496,8 @@ FocusScope {
                 visible: view.editable
                 enabled: !!sceneView.controller
                 text: qsTr("Pen")
-                checked: !view.selectionTool
-                onClicked: view.setSelectionTool(false)
+                checked: !selection.active
+                onClicked: selection.setActive(false)
             }
             Button {
                 id: selectionToolButton
@@ -554,8 +507,8 @@ FocusScope {
                 visible: view.editable
                 enabled: !!sceneView.controller
                 text: qsTr("Select")
-                checked: view.selectionTool
-                onClicked: view.setSelectionTool(true)
+                checked: selection.active
+                onClicked: selection.setActive(true)
             }
         }
 
@@ -869,7 +822,7 @@ FocusScope {
                 if (!controller || !view.editable)
                     return
                 if (action.type === SceneKeyHandlerAction.SelectionToolToggle)
-                    view.toggleSelectionTool()
+                    selection.toggle()
                 if (action.type === SceneKeyHandlerAction.KeyStroke)
                     view.typedOnPage = true
                 controller.keyAction(action, SceneController.KeyAction_ShowCursor)
@@ -936,12 +889,12 @@ FocusScope {
             }
             handler: PenInputLineHandler {
                 id: pen
-                lineTool: view.selectionTool ? Line.SelectionTool : Line.Ballpointv2
+                lineTool: selection.active ? Line.SelectionTool : Line.Ballpointv2
                 lineThickness: 2.0
                 // The tiles take the finished stroke; the surface's live ink can go. A stroke of
                 // the selection tool only selects.
                 onStroke: line => {
-                    if (view.selectionTool) {
+                    if (selection.active) {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
                     } else if (penSurface.onPaper(line.boundingRect)) {
@@ -956,107 +909,11 @@ FocusScope {
             }
         }
 
-        // The selected strokes, which the tiles leave out while they are selected, drawn once
-        // from the page over the place they hold.
-        SelectionImage {
-            id: selectionPreview
-
-            objectName: "selectionPreview"
-            property rect sceneRect: Qt.rect(0, 0, 0, 0)
-            readonly property var tileManager: sceneView.tileManager
-            // Reading the scale ties the place to every scroll and zoom.
-            readonly property rect shown: tileManager && tileManager.scale > 0
-                                          ? tileManager.sceneToView(sceneRect)
-                                          : Qt.rect(0, 0, 0, 0)
-            x: shown.x
-            y: shown.y
-            width: shown.width
-            height: shown.height
-            visible: sceneRect.width > 0 && !!sceneView.controller
-                     && sceneView.controller.selectionItemCount > 0
-        }
-        // What is selected is marked: a frame a little outside the selected strokes.
-        Rectangle {
-            objectName: "selectionFrame"
-            readonly property int margin: 6
-            x: selectionPreview.x - margin
-            y: selectionPreview.y - margin
-            width: selectionPreview.width + 2 * margin
-            height: selectionPreview.height + 2 * margin
-            visible: selectionPreview.visible
-            color: "#1a35a7ff"
-            border.color: "#35a7ff"
-            border.width: 2
-
-            // A press inside the frame takes hold of what is selected, ahead of the lasso: a
-            // drag moves it, shown moving as it goes, and the release puts it down as one step
-            // to undo. That step ends the selection, whose record still describes the strokes
-            // where they were. A click leaves the selection as it is.
-            MouseArea {
-                objectName: "selectionMoveArea"
-                anchors.fill: parent
-                enabled: view.selectionTool && parent.visible
-                // Scene points: the frame moves under the pointer while it is dragged.
-                property point pressedAt
-                property point movedTo
-                property bool moving: false
-                function scenePoint(mouse) {
-                    return sceneView.tileManager.viewToScene(mapToItem(sceneView, mouse.x, mouse.y))
-                }
-                function putDown() {
-                    const controller = sceneView.controller
-                    if (moving && controller) {
-                        controller.applyPendingEdit(controller.currentLayer)
-                        controller.clearSelectedItems()
-                    }
-                    moving = false
-                }
-                onPressed: mouse => {
-                    if (!sceneView.tileManager) {
-                        mouse.accepted = false
-                        return
-                    }
-                    pressedAt = scenePoint(mouse)
-                    movedTo = pressedAt
-                    moving = false
-                }
-                onPositionChanged: mouse => {
-                    const controller = sceneView.controller
-                    if (!controller || !sceneView.tileManager)
-                        return
-                    const at = scenePoint(mouse)
-                    // A hand that clicks moves a little; the selection stays put until the
-                    // pointer has gone as far as a drag goes, then follows it from the press.
-                    if (!moving) {
-                        const shown = mapToItem(sceneView, mouse.x, mouse.y)
-                        const pressed = sceneView.tileManager.sceneToView(pressedAt)
-                        if (Math.hypot(shown.x - pressed.x, shown.y - pressed.y)
-                            < Qt.styleHints.startDragDistance)
-                            return
-                        moving = true
-                    }
-                    controller.moveSelectedItems(controller.currentLayer,
-                                                 Qt.point(at.x - movedTo.x, at.y - movedTo.y))
-                    movedTo = at
-                }
-                onReleased: putDown()
-                onCanceled: putDown()
-            }
-        }
-        Connections {
-            target: sceneView.controller
-            function onAreaSelected(layer, sceneRect) {
-                const controller = sceneView.controller
-                // The image has a pixel a scene unit, over the area widened to whole units.
-                const left = Math.floor(sceneRect.x)
-                const top = Math.floor(sceneRect.y)
-                selectionPreview.sceneRect = Qt.rect(
-                    left, top, Math.ceil(sceneRect.x + sceneRect.width) - left,
-                    Math.ceil(sceneRect.y + sceneRect.height) - top)
-                selectionPreview.updateImage(controller.worker, view.pageNumber, layer,
-                                             selectionPreview.sceneRect, controller.pendingEdit)
-                selectionPreview.update()
-            }
+        SelectionFrame {
+            anchors.fill: sceneView
+            sceneView: sceneView
+            pageNumber: view.pageNumber
+            movable: selection.active
         }
 
         PageSearchResultOverlayItem {
