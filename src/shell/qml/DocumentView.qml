@@ -3,6 +3,7 @@ import QtQuick.Controls
 import common 1.0
 import client.navigator
 import com.corvantine 1.0
+import client.documentsearch
 import client.sceneview
 import pefm.libs.library 1.0 as LibraryModule
 
@@ -42,7 +43,7 @@ FocusScope {
     signal problemReported(string message)
 
     function open(newDocument, page) {
-        hitPage = -1
+        searchBar.forgetHit()
         // A selection still being read belongs to the page it came from; its strokes stay.
         dismissSelectionConversion()
         // Every document opens with the pen.
@@ -55,7 +56,7 @@ FocusScope {
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
         searchVisible = false
-        resetSearch()
+        searchBar.reset()
         contentsVisible = false
         positionTracker.reset()
         requestedTextScale = 0
@@ -68,14 +69,14 @@ FocusScope {
     }
 
     function close() {
-        hitPage = -1
+        searchBar.forgetHit()
         dismissSelectionConversion()
         selection.setActive(false)
         leavePage()
         visible = false
         pageOverviewVisible = false
         searchVisible = false
-        resetSearch()
+        searchBar.reset()
         contentsVisible = false
         pageSelection.pages = []
         document = null
@@ -187,7 +188,7 @@ FocusScope {
         if (!document || number < 0 || number >= pageCount || number === pageNumber)
             return
         // A hit waits only for the page the search turns to, which it names after this.
-        hitPage = -1
+        searchBar.forgetHit()
         leavePage()
         pageNumber = number
         LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
@@ -433,12 +434,6 @@ FocusScope {
         }
     }
 
-    DocumentSearchController {
-        id: searchController
-        document: view.visible ? view.document : null
-        currentPageNumber: view.pageNumber
-    }
-
     // The buttons of the bar and of the search header take the keyboard only from Tab: a
     // click leaves it where it was (Page Down goes on scrolling the page, and Space does not
     // press the button clicked last).
@@ -576,9 +571,9 @@ FocusScope {
                 onToggled: {
                     view.searchVisible = checked
                     if (checked) {
-                        searchField.forceActiveFocus()
+                        searchBar.focusField()
                     } else {
-                        searchController.cancel()
+                        searchBar.cancel()
                         sceneView.forceActiveFocus()
                     }
                 }
@@ -683,100 +678,21 @@ FocusScope {
         enabled: view.visible && !!view.document
         onActivated: {
             view.searchVisible = true
-            searchField.forceActiveFocus()
+            searchBar.focusField()
         }
     }
 
-    // The term whose search ran last, until the field changes; empty before any.
-    property string searchedTerm: ""
-    // A document opens, and closes, with an empty search: its term was another document's.
-    function resetSearch() {
-        searchController.cancel()
-        searchedTerm = ""
-        searchField.clear()
-    }
+    DocumentSearchBar {
+        id: searchBar
 
-    // The search results header: the term and where the active hit stands among all hits.
-    Rectangle {
-        id: searchHeader
-
-        objectName: "searchHeader"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: bar.bottom
-        height: visible ? Values.buttonHeight : 0
         visible: view.searchVisible
-        color: "white"
-
-        Row {
-            anchors.centerIn: parent
-            spacing: Values.baseMargin
-            TextField {
-                id: searchField
-                objectName: "searchField"
-                width: 400 * Values.scale
-                placeholderText: qsTr("Search")
-                // A new term starts afresh: the controller adds every search's hits to those
-                // it holds.
-                onTextEdited: {
-                    searchController.cancel()
-                    view.searchedTerm = ""
-                }
-                onAccepted: {
-                    searchController.cancel()
-                    searchController.search(text, view.pageNumber)
-                    view.searchedTerm = text
-                }
-            }
-            Button {
-                focusPolicy: Qt.TabFocus
-                text: "\u2039"
-                enabled: searchController.hasPreviousResult
-                onClicked: searchController.decrementCurrentResultIndex()
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                objectName: "searchResultCounter"
-                text: searchController.totalResults > 0
-                      ? qsTr("%1 of %2").arg(searchController.currentResultIndex + 1)
-                                        .arg(searchController.totalResults)
-                      : view.searchedTerm !== "" && !searchController.running
-                        ? qsTr("No results") : ""
-                font.pixelSize: Values.fontSizeParagraph
-            }
-            Button {
-                focusPolicy: Qt.TabFocus
-                text: "\u203a"
-                enabled: searchController.hasNextResult
-                onClicked: searchController.incrementCurrentResultIndex()
-            }
-        }
-    }
-
-    // The search moves the view to the page of the active hit, and scrolls the hit into
-    // view once that page is shown: a page turned to has its tile manager only once it has
-    // loaded, after the hit's place was told.
-    Connections {
-        target: searchController
-        function onOpenPage(pageNumber) {
-            view.showPage(pageNumber)
-        }
-        function onResultLocationChanged(location) {
-            view.hitToShow = location
-            view.hitPage = searchController.currentPageNumber
-            view.showHit()
-        }
-    }
-    property rect hitToShow: Qt.rect(0, 0, 0, 0)
-    property int hitPage: -1
-    function showHit() {
-        const manager = sceneView.tileManager
-        if (hitPage < 0 || hitPage !== pageNumber || !manager
-            || sceneView.status !== SceneView.Active)
-            return
-        hitPage = -1
-        const margin = Values.buttonHeight
-        manager.scrollToMakeSceneRectangleVisible(hitToShow, margin, margin, margin, margin)
+        document: view.visible ? view.document : null
+        pageNumber: view.pageNumber
+        sceneView: sceneView
+        onOpenPage: pageNumber => view.showPage(pageNumber)
     }
 
     // The paper stands out from the desk around it.
@@ -790,7 +706,7 @@ FocusScope {
 
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: searchHeader.bottom
+        anchors.top: searchBar.bottom
         anchors.bottom: parent.bottom
         visible: !view.pageOverviewVisible
 
@@ -830,7 +746,7 @@ FocusScope {
             onTileManagerChanged: {
                 if (tileManager)
                     penSurface.setTransform(tileManager.sceneToViewTransform)
-                view.showHit()
+                searchBar.showHit()
             }
             // Typing keeps the text cursor in sight, a little inside the view's sides and
             // top, and a few lines above its bottom: the cursor's point is the top of its
@@ -916,16 +832,11 @@ FocusScope {
             movable: selection.active
         }
 
-        PageSearchResultOverlayItem {
-            objectName: "searchResultOverlay"
+        SearchHitsOverlay {
             anchors.fill: sceneView
-            visible: searchHeader.visible && !view.loading
-            visibleResults: searchController.filteredResults
-            activeResultIndex: searchController.filteredResultIndex
+            visible: searchBar.visible && !view.loading
+            controller: searchBar.controller
             tileManager: sceneView.tileManager
-            highlightColor: "#4034A7FF"
-            activeResultColor: "#8035A7FF"
-            highlightMode: PageSearchResultOverlayItem.ColorHighlights
         }
 
         ConversionBar {
