@@ -4,6 +4,7 @@ import common 1.0
 import client.navigator
 import com.corvantine 1.0
 import client.documentsearch
+import client.handwritingconversion
 import client.sceneview
 import pefm.libs.library 1.0 as LibraryModule
 
@@ -45,7 +46,7 @@ FocusScope {
     function open(newDocument, page) {
         searchBar.forgetHit()
         // A selection still being read belongs to the page it came from; its strokes stay.
-        dismissSelectionConversion()
+        selectionConversion.dismiss()
         // Every document opens with the pen.
         selection.setActive(false)
         leavePage()
@@ -70,7 +71,7 @@ FocusScope {
 
     function close() {
         searchBar.forgetHit()
-        dismissSelectionConversion()
+        selectionConversion.dismiss()
         selection.setActive(false)
         leavePage()
         visible = false
@@ -230,102 +231,32 @@ FocusScope {
 
     property var actions: null
 
-    // Handwriting conversion: the page shown, or the pages picked in the overview, become
-    // typed text on a new page after the last of them.
-    readonly property var conversion: Recognizer.recognitionJob
-    readonly property bool converting: !!conversion
-        && conversion.status === RecognitionJob.Status.Processing
-    // The job whose text went to a page already: a job's text lands once.
-    property var placedConversion: null
-    function convertPagesToText() {
-        if (!document)
-            return
-        const pages = pageOverviewVisible && pageSelection.pages.length > 0
-            ? pageSelection.pages : [pageNumber]
-        Recognizer.startRecognitionJob(document.id, pages, Settings.handwritingConversionLanguage)
-    }
     // The page's selection tool and what it selects; the pen is the other tool.
     SelectionTool {
         id: selection
         sceneView: sceneView
     }
-    // The selected strokes become clipboard text. They leave the page only once their text is
-    // on the clipboard: a conversion that read nothing, or failed, keeps every stroke where it
-    // was and says why under the page.
-    property var selectionConversion: null
-    // The controller whose selection is being converted; the selection is only removed while it
-    // is still the one that was handed to the reader.
-    property var selectionConversionController: null
-    property bool selectionChangedDuringConversion: false
-    function convertSelectionToText() {
-        const controller = sceneView.controller
-        if (!controller)
-            return
-        const layer = controller.currentLayer
-        selectionConversion = null
-        selectionConversionController = controller
-        selectionChangedDuringConversion = false
-        Recognizer.startSelectionToolJob(controller.cloneSelectedItems(layer, 1.0),
-                                         Settings.handwritingConversionLanguage)
-        selectionConversion = Recognizer.selectionToolJob
-        // A job that found nothing to read ends inside the call, before its signal is heard.
-        if (selectionConversion && selectionConversion.status !== RecognitionJob.Status.Processing)
-            finishSelectionConversion(selectionConversion)
-    }
-    function finishSelectionConversion(job) {
-        if (!job || job !== selectionConversion)
-            return
-        const controller = selectionConversionController
-        selectionConversionController = null
-        if (job.status !== RecognitionJob.Status.Done)
-            return
-        Clipboard.text = job.formattedTextToClipboardText()
-        // The bar has nothing to say of a selection whose text is on the clipboard. The job
-        // itself stays until the next one: it is still inside its own signal here.
-        selectionConversion = null
-        if (controller !== sceneView.controller || selectionChangedDuringConversion)
-            return
-        selection.deleteSelection()
-        // Nothing is left to select: the pen comes back.
-        selection.setActive(false)
-    }
-    function dismissSelectionConversion() {
-        selectionConversion = null
-        selectionConversionController = null
-        Recognizer.abortSelectionToolJob()
-    }
-    Connections {
-        target: view.selectionConversionController
-        function onAreaSelected() { view.selectionChangedDuringConversion = true }
-        function onSelectionCleared() { view.selectionChangedDuringConversion = true }
-    }
-    function placeConvertedText(job) {
-        if (!job || job !== conversion || placedConversion === job || !document)
-            return
-        placedConversion = job
-        const documentId = String(document.id)
-        const target = job.newPage
-        LibraryModule.DocumentController.addPageWithTemplateAndPaperSizeFromPage(
-            documentId, target, "", pageNumber, () => {
-                if (Recognizer.recognitionJob !== job)
-                    return
-                job.applyFormattedTextToDocument()
-                if (document && String(document.id) === documentId)
-                    pageToShow = target
-                showAddedPage()
-            })
-    }
-    Connections {
-        target: view.conversion
-        function onFinished() {
-            if (view.conversion.status === RecognitionJob.Status.Done)
-                view.placeConvertedText(view.conversion)
+    // The page shown, or the pages picked in the overview.
+    PageConversion {
+        id: pageConversion
+        document: view.document
+        pageNumber: view.pageNumber
+        pages: view.pageOverviewVisible && pageSelection.pages.length > 0
+               ? pageSelection.pages : [view.pageNumber]
+        onPlaced: page => {
+            if (page >= 0)
+                view.pageToShow = page
+            view.showAddedPage()
         }
     }
-    Connections {
-        target: Recognizer.selectionToolJob
-        function onFinished() {
-            view.finishSelectionConversion(Recognizer.selectionToolJob)
+    // Once the text of the selected strokes is on the clipboard they leave the page, and with
+    // nothing left to select the pen comes back.
+    SelectionConversion {
+        id: selectionConversion
+        sceneView: sceneView
+        onConverted: {
+            selection.deleteSelection()
+            selection.setActive(false)
         }
     }
 
@@ -351,11 +282,12 @@ FocusScope {
                      onTriggered: () => sceneView.controller.redo() }
         // Both say "Convert to text": while strokes are selected the entry is the selection's.
         case actions.convertPageToTextAction:
-            return { enabled: editable && !!document && !converting && !selection.strokesSelected,
-                     onTriggered: view.convertPagesToText }
+            return { enabled: editable && !!document && !pageConversion.converting
+                              && !selection.strokesSelected,
+                     onTriggered: pageConversion.convert }
         case actions.convertSelectionToTextAction:
             return { enabled: editable && selection.strokesSelected,
-                     onTriggered: view.convertSelectionToText }
+                     onTriggered: selectionConversion.convert }
         // Selected strokes are the page's to copy and cut, and copied strokes its to paste;
         // otherwise the entries stay the library's.
         case actions.copyAction:
@@ -845,12 +777,12 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             // A selection's conversion shows while it runs and when it read nothing or failed.
-            job: view.selectionConversion || view.conversion
+            job: selectionConversion.job || pageConversion.job
             onDismissed: {
-                if (job === view.selectionConversion)
-                    view.dismissSelectionConversion()
+                if (job === selectionConversion.job)
+                    selectionConversion.dismiss()
                 else
-                    Recognizer.abortRecognitionJob()
+                    pageConversion.abort()
             }
         }
 
