@@ -52,7 +52,7 @@ FocusScope {
         leavePage()
         document = newDocument
         pageSelection.pages = []
-        pickAnchor = -1
+        pageGrid.pickAnchor = -1
         if (newDocument)
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
@@ -265,8 +265,6 @@ FocusScope {
         library: LibraryModule.Library
         removeDuplicates: true
     }
-    // The page that a range of picked pages starts from; -1 before the first pick.
-    property int pickAnchor: -1
 
     // Undo and redo act on the page while it has the keyboard, not on the library; so do the
     // zoom and the fits.
@@ -844,94 +842,21 @@ FocusScope {
         }
     }
 
-    // The page grid: a cell per page; a click shows that page.
-    GridView {
+    PageGrid {
         id: pageGrid
 
-        objectName: "pageGrid"
         anchors.fill: pageArea
         anchors.margins: Values.contentMargin
-        visible: view.pageOverviewVisible
-        clip: true
-        cellWidth: 240 * Values.scale * 2
-        cellHeight: cellWidth * 1872 / 1404 + Values.buttonHeight
-        model: view.pageOverviewVisible ? pagePicker : null
-        // Opened, the grid shows the page on screen, not the first one: it scrolls to that
-        // page once the cells up to it are in.
-        // Placed after the grid's own layout of its new model, which would undo it.
-        property bool placed: false
-        function placeAtShownPage() {
-            if (placed || !visible || count <= view.pageNumber)
-                return
-            placed = true
-            Qt.callLater(() => positionViewAtIndex(view.pageNumber, GridView.Contain))
+        open: view.pageOverviewVisible
+        document: view.document
+        documentId: view.visible && view.document ? view.document.id : ""
+        pageNumber: view.pageNumber
+        editable: view.editable
+        pageSelection: pageSelection
+        onPageChosen: number => {
+            view.showPage(number)
+            view.pageOverviewVisible = false
         }
-        onVisibleChanged: {
-            placed = false
-            placeAtShownPage()
-        }
-        onCountChanged: placeAtShownPage()
-        // After the last page, in the place of one more cell: a page added at the end.
-        footer: Item {
-            width: pageGrid.cellWidth
-            height: view.editable ? pageGrid.cellHeight : 0
-            visible: view.editable
-            Button {
-                objectName: "addPageCell"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: (pageGrid.cellHeight - Values.buttonHeight - height) / 2
-                text: qsTr("Add page")
-                onClicked: view.addPage(view.pageCount)
-            }
-        }
-        PagePickerModel {
-            id: pagePicker
-            library: LibraryModule.Library
-            documentId: view.visible && view.document ? view.document.id : ""
-        }
-        delegate: Item {
-            required property int pageNumber
-            width: pageGrid.cellWidth
-            height: pageGrid.cellHeight
-            PageThumbnail {
-                id: thumbnail
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - Values.contentMargin
-                height: width * 1872 / 1404
-                document: view.document
-                page: pageNumber
-            }
-            Label {
-                anchors.top: thumbnail.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: String(pageNumber + 1)
-                font.bold: pageNumber === view.pageNumber
-            }
-            // A picked page, for the page actions: a frame just inside its edge, which the
-            // grid's clip would cut outside it.
-            Rectangle {
-                anchors.fill: thumbnail
-                visible: view.pageSelection.pages.indexOf(pageNumber) >= 0
-                color: "transparent"
-                border.width: 3
-                border.color: "#35a7ff"
-            }
-            // Ctrl picks a page or lets it go, Shift picks the pages from the last one picked;
-            // a plain click shows the page.
-            MouseArea {
-                anchors.fill: parent
-                onClicked: mouse => {
-                    if (mouse.modifiers & Qt.ControlModifier) {
-                        pageSelection.toggle(pageNumber)
-                        view.pickAnchor = pageNumber
-                    } else if ((mouse.modifiers & Qt.ShiftModifier) && view.pickAnchor >= 0) {
-                        pageSelection.addRange(view.pickAnchor, pageNumber)
-                    } else {
-                        view.showPage(pageNumber)
-                        view.pageOverviewVisible = false
-                    }
-                }
-            }
-        }
+        onAddPageAtEnd: view.addPage(view.pageCount)
     }
 }
