@@ -3,6 +3,9 @@ import QtQuick.Controls
 import common 1.0
 import client.navigator
 import com.corvantine 1.0
+import client.documentsearch
+import client.handwritingconversion
+import client.sceneview
 import pefm.libs.library 1.0 as LibraryModule
 
 // One open document: its current page on a scene view with a pen surface over it, a bar with
@@ -41,20 +44,20 @@ FocusScope {
     signal problemReported(string message)
 
     function open(newDocument, page) {
-        hitPage = -1
+        searchBar.forgetHit()
         // A selection still being read belongs to the page it came from; its strokes stay.
-        dismissSelectionConversion()
+        selectionConversion.dismiss()
         // Every document opens with the pen.
-        setSelectionTool(false)
+        selection.setActive(false)
         leavePage()
         document = newDocument
         pageSelection.pages = []
-        pickAnchor = -1
+        pageGrid.pickAnchor = -1
         if (newDocument)
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
         searchVisible = false
-        resetSearch()
+        searchBar.reset()
         contentsVisible = false
         positionTracker.reset()
         requestedTextScale = 0
@@ -67,14 +70,14 @@ FocusScope {
     }
 
     function close() {
-        hitPage = -1
-        dismissSelectionConversion()
-        setSelectionTool(false)
+        searchBar.forgetHit()
+        selectionConversion.dismiss()
+        selection.setActive(false)
         leavePage()
         visible = false
         pageOverviewVisible = false
         searchVisible = false
-        resetSearch()
+        searchBar.reset()
         contentsVisible = false
         pageSelection.pages = []
         document = null
@@ -186,7 +189,7 @@ FocusScope {
         if (!document || number < 0 || number >= pageCount || number === pageNumber)
             return
         // A hit waits only for the page the search turns to, which it names after this.
-        hitPage = -1
+        searchBar.forgetHit()
         leavePage()
         pageNumber = number
         LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
@@ -228,150 +231,32 @@ FocusScope {
 
     property var actions: null
 
-    // Handwriting conversion: the page shown, or the pages picked in the overview, become
-    // typed text on a new page after the last of them.
-    readonly property var conversion: Recognizer.recognitionJob
-    readonly property bool converting: !!conversion
-        && conversion.status === RecognitionJob.Status.Processing
-    // The job whose text went to a page already: a job's text lands once.
-    property var placedConversion: null
-    function convertPagesToText() {
-        if (!document)
-            return
-        const pages = pageOverviewVisible && pageSelection.pages.length > 0
-            ? pageSelection.pages : [pageNumber]
-        Recognizer.startRecognitionJob(document.id, pages, Settings.handwritingConversionLanguage)
+    // The page's selection tool and what it selects; the pen is the other tool.
+    SelectionTool {
+        id: selection
+        sceneView: sceneView
     }
-    // The selection tool, toggled by its key action (the right Super key) and chosen with the
-    // bar's tool buttons: a stroke drawn with it selects the strokes that lie inside it instead
-    // of staying on the page. The pen is the other tool.
-    property bool selectionTool: false
-    function setSelectionTool(on) {
-        if (selectionTool === on)
-            return
-        selectionTool = on
-        // Another tool ends the selection.
-        if (!on && sceneView.controller)
-            sceneView.controller.clearSelectedItems()
-    }
-    function toggleSelectionTool() {
-        setSelectionTool(!selectionTool)
-    }
-    readonly property bool strokesSelected: !!sceneView.controller
-        && sceneView.controller.selectionContainsStroke
-    // The selected strokes become clipboard text. They leave the page only once their text is
-    // on the clipboard: a conversion that read nothing, or failed, keeps every stroke where it
-    // was and says why under the page.
-    property var selectionConversion: null
-    // The controller whose selection is being converted; the selection is only removed while it
-    // is still the one that was handed to the reader.
-    property var selectionConversionController: null
-    property bool selectionChangedDuringConversion: false
-    function convertSelectionToText() {
-        const controller = sceneView.controller
-        if (!controller)
-            return
-        const layer = controller.currentLayer
-        selectionConversion = null
-        selectionConversionController = controller
-        selectionChangedDuringConversion = false
-        Recognizer.startSelectionToolJob(controller.cloneSelectedItems(layer, 1.0),
-                                         Settings.handwritingConversionLanguage)
-        selectionConversion = Recognizer.selectionToolJob
-        // A job that found nothing to read ends inside the call, before its signal is heard.
-        if (selectionConversion && selectionConversion.status !== RecognitionJob.Status.Processing)
-            finishSelectionConversion(selectionConversion)
-    }
-    function finishSelectionConversion(job) {
-        if (!job || job !== selectionConversion)
-            return
-        const controller = selectionConversionController
-        selectionConversionController = null
-        if (job.status !== RecognitionJob.Status.Done)
-            return
-        Clipboard.text = job.formattedTextToClipboardText()
-        // The bar has nothing to say of a selection whose text is on the clipboard. The job
-        // itself stays until the next one: it is still inside its own signal here.
-        selectionConversion = null
-        if (controller !== sceneView.controller || selectionChangedDuringConversion)
-            return
-        deleteSelection()
-        // Nothing is left to select: the pen comes back.
-        setSelectionTool(false)
-    }
-    function dismissSelectionConversion() {
-        selectionConversion = null
-        selectionConversionController = null
-        Recognizer.abortSelectionToolJob()
-    }
-    Connections {
-        target: view.selectionConversionController
-        function onAreaSelected() { view.selectionChangedDuringConversion = true }
-        function onSelectionCleared() { view.selectionChangedDuringConversion = true }
-    }
-    // Strokes copied or cut from a page go to the program's clipboard, in page coordinates, so
-    // that a paste onto a page of any document lands where they were, as far as that page
-    // reaches.
-    readonly property bool strokesCopied: Clipboard.hasItems
-    function copySelection() {
-        const controller = sceneView.controller
-        if (!controller)
-            return
-        Clipboard.items = controller.cloneSelectedItems(controller.currentLayer, 1.0)
-        Clipboard.lastCopiedType = Clipboard.Items
-    }
-    function cutSelection() {
-        copySelection()
-        deleteSelection()
-    }
-    function pasteStrokes() {
-        const controller = sceneView.controller
-        if (!controller || !strokesCopied)
-            return
-        const copied = Clipboard.items
-        // Where they were, or as near as keeps them on this page: a page of another size or
-        // shape would otherwise take them beyond its edge.
-        controller.cloneAddAndSelectItems(controller.currentLayer, copied, 1.0,
-                                          sceneView.pastePosition(
-                                              controller.getItemBoundingRect(copied)))
-        // What is pasted stays selected, for the selection tool to go on with.
-        setSelectionTool(true)
-    }
-    // The selected items leave the page, and the selection ends: deleting leaves its record.
-    function deleteSelection() {
-        const controller = sceneView.controller
-        if (!controller)
-            return
-        controller.deleteSelectedItems(controller.currentLayer)
-        controller.clearSelectedItems()
-    }
-    function placeConvertedText(job) {
-        if (!job || job !== conversion || placedConversion === job || !document)
-            return
-        placedConversion = job
-        const documentId = String(document.id)
-        const target = job.newPage
-        LibraryModule.DocumentController.addPageWithTemplateAndPaperSizeFromPage(
-            documentId, target, "", pageNumber, () => {
-                if (Recognizer.recognitionJob !== job)
-                    return
-                job.applyFormattedTextToDocument()
-                if (document && String(document.id) === documentId)
-                    pageToShow = target
-                showAddedPage()
-            })
-    }
-    Connections {
-        target: view.conversion
-        function onFinished() {
-            if (view.conversion.status === RecognitionJob.Status.Done)
-                view.placeConvertedText(view.conversion)
+    // The page shown, or the pages picked in the overview.
+    PageConversion {
+        id: pageConversion
+        document: view.document
+        pageNumber: view.pageNumber
+        pages: view.pageOverviewVisible && pageSelection.pages.length > 0
+               ? pageSelection.pages : [view.pageNumber]
+        onPlaced: page => {
+            if (page >= 0)
+                view.pageToShow = page
+            view.showAddedPage()
         }
     }
-    Connections {
-        target: Recognizer.selectionToolJob
-        function onFinished() {
-            view.finishSelectionConversion(Recognizer.selectionToolJob)
+    // Once the text of the selected strokes is on the clipboard they leave the page, and with
+    // nothing left to select the pen comes back.
+    SelectionConversion {
+        id: selectionConversion
+        sceneView: sceneView
+        onConverted: {
+            selection.deleteSelection()
+            selection.setActive(false)
         }
     }
 
@@ -380,8 +265,6 @@ FocusScope {
         library: LibraryModule.Library
         removeDuplicates: true
     }
-    // The page that a range of picked pages starts from; -1 before the first pick.
-    property int pickAnchor: -1
 
     // Undo and redo act on the page while it has the keyboard, not on the library; so do the
     // zoom and the fits.
@@ -397,29 +280,30 @@ FocusScope {
                      onTriggered: () => sceneView.controller.redo() }
         // Both say "Convert to text": while strokes are selected the entry is the selection's.
         case actions.convertPageToTextAction:
-            return { enabled: editable && !!document && !converting && !strokesSelected,
-                     onTriggered: view.convertPagesToText }
+            return { enabled: editable && !!document && !pageConversion.converting
+                              && !selection.strokesSelected,
+                     onTriggered: pageConversion.convert }
         case actions.convertSelectionToTextAction:
-            return { enabled: editable && strokesSelected,
-                     onTriggered: view.convertSelectionToText }
+            return { enabled: editable && selection.strokesSelected,
+                     onTriggered: selectionConversion.convert }
         // Selected strokes are the page's to copy and cut, and copied strokes its to paste;
         // otherwise the entries stay the library's.
         case actions.copyAction:
-            if (editable && strokesSelected)
-                return { enabled: true, onTriggered: view.copySelection }
+            if (editable && selection.strokesSelected)
+                return { enabled: true, onTriggered: selection.copySelection }
             break
         case actions.cutAction:
-            if (editable && strokesSelected)
-                return { enabled: true, onTriggered: view.cutSelection }
+            if (editable && selection.strokesSelected)
+                return { enabled: true, onTriggered: selection.cutSelection }
             break
         case actions.pasteAction:
-            if (editable && !!sceneView.controller && strokesCopied)
-                return { enabled: true, onTriggered: view.pasteStrokes }
+            if (editable && !!sceneView.controller && selection.strokesCopied)
+                return { enabled: true, onTriggered: selection.pasteStrokes }
             break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
                               && sceneView.controller.selectionItemCount > 0,
-                     onTriggered: view.deleteSelection }
+                     onTriggered: selection.deleteSelection }
         }
         return pageNavigationAction(action)
     }
@@ -480,12 +364,6 @@ FocusScope {
         }
     }
 
-    DocumentSearchController {
-        id: searchController
-        document: view.visible ? view.document : null
-        currentPageNumber: view.pageNumber
-    }
-
     // The buttons of the bar and of the search header take the keyboard only from Tab: a
     // click leaves it where it was (Page Down goes on scrolling the page, and Space does not
     // press the button clicked last).
@@ -543,8 +421,8 @@ FocusScope {
                 visible: view.editable
                 enabled: !!sceneView.controller
                 text: qsTr("Pen")
-                checked: !view.selectionTool
-                onClicked: view.setSelectionTool(false)
+                checked: !selection.active
+                onClicked: selection.setActive(false)
             }
             Button {
                 id: selectionToolButton
@@ -554,8 +432,8 @@ FocusScope {
                 visible: view.editable
                 enabled: !!sceneView.controller
                 text: qsTr("Select")
-                checked: view.selectionTool
-                onClicked: view.setSelectionTool(true)
+                checked: selection.active
+                onClicked: selection.setActive(true)
             }
         }
 
@@ -580,8 +458,12 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Values.baseMargin
 
+            // The text size's buttons are as narrow as they are tall, so that a book's name
+            // finds room beside the page's tools.
             Button {
                 objectName: "smallerTextButton"
+                implicitWidth: Math.max(implicitHeight, implicitContentWidth + leftPadding
+                                                        + rightPadding)
                 focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
@@ -591,6 +473,8 @@ FocusScope {
             }
             Button {
                 objectName: "largerTextButton"
+                implicitWidth: Math.max(implicitHeight, implicitContentWidth + leftPadding
+                                                        + rightPadding)
                 focusPolicy: Qt.TabFocus
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
@@ -617,9 +501,9 @@ FocusScope {
                 onToggled: {
                     view.searchVisible = checked
                     if (checked) {
-                        searchField.forceActiveFocus()
+                        searchBar.focusField()
                     } else {
-                        searchController.cancel()
+                        searchBar.cancel()
                         sceneView.forceActiveFocus()
                     }
                 }
@@ -724,100 +608,21 @@ FocusScope {
         enabled: view.visible && !!view.document
         onActivated: {
             view.searchVisible = true
-            searchField.forceActiveFocus()
+            searchBar.focusField()
         }
     }
 
-    // The term whose search ran last, until the field changes; empty before any.
-    property string searchedTerm: ""
-    // A document opens, and closes, with an empty search: its term was another document's.
-    function resetSearch() {
-        searchController.cancel()
-        searchedTerm = ""
-        searchField.clear()
-    }
+    DocumentSearchBar {
+        id: searchBar
 
-    // The search results header: the term and where the active hit stands among all hits.
-    Rectangle {
-        id: searchHeader
-
-        objectName: "searchHeader"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: bar.bottom
-        height: visible ? Values.buttonHeight : 0
         visible: view.searchVisible
-        color: "white"
-
-        Row {
-            anchors.centerIn: parent
-            spacing: Values.baseMargin
-            TextField {
-                id: searchField
-                objectName: "searchField"
-                width: 400 * Values.scale
-                placeholderText: qsTr("Search")
-                // A new term starts afresh: the controller adds every search's hits to those
-                // it holds.
-                onTextEdited: {
-                    searchController.cancel()
-                    view.searchedTerm = ""
-                }
-                onAccepted: {
-                    searchController.cancel()
-                    searchController.search(text, view.pageNumber)
-                    view.searchedTerm = text
-                }
-            }
-            Button {
-                focusPolicy: Qt.TabFocus
-                text: "\u2039"
-                enabled: searchController.hasPreviousResult
-                onClicked: searchController.decrementCurrentResultIndex()
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                objectName: "searchResultCounter"
-                text: searchController.totalResults > 0
-                      ? qsTr("%1 of %2").arg(searchController.currentResultIndex + 1)
-                                        .arg(searchController.totalResults)
-                      : view.searchedTerm !== "" && !searchController.running
-                        ? qsTr("No results") : ""
-                font.pixelSize: Values.fontSizeParagraph
-            }
-            Button {
-                focusPolicy: Qt.TabFocus
-                text: "\u203a"
-                enabled: searchController.hasNextResult
-                onClicked: searchController.incrementCurrentResultIndex()
-            }
-        }
-    }
-
-    // The search moves the view to the page of the active hit, and scrolls the hit into
-    // view once that page is shown: a page turned to has its tile manager only once it has
-    // loaded, after the hit's place was told.
-    Connections {
-        target: searchController
-        function onOpenPage(pageNumber) {
-            view.showPage(pageNumber)
-        }
-        function onResultLocationChanged(location) {
-            view.hitToShow = location
-            view.hitPage = searchController.currentPageNumber
-            view.showHit()
-        }
-    }
-    property rect hitToShow: Qt.rect(0, 0, 0, 0)
-    property int hitPage: -1
-    function showHit() {
-        const manager = sceneView.tileManager
-        if (hitPage < 0 || hitPage !== pageNumber || !manager
-            || sceneView.status !== SceneView.Active)
-            return
-        hitPage = -1
-        const margin = Values.buttonHeight
-        manager.scrollToMakeSceneRectangleVisible(hitToShow, margin, margin, margin, margin)
+        document: view.visible ? view.document : null
+        pageNumber: view.pageNumber
+        sceneView: sceneView
+        onOpenPage: pageNumber => view.showPage(pageNumber)
     }
 
     // The paper stands out from the desk around it.
@@ -831,7 +636,7 @@ FocusScope {
 
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: searchHeader.bottom
+        anchors.top: searchBar.bottom
         anchors.bottom: parent.bottom
         visible: !view.pageOverviewVisible
 
@@ -863,7 +668,7 @@ FocusScope {
                 if (!controller || !view.editable)
                     return
                 if (action.type === SceneKeyHandlerAction.SelectionToolToggle)
-                    view.toggleSelectionTool()
+                    selection.toggle()
                 if (action.type === SceneKeyHandlerAction.KeyStroke)
                     view.typedOnPage = true
                 controller.keyAction(action, SceneController.KeyAction_ShowCursor)
@@ -871,7 +676,7 @@ FocusScope {
             onTileManagerChanged: {
                 if (tileManager)
                     penSurface.setTransform(tileManager.sceneToViewTransform)
-                view.showHit()
+                searchBar.showHit()
             }
             // Typing keeps the text cursor in sight, a little inside the view's sides and
             // top, and a few lines above its bottom: the cursor's point is the top of its
@@ -930,12 +735,12 @@ FocusScope {
             }
             handler: PenInputLineHandler {
                 id: pen
-                lineTool: view.selectionTool ? Line.SelectionTool : Line.Ballpointv2
+                lineTool: selection.active ? Line.SelectionTool : Line.Ballpointv2
                 lineThickness: 2.0
                 // The tiles take the finished stroke; the surface's live ink can go. A stroke of
                 // the selection tool only selects.
                 onStroke: line => {
-                    if (view.selectionTool) {
+                    if (selection.active) {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
                     } else if (penSurface.onPaper(line.boundingRect)) {
@@ -950,119 +755,18 @@ FocusScope {
             }
         }
 
-        // The selected strokes, which the tiles leave out while they are selected, drawn once
-        // from the page over the place they hold.
-        SelectionImage {
-            id: selectionPreview
-
-            objectName: "selectionPreview"
-            property rect sceneRect: Qt.rect(0, 0, 0, 0)
-            readonly property var tileManager: sceneView.tileManager
-            // Reading the scale ties the place to every scroll and zoom.
-            readonly property rect shown: tileManager && tileManager.scale > 0
-                                          ? tileManager.sceneToView(sceneRect)
-                                          : Qt.rect(0, 0, 0, 0)
-            x: shown.x
-            y: shown.y
-            width: shown.width
-            height: shown.height
-            visible: sceneRect.width > 0 && !!sceneView.controller
-                     && sceneView.controller.selectionItemCount > 0
-        }
-        // What is selected is marked: a frame a little outside the selected strokes.
-        Rectangle {
-            objectName: "selectionFrame"
-            readonly property int margin: 6
-            x: selectionPreview.x - margin
-            y: selectionPreview.y - margin
-            width: selectionPreview.width + 2 * margin
-            height: selectionPreview.height + 2 * margin
-            visible: selectionPreview.visible
-            color: "#1a35a7ff"
-            border.color: "#35a7ff"
-            border.width: 2
-
-            // A press inside the frame takes hold of what is selected, ahead of the lasso: a
-            // drag moves it, shown moving as it goes, and the release puts it down as one step
-            // to undo. That step ends the selection, whose record still describes the strokes
-            // where they were. A click leaves the selection as it is.
-            MouseArea {
-                objectName: "selectionMoveArea"
-                anchors.fill: parent
-                enabled: view.selectionTool && parent.visible
-                // Scene points: the frame moves under the pointer while it is dragged.
-                property point pressedAt
-                property point movedTo
-                property bool moving: false
-                function scenePoint(mouse) {
-                    return sceneView.tileManager.viewToScene(mapToItem(sceneView, mouse.x, mouse.y))
-                }
-                function putDown() {
-                    const controller = sceneView.controller
-                    if (moving && controller) {
-                        controller.applyPendingEdit(controller.currentLayer)
-                        controller.clearSelectedItems()
-                    }
-                    moving = false
-                }
-                onPressed: mouse => {
-                    if (!sceneView.tileManager) {
-                        mouse.accepted = false
-                        return
-                    }
-                    pressedAt = scenePoint(mouse)
-                    movedTo = pressedAt
-                    moving = false
-                }
-                onPositionChanged: mouse => {
-                    const controller = sceneView.controller
-                    if (!controller || !sceneView.tileManager)
-                        return
-                    const at = scenePoint(mouse)
-                    // A hand that clicks moves a little; the selection stays put until the
-                    // pointer has gone as far as a drag goes, then follows it from the press.
-                    if (!moving) {
-                        const shown = mapToItem(sceneView, mouse.x, mouse.y)
-                        const pressed = sceneView.tileManager.sceneToView(pressedAt)
-                        if (Math.hypot(shown.x - pressed.x, shown.y - pressed.y)
-                            < Qt.styleHints.startDragDistance)
-                            return
-                        moving = true
-                    }
-                    controller.moveSelectedItems(controller.currentLayer,
-                                                 Qt.point(at.x - movedTo.x, at.y - movedTo.y))
-                    movedTo = at
-                }
-                onReleased: putDown()
-                onCanceled: putDown()
-            }
-        }
-        Connections {
-            target: sceneView.controller
-            function onAreaSelected(layer, sceneRect) {
-                const controller = sceneView.controller
-                // The image has a pixel a scene unit, over the area widened to whole units.
-                const left = Math.floor(sceneRect.x)
-                const top = Math.floor(sceneRect.y)
-                selectionPreview.sceneRect = Qt.rect(
-                    left, top, Math.ceil(sceneRect.x + sceneRect.width) - left,
-                    Math.ceil(sceneRect.y + sceneRect.height) - top)
-                selectionPreview.updateImage(controller.worker, view.pageNumber, layer,
-                                             selectionPreview.sceneRect, controller.pendingEdit)
-                selectionPreview.update()
-            }
-        }
-
-        PageSearchResultOverlayItem {
-            objectName: "searchResultOverlay"
+        SelectionFrame {
             anchors.fill: sceneView
-            visible: searchHeader.visible && !view.loading
-            visibleResults: searchController.filteredResults
-            activeResultIndex: searchController.filteredResultIndex
+            sceneView: sceneView
+            pageNumber: view.pageNumber
+            movable: selection.active
+        }
+
+        SearchHitsOverlay {
+            anchors.fill: sceneView
+            visible: searchBar.visible && !view.loading
+            controller: searchBar.controller
             tileManager: sceneView.tileManager
-            highlightColor: "#4034A7FF"
-            activeResultColor: "#8035A7FF"
-            highlightMode: PageSearchResultOverlayItem.ColorHighlights
         }
 
         ConversionBar {
@@ -1071,12 +775,12 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             // A selection's conversion shows while it runs and when it read nothing or failed.
-            job: view.selectionConversion || view.conversion
+            job: selectionConversion.job || pageConversion.job
             onDismissed: {
-                if (job === view.selectionConversion)
-                    view.dismissSelectionConversion()
+                if (job === selectionConversion.job)
+                    selectionConversion.dismiss()
                 else
-                    Recognizer.abortRecognitionJob()
+                    pageConversion.abort()
             }
         }
 
@@ -1138,94 +842,21 @@ FocusScope {
         }
     }
 
-    // The page grid: a cell per page; a click shows that page.
-    GridView {
+    PageGrid {
         id: pageGrid
 
-        objectName: "pageGrid"
         anchors.fill: pageArea
         anchors.margins: Values.contentMargin
-        visible: view.pageOverviewVisible
-        clip: true
-        cellWidth: 240 * Values.scale * 2
-        cellHeight: cellWidth * 1872 / 1404 + Values.buttonHeight
-        model: view.pageOverviewVisible ? pagePicker : null
-        // Opened, the grid shows the page on screen, not the first one: it scrolls to that
-        // page once the cells up to it are in.
-        // Placed after the grid's own layout of its new model, which would undo it.
-        property bool placed: false
-        function placeAtShownPage() {
-            if (placed || !visible || count <= view.pageNumber)
-                return
-            placed = true
-            Qt.callLater(() => positionViewAtIndex(view.pageNumber, GridView.Contain))
+        open: view.pageOverviewVisible
+        document: view.document
+        documentId: view.visible && view.document ? view.document.id : ""
+        pageNumber: view.pageNumber
+        editable: view.editable
+        pageSelection: pageSelection
+        onPageChosen: number => {
+            view.showPage(number)
+            view.pageOverviewVisible = false
         }
-        onVisibleChanged: {
-            placed = false
-            placeAtShownPage()
-        }
-        onCountChanged: placeAtShownPage()
-        // After the last page, in the place of one more cell: a page added at the end.
-        footer: Item {
-            width: pageGrid.cellWidth
-            height: view.editable ? pageGrid.cellHeight : 0
-            visible: view.editable
-            Button {
-                objectName: "addPageCell"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: (pageGrid.cellHeight - Values.buttonHeight - height) / 2
-                text: qsTr("Add page")
-                onClicked: view.addPage(view.pageCount)
-            }
-        }
-        PagePickerModel {
-            id: pagePicker
-            library: LibraryModule.Library
-            documentId: view.visible && view.document ? view.document.id : ""
-        }
-        delegate: Item {
-            required property int pageNumber
-            width: pageGrid.cellWidth
-            height: pageGrid.cellHeight
-            PageThumbnail {
-                id: thumbnail
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - Values.contentMargin
-                height: width * 1872 / 1404
-                document: view.document
-                page: pageNumber
-            }
-            Label {
-                anchors.top: thumbnail.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: String(pageNumber + 1)
-                font.bold: pageNumber === view.pageNumber
-            }
-            // A picked page, for the page actions: a frame just inside its edge, which the
-            // grid's clip would cut outside it.
-            Rectangle {
-                anchors.fill: thumbnail
-                visible: view.pageSelection.pages.indexOf(pageNumber) >= 0
-                color: "transparent"
-                border.width: 3
-                border.color: "#35a7ff"
-            }
-            // Ctrl picks a page or lets it go, Shift picks the pages from the last one picked;
-            // a plain click shows the page.
-            MouseArea {
-                anchors.fill: parent
-                onClicked: mouse => {
-                    if (mouse.modifiers & Qt.ControlModifier) {
-                        pageSelection.toggle(pageNumber)
-                        view.pickAnchor = pageNumber
-                    } else if ((mouse.modifiers & Qt.ShiftModifier) && view.pickAnchor >= 0) {
-                        pageSelection.addRange(view.pickAnchor, pageNumber)
-                    } else {
-                        view.showPage(pageNumber)
-                        view.pageOverviewVisible = false
-                    }
-                }
-            }
-        }
+        onAddPageAtEnd: view.addPage(view.pageCount)
     }
 }

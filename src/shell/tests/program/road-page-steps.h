@@ -16,6 +16,7 @@
 #include <QDirIterator>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -110,7 +111,57 @@ inline QPoint pageAreaCenter()
     return {kPageAreaWidth / 2, kPageAreaTop + kPageAreaHeight / 2};
 }
 
-// The View menu in the menu bar and its zoom and fit items, in their order.
+// The document bar's buttons as they are drawn, left to right: the runs of button ground
+// along a row just under the buttons' tops, each as tall as its ground reaches.
+inline std::vector<QRect> barButtons(const QImage &picture)
+{
+    constexpr int kBarTop = 40;
+    const QImage image = picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
+    if (image.height() < kPageAreaTop || image.width() < 8)
+        return {};
+    // Left of the first button, inside the bar's margin.
+    const QRgb bar = image.pixel(2, (kBarTop + kPageAreaTop) / 2);
+    // Under every button's top edge and above every label.
+    const int scan = kBarTop + 6;
+    const auto at
+        = [&](int x, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]; };
+    std::vector<QRect> buttons;
+    for (int x = 0; x < image.width();) {
+        const QRgb ground = at(x, scan);
+        int end = x + 1;
+        while (end < image.width() && at(end, scan) == ground)
+            ++end;
+        // Inside the button's padding, clear of its label.
+        const int column = x + 2;
+        if (ground != bar && end - x > 8) {
+            int top = scan;
+            int bottom = scan;
+            while (top > kBarTop && at(column, top - 1) == ground)
+                --top;
+            while (bottom + 1 < kPageAreaTop && at(column, bottom + 1) == ground)
+                ++bottom;
+            buttons.push_back(QRect(QPoint(x, top), QPoint(end - 1, bottom)));
+        }
+        x = end;
+    }
+    return buttons;
+}
+
+// The bar's buttons that are as wide as they are tall. A book's text size buttons are the
+// bar's only square ones, and their place follows the widths of the page counter and of the
+// name: looked for, not assumed.
+inline std::vector<QRect> squareBarButtons(const QImage &picture)
+{
+    std::vector<QRect> square;
+    for (const QRect &button : barButtons(picture)) {
+        if (std::abs(button.width() - button.height()) <= 2)
+            square.push_back(button);
+    }
+    return square;
+}
+
 inline const QPoint kViewMenu(186, 19);
 enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
 inline QPoint viewMenuItem(ViewItem item)

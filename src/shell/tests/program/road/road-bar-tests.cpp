@@ -1,12 +1,16 @@
 // The document's bar in the program that tools/run started from a fresh home: its buttons
 // stay where they are as the page counter goes from one page to the next, also when the page
-// number gets a digit more or less, and its page grid opens at the page shown.
+// number gets a digit more or less, its page grid opens at the page shown, and a book's bar
+// names the book.
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // Last: it brings Xlib's macros.
+#include "road-page-steps.h"
 #include "road-steps.h"
 
 namespace {
@@ -83,5 +87,62 @@ TEST_F(RoadBar, ThePageGridOpensAtThePageShown)
     EXPECT_LT(grid.share, 0.01) << grid.describe();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
+
+// A book whose bar holds its name, from its title.
+struct NamedBook
+{
+    const char *name;
+    const char *title;
+};
+
+void PrintTo(const NamedBook &book, std::ostream *os)
+{
+    *os << book.name;
+}
+
+class RoadBarName : public RoadHome, public ::testing::WithParamInterface<NamedBook>
+{ };
+
+// The bar's start up to the book's buttons, and where the name starts: right of the Close
+// button.
+const QRect kBarStart(0, 40, 640, 48);
+constexpr int kNameLeft = 116;
+
+// A book's name shows on its bar after the Close button, whole when it is short, cut short
+// with an ellipsis when it is long, the page's tools and the book's buttons whole beside it
+// (committed pictures, checked by eye).
+TEST_P(RoadBarName, TheBooksNameShowsOnItsBar)
+{
+    const QString title = QString::fromLatin1(GetParam().title);
+    const QByteArray markdown = "---\ntitle: " + QByteArray(GetParam().title)
+        + "\nlang: en\n---\n\n# Tides\n\nThe tides of the harbour through the week.\n";
+    const QString book = pandocBook(markdown.constData(), title);
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    ASSERT_TRUE(road.importAndOpenBook(book, title, 60000));
+    const QImage opened = waitForSteady(road.window, 1000);
+    ASSERT_FALSE(opened.isNull());
+
+    // Up to the next button, the pen's.
+    const std::vector<QRect> buttons = roadsteps::barButtons(opened);
+    const auto next = std::find_if(buttons.begin(), buttons.end(),
+                                   [](const QRect &button) { return button.left() >= kNameLeft; });
+    ASSERT_NE(next, buttons.end()) << "no buttons after the page's tools";
+    const QRect name(kNameLeft, 50, next->left() - kNameLeft, 28);
+    EXPECT_GT(roadsteps::inkIn(opened, name), 20) << "no name on the bar";
+    // It leaves the text size's buttons whole.
+    EXPECT_EQ(roadsteps::squareBarButtons(opened).size(), 2u) << "no text size buttons";
+    const auto bar = compareWithReference(
+        opened.copy(kBarStart), QStringLiteral("road-bar-name-%1.png").arg(GetParam().name));
+    EXPECT_LT(bar.share, 0.01) << bar.describe();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, RoadBarName,
+    ::testing::Values(NamedBook {"short", "Tides"},
+                      NamedBook {"long", "The Tides of the Harbour Through the Whole Week"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

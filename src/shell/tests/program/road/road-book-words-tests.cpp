@@ -7,12 +7,7 @@
 
 #include "road-page-steps.h"
 
-#include "testsupport/helper-process.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,38 +39,19 @@ void PrintTo(const LostWords &row, std::ostream *os)
 }
 
 class RoadBookWords : public RoadHome, public ::testing::WithParamInterface<LostWords>
-{
-protected:
-    // The book pandoc writes of the row's Markdown into the test's home.
-    QString makeBook(const LostWords &row)
-    {
-        const QString markdown = home.writeFile(QStringLiteral("book.md"), row.markdown);
-        const QString book = QFileInfo(markdown).dir().filePath(
-            QStringLiteral("%1.epub").arg(QString::fromLatin1(row.title)));
-        QProcess pandoc;
-        qztest::tieToTest(pandoc);
-        pandoc.start(QStringLiteral("pandoc"), {markdown, "-t", "epub3", "-o", book});
-        EXPECT_TRUE(pandoc.waitForFinished(60000));
-        EXPECT_EQ(pandoc.exitCode(), 0) << pandoc.readAllStandardError().toStdString();
-        return book;
-    }
-};
+{ };
 
 TEST_P(RoadBookWords, TheWordOnceLostIsFoundAndShown)
 {
     const LostWords &row = GetParam();
-    const QString book = row.path ? QString::fromLatin1(row.path) : makeBook(row);
+    const QString book = row.path ? QString::fromLatin1(row.path)
+                                  : pandocBook(row.markdown, QString::fromLatin1(row.title));
     ASSERT_TRUE(QFile::exists(book)) << book.toStdString();
     const QString title = QString::fromLatin1(row.title);
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
-    road.importByPath(book);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !roadsteps::storedEntryId(home.path(), title).isEmpty(); }, 60000))
-        << road.output();
-    ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
-    ASSERT_TRUE(road.open(kFirstCell, title));
+    ASSERT_TRUE(road.importAndOpenBook(book, title, 60000));
     const QImage opened = waitForSteady(road.window, 1500);
     ASSERT_FALSE(opened.isNull());
 

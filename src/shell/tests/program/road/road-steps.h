@@ -5,11 +5,16 @@
 // on its page, the document closed and the program quit from the keyboard. What the program
 // did is read from the library folder of the home it was given.
 
+#include "road-page-steps.h"
 #include "road-program.h"
+
+#include "testsupport/helper-process.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,6 +168,20 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Imports the book by its path and opens it once the library holds it under its title,
+    // within `importMs`; true once it is open.
+    bool importAndOpenBook(const QString &path, const QString &title, int importMs)
+    {
+        importByPath(path);
+        if (!QTest::qWaitFor([&] { return !roadsteps::storedEntryId(m_home, title).isEmpty(); },
+                             importMs)) {
+            ADD_FAILURE() << "no " << title.toStdString() << " in the library\n" << output();
+            return false;
+        }
+        // The cover comes with the thumbnail, in the background.
+        return !waitForSteady(window, 1500).isNull() && open(kFirstCell, title);
     }
 
     // The import dialog's path field takes the whole path, and Return imports it at once.
@@ -382,6 +401,19 @@ class RoadHome : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(x.isReady()) << "no X test extension"; }
+
+    // The EPUB 3 book that pandoc writes of the Markdown into the home, named after `title`.
+    QString pandocBook(const char *markdown, const QString &title)
+    {
+        const QString source = home.writeFile(QStringLiteral("book.md"), markdown);
+        const QString book = QFileInfo(source).dir().filePath(title + QStringLiteral(".epub"));
+        QProcess pandoc;
+        qztest::tieToTest(pandoc);
+        pandoc.start(QStringLiteral("pandoc"), {source, "-t", "epub3", "-o", book});
+        EXPECT_TRUE(pandoc.waitForFinished(60000));
+        EXPECT_EQ(pandoc.exitCode(), 0) << pandoc.readAllStandardError().toStdString();
+        return book;
+    }
 
     XInput x;
     qztest::TempDir home;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <optional>
 #include <vector>
 
 // Last: it brings Xlib's macros.
@@ -38,9 +38,16 @@ void PrintTo(const RealBook &book, std::ostream *os)
 class RoadTextSize : public RoadHome, public ::testing::WithParamInterface<RealBook>
 { };
 
-// The document bar's buttons for a smaller and a larger text.
-const QPoint kSmallerText(388, 63);
-const QPoint kLargerText(496, 63);
+// The document bar's buttons for a smaller and a larger text, where the window draws them:
+// the page counter before them is as wide as the book's page count, which changes from book
+// to book and with every new layout.
+std::optional<QPoint> sizeButton(const QImage &window, bool larger)
+{
+    const std::vector<QRect> buttons = roadsteps::squareBarButtons(window);
+    if (buttons.size() != 2)
+        return std::nullopt;
+    return buttons[larger ? 1 : 0].center();
+}
 
 // Ink on the paper shown: the book's text, or what the program says over the page.
 int inkOnPaper(const QImage &shown)
@@ -55,15 +62,9 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
-    road.importByPath(QString::fromLatin1(GetParam().path));
     // The packaging guide's import took more than 30 s in a sanitizer build on 2 cores while
     // the other tests of the run started beside it.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !roadsteps::storedEntryId(home.path(), title).isEmpty(); }, 180000))
-        << road.output();
-    // The cover comes with the thumbnail, in the background.
-    ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
-    ASSERT_TRUE(road.open(kFirstCell, title));
+    ASSERT_TRUE(road.importAndOpenBook(QString::fromLatin1(GetParam().path), title, 180000));
     const QImage opened = waitForSteady(road.window, 1500);
     ASSERT_FALSE(opened.isNull());
     ASSERT_GT(inkOnPaper(opened), 0) << "the book's first page is blank";
@@ -72,23 +73,26 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     // book was opened at comes twice on the way.
     struct Step
     {
-        QPoint button;
+        bool larger;
         double scale;
     };
     std::vector<Step> steps;
     for (double scale : {1.25, 1.5, 1.75, 2.0})
-        steps.push_back({kLargerText, scale});
+        steps.push_back({true, scale});
     for (double scale : {1.75, 1.5, 1.25, 1.0, 0.75, 0.5})
-        steps.push_back({kSmallerText, scale});
+        steps.push_back({false, scale});
     for (double scale : {0.75, 1.0})
-        steps.push_back({kLargerText, scale});
+        steps.push_back({true, scale});
 
     // A size button is disabled while the book is laid out anew, and a click on it then does
     // nothing: each is clicked once its label is drawn dark again, the pointer elsewhere, so
-    // that the size reached is the one each step names. The bar's buttons move a little as the
-    // page counter's width changes, so the label is looked for around the button's place.
-    const auto enabledIn = [](const QImage &window, QPoint centre) {
-        const QImage shown = window.copy(QRect(centre - QPoint(30, 12), QSize(60, 24)));
+    // that the size reached is the one each step names.
+    const auto enabledIn = [](const QImage &window, bool larger) {
+        const std::optional<QPoint> centre = sizeButton(window, larger);
+        if (!centre)
+            return false;
+        // The label, inside the button's ground.
+        const QImage shown = window.copy(QRect(*centre - QPoint(14, 12), QSize(28, 24)));
         int darkest = 255;
         for (int row = 0; row < shown.height(); ++row) {
             for (int column = 0; column < shown.width(); ++column)
@@ -96,18 +100,24 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         }
         return darkest < 96;
     };
-    const auto enabled = [&](QPoint centre) { return enabledIn(grabWindow(road.window), centre); };
+    const auto enabled = [&](bool larger) { return enabledIn(grabWindow(road.window), larger); };
     // Both are disabled until a new layout has ended.
-    const auto laidOut = [&](const QImage &window) {
-        return enabledIn(window, kLargerText) || enabledIn(window, kSmallerText);
+    const auto laidOut
+        = [&](const QImage &window) { return enabledIn(window, true) || enabledIn(window, false); };
+    // Where the button is drawn now, once it is enabled.
+    const auto clickSize = [&](bool larger) {
+        const std::optional<QPoint> button = sizeButton(grabWindow(road.window), larger);
+        ASSERT_TRUE(button) << "no text size buttons on the bar";
+        x.click(road.onScreen(*button));
     };
     const QPoint away(1240, 800);
     QImage before = opened;
     for (const Step &step : steps) {
         // A large book is laid out on the program's lowest-priority threads.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(step.button); }, 180000))
-            << "the button for " << step.scale << " stays disabled\n" << road.output();
-        x.click(road.onScreen(step.button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(step.larger); }, 180000))
+            << "the button for " << step.scale << " stays disabled\n"
+            << road.output();
+        ASSERT_NO_FATAL_FAILURE(clickSize(step.larger));
         x.moveTo(road.onScreen(away));
         // Until the window settles, every picture of it shows ink on the paper.
         int blankPictures = 0;
@@ -154,8 +164,9 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     // A drawing belongs to its page, not to the text beside it: with one on the book, the
     // text size stays and the window says why.
     // Drawn once the last size is laid out: a layout still under way ends at its size.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(kLargerText); }, 180000))
-        << "the last size is not laid out\n" << road.output();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(true); }, 180000))
+        << "the last size is not laid out\n"
+        << road.output();
     const QPoint strokeFrom(450, 400);
     const QPoint strokeTo(800, 440);
     x.drag(road.onScreen(strokeFrom), road.onScreen(strokeTo));
@@ -166,14 +177,13 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     const QImage withStroke = waitForSteady(road.window, 1000);
     // Left of where the message's text begins: the bar's dark ground.
     const QPoint barBackground = kRoadNotificationBand.topLeft() + QPoint(5, 5);
-    const auto messageShown = [&] {
-        return qGray(grabWindow(road.window).pixel(barBackground)) < 128;
-    };
+    const auto messageShown
+        = [&] { return qGray(grabWindow(road.window).pixel(barBackground)) < 128; };
     // The size buttons wait, disabled, while the view learns whether the new stroke's page
     // holds drawings; a click meanwhile does nothing, and a person clicks again.
     bool told = false;
     for (int click = 0; click < 6 && !told; ++click) {
-        x.click(road.onScreen(kLargerText));
+        ASSERT_NO_FATAL_FAILURE(clickSize(true));
         told = QTest::qWaitFor(messageShown, 10000);
     }
     ASSERT_TRUE(told) << "no word of why the text size stays\n" << road.output();

@@ -25,9 +25,8 @@ using namespace windowtest;
 const QPoint kNextPageButton(1212, 63);
 const QPoint kBookSearchButton(733, 62);
 const QPoint kCloseButton(58, 63);
-// A book's buttons on the bar: its table of contents and the larger text.
+// A book's button on the bar for its table of contents.
 const QPoint kContentsButton(615, 63);
-const QPoint kLargerTextButton(505, 63);
 // The second chapter's row of the book's table of contents, below the title page's and the
 // first chapter's.
 const QPoint kSecondChapterRow(48, 195);
@@ -304,8 +303,11 @@ TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsL
     const QImage inChapter
         = clickAndCompare(kNextPageButton, turned, picture("in-chapter.png"), 10000, 0.0005);
     ASSERT_FALSE(inChapter.isNull()) << "the page did not turn";
+    // The second of the text size buttons, where they are drawn.
+    const std::vector<QRect> sizeButtons = roadsteps::squareBarButtons(inChapter);
+    ASSERT_EQ(sizeButtons.size(), 2u) << "no text size buttons on the bar";
     const QImage larger
-        = clickAndCompare(kLargerTextButton, inChapter, picture("larger-text.png"), 30000);
+        = clickAndCompare(sizeButtons[1].center(), inChapter, picture("larger-text.png"), 30000);
     ASSERT_FALSE(larger.isNull()) << "the text did not grow";
 
     ASSERT_TRUE(

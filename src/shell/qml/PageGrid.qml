@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import common 1.0
+import client.navigator
+import com.corvantine 1.0
+import pefm.libs.library 1.0 as LibraryModule
+
+// The page grid of a document: a cell per page; a click shows that page.
+GridView {
+    id: pageGrid
+
+    // Whether the grid is shown in place of the page; it holds its pages only then.
+    property bool open: false
+    // The document whose pages are shown, and the number of the page the view shows.
+    property var document: null
+    property int pageNumber: 0
+    property bool editable: false
+    // The document's pages, while the view shows it.
+    property string documentId: ""
+    // The pages picked, for the page actions.
+    property var pageSelection: null
+    // The page that a range of picked pages starts from; -1 before the first pick.
+    property int pickAnchor: -1
+
+    // A plain click on a page's cell.
+    signal pageChosen(int pageNumber)
+    // The cell after the last page was clicked.
+    signal addPageAtEnd()
+
+    objectName: "pageGrid"
+    visible: open
+    clip: true
+    cellWidth: 240 * Values.scale * 2
+    cellHeight: cellWidth * 1872 / 1404 + Values.buttonHeight
+    model: open ? pagePicker : null
+    // Opened, the grid shows the page on screen, not the first one: it scrolls to that
+    // page once the cells up to it are in.
+    // Placed after the grid's own layout of its new model, which would undo it.
+    property bool placed: false
+    function placeAtShownPage() {
+        if (placed || !visible || count <= pageGrid.pageNumber)
+            return
+        placed = true
+        Qt.callLater(() => positionViewAtIndex(pageGrid.pageNumber, GridView.Contain))
+    }
+    onVisibleChanged: {
+        placed = false
+        placeAtShownPage()
+    }
+    onCountChanged: placeAtShownPage()
+    // After the last page, in the place of one more cell: a page added at the end.
+    footer: Item {
+        width: pageGrid.cellWidth
+        height: pageGrid.editable ? pageGrid.cellHeight : 0
+        visible: pageGrid.editable
+        Button {
+            objectName: "addPageCell"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: (pageGrid.cellHeight - Values.buttonHeight - height) / 2
+            text: qsTr("Add page")
+            onClicked: pageGrid.addPageAtEnd()
+        }
+    }
+    PagePickerModel {
+        id: pagePicker
+        library: LibraryModule.Library
+        documentId: pageGrid.documentId
+    }
+    delegate: Item {
+        required property int pageNumber
+        width: pageGrid.cellWidth
+        height: pageGrid.cellHeight
+        PageThumbnail {
+            id: thumbnail
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - Values.contentMargin
+            height: width * 1872 / 1404
+            document: pageGrid.document
+            page: pageNumber
+        }
+        Label {
+            anchors.top: thumbnail.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: String(pageNumber + 1)
+            font.bold: pageNumber === pageGrid.pageNumber
+        }
+        // A picked page, for the page actions: a frame just inside its edge, which the
+        // grid's clip would cut outside it.
+        Rectangle {
+            anchors.fill: thumbnail
+            visible: !!pageGrid.pageSelection
+                     && pageGrid.pageSelection.pages.indexOf(pageNumber) >= 0
+            color: "transparent"
+            border.width: 3
+            border.color: "#35a7ff"
+        }
+        // Ctrl picks a page or lets it go, Shift picks the pages from the last one picked;
+        // a plain click shows the page.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => {
+                if (mouse.modifiers & Qt.ControlModifier) {
+                    pageGrid.pageSelection.toggle(pageNumber)
+                    pageGrid.pickAnchor = pageNumber
+                } else if ((mouse.modifiers & Qt.ShiftModifier) && pageGrid.pickAnchor >= 0) {
+                    pageGrid.pageSelection.addRange(pageGrid.pickAnchor, pageNumber)
+                } else {
+                    pageGrid.pageChosen(pageNumber)
+                }
+            }
+        }
+    }
+}
