@@ -143,8 +143,9 @@ TEST_P(SelectionToolQml, ActsOnTheSelectionOfThePageShown)
     EXPECT_EQ(controller.calls, row.calls);
     EXPECT_EQ(tool->property("active").toBool(), row.activeAfter);
     EXPECT_EQ(clipboard->hasItems(), row.copiedAfter);
-    if (row.copiedAfter && !row.copiedBefore)
+    if (row.copiedAfter && !row.copiedBefore) {
         EXPECT_EQ(clipboard->lastCopiedType(), Clipboard::Items);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
