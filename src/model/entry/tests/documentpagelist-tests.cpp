@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const crdt::Uuid kAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
@@ -77,7 +79,11 @@ TEST(DocumentPageListAlone, ReadsTheOlderLists)
         EXPECT_FALSE(list.hasPageMap());
         EXPECT_EQ(list.count(), c.count);
         EXPECT_EQ(list.listedCount(), c.listed);
-        EXPECT_EQ(list.redirections(), c.redirections);
+        // As vectors: Qt 6.4 compares two empty lists with a null and a kept buffer through
+        // memcmp on the null one, which the undefined-behaviour sanitizer refuses.
+        const QList<int> redirections = list.redirections();
+        EXPECT_EQ(std::vector<int>(redirections.begin(), redirections.end()),
+                  std::vector<int>(c.redirections.begin(), c.redirections.end()));
         EXPECT_EQ(list.originalPageCount(), c.original);
         if (c.listed > 0) {
             EXPECT_EQ(list.pageIdAt(1), ids.at(1));

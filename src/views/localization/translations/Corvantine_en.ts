@@ -549,6 +549,21 @@
     </message>
 </context>
 <context>
+    <name>DocumentSearchBar</name>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DocumentView</name>
     <message>
         <source>The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on</source>
@@ -584,14 +599,6 @@
     </message>
     <message>
         <source>of %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No results</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1105,6 +1112,13 @@ Please check for updates</source>
     </message>
     <message>
         <source>Diagnostic information:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PageGrid</name>
+    <message>
+        <source>Add page</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -549,6 +549,21 @@
     </message>
 </context>
 <context>
+    <name>DocumentSearchBar</name>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation>Aucun résultat</translation>
+    </message>
+</context>
+<context>
     <name>DocumentView</name>
     <message>
         <source>The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on</source>
@@ -585,14 +600,6 @@
     <message>
         <source>of %1</source>
         <translation>sur %1</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 sur %2</translation>
-    </message>
-    <message>
-        <source>No results</source>
-        <translation>Aucun résultat</translation>
     </message>
 </context>
 <context>
@@ -1109,6 +1116,13 @@ Veuillez rechercher des mises à jour</translation>
     <message>
         <source>Diagnostic information:</source>
         <translation>Informations de diagnostic :</translation>
+    </message>
+</context>
+<context>
+    <name>PageGrid</name>
+    <message>
+        <source>Add page</source>
+        <translation>Ajouter une page</translation>
     </message>
 </context>
 <context>
