@@ -1,6 +1,7 @@
 #include "docworker/deferredpagejobs.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,8 +121,11 @@ TEST(DeferredPageJobs, AStrokeBoundsTheStoresWaitWhateverTheInterval)
     deferred.handed.clear();
     deferred.jobs.addModified(pageA, false);
     deferred.jobs.startTimers();
-    // Had the bound stayed, its time would be up at once.
-    QTest::qWait(500);
+    // Had the bound stayed, its time would be up at once, and its timer would run before a
+    // later one that is due after it, however late the loop gets to either.
+    bool later = false;
+    QTimer::singleShot(100, [&] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, kTimerBound));
     EXPECT_TRUE(deferred.handed.empty());
 }
 
