@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -29,6 +31,24 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Whether the server listening on the port shows this certificate. Another test's server can
+// take the probed port before ours binds it: ours then fails to listen and exits, but a
+// connection made before it has gone reaches the other one.
+bool servesCertificate(quint16 port, const QSslCertificate &certificate)
+{
+    QSslSocket socket;
+    QSslConfiguration configuration = socket.sslConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setAllowedNextProtocols({QByteArrayLiteral("h2")});
+    socket.setSslConfiguration(configuration);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForEncrypted(5000))
+        return false;
+    const bool ours = socket.peerCertificate() == certificate;
+    socket.disconnectFromHost();
+    return ours;
+}
+
 } // namespace
 
 bool H2TestServer::available()
@@ -47,10 +67,11 @@ H2TestServer::H2TestServer(const Identity &identity)
     QDir(m_dir.path()).mkpath("htdocs");
     // A port that was free when probed can be taken before the server binds it: try again.
     for (int attempt = 0; attempt < 3 && m_port == 0; ++attempt)
-        start(key, certificate);
+        start(key, certificate, QSslCertificate(identity.certificate));
 }
 
-void H2TestServer::start(const QString &key, const QString &certificate)
+void H2TestServer::start(const QString &key, const QString &certificate,
+                         const QSslCertificate &expected)
 {
     const quint16 port = freePort();
     m_process.setProgram(QString::fromLatin1(kProgram));
@@ -67,8 +88,11 @@ void H2TestServer::start(const QString &key, const QString &certificate)
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port);
         if (probe.waitForConnected(200)) {
-            m_port = port;
-            return;
+            if (servesCertificate(port, expected)) {
+                m_port = port;
+                return;
+            }
+            break;
         }
         QThread::msleep(20);
     }

@@ -7,6 +7,7 @@
 #include "fakes/test-pki.h"
 
 #include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -26,7 +27,7 @@ public:
     void addFile(const QString &name, const QByteArray &content);
 
 private:
-    void start(const QString &key, const QString &certificate);
+    void start(const QString &key, const QString &certificate, const QSslCertificate &expected);
 
     QTemporaryDir m_dir;
     QProcess m_process;
