@@ -364,6 +364,20 @@ FocusScope {
         }
     }
 
+    // A button of the bar's end: its full width, or as narrow as its text (never narrower
+    // than it is tall) where the bar is narrow (the bar's `narrow`, which an inline
+    // component cannot name) or the button is always square.
+    component BarEndButton: Button {
+        property bool square: false
+        property bool narrow: false
+        readonly property real fullWidth: square ? narrowWidth
+            : Math.max(implicitBackgroundWidth + leftInset + rightInset, narrowWidth)
+        readonly property real narrowWidth: Math.max(implicitHeight,
+                                                     implicitContentWidth + leftPadding + rightPadding)
+        implicitWidth: narrow ? narrowWidth : fullWidth
+        focusPolicy: Qt.TabFocus
+    }
+
     // The buttons of the bar and of the search header take the keyboard only from Tab: a
     // click leaves it where it was (Page Down goes on scrolling the page, and Space does not
     // press the button clicked last).
@@ -376,6 +390,27 @@ FocusScope {
         anchors.top: parent.top
         height: Values.buttonHeight
         color: "#f4f4f4"
+
+        // Where the bar cannot hold both of its ends with their buttons at full width (a
+        // book's bar in a window 1024 pixels wide), the buttons at its end are as narrow as
+        // their texts, so that they never cover the page's tools.
+        readonly property real startWidth: Values.baseMargin
+            + (closeDocumentButton.visible ? closeDocumentButton.width + barStart.spacing : 0)
+            + (penToolButton.visible ? penToolButton.width + barStart.spacing : 0)
+            + (selectionToolButton.visible ? selectionToolButton.width + barStart.spacing : 0)
+        readonly property real endFullWidth: {
+            let sum = Values.baseMargin
+            let shown = 0
+            for (let i = 0; i < barEnd.children.length; ++i) {
+                const child = barEnd.children[i]
+                if (!child.visible)
+                    continue
+                sum += child.fullWidth !== undefined ? child.fullWidth : child.width
+                ++shown
+            }
+            return sum + Math.max(0, shown - 1) * barEnd.spacing
+        }
+        readonly property bool narrow: startWidth + endFullWidth > width
 
         Row {
             id: barStart
@@ -460,31 +495,29 @@ FocusScope {
 
             // The text size's buttons are as narrow as they are tall, so that a book's name
             // finds room beside the page's tools.
-            Button {
+            BarEndButton {
                 objectName: "smallerTextButton"
-                implicitWidth: Math.max(implicitHeight, implicitContentWidth + leftPadding
-                                                        + rightPadding)
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
+                square: true
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
                          && epubProperties.textScale > 0.5
                 text: "A\u2212"
                 onClicked: view.changeTextScale(-0.25)
             }
-            Button {
+            BarEndButton {
                 objectName: "largerTextButton"
-                implicitWidth: Math.max(implicitHeight, implicitContentWidth + leftPadding
-                                                        + rightPadding)
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
+                square: true
                 visible: view.isBook
                 enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
                          && epubProperties.textScale < 3
                 text: "A+"
                 onClicked: view.changeTextScale(0.25)
             }
-            Button {
+            BarEndButton {
                 objectName: "contentsButton"
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
                 visible: view.isBook
                 enabled: contents.count > 0
                 text: qsTr("Contents")
@@ -492,9 +525,9 @@ FocusScope {
                 checked: view.contentsVisible
                 onToggled: view.contentsVisible = checked
             }
-            Button {
+            BarEndButton {
                 objectName: "searchButton"
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
                 text: qsTr("Search")
                 checkable: true
                 checked: view.searchVisible
@@ -508,25 +541,25 @@ FocusScope {
                     }
                 }
             }
-            Button {
+            BarEndButton {
                 objectName: "pagesButton"
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
                 text: qsTr("Pages")
                 checkable: true
                 checked: view.pageOverviewVisible
                 onToggled: view.pageOverviewVisible = checked
             }
-            Button {
+            BarEndButton {
                 objectName: "addPageButton"
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
                 text: qsTr("Add page")
                 visible: view.editable
                 enabled: !!view.document
                 onClicked: view.addPage(view.pageNumber + 1)
             }
-            Button {
+            BarEndButton {
                 objectName: "previousPageButton"
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
                 text: "\u2039"
                 enabled: view.pageNumber > 0
                 onClicked: view.showPage(view.pageNumber - 1)
@@ -592,9 +625,9 @@ FocusScope {
                     }
                 }
             }
-            Button {
+            BarEndButton {
                 objectName: "nextPageButton"
-                focusPolicy: Qt.TabFocus
+                narrow: bar.narrow
                 text: "\u203a"
                 enabled: view.pageNumber + 1 < view.pageCount
                 onClicked: view.showPage(view.pageNumber + 1)

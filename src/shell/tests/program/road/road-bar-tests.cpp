@@ -1,7 +1,7 @@
 // The document's bar in the program that tools/run started from a fresh home: its buttons
 // stay where they are as the page counter goes from one page to the next, also when the page
 // number gets a digit more or less, its page grid opens at the page shown, and a book's bar
-// names the book.
+// names the book and keeps its buttons apart in a window as narrow as a small screen.
 
 #include <QTest>
 
@@ -85,6 +85,48 @@ TEST_F(RoadBar, ThePageGridOpensAtThePageShown)
     const auto grid
         = road.compareWhenSettled(QStringLiteral("road-bar-grid-at-page-shown.png"), 30000);
     EXPECT_LT(grid.share, 0.01) << grid.describe();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// In a window as narrow as a 1024 by 700 screen, a book's bar holds its eleven buttons side
+// by side, none under another (committed picture, checked by eye): at their full widths the
+// buttons of the bar's end covered the selection tool's.
+TEST_F(RoadBar, ABooksBarInANarrowWindowKeepsEveryButtonApart)
+{
+    const QString title = QStringLiteral("Harbour");
+    const QString book = pandocBook(
+        "---\ntitle: Harbour\nlang: en\n---\n\n# Tides\n\nThe tides of the harbour.\n", title);
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    ASSERT_TRUE(road.importAndOpenBook(book, title, 60000));
+    ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
+
+    const QSize narrow(1024, 700);
+    x.resize(road.window.id, narrow);
+    const auto sizeNow = [&] {
+        for (const XWindowInfo &shown : x.topLevelWindows()) {
+            if (shown.id == road.window.id)
+                return shown.geometry.size();
+        }
+        return QSize();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeNow() == narrow; }, 10000))
+        << sizeNow().width() << "x" << sizeNow().height();
+    road.window.size = narrow;
+    const QImage shown = waitForSteady(road.window, 1000);
+    ASSERT_FALSE(shown.isNull());
+
+    // Close, Pen, Select, A-, A+, Contents, Search, Pages, Add page and the two arrows; two
+    // buttons one over the other would be seen as one.
+    const std::vector<QRect> buttons = roadsteps::barButtons(shown);
+    EXPECT_EQ(buttons.size(), 11u);
+    for (std::size_t i = 1; i < buttons.size(); ++i)
+        EXPECT_GT(buttons[i].left(), buttons[i - 1].right() + 1)
+            << "buttons " << i - 1 << " and " << i;
+    const auto bar = compareWithReference(shown.copy(QRect(0, 40, narrow.width(), 48)),
+                                          QStringLiteral("road-bar-book-narrow.png"));
+    EXPECT_LT(bar.share, 0.01) << bar.describe();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
