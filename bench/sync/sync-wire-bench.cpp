@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -50,10 +51,20 @@ std::map<QString, QByteArray> documentFiles(const QString &root)
 
 // The sync ended well, and (checked once) left the second device's library equal to the
 // first's; the benchmark skipped with the reason otherwise.
+// What the service said last, which tells a failure of its own from the engine's.
+void printFailure(const char *what, Status status, Cloud &cloud)
+{
+    const QByteArray log = cloud.server.log();
+    fprintf(stderr, "%s: the sync ended with status %d; the service %s; its log ends:\n%s\n", what,
+            int(status), cloud.server.isRunning() ? "runs" : "has ended",
+            log.right(4000).constData());
+}
+
 bool endedEqual(benchmark::State &state, Status status, const QString &target,
-                const QString &source, bool &checked)
+                const QString &source, bool &checked, Cloud &cloud)
 {
     if (status != Status::Success) {
+        printFailure("a sync failed", status, cloud);
         state.SkipWithError("a sync failed");
         return false;
     }
@@ -156,7 +167,7 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
         const Status down = up == Status::Success ? Setup::sync(*second, target) : up;
         const double engine = secondsOf(timer) - read;
         const QList<QByteArray> downloadPaths = cloud.requestPathsSince();
-        if (!endedEqual(state, down, target, source, checked))
+        if (!endedEqual(state, down, target, source, checked, cloud))
             break;
         Requests requests = countRequests(uploadPaths);
         const Requests downloads = countRequests(downloadPaths);
@@ -198,7 +209,8 @@ void libraryToANewDevice(benchmark::State &state)
         return;
     }
     auto first = cloud.account(s.owner);
-    if (Setup::sync(*first, source) != Status::Success) {
+    if (const Status status = Setup::sync(*first, source); status != Status::Success) {
+        printFailure("the first upload failed", status, cloud);
         state.SkipWithError("the first upload failed");
         return;
     }
@@ -230,7 +242,7 @@ void libraryToANewDevice(benchmark::State &state)
         unchanged += secondsOf(timer);
         const double openPeak = benchsupport::peakResidentMiB();
         rsyncUnchanged += *pulledAgain;
-        if (!endedEqual(state, again, target, source, checked))
+        if (!endedEqual(state, again, target, source, checked, cloud))
             break;
         reportAgainstRsync(state, engine, *pulled, countRequests(paths), folderBytes(copied));
         // Flat when a document costs the same whatever the library's size.
