@@ -43,6 +43,11 @@ endif()
 # and tests whose tests run their templates hard ask for -O1 (OPTIMISED).
 set(CMAKE_CXX_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_CI "-O0 -g0" CACHE STRING "" FORCE)
+# The programs that CI's tests start are fixed-address executables, as the tests themselves
+# are (qz_add_test): position-independent, the desktop program of the sanitizer build has
+# 2.7 million relocations for the loader to apply at every start, the synchroniser 1.9
+# million, and the window and road tests start them hundreds of times.
+add_link_options("$<$<AND:$<CONFIG:CI>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:-no-pie>")
 
 # lld links the large test executables much faster than the default linker.
 find_program(QZ_LLD ld.lld)

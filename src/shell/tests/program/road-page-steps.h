@@ -57,7 +57,7 @@ inline QString nameNewNotebook(windowtest::RoadProgram &program, XInput &x, cons
     x.type(name);
     x.pressReturn();
     QString id;
-    if (!QTest::qWaitFor([&] { return !(id = storedEntryId(home, name)).isEmpty(); }, 60000))
+    if (!windowtest::waitFor([&] { return !(id = storedEntryId(home, name)).isEmpty(); }, 60000))
         ADD_FAILURE() << "no notebook " << name.toStdString() << "\n"
                       << program.output().toStdString();
     return id;

@@ -265,7 +265,7 @@ inline QImage clickAndSettle(windowtest::XInput &x, const windowtest::ShownWindo
 inline bool waitForTitle(windowtest::XInput &x, unsigned long window, const QString &title,
                          int timeoutMs = 60000)
 {
-    return QTest::qWaitFor([&] { return x.title(window) == title; }, timeoutMs);
+    return windowtest::waitFor([&] { return x.title(window) == title; }, timeoutMs);
 }
 
 // Until the grid shows a card in the cell: the card with its frame and its name under it (a
@@ -277,7 +277,7 @@ inline bool waitForCard(const ShownWindow &window, QPoint cell)
     const QImage empty = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/main-window.png"))
                              .convertToFormat(QImage::Format_RGB32)
                              .copy(around);
-    return QTest::qWaitFor(
+    return windowtest::waitFor(
         [&] { return differingShare(grabWindow(window).copy(around), empty) > 0.005; }, 60000);
 }
 
@@ -424,7 +424,7 @@ protected:
         x.pressReturn();
         if (folderShown)
             return waitForChange(window, before, 0, 10000);
-        const bool taken = QTest::qWaitFor(
+        const bool taken = windowtest::waitFor(
             [&] {
                 const QImage now = windowtest::grabWindow(window);
                 return windowtest::differingShare(now, before) > 0.01

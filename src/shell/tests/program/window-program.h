@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -28,6 +29,25 @@
 #include <unistd.h>
 
 namespace windowtest {
+
+// True once the condition holds, checked every 50 ms while the test's own events are handled;
+// false after the given time. QTest::qWaitFor checks every 10 ms: a condition that grabs the
+// window takes about 7 ms of the test's and the X server's processor time in CI's build, and
+// a wait of minutes for a book's new layout then took half a core from the program's
+// lowest-priority threads that were making it.
+template<typename Condition>
+bool waitFor(Condition condition, int timeoutMs = 5000)
+{
+    if (condition())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        QTest::qWait(int(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
+        if (condition())
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
 
 // A file's or folder's modes in octal, as chmod takes them; "none" when it cannot be read.
 inline std::string modesOf(const QString &path)
@@ -381,7 +401,7 @@ inline ReferenceComparison compareRegionWhenShown(const ShownWindow &window, con
     if (!reference.isNull() && qEnvironmentVariableIntValue("QZ_UPDATE_REFERENCES") != 1) {
         const QImage wanted = reference.convertToFormat(QImage::Format_RGB32);
         // Not in time is the comparison's to report, with the pictures.
-        [[maybe_unused]] const bool looks = QTest::qWaitFor(
+        [[maybe_unused]] const bool looks = windowtest::waitFor(
             [&] {
                 shown = grabWindow(window).copy(region);
                 return differingShare(shown, wanted) < 0.01;

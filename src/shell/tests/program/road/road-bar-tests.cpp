@@ -29,7 +29,8 @@ bool addPagesUpTo(XInput &x, RoadSession &road, const QString &id, int count)
 {
     for (int pages = 2; pages <= count; ++pages) {
         x.click(road.onScreen(kAddPageButton));
-        if (!QTest::qWaitFor([&] { return pagesOnDisk(road.root(), id).size() == pages; }, 20000)) {
+        if (!windowtest::waitFor([&] { return pagesOnDisk(road.root(), id).size() == pages; },
+                                 20000)) {
             ADD_FAILURE() << "page " << pages << " was not added\n" << road.output();
             return false;
         }

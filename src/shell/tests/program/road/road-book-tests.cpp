@@ -29,7 +29,7 @@ TEST_F(RoadBook, APackagingGuidesLineHeightsInPixelsKeepItsPagesFull)
         "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub"));
     QString id;
     // Its import took more than 30 s in a sanitizer build on 2 cores beside the run's other tests.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return !(id = roadsteps::storedEntryId(home.path(), title)).isEmpty(); }, 180000))
         << road.output();
     ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
@@ -37,7 +37,7 @@ TEST_F(RoadBook, APackagingGuidesLineHeightsInPixelsKeepItsPagesFull)
     // The book's pages once its layout has ended: their count stays.
     QStringList pages;
     qsizetype last = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             pages = pagesOnDisk(road.root(), id);
             const bool steady = pages.size() > 1 && pages.size() == last;

@@ -74,7 +74,7 @@ TEST_P(RoadBookWords, TheWordOnceLostIsFoundAndShown)
         }
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return found(grabWindow(road.window)); }, 180000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return found(grabWindow(road.window)); }, 180000))
         << "\"" << row.word << "\" is not found in " << row.name << "\n"
         << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();

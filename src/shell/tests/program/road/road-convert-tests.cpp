@@ -161,7 +161,7 @@ protected:
         convertFromEditMenu();
         const QString root = windowtest::libraryRoot(home.path());
         QStringList pages;
-        if (!QTest::qWaitFor(
+        if (!windowtest::waitFor(
                 [&] { return (pages = windowtest::pagesOnDisk(root, id)).size() == count; }, 60000))
             ADD_FAILURE() << "the document has " << pages.size() << " pages, not " << count;
         return pages;
@@ -184,7 +184,7 @@ protected:
     bool pressSelectionToolKey()
     {
         x.pressKey(XK_Super_R);
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] { return windowtest::grabWindow(window).pixelColor(360, 50).lightness() < 100; },
             kRoadWaitMs);
     }
@@ -207,7 +207,7 @@ protected:
         const QImage typed = settled(written);
         x.click(onScreen(windowtest::kPreviousPageButton));
         const QImage back = settled(typed);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] { return !(read.page = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
             kRoadWaitMs))
             << output();
@@ -218,8 +218,8 @@ protected:
         x.stroke(loop);
         settled(back);
         convertFromEditMenu();
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return !(read.selection = clipboardWords()).isEmpty(); }, 60000))
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return !(read.selection = clipboardWords()).isEmpty(); }, 60000))
             << output();
         return read;
     }
@@ -342,7 +342,7 @@ TEST_F(RoadConvert, WordsWrittenOnAPageStandTypedOnANewPageAfterIt)
     QString text;
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
         kRoadWaitMs))
         << output();
@@ -376,7 +376,7 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
     for (qsizetype page = 0; page < words.size(); ++page) {
         if (page > 0) {
             x.click(onScreen(windowtest::kAddPageButton));
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(windowtest::waitFor(
                 [&] { return windowtest::pagesOnDisk(root, id).size() == page + 1; }, kRoadWaitMs))
                 << output();
             shown = settled(shown);
@@ -400,7 +400,7 @@ TEST_F(RoadConvert, PagesPickedInTheOverviewStandTypedOnOnePageAfterTheLastOfThe
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     // The picked pages in their order in the document, not in the order picked.
     QString text;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return !(text = windowtest::textOnDisk(pagePath(id, pages[3]))).isEmpty(); },
         kRoadWaitMs))
         << output();
@@ -437,7 +437,7 @@ TEST_F(RoadConvert, SelectedWordsGoToTheClipboardAndLeaveThePage)
     EXPECT_LT(offered.share, 0.01) << offered.describe();
     x.click(onScreen(kRoadConvertItem));
     QString words;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !(words = clipboardWords()).isEmpty(); }, 60000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return !(words = clipboardWords()).isEmpty(); }, 60000))
         << output();
     EXPECT_TRUE(readAs(words, QStringLiteral("hello world"))) << words.toStdString() << "\n"
                                                               << output();
@@ -499,7 +499,7 @@ TEST_F(RoadConvert, ASelectionThatReadsAsNothingKeepsItsStrokes)
     // Stored as it stands once the document closes: the scribble is still in the page's file.
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return windowtest::strokesOnDisk(pagePath(id, pages[0])) == 1; }, 20000))
         << windowtest::strokesOnDisk(pagePath(id, pages[0])) << " strokes\n"
         << output();
@@ -602,7 +602,7 @@ TEST_F(RoadConvert, TheLassoShowsAndTheSelectedStrokesAreMarkedCutAndPasted)
     // pointer's moves: the lasso is looked at once it shows along the loop, or after a minute.
     QImage drawing = settled(tool.shown);
     // What it shows after the minute is checked below with the reason why.
-    static_cast<void>(QTest::qWaitFor(
+    static_cast<void>(windowtest::waitFor(
         [&] {
             if (markedAlong(drawing, loop) > loop.size() / 3)
                 return true;
@@ -720,7 +720,7 @@ TEST_F(RoadConvert, ASelectionDraggedInsideItsFrameMovesItsStrokes)
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     const QString page = pagePath(id, pages[0]);
     QList<QRectF> strokes;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             strokes = roadsteps::storedStrokeBounds(page);
             return strokes.size() == written
@@ -828,7 +828,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
         for (const QPoint &point : lasso(QRect(270, 212, 550, 118)))
             loop.append(onScreen(point));
         x.stroke(loop);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 shown = windowtest::grabWindow(window);
                 return selectionBlueIn(shown, QRect(270, 212, 560, 130)) > 500;
@@ -837,7 +837,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
             << "no selection after " << after;
         // The pen again, from the bar.
         x.click(onScreen(kRoadPenButton));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 shown = windowtest::grabWindow(window);
                 return selectionBlueIn(shown, QRect(270, 212, 560, 130)) == 0;
@@ -851,7 +851,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     // The page's conversion leaves its banner under the page.
     convertFromEditMenu();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return windowtest::pagesOnDisk(root, id).size() == 2; }, 60000))
+        windowtest::waitFor([&] { return windowtest::pagesOnDisk(root, id).size() == 2; }, 60000))
         << output();
     x.click(onScreen(windowtest::kPreviousPageButton));
     shown = settled(shown);
@@ -867,7 +867,8 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     x.stroke(loop);
     shown = settled(shown);
     convertFromEditMenu();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !clipboardWords().isEmpty(); }, 60000)) << output();
+    EXPECT_TRUE(windowtest::waitFor([&] { return !clipboardWords().isEmpty(); }, 60000))
+        << output();
     shown = settled(shown);
     write(QStringLiteral("fox"), QPoint(300, 600));
     shown = settled(shown);

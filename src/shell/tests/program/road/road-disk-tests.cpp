@@ -133,8 +133,8 @@ protected:
     {
         const QString id = road.createNotebook(name);
         if (id.isEmpty() || !road.open(kFirstCell, name) || !road.drawStroke()
-            || !QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; },
-                                20000)) {
+            || !windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; },
+                                    20000)) {
             ADD_FAILURE() << "no notebook with a stored stroke\n" << road.output();
             return {};
         }
@@ -167,7 +167,7 @@ protected:
             = [](const QImage &window) { return qGray(window.pixel(kRoadNotificationBar)) < 128; };
         QImage shown = waitUntilShown(road.window, barShown, 20000);
         if (!reference.isNull()) {
-            (void)QTest::qWaitFor(
+            (void)windowtest::waitFor(
                 [&] {
                     shown = grabWindow(road.window);
                     return differingShare(shown.copy(kRoadNotificationBand), reference) < 0.01;
@@ -210,7 +210,8 @@ TEST_F(RoadDisk, AFullDiskSaysWhyAndTheStrokesAreSavedOnceThereIsRoom)
 
     // With room again the program stores them by itself, and says so.
     ASSERT_TRUE(volume.makeRoom());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 2; }, 60000))
+    EXPECT_TRUE(
+        windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 2; }, 60000))
         << road.output();
     const auto saved = notification(road, "road-disk-changes-saved.png");
     EXPECT_LT(saved.share, 0.01) << saved.describe();
@@ -234,7 +235,7 @@ TEST_F(RoadDisk, AReadOnlyLibrarySaysSoAndItsNotebooksStillOpen)
     ASSERT_TRUE(road.closeDocument());
     ASSERT_TRUE(road.waitUntilNotificationGone());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return volume.setReadOnly(true); }, 20000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return volume.setReadOnly(true); }, 20000))
         << "the library stays writable: " << volume.error();
     ASSERT_TRUE(notebookIsRefused(road, "road-disk-read-only-no-notebook.png"));
 
@@ -245,7 +246,8 @@ TEST_F(RoadDisk, AReadOnlyLibrarySaysSoAndItsNotebooksStillOpen)
     EXPECT_LT(unsaved.share, 0.01) << unsaved.describe();
 
     ASSERT_TRUE(volume.setReadOnly(false)) << volume.error();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 2; }, 60000))
+    EXPECT_TRUE(
+        windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 2; }, 60000))
         << road.output();
     EXPECT_EQ(temporaryFiles(road.root()), QString());
     EXPECT_EQ(road.terminate(), 0) << road.output();

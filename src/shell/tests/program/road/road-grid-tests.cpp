@@ -51,7 +51,7 @@ bool startWithFolders(XInput &x, RoadSession &road)
     typeCode(x, road.window, code);
     const bool shown
         = waitForTitle(x, road.window.id, QStringLiteral("Corvantine"))
-        && QTest::qWaitFor(
+        && windowtest::waitFor(
               [&] { return pixelsDarkerThan(grabWindow(road.window), kFirstFolderRow, 215) > 100; },
               30000);
     if (!shown)
@@ -107,7 +107,7 @@ TEST_F(RoadGrid, TheGridComesBackWhereItWasWhenADocumentCloses)
         const QImage shown = waitForSteady(road.window, 1500);
         ASSERT_FALSE(shown.isNull());
         x.doubleClick(road.onScreen(row.card));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] { return x.title(road.window.id).startsWith(QStringLiteral("Corvantine - ")); },
             30000))
             << x.title(road.window.id).toStdString() << "\n"

@@ -236,7 +236,7 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
 
         // The message comes once the import has ended, the document handed to the library.
         QSet<QString> added;
-        const bool settled = QTest::qWaitFor(
+        const bool settled = windowtest::waitFor(
             [&] {
                 added = documentsOnDisk(road.root()) - before;
                 return added.size() == (row.imported ? 1 : 0);
@@ -275,10 +275,10 @@ TEST_F(RoadImport, APipeHandedOverIsRefusedInTheWindowAndTheNextFileIsImported)
 
     const QSet<QString> before = documentsOnDisk(road.root());
     handOver(pdf);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return documentsOnDisk(road.root()).size() == before.size() + 1; }, 30000))
         << road.output();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return filesOfNoEntry(road.root()).isEmpty(); }, 10000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return filesOfNoEntry(road.root()).isEmpty(); }, 10000))
         << filesOfNoEntry(road.root()).join(u' ').toStdString();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
@@ -349,7 +349,7 @@ TEST_F(RoadImport, QuittingOrAKillDuringALongImportKeepsNothingOfItAndTheNextSta
             const QImage refused = row.refusedBand ? roadReference(row.refusedBand) : QImage();
             road.importByPath(path);
             // Under way once its file is in the library, or over once the bar says why.
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(windowtest::waitFor(
                 [&] {
                     return !QDir(road.root()).entryList({u'*' + row.underWay}).isEmpty()
                         || (!refused.isNull()
@@ -367,7 +367,8 @@ TEST_F(RoadImport, QuittingOrAKillDuringALongImportKeepsNothingOfItAndTheNextSta
         RoadSession next(x, home.path());
         ASSERT_TRUE(next.start());
         ASSERT_TRUE(QDir(next.root()).exists()) << next.root().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
+        EXPECT_TRUE(
+            windowtest::waitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
             << filesOfNoEntry(next.root()).join(u' ').toStdString();
         EXPECT_TRUE(documentsOnDisk(next.root()).isEmpty())
             << QStringList(documentsOnDisk(next.root()).values()).join(u' ').toStdString();
@@ -400,7 +401,7 @@ TEST_F(RoadImport, APdfWhoseImagesInflateToGigabytesIsImportedWithinABound)
         }
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor(thumbnailed, 60000)) << road.output();
+    EXPECT_TRUE(windowtest::waitFor(thumbnailed, 60000)) << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

@@ -84,7 +84,7 @@ TEST_F(RoadKeys, TabReturnAndEscapeTakeAPersonFromTheLibraryToAPageAndBack)
     x.type(name);
     x.pressReturn();
     QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             id = storedEntryId(road.root(), name);
             return !id.isEmpty();
@@ -226,7 +226,7 @@ TEST_F(RoadKeys, ReturnOpensTheOneEntryFoundAndCtrlFSearchesTheDocument)
     // The field has the keyboard: the term shows in it (more than its caret), and nothing
     // is typed on the page.
     x.type(QStringLiteral("zebra"));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             return differingShare(grabWindow(road.window).copy(kDocumentSearchBand),
                                   searching.copy(kDocumentSearchBand))
@@ -263,7 +263,7 @@ TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
 
     x.pressEscape();
     ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine"))) << road.output();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             const QStringList pages = pageFiles(road.root(), id);
             return !pages.isEmpty() && textOnDisk(pages.constFirst()).startsWith(u"Hello");

@@ -94,10 +94,10 @@ struct Exported
 void expectTheFirstThumbnailShowsTheStroke(RoadSession &road, const QString &id)
 {
     const auto inked = [&] { return inkInThumbnail(grabWindow(road.window)) > 20; };
-    EXPECT_TRUE(QTest::qWaitFor(inked, 10000));
+    EXPECT_TRUE(windowtest::waitFor(inked, 10000));
     // The last work: the page stored, and the thumbnail made from it shown.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
+        windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
     const QImage last = waitForSteady(road.window, 2000);
     ASSERT_FALSE(last.isNull());
     EXPECT_GT(inkInThumbnail(last), 20);
@@ -122,8 +122,8 @@ TEST_F(RoadLibrary, ANotebookWrittenInIsThereAfterTheProgramIsStartedAgain)
         ASSERT_TRUE(first.drawStroke()) << first.output();
         ASSERT_TRUE(first.closeDocument()) << first.output();
         expectTheFirstThumbnailShowsTheStroke(first, id);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return documentStrokesOnDisk(first.root(), id) == 1; }, 20000))
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentStrokesOnDisk(first.root(), id) == 1; }, 20000))
             << "strokes on disk: " << documentStrokesOnDisk(first.root(), id) << "\n"
             << first.output();
         EXPECT_EQ(first.quit(), 0) << first.output();
@@ -168,7 +168,7 @@ TEST_F(RoadLibrary, TheFoldersRowIsInViewWhenMadeAfterARestartAndBackInMyFiles)
         // Handed over by a second start, as a file manager opens files with the program.
         ProgramRun handOver(home.path(), QProcessEnvironment(), pdfs);
         EXPECT_EQ(handOver.waitForExit(30000), 0) << handOver.output().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] { return QDir(first.root()).entryList({QStringLiteral("*.pdf")}).size() == 12; },
             60000))
             << first.output();
@@ -297,7 +297,7 @@ TEST_F(RoadLibrary, ANotebookOpenedStoresWhenItWasOpened)
     ASSERT_GT(beforeOpening, lastOpened());
     ASSERT_TRUE(session.open(kFirstCell, name));
     ASSERT_TRUE(session.closeDocument()) << session.output();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastOpened() >= beforeOpening; }, 20000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return lastOpened() >= beforeOpening; }, 20000))
         << "last opened " << lastOpened() << ", opened after " << beforeOpening;
     EXPECT_EQ(session.quit(), 0) << session.output();
 }
@@ -317,7 +317,7 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
     const QString root = road.root();
     const auto parentBecomes = [&](const QString &entry, const QString &parent) {
         const bool became
-            = QTest::qWaitFor([&] { return parentOnDisk(root, entry) == parent; }, 10000);
+            = windowtest::waitFor([&] { return parentOnDisk(root, entry) == parent; }, 10000);
         if (!became)
             ADD_FAILURE() << "parent on disk: " << parentOnDisk(root, entry).toStdString()
                           << ", expected " << parent.toStdString() << "\n"
@@ -342,7 +342,7 @@ TEST_F(RoadLibrary, ANotebookIsTaggedMovedTrashedRestoredAndDeletedForGood)
             files.removeAll(entry + QStringLiteral(".tombstone"));
             return files;
         };
-        const bool gone = QTest::qWaitFor([&] { return left().isEmpty(); }, 10000);
+        const bool gone = windowtest::waitFor([&] { return left().isEmpty(); }, 10000);
         if (!gone)
             ADD_FAILURE() << "still on disk: " << left().join(u' ').toStdString() << "\n"
                           << road.output();
@@ -412,7 +412,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     ASSERT_TRUE(road.closeDocument());
     expectTheFirstThumbnailShowsTheStroke(road, id);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
+        windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
     const QString pagePath = pageFiles(road.root(), id).value(0);
     const std::optional<QPointF> stroke = strokeMiddleOnPage(pagePath);
     ASSERT_TRUE(stroke);
@@ -441,7 +441,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         }
         x.click(road.onScreen(kExportButton));
         // The export reports at the window's foot.
-        if (!QTest::qWaitFor(
+        if (!windowtest::waitFor(
                 [&] { return qGray(grabWindow(road.window).pixel(kRoadNotificationBar)) < 128; },
                 20000)) {
             ADD_FAILURE() << "no report of the export\n" << road.output();
@@ -450,7 +450,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
         // The export ended the selection, as the other actions on a selection do: the bar
         // over the grid is the library's again.
         const QRect bar(175, 40, 1095, 50);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 return differingShare(grabWindow(road.window).copy(bar), library.copy(bar)) < 0.001;
             },
@@ -552,7 +552,7 @@ TEST_F(RoadLibrary, ANotebookWithAStrokeIsExportedInEveryFormatOfTheDialog)
     // dialog's dimming goes with it): the band is compared once it looks like the report, or
     // after the bound.
     const QImage noText = roadReference("road-export-html-no-text.png");
-    (void)QTest::qWaitFor(
+    (void)windowtest::waitFor(
         [&] {
             return differingShare(grabWindow(road.window).copy(kRoadNotificationBand), noText)
                 < 0.01;

@@ -101,7 +101,7 @@ TEST_F(RoadPageSize, ARowPastThePapersEdgeIsOnePageEverywhereAndPastesOntoANewPa
 
     // The row selected with a lasso and copied.
     x.pressKey(XK_Super_R);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return grabWindow(road.window).pixelColor(360, 50).lightness() < 100; }, 60000))
         << "the selection tool is not on";
     const QRect around(from.x() - 40, from.y() - 40, to.x() - from.x() + 80, 100);
@@ -128,7 +128,7 @@ TEST_F(RoadPageSize, ARowPastThePapersEdgeIsOnePageEverywhereAndPastesOntoANewPa
     const QString pagePath = road.root() + QLatin1Char('/') + id + QLatin1Char('/') + pages.first()
         + QStringLiteral(".qz");
     QList<QRectF> stored;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return (stored = roadsteps::storedStrokeBounds(pagePath)).size() == 1; }, 30000))
         << stored.size() << " strokes\n"
         << road.output();
@@ -149,7 +149,7 @@ TEST_F(RoadPageSize, ARowPastThePapersEdgeIsOnePageEverywhereAndPastesOntoANewPa
             = onPicture(row, kWidePageWidth, fit, (thumbnail.height() - kPageHeight * fit) / 2);
         return nearBox(inkBox(thumbnail, 224), expected, 4);
     };
-    EXPECT_TRUE(QTest::qWaitFor(thumbnailShowsTheRow, 30000))
+    EXPECT_TRUE(windowtest::waitFor(thumbnailShowsTheRow, 30000))
         << "the thumbnail's ink spans " << describeRect(inkBox(QImage(thumbnailPath), 224))
         << ", the row " << describeRect(row) << " in a picture of " << QImage(thumbnailPath).width()
         << "x" << QImage(thumbnailPath).height();
@@ -206,7 +206,7 @@ TEST_F(RoadPageSize, ARowPastThePapersEdgeIsOnePageEverywhereAndPastesOntoANewPa
     const QString pastedPath = road.root() + QLatin1Char('/') + pastedId + QLatin1Char('/')
         + pastedPages.first() + QStringLiteral(".qz");
     QList<QRectF> pastedStrokes;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return (pastedStrokes = roadsteps::storedStrokeBounds(pastedPath)).size() == 1; },
         30000))
         << pastedStrokes.size() << " strokes pasted\n"

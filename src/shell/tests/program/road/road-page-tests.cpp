@@ -97,8 +97,8 @@ protected:
         x.pressReturn();
         // The import runs on the document workers, which yield to everything else: a loaded
         // machine can hold them for a while.
-        if (!QTest::qWaitFor([&] { return !roadsteps::storedEntryId(home.path(), name).isEmpty(); },
-                             60000)) {
+        if (!windowtest::waitFor(
+                [&] { return !roadsteps::storedEntryId(home.path(), name).isEmpty(); }, 60000)) {
             ADD_FAILURE() << name.toStdString() << " was not imported\n" << output();
             return {};
         }
@@ -234,7 +234,7 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
     const QString root = windowtest::libraryRoot(home.path());
     x.click(onScreen(windowtest::kAddPageButton));
     QStringList pages;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return (pages = windowtest::pagesOnDisk(root, id)).size() == 2; }, 10000))
         << pages.join(u' ').toStdString() << "\n"
         << output();
@@ -252,7 +252,7 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     const QString firstPage = pagePath(id, pages[0]);
     const QString secondPage = pagePath(id, pages[1]);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             return windowtest::strokesOnDisk(firstPage) == 2
                 && windowtest::strokesOnDisk(secondPage) == 1;
@@ -354,7 +354,7 @@ TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
     x.click(onScreen(windowtest::kCloseDocumentButton));
     ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
     QStringList pages;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             return (pages = windowtest::pagesOnDisk(windowtest::libraryRoot(home.path()), id))
                        .size()
@@ -364,7 +364,7 @@ TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
         << output();
     const QString page = pagePath(id, pages[0]);
     // The text starts with the empty lines that bring it below the stroke.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             return windowtest::strokesOnDisk(page) == 3
                 && windowtest::textOnDisk(page).endsWith(QStringLiteral("\nHello\nsecond line"));
@@ -839,7 +839,7 @@ TEST_F(RoadPage, ATapOnABooksPageOfEitherSizeLeavesADotAndNoneBesideIt)
     const QString id = roadsteps::storedEntryId(home.path(), QStringLiteral("Paper sizes"));
     ASSERT_FALSE(id.isEmpty());
     QStringList pages;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             pages = windowtest::pagesOnDisk(windowtest::libraryRoot(home.path()), id);
             return pages.size() == 2 && windowtest::strokesOnDisk(pagePath(id, pages[0])) >= dots[0]

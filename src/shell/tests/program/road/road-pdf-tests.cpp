@@ -86,7 +86,7 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         // An import takes the file's name.
         const QString name = QFileInfo(file.path).completeBaseName();
         QString id;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] { return !(id = roadsteps::storedEntryId(fileHome.path(), name)).isEmpty(); },
             60000))
             << road.output();
@@ -96,7 +96,7 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         ASSERT_TRUE(road.drawStroke()) << road.output();
         ASSERT_TRUE(road.closeDocument()) << road.output();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 30000))
+            windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 30000))
             << road.output();
 
         const QString exported
@@ -157,12 +157,12 @@ TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
     road.importByPath(locked);
     const QString name = QStringLiteral("Locked tides");
     QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return !(id = roadsteps::storedEntryId(home.path(), name)).isEmpty(); }, 60000))
         << road.output();
     ASSERT_TRUE(waitForCard(road.window, kFirstCell));
     const QString stored = road.root() + QLatin1Char('/') + id + QStringLiteral(".pdf");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stored); }, 30000));
+    ASSERT_TRUE(windowtest::waitFor([&] { return QFileInfo::exists(stored); }, 30000));
     const QByteArray storedHash = roadPdfFileHash(stored);
     EXPECT_EQ(storedHash, roadPdfFileHash(locked));
 
@@ -242,9 +242,11 @@ TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQ
                                  + QStringLiteral(".thumbnails/") + pages.first()
                                  + QStringLiteral(".png"));
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(QStringLiteral("Tide table")); }, 120000))
+        EXPECT_TRUE(
+            windowtest::waitFor([&] { return pictured(QStringLiteral("Tide table")); }, 120000))
             << road.output();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(QString::fromUtf8(row.name)); }, 120000))
+        EXPECT_TRUE(
+            windowtest::waitFor([&] { return pictured(QString::fromUtf8(row.name)); }, 120000))
             << road.output();
         std::cout << "[ import   ] " << row.name << " and a plain PDF behind it pictured in "
                   << clock.elapsed() << " ms" << std::endl;
@@ -265,7 +267,8 @@ TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQ
             = [&] { return QDir(road.root()).entryList({QStringLiteral("*.pdf")}).size(); };
         const qsizetype before = sources();
         handOver(again);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sources() > before; }, 60000)) << road.output();
+        ASSERT_TRUE(windowtest::waitFor([&] { return sources() > before; }, 60000))
+            << road.output();
         clock.restart();
         EXPECT_EQ(road.terminate(), 0) << road.output();
         EXPECT_LT(clock.elapsed(), 5000) << "SIGTERM took " << clock.elapsed() << " ms";

@@ -50,7 +50,7 @@ ReferenceComparison compareFieldWhenShown(RoadSession &road, const QString &name
     }
     QImage shown;
     // The comparison says how far the field was from the reference when the wait ran out.
-    (void)QTest::qWaitFor(
+    (void)windowtest::waitFor(
         [&] {
             shown = nameField(road);
             return differingShare(shown, reference) < kFieldTolerance;
@@ -119,7 +119,7 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
     for (const RenameRoad &row : roads) {
         SCOPED_TRACE(row.route);
         x.click(road.onScreen(kFirstCell));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] {
                 return differingShare(grabWindow(road.window).copy(kNavigationBar), navigationBar)
                     > 0.02;
@@ -138,7 +138,7 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
              {QStringLiteral("W"), QStringLiteral("a"), QStringLiteral("y")}) {
             const int before = edge;
             x.type(letter);
-            EXPECT_TRUE(QTest::qWaitFor(
+            EXPECT_TRUE(windowtest::waitFor(
                 [&] {
                     const QImage now = nameField(road);
                     edge = textRightEdge(now);
@@ -159,7 +159,7 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
         else
             x.click(road.onScreen(kFirstBarButton));
         if (row.keep) {
-            EXPECT_TRUE(QTest::qWaitFor(
+            EXPECT_TRUE(windowtest::waitFor(
                 [&] { return metadataOnDisk(road.root(), id).value("visibleName") == kept; },
                 10000))
                 << "the typed name is not kept";
@@ -170,7 +170,7 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
         // name again.
         double bar = 1;
         double shown = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 const QImage now = grabWindow(road.window);
                 bar = differingShare(now.copy(kNavigationBar), navigationBar);
@@ -180,9 +180,8 @@ TEST_F(RoadRename, TheNameFieldShowsTheNameAndEachTypedLetterAndCancelEndsItAtTh
             10000))
             << (row.keep ? "Escape after Return did not end the selection"
                          : "the first click on Cancel did not end the rename and the selection")
-            << ": the bar differs in "
-            << bar << " from the one without a selection, the name in " << shown
-            << " from the name before";
+            << ": the bar differs in " << bar << " from the one without a selection, the name in "
+            << shown << " from the name before";
         EXPECT_EQ(metadataOnDisk(road.root(), id).value("visibleName").toString(), kept);
         ASSERT_FALSE(HasFailure());
     }

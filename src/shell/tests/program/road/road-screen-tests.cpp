@@ -99,7 +99,7 @@ TEST_F(RoadScreen, TheWindowFitsAScreenSmallerThanItsSize)
             }
             return QSize();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sizeNow() == larger; }, 10000))
+        ASSERT_TRUE(windowtest::waitFor([&] { return sizeNow() == larger; }, 10000))
             << sizeNow().width() << "x" << sizeNow().height();
         // The program takes the new size in as it draws the window at it.
         wide.window.size = larger;

@@ -136,7 +136,7 @@ std::optional<windowtest::ShownWindow> shareWindow(windowtest::XInput &x, int ti
 
 bool shareWindowGone(windowtest::XInput &x, int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return windowtest::waitFor(
         [&] {
             for (const windowtest::XWindowInfo &info : x.topLevelWindows()) {
                 if (info.title == u"Screen Share")
@@ -409,7 +409,7 @@ TEST(RoadScreenShare, AcceptingARequestWhoseTabletQuitSaysThereIsNoShare)
         roomId = tablet.roomId();
         expectShareLook(session.window, "road-screenshare-request.png", 30000);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.holdsRoom(roomId); }, 30000));
+    ASSERT_TRUE(windowtest::waitFor([&] { return !cloud.holdsRoom(roomId); }, 30000));
     x.click(session.onScreen(kAcceptButton));
     expectShareLook(session.window, "road-screenshare-none.png", 20000);
     EXPECT_FALSE(shareWindow(x, 1000));

@@ -175,8 +175,8 @@ public:
     bool importAndOpenBook(const QString &path, const QString &title, int importMs)
     {
         importByPath(path);
-        if (!QTest::qWaitFor([&] { return !roadsteps::storedEntryId(m_home, title).isEmpty(); },
-                             importMs)) {
+        if (!windowtest::waitFor([&] { return !roadsteps::storedEntryId(m_home, title).isEmpty(); },
+                                 importMs)) {
             ADD_FAILURE() << "no " << title.toStdString() << " in the library\n" << output();
             return false;
         }
@@ -209,7 +209,8 @@ public:
     }
     bool showsStroke()
     {
-        return QTest::qWaitFor([&] { return inkNear(grabWindow(window), kRoadOnStroke); }, 10000);
+        return windowtest::waitFor([&] { return inkNear(grabWindow(window), kRoadOnStroke); },
+                                   10000);
     }
 
     // Gives the selected card a new tag through the bar's tag popup; true once the tag
@@ -230,7 +231,7 @@ public:
         }
         m_x.click(onScreen(kTagPopupDone));
         const bool tagged
-            = QTest::qWaitFor([&] { return tagsOnDisk(root(), id).contains(tag); }, 10000);
+            = windowtest::waitFor([&] { return tagsOnDisk(root(), id).contains(tag); }, 10000);
         if (!tagged)
             ADD_FAILURE() << "tags on disk: " << tagsOnDisk(root(), id).join(u',').toStdString();
         return tagged;
@@ -268,7 +269,7 @@ public:
     // The message bar at the window's foot goes by itself after a few seconds.
     bool waitUntilNotificationGone(int timeoutMs = 10000)
     {
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] { return qGray(grabWindow(window).pixel(kRoadNotificationBar)) > 128; }, timeoutMs);
     }
 
@@ -302,7 +303,7 @@ private:
         m_x.type(name);
         m_x.pressReturn();
         QString id;
-        if (!QTest::qWaitFor(
+        if (!windowtest::waitFor(
                 [&] {
                     id = storedEntryId(root(), name);
                     return !id.isEmpty();
@@ -359,7 +360,7 @@ inline QString exportFirstCard(XInput &x, RoadSession &road, const QString &docu
     x.click(road.onScreen(kExportButton));
     QString added;
     // The caller finds an empty path when the export did not come.
-    (void)QTest::qWaitFor(
+    (void)windowtest::waitFor(
         [&] {
             QStringList now = filesUnder(documents);
             now.removeIf([&](const QString &path) {
@@ -386,7 +387,7 @@ inline ReferenceComparison bandWhenSettled(RoadSession &road, const QRect &band,
         : roadReference(name.toLatin1().constData());
     QImage shown;
     if (reference.isNull()
-        || !QTest::qWaitFor(
+        || !windowtest::waitFor(
             [&] {
                 shown = grabWindow(road.window).copy(band);
                 return differingShare(shown, reference) < 0.01;

@@ -173,7 +173,8 @@ TEST_F(RoadSync, TwoLibrariesEndEqualFileForFileAfterTwoHundredDocumentsSynced)
                          QStringLiteral("qz.network.document.sync.debug=true"));
     ASSERT_TRUE(first.start());
     const QString secondRoot = second.root();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entriesOnDisk(secondRoot) == kDocuments; }, 180000))
+    ASSERT_TRUE(
+        windowtest::waitFor([&] { return entriesOnDisk(secondRoot) == kDocuments; }, 180000))
         << "documents in the second library: " << entriesOnDisk(secondRoot) << "\n--- first:\n"
         << first.output() << "\n--- second:\n"
         << second.output();
@@ -183,7 +184,7 @@ TEST_F(RoadSync, TwoLibrariesEndEqualFileForFileAfterTwoHundredDocumentsSynced)
         QString state;
         QElapsedTimer still;
         still.start();
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] {
                 const QString now = folderState(firstRoot) + folderState(secondRoot);
                 if (now != state || !lastRunSucceeded(first) || !lastRunSucceeded(second)) {

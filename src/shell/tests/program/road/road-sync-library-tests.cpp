@@ -45,7 +45,7 @@ TEST_F(RoadSync, APdfImportedInOneProgramAppearsInTheOtherAndOpensThere)
         ASSERT_TRUE(first.pair());
         const QString path = firstHome.writeFile(name + QStringLiteral(".pdf"), pdf);
         first.importByPath(path);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] {
                 id = storedEntryId(first.root(), name);
                 return !id.isEmpty();
@@ -54,7 +54,7 @@ TEST_F(RoadSync, APdfImportedInOneProgramAppearsInTheOtherAndOpensThere)
             << first.output();
         // The document's file as it was imported, in the other library.
         const QString arrived = second.root() + QLatin1Char('/') + id + QStringLiteral(".pdf");
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 return !metadataOnDisk(second.root(), id).isEmpty()
                     && syncedFileBytes(arrived) == pdf;
@@ -74,7 +74,7 @@ TEST_F(RoadSync, APdfImportedInOneProgramAppearsInTheOtherAndOpensThere)
     EXPECT_LT(library.share, 0.01) << library.describe();
     ASSERT_TRUE(second.open(kFirstCell, name)) << second.output();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return inkNear(grabWindow(second.window), kOnPdfBox); }, 20000));
+        windowtest::waitFor([&] { return inkNear(grabWindow(second.window), kOnPdfBox); }, 20000));
     const auto page = second.compareWhenSettled(QStringLiteral("road-sync-pdf-opened.png"));
     EXPECT_LT(page.share, 0.01) << page.describe();
     ASSERT_TRUE(second.closeDocument());
@@ -98,7 +98,8 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     ASSERT_TRUE(session.drawStroke());
     const size_t before = successes();
     ASSERT_TRUE(session.closeDocument());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return successes() > before; }, 60000)) << session.output();
+    ASSERT_TRUE(windowtest::waitFor([&] { return successes() > before; }, 60000))
+        << session.output();
     ASSERT_EQ(documentStrokesOnDisk(root, id), 1);
     // The notebook made and drawn in is its user's alone.
     EXPECT_EQ(openToOtherUsers(firstHome.path()).join(u'\n').toStdString(), "");
@@ -107,7 +108,7 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     ASSERT_TRUE(setFault({{"kind", "delay"}, {"path", "/sync/v"}, {"milliseconds", 8000}}));
     const size_t runs = linesLogged(session, "Got sync status: Syncing");
     ASSERT_FALSE(session.createNotebook(QStringLiteral("Second thoughts")).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return linesLogged(session, "Got sync status: Syncing") > runs; }, 20000));
     const size_t held = session.output().rfind("Got sync status: Syncing");
     ASSERT_FALSE(clickAndSettle(x, session.window, kRoadAccountMenu).isNull()) << "no menu";
@@ -117,9 +118,9 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     // The run was still on when the logout began, and ended (here aborted) before the
     // folder went; the Sync Thread had ended by then, so nothing of it writes afterwards.
     const std::string removed = "Library folder removed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(root); }, 30000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return session.output().find(removed) != std::string::npos; }, 5000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return !QFileInfo::exists(root); }, 30000));
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return session.output().find(removed) != std::string::npos; }, 5000))
         << session.output();
     const std::string output = session.output();
     const size_t logout = output.find("Logout requested", held);
@@ -133,7 +134,7 @@ TEST_F(RoadSync, ALogoutDuringASyncRemovesTheLibraryAfterItAndTheNextLoginSyncsI
     // The next login, with a new code in the wizard, syncs the library back: the notebook
     // with its stroke (the one made during the stopped run never reached the cloud).
     typeCode(x, session.window, cloud.newCode());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return documentStrokesOnDisk(root, id) == 1; }, 60000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return documentStrokesOnDisk(root, id) == 1; }, 60000))
         << "strokes after the login: " << documentStrokesOnDisk(root, id) << "\n"
         << session.output();
     const auto back = session.compareWhenSettled(QStringLiteral("road-sync-logged-in-again.png"));

@@ -29,7 +29,7 @@ TEST_F(RoadSync, ANotebookThatTheCloudRefusedForAWhileGoesUpOnceItAnswersAgain)
     session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("2000"));
     session.setEnvironment(QStringLiteral("SYNC_RETRY_LONGEST_MS"), QStringLiteral("4000"));
     ASSERT_TRUE(startTellingRuns(session));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return linesLogged(session, "Got sync status: Success") > 0; }, 60000))
         << session.output();
 
@@ -50,7 +50,7 @@ TEST_F(RoadSync, ANotebookThatTheCloudRefusedForAWhileGoesUpOnceItAnswersAgain)
         }
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failedAfter(from); }, 180000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return failedAfter(from); }, 180000))
         << session.output().substr(from);
     ASSERT_FALSE(cloudRootNames(id, {session.root() + u'/' + id + QStringLiteral(".metadata")}));
 
@@ -60,7 +60,7 @@ TEST_F(RoadSync, ANotebookThatTheCloudRefusedForAWhileGoesUpOnceItAnswersAgain)
     const QStringList files {base + QStringLiteral(".metadata"), base + QStringLiteral(".content")};
     // The client still paces its requests after the refusals, and the engine keeps them one
     // at a time for a while.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cloudRootNames(id, files); }, 240000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return cloudRootNames(id, files); }, 240000))
         << session.output().substr(from);
     EXPECT_EQ(session.quit(), 0) << session.output();
 }
@@ -92,8 +92,8 @@ TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAf
     ASSERT_TRUE(startTellingRuns(second));
     RoadSession first(x, firstHome.path(), shared);
     ASSERT_TRUE(startTellingRuns(first));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return linesLogged(first, "Got sync status: Success") > 0; }, 60000))
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return linesLogged(first, "Got sync status: Success") > 0; }, 60000))
         << first.output();
 
     constexpr int Faults = 40;
@@ -110,7 +110,7 @@ TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAf
             firstHome.writeFile(names.back() + QStringLiteral(".pdf"), numberedPdf(number)));
     }
     std::vector<QString> ids(names.size());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             for (std::size_t index = 0; index < names.size(); ++index) {
                 if (ids[index].isEmpty())
@@ -140,7 +140,7 @@ TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAf
                 && QFile::exists(second.root() + u'/' + id + QStringLiteral(".pdf"));
         });
     };
-    ASSERT_TRUE(QTest::qWaitFor(arrived, 600000))
+    ASSERT_TRUE(windowtest::waitFor(arrived, 600000))
         << "imported after " << imported << " ms, the refusals over after " << faultsEnded
         << " ms, not all on the other device after " << clock.elapsed() << " ms\n--- first:\n"
         << first.output().substr(first.output().size() > 20000 ? first.output().size() - 20000 : 0)

@@ -44,7 +44,7 @@ QByteArray fileBytes(const QString &path)
 QString waitForEntry(RoadSession &session, const QString &name)
 {
     QString id;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             id = storedEntryId(session.root(), name);
             return !id.isEmpty();
@@ -80,7 +80,7 @@ TEST_F(RoadSync, APdfAboveTheOldLimitReachesTheOtherProgramAndOneTheCloudRefuses
     // The one the cloud takes arrives whole in the other library.
     const QString arrived = second.root() + QLatin1Char('/') + big + QStringLiteral(".pdf");
     const qint64 bigSize = QFileInfo(bigFile).size();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(arrived).size() == bigSize; }, 300000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return QFileInfo(arrived).size() == bigSize; }, 300000))
         << "\n--- first:\n"
         << first.output() << "\n--- second:\n"
         << second.output();
@@ -88,7 +88,7 @@ TEST_F(RoadSync, APdfAboveTheOldLimitReachesTheOtherProgramAndOneTheCloudRefuses
 
     // The one it refuses fails by itself, with why, and stays on this device.
     const QString failure = first.root() + QLatin1Char('/') + refused + QStringLiteral(".failure");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(failure); }, 60000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return QFileInfo::exists(failure); }, 60000))
         << first.output();
     EXPECT_TRUE(QString::fromUtf8(fileBytes(failure)).contains(QStringLiteral("too large")))
         << fileBytes(failure).toStdString();

@@ -36,13 +36,13 @@ size_t statuses(RoadSession &session, const std::string &status)
 bool waitForStatuses(RoadSession &session, const std::string &status, size_t count,
                      int timeoutMs = 60000)
 {
-    return QTest::qWaitFor([&] { return statuses(session, status) >= count; }, timeoutMs);
+    return windowtest::waitFor([&] { return statuses(session, status) >= count; }, timeoutMs);
 }
 
 // A run's last status, whatever it is, told after the log's first `from` bytes.
 bool waitForFinalStatus(RoadSession &session, size_t from, int timeoutMs = 60000)
 {
-    return QTest::qWaitFor(
+    return windowtest::waitFor(
         [&] { return finalStatusAfter(session.output(), from) != std::string::npos; }, timeoutMs);
 }
 
@@ -100,7 +100,7 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
     ASSERT_TRUE(waitForFinalStatus(session, from)) << session.output();
     EXPECT_EQ(session.output().find("Got sync status: Success", from), std::string::npos);
     // The failure's message at the window's foot (10 s) goes before the pictures.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return qGray(grabWindow(session.window).pixel(kRoadNotificationBar)) < 128; }, 5000));
     EXPECT_TRUE(session.waitUntilNotificationGone(15000));
     expectLook(session, "road-sync-check-failed.png");
@@ -223,7 +223,7 @@ protected:
         const size_t from = session.output().size();
         if (session.createNotebook(QLatin1String(name)).isEmpty())
             return false;
-        const bool failed = QTest::qWaitFor(
+        const bool failed = windowtest::waitFor(
             [&] { return failureAfter(session.output(), from) != std::string::npos; }, 60000);
         EXPECT_TRUE(failed) << "no run failed after " << name << "\n"
                             << session.output().substr(from);
@@ -287,7 +287,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                  = "finished tracking transfer progress for entry=" + zero.toStdString();
              size_t zeroAt = std::string::npos;
              if (zero.isEmpty()
-                 || !QTest::qWaitFor(
+                 || !windowtest::waitFor(
                      [&] {
                          zeroAt = session.output().find(zeroUp, before);
                          return zeroAt != std::string::npos
@@ -322,7 +322,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                  up.push_back("finished tracking transfer progress for entry=" + id.toStdString());
              }
              // Two of them are up; the third waits for its describing file.
-             return QTest::qWaitFor(
+             return windowtest::waitFor(
                  [&] {
                      size_t count = 0;
                      for (const std::string &line : up)
@@ -336,7 +336,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
          "longer holds it back"},
         {"a failed run, with why",
          [&] {
-             return QTest::qWaitFor([&] { return syncEnded(session.output()); }, 90000)
+             return windowtest::waitFor([&] { return syncEnded(session.output()); }, 90000)
                  && setFault({{"kind", "status"},
                               {"path", "/sync/v4/root"},
                               {"status", 501},
@@ -365,7 +365,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
              // cloud slows down, so that the one cut off is alone in its run.
              const size_t caughtUp = session.output().size();
              if (session.createNotebook(QStringLiteral("Caught up")).isEmpty()
-                 || !QTest::qWaitFor(
+                 || !windowtest::waitFor(
                      [&] { return linesLogged(session, "Got sync status: Success", caughtUp) > 0; },
                      60000)
                  || !setFault(
@@ -376,7 +376,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                  return false;
              const QImage settled = roadReference("road-sync-cell-cut-off.png");
              // Its arrow and bar, once its other file is up.
-             if (!QTest::qWaitFor(
+             if (!windowtest::waitFor(
                      [&] {
                          return differingPixels(grabWindow(session.window).copy(kFirstCellFoot),
                                                 settled)
@@ -385,7 +385,7 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
                      20000))
                  return false;
              return cloud.stop()
-                 && QTest::qWaitFor(
+                 && windowtest::waitFor(
                         [&] { return failureAfter(session.output(), from) != std::string::npos; },
                         60000);
          },
@@ -455,7 +455,7 @@ TEST_F(RoadSyncLine, TheWindowSaysThatTheCloudHasNoRoomAndWhenSyncTriesAgain)
         << "the same words under the sync check";
     x.click(session.onScreen(kSettingsCloseButton));
 
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return failureAfter(session.output(), from) != std::string::npos; }, 120000))
         << session.output().substr(from);
     EXPECT_NE(session.output().find("Got sync status: CloudFull", from), std::string::npos)

@@ -40,8 +40,8 @@ void expectTheNotebookToArrive(XInput &x, const QString &firstHome, const Shared
         ASSERT_TRUE(first.open(kFirstCell, name));
         ASSERT_TRUE(first.drawStroke()) << first.output();
         ASSERT_TRUE(first.closeDocument()) << first.output();
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return documentStrokesOnDisk(second.root(), id) == 1; }, 60000))
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentStrokesOnDisk(second.root(), id) == 1; }, 60000))
             << "strokes in the second library: " << documentStrokesOnDisk(second.root(), id)
             << "\n--- first:\n"
             << first.output() << "\n--- second:\n"
@@ -96,7 +96,7 @@ TEST_F(RoadSync, ANotebookArrivesAsWellThroughTheSynchroniserProgram)
     synchroniser.start(QStringLiteral(QZ_SYNCHRONIZER_PROGRAM), {});
     ASSERT_TRUE(synchroniser.waitForStarted(10000));
     // It registers, and the program hands it its token and a full sync.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             return synchroniser.readAll().contains("token result received (token)")
                 || second.output().find("running execute, full-sync") != std::string::npos;
@@ -151,16 +151,16 @@ TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
         ASSERT_TRUE(first.pair());
         id = first.createNotebook(name);
         ASSERT_FALSE(id.isEmpty());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !metadataOnDisk(second.root(), id).isEmpty(); }, 60000))
+        ASSERT_TRUE(windowtest::waitFor(
+            [&] { return !metadataOnDisk(second.root(), id).isEmpty(); }, 60000))
             << second.output();
         // Two windows share the display: the key goes to the one that has the focus.
         x.focus(first.window.id);
         ASSERT_FALSE(clickAndSettle(x, first.window, kFirstCell).isNull()) << "not selected";
         x.pressKey(XK_Delete);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] { return parentOnDisk(first.root(), id) == QStringLiteral("trash"); }, 10000));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] { return parentOnDisk(second.root(), id) == QStringLiteral("trash"); }, 60000))
             << "parent in the second library: " << parentOnDisk(second.root(), id).toStdString()
             << "\n"
@@ -200,8 +200,8 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
         ASSERT_TRUE(first->pair());
         id = first->createNotebook(name);
         ASSERT_FALSE(id.isEmpty());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !metadataOnDisk(second->root(), id).isEmpty(); }, 60000));
+        ASSERT_TRUE(windowtest::waitFor(
+            [&] { return !metadataOnDisk(second->root(), id).isEmpty(); }, 60000));
         EXPECT_EQ(first->quit(), 0);
         EXPECT_EQ(second->quit(), 0);
     }
@@ -210,12 +210,12 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
         ASSERT_TRUE(road->start());
         ASSERT_TRUE(road->open(kFirstCell, name));
         x.drag(road->onScreen(from), road->onScreen(to));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] { return inkNear(grabWindow(road->window), (from + to) / 2); }, 10000))
             << "no stroke shown";
         ASSERT_TRUE(road->closeDocument());
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return documentStrokesOnDisk(road->root(), id) == 1; }, 20000));
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentStrokesOnDisk(road->root(), id) == 1; }, 20000));
         EXPECT_EQ(road->quit(), 0);
     };
     drawOffline(firstHome.path(), kRoadStrokeFrom, kRoadStrokeTo);
@@ -224,7 +224,7 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
 
     // Each program syncs once it starts online; a run that ended well is in its log.
     const auto syncedAfterStart = [&](RoadSession &road) {
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] { return road.output().find("Got sync status: Success") != std::string::npos; },
             60000);
     };
@@ -238,7 +238,7 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
         auto second = session(secondHome.path(), true);
         ASSERT_TRUE(second->start());
         const QString remote = second->root() + QLatin1Char('/') + id;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 return documentStrokesOnDisk(second->root(), id) == 2
                     && QDir(remote).entryList({QStringLiteral("*.remote")}).isEmpty();
@@ -248,7 +248,7 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
             << "\n"
             << second->output();
         // The merged page goes up again.
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 const std::string out = second->output();
                 const auto first = out.find("Got sync status: Success");
@@ -265,8 +265,8 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
     {
         auto first = session(firstHome.path(), true);
         ASSERT_TRUE(first->start());
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return documentStrokesOnDisk(first->root(), id) == 2; }, 60000))
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentStrokesOnDisk(first->root(), id) == 2; }, 60000))
             << "strokes in the first library: " << documentStrokesOnDisk(first->root(), id) << "\n"
             << first->output();
         EXPECT_EQ(first->quit(), 0);
@@ -287,8 +287,8 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
         RoadSession first(x, firstHome.path(), shared);
         EXPECT_TRUE(first.start() && first.pair());
         const QString made = first.createNotebook(QStringLiteral("Draft"));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return !metadataOnDisk(second.root(), made).isEmpty(); }, 60000))
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return !metadataOnDisk(second.root(), made).isEmpty(); }, 60000))
             << second.output();
         EXPECT_EQ(first.quit(), 0);
         EXPECT_EQ(second.quit(), 0);
@@ -318,7 +318,7 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
             // The offered name is selected: what is typed replaces it.
             x.type(name);
             x.pressReturn();
-            EXPECT_TRUE(QTest::qWaitFor(
+            EXPECT_TRUE(windowtest::waitFor(
                 [&] { return metadataOnDisk(road.root(), id).value("visibleName") == name; },
                 10000))
                 << "not renamed: " << road.output();
@@ -355,7 +355,7 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
             return last != std::string::npos
                 && output.compare(last, 24, "Got sync status: Success") == 0;
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && (!merged || holds()); }, 60000))
+        EXPECT_TRUE(windowtest::waitFor([&] { return settled() && (!merged || holds()); }, 60000))
             << "name "
             << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString()
             << ", tags " << tagsOnDisk(road.root(), id).join(u',').toStdString() << "\n"

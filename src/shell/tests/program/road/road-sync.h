@@ -116,8 +116,8 @@ protected:
     {
         session.setEnvironment(QStringLiteral("SYNC_RETRY_FIRST_MS"), QStringLiteral("600000"));
         return startTellingRuns(session)
-            && QTest::qWaitFor([&] { return linesLogged(session, "Got sync status: Success") > 0; },
-                               60000);
+            && windowtest::waitFor(
+                   [&] { return linesLogged(session, "Got sync status: Success") > 0; }, 60000);
     }
 
     // Pairs the test's own device on first use.

@@ -114,7 +114,7 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     QImage before = opened;
     for (const Step &step : steps) {
         // A large book is laid out on the program's lowest-priority threads.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(step.larger); }, 180000))
+        ASSERT_TRUE(windowtest::waitFor([&] { return enabled(step.larger); }, 180000))
             << "the button for " << step.scale << " stays disabled\n"
             << road.output();
         ASSERT_NO_FATAL_FAILURE(clickSize(step.larger));
@@ -123,7 +123,7 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
         int blankPictures = 0;
         QImage last;
         QImage shown;
-        const bool changed = QTest::qWaitFor(
+        const bool changed = windowtest::waitFor(
             [&] {
                 last = grabWindow(road.window);
                 if (inkOnPaper(last) == 0)
@@ -164,14 +164,14 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     // A drawing belongs to its page, not to the text beside it: with one on the book, the
     // text size stays and the window says why.
     // Drawn once the last size is laid out: a layout still under way ends at its size.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(true); }, 180000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return enabled(true); }, 180000))
         << "the last size is not laid out\n"
         << road.output();
     const QPoint strokeFrom(450, 400);
     const QPoint strokeTo(800, 440);
     x.drag(road.onScreen(strokeFrom), road.onScreen(strokeTo));
     // A thin line changes too few pixels to tell from the window's other changes: its ink.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return inkNear(grabWindow(road.window), (strokeFrom + strokeTo) / 2); }, 10000))
         << "the stroke did not show";
     const QImage withStroke = waitForSteady(road.window, 1000);
@@ -184,7 +184,7 @@ TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
     bool told = false;
     for (int click = 0; click < 6 && !told; ++click) {
         ASSERT_NO_FATAL_FAILURE(clickSize(true));
-        told = QTest::qWaitFor(messageShown, 10000);
+        told = windowtest::waitFor(messageShown, 10000);
     }
     ASSERT_TRUE(told) << "no word of why the text size stays\n" << road.output();
     // The message comes once the view has decided: no new layout is on its way.

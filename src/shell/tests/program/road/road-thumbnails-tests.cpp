@@ -36,8 +36,8 @@ constexpr double kBoxTolerance = 0.03;
 // True once the card's picture shows the stroke; the pictures are made in the background.
 bool showsTheStroke(RoadSession &road, const QRect &picture = kFirstThumbnail)
 {
-    return QTest::qWaitFor([&] { return inkInThumbnail(grabWindow(road.window), picture) > 20; },
-                           30000);
+    return windowtest::waitFor(
+        [&] { return inkInThumbnail(grabWindow(road.window), picture) > 20; }, 30000);
 }
 
 // The PDF's black box in a picture of its page, in shares of the picture's width and height:
@@ -127,7 +127,8 @@ TEST_F(RoadSync, ACardShowsItsPageAfterALogoutTheNextLoginAndARestart)
         ASSERT_TRUE(session.drawStroke());
         ASSERT_TRUE(session.closeDocument());
         // The logout's confirmation says that what is not synced is lost.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cloudRootNames(id, pageFiles(root, id)); }, 60000))
+        ASSERT_TRUE(
+            windowtest::waitFor([&] { return cloudRootNames(id, pageFiles(root, id)); }, 60000))
             << "the page did not reach the cloud\n"
             << session.output();
         EXPECT_TRUE(showsTheStroke(session)) << "no stroke on the card before the logout";
@@ -136,7 +137,7 @@ TEST_F(RoadSync, ACardShowsItsPageAfterALogoutTheNextLoginAndARestart)
         ASSERT_FALSE(clickAndSettle(x, session.window, kRoadLogOutItem).isNull())
             << "no confirmation";
         x.click(session.onScreen(kRoadLogOutConfirmButton));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(root); }, 30000))
+        ASSERT_TRUE(windowtest::waitFor([&] { return !QFileInfo::exists(root); }, 30000))
             << session.output();
         // The wizard's field takes the code once the wizard shows.
         const QImage wizard = roadReference("login-window.png");
@@ -144,7 +145,8 @@ TEST_F(RoadSync, ACardShowsItsPageAfterALogoutTheNextLoginAndARestart)
             << "no login wizard\n"
             << session.output();
         typeCode(x, session.window, cloud.newCode());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return documentStrokesOnDisk(root, id) == 1; }, 60000))
+        ASSERT_TRUE(
+            windowtest::waitFor([&] { return documentStrokesOnDisk(root, id) == 1; }, 60000))
             << session.output();
         EXPECT_TRUE(showsTheStroke(session)) << "no stroke on the card after the next login";
         EXPECT_EQ(session.quit(), 0) << session.output();
@@ -179,7 +181,7 @@ TEST_F(RoadThumbnails, ANotebookMovedIntoAFolderShowsItsPageThere)
     x.doubleClick(road.onScreen(kFolderTile));
     ASSERT_FALSE(waitForChange(road.window, cut).isNull()) << "the folder did not open";
     x.pressChord({XK_Control_L}, XK_v);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return parentOnDisk(road.root(), id) == folder; }, 10000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return parentOnDisk(road.root(), id) == folder; }, 10000))
         << road.output();
     EXPECT_TRUE(showsTheStroke(road)) << "no stroke on the card in the folder";
     EXPECT_EQ(road.terminate(), 0) << road.output();
@@ -196,7 +198,7 @@ TEST_F(RoadThumbnails, APdfWrittenOnShowsItsPageAtTheSizeOfItsCardAndOfItsPageOv
     const QString name = QStringLiteral("Tide table");
     road.importByPath(home.writeFile(name + QStringLiteral(".pdf"), boxedPdf()));
     QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             id = storedEntryId(road.root(), name);
             return !id.isEmpty() && !pagesOnDisk(road.root(), id).isEmpty();
@@ -213,13 +215,13 @@ TEST_F(RoadThumbnails, APdfWrittenOnShowsItsPageAtTheSizeOfItsCardAndOfItsPageOv
 
     ASSERT_TRUE(road.open(kFirstCell, name));
     x.drag(road.onScreen(kBelowPdfBoxFrom), road.onScreen(kBelowPdfBoxTo));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return inkNear(grabWindow(road.window), (kBelowPdfBoxFrom + kBelowPdfBoxTo) / 2); },
         10000))
         << "the stroke is not drawn";
     ASSERT_TRUE(road.closeDocument());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return QFileInfo(thumbnail).lastModified() != drawn; }, 30000))
+        windowtest::waitFor([&] { return QFileInfo(thumbnail).lastModified() != drawn; }, 30000))
         << "the page's picture is not drawn again\n"
         << road.output();
     const QRectF card

@@ -136,7 +136,7 @@ QStringList Editor::openFirst(Home &home, QString &name)
     const QImage library = grabWindow(session.window);
     m_x.doubleClick(session.onScreen(kFirstDocument));
     QString title;
-    if (!QTest::qWaitFor(
+    if (!windowtest::waitFor(
             [&] {
                 title = m_x.title(session.window.id);
                 return title.startsWith(kDocumentTitle);
@@ -240,8 +240,8 @@ Edit Editor::make(Home &home, Kind kind, int killAfterMs)
         return edit;
     }
     finish(home, edit);
-    const bool stored = QTest::qWaitFor([&] { return acknowledged(home, edit); },
-                                        given ? kAcknowledgedWithinMs : 3000);
+    const bool stored = windowtest::waitFor([&] { return acknowledged(home, edit); },
+                                            given ? kAcknowledgedWithinMs : 3000);
     edit.outcome = stored ? Edit::Outcome::Acknowledged
         : given           ? Edit::Outcome::Unacknowledged
                           : Edit::Outcome::NotMade;
@@ -280,7 +280,7 @@ bool Editor::input(Home &home, Edit &edit)
                                    kStrokeArea.bottom()));
         const QPoint end = (to - from).manhattanLength() < 60 ? from + QPoint(120, 40) : to;
         m_x.drag(session.onScreen(from), session.onScreen(end));
-        if (!QTest::qWaitFor(
+        if (!windowtest::waitFor(
                 [&] { return windowtest::inkNear(grabWindow(session.window), (from + end) / 2); },
                 10000))
             return fail("no ink shown where the stroke went");

@@ -43,7 +43,7 @@ protected:
     }
     bool waitForEntry(const QString &visibleName, const QString &type)
     {
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] { return storedEntry(visibleName).value("type").toString() == type; }, 30000);
     }
     void saveForLooking(const QImage &image, const QString &name) const
@@ -338,7 +338,7 @@ TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
         saveForLooking(grabWindow(window),
                        QStringLiteral("corvantine-export-%1.png").arg(row.suffix));
         x.click(onScreen(kExportButton));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 return !QDir(folder)
                             .entryList({QStringLiteral("*.") + row.suffix}, QDir::Files)
@@ -366,7 +366,7 @@ TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
     ASSERT_FALSE(waitForChange(window, before, 0.0001).isNull()) << "HTML not chosen";
     x.click(onScreen(kExportButton));
     // The notification bar at the foot of the window says what came of it.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] { return qGray(grabWindow(window).pixel(kNotificationBar)) < 40; }, 20000))
         << program->output().toStdString();
     const auto shown = compareWhenShown(window, QStringLiteral("export-no-text.png"));
@@ -442,7 +442,7 @@ TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
     x.click(onScreen(kFirstCell + QPoint(30, 15)));
     const QString title = QStringLiteral("Corvantine - Notes");
     XWindowInfo child;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             for (const auto &shown : x.topLevelWindows()) {
                 if (shown.title == title && shown.id != window.id)
@@ -458,7 +458,7 @@ TEST_F(WindowDialogs, ADocumentWithAWindowOfItsOwnComesForwardThere)
     ASSERT_EQ(x.focusedWindow(), window.id);
 
     x.doubleClick(onScreen(kFirstCell));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == child.id; }, 30000));
+    EXPECT_TRUE(windowtest::waitFor([&] { return x.focusedWindow() == child.id; }, 30000));
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
 
     // The second document opens in the main window; Ctrl+F there opens no library search

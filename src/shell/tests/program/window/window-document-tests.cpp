@@ -34,10 +34,10 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     const QPoint onStroke(500, 320);
     ASSERT_TRUE(inkNear(drawn.shown, onStroke));
     x.click(onScreen(kNextPageButton));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !inkNear(windowtest::grabWindow(window), onStroke); }, 10000));
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return !inkNear(windowtest::grabWindow(window), onStroke); }, 10000));
     x.click(onScreen(kPreviousPageButton));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             return windowtest::differingShare(windowtest::grabWindow(window), drawn.shown) < 0.001;
         },
@@ -46,7 +46,7 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     // Closing the document lets it go, and its page is stored.
     x.click(onScreen(kCloseDocumentButton));
     EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 2; }, 20000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return strokesOnDisk(pagePath(notes)) == 2; }, 20000))
         << "strokes on disk: " << strokesOnDisk(pagePath(notes)) << "\n"
         << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
@@ -96,13 +96,13 @@ TEST_F(DocumentWindow, TypedKeysBecomePageTextThatUndoTakesBack)
     // The program takes the keys one after another, however fast they come.
     for (int i = 0; i < steps; ++i)
         x.pressChord({XK_Control_L, XK_Shift_L}, XK_z);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return windowtest::differingShare(windowtest::grabWindow(window), typed) < 0.0005; },
         10000));
 
     x.click(onScreen(kCloseDocumentButton));
     EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return textOnDisk(pagePath(notes)) == QStringLiteral("Hello\nsecond line"); }, 20000))
         << "text on disk: " << textOnDisk(pagePath(notes)).toStdString() << "\n"
         << program->output().toStdString();
@@ -143,7 +143,7 @@ TEST_F(DocumentWindow, PagesAddedFromTheBarAndTheGridAreShown)
         }
         const QImage clicked = windowtest::grabWindow(window);
         x.click(onScreen(row.button));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 pages = pagesOnDisk(root, notes.id);
                 return pages.size() == earlier.size() + 1;
@@ -180,7 +180,7 @@ TEST_F(DocumentWindow, BriskLongStrokesShowNoWhiteInside)
     for (int i = 0; i < 2; ++i) {
         x.drag(onScreen(starts[i]), onScreen(starts[i] + run), 40);
         // Until the whole stroke shows; a gap that stays fails below.
-        (void)QTest::qWaitFor(
+        (void)windowtest::waitFor(
             [&] {
                 drawn[i] = windowtest::grabWindow(window);
                 return unevenInk(drawn[i], starts[i], starts[i] + run).isEmpty();
@@ -273,7 +273,7 @@ TEST_F(DocumentWindow, ClosingTheDocumentsOwnWindowLetsTheDocumentGo)
 
     const QString title = QStringLiteral("Corvantine - Notes");
     windowtest::XWindowInfo child;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             for (const auto &shown : x.topLevelWindows()) {
                 if (shown.title == title && shown.id != window.id)
@@ -288,7 +288,7 @@ TEST_F(DocumentWindow, ClosingTheDocumentsOwnWindowLetsTheDocumentGo)
     ASSERT_FALSE(windowtest::waitForSteady(own, 1000).isNull()) << "the page does not settle";
     const QPoint origin = child.geometry.topLeft();
     x.drag(origin + QPoint(200, 300), origin + QPoint(600, 360));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return inkNear(windowtest::grabWindow(own), QPoint(400, 330)); }, 10000))
         << "no stroke shown";
     // While the window is open the stroke waits for a quiet moment (ten seconds) before it
@@ -297,7 +297,7 @@ TEST_F(DocumentWindow, ClosingTheDocumentsOwnWindowLetsTheDocumentGo)
 
     x.focus(child.id);
     x.pressEscape();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] {
             for (const auto &shown : x.topLevelWindows()) {
                 if (shown.id == child.id)
@@ -306,7 +306,7 @@ TEST_F(DocumentWindow, ClosingTheDocumentsOwnWindowLetsTheDocumentGo)
             return true;
         },
         10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 6000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 6000))
         << "strokes on disk: " << strokesOnDisk(pagePath(notes)) << "\n"
         << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();

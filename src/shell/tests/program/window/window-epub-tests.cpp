@@ -140,7 +140,7 @@ protected:
         x.type(term);
         x.pressReturn();
         QImage hit;
-        if (!QTest::qWaitFor(
+        if (!windowtest::waitFor(
                 [&] {
                     hit = grabWindow(window);
                     return roadsteps::tintedRows(hit, kBookPageTop).size() == 1;
@@ -158,7 +158,7 @@ protected:
 
     bool waitForBook()
     {
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] {
                 const QString root = libraryRoot(home.path());
                 return metadataOnDisk(root, storedEntryId(root, QStringLiteral("The Harbour Book")))
@@ -216,7 +216,7 @@ TEST_F(EpubWindow, ABookImportedThroughTheDialogShowsItsCoverAndTurnsItsPages)
     const QString exported = home.filePath(QStringLiteral("Documents/The Harbour Book.pdf"));
     // Until the file is whole: its page count is at its end.
     QString described;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             if (QFileInfo(exported).size() == 0)
                 return false;

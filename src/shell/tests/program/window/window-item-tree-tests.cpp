@@ -67,8 +67,8 @@ TEST(CorvantineWindowInspector, TheShortcutOpensTheInspectorOfADeveloperBuild)
         }
 
         x.click(window->position + kWizardItem, 3);
-        const bool opened = QTest::qWaitFor([&] { return inspectorWindow(x).has_value(); },
-                                            row.inspects ? 30000 : 5000);
+        const bool opened = windowtest::waitFor([&] { return inspectorWindow(x).has_value(); },
+                                                row.inspects ? 30000 : 5000);
         EXPECT_EQ(opened, row.inspects);
         if (opened) {
             const XWindowInfo panel = *inspectorWindow(x);

@@ -58,19 +58,19 @@ TEST_F(LibraryActionsWindow, TheTrashDeletesForGoodAfterTheConfirmation)
         = windowtest::compareWhenShown(window, QStringLiteral("delete-confirmation.png"));
     EXPECT_LT(asked.share, 0.01) << asked.describe();
     x.click(onScreen(kConfirmDeleteButton));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !onDisk(draft); }, 10000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return !onDisk(draft); }, 10000))
         << program->output().toStdString();
     EXPECT_TRUE(onDisk(older));
 
     ASSERT_FALSE(waitForChange(window, asked.shown).isNull()) << "the confirmation stays";
     x.click(onScreen(kFirstBarButton));
     // The confirmation again, its "Delete" where the grid would be white.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(windowtest::waitFor(
         [&] { return windowtest::grabWindow(window).pixel(591, 499) != qRgb(255, 255, 255); },
         10000));
     ASSERT_FALSE(windowtest::waitForSteady(window).isNull());
     x.click(onScreen(kConfirmDeleteButton));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !onDisk(older); }, 10000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return !onDisk(older); }, 10000))
         << program->output().toStdString();
     for (const StoredDocument *kept : {&notes, &future, &locked})
         EXPECT_TRUE(onDisk(*kept)) << kept->name.toStdString();
@@ -97,7 +97,7 @@ TEST_F(LibraryActionsWindow, TheDeletedCountReadsInWordsOfItsNumber)
             : QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + name)
                   .convertToFormat(QImage::Format_RGB32);
         QImage band;
-        const bool shown = QTest::qWaitFor(
+        const bool shown = windowtest::waitFor(
             [&] {
                 band = windowtest::grabWindow(window).copy(kMessageBand);
                 // The bar's left part, which its centred text leaves clear.
@@ -112,7 +112,7 @@ TEST_F(LibraryActionsWindow, TheDeletedCountReadsInWordsOfItsNumber)
 
     // The confirmation's "Delete" shows where the grid would be white.
     const auto confirm = [&] {
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(windowtest::waitFor(
             [&] {
                 return windowtest::grabWindow(window).pixel(kConfirmDeleteButton)
                     != qRgb(255, 255, 255);
@@ -129,7 +129,7 @@ TEST_F(LibraryActionsWindow, TheDeletedCountReadsInWordsOfItsNumber)
     EXPECT_LT(one.share, 0.01) << one.describe();
 
     // Once the bar has gone, the next deletions count afresh.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(windowtest::waitFor(
         [&] {
             return qGray(windowtest::grabWindow(window).pixel(kMessageBand.topLeft()
                                                               + QPoint(100, 24)))
@@ -158,7 +158,8 @@ TEST_F(LibraryActionsWindow, ANotebookCutInMyFilesIsPastedIntoAFolder)
     x.doubleClick(onScreen(kFolderTile));
     ASSERT_FALSE(waitForChange(window, cut).isNull()) << "the folder did not open";
     x.pressChord({XK_Control_L}, XK_v);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return parentOnDisk(root(), notes.id) == folder; }, 10000))
+    EXPECT_TRUE(
+        windowtest::waitFor([&] { return parentOnDisk(root(), notes.id) == folder; }, 10000))
         << "parent on disk: " << parentOnDisk(root(), notes.id).toStdString() << "\n"
         << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
@@ -244,7 +245,7 @@ TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
     x.drag(onScreen({300, 300}), onScreen({700, 340}));
     const QPoint onStroke(500, 320);
     const auto inked = [&](bool expected) {
-        return QTest::qWaitFor(
+        return windowtest::waitFor(
             [&] { return inkNear(windowtest::grabWindow(window), onStroke) == expected; }, 10000);
     };
     ASSERT_TRUE(inked(true));
@@ -273,7 +274,7 @@ TEST_F(LibraryActionsWindow, TheEditMenuAndCtrlYUndoAndRedoOnThePage)
 
     x.click(onScreen(kCloseDocumentButton));
     EXPECT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
+    EXPECT_TRUE(windowtest::waitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
         << "strokes on disk: " << strokesOnDisk(pagePath(notes)) << "\n"
         << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();

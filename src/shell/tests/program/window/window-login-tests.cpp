@@ -110,8 +110,8 @@ TEST(CorvantineWindow, TheFocusedCodeFieldLooksTheSameWheneverItIsPictured)
         << "no text cursor in the code field";
     // Looked at for longer than a blink's on and off (half a second each by default): a
     // blinking caret changes the field within it.
-    EXPECT_FALSE(
-        QTest::qWaitFor([&] { return windowtest::grabWindow(*window).copy(field) != first; }, 2500))
+    EXPECT_FALSE(windowtest::waitFor(
+        [&] { return windowtest::grabWindow(*window).copy(field) != first; }, 2500))
         << "the field changed: its caret blinks";
     EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
 }

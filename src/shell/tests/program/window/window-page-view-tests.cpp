@@ -160,7 +160,7 @@ TEST_F(PageViewWindow, TheWheelAndThePageKeysReachThePagesEndAndInkLandsWhereItI
 
     x.click(onScreen(kCloseDocumentButton));
     ASSERT_TRUE(waitForTitle(x, window.id, QStringLiteral("Corvantine")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return strokesOnDisk(pagePath(notes)) == 1; }, 20000))
         << program->output().toStdString();
     const QList<QRectF> strokes = roadsteps::storedStrokeBounds(pagePath(notes));
     ASSERT_EQ(strokes.size(), 1);
@@ -330,7 +330,7 @@ TEST_F(PageViewWindow, APdfPageScrollsToItsEndAndFitsItsHeight)
     };
     if (!pageDrawn()) {
         // The checks below say what was shown when the wait ran out.
-        (void)QTest::qWaitFor(
+        (void)windowtest::waitFor(
             [&] {
                 top = windowtest::grabWindow(window);
                 return pageDrawn();

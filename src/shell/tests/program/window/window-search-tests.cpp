@@ -121,7 +121,7 @@ protected:
     {
         if (!signIn())
             return false;
-        if (!QTest::qWaitFor([&] { return imported(); }, 20000)) {
+        if (!windowtest::waitFor([&] { return imported(); }, 20000)) {
             ADD_FAILURE() << program->output().toStdString();
             return false;
         }
@@ -335,7 +335,7 @@ protected:
                   .convertToFormat(QImage::Format_RGB32);
         QImage shown;
         if (reference.isNull()
-            || !QTest::qWaitFor(
+            || !windowtest::waitFor(
                 [&] {
                     shown = counters(windowtest::grabWindow(window));
                     return numbersAgree(shown, reference, 0.01);

@@ -26,7 +26,7 @@ protected:
         }
         window = *shown;
         // The thumbnails come in the background, the stored page's among them.
-        if (!QTest::qWaitFor(
+        if (!windowtest::waitFor(
                 [&] {
                     return windowtest::differingShare(windowtest::grabWindow(window), before)
                         < 0.02;
@@ -53,7 +53,7 @@ TEST_F(StoreKillWindow, StrokesSurviveAKillThreeSecondsAfterThePenLifts)
     };
     for (const auto &stroke : strokes) {
         x.drag(onScreen(stroke[0]), onScreen(stroke[1]));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(windowtest::waitFor(
             [&] { return inkNear(windowtest::grabWindow(window), (stroke[0] + stroke[1]) / 2); },
             10000))
             << "no stroke shown";
