@@ -112,7 +112,7 @@ TEST_F(RoadBar, ABooksBarInANarrowWindowKeepsEveryButtonApart)
         }
         return QSize();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeNow() == narrow; }, 10000))
+    ASSERT_TRUE(windowtest::waitFor([&] { return sizeNow() == narrow; }, 10000))
         << sizeNow().width() << "x" << sizeNow().height();
     road.window.size = narrow;
     const QImage shown = waitForSteady(road.window, 1000);
