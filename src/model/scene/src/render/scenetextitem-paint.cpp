@@ -75,8 +75,8 @@ void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *conte
         paintContext.clip = clip.translated(-origin);
     }
     if (context != nullptr && context->drawTextSelection) {
-        if (m_selection) {
-            const auto [start, end] = std::minmax(m_selection->first, m_selection->second);
+        if (const std::optional<std::pair<int, int>> range = selection()) {
+            const auto [start, end] = std::minmax(range->first, range->second);
             QAbstractTextDocumentLayout::Selection selection;
             selection.cursor = QTextCursor(&m_document);
             selection.cursor.setPosition(start);

@@ -68,6 +68,7 @@ class SceneTextRangeFormatPayloadAction;
 class SceneTextRangeFormatPayloadRemoveAction;
 class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
+class TextSelection;
 
 // The layout document of a text item. Its image resources are only those the item adds:
 // QTextDocument would otherwise read a missing one from a file of that name.
@@ -277,7 +278,7 @@ public:
     void updateCursorArea(int index, int pendingNewlines);
 
     // Start and end in the order they were set: the end may precede the start.
-    std::optional<std::pair<int, int>> selection() const { return m_selection; }
+    std::optional<std::pair<int, int>> selection() const;
     // start in the low 32 bits, end in the high ones.
     void setSelection(qint64 startAndEnd);
     void setSelection(int start, int end);
@@ -478,7 +479,6 @@ private:
     scene::TextSettings m_textSettings;
     Scene *m_scene;
     TextLayoutDocument m_document;
-    std::optional<std::pair<int, int>> m_selection;
     QTextLayout m_pendingLayout;
     crdt::IdRemap m_idRemap;
     QPointF m_position;
@@ -494,6 +494,7 @@ private:
     int m_pendingNewlines = 0;
     bool m_cursorVisible = false;
     TextFormats m_formats;
+    std::unique_ptr<TextSelection> m_selection;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.
