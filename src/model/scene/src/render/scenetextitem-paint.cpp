@@ -113,7 +113,7 @@ void SceneTextItem::paintCursor(QPainter *painter)
         return;
     }
     block.layout()->drawCursor(painter, QPointF(),
-                               layoutPosition(block, m_cursorIndex, m_preeditCursorOffset), 2);
+                               layoutPosition(block, m_cursorIndex, preeditCursorOffset()), 2);
 }
 
 void SceneTextItem::paintListMarkers(QPainter *painter, const SceneRenderContext *context)

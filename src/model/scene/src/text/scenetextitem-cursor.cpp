@@ -152,7 +152,7 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
     int relative = position - block.position();
     const bool cursorMode = mode == 1;
     if (cursorMode) {
-        relative = std::max(0, relative + m_preeditCursorOffset);
+        relative = std::max(0, relative + preeditCursorOffset());
     } else if (layout->preeditAreaPosition() >= 0 && relative >= layout->preeditAreaPosition()) {
         relative += static_cast<int>(layout->preeditAreaText().size());
     }

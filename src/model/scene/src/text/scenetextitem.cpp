@@ -1,6 +1,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcomposition.h"
 #include "text/textselection.h"
 
 #include "shared/formatters.h"
@@ -37,6 +38,8 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
       m_formats(defaultTextFormats()),
       m_selection(std::make_unique<TextSelection>(
           [this](int start, int end) { markRangeDirty(start, end); })),
+      m_composition(std::make_unique<TextComposition>(
+          m_document, [this](const QRectF &area) { markAreaDirty(area); })),
       m_uncheckedBox(std::make_unique<QSvgRenderer>()),
       m_checkedBox(std::make_unique<QSvgRenderer>()),
       m_indeterminateBox(std::make_unique<QSvgRenderer>())

@@ -68,6 +68,7 @@ class SceneTextRangeFormatPayloadAction;
 class SceneTextRangeFormatPayloadRemoveAction;
 class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
+class TextComposition;
 class TextSelection;
 
 // The layout document of a text item. Its image resources are only those the item adds:
@@ -294,9 +295,9 @@ public:
     stylesInRange(int position, int length) const;
 
     // --- input method
-    int preeditCursorOffset() const { return m_preeditCursorOffset; }
-    int composeStart() const { return m_composeStart; }
-    int composeLength() const { return m_composeLength; }
+    int preeditCursorOffset() const;
+    int composeStart() const;
+    int composeLength() const;
     void insertPreeditText(int index, const QString &text,
                            const QList<QTextLayout::FormatRange> &formats,
                            std::optional<int> cursor);
@@ -488,13 +489,11 @@ private:
     double m_requestedTextWidth = 0;
     double m_reflowWidth = 0;
     int m_cursorIndex = -1;
-    int m_preeditCursorOffset = 0;
-    int m_composeStart = -1;
-    int m_composeLength = 0;
     int m_pendingNewlines = 0;
     bool m_cursorVisible = false;
     TextFormats m_formats;
     std::unique_ptr<TextSelection> m_selection;
+    std::unique_ptr<TextComposition> m_composition;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.
