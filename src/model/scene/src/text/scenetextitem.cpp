@@ -1,6 +1,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/pendinglines.h"
 #include "text/textcomposition.h"
 #include "text/textselection.h"
 
@@ -40,6 +41,7 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
           [this](int start, int end) { markRangeDirty(start, end); })),
       m_composition(std::make_unique<TextComposition>(
           m_document, [this](const QRectF &area) { markAreaDirty(area); })),
+      m_pendingLines(std::make_unique<PendingLines>(m_formats)),
       m_uncheckedBox(std::make_unique<QSvgRenderer>()),
       m_checkedBox(std::make_unique<QSvgRenderer>()),
       m_indeterminateBox(std::make_unique<QSvgRenderer>())
@@ -57,19 +59,6 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
     const ParagraphStyle plain = ParagraphStyle::paragraph();
     const QTextCharFormat charFormat = m_formats.charFormat(plain);
     const QTextBlockFormat blockFormat = m_formats.blockFormat(plain);
-    m_pendingLayout.setFont(charFormat.font());
-    m_pendingLayout.beginLayout();
-    QTextLine line = m_pendingLayout.createLine();
-    // As the document's own layout lays out every line: a font with a line gap would
-    // otherwise put each pending line below the first higher than typed text would stand.
-    line.setLeadingIncluded(true);
-    m_pendingLayout.endLayout();
-    // A pending line is followed by the next one's top margin, or its own bottom margin
-    // when that is larger, never by both.
-    m_pendingLineHeight = blockFormat.lineHeight(line.height(), 1.0)
-        + std::max(blockFormat.topMargin(), blockFormat.bottomMargin());
-    m_pendingLineAscent = line.ascent();
-    m_pendingLineDescent = line.descent();
 
     installCallbacks();
 
@@ -111,6 +100,21 @@ void SceneTextItem::installCallbacks()
     m_text.rangesFormatted = [this](const std::vector<crdt::VisualRange> &ranges) {
         onRangeFormattingChanged(ranges);
     };
+}
+
+double SceneTextItem::pendingLineHeight() const
+{
+    return m_pendingLines->lineHeight();
+}
+
+double SceneTextItem::pendingLineAscent() const
+{
+    return m_pendingLines->ascent();
+}
+
+double SceneTextItem::pendingLineDescent() const
+{
+    return m_pendingLines->descent();
 }
 
 double SceneTextItem::height() const

@@ -68,6 +68,7 @@ class SceneTextRangeFormatPayloadAction;
 class SceneTextRangeFormatPayloadRemoveAction;
 class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
+class PendingLines;
 class TextComposition;
 class TextSelection;
 
@@ -315,13 +316,13 @@ public:
     QPointF cursorPoint(int position, int mode);
     // The top of the first pending line below that line.
     double pendingLineTop(const QTextBlock &block, const QTextLine &line) const;
-    double pendingLineHeight() const { return m_pendingLineHeight; }
+    double pendingLineHeight() const;
     // The area the text paints, in page coordinates: its bounding rect with the empty lines
     // below it where the cursor may stand. The scene's render and the tile renderer both
     // decide by it whether a target shows the text.
     QRectF paintedRect() const;
-    double pendingLineAscent() const { return m_pendingLineAscent; }
-    double pendingLineDescent() const { return m_pendingLineDescent; }
+    double pendingLineAscent() const;
+    double pendingLineDescent() const;
     // Renumbers the numbered paragraphs from the block holding position to the end.
     void updateListNumbers(int position);
 
@@ -480,12 +481,8 @@ private:
     scene::TextSettings m_textSettings;
     Scene *m_scene;
     TextLayoutDocument m_document;
-    QTextLayout m_pendingLayout;
     crdt::IdRemap m_idRemap;
     QPointF m_position;
-    double m_pendingLineHeight = 0;
-    double m_pendingLineAscent = 0;
-    double m_pendingLineDescent = 0;
     double m_requestedTextWidth = 0;
     double m_reflowWidth = 0;
     int m_cursorIndex = -1;
@@ -494,6 +491,7 @@ private:
     TextFormats m_formats;
     std::unique_ptr<TextSelection> m_selection;
     std::unique_ptr<TextComposition> m_composition;
+    std::unique_ptr<PendingLines> m_pendingLines;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.
