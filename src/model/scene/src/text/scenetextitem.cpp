@@ -3,6 +3,7 @@
 #include "text/scenetextitem-log.h"
 #include "text/pendinglines.h"
 #include "text/textcomposition.h"
+#include "text/textplacement.h"
 #include "text/textselection.h"
 
 #include "shared/formatters.h"
@@ -42,6 +43,8 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
       m_composition(std::make_unique<TextComposition>(
           m_document, [this](const QRectF &area) { markAreaDirty(area); })),
       m_pendingLines(std::make_unique<PendingLines>(m_formats)),
+      m_placement(std::make_unique<TextPlacement>(
+          m_document, [this] { return rootTextLayout(); }, [this] { markBoundsDirty(); })),
       m_uncheckedBox(std::make_unique<QSvgRenderer>()),
       m_checkedBox(std::make_unique<QSvgRenderer>()),
       m_indeterminateBox(std::make_unique<QSvgRenderer>())
@@ -139,7 +142,7 @@ QRectF SceneTextItem::boundingRect() const
 
 void SceneTextItem::translate(const QPointF &offset)
 {
-    setPosition(m_position + offset);
+    setPosition(position() + offset);
 }
 
 void SceneTextItem::setScene(Scene *scene)
@@ -165,7 +168,7 @@ bool SceneTextItem::isEqual(const SceneItem &other) const
         return false;
     const auto &text = static_cast<const SceneTextItem &>(other);
     // QPointF compares fuzzily; the widths must match exactly.
-    if (!(m_position == text.m_position) || m_requestedTextWidth != text.m_requestedTextWidth)
+    if (!(position() == text.position()) || requestedTextWidth() != text.requestedTextWidth())
         return false;
     const crdt::TextSequence &ours = m_text.sequence();
     const crdt::TextSequence &theirs = text.m_text.sequence();

@@ -70,6 +70,7 @@ class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
 class PendingLines;
 class TextComposition;
+class TextPlacement;
 class TextSelection;
 
 // The layout document of a text item. Its image resources are only those the item adds:
@@ -202,13 +203,13 @@ public:
     int length() const;
 
     // --- layout mirror
-    QPointF position() const { return m_position; }
+    QPointF position() const;
     void setPosition(const QPointF &position);
     // Maps layout coordinates to page coordinates.
     QPointF textOrigin() const;
-    double requestedTextWidth() const { return m_requestedTextWidth; }
-    double textWidth() const { return m_requestedTextWidth; }
-    double reflowWidth() const { return m_reflowWidth; }
+    double requestedTextWidth() const;
+    double textWidth() const;
+    double reflowWidth() const;
     void setTextWidth(double width);
     // Writes the register and applies the width.
     void updateTextWidth(double width, crdt::Id timestamp);
@@ -482,9 +483,6 @@ private:
     Scene *m_scene;
     TextLayoutDocument m_document;
     crdt::IdRemap m_idRemap;
-    QPointF m_position;
-    double m_requestedTextWidth = 0;
-    double m_reflowWidth = 0;
     int m_cursorIndex = -1;
     int m_pendingNewlines = 0;
     bool m_cursorVisible = false;
@@ -492,6 +490,7 @@ private:
     std::unique_ptr<TextSelection> m_selection;
     std::unique_ptr<TextComposition> m_composition;
     std::unique_ptr<PendingLines> m_pendingLines;
+    std::unique_ptr<TextPlacement> m_placement;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.
