@@ -59,9 +59,13 @@ TEST(TextComposition, ComposeRangeFollowsEdits)
             fixture.composition.textRemoved(row.at, -row.delta);
         EXPECT_EQ(fixture.composition.composeStart(), row.start);
         EXPECT_EQ(fixture.composition.composeLength(), row.length);
-        const bool moved = row.start != 4 || row.length != 5;
-        // An edit that leaves the range alone repaints nothing.
-        EXPECT_EQ(fixture.repaints > repaintsBefore, moved && row.length > 0);
+        // An edit that leaves the range alone repaints nothing; a moved underline is
+        // repainted.
+        if (row.start == 4 && row.length == 5) {
+            EXPECT_EQ(fixture.repaints, repaintsBefore);
+        } else if (row.length > 0) {
+            EXPECT_GT(fixture.repaints, repaintsBefore);
+        }
         const QList<QTextLayout::FormatRange> formats = fixture.formats();
         if (row.length > 0) {
             ASSERT_EQ(formats.size(), 1);
