@@ -112,5 +112,20 @@ for row in "${run_cases[@]}"; do
   check "$name: builds '$targets'" "[[ '$built' == '$targets' ]]"
 done
 
+# --- tools/area-includes: an area "a" whose source includes a public header of "b" and one
+# whose header includes a private header of "b"; the order given, the expected status.
+lib=$work/lib
+mkdir -p "$lib/src/a" "$lib/src/b" "$lib/include/lib/a" "$lib/include/lib/b"
+printf '#include "lib/b/b.h"\n' >"$lib/src/a/a.cpp"
+printf '#include "b/b-private.h"\n#include "lib/a/a.h"\n' >"$lib/include/lib/a/a.h"
+printf '#pragma once\n' >"$lib/include/lib/b/b.h"
+for row in "b,a 0" "a,b 1" "a+b 0" "a 2"; do
+  read -r order status <<<"$row"
+  "$tools/area-includes" "$lib" --order "$order" >"$work/out" 2>&1
+  rc=$?
+  check "area-includes --order $order" "[[ $rc == $status ]]"
+done
+check "area-includes counts both includes" "grep -qx 'a -> b (2)' '$work/out'"
+
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]

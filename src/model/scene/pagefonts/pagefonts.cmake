@@ -1,7 +1,7 @@
 # The page text fonts: free families from Debian's font packages (fonts-lato for the sans,
 # fonts-liberation2 for the serif), copied at build time under the family names that page
-# text asks for, and compiled uncompressed into the scene library as a resource whose
-# files lie at the root of the resource tree. The resource registers itself during static
+# text asks for, and compiled uncompressed into the library of the scene's text (scene_model)
+# as a resource whose files lie at the root of the resource tree. The resource registers itself during static
 # initialisation, so every program that links the library can open ":<file name>".
 
 set(QZ_PAGEFONTS_SOURCE_DIR /usr/share/fonts/truetype CACHE PATH
@@ -73,7 +73,7 @@ file(CONFIGURE OUTPUT ${qz_pagefonts_qrc}
   CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${qz_pagefonts_entries}  </qresource>\n</RCC>\n")
 qt_add_big_resources(qz_pagefonts_object ${qz_pagefonts_qrc} OPTIONS -no-compress)
 # The first pass's object library, which Qt names after the resource.
-qz_layer_part(rcc_object_pagefonts scene)
+qz_layer_part(rcc_object_pagefonts scene_model)
 add_custom_target(scene_pagefonts DEPENDS ${qz_pagefonts_object})
-add_dependencies(scene scene_pagefonts)
-target_sources(scene INTERFACE ${qz_pagefonts_object})
+add_dependencies(scene_model scene_pagefonts)
+target_sources(scene_model INTERFACE ${qz_pagefonts_object})

@@ -5,6 +5,7 @@
 #include "anchors/proximitychecker-log.h"
 #include "anchors/sceneanchormanager-log.h"
 #include "anchors/scenecheckboxmanager-log.h"
+#include "model/itemselection-log.h"
 #include "model/scene-log.h"
 #include "model/sceneitem-log.h"
 #include "model/sceneresource-log.h"
@@ -28,6 +29,7 @@ Q_LOGGING_CATEGORY(lcSceneTreeNode, "qz.scene.tree.node", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSceneMigration, "qz.scene.migration", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSceneResourceManager, "qz.scene.resourcemanager", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcSceneAction, "qz.scene.action", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSceneItemSelection, "qz.scene.itemselection", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSceneAnchors, "qz.scene.anchors", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSceneCheckboxes, "qz.scene.checkboxes", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcProximityChecker, "qz.scene.proximitychecker", QtWarningMsg)

@@ -2,8 +2,8 @@
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
+#include "scene/model/textfrontend.h"
 
 #include "crdt/text-idremap.h"
 
@@ -54,8 +54,8 @@ void exchangeParagraphStyles(SceneTextItem &item, ParagraphStyleChanges &changes
 
 void refreshCursorParagraphStyle(Scene &scene)
 {
-    if (SceneParticipant *participant = scene.participant())
-        participant->refreshParagraphStyle();
+    if (scene::ITextFrontEnd *frontEnd = scene.textFrontEnd())
+        frontEnd->refreshParagraphStyle();
 }
 
 } // namespace

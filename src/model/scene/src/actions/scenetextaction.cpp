@@ -2,8 +2,8 @@
 
 #include "actions/scenetextaction-log.h"
 
-#include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
+#include "scene/model/textfrontend.h"
 #include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
@@ -38,17 +38,17 @@ void SceneTextAction::restoreCursor(crdt::Id firstId, crdt::Id lastId, bool afte
     LOG_DEBUG(lcSceneAction, "restore cursor -> pos: {} ({}) - first: {} last: {}", position,
               after ? "after" : "before", firstId, lastId);
     Scene *scene = m_item->scene();
-    SceneParticipant *participant = scene ? scene->participant() : nullptr;
-    if (!participant)
+    scene::ITextFrontEnd *frontEnd = scene ? scene->textFrontEnd() : nullptr;
+    if (!frontEnd)
         return;
     if (m_cursorMode == SelectRange) {
         const int anchor = visualPosition(firstId, false);
         if (anchor >= 0) {
             LOG_DEBUG(lcSceneAction, "- selection: [{} - {}]", anchor, position);
-            participant->setSelection(anchor, position);
+            frontEnd->setSelection(anchor, position);
             return;
         }
         LOG_WARNING(lcSceneAction, "- invalid anchor position - just update cursor");
     }
-    participant->focus(m_item->id, position, false, true);
+    frontEnd->focus(m_item->id, position, false, true, -1);
 }

@@ -4,9 +4,9 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
-#include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenetreenode.h"
+#include "scene/model/textfrontend.h"
 #include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
@@ -50,7 +50,7 @@ void SceneAnchorManager::anchorItem(const QList<SceneItemPtr> &items, crdt::Id l
     SceneActionStack &stack = *owner->actionStack();
     const int start = stack.undoCount();
 
-    if (owner->participant()->pendingNewlines() > 0) {
+    if (owner->textFrontEnd()->pendingNewlines() > 0) {
         LOG_DEBUG(lcSceneAnchors, "cursor is beyond end of document, committing state first");
         deactivate();
         if (std::shared_ptr<SceneTextInsertAction> newlines = m_text->takePendingNewlines())

@@ -7,10 +7,10 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"
 #include "scene/actions/scenelayeractions.h"
+#include "scene/model/insertedimages.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/scenetreenode.h"
-#include "scene/selection/itemselection.h"
 #include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"
@@ -150,7 +150,7 @@ void SceneAnchorManager::insertAnchoredItems(int position, const QList<AnchoredG
     for (const AnchoredGroup &entry : entries) {
         // Images of another page refer to that page's image table: each keeps its picture
         // under a name of this scene, or is left out when it cannot.
-        const QList<SceneItemPtr> copies = scene::itemselection::persistInsertedImages(
+        const QList<SceneItemPtr> copies = scene::persistInsertedImages(
             owner, copyItems(entry.items, QPointF(), false));
         if (copies.isEmpty())
             continue;

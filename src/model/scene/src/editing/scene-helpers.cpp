@@ -24,6 +24,7 @@ public:
 
     SceneActionStack *actionStack() const override { return m_actionStack.get(); }
     SceneParticipant *participant() const override { return m_participant.get(); }
+    scene::ITextFrontEnd *textFrontEnd() const override { return m_participant.get(); }
     SceneTemplateRenderer *templateRenderer() const override { return m_templateRenderer.get(); }
     SceneAnchorManager *anchorManager() const override { return m_anchorManager.get(); }
     SceneCheckboxManager *checkboxManager() const override { return m_checkboxManager.get(); }

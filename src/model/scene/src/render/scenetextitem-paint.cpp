@@ -5,6 +5,8 @@
 
 #include "scene/render/scenerendercontext.h"
 
+#include "text/pendinglines.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -75,8 +77,8 @@ void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *conte
         paintContext.clip = clip.translated(-origin);
     }
     if (context != nullptr && context->drawTextSelection) {
-        if (m_selection) {
-            const auto [start, end] = std::minmax(m_selection->first, m_selection->second);
+        if (const std::optional<std::pair<int, int>> range = selection()) {
+            const auto [start, end] = std::minmax(range->first, range->second);
             QAbstractTextDocumentLayout::Selection selection;
             selection.cursor = QTextCursor(&m_document);
             selection.cursor.setPosition(start);
@@ -109,11 +111,11 @@ void SceneTextItem::paintCursor(QPainter *painter)
     if (m_pendingNewlines > 0) {
         const LineGeometry geometry = lineGeometry(m_cursorIndex, 1);
         const QPointF top = geometry.point - textOrigin() - QPointF(0, geometry.ascent);
-        m_pendingLayout.drawCursor(painter, top, 0, 2);
+        m_pendingLines->drawCursor(painter, top);
         return;
     }
     block.layout()->drawCursor(painter, QPointF(),
-                               layoutPosition(block, m_cursorIndex, m_preeditCursorOffset), 2);
+                               layoutPosition(block, m_cursorIndex, preeditCursorOffset()), 2);
 }
 
 void SceneTextItem::paintListMarkers(QPainter *painter, const SceneRenderContext *context)
@@ -123,10 +125,10 @@ void SceneTextItem::paintListMarkers(QPainter *painter, const SceneRenderContext
     if (context != nullptr) {
         // Only the paragraphs that reach into the target, a pending line's height around it.
         const QRectF target = context->sceneRect;
-        first = positionAt(target.left(), target.top() - m_pendingLineHeight, OverscrollNotAllowed);
+        first = positionAt(target.left(), target.top() - pendingLineHeight(), OverscrollNotAllowed);
         if (first < 0)
             return;
-        last = positionAt(target.left(), target.bottom() + m_pendingLineHeight,
+        last = positionAt(target.left(), target.bottom() + pendingLineHeight(),
                           OverscrollNotAllowed);
     }
     if (last < 0)

@@ -1,19 +1,17 @@
 #include "selection/itemselection-layer.h"
-#include "selection/itemselection-log.h"
+#include "model/itemselection-log.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneitem-image.h"
 #include "scene/model/scenetree.h"
 #include "scene/selection/itemselection.h"
 
 #include "shared/log.h"
 
 #include <memory>
-#include <variant>
 
 namespace scene::itemselection {
 
@@ -176,38 +174,6 @@ bool transformSelection(Scene *scene, int layerIndex, const QTransform &transfor
     scene->updateBoundingRects(Scene::Items);
     scene->markDirty(before | after, crdt::Id());
     return true;
-}
-
-QList<SceneItemPtr> persistInsertedImages(Scene *scene, QList<SceneItemPtr> items)
-{
-    QList<SceneItemPtr> kept;
-    kept.reserve(items.size());
-    for (SceneItemPtr &item : items) {
-        if (item->type() != SceneItem::Image) {
-            kept.append(std::move(item));
-            continue;
-        }
-        auto &image = static_cast<SceneImageItem &>(*item);
-        image.setScene(scene);
-        const QImage picture = image.image();
-        if (picture.isNull()) {
-            LOG_WARNING(lcSceneItemSelection,
-                        "dropping inserted image item, failed to load source image ref {}",
-                        image.imageRef.value.toString());
-            continue;
-        }
-        const SceneParticipant::PersistedImage persisted
-            = scene->participant()->persistImage(picture);
-        if (const QString *error = std::get_if<QString>(&persisted)) {
-            LOG_WARNING(lcSceneItemSelection,
-                        "dropping inserted image item, failed to persist image ref {} {}",
-                        image.imageRef.value.toString(), *error);
-            continue;
-        }
-        image.imageRef.value = std::get<std::pair<QUuid, QSize>>(persisted).first;
-        kept.append(std::move(item));
-    }
-    return kept;
 }
 
 } // namespace scene::itemselection

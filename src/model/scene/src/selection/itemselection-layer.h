@@ -3,7 +3,7 @@
 // The layer id of a layer index, with the warning every selection operation gives for one
 // that names no layer.
 
-#include "selection/itemselection-log.h"
+#include "model/itemselection-log.h"
 
 #include "scene/model/scene.h"
 

@@ -1,5 +1,5 @@
 #include "selection/itemselection-layer.h"
-#include "selection/itemselection-log.h"
+#include "model/itemselection-log.h"
 
 #include "editing/highlightsnapping.h"
 #include "scene/anchors/sceneanchormanager.h"
@@ -16,8 +16,6 @@
 #include <QStringList>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcSceneItemSelection, "qz.scene.itemselection", QtWarningMsg)
 
 namespace scene::itemselection {
 

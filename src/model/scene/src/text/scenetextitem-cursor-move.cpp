@@ -185,7 +185,7 @@ void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
     LOG_DEBUG(lcSceneTextItem, "moveCursor: operation={:s}, m_cursorIndex={}", op, m_cursorIndex);
     if (m_cursorIndex < 0)
         return;
-    const CursorGeometry before(&m_document, m_cursorIndex, m_preeditCursorOffset);
+    const CursorGeometry before(&m_document, m_cursorIndex, preeditCursorOffset());
     const QTextBlock cursorBlock = m_document.findBlock(m_cursorIndex);
     if (cursorBlock.isValid() && !cursorBlock.layout()->formats().isEmpty()) {
         QTextCursor edit(&m_document);

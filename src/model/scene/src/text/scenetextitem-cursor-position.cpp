@@ -16,9 +16,9 @@ using scene::ParagraphStyle;
 int SceneTextItem::positionAt(double x, double y, AllowOverscroll mode)
 {
     ensureDocumentLayout(&m_document);
-    const double top = m_position.y();
+    const double top = position().y();
     const double layoutY = y - top;
-    const double lineHeight = m_pendingLineHeight;
+    const double lineHeight = pendingLineHeight();
     const QTextBlock lastBlock = m_document.lastBlock();
     QAbstractTextDocumentLayout *layout = m_document.documentLayout();
 

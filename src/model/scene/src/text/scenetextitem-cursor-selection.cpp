@@ -1,8 +1,9 @@
-// The selection and how edits move it, and the character style typing will use.
+// The selection as the item shows it, and the character style typing will use.
 
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textselection.h"
 
 #include "shared/log.h"
 
@@ -23,43 +24,23 @@ void SceneTextItem::setSelection(qint64 startAndEnd)
 
 void SceneTextItem::setSelection(int start, int end)
 {
-    const int a2 = std::min(start, end);
-    const int b2 = std::max(start, end);
-    if (m_selection) {
-        const int a1 = std::min(m_selection->first, m_selection->second);
-        const int b1 = std::max(m_selection->first, m_selection->second);
-        if (a1 == a2 && b1 == b2)
-            return;
-        // Only what changed is repainted.
-        if (a1 == a2) {
-            markRangeDirty(std::min(b1, b2), std::max(b1, b2));
-        } else if (b1 == b2) {
-            markRangeDirty(std::min(a1, a2), std::max(a1, a2));
-        } else if ((a1 < b2) != (a2 < b1)) {
-            markRangeDirty(a1, b1);
-            markRangeDirty(a2, b2);
-        } else {
-            markRangeDirty(std::min(a1, a2), std::max(b1, b2));
-        }
-    } else {
-        markRangeDirty(a2, b2);
-    }
-    m_selection = std::make_pair(start, end);
+    m_selection->set(start, end);
 }
 
 void SceneTextItem::clearSelection()
 {
-    LOG_DEBUG(lcSceneTextItem, "clear selection");
-    if (!m_selection)
-        return;
-    markRangeDirty(m_selection->first, m_selection->second);
-    m_selection.reset();
+    m_selection->clear();
+}
+
+std::optional<std::pair<int, int>> SceneTextItem::selection() const
+{
+    return m_selection->range();
 }
 
 void SceneTextItem::adjustCursorAndSelection(int index, int delta)
 {
-    if (m_selection) {
-        adjustSelection(index, delta);
+    if (m_selection->isActive()) {
+        m_selection->adjust(index, delta);
         return;
     }
     if (index < m_cursorIndex) {
@@ -70,32 +51,7 @@ void SceneTextItem::adjustCursorAndSelection(int index, int delta)
 
 void SceneTextItem::adjustSelection(int index, int delta)
 {
-    if (!m_selection)
-        return;
-    auto &[first, second] = *m_selection;
-    LOG_DEBUG(lcSceneTextItem, "adjust selection [{} - {}] with index: {} adjust: {}", first,
-              second, index, delta);
-    int &left = first < second ? first : second;
-    int &right = first < second ? second : first;
-    if (index > right)
-        return;
-    markRangeDirty(first, second);
-    if (index < left) {
-        // A removal that reaches into the selection takes its left end back to where the
-        // removal starts, not further.
-        const int moved = delta < 0 ? std::max(index, left + delta) : left + delta;
-        LOG_DEBUG(lcSceneTextItem, "- update left: {} -> {}", left, moved);
-        left = moved;
-    }
-    // Text inserted at the right end joins the selection; a removal starting there pulls
-    // the right end back by its length.
-    LOG_DEBUG(lcSceneTextItem, "- update right: {} -> {}", right, right + delta);
-    right += delta;
-    LOG_DEBUG(lcSceneTextItem, "adjusted: [{} - {}]", left, right);
-    if (left >= right) {
-        LOG_DEBUG(lcSceneTextItem, "- clearing empty/invalid selection [{} - {}]", left, right);
-        m_selection.reset();
-    }
+    m_selection->adjust(index, delta);
 }
 
 int SceneTextItem::boldWeightAt(int position) const

@@ -3,6 +3,7 @@
 
 #include "scene/text/scenetextitem.h"
 
+#include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
 
 #include "shared/log.h"
@@ -31,8 +32,8 @@ void SceneTextItem::updateCursorArea(int index, int pendingNewlines)
         const double firstTop = line.isValid()
             ? pendingLineTop(block, line)
             : m_formats.lineHeight(ParagraphStyle::title()) + m_document.documentMargin();
-        area = QRectF(left, (pendingNewlines - 1) * m_pendingLineHeight - 2 + firstTop, 5,
-                      m_pendingLineHeight + 4);
+        area = QRectF(left, (pendingNewlines - 1) * pendingLineHeight() - 2 + firstTop, 5,
+                      pendingLineHeight() + 4);
     } else {
         if (!line.isValid())
             return;
@@ -107,8 +108,8 @@ bool SceneTextItem::canAddPendingLine() const
     if (pageBottom <= textBottom)
         return false;
     // The last pending line may reach up to two lines past the page bottom.
-    return (m_pendingNewlines + 1) * m_pendingLineHeight + textBottom
-        < pageBottom + 2 * m_pendingLineHeight;
+    return (m_pendingNewlines + 1) * pendingLineHeight() + textBottom
+        < pageBottom + 2 * pendingLineHeight();
 }
 
 void SceneTextItem::ensureDocumentLayout(QTextDocument *document)
@@ -134,12 +135,7 @@ void SceneTextItem::ensureCursorLine()
 
 double SceneTextItem::pendingLineTop(const QTextBlock &block, const QTextLine &line) const
 {
-    const QTextBlockFormat format = block.blockFormat();
-    const double plainTop = m_formats.blockFormat(ParagraphStyle::paragraph()).topMargin();
-    // Below the line comes the larger of the block's bottom margin and a plain paragraph's
-    // top margin, which a pending line would have once typed on.
-    return block.layout()->position().y() + line.y() + format.lineHeight(line.height(), 1.0)
-        + std::max(plainTop, format.bottomMargin()) - plainTop;
+    return m_pendingLines->firstLineTop(block, line);
 }
 
 SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
@@ -147,12 +143,12 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
     ensureDocumentLayout(&m_document);
     const QTextBlock block = m_document.findBlock(position);
     if (!block.isValid())
-        return {m_pendingLineDescent, m_pendingLineAscent, textOrigin()};
+        return {pendingLineDescent(), pendingLineAscent(), textOrigin()};
     const QTextLayout *layout = block.layout();
     int relative = position - block.position();
     const bool cursorMode = mode == 1;
     if (cursorMode) {
-        relative = std::max(0, relative + m_preeditCursorOffset);
+        relative = std::max(0, relative + preeditCursorOffset());
     } else if (layout->preeditAreaPosition() >= 0 && relative >= layout->preeditAreaPosition()) {
         relative += static_cast<int>(layout->preeditAreaText().size());
     }
@@ -162,14 +158,14 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
     double x = 0;
     double top = 0;
     if (cursorMode && m_pendingNewlines > 0) {
-        geometry.ascent = m_pendingLineAscent;
-        geometry.descent = m_pendingLineDescent;
+        geometry.ascent = pendingLineAscent();
+        geometry.descent = pendingLineDescent();
         const QTextBlockFormat plain = m_formats.blockFormat(ParagraphStyle::paragraph());
         x = m_document.documentMargin() + plain.leftMargin();
         const double firstTop = line.isValid() ? pendingLineTop(block, line)
                                                : m_formats.lineHeight(ParagraphStyle::title())
                 + m_formats.blockFormat(ParagraphStyle::title()).topMargin();
-        top = (m_pendingNewlines - 1) * m_pendingLineHeight + plain.topMargin() + firstTop;
+        top = (m_pendingNewlines - 1) * pendingLineHeight() + plain.topMargin() + firstTop;
     } else if (line.isValid()) {
         geometry.ascent = line.ascent();
         geometry.descent = line.descent();
@@ -177,8 +173,8 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
         x = layout->position().x() + line.cursorToX(relative);
     } else {
         // A block that has no line yet: its place, with the metrics of a plain line.
-        geometry.ascent = m_pendingLineAscent;
-        geometry.descent = m_pendingLineDescent;
+        geometry.ascent = pendingLineAscent();
+        geometry.descent = pendingLineDescent();
         x = layout->position().x();
         top = layout->position().y();
     }

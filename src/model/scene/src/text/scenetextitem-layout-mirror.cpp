@@ -5,6 +5,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcomposition.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
@@ -25,7 +26,7 @@ void SceneTextItem::markAreaDirty(const QRectF &dirtyArea)
 
 void SceneTextItem::markRangeDirty(int start, int end)
 {
-    const CursorGeometry geometry(&m_document, start, m_preeditCursorOffset);
+    const CursorGeometry geometry(&m_document, start, preeditCursorOffset());
     markAreaDirty(geometry.changeArea(end, 0).adjusted(-1, -1, 1, 1));
 }
 
@@ -72,7 +73,7 @@ void SceneTextItem::onTextInserted(int pos, const QString &text, const crdt::For
     LOG_DEBUG(lcSceneTextItem, "onTextInserted: index={}, length={}", pos, text.size());
     const int inserted = static_cast<int>(text.size());
     adjustCursorAndSelection(pos, inserted);
-    const CursorGeometry before(&m_document, pos, m_preeditCursorOffset);
+    const CursorGeometry before(&m_document, pos, preeditCursorOffset());
 
     QTextCursor cursor(&m_document);
     cursor.setPosition(pos);
@@ -94,15 +95,7 @@ void SceneTextItem::onTextInserted(int pos, const QString &text, const crdt::For
     }
     markAreaDirty(before.changeArea(pos + inserted, inserted));
 
-    if (m_composeStart >= 0) {
-        if (pos < m_composeStart) {
-            m_composeStart += inserted;
-            updateComposeFormat();
-        } else if (pos <= m_composeStart + m_composeLength) {
-            m_composeLength += inserted;
-            updateComposeFormat();
-        }
-    }
+    m_composition->textInserted(pos, inserted);
 
     Q_EMIT textInserted(this, pos, text);
     Q_EMIT lengthChanged(length());
@@ -119,7 +112,7 @@ void SceneTextItem::onTextRemoved(int pos, int length)
 {
     LOG_DEBUG(lcSceneTextItem, "onTextRemoved: pos={}, length={}", pos, length);
     adjustCursorAndSelection(pos, -length);
-    const CursorGeometry before(&m_document, pos + length, m_preeditCursorOffset);
+    const CursorGeometry before(&m_document, pos + length, preeditCursorOffset());
 
     QTextCursor cursor(&m_document);
     cursor.setPosition(pos);
@@ -134,21 +127,7 @@ void SceneTextItem::onTextRemoved(int pos, int length)
     }
     markAreaDirty(before.changeArea(pos, -length));
 
-    if (m_composeStart >= 0) {
-        const int start = m_composeStart;
-        const int composed = m_composeLength;
-        const int end = pos + length;
-        if (end < start) {
-            m_composeStart -= length;
-        } else if (pos < start) {
-            m_composeStart = pos;
-            m_composeLength -= std::min(end - start, composed);
-        } else if (pos < start + composed) {
-            m_composeLength -= std::min(start + composed - pos, length);
-        }
-        if (m_composeStart != start || m_composeLength != composed)
-            updateComposeFormat();
-    }
+    m_composition->textRemoved(pos, length);
 
     Q_EMIT textRemoved(this, pos, length);
     if (height() != before.documentSize.height())

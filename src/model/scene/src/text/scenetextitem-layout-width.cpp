@@ -1,41 +1,51 @@
-// The text's place on the page: its position, the synchronised text width, the reflow width
-// and the layout width that follows from them and from the page's layout preference.
+// The text's place on the page as the item reports it: the synchronised text width, the
+// reflow width and the layout width that follows from them and from the page's layout
+// preference.
 
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textplacement.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
 
-namespace {
-
-// Root text widths of the page layouts when no width was asked for.
-constexpr double kNarrowTextWidth = 740;
-constexpr double kWideTextWidth = 1152;
-
-} // namespace
+QPointF SceneTextItem::position() const
+{
+    return m_placement->position();
+}
 
 QPointF SceneTextItem::textOrigin() const
 {
-    return QPointF(m_position.x() + (m_requestedTextWidth - m_document.textWidth()) / 2,
-                   m_position.y());
+    return m_placement->textOrigin();
+}
+
+double SceneTextItem::requestedTextWidth() const
+{
+    return m_placement->requestedWidth();
+}
+
+double SceneTextItem::textWidth() const
+{
+    return m_placement->requestedWidth();
+}
+
+double SceneTextItem::reflowWidth() const
+{
+    return m_placement->reflowWidth();
 }
 
 void SceneTextItem::setPosition(const QPointF &position)
 {
     LOG_DEBUG(lcSceneTextItem, "set position={}", textItemPointText(position));
-    markBoundsDirty();
-    m_position = position;
-    markBoundsDirty();
+    m_placement->setPosition(position);
 }
 
 void SceneTextItem::setTextWidth(double width)
 {
     LOG_DEBUG(lcSceneTextItem, "updating text width={}", width);
-    if (width == m_requestedTextWidth)
+    if (!m_placement->setRequestedWidth(width))
         return;
-    m_requestedTextWidth = width;
     relayout();
     Q_EMIT textWidthChanged(width);
 }
@@ -65,29 +75,12 @@ void SceneTextItem::updateTextWidthDuringMerge(SceneTextItem &other)
 void SceneTextItem::setReflowWidth(double width)
 {
     LOG_DEBUG(lcSceneTextItem, "set reflow width={}", width);
-    m_reflowWidth = width;
+    m_placement->setReflowWidth(width);
     relayout();
 }
 
 void SceneTextItem::relayout()
 {
-    double width = m_requestedTextWidth;
-    const PreferredLayout layout = rootTextLayout();
-    if (layout == PreferredLayout::Reflow) {
-        // A reflow width of 0 is one the scene has not given yet (a new root text gets it
-        // when it is hooked up); a column of width 0 would put every letter on a line.
-        if (m_reflowWidth > 0)
-            width = m_reflowWidth;
-    } else if (width == 0) {
-        if (layout == PreferredLayout::Narrow)
-            width = kNarrowTextWidth;
-        else if (layout == PreferredLayout::Wide)
-            width = kWideTextWidth;
-    }
-    if (width == m_document.textWidth())
-        return;
-    markBoundsDirty();
-    m_document.setTextWidth(width);
-    markBoundsDirty();
-    Q_EMIT layoutChanged(this);
+    if (m_placement->relayout())
+        Q_EMIT layoutChanged(this);
 }

@@ -56,7 +56,7 @@ std::pair<int, int> SceneTextItem::defaultFocusPosition()
     // Without a page the text's own box stands in for it.
     const QRectF page = sceneBounds().value_or(boundingRect());
     const int p
-        = positionAt(page.left(), page.bottom() + 2 * m_pendingLineHeight, OverscrollAllowed);
+        = positionAt(page.left(), page.bottom() + 2 * pendingLineHeight(), OverscrollAllowed);
     const int pending = std::max(0, p - m_document.characterCount() + 1);
     return {p - pending, pending};
 }

@@ -1,6 +1,10 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/pendinglines.h"
+#include "text/textcomposition.h"
+#include "text/textplacement.h"
+#include "text/textselection.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
@@ -34,6 +38,13 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
       m_text(authors),
       m_scene(scene),
       m_formats(defaultTextFormats()),
+      m_selection(std::make_unique<TextSelection>(
+          [this](int start, int end) { markRangeDirty(start, end); })),
+      m_composition(std::make_unique<TextComposition>(
+          m_document, [this](const QRectF &area) { markAreaDirty(area); })),
+      m_pendingLines(std::make_unique<PendingLines>(m_formats)),
+      m_placement(std::make_unique<TextPlacement>(
+          m_document, [this] { return rootTextLayout(); }, [this] { markBoundsDirty(); })),
       m_uncheckedBox(std::make_unique<QSvgRenderer>()),
       m_checkedBox(std::make_unique<QSvgRenderer>()),
       m_indeterminateBox(std::make_unique<QSvgRenderer>())
@@ -51,19 +62,6 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
     const ParagraphStyle plain = ParagraphStyle::paragraph();
     const QTextCharFormat charFormat = m_formats.charFormat(plain);
     const QTextBlockFormat blockFormat = m_formats.blockFormat(plain);
-    m_pendingLayout.setFont(charFormat.font());
-    m_pendingLayout.beginLayout();
-    QTextLine line = m_pendingLayout.createLine();
-    // As the document's own layout lays out every line: a font with a line gap would
-    // otherwise put each pending line below the first higher than typed text would stand.
-    line.setLeadingIncluded(true);
-    m_pendingLayout.endLayout();
-    // A pending line is followed by the next one's top margin, or its own bottom margin
-    // when that is larger, never by both.
-    m_pendingLineHeight = blockFormat.lineHeight(line.height(), 1.0)
-        + std::max(blockFormat.topMargin(), blockFormat.bottomMargin());
-    m_pendingLineAscent = line.ascent();
-    m_pendingLineDescent = line.descent();
 
     installCallbacks();
 
@@ -107,6 +105,21 @@ void SceneTextItem::installCallbacks()
     };
 }
 
+double SceneTextItem::pendingLineHeight() const
+{
+    return m_pendingLines->lineHeight();
+}
+
+double SceneTextItem::pendingLineAscent() const
+{
+    return m_pendingLines->ascent();
+}
+
+double SceneTextItem::pendingLineDescent() const
+{
+    return m_pendingLines->descent();
+}
+
 double SceneTextItem::height() const
 {
     return m_document.size().height();
@@ -129,7 +142,7 @@ QRectF SceneTextItem::boundingRect() const
 
 void SceneTextItem::translate(const QPointF &offset)
 {
-    setPosition(m_position + offset);
+    setPosition(position() + offset);
 }
 
 void SceneTextItem::setScene(Scene *scene)
@@ -155,7 +168,7 @@ bool SceneTextItem::isEqual(const SceneItem &other) const
         return false;
     const auto &text = static_cast<const SceneTextItem &>(other);
     // QPointF compares fuzzily; the widths must match exactly.
-    if (!(m_position == text.m_position) || m_requestedTextWidth != text.m_requestedTextWidth)
+    if (!(position() == text.position()) || requestedTextWidth() != text.requestedTextWidth())
         return false;
     const crdt::TextSequence &ours = m_text.sequence();
     const crdt::TextSequence &theirs = text.m_text.sequence();

@@ -19,6 +19,7 @@
 #include "scene/actions/sceneaction.h"
 #include "scene/anchors/proximitychecker.h"
 #include "scene/model/sceneitem.h"
+#include "scene/text/anchoredgroup.h"
 
 #include "crdt/id.h"
 
@@ -79,17 +80,7 @@ public:
 
     // Handwriting leaving a text range with copied or moved text, and entering it again
     // where the text lands.
-    struct AnchoredGroup
-    {
-        // Of the anchor character, relative to the start of the range it was taken from.
-        int index = 0;
-        int mode = 0;
-        // Only for vertically anchored groups that have one.
-        std::optional<double> initialOriginX;
-        // Copies in group coordinates, without ids.
-        QList<SceneItemPtr> items;
-        crdt::Id sourceLayer;
-    };
+    using AnchoredGroup = SceneAnchoredGroup;
 
     // What a layer holds near new handwriting.
     struct Overlaps

@@ -14,6 +14,7 @@
 // Used on the scene's document worker thread only; nothing here locks.
 
 #include "scene/model/sceneitem.h"
+#include "scene/model/textfrontend.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/sceneclipboardtext.h"
 #include "scene/text/scenetextitem.h"
@@ -39,7 +40,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 
 class Line;
 class Scene;
@@ -47,7 +47,7 @@ class SceneAction;
 class SceneActionStack;
 class SceneImageItem;
 
-class SceneParticipant : public QObject
+class SceneParticipant : public QObject, public scene::ITextFrontEnd
 {
     Q_OBJECT
 
@@ -129,10 +129,6 @@ public:
         QRectF bounds;
     };
 
-    // The image id registered for a persisted image and the size it was kept at, or the
-    // reason it could not be.
-    using PersistedImage = std::variant<std::pair<QUuid, QSize>, QString>;
-
     explicit SceneParticipant(Scene *scene);
     ~SceneParticipant() override;
     SceneParticipant(const SceneParticipant &) = delete;
@@ -152,20 +148,20 @@ public:
     }
     // A negative pendingNewlines keeps the item's count.
     void focus(crdt::Id item, int index, bool keepAnchor = false, bool force = false,
-               int pendingNewlines = -1);
+               int pendingNewlines = -1) override;
     void focusAtPoint(std::optional<QPointF> point, bool composeWord);
-    void setSelection(int from, int to);
+    void setSelection(int from, int to) override;
     void clearSelection();
     void selectText(SelectionMode mode);
     void moveCursor(SceneTextItem::MoveOperation operation, QTextCursor::MoveMode mode);
     void setCursorVisible(bool visible);
-    int pendingNewlines() const;
+    int pendingNewlines() const override;
     bool hasPreeditAtCursor() const;
     const TextCursorState &cursorState() const { return m_state; }
     const scene::ParagraphStyle &cursorParagraphStyle() const { return m_state.paragraphStyle; }
     void updateCursorState(SceneTextItem *item);
     // The paragraph style of the state follows the cursor's paragraph; always announced.
-    void refreshParagraphStyle();
+    void refreshParagraphStyle() override;
     void updateItemSelection();
 
     // --- the item selection's records, per layer
@@ -223,7 +219,7 @@ public:
     bool eraseWithLine(int layerIndex, const Line &line);
 
     // --- images and items at the cursor
-    PersistedImage persistImage(const QImage &image);
+    PersistedImage persistImage(const QImage &image) override;
     std::shared_ptr<SceneImageItem> insertImage(SceneTextItem &item, int index, const QUuid &image,
                                                 const QSize &size, crdt::Id layer,
                                                 std::optional<double> scale, double spaceAbove,

@@ -22,6 +22,7 @@ class SceneTemplateRenderer;
 class SceneTextItem;
 
 namespace scene {
+class ITextFrontEnd;
 
 class ISceneHelpers
 {
@@ -30,6 +31,8 @@ public:
 
     virtual SceneActionStack *actionStack() const = 0;
     virtual SceneParticipant *participant() const = 0;
+    // The participant, as the areas below editing know it.
+    virtual ITextFrontEnd *textFrontEnd() const = 0;
     virtual SceneTemplateRenderer *templateRenderer() const = 0;
     // Null while there is no root text.
     virtual SceneAnchorManager *anchorManager() const = 0;

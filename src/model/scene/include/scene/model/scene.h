@@ -134,6 +134,10 @@ public:
     // scene is destroyed.
     SceneActionStack *actionStack() const { return m_helpers ? m_helpers->actionStack() : nullptr; }
     SceneParticipant *participant() const { return m_helpers ? m_helpers->participant() : nullptr; }
+    scene::ITextFrontEnd *textFrontEnd() const
+    {
+        return m_helpers ? m_helpers->textFrontEnd() : nullptr;
+    }
     // Null while there is no root text.
     SceneAnchorManager *anchorManager() const
     {

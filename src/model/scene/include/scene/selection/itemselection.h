@@ -10,6 +10,7 @@
 // Free functions on the scene's worker thread; they keep no state of their own. A layer
 // index is a position in Scene::layerStates.
 
+#include "scene/model/insertedimages.h"
 #include "scene/model/line.h"
 #include "scene/model/sceneitem.h"
 #include "scene/model/scenetreenode.h"
@@ -49,8 +50,7 @@ bool deleteSelection(Scene *scene, int layerIndex);
 void previewSelectionTransform(Scene *scene, int layerIndex, const QTransform &transform);
 // transform acts in scene coordinates; one undo step, merged with the paste it follows.
 bool transformSelection(Scene *scene, int layerIndex, const QTransform &transform);
-// Image items made to refer to images of this scene; those whose picture cannot be had or
-// kept are dropped, the rest keep their order.
-QList<SceneItemPtr> persistInsertedImages(Scene *scene, QList<SceneItemPtr> items);
+// Declared below the anchors, which keep the images of the handwriting they paste as well.
+using scene::persistInsertedImages;
 
 } // namespace scene::itemselection

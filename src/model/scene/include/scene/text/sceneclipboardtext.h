@@ -3,7 +3,7 @@
 // Text taken out of a page for the clipboard. A content with an image is pasted as that
 // image, one with styled paragraphs as formatted text, one with neither as plain text.
 
-#include "scene/anchors/sceneanchormanager.h"
+#include "scene/text/anchoredgroup.h"
 #include "scene/text/textcontainer.h"
 
 #include <QImage>
@@ -21,7 +21,7 @@ struct SceneClipboardText
     QString secondText;
     scene::TextContainer container;
     // The handwriting anchored to the copied range.
-    QList<SceneAnchorManager::AnchoredGroup> anchoredItems;
+    QList<SceneAnchoredGroup> anchoredItems;
     // The highlights copied with the text, one list per layer they came from.
     QList<QList<std::shared_ptr<SceneItem>>> itemLists;
     QImage image;

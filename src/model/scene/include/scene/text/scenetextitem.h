@@ -68,6 +68,10 @@ class SceneTextRangeFormatPayloadAction;
 class SceneTextRangeFormatPayloadRemoveAction;
 class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
+class PendingLines;
+class TextComposition;
+class TextPlacement;
+class TextSelection;
 
 // The layout document of a text item. Its image resources are only those the item adds:
 // QTextDocument would otherwise read a missing one from a file of that name.
@@ -199,13 +203,13 @@ public:
     int length() const;
 
     // --- layout mirror
-    QPointF position() const { return m_position; }
+    QPointF position() const;
     void setPosition(const QPointF &position);
     // Maps layout coordinates to page coordinates.
     QPointF textOrigin() const;
-    double requestedTextWidth() const { return m_requestedTextWidth; }
-    double textWidth() const { return m_requestedTextWidth; }
-    double reflowWidth() const { return m_reflowWidth; }
+    double requestedTextWidth() const;
+    double textWidth() const;
+    double reflowWidth() const;
     void setTextWidth(double width);
     // Writes the register and applies the width.
     void updateTextWidth(double width, crdt::Id timestamp);
@@ -277,7 +281,7 @@ public:
     void updateCursorArea(int index, int pendingNewlines);
 
     // Start and end in the order they were set: the end may precede the start.
-    std::optional<std::pair<int, int>> selection() const { return m_selection; }
+    std::optional<std::pair<int, int>> selection() const;
     // start in the low 32 bits, end in the high ones.
     void setSelection(qint64 startAndEnd);
     void setSelection(int start, int end);
@@ -293,9 +297,9 @@ public:
     stylesInRange(int position, int length) const;
 
     // --- input method
-    int preeditCursorOffset() const { return m_preeditCursorOffset; }
-    int composeStart() const { return m_composeStart; }
-    int composeLength() const { return m_composeLength; }
+    int preeditCursorOffset() const;
+    int composeStart() const;
+    int composeLength() const;
     void insertPreeditText(int index, const QString &text,
                            const QList<QTextLayout::FormatRange> &formats,
                            std::optional<int> cursor);
@@ -313,13 +317,13 @@ public:
     QPointF cursorPoint(int position, int mode);
     // The top of the first pending line below that line.
     double pendingLineTop(const QTextBlock &block, const QTextLine &line) const;
-    double pendingLineHeight() const { return m_pendingLineHeight; }
+    double pendingLineHeight() const;
     // The area the text paints, in page coordinates: its bounding rect with the empty lines
     // below it where the cursor may stand. The scene's render and the tile renderer both
     // decide by it whether a target shows the text.
     QRectF paintedRect() const;
-    double pendingLineAscent() const { return m_pendingLineAscent; }
-    double pendingLineDescent() const { return m_pendingLineDescent; }
+    double pendingLineAscent() const;
+    double pendingLineDescent() const;
     // Renumbers the numbered paragraphs from the block holding position to the end.
     void updateListNumbers(int position);
 
@@ -478,22 +482,15 @@ private:
     scene::TextSettings m_textSettings;
     Scene *m_scene;
     TextLayoutDocument m_document;
-    std::optional<std::pair<int, int>> m_selection;
-    QTextLayout m_pendingLayout;
     crdt::IdRemap m_idRemap;
-    QPointF m_position;
-    double m_pendingLineHeight = 0;
-    double m_pendingLineAscent = 0;
-    double m_pendingLineDescent = 0;
-    double m_requestedTextWidth = 0;
-    double m_reflowWidth = 0;
     int m_cursorIndex = -1;
-    int m_preeditCursorOffset = 0;
-    int m_composeStart = -1;
-    int m_composeLength = 0;
     int m_pendingNewlines = 0;
     bool m_cursorVisible = false;
     TextFormats m_formats;
+    std::unique_ptr<TextSelection> m_selection;
+    std::unique_ptr<TextComposition> m_composition;
+    std::unique_ptr<PendingLines> m_pendingLines;
+    std::unique_ptr<TextPlacement> m_placement;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.

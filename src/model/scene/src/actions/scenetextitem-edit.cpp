@@ -1,5 +1,6 @@
 // Edits of the page text: the text actions made for the item, the edits run at once without
 // an undo step, the form inserted text is stored in, and the codes of the character styles.
+// They build on the actions, which build on the text item, so they are defined here.
 
 #include "scene/text/scenetextitem.h"
 

@@ -1,4 +1,5 @@
-// The character and paragraph format actions made for the item.
+// The character and paragraph format actions made for the item, defined beside the actions
+// that the text area is below.
 
 #include "scene/text/scenetextitem.h"
 
