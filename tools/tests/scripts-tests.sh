@@ -127,5 +127,31 @@ for row in "b,a 0" "a,b 1" "a+b 0" "a 2"; do
 done
 check "area-includes counts both includes" "grep -qx 'a -> b (2)' '$work/out'"
 
+# --- tools/failure-digest: a log of three tests, the middle one failing with a leak report
+# among long output, the last one failing without any output in the log.
+temporary=$work/digest/Testing/Temporary
+mkdir -p "$temporary"
+{
+  printf '1/3 Test: Quiet\nOutput:\n%s\nall fine\n<end of output>\nTest Passed.\n' "$(printf -- '-%.0s' {1..58})"
+  printf '2/3 Test: Leaky\nOutput:\n%s\n' "$(printf -- '-%.0s' {1..58})"
+  for n in $(seq 1 200); do echo "noise $n"; done
+  printf '==7==ERROR: LeakSanitizer: detected memory leaks\n\nDirect leak of 16 byte(s)\n'
+  for n in $(seq 0 9); do echo "    #$n 0x1 in frame$n"; done
+  printf 'SUMMARY: AddressSanitizer: 16 byte(s) leaked\n'
+  for n in $(seq 1 20); do echo "noise after $n"; done
+  printf '<end of output>\nTest Failed.\n'
+} >"$temporary/LastTest.log"
+printf '2:Leaky\n3:Gone\n' >"$temporary/LastTestsFailed.log"
+"$tools/failure-digest" "$work/digest" >"$work/out" 2>&1
+rc=$?
+check "failure-digest: status" "[[ $rc == 0 ]]"
+check "failure-digest: names the failed tests alone" \
+  "grep -q '^== Leaky' '$work/out' && grep -q '^== Gone' '$work/out' && ! grep -q Quiet '$work/out'"
+check "failure-digest: the report and its first frames, not the noise or the later frames" \
+  "grep -q 'detected memory leaks' '$work/out' && grep -q 'frame5' '$work/out' \
+   && ! grep -q 'frame7' '$work/out' && ! grep -q 'noise 100$' '$work/out'"
+check "failure-digest: the output's last lines" \
+  "grep -q 'noise after 20' '$work/out' && ! grep -q 'noise after 8$' '$work/out'"
+
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]
