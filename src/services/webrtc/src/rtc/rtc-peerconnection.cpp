@@ -156,6 +156,23 @@ std::string serverUri(const IceServer &server, bool &turn)
     return uri;
 }
 
+// The ICE agent would otherwise search every network it is on for a router that maps ports
+// (UPnP) and ask it to open a port to the internet for each connection: a screen share goes
+// to a tablet beside the desktop or through the servers the configuration names, and opening
+// the user's router for it is nothing they asked for.
+void forbidPortMappings(GObject *ice)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
+        return;
+    GObject *agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    if (!agent)
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+        g_object_set(agent, "upnp", FALSE, nullptr);
+    g_object_unref(agent);
+}
+
 } // namespace
 
 PeerConnection::PeerConnection(const Configuration &configuration)
@@ -182,15 +199,14 @@ PeerConnection::PeerConnection(const Configuration &configuration)
             g_object_set(webrtcbin, "stun-server", uri.c_str(), nullptr);
         }
     }
-    if (!configuration.localAddresses.empty()) {
-        GObject *agent = nullptr;
-        g_object_get(webrtcbin, "ice-agent", &agent, nullptr);
-        for (const std::string &address : configuration.localAddresses) {
-            gboolean added = FALSE;
-            g_signal_emit_by_name(agent, "add-local-ip-address", address.c_str(), &added);
-        }
-        g_object_unref(agent);
+    GObject *agent = nullptr;
+    g_object_get(webrtcbin, "ice-agent", &agent, nullptr);
+    forbidPortMappings(agent);
+    for (const std::string &address : configuration.localAddresses) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(agent, "add-local-ip-address", address.c_str(), &added);
     }
+    g_object_unref(agent);
 
     g_signal_connect_data(webrtcbin, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded),
                           hubData(m_hub), freeHubData, GConnectFlags(0));
