@@ -104,18 +104,7 @@ TEST_F(RoadBar, ABooksBarInANarrowWindowKeepsEveryButtonApart)
     ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
 
     const QSize narrow(1024, 700);
-    x.resize(road.window.id, narrow);
-    const auto sizeNow = [&] {
-        for (const XWindowInfo &shown : x.topLevelWindows()) {
-            if (shown.id == road.window.id)
-                return shown.geometry.size();
-        }
-        return QSize();
-    };
-    ASSERT_TRUE(windowtest::waitFor([&] { return sizeNow() == narrow; }, 10000))
-        << sizeNow().width() << "x" << sizeNow().height();
-    road.window.size = narrow;
-    const QImage shown = waitForSteady(road.window, 1000);
+    const QImage shown = road.resizeWindow(narrow);
     ASSERT_FALSE(shown.isNull());
 
     // Close, Pen, Select, A-, A+, Contents, Search, Pages, Add page and the two arrows; two

@@ -91,19 +91,8 @@ TEST_F(RoadScreen, TheWindowFitsAScreenSmallerThanItsSize)
         RoadSession wide(x, home.path());
         ASSERT_TRUE(wide.start());
         ASSERT_TRUE(wide.pair());
-        x.resize(wide.window.id, larger);
-        const auto sizeNow = [&] {
-            for (const XWindowInfo &shown : x.topLevelWindows()) {
-                if (shown.id == wide.window.id)
-                    return shown.geometry.size();
-            }
-            return QSize();
-        };
-        ASSERT_TRUE(windowtest::waitFor([&] { return sizeNow() == larger; }, 10000))
-            << sizeNow().width() << "x" << sizeNow().height();
         // The program takes the new size in as it draws the window at it.
-        wide.window.size = larger;
-        ASSERT_FALSE(waitForSteady(wide.window, 1000).isNull());
+        ASSERT_FALSE(wide.resizeWindow(larger).isNull());
         EXPECT_EQ(wide.quit(), 0) << wide.output();
     }
     RoadSession again(x, home.path());

@@ -246,6 +246,27 @@ public:
         return closed && !waitForChange(window, page).isNull();
     }
 
+    // The window made `size` as a person drags its corner; its picture once the X server has
+    // it at that size and the program has drawn it so, null otherwise.
+    QImage resizeWindow(QSize size)
+    {
+        m_x.resize(window.id, size);
+        const auto sizeNow = [&] {
+            for (const XWindowInfo &shown : m_x.topLevelWindows()) {
+                if (shown.id == window.id)
+                    return shown.geometry.size();
+            }
+            return QSize();
+        };
+        if (!windowtest::waitFor([&] { return sizeNow() == size; }, 10000)) {
+            ADD_FAILURE() << "the window stays at " << sizeNow().width() << "x"
+                          << sizeNow().height();
+            return {};
+        }
+        window.size = size;
+        return waitForSteady(window, 1000);
+    }
+
     // Ctrl+W in the library closes the window, and the program ends with it. The window
     // takes the focus first: another program's window may have had it.
     int quit()
