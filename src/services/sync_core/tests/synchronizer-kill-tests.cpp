@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -55,7 +56,7 @@ bool writeAndSync(const QString &path, const QByteArray &bytes, int flags)
 
 // The writer of the library, as the program writes a page: the whole file goes to a temporary
 // file beside the library and is moved into place. The journal gets the page's path and hash
-// before the move, so a page on the disk holds the last or the one but last hash of its path.
+// before the move and a second line once the move is done: only a moved write is finished.
 class Writer
 {
 public:
@@ -84,31 +85,44 @@ public:
 
     QString journal() const { return m_scratch + "/journal"; }
 
+    static constexpr const char *kMoved = "moved";
+
 private:
     bool put(const QString &relative, const QByteArray &bytes)
     {
         const QString temporary = m_scratch + "/writer.tmp";
-        const QByteArray line = relative.toUtf8() + ' ' + sha(bytes) + '\n';
+        const QByteArray line = relative.toUtf8() + ' ' + sha(bytes);
         return writeAndSync(temporary, bytes, O_CREAT | O_TRUNC)
-            && writeAndSync(journal(), line, O_CREAT | O_APPEND)
+            && writeAndSync(journal(), line + '\n', O_CREAT | O_APPEND)
             && ::rename(QFile::encodeName(temporary).constData(),
                         QFile::encodeName(m_library + "/" + relative).constData())
-            == 0;
+            == 0
+            && writeAndSync(journal(), line + ' ' + kMoved + '\n', O_APPEND);
     }
 
     QString m_library;
     QString m_scratch;
 };
 
-// Each journalled path, with the hashes written to it in order; a line the kill cut short
-// is left out.
-std::map<QString, std::vector<QByteArray>> readJournal(const QString &path)
+struct Write
 {
-    std::map<QString, std::vector<QByteArray>> written;
+    QByteArray hash;
+    bool moved = false;
+};
+
+// Each journalled path, with the writes to it in order; a line the kill cut short is left out.
+std::map<QString, std::vector<Write>> readJournal(const QString &path)
+{
+    std::map<QString, std::vector<Write>> written;
     for (const QByteArray &line : qztest::readFile(path).split('\n')) {
-        const qsizetype space = line.indexOf(' ');
-        if (space > 0 && line.size() - space - 1 == 64)
-            written[QString::fromUtf8(line.left(space))].push_back(line.mid(space + 1));
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2 || fields[0].isEmpty() || fields[1].size() != 64)
+            continue;
+        std::vector<Write> &writes = written[QString::fromUtf8(fields[0])];
+        if (fields.size() == 2)
+            writes.push_back({fields[1]});
+        else if (fields[2] == Writer::kMoved && !writes.empty() && writes.back().hash == fields[1])
+            writes.back().moved = true;
     }
     return written;
 }
@@ -190,17 +204,30 @@ TEST_P(SyncKillTest, aSyncKilledAtRandomMomentsLosesNoPageAndTheNextSyncComplete
 
         syncBoth(round);
         const auto files = libraryFiles(library);
-        for (const auto &[path, hashes] : readJournal(writer.journal())) {
+        for (const auto &[path, writes] : readJournal(writer.journal())) {
+            // A kill between the journal and the move leaves a write unfinished, and the
+            // page's next write may come rounds later and be cut short in the same place: the
+            // page holds its last finished write, or a later one whose move came before the
+            // kill could note it, never an earlier one.
+            const auto finished = std::find_if(writes.rbegin(), writes.rend(),
+                                               [](const Write &write) { return write.moved; });
             const auto found = files.find(path);
-            // Journalled, then killed before the move: the page may not be there yet.
             if (found == files.end()) {
-                EXPECT_EQ(hashes.size(), 1u) << "round " << round << ": " << path.toStdString();
+                EXPECT_TRUE(finished == writes.rend())
+                    << "round " << round << ": " << path.toStdString() << " is gone, though its "
+                    << "write " << finished->hash.toStdString() << " was finished";
                 continue;
             }
             const QByteArray hash = sha(found->second);
-            EXPECT_TRUE(hash == hashes.back() || (hashes.size() > 1 && hash == hashes.end()[-2]))
-                << "round " << round << ": " << path.toStdString() << " is neither of the last "
-                << "two writes";
+            const auto since = finished == writes.rend() ? writes.begin() : finished.base() - 1;
+            EXPECT_TRUE(std::any_of(since, writes.end(),
+                                    [&hash](const Write &write) { return write.hash == hash; }))
+                << "round " << round << ": " << path.toStdString() << " holds "
+                << hash.toStdString() << ", not its last finished write "
+                << (finished == writes.rend() ? std::string("(none)")
+                                              : finished->hash.toStdString())
+                << " nor one after it (" << writes.end() - since << " of " << writes.size()
+                << " writes)";
         }
         EXPECT_EQ(libraryFiles(otherLibrary), files) << "round " << round;
         if (HasFailure())
