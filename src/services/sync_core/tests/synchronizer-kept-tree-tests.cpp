@@ -102,8 +102,9 @@ TEST_P(KeptTreeRunTest, theKeptTreeIsTheSavedOneAndBothLibrariesEndAlike)
 
         const StateTree *kept = first->engine->keptTree();
         // A sync that found nothing to save keeps nothing: the next one reads the file.
-        if (fileBytes(treePath) != before)
+        if (fileBytes(treePath) != before) {
             ASSERT_NE(kept, nullptr);
+        }
         if (kept) {
             auto stored = load(treePath, QString::fromStdString(user.userId()));
             ASSERT_TRUE(stored) << stored.unwrap_error_as();
