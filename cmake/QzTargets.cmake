@@ -598,6 +598,11 @@ function(qz_add_test name)
     # folder and go with it. One cache for the build lets every window test after the
     # first load the compiled shaders.
     list(APPEND arg_ENV "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache")
+    # llvmpipe hands each frame's tiles to a rasterizer thread per core; the tests run
+    # beside each other on every core already, so the hand-offs bought no time and cost a
+    # road test a tenth to a quarter of its processor time. With none, the thread that
+    # draws rasterizes, to the same pixels.
+    list(APPEND arg_ENV "LP_NUM_THREADS=0")
   endif()
   # A sanitizer build's test that failed only because LeakSanitizer's tracer crashed at the
   # exit runs once more (tools/lsan-retry says when that is).

@@ -154,10 +154,12 @@ const char *missing(DocumentKind kind)
 }
 
 // The pages drawn of a file of pageCount pages: all of them, but only the first few in a
-// quick run, where a sanitizer build takes minutes over the reference's 2,415.
+// quick run, where a sanitizer build takes minutes over the reference's 2,415. Each file is
+// drawn fourteen times there (nine by ours, five by mutool): at 60 pages this program alone
+// took half a minute of CI's processor time.
 int pagesDrawn(int pageCount)
 {
-    return benchsupport::quickRun() ? std::min(pageCount, 60) : pageCount;
+    return benchsupport::quickRun() ? std::min(pageCount, 12) : pageCount;
 }
 
 FileSystem &fileSystem()

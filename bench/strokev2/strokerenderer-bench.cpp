@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -79,24 +80,28 @@ void checkPage(const std::vector<Line> &lines, bool antialiasing, QImage::Format
     for (const Line &line : lines)
         bounds += line.boundingRect().toAlignedRect().adjusted(-4, -4, 4, 4);
     // The region as one flag per pixel: asking the region about every changed byte took
-    // longer than the whole benchmark.
-    std::vector<bool> inside(std::size_t(kPageWidth) * kPageHeight);
+    // longer than the whole benchmark. A byte a flag, and a line the lines left alone skipped
+    // at once: in CI's sanitizer build a vector<bool>'s bits and every byte of every line
+    // made this check three quarters of the program's time.
+    std::vector<unsigned char> inside(std::size_t(kPageWidth) * kPageHeight);
     for (const QRect &rect : bounds.intersected(page.rect())) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                inside[std::size_t(y) * kPageWidth + x] = true;
-        }
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            std::memset(inside.data() + std::size_t(y) * kPageWidth + rect.left(), 1,
+                        std::size_t(rect.width()));
     }
+    const int pixelBytes = page.depth() / 8;
+    const int bytes = kPageWidth * pixelBytes;
     int changed = 0;
     for (int y = 0; y < kPageHeight; ++y) {
         const uchar *a = page.constScanLine(y);
         const uchar *b = blank.constScanLine(y);
-        const int bytes = kPageWidth * page.depth() / 8;
+        if (std::memcmp(a, b, std::size_t(bytes)) == 0)
+            continue;
+        const unsigned char *insideLine = inside.data() + std::size_t(y) * kPageWidth;
         for (int x = 0; x < bytes; ++x) {
             if (a[x] == b[x])
                 continue;
-            const int px = x * 8 / page.depth();
-            if (!inside[std::size_t(y) * kPageWidth + px])
+            if (!insideLine[x / pixelBytes])
                 failCheck("a pixel outside the lines changed", lines.front().tool());
             ++changed;
         }

@@ -245,10 +245,19 @@ inline double differingShare(const QImage &a, const QImage &b)
         // Most rows of two pictures taken while a window settles are the same.
         if (std::memcmp(p, q, rowBytes) == 0)
             continue;
-        for (int x = 0; x < first.width(); ++x) {
-            if (std::abs(qRed(p[x]) - qRed(q[x])) > 16 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 16
-                || std::abs(qBlue(p[x]) - qBlue(q[x])) > 16)
-                ++differing;
+        // And most pixels of a row that changed: looked at one by one, unoptimised in CI's
+        // build, they were a twentieth of a road test's processor time.
+        constexpr int run = 32;
+        for (int from = 0; from < first.width(); from += run) {
+            const int to = std::min(from + run, first.width());
+            if (std::memcmp(p + from, q + from, size_t(to - from) * sizeof(QRgb)) == 0)
+                continue;
+            for (int x = from; x < to; ++x) {
+                if (std::abs(qRed(p[x]) - qRed(q[x])) > 16
+                    || std::abs(qGreen(p[x]) - qGreen(q[x])) > 16
+                    || std::abs(qBlue(p[x]) - qBlue(q[x])) > 16)
+                    ++differing;
+            }
         }
     }
     return double(differing) / (double(first.width()) * first.height());
