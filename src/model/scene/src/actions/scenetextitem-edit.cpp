@@ -1,6 +1,6 @@
 // Edits of the page text: the text actions made for the item, the edits run at once without
-// an undo step, the form inserted text is stored in, and the codes of the character styles.
-// They build on the actions, which build on the text item, so they are defined here.
+// an undo step and the form inserted text is stored in. They build on the actions, which
+// build on the text item, so they are defined here.
 
 #include "scene/text/scenetextitem.h"
 
@@ -14,34 +14,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
-scene::CharacterStyle::Type toCharacterStyleType(int textStyle)
-{
-    switch (static_cast<crdt::TextStyle>(textStyle)) {
-    case crdt::TextStyle::Bold:
-        return scene::CharacterStyle::Bold;
-    case crdt::TextStyle::Italic:
-        return scene::CharacterStyle::Italic;
-    case crdt::TextStyle::Link:
-        return scene::CharacterStyle::Link;
-    default:
-        return scene::CharacterStyle::None;
-    }
-}
-
-crdt::TextStyle toTextStyle(scene::CharacterStyle::Type style)
-{
-    switch (style) {
-    case scene::CharacterStyle::Bold:
-        return crdt::TextStyle::Bold;
-    case scene::CharacterStyle::Italic:
-        return crdt::TextStyle::Italic;
-    case scene::CharacterStyle::Link:
-        return crdt::TextStyle::Link;
-    default:
-        return crdt::TextStyle::None;
-    }
-}
 
 QString SceneTextItem::cleanedInsertText(const QString &text)
 {
