@@ -94,13 +94,13 @@ void SceneTextItem::insertText(int position, const QString &text)
 {
     if (text.isEmpty())
         return;
-    runTextActionDirectly(m_scene, *makeInsertAction(position, text));
+    runTextActionDirectly(scene(), *makeInsertAction(position, text));
 }
 
 void SceneTextItem::removeText(int position, int length)
 {
     if (length <= 0)
         return;
-    runTextActionDirectly(m_scene,
+    runTextActionDirectly(scene(),
                           *makeRemoveAction(position, length, SceneTextAction::LeaveCursor));
 }

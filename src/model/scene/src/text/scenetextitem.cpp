@@ -1,7 +1,7 @@
 #include "scene/text/scenetextitem.h"
 
-#include "text/scenetextitem-log.h"
 #include "text/pendinglines.h"
+#include "text/scenetextitem-log.h"
 #include "text/textcomposition.h"
 #include "text/textplacement.h"
 #include "text/textselection.h"
@@ -32,11 +32,11 @@ QString characterStyleText(scene::CharacterStyle::Types styles)
     return QString::fromLatin1(names.valueToKeys(static_cast<int>(styles)));
 }
 
-SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
+SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host)
     : QObject(nullptr),
       SceneItem(SceneItem::Text),
       m_text(authors),
-      m_scene(scene),
+      m_host(host),
       m_formats(defaultTextFormats()),
       m_selection(std::make_unique<TextSelection>(
           [this](int start, int end) { markRangeDirty(start, end); })),
@@ -145,9 +145,9 @@ void SceneTextItem::translate(const QPointF &offset)
     setPosition(position() + offset);
 }
 
-void SceneTextItem::setScene(Scene *scene)
+void SceneTextItem::setHost(scene::ITextHost *host)
 {
-    m_scene = scene;
+    m_host = host;
     m_text.notifyAll();
     checkLength();
 }

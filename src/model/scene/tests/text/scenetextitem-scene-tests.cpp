@@ -1,8 +1,8 @@
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 #include "text/roottext-test-support.h"
 
+#include "scene/items/sceneresourcemanager.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneresourcemanager.h"
 #include "scene/text/scenetextitem.h"
 
 #include <QAbstractTextDocumentLayout>
