@@ -5,6 +5,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcursor.h"
 
 #include "scene/actions/scenetextaction.h"
 #include "scene/model/scene.h"
@@ -68,11 +69,11 @@ SceneTextItem::makeRemoveCharAction(int position, bool forward, int length)
 
 std::shared_ptr<SceneTextInsertAction> SceneTextItem::takePendingNewlines()
 {
-    if (m_pendingNewlines == 0)
+    if (m_cursor->pendingLines() == 0)
         return nullptr;
-    const QString lineFeeds(m_pendingNewlines, QLatin1Char('\n'));
-    m_pendingNewlines = 0;
-    return std::make_shared<SceneTextInsertAction>(this, m_cursorIndex, lineFeeds);
+    const QString lineFeeds(m_cursor->pendingLines(), QLatin1Char('\n'));
+    m_cursor->setPendingLines(0);
+    return std::make_shared<SceneTextInsertAction>(this, m_cursor->index(), lineFeeds);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
 #include "text/textcomposition.h"
+#include "text/textcursor.h"
 #include "text/textplacement.h"
 #include "text/textselection.h"
 
@@ -13,6 +14,7 @@
 #include <QMetaEnum>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextOption>
 
 #include <algorithm>
@@ -45,6 +47,9 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_pendingLines(std::make_unique<PendingLines>(m_formats)),
       m_placement(std::make_unique<TextPlacement>(
           m_document, [this] { return rootTextLayout(); }, [this] { markBoundsDirty(); })),
+      m_cursor(std::make_unique<TextCursor>(
+          m_document,
+          [this](const QTextBlock &block) { return paragraphStyleOfBlock(block).isImageBlock(); })),
       m_uncheckedBox(std::make_unique<QSvgRenderer>()),
       m_checkedBox(std::make_unique<QSvgRenderer>()),
       m_indeterminateBox(std::make_unique<QSvgRenderer>())

@@ -70,6 +70,7 @@ class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
 class PendingLines;
 class TextComposition;
+class TextCursor;
 class TextPlacement;
 class TextSelection;
 
@@ -268,9 +269,9 @@ public:
     bool hasFormatAt(int position, int flags) const;
 
     // --- cursor, selection and typing style
-    int cursorIndex() const { return m_cursorIndex; }
-    int pendingNewlines() const { return m_pendingNewlines; }
-    bool isCursorVisible() const { return m_cursorVisible; }
+    int cursorIndex() const;
+    int pendingNewlines() const;
+    bool isCursorVisible() const;
     void setCursorIndex(int index, int pendingNewlines);
     void setCursorVisible(bool visible);
     void moveCursor(MoveOperation op, AllowOverscroll overscroll);
@@ -490,14 +491,12 @@ private:
     scene::ITextHost *m_host;
     TextLayoutDocument m_document;
     crdt::IdRemap m_idRemap;
-    int m_cursorIndex = -1;
-    int m_pendingNewlines = 0;
-    bool m_cursorVisible = false;
     TextFormats m_formats;
     std::unique_ptr<TextSelection> m_selection;
     std::unique_ptr<TextComposition> m_composition;
     std::unique_ptr<PendingLines> m_pendingLines;
     std::unique_ptr<TextPlacement> m_placement;
+    std::unique_ptr<TextCursor> m_cursor;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.
