@@ -3,7 +3,7 @@
 
 #include "pagefile/line-file.h"
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 
 #include "fuzz-support.h"
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 #include <algorithm>
 #include <cstdint>

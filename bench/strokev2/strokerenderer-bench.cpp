@@ -2,7 +2,7 @@
 // as tile rendering draws them: one renderer per page, one line after another. Each tool is
 // checked once before timing: it draws, and only inside the bounds of the lines.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/render/strokerenderer.h"
 
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 
 #include "peapp.h"
 
-#include "library/importfoldermodel.h"
-#include "log-categories.h"
-#include "library/pagepickermodel.h"
 #include "entry/tableofcontentsmodel.h"
+#include "library/importfoldermodel.h"
+#include "library/pagepickermodel.h"
+#include "log-categories.h"
 
 #include "documentsearch/documentsearch-registration.h"
 #include "entry/collection.h"
@@ -30,9 +30,9 @@
 #include "peninput/peninputhandler.h"
 #include "peninput/peninputsurface.h"
 #include "scene/editing/sceneparticipant.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneitem.h"
 #include "scene/model/scenelink.h"
 #include "scene/render/scenerendercontext.h"
 #include "scene/text/pagefonts.h"

@@ -3,7 +3,7 @@
 // Handwriting-like pen lines for benchmarks: from a start point each point wanders up to
 // three units in x and y, so the same generator state always gives the same line.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <random>
 

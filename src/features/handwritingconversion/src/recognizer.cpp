@@ -7,7 +7,7 @@
 #include "http/client.h"
 #include "http/manager.h"
 #include "library/library.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "shared/log.h"
 
 namespace hwc {

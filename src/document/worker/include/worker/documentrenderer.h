@@ -8,7 +8,7 @@
 #include "worker/documentrenderer-types.h"
 
 #include "entryfile/entry-files.h"
-#include "scene/model/scene-glyph.h"
+#include "scene/items/scene-glyph.h"
 #include "scene/model/scenelink.h"
 #include "scene/render/interrupter.h"
 

@@ -12,7 +12,7 @@
 
 #include "entryfile/entry-files.h"
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-line.h"
 

@@ -9,7 +9,7 @@
 
 #include "worker/documentrenderer-types.h"
 
-#include "scene/model/scene-glyph.h"
+#include "scene/items/scene-glyph.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 // Cuts the vertical extent of a page's strokes into ranges of about one screen height, one
 // request each, cutting where few strokes cross. Plain computation on line values.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QList>
 

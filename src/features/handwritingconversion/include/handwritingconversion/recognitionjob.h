@@ -6,7 +6,7 @@
 // sent up to three times. QML reads its status, error, estimated progress and text. Lives on
 // the GUI thread; only the reading of pages runs on the document's worker.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/text/sceneclipboardtext.h"
 
 #include <QList>

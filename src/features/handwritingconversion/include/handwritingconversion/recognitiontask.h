@@ -7,7 +7,7 @@
 
 #include "handwritingconversion/recognitionjob.h"
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // Which strokes count as handwriting: written with a writing tool, more than one point, not
 // white, not a highlighter or shading marker.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QList>
 #include <QTransform>

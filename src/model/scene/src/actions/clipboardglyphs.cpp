@@ -1,6 +1,6 @@
 #include "scene/actions/clipboardglyphs.h"
 
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"

@@ -2,8 +2,8 @@
 
 #include "actions/scenetextaction-log.h"
 
+#include "scene/items/sceneresource.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneresource.h"
 #include "scene/text/scenetextitem.h"
 
 #include "crdt/text-idremap.h"

@@ -1,10 +1,11 @@
 // Edits of the page text: the text actions made for the item, the edits run at once without
-// an undo step, the form inserted text is stored in, and the codes of the character styles.
-// They build on the actions, which build on the text item, so they are defined here.
+// an undo step and the form inserted text is stored in. They build on the actions, which
+// build on the text item, so they are defined here.
 
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcursor.h"
 
 #include "scene/actions/scenetextaction.h"
 #include "scene/model/scene.h"
@@ -14,34 +15,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
-scene::CharacterStyle::Type toCharacterStyleType(int textStyle)
-{
-    switch (static_cast<crdt::TextStyle>(textStyle)) {
-    case crdt::TextStyle::Bold:
-        return scene::CharacterStyle::Bold;
-    case crdt::TextStyle::Italic:
-        return scene::CharacterStyle::Italic;
-    case crdt::TextStyle::Link:
-        return scene::CharacterStyle::Link;
-    default:
-        return scene::CharacterStyle::None;
-    }
-}
-
-crdt::TextStyle toTextStyle(scene::CharacterStyle::Type style)
-{
-    switch (style) {
-    case scene::CharacterStyle::Bold:
-        return crdt::TextStyle::Bold;
-    case scene::CharacterStyle::Italic:
-        return crdt::TextStyle::Italic;
-    case scene::CharacterStyle::Link:
-        return crdt::TextStyle::Link;
-    default:
-        return crdt::TextStyle::None;
-    }
-}
 
 QString SceneTextItem::cleanedInsertText(const QString &text)
 {
@@ -96,11 +69,11 @@ SceneTextItem::makeRemoveCharAction(int position, bool forward, int length)
 
 std::shared_ptr<SceneTextInsertAction> SceneTextItem::takePendingNewlines()
 {
-    if (m_pendingNewlines == 0)
+    if (m_cursor->pendingLines() == 0)
         return nullptr;
-    const QString lineFeeds(m_pendingNewlines, QLatin1Char('\n'));
-    m_pendingNewlines = 0;
-    return std::make_shared<SceneTextInsertAction>(this, m_cursorIndex, lineFeeds);
+    const QString lineFeeds(m_cursor->pendingLines(), QLatin1Char('\n'));
+    m_cursor->setPendingLines(0);
+    return std::make_shared<SceneTextInsertAction>(this, m_cursor->index(), lineFeeds);
 }
 
 namespace {
@@ -122,13 +95,13 @@ void SceneTextItem::insertText(int position, const QString &text)
 {
     if (text.isEmpty())
         return;
-    runTextActionDirectly(m_scene, *makeInsertAction(position, text));
+    runTextActionDirectly(scene(), *makeInsertAction(position, text));
 }
 
 void SceneTextItem::removeText(int position, int length)
 {
     if (length <= 0)
         return;
-    runTextActionDirectly(m_scene,
+    runTextActionDirectly(scene(),
                           *makeRemoveAction(position, length, SceneTextAction::LeaveCursor));
 }

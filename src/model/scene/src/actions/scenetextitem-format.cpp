@@ -71,12 +71,13 @@ SceneTextItem::makeParagraphIndentAction(int direction, int position, int length
 
 void SceneTextItem::setParagraphType(int position, const scene::ParagraphStyle &style)
 {
-    if (!m_scene) {
+    Scene *page = scene();
+    if (!page) {
         LOG_WARNING(lcSceneTextItem, "paragraph type without a scene: nothing done");
         return;
     }
     const auto action = makeParagraphFormatAction(position, style, SceneTextAction::LeaveCursor,
                                                   IndentHandling::KeepListIndent);
-    if (action->initialize(*m_scene))
-        action->redo(*m_scene);
+    if (action->initialize(*page))
+        action->redo(*page);
 }

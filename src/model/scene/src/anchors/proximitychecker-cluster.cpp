@@ -1,7 +1,7 @@
 #include "scene/anchors/proximitychecker.h"
 
 #include "anchors/proximitychecker-log.h"
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
 #include "scene/model/sceneiteration.h"
 

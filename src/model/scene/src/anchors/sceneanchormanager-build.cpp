@@ -2,7 +2,7 @@
 
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"
@@ -150,8 +150,8 @@ void SceneAnchorManager::insertAnchoredItems(int position, const QList<AnchoredG
     for (const AnchoredGroup &entry : entries) {
         // Images of another page refer to that page's image table: each keeps its picture
         // under a name of this scene, or is left out when it cannot.
-        const QList<SceneItemPtr> copies = scene::persistInsertedImages(
-            owner, copyItems(entry.items, QPointF(), false));
+        const QList<SceneItemPtr> copies
+            = scene::persistInsertedImages(owner, copyItems(entry.items, QPointF(), false));
         if (copies.isEmpty())
             continue;
         const int index = entry.index + position;

@@ -2,7 +2,7 @@
 
 #include "anchors/sceneanchoractions.h"
 #include "anchors/sceneanchormanager-log.h"
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"

@@ -1,7 +1,7 @@
 #include "scene/anchors/scenecheckboxmanager.h"
 
 #include "anchors/scenecheckboxmanager-log.h"
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction-paragraph.h"

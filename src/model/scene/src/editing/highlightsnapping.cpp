@@ -1,6 +1,6 @@
 #include "editing/highlightsnapping.h"
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "text/sceneglyphrange-highlight.h"
 
 #include <QPainterPath>

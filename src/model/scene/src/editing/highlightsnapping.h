@@ -4,7 +4,7 @@
 // document page behind it) into a highlight of whole characters: which glyphs it marks,
 // split by text line, with each line's text and highlight rectangle. Pure functions.
 
-#include "scene/model/scene-glyph.h"
+#include "scene/items/scene-glyph.h"
 
 #include <QList>
 #include <QPolygonF>

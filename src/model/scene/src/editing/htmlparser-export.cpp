@@ -3,7 +3,7 @@
 #include "editing/htmlparser-log.h"
 
 #include "scene/editing/clipboardimagesanitizer.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include "shared/log.h"
 

@@ -1,6 +1,6 @@
 #include "scene/editing/scene-debugdump.h"
 
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 #include "scene/actions/sceneactionstack.h"
 #include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"

@@ -1,10 +1,10 @@
 #include "scene/editing/sceneparticipant.h"
 
 #include "editing/sceneparticipant-log.h"
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
 #include "scene/eraser/eraser.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 
 #include "shared/log.h"

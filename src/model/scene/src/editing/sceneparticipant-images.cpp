@@ -8,9 +8,9 @@
 #include "scene/actions/scenetextaction.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/editing/clipboardimagesanitizer.h"
+#include "scene/items/sceneresource.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"
-#include "scene/model/sceneresource.h"
 #include "scene/text/scenetextitem.h"
 
 #include "shared/log.h"

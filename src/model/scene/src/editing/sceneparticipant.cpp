@@ -3,7 +3,7 @@
 #include "editing/sceneparticipant-log.h"
 
 #include "scene/actions/sceneactionstack.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 

@@ -7,7 +7,7 @@
 //
 // Built once per erase and read-only afterwards.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QRectF>
 

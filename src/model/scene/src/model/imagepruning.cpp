@@ -1,6 +1,6 @@
 #include "model/imagepruning.h"
 
-#include "model/sceneitem-log.h"
+#include "items/sceneitem-log.h"
 
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"

@@ -5,7 +5,7 @@
 // the scene's own table is never pruned, so an undo that brings an image back still finds
 // its description.
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 class Scene;
 

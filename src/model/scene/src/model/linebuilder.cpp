@@ -1,6 +1,6 @@
 #include "scene/model/linebuilder.h"
 
-#include "model/scene-log.h"
+#include "items/scene-log.h"
 
 #include "pestd/assert.h"
 #include "shared/log.h"

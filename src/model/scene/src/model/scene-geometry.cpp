@@ -1,8 +1,8 @@
 #include "scene/model/scene.h"
 
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 
-#include "model/scene-log.h"
+#include "items/scene-log.h"
 
 #include "shared/log.h"
 

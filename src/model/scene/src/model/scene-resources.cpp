@@ -1,7 +1,7 @@
 #include "scene/model/scene.h"
 
-#include "model/scene-debugtext.h"
-#include "model/sceneresource-log.h"
+#include "items/scene-debugtext.h"
+#include "items/sceneresource-log.h"
 
 #include "model/imagepruning.h"
 

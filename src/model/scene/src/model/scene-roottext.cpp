@@ -1,6 +1,6 @@
 #include "scene/model/scene.h"
 
-#include "model/scene-log.h"
+#include "items/scene-log.h"
 
 #include "shared/log.h"
 
@@ -40,7 +40,7 @@ void Scene::setRootTextItem(std::shared_ptr<SceneTextItem> item)
     if (!m_rootText)
         return;
     m_rootText->id = crdt::Id(0, 2);
-    m_rootText->setScene(this);
+    m_rootText->setHost(this);
     hookUpRootText();
 }
 

@@ -1,7 +1,7 @@
 #include "scene/model/sceneitem-image.h"
 
+#include "items/sceneitem-log.h"
 #include "model/imagequad.h"
-#include "model/sceneitem-log.h"
 
 #include "shared/log.h"
 

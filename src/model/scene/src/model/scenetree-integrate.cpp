@@ -1,7 +1,7 @@
 #include "scene/model/scenetree.h"
 
 #include "model/scenetree-log.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include "shared/log.h"
 

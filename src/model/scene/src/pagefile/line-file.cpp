@@ -1,6 +1,6 @@
 #include "pagefile/line-file.h"
 
-#include "model/scene-log.h"
+#include "items/scene-log.h"
 
 #include "filesystem/file-system.h"
 #include "shared/log.h"

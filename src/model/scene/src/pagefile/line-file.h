@@ -16,7 +16,7 @@
 //
 // The ARGB colour is not stored.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QByteArray>
 #include <QStringView>

@@ -5,7 +5,7 @@
 // optional rectangle and the description's trailing bytes), then the table's trailing bytes.
 // A UUID stored twice gives its last description.
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 #include "scene/pagefile/pagefile-register.h"
 #include "serialization/uuid-codec.h"
 

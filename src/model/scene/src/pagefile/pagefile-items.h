@@ -16,7 +16,7 @@
 // asks itemBlockTag() and the version functions for the header. Malformed payloads throw,
 // as every payload reader does.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/pagefile/pagefile-register.h"
 #include "scene/serialization/itemdispatch.h"

@@ -1,9 +1,9 @@
 #include "scene/pagefile/scenefile.h"
 
-#include "model/sceneresource-log.h"
+#include "items/sceneresource-log.h"
 
 #include "pagefile/pagefile-imagetable.h"
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 #include "scene/pagefile/blockheader.h"
 #include "scene/pagefile/pagefile-header.h"
 

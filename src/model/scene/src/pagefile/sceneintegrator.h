@@ -9,8 +9,8 @@
 // assumes a whole one. Either way the scene ends with a layer and its anchor manager active
 // with the anchored groups attached.
 
+#include "scene/items/sceneresource.h"
 #include "scene/model/migrationinfo.h"
-#include "scene/model/sceneresource.h"
 #include "scene/model/scenetreenode.h"
 
 #include "crdt/id.h"

@@ -1,6 +1,6 @@
 #include "render/itemculling.h"
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/scenetreenode.h"
 
 #include <algorithm>

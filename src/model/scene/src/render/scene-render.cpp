@@ -1,6 +1,6 @@
 #include "scene/model/scene.h"
 
-#include "model/scene-log.h"
+#include "items/scene-log.h"
 #include "scene/render/scenerendercontext.h"
 #include "scene/text/scenetextitem.h"
 

@@ -6,6 +6,7 @@
 #include "scene/render/scenerendercontext.h"
 
 #include "text/pendinglines.h"
+#include "text/textcursor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -103,19 +104,20 @@ void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *conte
 
 void SceneTextItem::paintCursor(QPainter *painter)
 {
-    if (m_cursorIndex < 0 || !m_cursorVisible)
+    const int index = m_cursor->index();
+    if (index < 0 || !m_cursor->isVisible())
         return;
-    const QTextBlock block = m_document.findBlock(m_cursorIndex);
+    const QTextBlock block = m_document.findBlock(index);
     if (!block.isValid())
         return;
-    if (m_pendingNewlines > 0) {
-        const LineGeometry geometry = lineGeometry(m_cursorIndex, 1);
+    if (m_cursor->pendingLines() > 0) {
+        const LineGeometry geometry = lineGeometry(index, 1);
         const QPointF top = geometry.point - textOrigin() - QPointF(0, geometry.ascent);
         m_pendingLines->drawCursor(painter, top);
         return;
     }
     block.layout()->drawCursor(painter, QPointF(),
-                               layoutPosition(block, m_cursorIndex, preeditCursorOffset()), 2);
+                               layoutPosition(block, index, preeditCursorOffset()), 2);
 }
 
 void SceneTextItem::paintListMarkers(QPainter *painter, const SceneRenderContext *context)

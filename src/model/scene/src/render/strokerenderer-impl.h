@@ -5,7 +5,7 @@
 // prepared pipeline. Nothing here allocates per line: the objects are reused from stroke to
 // stroke, and a selection only rewrites their fields.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/render/strokerenderer.h"
 
 #include "strokev2/legacy-contexts.h"

@@ -1,6 +1,6 @@
 #include "scene/serialization/itemdispatch.h"
 
-#include "model/sceneitem-log.h"
+#include "items/sceneitem-log.h"
 #include "scene/serialization/line-codec.h"
 #include "serialization/glyphrange-codec.h"
 #include "serialization/group-codec.h"

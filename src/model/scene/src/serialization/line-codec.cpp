@@ -2,7 +2,7 @@
 
 #include "serialization/item-codec-trailing.h"
 
-#include "model/sceneitem-log.h"
+#include "items/sceneitem-log.h"
 #include "scene/serialization/json-field-names.h"
 #include "scene/serialization/json-source.h"
 

@@ -1,6 +1,6 @@
 #include "scene/serialization/tagged-encoding.h"
 
-#include "model/sceneitem-log.h"
+#include "items/sceneitem-log.h"
 
 #include "shared/log.h"
 

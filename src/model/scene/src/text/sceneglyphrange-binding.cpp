@@ -1,10 +1,8 @@
 #include "scene/text/sceneglyphrange.h"
 
-#include "model/sceneitem-log.h"
-#include "scene/model/scene.h"
-#include "scene/model/scenetree.h"
-#include "scene/model/scenetreenode.h"
+#include "items/sceneitem-log.h"
 #include "scene/text/scenetextitem.h"
+#include "scene/text/texthost.h"
 #include "text/sceneglyphrange-highlight.h"
 
 #include "crdt/text-idremap.h"
@@ -84,10 +82,7 @@ bool SceneGlyphRangeItem::resolveVisualPosition(SceneTextItem &textItem, bool fo
     if (after.topLeft() == before.topLeft() && after.size() == before.size())
         return true;
 
-    if (Scene *scene = textItem.scene()) {
-        if (const auto node = scene->tree().findNode(parentId))
-            node->invalidateBoundingRect();
-        scene->markDirty(before.united(after), crdt::Id());
-    }
+    if (scene::ITextHost *host = textItem.host())
+        host->glyphRangeMoved(parentId, before.united(after));
     return true;
 }

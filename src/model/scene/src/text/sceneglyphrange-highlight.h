@@ -4,7 +4,7 @@
 // wider than the glyphs by a share of the line's ascent, so that a highlight covers
 // ascenders, descenders and the gaps between lines evenly.
 
-#include "scene/model/scene-glyph.h"
+#include "scene/items/scene-glyph.h"
 
 #include <QList>
 #include <QRectF>

@@ -5,6 +5,7 @@
 
 #include "text/scenetextitem-log.h"
 #include "text/textcomposition.h"
+#include "text/textcursor.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
@@ -32,7 +33,7 @@ void SceneTextItem::insertPreeditText(int index, const QString &text,
     }
     if (const std::optional<bool> shown
         = m_composition->showPreedit(index, text, formats, cursor, typing)) {
-        m_cursorVisible = *shown;
+        m_cursor->setVisible(*shown);
     }
 }
 

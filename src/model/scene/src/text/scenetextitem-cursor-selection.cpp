@@ -3,6 +3,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcursor.h"
 #include "text/textselection.h"
 
 #include "shared/log.h"
@@ -43,9 +44,9 @@ void SceneTextItem::adjustCursorAndSelection(int index, int delta)
         m_selection->adjust(index, delta);
         return;
     }
-    if (index < m_cursorIndex) {
-        updateCursorArea(m_cursorIndex, m_pendingNewlines);
-        m_cursorIndex += delta;
+    if (index < m_cursor->index()) {
+        updateCursorArea(m_cursor->index(), m_cursor->pendingLines());
+        m_cursor->shift(index, delta);
     }
 }
 
@@ -63,13 +64,13 @@ int SceneTextItem::boldWeightAt(int position) const
 void SceneTextItem::setCursorStyle(CharacterStyle::Types styles)
 {
     LOG_DEBUG(lcSceneTextItem, "setting cursor state: {}", characterStyleText(styles));
-    m_cursorStylePosition = m_cursorIndex;
+    m_cursorStylePosition = m_cursor->index();
     m_cursorStyle = styles;
 }
 
 void SceneTextItem::toggleCursorStyle(CharacterStyle::Type style)
 {
-    CharacterStyle::Types current = characterStyleAt(m_cursorIndex);
+    CharacterStyle::Types current = characterStyleAt(m_cursor->index());
     const CharacterStyle::Types toggled(style);
     if ((toggled != CharacterStyle::None && (current & toggled) == toggled)
         || (toggled == CharacterStyle::None && current == CharacterStyle::None)) {

@@ -1,11 +1,13 @@
-// The cursor: its index, the pending lines it may stand on below the text end, its
-// visibility, the area repainted when it changes, and the geometry of the line it is on.
+// The cursor as the item shows it: the area repainted when it changes or moves, whether the
+// page has room for another pending line, and the geometry of the line it is on.
 
 #include "scene/text/scenetextitem.h"
 
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
+#include "text/textcursor.h"
 
+#include "shared/enum-format.h"
 #include "shared/log.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -44,15 +46,29 @@ void SceneTextItem::updateCursorArea(int index, int pendingNewlines)
     markAreaDirty(area);
 }
 
+int SceneTextItem::cursorIndex() const
+{
+    return m_cursor->index();
+}
+
+int SceneTextItem::pendingNewlines() const
+{
+    return m_cursor->pendingLines();
+}
+
+bool SceneTextItem::isCursorVisible() const
+{
+    return m_cursor->isVisible();
+}
+
 void SceneTextItem::setCursorIndex(int index, int pendingNewlines)
 {
     LOG_DEBUG(lcSceneTextItem, "set cursor index={}", index);
-    const int oldIndex = m_cursorIndex;
-    const int oldPending = m_pendingNewlines;
-    m_cursorIndex = index;
+    const int oldIndex = m_cursor->index();
+    const int oldPending = m_cursor->pendingLines();
+    m_cursor->place(index, pendingNewlines);
     m_cursorStylePosition = -1;
     m_cursorStyle = scene::CharacterStyle::None;
-    m_pendingNewlines = pendingNewlines;
     if (index >= 0)
         ensureCursorLine();
     updateCursorArea(oldIndex, oldPending);
@@ -63,36 +79,75 @@ void SceneTextItem::setCursorIndex(int index, int pendingNewlines)
 
 void SceneTextItem::setCursorVisible(bool visible)
 {
-    if (visible == m_cursorVisible)
+    if (visible == m_cursor->isVisible())
         return;
     LOG_DEBUG(lcSceneTextItem, "setting cursor visible {}", visible);
-    m_cursorVisible = visible;
+    m_cursor->setVisible(visible);
     if (visible)
         ensureCursorLine();
-    updateCursorArea(m_cursorIndex, m_pendingNewlines);
+    updateCursorArea(m_cursor->index(), m_cursor->pendingLines());
+}
+
+void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block, MoveOperation op,
+                                   QTextCursor::MoveMode mode)
+{
+    m_cursor->step(cursor, block, op, mode);
+}
+
+void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
+{
+    LOG_DEBUG(lcSceneTextItem, "moveCursor: operation={:s}, m_cursorIndex={}", op,
+              m_cursor->index());
+    if (m_cursor->index() < 0)
+        return;
+    const CursorGeometry before(&m_document, m_cursor->index(), preeditCursorOffset());
+    const QTextBlock cursorBlock = m_document.findBlock(m_cursor->index());
+    if (cursorBlock.isValid() && !cursorBlock.layout()->formats().isEmpty()) {
+        QTextCursor edit(&m_document);
+        edit.beginEditBlock();
+        cursorBlock.layout()->clearFormats();
+        edit.endEditBlock();
+    }
+
+    const int oldIndex = m_cursor->index();
+    const int oldPending = m_cursor->pendingLines();
+    m_cursor->move(op, [&] { return overscroll == OverscrollAllowed && canAddPendingLine(); });
+    m_cursorStylePosition = -1;
+    m_cursorStyle = scene::CharacterStyle::None;
+
+    const int index = m_cursor->index();
+    const int pending = m_cursor->pendingLines();
+    if (pending == oldPending) {
+        markAreaDirty(before.changeArea(index, 0).adjusted(-2, -2, 0, 2));
+    } else {
+        updateCursorArea(oldIndex, oldPending);
+        updateCursorArea(index, pending);
+        Q_EMIT heightChanged();
+    }
 }
 
 void SceneTextItem::removePendingNewline()
 {
-    if (m_pendingNewlines <= 0)
+    const int old = m_cursor->pendingLines();
+    if (old <= 0)
         return;
-    const int old = m_pendingNewlines--;
-    updateCursorArea(m_cursorIndex, old);
-    updateCursorArea(m_cursorIndex, m_pendingNewlines);
+    m_cursor->setPendingLines(old - 1);
+    updateCursorArea(m_cursor->index(), old);
+    updateCursorArea(m_cursor->index(), old - 1);
     Q_EMIT heightChanged();
 }
 
 bool SceneTextItem::cursorAtEnd() const
 {
-    return m_pendingNewlines > 0 || m_cursorIndex == m_document.characterCount() - 1;
+    return m_cursor->pendingLines() > 0 || m_cursor->index() == m_document.characterCount() - 1;
 }
 
 bool SceneTextItem::cursorOnLastLine() const
 {
-    if (m_pendingNewlines > 0)
+    if (m_cursor->pendingLines() > 0)
         return true;
     QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
-    cursor.setPosition(std::max(0, m_cursorIndex));
+    cursor.setPosition(std::max(0, m_cursor->index()));
     const int before = cursor.position();
     cursor.movePosition(QTextCursor::Down);
     return cursor.position() == before;
@@ -108,7 +163,7 @@ bool SceneTextItem::canAddPendingLine() const
     if (pageBottom <= textBottom)
         return false;
     // The last pending line may reach up to two lines past the page bottom.
-    return (m_pendingNewlines + 1) * pendingLineHeight() + textBottom
+    return (m_cursor->pendingLines() + 1) * pendingLineHeight() + textBottom
         < pageBottom + 2 * pendingLineHeight();
 }
 
@@ -120,9 +175,9 @@ void SceneTextItem::ensureDocumentLayout(QTextDocument *document)
 
 void SceneTextItem::ensureCursorLine()
 {
-    if (m_document.characterCount() >= 2 || !m_cursorVisible || m_cursorIndex < 0)
+    if (m_document.characterCount() >= 2 || !m_cursor->isVisible() || m_cursor->index() < 0)
         return;
-    const QTextBlock block = m_document.findBlock(m_cursorIndex);
+    const QTextBlock block = m_document.findBlock(m_cursor->index());
     if (!block.isValid())
         return;
     QTextLayout *layout = block.layout();
@@ -157,7 +212,8 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
     LineGeometry geometry;
     double x = 0;
     double top = 0;
-    if (cursorMode && m_pendingNewlines > 0) {
+    const int pendingLines = m_cursor->pendingLines();
+    if (cursorMode && pendingLines > 0) {
         geometry.ascent = pendingLineAscent();
         geometry.descent = pendingLineDescent();
         const QTextBlockFormat plain = m_formats.blockFormat(ParagraphStyle::paragraph());
@@ -165,7 +221,7 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
         const double firstTop = line.isValid() ? pendingLineTop(block, line)
                                                : m_formats.lineHeight(ParagraphStyle::title())
                 + m_formats.blockFormat(ParagraphStyle::title()).topMargin();
-        top = (m_pendingNewlines - 1) * pendingLineHeight() + plain.topMargin() + firstTop;
+        top = (pendingLines - 1) * pendingLineHeight() + plain.topMargin() + firstTop;
     } else if (line.isValid()) {
         geometry.ascent = line.ascent();
         geometry.descent = line.descent();

@@ -5,7 +5,7 @@
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/items/sceneresourcemanager.h"
 
 #include "shared/log.h"
 

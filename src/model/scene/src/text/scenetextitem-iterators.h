@@ -3,7 +3,7 @@
 // Walks over the laid-out lines and characters of page text. Both read the layout as it
 // is: lay the document out first (SceneTextItem::ensureDocumentLayout).
 
-#include "scene/model/scene-glyph.h"
+#include "scene/items/scene-glyph.h"
 
 #include <QPointF>
 #include <QRectF>

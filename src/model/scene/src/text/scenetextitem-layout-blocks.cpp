@@ -2,6 +2,8 @@
 
 #include "scene/text/scenetextitem.h"
 
+#include "text/textcursor.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -45,25 +47,5 @@ std::vector<int> SceneTextItem::blockPositions(int position, int length) const
 
 std::pair<int, int> SceneTextItem::moveRange(MoveOperation first, MoveOperation second)
 {
-    QTextCursor cursor(&m_document);
-    cursor.setPosition(m_cursorIndex);
-    const auto step = [&](MoveOperation op, QTextCursor::MoveMode mode) {
-        moveCursorStep(cursor, cursor.block(), op, mode);
-    };
-    step(first, QTextCursor::MoveAnchor);
-    step(second, QTextCursor::KeepAnchor);
-    if (cursor.position() == m_cursorIndex && cursor.anchor() == m_cursorIndex) {
-        // Already at a word's edge: the range reaches the edge of the next word.
-        if (second == MoveOperation::EndOfWord) {
-            step(MoveOperation::NextWord, QTextCursor::KeepAnchor);
-            step(MoveOperation::EndOfWord, QTextCursor::KeepAnchor);
-        } else if (second == MoveOperation::StartOfWord) {
-            step(MoveOperation::PreviousWord, QTextCursor::KeepAnchor);
-            step(MoveOperation::StartOfWord, QTextCursor::KeepAnchor);
-        }
-    } else if (first == MoveOperation::StartOfLine && second == MoveOperation::EndOfLine) {
-        // A whole line goes with its break.
-        step(MoveOperation::NextCharacter, QTextCursor::KeepAnchor);
-    }
-    return {cursor.position(), cursor.anchor()};
+    return m_cursor->range(first, second);
 }

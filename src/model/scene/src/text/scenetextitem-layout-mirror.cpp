@@ -19,7 +19,7 @@ using scene::ParagraphStyle;
 
 void SceneTextItem::markAreaDirty(const QRectF &dirtyArea)
 {
-    if (!m_scene)
+    if (!m_host)
         return;
     markSceneDirty(dirtyArea.translated(textOrigin()));
 }
@@ -32,7 +32,7 @@ void SceneTextItem::markRangeDirty(int start, int end)
 
 void SceneTextItem::markBoundsDirty()
 {
-    if (m_scene)
+    if (m_host)
         markSceneDirty(boundingRect());
 }
 

@@ -4,6 +4,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcursor.h"
 #include "text/textselection.h"
 
 #include "shared/log.h"
@@ -106,7 +107,7 @@ bool SceneTextItem::hasPreeditAt(int position) const
 
 bool SceneTextItem::hasVisibleContent() const
 {
-    if (m_cursorVisible || m_selection->isActive())
+    if (m_cursor->isVisible() || m_selection->isActive())
         return true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         if (block.length() > 1)

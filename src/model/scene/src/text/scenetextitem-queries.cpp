@@ -5,6 +5,7 @@
 #include "text/scenetextitem-iterators.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/textcursor.h"
 
 #include "shared/log.h"
 
@@ -63,7 +64,7 @@ std::pair<int, int> SceneTextItem::defaultFocusPosition()
 
 QRectF SceneTextItem::positionRect(int position, int mode)
 {
-    if (mode == 1 && m_pendingNewlines > 0) {
+    if (mode == 1 && m_cursor->pendingLines() > 0) {
         const LineGeometry geometry = lineGeometry(position, mode);
         return QRectF(geometry.point.x(), geometry.point.y() - geometry.ascent, 0,
                       std::ceil(geometry.ascent + geometry.descent));

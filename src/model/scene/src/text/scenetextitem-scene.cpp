@@ -1,42 +1,46 @@
-// What the text item asks of the scene that holds it. Every call into Scene is made here;
-// without a scene each answers as for an item on no page: nothing is marked dirty, there
-// is no page bottom, no layout preference and no image table.
+// What the text item asks of the page that holds it. Every call into its host is made here;
+// without one each answers as for an item on no page: nothing is marked dirty, there is no
+// page bottom, no layout preference and no image table.
 
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
 
-#include "scene/model/scene.h"
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/items/sceneresourcemanager.h"
+#include "scene/text/texthost.h"
 
 #include "shared/log.h"
 
+Scene *SceneTextItem::scene() const
+{
+    return m_host ? m_host->textScene() : nullptr;
+}
+
 void SceneTextItem::markSceneDirty(const QRectF &pageArea) const
 {
-    if (m_scene)
-        m_scene->markDirty(pageArea, crdt::Id());
+    if (m_host)
+        m_host->markTextDirty(pageArea);
 }
 
 std::optional<QRectF> SceneTextItem::sceneBounds() const
 {
-    if (!m_scene)
+    if (!m_host)
         return std::nullopt;
-    return m_scene->boundingRect();
+    return m_host->pageBounds();
 }
 
 SceneTextItem::PreferredLayout SceneTextItem::rootTextLayout() const
 {
-    // Any other text item lays out as in the Medium layout.
-    if (!m_scene || m_scene->rootText().get() != this)
+    if (!m_host)
         return PreferredLayout::None;
-    return m_scene->rootDocumentPreferredTextLayout();
+    return m_host->layoutPreferenceFor(*this);
 }
 
 std::optional<QString> SceneTextItem::inlineImageName(const QUuid &imageId) const
 {
-    if (!m_scene)
+    if (!m_host)
         return std::nullopt;
-    const std::optional<ImageDesc> description = m_scene->resourceManager().descriptor(imageId);
+    const std::optional<ImageDesc> description = m_host->textImages().descriptor(imageId);
     if (!description)
         return std::nullopt;
     return description->name.value;
@@ -45,14 +49,14 @@ std::optional<QString> SceneTextItem::inlineImageName(const QUuid &imageId) cons
 void SceneTextItem::styleInlineImageFromScene(QTextCursor &cursor, const QUuid &imageId)
 {
     // The character stays plain until the item is attached: attaching replays the text.
-    if (!m_scene) {
+    if (!m_host) {
         LOG_DEBUG(lcSceneTextItem, "no image table for inline image {}", imageId.toString());
         return;
     }
-    styleInlineImage(cursor, m_scene->resourceManager(), imageId);
+    styleInlineImage(cursor, m_host->textImages(), imageId);
 }
 
 SceneResourceManager *SceneTextItem::sceneImages() const
 {
-    return m_scene ? &m_scene->resourceManager() : nullptr;
+    return m_host ? &m_host->textImages() : nullptr;
 }

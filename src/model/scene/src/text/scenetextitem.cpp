@@ -1,8 +1,9 @@
 #include "scene/text/scenetextitem.h"
 
-#include "text/scenetextitem-log.h"
 #include "text/pendinglines.h"
+#include "text/scenetextitem-log.h"
 #include "text/textcomposition.h"
+#include "text/textcursor.h"
 #include "text/textplacement.h"
 #include "text/textselection.h"
 
@@ -13,6 +14,7 @@
 #include <QMetaEnum>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextOption>
 
 #include <algorithm>
@@ -32,11 +34,11 @@ QString characterStyleText(scene::CharacterStyle::Types styles)
     return QString::fromLatin1(names.valueToKeys(static_cast<int>(styles)));
 }
 
-SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
+SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host)
     : QObject(nullptr),
       SceneItem(SceneItem::Text),
       m_text(authors),
-      m_scene(scene),
+      m_host(host),
       m_formats(defaultTextFormats()),
       m_selection(std::make_unique<TextSelection>(
           [this](int start, int end) { markRangeDirty(start, end); })),
@@ -45,6 +47,9 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene)
       m_pendingLines(std::make_unique<PendingLines>(m_formats)),
       m_placement(std::make_unique<TextPlacement>(
           m_document, [this] { return rootTextLayout(); }, [this] { markBoundsDirty(); })),
+      m_cursor(std::make_unique<TextCursor>(
+          m_document,
+          [this](const QTextBlock &block) { return paragraphStyleOfBlock(block).isImageBlock(); })),
       m_uncheckedBox(std::make_unique<QSvgRenderer>()),
       m_checkedBox(std::make_unique<QSvgRenderer>()),
       m_indeterminateBox(std::make_unique<QSvgRenderer>())
@@ -145,9 +150,9 @@ void SceneTextItem::translate(const QPointF &offset)
     setPosition(position() + offset);
 }
 
-void SceneTextItem::setScene(Scene *scene)
+void SceneTextItem::setHost(scene::ITextHost *host)
 {
-    m_scene = scene;
+    m_host = host;
     m_text.notifyAll();
     checkLength();
 }

@@ -1,9 +1,9 @@
 #include "scene/text/textcontainer.h"
 
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 #include "text/scenetextitem-log.h"
 
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/items/sceneresourcemanager.h"
 #include "scene/text/textformats.h"
 
 #include "crdt/textdocument.h"

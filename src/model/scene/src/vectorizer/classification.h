@@ -5,7 +5,7 @@
 // output of their own. A stroke that a later eraser of its run may cut cannot be drawn as a
 // polyline.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/vectorizer/scenevectorizer.h"
 
 #include <QElapsedTimer>

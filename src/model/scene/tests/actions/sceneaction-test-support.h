@@ -11,7 +11,7 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
 #include "scene/anchors/sceneanchormanager.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/sceneitem-line.h"

@@ -1,6 +1,6 @@
 #include "anchors/sceneanchormanager-test-support.h"
 
-#include "model/scene-debugtext.h"
+#include "items/scene-debugtext.h"
 #include "scene/actions/sceneitemactions.h"
 #include "scene/actions/scenelayeractions.h"
 

@@ -4,7 +4,7 @@
 // front end has focused; the page text as paragraphs with their styles, for comparing a
 // whole text at once.
 
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 #include "text/pagefonts-test-support.h"
 
 #include "scene/actions/sceneactionstack.h"

@@ -1,7 +1,7 @@
 #include "editing/editing-test-support.h"
 
 #include "editing/highlightsnapping.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/text/sceneglyphrange.h"
 

@@ -1,7 +1,7 @@
 #include "editing/editing-test-support.h"
 
 #include "scene/editing/htmlparser.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/text/textcontainer.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 
 #include "actions/scenetextaction-format.h"
 #include "scene/editing/sceneparticipant.h"
+#include "scene/items/sceneresourcemanager.h"
 #include "scene/model/sceneitem-image.h"
-#include "scene/model/sceneresourcemanager.h"
 #include "scene/text/textcontainer.h"
 
 #include <gtest/gtest.h>

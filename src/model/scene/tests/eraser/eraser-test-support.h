@@ -2,7 +2,7 @@
 
 // Eraser strokes and stroked lines made from a few numbers, for the eraser tests.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QPointF>
 

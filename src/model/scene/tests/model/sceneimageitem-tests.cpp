@@ -1,4 +1,4 @@
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"

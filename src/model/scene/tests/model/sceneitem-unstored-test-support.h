@@ -2,7 +2,7 @@
 
 // An item of the root text's kind: it has no stored value form and no item block holds it.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,5 +1,5 @@
 #include "pagefile/pagefile-imagetable.h"
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 #include "scene/pagefile/blockheader.h"
 #include "scene/pagefile/pagefile-header.h"
 #include "scene/pagefile/scenefile.h"

@@ -6,10 +6,10 @@
 #include "model/scene-test-support.h"
 #include "model/scenetreenode-test-support.h"
 
+#include "scene/items/sceneresource.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"
 #include "scene/model/sceneitem-line.h"
-#include "scene/model/sceneresource.h"
 #include "scene/model/scenetree.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/text/sceneglyphrange.h"

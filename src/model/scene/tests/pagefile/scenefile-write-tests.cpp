@@ -3,10 +3,10 @@
 #include "pagefile/scenefile-seed-page.h"
 #include "pagefile/scenefile-test-support.h"
 
+#include "scene/items/sceneresource.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"
 #include "scene/model/sceneitem-line.h"
-#include "scene/model/sceneresource.h"
 #include "scene/model/scenetree.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/pagefile/scenefile.h"

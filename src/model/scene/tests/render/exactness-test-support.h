@@ -4,7 +4,7 @@
 // hold, every palette colour and translucent ARGB colours, widths from hairline to far
 // beyond a tool's own, and lines drawn in groups with one pen.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-line.h"
 #include "scene/render/renderer.h"

@@ -2,7 +2,7 @@
 
 // Lines and images for the stroke renderer tests.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/render/strokerenderer.h"
 
 #include "strokev2/brush-textures.h"

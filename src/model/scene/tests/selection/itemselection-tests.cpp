@@ -2,8 +2,8 @@
 #include "model/foreignbackground-test-support.h"
 
 #include "scene/editing/sceneparticipant.h"
+#include "scene/items/sceneresource.h"
 #include "scene/model/sceneitem-image.h"
-#include "scene/model/sceneresource.h"
 #include "scene/selection/itemselection.h"
 
 #include <QHash>

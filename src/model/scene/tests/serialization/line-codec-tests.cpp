@@ -1,6 +1,6 @@
 #include "serialization/codec-test-support.h"
 
-#include "model/sceneitem-log.h"
+#include "items/sceneitem-log.h"
 #include "scene/serialization/line-codec.h"
 
 #include "testsupport/category-log.h"

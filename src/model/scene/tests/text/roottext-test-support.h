@@ -3,11 +3,11 @@
 // The root text of a scene whose images live in memory, edited through its replicated
 // text as the text actions do.
 
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 #include "text/pagefonts-test-support.h"
 
+#include "scene/items/sceneresourcemanager.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneresourcemanager.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/scenetextitem.h"
 

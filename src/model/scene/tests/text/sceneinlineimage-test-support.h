@@ -3,10 +3,10 @@
 // A text item on no scene with an image table of its own over memory storage, and the
 // styling of an image character as a scene would do it.
 
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 #include "text/scenetextitem-test-support.h"
 
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/items/sceneresourcemanager.h"
 
 #include <QRect>
 #include <QTextCursor>

@@ -1,8 +1,9 @@
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 #include "text/roottext-test-support.h"
 
+#include "scene/items/sceneresourcemanager.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/text/sceneglyphrange.h"
 #include "scene/text/scenetextitem.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -103,6 +104,23 @@ TEST_F(RootTextTest, MovingMarksOldAndNewPlaces)
     const QRectF area = changed();
     EXPECT_TRUE(area.contains(old));
     EXPECT_TRUE(area.contains(text().boundingRect()));
+}
+
+TEST_F(RootTextTest, AHighlightTheTextMovesTakesItsLayersBoundsAlong)
+{
+    insert(0, "first\nmarked");
+    SceneTreeNode &layer = *scene->tree().findNode(scene->layerIdAt(0));
+    auto range = std::make_shared<SceneGlyphRangeItem>(6, 6, text().textAt(6, 6), QList<QRectF>(),
+                                                       ::Line::HighlighterYellow, 0);
+    range->bindToText(text());
+    ASSERT_TRUE(range->resolveVisualPosition(text(), true));
+    layer.appendItem(range);
+    const QRectF before = layer.boundingRect();
+    ASSERT_TRUE(before.contains(range->boundingRect()));
+
+    insert(0, "a new line\n");
+    ASSERT_FALSE(before.contains(range->boundingRect()));
+    EXPECT_TRUE(layer.boundingRect().contains(range->boundingRect()));
 }
 
 TEST_F(RootTextTest, PendingLinesDownToThePageBottom)

@@ -102,7 +102,7 @@ TEST_F(SceneTextItemTest, AttachingReplaysTextReadIntoTheReplicatedText)
     ASSERT_EQ(item->length(), 0);
 
     qztest::CategoryLogCapture log("qz.scenetextitem");
-    item->setScene(nullptr);
+    item->setHost(nullptr);
     EXPECT_EQ(blockTexts(), (QStringList {"ab", "cd"}));
     EXPECT_EQ(item->paragraphStyleAt(3), ParagraphStyle::title());
     EXPECT_TRUE(log.messages().empty());
@@ -121,7 +121,7 @@ TEST_F(SceneTextItemTest, ItemReadFromAPageShowsTheStoredText)
     SceneTextItem read(authors, nullptr);
     serialization::MemoryReader reader(payload.constData(), payload.size());
     serialization::readRootText(reader, read, payload.size());
-    read.setScene(nullptr);
+    read.setHost(nullptr);
     EXPECT_EQ(read.layoutDocument()->toPlainText(), "plain\nbold");
     EXPECT_EQ(read.paragraphStyleAt(6), ParagraphStyle::title());
     EXPECT_EQ(read.characterStyleAt(8), scene::CharacterStyle::Bold);

@@ -11,7 +11,7 @@
 // pen draws straight into it.
 
 #include "peninput/penpoint.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/linebuilder.h"
 #include "scene/render/strokerenderer.h"
 

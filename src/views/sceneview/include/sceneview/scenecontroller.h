@@ -16,9 +16,9 @@
 #include "worker/documentworker.h"
 
 #include "scene/editing/sceneparticipant.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/scene.h"
-#include "scene/model/sceneitem.h"
 #include "scene/model/scenelink.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/sceneclipboardtext.h"

@@ -10,7 +10,7 @@
 // GUI thread only. One manager is bound for its life to one page of one worker; a
 // default-constructed one keeps a view transform and never requests tiles.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/render/interrupter.h"
 #include "scene/render/scenerendercontext.h"
 #include "scene/render/strokerenderer.h"

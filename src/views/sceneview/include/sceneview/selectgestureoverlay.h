@@ -6,7 +6,7 @@
 
 #include "sceneview/scenetilemanager.h"
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QImage>
 #include <QPointer>

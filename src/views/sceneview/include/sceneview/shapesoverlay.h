@@ -5,7 +5,7 @@
 // the pen and painted into a cached image over the page. The last shape stroke can be read
 // back, and the raw stroke saved as a numbered sample file per shape type.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QImage>
 #include <QPointF>

@@ -5,7 +5,7 @@
 // the pending edit. The worker gets a copy of the pending edit with each preview and with
 // the final apply; the selection itself lives in the scene.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <QList>
 #include <QObject>

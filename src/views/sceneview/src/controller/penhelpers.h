@@ -3,8 +3,8 @@
 // The worker-side steps that the pen operations share, and the copying of items that the
 // GUI thread prepares before posting. Everything taking a Scene runs on its worker thread.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 
 #include "crdt/id.h"
 

@@ -4,8 +4,8 @@
 // item of the current layer; and snippets cut out of the page along a lasso. Images are
 // deep-copied on the GUI thread: the worker never reads the caller's image.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 #include "scene/text/sceneclipboardtext.h"
 
 #include <QImage>

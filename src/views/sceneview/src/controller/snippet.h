@@ -4,8 +4,8 @@
 // looks without its selection, clipped to the lasso, trimmed to its visible pixels and
 // handed back to the GUI thread as a new image item.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 #include "scene/render/renderer.h"
 
 #include <QImage>

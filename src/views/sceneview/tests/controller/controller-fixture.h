@@ -10,7 +10,7 @@
 #include "testsupport/qstring-print.h"
 
 #include "scene/actions/sceneactionstack.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 
 #include <QSignalSpy>

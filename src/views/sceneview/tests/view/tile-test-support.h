@@ -8,7 +8,7 @@
 
 #include "sceneview/scenetilemanager.h"
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-line.h"
 #include "scene/render/renderer.h"

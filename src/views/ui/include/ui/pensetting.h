@@ -3,7 +3,7 @@
 // One pen of a document editor: its tool, colour and thickness, remembered per tool in the
 // configuration map it is given.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QHash>
 #include <QObject>

@@ -7,7 +7,7 @@
 
 #include "entryfile/entry-files.h"
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 #include <QJsonObject>
 #include <QMetaType>

@@ -9,7 +9,7 @@
 
 #include "filesystem/error.h"
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 #include "pestd/expected.h"
 

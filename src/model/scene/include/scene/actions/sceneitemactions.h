@@ -6,7 +6,7 @@
 // in the scene, at their old depth, and no action makes an id again after its first run.
 
 #include "scene/actions/sceneaction.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/scenetreenode.h"
 
 #include "crdt/id.h"

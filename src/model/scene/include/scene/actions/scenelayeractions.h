@@ -7,7 +7,7 @@
 // returns to its place among its siblings with its id, name and content.
 
 #include "scene/actions/sceneaction.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include "crdt/id.h"
 

@@ -8,7 +8,7 @@
 // Free functions without state, apart from one switch read once per process: while
 // ANCHORING_EXCLUDE_ERASER is set, eraser strokes take no part.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <QList>
 #include <QPointF>

@@ -18,7 +18,7 @@
 
 #include "scene/actions/sceneaction.h"
 #include "scene/anchors/proximitychecker.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/text/anchoredgroup.h"
 
 #include "crdt/id.h"

@@ -11,7 +11,7 @@
 // everything runs on the document's worker thread.
 
 #include "scene/anchors/checkboxhierarchy.h"
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 #include "scene/model/scenelink.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // Read-only; called on the thread that owns the scene.
 
 #include "crdt/debug-dump.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <QImage>
 #include <QRectF>

@@ -13,7 +13,7 @@
 //
 // Used on the scene's document worker thread only; nothing here locks.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/textfrontend.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/sceneclipboardtext.h"

@@ -8,8 +8,8 @@
 //
 // Everything runs on the scene's worker thread; nothing is kept between calls.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 
 #include "crdt/id.h"
 

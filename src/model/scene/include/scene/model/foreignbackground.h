@@ -8,7 +8,7 @@
 // glyphs, which do not change while the page is open: a layer whose links or glyphs change
 // is replaced, never mutated.
 
-#include "scene/model/scene-glyph.h"
+#include "scene/items/scene-glyph.h"
 #include "scene/model/scenelink.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 // text) whose image items refer to another page's image table: each picture is kept in this
 // scene's table through the scene's text front end.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 // direction and pressure by the rules of the stroke's tool: the look of each pen. One
 // builder serves one stroke, on one thread at a time.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <QList>
 #include <QRectF>

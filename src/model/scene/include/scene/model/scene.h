@@ -11,17 +11,18 @@
 // painted under the process-wide text-rendering mutex and images are decoded under the
 // image table's own mutex. Nothing else locks a scene.
 
+#include "scene/items/line.h"
+#include "scene/items/sceneresourcemanager.h"
 #include "scene/model/foreignbackground.h"
-#include "scene/model/line.h"
 #include "scene/model/migrationinfo.h"
 #include "scene/model/pagestats.h"
 #include "scene/model/scene-helpers.h"
 #include "scene/model/scene-info.h"
 #include "scene/model/scene-localization.h"
 #include "scene/model/scenelink.h"
-#include "scene/model/sceneresourcemanager.h"
 #include "scene/model/scenetree.h"
 #include "scene/text/scenetextitem.h"
+#include "scene/text/texthost.h"
 
 #include "crdt/id.h"
 #include "crdt/uuidindexmap.h"
@@ -58,7 +59,8 @@ class ItemVisitor;
 inline constexpr QRectF unboundedRect(-536870911, -536870911, 1073741822, 1073741822);
 } // namespace scene
 
-class Scene : public QObject
+// A text on the page reaches it as its host; the scene's own callers use its public members.
+class Scene : public QObject, public scene::ITextHost
 {
     Q_OBJECT
     Q_PROPERTY(bool backgroundVisible READ backgroundVisible WRITE setBackgroundVisible NOTIFY
@@ -327,6 +329,14 @@ private:
     void onRootTextWidthChanged(double width);
     QRectF defaultRootTextRect() const;
     ISceneLocalizationManager &localization() const { return *m_localization; }
+
+    // --- the host of the root text
+    Scene *textScene() override { return this; }
+    void markTextDirty(const QRectF &pageArea) override;
+    QRectF pageBounds() const override { return m_boundingRect; }
+    PreferredLayout layoutPreferenceFor(const SceneTextItem &text) const override;
+    SceneResourceManager &textImages() override { return m_resources; }
+    void glyphRangeMoved(crdt::Id node, const QRectF &area) override;
 
     // Declared in this order so that they are destroyed in the reverse one.
     crdt::UuidIndexMap m_authors;

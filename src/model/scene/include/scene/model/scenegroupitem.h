@@ -5,7 +5,7 @@
 // item. The node pointer is set only while the child is linked into the parent; an
 // unlinked group item is neither painted nor traversed.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <memory>
 

@@ -8,9 +8,9 @@
 // cache is filled under the image table's lock and is safe to share; the cached content
 // region of the region test is not, and is used on the worker thread only.
 
+#include "scene/items/sceneitem.h"
+#include "scene/items/sceneresource.h"
 #include "scene/model/sceneimageitem-bounds.h"
-#include "scene/model/sceneitem.h"
-#include "scene/model/sceneresource.h"
 
 #include "crdt/id.h"
 #include "crdt/lwwregister.h"

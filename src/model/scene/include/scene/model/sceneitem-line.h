@@ -5,8 +5,8 @@
 // non-null group id belong together, and a node draws consecutive lines of one group with
 // one stroke pipeline.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 
 #include <memory>
 

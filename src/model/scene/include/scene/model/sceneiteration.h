@@ -9,7 +9,7 @@
 // group's place and groups themselves never; ItemVisitor is told of every item and of
 // every group entered and left.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include <QList>
 #include <QPointF>

@@ -8,8 +8,8 @@
 //
 // Nothing here locks: a node is used on its scene's thread, together with its scene.
 
-#include "scene/model/cachedrect.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/cachedrect.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/scenetreenode-owner.h"
 
 #include "crdt/id.h"

@@ -6,8 +6,8 @@
 // value out of range or a short read fails the whole file, and the scene is only touched
 // once everything has been read.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 #include "scene/pagefile/scenefile.h"
 
 #include <QIODevice>

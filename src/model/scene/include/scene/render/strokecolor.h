@@ -3,7 +3,7 @@
 // The colour a stroke is drawn in, from the 16-entry palette of a renderer, and the
 // premultiplied form that blending fills take.
 
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <array>
 #include <cstdint>

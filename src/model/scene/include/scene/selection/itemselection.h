@@ -10,9 +10,9 @@
 // Free functions on the scene's worker thread; they keep no state of their own. A layer
 // index is a position in Scene::layerStates.
 
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 #include "scene/model/insertedimages.h"
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
 #include "scene/model/scenetreenode.h"
 
 #include "crdt/id.h"

@@ -10,7 +10,7 @@
 // value leaves unread is skipped to the limit with a warning, so that the position ends at
 // the limit in every case but a value that ran past it.
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 #include "scene/serialization/json-sink.h"
 #include "scene/serialization/json-source.h"
 #include "scene/serialization/tagged-reader.h"

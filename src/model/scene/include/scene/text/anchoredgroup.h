@@ -4,7 +4,7 @@
 // text lands. The text's clipboard content carries it; the anchor manager makes and places it
 // (SceneAnchorManager::AnchoredGroup).
 
-#include "scene/model/sceneitem.h"
+#include "scene/items/sceneitem.h"
 
 #include "crdt/id.h"
 

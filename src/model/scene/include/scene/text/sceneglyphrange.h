@@ -14,8 +14,8 @@
 // An inclusive end turns exclusive as soon as a character follows the last covered one,
 // so text typed after the range does not join it.
 
-#include "scene/model/line.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/line.h"
+#include "scene/items/sceneitem.h"
 
 #include "crdt/id.h"
 

@@ -14,8 +14,8 @@
 // Everything runs on the document worker thread of the page. The item is no child of any Qt
 // object; whoever holds its last shared pointer deletes it.
 
-#include "scene/model/scene-glyph.h"
-#include "scene/model/sceneitem.h"
+#include "scene/items/scene-glyph.h"
+#include "scene/items/sceneitem.h"
 #include "scene/text/cursorgeometry.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/textcontainer.h"
@@ -70,8 +70,13 @@ class SceneTextRemoveAction;
 class SceneTextRemoveCharAction;
 class PendingLines;
 class TextComposition;
+class TextCursor;
 class TextPlacement;
 class TextSelection;
+
+namespace scene {
+class ITextHost;
+}
 
 // The layout document of a text item. Its image resources are only those the item adds:
 // QTextDocument would otherwise read a missing one from a file of that name.
@@ -164,8 +169,8 @@ public:
         QPointF point;
     };
 
-    // The author table must outlive the item; scene may be null until the item is attached.
-    SceneTextItem(crdt::UuidIndexMap &authors, Scene *scene);
+    // The author table must outlive the item; host may be null until the item is attached.
+    SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host);
     ~SceneTextItem() override;
     SceneTextItem(const SceneTextItem &) = delete;
 
@@ -176,9 +181,6 @@ public:
     // The text box in page coordinates.
     QRectF boundingRect() const override;
     void translate(const QPointF &offset) override;
-    // Stores the scene and replays the replicated text through its notifications, which
-    // fills the mirror of an item a page-file reader built.
-    void setScene(Scene *scene) override;
     std::uint8_t version() const override;
     std::uint8_t minVersion() const override;
     bool isEqual(const SceneItem &other) const override;
@@ -193,7 +195,13 @@ public:
     // come with it.
     scene::TextSettings &textSettings() { return m_textSettings; }
     const scene::TextSettings &textSettings() const { return m_textSettings; }
-    Scene *scene() const { return m_scene; }
+    // The page of the host; null without one.
+    Scene *scene() const;
+    scene::ITextHost *host() const { return m_host; }
+    // Stores the host and replays the replicated text through its notifications, which
+    // fills the mirror of an item a page-file reader built. A text item is never in a
+    // node's sequence, so it is attached through this rather than through setScene.
+    void setHost(scene::ITextHost *host);
     QTextDocument *layoutDocument() { return &m_document; }
     const QTextDocument *layoutDocument() const { return &m_document; }
     const TextFormats &formats() const { return m_formats; }
@@ -261,9 +269,9 @@ public:
     bool hasFormatAt(int position, int flags) const;
 
     // --- cursor, selection and typing style
-    int cursorIndex() const { return m_cursorIndex; }
-    int pendingNewlines() const { return m_pendingNewlines; }
-    bool isCursorVisible() const { return m_cursorVisible; }
+    int cursorIndex() const;
+    int pendingNewlines() const;
+    bool isCursorVisible() const;
     void setCursorIndex(int index, int pendingNewlines);
     void setCursorVisible(bool visible);
     void moveCursor(MoveOperation op, AllowOverscroll overscroll);
@@ -466,8 +474,8 @@ private:
     // Weights of the paragraph style of the block holding position.
     int boldWeightAt(int position) const;
 
-    // What the item asks of its scene; every call into Scene is made here. Without a scene
-    // they answer as for an item on no page.
+    // What the item asks of its host; every call into it is made here. Without a host they
+    // answer as for an item on no page.
     void markSceneDirty(const QRectF &pageArea) const;
     std::optional<QRectF> sceneBounds() const;
     // The scene's layout preference when this item is its root text, None otherwise.
@@ -480,17 +488,15 @@ private:
 
     crdt::TextDocument m_text;
     scene::TextSettings m_textSettings;
-    Scene *m_scene;
+    scene::ITextHost *m_host;
     TextLayoutDocument m_document;
     crdt::IdRemap m_idRemap;
-    int m_cursorIndex = -1;
-    int m_pendingNewlines = 0;
-    bool m_cursorVisible = false;
     TextFormats m_formats;
     std::unique_ptr<TextSelection> m_selection;
     std::unique_ptr<TextComposition> m_composition;
     std::unique_ptr<PendingLines> m_pendingLines;
     std::unique_ptr<TextPlacement> m_placement;
+    std::unique_ptr<TextCursor> m_cursor;
     // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
     // first drawn, once, from whichever thread draws: most texts never show one, and every
     // page read makes a text item.

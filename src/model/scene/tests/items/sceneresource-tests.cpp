@@ -1,6 +1,6 @@
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/items/sceneresourcemanager.h"
 
-#include "model/sceneresource-test-support.h"
+#include "items/sceneresource-test-support.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,4 +1,4 @@
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 #include <QChar>
 

@@ -1,7 +1,7 @@
-#include "scene/model/sceneresourcemanager.h"
+#include "scene/items/sceneresourcemanager.h"
 
-#include "model/scene-debugtext.h"
-#include "model/sceneresource-log.h"
+#include "items/scene-debugtext.h"
+#include "items/sceneresource-log.h"
 
 #include "shared/log.h"
 

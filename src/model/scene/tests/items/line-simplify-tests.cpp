@@ -1,4 +1,4 @@
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // An image storage in memory for the scene tests: it counts reads and writes and fails on
 // demand.
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "scene/model/line.h"
+#include "scene/items/line.h"
 
-#include "model/scene-log.h"
+#include "items/scene-log.h"
 
 #include "shared/log.h"
 

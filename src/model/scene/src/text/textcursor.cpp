@@ -1,22 +1,16 @@
-// Cursor movement: one step of a layout cursor for every move operation, with the rules
-// that keep the cursor out of image paragraphs and treat a word with an apostrophe inside
-// ("don't") as one word, which Qt's word boundaries do not; and the item's own cursor
-// moves, which add and remove the pending lines below the text end.
-
-#include "scene/text/scenetextitem.h"
+#include "text/textcursor.h"
 
 #include "text/scenetextitem-log.h"
 
-#include "shared/enum-format.h"
 #include "shared/log.h"
 
 #include <QTextBlock>
-#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace {
 
-using TextMove = SceneTextItem::MoveOperation;
+using TextMove = TextCursor::Move;
 
 bool textCursorAtApostrophe(const QTextDocument *document, int position)
 {
@@ -41,8 +35,26 @@ QTextCursor::MoveOperation textCursorQtMove(TextMove op)
 
 } // namespace
 
-void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block, MoveOperation op,
-                                   QTextCursor::MoveMode mode)
+TextCursor::TextCursor(QTextDocument &document, IsImageBlock isImageBlock)
+    : m_document(document), m_isImageBlock(std::move(isImageBlock))
+{ }
+
+void TextCursor::place(int index, int pendingLines)
+{
+    m_index = index;
+    m_pendingLines = pendingLines;
+}
+
+bool TextCursor::shift(int index, int delta)
+{
+    if (index >= m_index)
+        return false;
+    m_index += delta;
+    return true;
+}
+
+void TextCursor::step(QTextCursor &cursor, const QTextBlock &block, Move op,
+                      QTextCursor::MoveMode mode) const
 {
     const int start = cursor.position();
     // A block move at the block's edge goes on to the neighbouring block.
@@ -58,7 +70,7 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
     cursor.movePosition(textCursorQtMove(op), mode);
 
     // Image paragraphs hold no place for the cursor.
-    const auto inImageBlock = [&] { return paragraphStyleOfBlock(cursor.block()).isImageBlock(); };
+    const auto inImageBlock = [&] { return m_isImageBlock(cursor.block()); };
     if (op == TextMove::Up || op == TextMove::PreviousCharacter || op == TextMove::Left) {
         if (inImageBlock()) {
             bool found = false;
@@ -180,39 +192,26 @@ void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block,
     }
 }
 
-void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
+void TextCursor::move(Move op, const MayAddLine &mayAddLine)
 {
-    LOG_DEBUG(lcSceneTextItem, "moveCursor: operation={:s}, m_cursorIndex={}", op, m_cursorIndex);
-    if (m_cursorIndex < 0)
-        return;
-    const CursorGeometry before(&m_document, m_cursorIndex, preeditCursorOffset());
-    const QTextBlock cursorBlock = m_document.findBlock(m_cursorIndex);
-    if (cursorBlock.isValid() && !cursorBlock.layout()->formats().isEmpty()) {
-        QTextCursor edit(&m_document);
-        edit.beginEditBlock();
-        cursorBlock.layout()->clearFormats();
-        edit.endEditBlock();
-    }
-
     QTextCursor cursor(&m_document);
-    cursor.setPosition(m_cursorIndex);
-    const int oldIndex = m_cursorIndex;
-    const int oldPending = m_pendingNewlines;
-    int pending = oldPending;
+    cursor.setPosition(m_index);
+    const int oldIndex = m_index;
+    int pending = m_pendingLines;
     const bool leftToRight = m_document.lastBlock().textDirection() == Qt::LeftToRight;
     const bool downward = op == TextMove::Down || op == TextMove::NextBlock;
 
     if (pending == 0) {
-        moveCursorStep(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
+        step(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
     } else {
         const auto leavePendingLines = [&] {
             pending = 0;
-            moveCursorStep(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
+            step(cursor, cursor.block(), op, QTextCursor::MoveAnchor);
         };
         switch (op) {
         case TextMove::Down:
         case TextMove::NextBlock:
-            if (overscroll == OverscrollAllowed && canAddPendingLine())
+            if (mayAddLine())
                 ++pending;
             break;
         case TextMove::Up:
@@ -253,21 +252,35 @@ void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
 
     if (pending == 0 && downward && cursor.position() == oldIndex) {
         // Down from the last line: onto a pending line when the page has room for one.
-        if (overscroll == OverscrollAllowed && canAddPendingLine())
+        if (mayAddLine())
             pending = 1;
         cursor.movePosition(QTextCursor::End);
     }
 
-    m_cursorIndex = cursor.position();
-    m_pendingNewlines = pending;
-    m_cursorStylePosition = -1;
-    m_cursorStyle = scene::CharacterStyle::None;
+    m_index = cursor.position();
+    m_pendingLines = pending;
+}
 
-    if (pending == oldPending) {
-        markAreaDirty(before.changeArea(m_cursorIndex, 0).adjusted(-2, -2, 0, 2));
-    } else {
-        updateCursorArea(oldIndex, oldPending);
-        updateCursorArea(m_cursorIndex, pending);
-        Q_EMIT heightChanged();
+std::pair<int, int> TextCursor::range(Move first, Move second) const
+{
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(m_index);
+    const auto stepOnce
+        = [&](Move op, QTextCursor::MoveMode mode) { step(cursor, cursor.block(), op, mode); };
+    stepOnce(first, QTextCursor::MoveAnchor);
+    stepOnce(second, QTextCursor::KeepAnchor);
+    if (cursor.position() == m_index && cursor.anchor() == m_index) {
+        // Already at a word's edge: the range reaches the edge of the next word.
+        if (second == Move::EndOfWord) {
+            stepOnce(Move::NextWord, QTextCursor::KeepAnchor);
+            stepOnce(Move::EndOfWord, QTextCursor::KeepAnchor);
+        } else if (second == Move::StartOfWord) {
+            stepOnce(Move::PreviousWord, QTextCursor::KeepAnchor);
+            stepOnce(Move::StartOfWord, QTextCursor::KeepAnchor);
+        }
+    } else if (first == Move::StartOfLine && second == Move::EndOfLine) {
+        // A whole line goes with its break.
+        stepOnce(Move::NextCharacter, QTextCursor::KeepAnchor);
     }
+    return {cursor.position(), cursor.anchor()};
 }

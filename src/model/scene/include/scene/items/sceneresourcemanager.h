@@ -6,7 +6,7 @@
 // decoding and encoding included: the loads and stores of one scene run one at a time, and
 // none of these operations calls another while holding it.
 
-#include "scene/model/sceneresource.h"
+#include "scene/items/sceneresource.h"
 
 #include "crdt/uuidindexmap.h"
 

@@ -3,7 +3,7 @@
 // The value type of one pen stroke. Page files store the numeric values of the three
 // enumerations and settings and logs their names, so neither may ever change.
 
-#include "scene/model/cachedrect.h"
+#include "scene/items/cachedrect.h"
 
 #include <QList>
 #include <QMetaType>
