@@ -64,7 +64,9 @@ inline QString nameNewNotebook(windowtest::RoadProgram &program, XInput &x, cons
 }
 
 // The program started from a fresh home and paired with the code it printed: the window and
-// its library, shown once the wizard has gone.
+// its empty library, once the window shows it. The first change after the code is often the
+// wizard at work, and on a loaded machine the library came seconds later: a click meant for
+// it landed on the wizard.
 struct PairedWindow
 {
     ShownWindow window;
@@ -88,8 +90,11 @@ inline std::optional<PairedWindow> pairWithPrintedCode(windowtest::RoadProgram &
     x.focus(shown->id);
     x.type(code);
     x.pressReturn();
-    const QImage library = windowtest::waitForChange(*shown, wizard);
-    if (library.isNull()) {
+    const QImage empty
+        = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/main-window.png"))
+              .convertToFormat(QImage::Format_RGB32);
+    const QImage library = windowtest::waitForLook(*shown, empty, 60000);
+    if (windowtest::differingShare(library, empty) >= 0.01) {
         ADD_FAILURE() << "the library did not show\n" << program.output().toStdString();
         return std::nullopt;
     }
