@@ -9,6 +9,7 @@
 #include "testsupport/category-log.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -117,7 +118,9 @@ TEST(ProxyAuthenticationProviderTest, linkFollowsItsSourceAcrossThreads)
     thread.start();
     QSignalSpy changed(proxy.get(), &pefm::libs::user::IAuthProvider::authTokenChanged);
     source.onAuthTokenChanged(AuthToken {"second"});
-    ASSERT_TRUE(changed.wait(5000));
+    // The proxy's thread may take the token and signal before this thread waits: a wait
+    // that starts after the signal would wait for a second one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000));
     AuthTokenResult seen;
     QMetaObject::invokeMethod(
         proxy.get(), [&] { seen = proxy->authToken(); }, Qt::BlockingQueuedConnection);
@@ -126,7 +129,7 @@ TEST(ProxyAuthenticationProviderTest, linkFollowsItsSourceAcrossThreads)
     // A refresh asked on the proxy's thread reaches the source on its own.
     QSignalSpy needed(&source, &pefm::libs::user::IAuthProvider::userTokenNeeded);
     QMetaObject::invokeMethod(proxy.get(), [&] { proxy->refreshAuthToken(); });
-    EXPECT_TRUE(needed.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !needed.isEmpty(); }, 5000));
     QMetaObject::invokeMethod(
         proxy.get(), [&] { proxy.reset(); }, Qt::BlockingQueuedConnection);
     thread.quit();
