@@ -86,7 +86,7 @@ TEST_F(SelectionJob, AStoppedServiceGivesTheNetworkErrorAndANewConversionSucceed
     setFault({{"kind", "delay"}, {"path", "/convert/"}, {"milliseconds", 3000}});
     const auto job = selectionJob(written("seven", {100, 200}));
     QTest::qWait(500);
-    ASSERT_TRUE(cloud.stop());
+    ASSERT_TRUE(cloud.stop()) << cloud.errorString().toStdString();
     ASSERT_TRUE(waitForEnd(*job));
     EXPECT_EQ(job->status(), Status::Error);
     EXPECT_EQ(job->error(), ConvertError::NetworkError);
