@@ -692,6 +692,10 @@ FocusScope {
             // Scrolling stops at the paper's edges, and a little past its end.
             limitScrollingToPaper: true
             sceneExteriorMode: SceneView.ExcludeMargin
+            // The page's word and line keys are those of the desktop it runs on: the
+            // handler's own default is the Mac's, where Ctrl+Backspace takes the whole line.
+            keyHandler.flavor: Qt.platform.os === "osx" ? SceneKeyHandler.Apple
+                                                        : SceneKeyHandler.Windows
             document: view.visible ? view.document : null
             pageId: view.visible ? view.pageId : ""
             // Ahead of the page's key handler, which takes every key it knows.

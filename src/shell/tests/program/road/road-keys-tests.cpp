@@ -17,7 +17,26 @@ namespace {
 using namespace windowtest;
 
 class RoadKeys : public RoadHome
-{ };
+{
+protected:
+    // Paired, a new notebook opened and `text` typed on its page, shown there: the
+    // notebook's id, empty when a step failed.
+    QString typeOnANewNotebook(RoadSession &road, const QString &name, const QString &text)
+    {
+        if (!road.start() || !road.pair())
+            return {};
+        const QString id = road.openNewNotebook(name);
+        if (id.isEmpty())
+            return {};
+        const QImage page = grabWindow(road.window);
+        x.type(text);
+        if (waitForChange(road.window, page, 0.0002, 20000).isNull()) {
+            ADD_FAILURE() << "the typed text does not show\n" << road.output();
+            return {};
+        }
+        return id;
+    }
+};
 
 // The library's controls in their Tab order from the sidebar on, where each draws its focus
 // (window coordinates, as the committed pictures show them).
@@ -246,13 +265,8 @@ TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
 {
     const QString name = QStringLiteral("Typed");
     RoadSession road(x, home.path());
-    ASSERT_TRUE(road.start());
-    ASSERT_TRUE(road.pair());
-    const QString id = road.openNewNotebook(name);
+    const QString id = typeOnANewNotebook(road, name, QStringLiteral("Hello"));
     ASSERT_FALSE(id.isEmpty());
-    const QImage page = grabWindow(road.window);
-    x.type(QStringLiteral("Hello"));
-    ASSERT_FALSE(waitForChange(road.window, page, 0.0002, 20000).isNull()) << road.output();
 
     x.pressEscape();
     // The text cursor blinks while it shows: a page that holds still has none.
@@ -270,6 +284,36 @@ TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
         },
         20000))
         << "the typed text is not kept";
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// On this desktop Ctrl+Backspace takes the word before the text cursor and Ctrl+Right goes
+// to the next word, as in every other editor here; Home goes to the line's start.
+TEST_F(RoadKeys, CtrlWithBackspaceAndTheArrowsWorksWordByWordOnAPage)
+{
+    RoadSession road(x, home.path());
+    const QString id
+        = typeOnANewNotebook(road, QStringLiteral("Words"), QStringLiteral("one two three"));
+    ASSERT_FALSE(id.isEmpty());
+    x.pressChord({XK_Control_L}, XK_BackSpace);
+    x.pressKey(XK_Home);
+    x.pressChord({XK_Control_L}, XK_Right);
+    x.type(QStringLiteral("X"));
+    // The keys reach the page's editor in order; closing the document keeps what they made.
+    x.pressEscape();
+    ASSERT_FALSE(waitForSteady(road.window, 2500, 15000).isNull()) << road.output();
+    x.pressEscape();
+    ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine"))) << road.output();
+    const QString expected = QStringLiteral("one Xtwo ");
+    QString stored;
+    windowtest::waitFor(
+        [&] {
+            const QStringList pages = pageFiles(road.root(), id);
+            stored = pages.isEmpty() ? QString() : textOnDisk(pages.constFirst());
+            return stored == expected;
+        },
+        20000);
+    EXPECT_EQ(stored, expected) << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
