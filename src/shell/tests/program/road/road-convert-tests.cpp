@@ -64,6 +64,21 @@ QList<QPoint> lasso(const QRect &around)
     return points;
 }
 
+// Pixels of the selection's blue (the frame of what is selected) inside a rectangle.
+int selectionBlueIn(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect within = area.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.blue() > 200 && color.red() < 120 && color.green() > 120)
+                ++count;
+        }
+    }
+    return count;
+}
+
 class RoadConvert : public ::testing::Test
 {
 protected:
@@ -188,6 +203,23 @@ protected:
             [&] { return windowtest::grabWindow(window).pixelColor(360, 50).lightness() < 100; },
             kRoadWaitMs);
     }
+    // A lasso round `around` with the selection tool; true once the strokes inside show as
+    // selected. Until then the Edit menu's conversion is the page's: opened at once on a
+    // loaded machine, it converted the whole page and put nothing on the clipboard.
+    bool selectWithLasso(const QRect &around)
+    {
+        QList<QPoint> loop;
+        for (const QPoint &point : lasso(around))
+            loop.append(onScreen(point));
+        x.stroke(loop);
+        return windowtest::waitFor(
+            [&] {
+                return selectionBlueIn(windowtest::grabWindow(window),
+                                       around.adjusted(-20, -20, 20, 20))
+                    > 500;
+            },
+            kRoadWaitMs);
+    }
     struct ReadBothWays
     {
         QString page;
@@ -206,17 +238,13 @@ protected:
         // The view goes to the new page; the text is stored once the page goes.
         const QImage typed = settled(written);
         x.click(onScreen(windowtest::kPreviousPageButton));
-        const QImage back = settled(typed);
+        settled(typed);
         EXPECT_TRUE(windowtest::waitFor(
             [&] { return !(read.page = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
             kRoadWaitMs))
             << output();
         EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
-        QList<QPoint> loop;
-        for (const QPoint &point : lasso(around))
-            loop.append(onScreen(point));
-        x.stroke(loop);
-        settled(back);
+        EXPECT_TRUE(selectWithLasso(around)) << "nothing is selected\n" << output();
         convertFromEditMenu();
         EXPECT_TRUE(windowtest::waitFor(
             [&] { return !(read.selection = clipboardWords()).isEmpty(); }, 60000))
@@ -482,11 +510,7 @@ TEST_F(RoadConvert, ASelectionThatReadsAsNothingKeepsItsStrokes)
     ASSERT_GT(roadsteps::inkIn(written, QRect(330, 250, 260, 80)), 200) << "no scribble";
 
     EXPECT_TRUE(pressSelectionToolKey()) << "the selection tool is not on";
-    QList<QPoint> loop;
-    for (const QPoint &point : lasso(QRect(300, 230, 330, 120)))
-        loop.append(onScreen(point));
-    x.stroke(loop);
-    settled(written);
+    EXPECT_TRUE(selectWithLasso(QRect(300, 230, 330, 120))) << "nothing is selected\n" << output();
     convertFromEditMenu();
     const auto said = windowtest::compareWhenShown(
         window, QStringLiteral("road-convert-selection-no-text.png"));
@@ -538,21 +562,6 @@ const QPoint kRoadCutItem(160, 152);
 const QPoint kRoadPasteItem(160, 232);
 // The dismiss button of the conversion's banner under the page.
 const QPoint kRoadDismissConversion(1212, 838);
-
-// Pixels of the selection's blue (the frame of what is selected) inside a rectangle.
-int selectionBlueIn(const QImage &image, const QRect &area)
-{
-    int count = 0;
-    const QRect within = area.intersected(image.rect());
-    for (int y = within.top(); y <= within.bottom(); ++y) {
-        for (int x = within.left(); x <= within.right(); ++x) {
-            const QColor color = image.pixelColor(x, y);
-            if (color.blue() > 200 && color.red() < 120 && color.green() > 120)
-                ++count;
-        }
-    }
-    return count;
-}
 
 // The points of the lasso's path where the window shows its line.
 int markedAlong(const QImage &image, const QList<QPoint> &path)
@@ -824,17 +833,7 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     // A lasso after the key: the strokes inside are selected, and no ink is added.
     const auto selectAfterKey = [&](const char *after) {
         EXPECT_TRUE(pressSelectionToolKey()) << "the key does not reach the page after " << after;
-        QList<QPoint> loop;
-        for (const QPoint &point : lasso(QRect(270, 212, 550, 118)))
-            loop.append(onScreen(point));
-        x.stroke(loop);
-        EXPECT_TRUE(windowtest::waitFor(
-            [&] {
-                shown = windowtest::grabWindow(window);
-                return selectionBlueIn(shown, QRect(270, 212, 560, 130)) > 500;
-            },
-            kRoadWaitMs))
-            << "no selection after " << after;
+        EXPECT_TRUE(selectWithLasso(QRect(270, 212, 550, 118))) << "no selection after " << after;
         // The pen again, from the bar.
         x.click(onScreen(kRoadPenButton));
         EXPECT_TRUE(windowtest::waitFor(
@@ -861,11 +860,8 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
 
     // A selection converted: the pen writes again at once.
     EXPECT_TRUE(pressSelectionToolKey());
-    QList<QPoint> loop;
-    for (const QPoint &point : lasso(QRect(270, 212, 550, 118)))
-        loop.append(onScreen(point));
-    x.stroke(loop);
-    shown = settled(shown);
+    EXPECT_TRUE(selectWithLasso(QRect(270, 212, 550, 118))) << "nothing is selected\n" << output();
+    shown = windowtest::grabWindow(window);
     convertFromEditMenu();
     EXPECT_TRUE(windowtest::waitFor([&] { return !clipboardWords().isEmpty(); }, 60000))
         << output();
