@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 // Last: it brings Xlib's macros.
 #include "road-steps.h"
 
@@ -36,6 +40,28 @@ void placeLibrary(const QString &root, int folders, int documents)
 const QRect kScrollBarStrip(1247, 160, 6, 600);
 // The first row of folder tiles, at the grid's top.
 const QRect kFirstFolderRow(190, 160, 1070, 76);
+
+// The middle of the first card of the grid's left column that shows whole, from the grey
+// lines of its top and bottom edges: a click on a card cut by the view's edge scrolls it
+// into view, as it should, and the grid would then come back where that click took it.
+std::optional<QPoint> wholeCardIn(const QImage &shown)
+{
+    constexpr int gridTop = 160;
+    constexpr int cardHeight = 271;
+    const QRect across(210, 0, 170, 1);
+    std::vector<int> edges;
+    for (int y = gridTop; y < shown.height(); ++y) {
+        const bool edge = pixelsDarkerThan(shown, across.translated(0, y), 215) == across.width();
+        // An edge may be two rows thick.
+        if (edge && (edges.empty() || edges.back() < y - 4))
+            edges.push_back(y);
+    }
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (std::abs(edges[i + 1] - edges[i] - cardHeight) <= 6)
+            return QPoint(297, (edges[i] + edges[i + 1]) / 2);
+    }
+    return std::nullopt;
+}
 
 // Started and paired; true once the folders' first row shows. The library is not the empty
 // one that pair() waits for.
@@ -88,10 +114,9 @@ TEST_F(RoadGrid, TheGridComesBackWhereItWasWhenADocumentCloses)
     {
         const char *name;
         int wheelNotches;
-        QPoint card;
     } rows[] = {
-        {"at the top", 0, QPoint(297, 400)},
-        {"scrolled", 3, QPoint(297, 480)},
+        {"at the top", 0},
+        {"scrolled", 3},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,7 +131,13 @@ TEST_F(RoadGrid, TheGridComesBackWhereItWasWhenADocumentCloses)
         }
         const QImage shown = waitForSteady(road.window, 1500);
         ASSERT_FALSE(shown.isNull());
-        x.doubleClick(road.onScreen(row.card));
+        const QString pictures
+            = QDir(QCoreApplication::applicationDirPath())
+                  .filePath(QStringLiteral("corvantine-road-grid-%1-%2.png").arg(row.wheelNotches));
+        shown.save(pictures.arg(QStringLiteral("shown")));
+        const std::optional<QPoint> card = wholeCardIn(shown);
+        ASSERT_TRUE(card) << "no card shows whole";
+        x.doubleClick(road.onScreen(*card));
         ASSERT_TRUE(windowtest::waitFor(
             [&] { return x.title(road.window.id).startsWith(QStringLiteral("Corvantine - ")); },
             30000))
@@ -116,10 +147,7 @@ TEST_F(RoadGrid, TheGridComesBackWhereItWasWhenADocumentCloses)
         ASSERT_TRUE(road.closeDocument()) << road.output();
         x.moveTo(aside);
         const QImage back = waitForSteady(road.window, 1500);
-        back.save(
-            QDir(QCoreApplication::applicationDirPath())
-                .filePath(
-                    QStringLiteral("corvantine-road-grid-back-%1.png").arg(row.wheelNotches)));
+        back.save(pictures.arg(QStringLiteral("back")));
         // Above the card that was opened, which may show selected now.
         const QRect above(190, 100, 1070, 200);
         EXPECT_LT(differingShare(back.copy(above), shown.copy(above)), 0.01)
