@@ -162,6 +162,11 @@ struct Setup
     Setup()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+        // The engine locks documents by their ids in the application's data folder, which is
+        // the same for every process of one benchmark; the documents written here have the
+        // same ids in every run, so that a second run at the same moment (two CI runs on one
+        // machine) held the first one's documents, and its devices synced without them.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
         if (!cloud.start())
             error = cloud.error;
         cloud.pointAt();

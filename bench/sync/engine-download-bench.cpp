@@ -82,8 +82,11 @@ void syncOf1000DocumentsToASecondDevice(benchmark::State &state)
         requests += static_cast<int>(g_downloadPaths.size());
         const qint64 received = folderBytes(library);
         bytes += received;
-        if (status != Status::Success || received != expected)
+        // The timing may not be resumed after an error.
+        if (status != Status::Success || received != expected) {
             state.SkipWithError("the second device did not receive the library whole");
+            break;
+        }
         device.reset();
         state.ResumeTiming();
     }

@@ -125,8 +125,11 @@ void firstUploadOf500Documents(benchmark::State &state)
         auto account = cloud->account(s.owner);
         cloud->requestsSince();
         state.ResumeTiming();
-        if (Setup::sync(*account, library) != Status::Success)
+        // The timing may not be paused or resumed after an error.
+        if (Setup::sync(*account, library) != Status::Success) {
             state.SkipWithError("upload failed");
+            break;
+        }
         state.PauseTiming();
         requests += cloud->requestsSince();
         account.reset();
@@ -180,6 +183,7 @@ void cloudUploadOf500Documents(benchmark::State &state)
                                      .userToken;
         const auto bearer = localcloud::testing::HttpsClient::bearer(token);
         state.ResumeTiming();
+        bool refused = false;
         for (const QByteArray &contents : files) {
             auto headers = bearer;
             headers.append(std::pair<QByteArray, QByteArray>(
@@ -187,10 +191,15 @@ void cloudUploadOf500Documents(benchmark::State &state)
             headers.append(std::pair<QByteArray, QByteArray>("qz-filename", "file"));
             const QString path = QStringLiteral("/sync/v3/files/")
                 + QString::fromStdString(hashData(contents).toString());
-            if (cloud->https->send("PUT", path, contents, headers).status != 200)
+            if (cloud->https->send("PUT", path, contents, headers).status != 200) {
                 state.SkipWithError("upload refused");
+                refused = true;
+                break;
+            }
             bytes += contents.size();
         }
+        if (refused)
+            break;
         state.PauseTiming();
         cloud.reset();
         state.ResumeTiming();
