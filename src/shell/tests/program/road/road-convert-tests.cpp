@@ -14,6 +14,7 @@
 #include "hershey.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -212,13 +213,18 @@ protected:
         for (const QPoint &point : lasso(around))
             loop.append(onScreen(point));
         x.stroke(loop);
-        return windowtest::waitFor(
+        QImage shown;
+        const bool selected = windowtest::waitFor(
             [&] {
-                return selectionBlueIn(windowtest::grabWindow(window),
-                                       around.adjusted(-20, -20, 20, 20))
-                    > 500;
+                shown = windowtest::grabWindow(window);
+                return selectionBlueIn(shown, around.adjusted(-20, -20, 20, 20)) > 500;
             },
             kRoadWaitMs);
+        // What the window showed instead, for the one who reads the failure.
+        if (!selected)
+            shown.save(QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral("corvantine-road-no-selection.png")));
+        return selected;
     }
     struct ReadBothWays
     {
