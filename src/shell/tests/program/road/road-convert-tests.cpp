@@ -226,6 +226,33 @@ protected:
                            .filePath(QStringLiteral("corvantine-road-no-selection.png")));
         return selected;
     }
+    // After the page's conversion: the view on the new page, then, from the bar, on the
+    // written page again with its strokes inside `around` where they were written. Either
+    // move can take many seconds on a loaded machine: the pages counted on disk are not yet
+    // the view on the new page, so that the click on the bar found the view still on the
+    // written page, the view then went on to the new one, and a lasso drawn there selected
+    // nothing.
+    bool backToWrittenPage(const QImage &empty, const QImage &written, const QRect &around)
+    {
+        const auto differIn = [&](const QImage &a, const QImage &b) {
+            return windowtest::differingShare(a.copy(around), b.copy(around));
+        };
+        const double strokes = differIn(written, empty);
+        if (!windowtest::waitFor(
+                [&] { return differIn(windowtest::grabWindow(window), written) > strokes / 2; },
+                kRoadWaitMs)) {
+            ADD_FAILURE() << "the view stays on the written page\n" << output();
+            return false;
+        }
+        x.click(onScreen(windowtest::kPreviousPageButton));
+        if (!windowtest::waitFor(
+                [&] { return differIn(windowtest::grabWindow(window), written) < strokes / 4; },
+                kRoadWaitMs)) {
+            ADD_FAILURE() << "the view does not come back to the written page\n" << output();
+            return false;
+        }
+        return true;
+    }
     struct ReadBothWays
     {
         QString page;
@@ -234,17 +261,14 @@ protected:
     // The written page converted onto a new page, then, back on it, the strokes in a lasso
     // round `around` converted as a selection: the text the new page stores and the words the
     // clipboard gets.
-    ReadBothWays convertPageThenSelection(const QString &id, const QImage &written,
-                                          const QRect &around)
+    ReadBothWays convertPageThenSelection(const QString &id, const QImage &empty,
+                                          const QImage &written, const QRect &around)
     {
         ReadBothWays read;
         const QStringList pages = convertOnto(id, 2);
-        if (pages.size() != 2)
+        if (pages.size() != 2 || !backToWrittenPage(empty, written, around))
             return read;
-        // The view goes to the new page; the text is stored once the page goes.
-        const QImage typed = settled(written);
-        x.click(onScreen(windowtest::kPreviousPageButton));
-        settled(typed);
+        // The new page's text is stored once the page goes.
         EXPECT_TRUE(windowtest::waitFor(
             [&] { return !(read.page = windowtest::textOnDisk(pagePath(id, pages[1]))).isEmpty(); },
             kRoadWaitMs))
@@ -551,7 +575,8 @@ TEST_F(RoadConvert, ASelectionOfAllThePagesStrokesReadsAsThePageDoes)
     write(QStringLiteral("brown fox"), QPoint(300, 420));
     const QImage written = settled(empty);
 
-    const ReadBothWays read = convertPageThenSelection(id, written, QRect(270, 200, 600, 280));
+    const ReadBothWays read
+        = convertPageThenSelection(id, empty, written, QRect(270, 200, 600, 280));
     const QString pageWords = read.page.simplified();
     EXPECT_TRUE(readAs(pageWords, QStringLiteral("paper seven brown fox")))
         << pageWords.toStdString();
@@ -832,9 +857,10 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     const QString id = newNotebook(QStringLiteral("Road lasso"));
     ASSERT_FALSE(id.isEmpty());
     const QString root = windowtest::libraryRoot(home.path());
-    QImage shown = windowtest::grabWindow(window);
+    const QImage empty = windowtest::grabWindow(window);
     write(QStringLiteral("hello world"), QPoint(300, 300));
-    shown = settled(shown);
+    const QImage written = settled(empty);
+    QImage shown = written;
 
     // A lasso after the key: the strokes inside are selected, and no ink is added.
     const auto selectAfterKey = [&](const char *after) {
@@ -858,8 +884,8 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     ASSERT_TRUE(
         windowtest::waitFor([&] { return windowtest::pagesOnDisk(root, id).size() == 2; }, 60000))
         << output();
-    x.click(onScreen(windowtest::kPreviousPageButton));
-    shown = settled(shown);
+    ASSERT_TRUE(backToWrittenPage(empty, written, QRect(270, 212, 550, 118)));
+    shown = windowtest::grabWindow(window);
     x.click(onScreen(kRoadDismissConversion));
     shown = settled(shown);
     selectAfterKey("a click on the banner");
@@ -911,7 +937,8 @@ TEST_F(RoadConvert, LargePrintLettersWrittenWithTheMouseReadWordForWord)
     const QImage written = settled(empty);
     const QString expected = QStringLiteral("paper seven silver tower");
 
-    const ReadBothWays read = convertPageThenSelection(id, written, QRect(5, 170, 1255, 360));
+    const ReadBothWays read
+        = convertPageThenSelection(id, empty, written, QRect(5, 170, 1255, 360));
     for (const QString &text : {read.page, read.selection}) {
         EXPECT_TRUE(lettersReadAs(text.toLower(), expected)) << text.toStdString();
         // The last word of the first line and the first of the second stay two words.
