@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <testsupport/helper-process.h>
+
 #include <unistd.h>
 
 #include <optional>
@@ -48,6 +50,9 @@ public:
                                 QStringLiteral("--port=%1").arg(m_port),
                                 "--config=" + config.fileName()});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // The daemon is a static of the benchmark: one that dies on a signal or an abort runs
+        // no destructor, and the daemon stayed, listening, after the run.
+        qztest::tieToTest(m_process);
         m_process.start();
         if (!m_process.waitForStarted(10000)) {
             m_error = QStringLiteral("rsync --daemon did not start");
