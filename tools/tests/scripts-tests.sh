@@ -62,7 +62,10 @@ for row in "${install_cases[@]}"; do
     check "install-deps $argument: says nothing" "[[ ! -s '$work/out' ]]"
   fi
   if [[ $apt == yes ]]; then
-    check "install-deps $argument: installs" "grep -q '^apt-get install' '$work/calls'"
+    check "install-deps $argument: installs" "grep -q '^apt-get .*install' '$work/calls'"
+    # A second install at the same moment (two CI runs on one machine) failed at dpkg's lock.
+    check "install-deps $argument: waits for dpkg's lock" \
+      "grep -q '^apt-get -o DPkg::Lock::Timeout=[0-9]* install' '$work/calls'"
   else
     check "install-deps $argument: runs no apt" "! grep -q apt-get '$work/calls'"
   fi
