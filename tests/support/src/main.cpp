@@ -29,15 +29,23 @@ int main(int argc, char **argv)
     // Death tests re-run the executable instead of forking a process that holds Qt's threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);
+    int result = 0;
+    {
 #if defined(QZ_TEST_APP_gui)
-    QGuiApplication app(argc, argv);
+        QGuiApplication app(argc, argv);
 #elif defined(QZ_TEST_APP_core)
-    QCoreApplication app(argc, argv);
+        QCoreApplication app(argc, argv);
 #endif
-    qztest::stillCaretDesktop();
-    const int result = RUN_ALL_TESTS();
+        qztest::stillCaretDesktop();
+        result = RUN_ALL_TESTS();
 #if defined(QZ_TEST_ADDRESS_SANITIZER)
-    qztest::keepLoadedLibraries();
+        // Before the application object unloads its plugins.
+        qztest::keepLoadedLibraries();
+#endif
+    }
+#if defined(QZ_TEST_ADDRESS_SANITIZER)
+    // After it: its end stops the global thread pool, whose threads (an import that the end
+    // cancelled) are still unwinding when it returns.
     qztest::waitForEndingThreads();
 #endif
     return result;

@@ -11,7 +11,8 @@ void keepLoadedLibraries();
 // Returns once no thread of the process has ended for a few milliseconds, or after a second.
 // A QThread is detached: its wait() returns while the thread is still unwinding, and
 // LeakSanitizer's tracer, which stops every thread at exit, can crash on one that vanishes
-// under it.
+// under it, or report what the thread's own data still holds as leaked (a thread of the
+// global pool, which the application object's end stops). Called once that object is gone.
 void waitForEndingThreads();
 
 } // namespace qztest
