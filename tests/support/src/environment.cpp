@@ -78,4 +78,14 @@ QString isolatedHome()
     return QFile::decodeName(qgetenv("QZ_TEST_HOME"));
 }
 
+QString temporaryFolder()
+{
+    const QString inherited = isolatedHome();
+    if (homeDir() || inherited.isEmpty())
+        return QDir::tempPath();
+    const QString folder = inherited + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    return folder;
+}
+
 } // namespace qztest

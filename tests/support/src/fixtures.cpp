@@ -1,5 +1,8 @@
 #include "testsupport/fixtures.h"
 
+#include "testsupport/environment.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +11,20 @@
 
 namespace qztest {
 
-TempDir::TempDir()
+namespace {
+
+// QTemporaryDir's own name for a folder of this program, in the tests' temporary folder.
+QString temporaryTemplate()
+{
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("qt_temp");
+    return temporaryFolder() + QLatin1Char('/') + name + QStringLiteral("-XXXXXX");
+}
+
+} // namespace
+
+TempDir::TempDir() : m_dir(temporaryTemplate())
 {
     if (!m_dir.isValid())
         ADD_FAILURE() << "cannot create a temporary folder: " << m_dir.errorString().toStdString();

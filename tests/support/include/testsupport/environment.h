@@ -27,6 +27,13 @@ void stillCaretDesktop();
 // The temporary folder that stands in for HOME.
 QString isolatedHome();
 
+// Where a test makes its temporary folders: the shared temporary folder, but a folder inside
+// the starting test's home in a process that a test started from its own executable (a
+// death test, a child test). Such a process often dies before it removes what it made (a
+// death test re-runs its fixture, then dies in the statement), and the home goes with the
+// test that started it.
+QString temporaryFolder();
+
 // An environment variable set for the life of the object, and unset after it.
 class EnvironmentVariable
 {
