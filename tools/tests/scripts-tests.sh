@@ -115,6 +115,31 @@ for row in "${run_cases[@]}"; do
   check "$name: builds '$targets'" "[[ '$built' == '$targets' ]]"
 done
 
+# Without a session bus tools/run starts its own with a keyring on it, and runs the program
+# only once the keyring holds the secret service's name: a bus that merely can start one
+# would start a second keyring for the program's first request.
+keyring=$work/keyring-bin
+mkdir -p "$keyring"
+printf '#!/bin/sh\necho unix:path=%s/bus-socket\nexec sleep 60\n' "$work" >"$keyring/dbus-daemon"
+printf '#!/bin/sh\nsleep 1\ntouch %s/owned\nexec sleep 60\n' "$work" >"$keyring/gnome-keyring-daemon"
+cat >"$keyring/dbus-send" <<FAKE
+#!/bin/sh
+case "\$*" in
+  *NameHasOwner*) [ -e "$work/owned" ] && echo "   boolean true" || echo "   boolean false" ;;
+  *ListActivatableNames*) echo '      string "org.freedesktop.secrets"' ;;
+esac
+FAKE
+printf '#!/bin/sh\n[ -e %s/owned ] && echo "program ran with the keyring" || echo "program ran before it"\n' \
+  "$work" >"$build/bin/corvantine"
+chmod +x "$keyring"/* "$build/bin/corvantine"
+rm -rf "$home" "$work/owned"
+mkdir -p "$home"
+env -u DBUS_SESSION_BUS_ADDRESS PATH="$keyring:$fakes:$PATH" HOME="$home" \
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" DISPLAY=:99 QZ_RUN_NO_BUILD=1 \
+  timeout 60 "$tools/run" --build-dir "$build" --port 0 >"$work/out" 2>&1
+check "run without a session bus: the program waits for its keyring" \
+  "grep -q 'program ran with the keyring' '$work/out'"
+
 # --- tools/area-includes: an area "a" whose source includes a public header of "b" and one
 # whose header includes a private header of "b"; the order given, the expected status.
 lib=$work/lib
