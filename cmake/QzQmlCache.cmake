@@ -67,7 +67,7 @@ function(qz_add_qml_resources target name)
   # Every unit is a byte array behind the same heavy Qt header, each in a namespace named
   # after its resource path: one unity source a resource parses that header once.
   set_target_properties(${objects} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
-                        UNITY_BUILD ${CMAKE_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
+                        UNITY_BUILD "${CMAKE_UNITY_BUILD}" UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${objects} PRIVATE Qt6::QmlPrivate Qt6::Core)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")

@@ -155,6 +155,15 @@ for row in "b,a 0" "a,b 1" "a+b 0" "a 2"; do
 done
 check "area-includes counts both includes" "grep -qx 'a -> b (2)' '$work/out'"
 
+# --- A build without unity sources, the one that shows a file's missing includes, configures
+# with the real cmake (stand-ins are only on the PATH of the calls above).
+cmake -S "$tools/.." -B "$work/no-unity" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug \
+  -DQZ_UNITY=OFF -DQZ_BUILD_TESTS=ON >"$work/out" 2>&1
+rc=$?
+check "configure without unity sources" "[[ $rc == 0 ]]"
+check "configure without unity sources makes no unity source" \
+  "! grep -q 'unity_[0-9]*_cxx.cxx' '$work/no-unity/build.ninja'"
+
 # --- tools/failure-digest: a log of three tests, the middle one failing with a leak report
 # among long output, the last one failing without any output in the log.
 temporary=$work/digest/Testing/Temporary
