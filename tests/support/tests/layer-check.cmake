@@ -123,6 +123,11 @@ layer_case("QML import of a later library's module"
 file(WRITE "${wrong}" "import QtQuick\nimport view.controls\nItem {}\n")
 qz_layer_qml(files FILES ${wrong})]=]
   "files (layer low) imports view.controls of ${later_view} in low/Wrong.qml")
+layer_case("QML import of a later library's module by its resource path"
+  [=[set(wrong "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml")
+file(WRITE "${wrong}" "import QtQuick\nimport \"qrc:/qt/qml/view/controls\"\nItem {}\n")
+qz_layer_qml(files FILES ${wrong})]=]
+  "files (layer low) imports view.controls of ${later_view} in low/Wrong.qml")
 layer_case("QML that plain qt_add_resources ships"
   [=[set(wrong "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml")
 file(WRITE "${wrong}" "import QtQuick\nimport view.controls\nItem {}\n")
