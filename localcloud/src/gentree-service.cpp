@@ -107,7 +107,7 @@ std::optional<Reply> GentreeService::handle(const QHttpServerRequest &request, Q
                                             const UserIdentity &identity)
 {
     using Handler = Reply (GentreeService::*)(const QHttpServerRequest &, const UserIdentity &);
-    static constexpr std::array<Route<Handler>, 6> routes {{
+    static constexpr auto routes = std::to_array<Route<Handler>>({
         {&cloudcalls::gentreeGetEntries, &GentreeService::getEntries},
         {&cloudcalls::gentreeGetFiles, &GentreeService::getFiles},
         {&cloudcalls::gentreeEntrySession, &GentreeService::entrySession},
@@ -115,7 +115,7 @@ std::optional<Reply> GentreeService::handle(const QHttpServerRequest &request, Q
         {&cloudcalls::gentreePutFile, nullptr},
         {&cloudcalls::gentreeDeleteEntry, &GentreeService::deleteEntry},
         {&cloudcalls::gentreeGetFile, &GentreeService::getFile},
-    }};
+    });
     const RouteMatch found(routes, path);
     if (!found)
         return std::nullopt;

@@ -194,7 +194,7 @@ void HttpService::missingHandler(const QHttpServerRequest &request, QTcpSocket *
 Reply HttpService::dispatch(const QHttpServerRequest &request)
 {
     using Handler = Reply (HttpService::*)(const QHttpServerRequest &);
-    static constexpr std::array<Route<Handler>, 10> routes {{
+    static constexpr auto routes = std::to_array<Route<Handler>>({
         {&owncalls::ownerPage, &HttpService::home},
         {&owncalls::removeDevice, &HttpService::removeDeviceFromPage},
         {&cloudcalls::discovery, &HttpService::discovery},
@@ -206,7 +206,7 @@ Reply HttpService::dispatch(const QHttpServerRequest &request)
         {&owncalls::sendEvent, &HttpService::sendEvent},
         {&owncalls::setFault, &HttpService::setFault},
         {&owncalls::listReports, &HttpService::listReports},
-    }};
+    });
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
     if (std::optional<Reply> reply = syncCall(request, path))
         return *reply;

@@ -89,7 +89,7 @@ std::optional<Reply> RoomService::handle(const QHttpServerRequest &request, QByt
         Room *room;
     };
     using Handler = Reply (*)(const Call &);
-    static constexpr std::array<Route<Handler>, 8> routes {{
+    static constexpr auto routes = std::to_array<Route<Handler>>({
         {&cloudcalls::roomCreate,
          [](const Call &call) { return call.rooms.createRoom(call.identity); }},
         {&cloudcalls::roomJoinActive,
@@ -113,7 +113,7 @@ std::optional<Reply> RoomService::handle(const QHttpServerRequest &request, QByt
          [](const Call &call) {
              return call.rooms.message(call.request, *call.room, call.roomId, true, call.identity);
          }},
-    }};
+    });
     const RouteMatch found(routes, path);
     if (!found)
         return unknownCall(request, path, identity);

@@ -126,7 +126,7 @@ std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByt
         QByteArrayView name;
     };
     using Handler = Reply (*)(const Call &);
-    static constexpr std::array<Route<Handler>, 7> routes {{
+    static constexpr auto routes = std::to_array<Route<Handler>>({
         {&cloudcalls::syncGetRoot,
          [](const Call &call) { return call.sync.getRoot(call.identity); }},
         {&cloudcalls::syncPutRoot,
@@ -143,7 +143,7 @@ std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByt
          [](const Call &call) { return call.sync.checkFiles(call.request, call.identity); }},
         {&cloudcalls::syncReport,
          [](const Call &call) { return call.sync.report(call.request, call.identity); }},
-    }};
+    });
     const RouteMatch found(routes, path);
     if (!found)
         return std::nullopt;

@@ -11,7 +11,7 @@ namespace qzsync {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kSync1_5Names {
+constexpr auto kSync1_5Names = std::to_array<std::string_view>({
     "Ready",
     "LoadPreviousTree",
     "RequestServerRootHash",
@@ -25,12 +25,25 @@ constexpr std::array<std::string_view, 13> kSync1_5Names {
     "UpdateServerRootHash",
     "SavePreviousTree",
     "Finished",
-};
+});
 
-constexpr std::array<std::string_view, 9> kGentreeNames {
-    "Ready",          "LoadPreviousTree",    "BuildServerTree",  "BuildLocalTree", "ResolveTree",
-    "CheckDownloads", "TransfersAndRemoval", "SavePreviousTree", "Finished",
-};
+constexpr auto kGentreeNames = std::to_array<std::string_view>({
+    "Ready",
+    "LoadPreviousTree",
+    "BuildServerTree",
+    "BuildLocalTree",
+    "ResolveTree",
+    "CheckDownloads",
+    "TransfersAndRemoval",
+    "SavePreviousTree",
+    "Finished",
+});
+
+// A name for every step, in the steps' order: each list ends where its enumeration does.
+static_assert(kSync1_5Names.size() == std::size_t(sync1_5::State::Finished) + 1
+              && kSync1_5Names.back() == "Finished");
+static_assert(kGentreeNames.size() == std::size_t(gentree::State::Finished) + 1
+              && kGentreeNames.back() == "Finished");
 
 constexpr std::array kSync1_5Commit {sync1_5::State::Ready, sync1_5::State::UpdateServerRootHash,
                                      sync1_5::State::UpdateServerRootSchema,

@@ -11,18 +11,17 @@
 
 namespace {
 
-constexpr std::array<const char *, 16> kBlockTagNames = {
-    "Conversion",        "SceneTreeMove", "SceneTreeNode",    "CrdtGlyphItem",
-    "CrdtGroupItem",     "CrdtLineItem",  "CrdtTextItem",     "RootText",
-    "CrdtTombstoneItem", "Uuid2Index",    "PageStats",        "Array",
-    "MigrationInfo",     "SceneInfo",     "SceneImagesTable", "CrdtImageItem",
-};
+constexpr auto kBlockTagNames = std::to_array<const char *>(
+    {"Conversion", "SceneTreeMove", "SceneTreeNode", "CrdtGlyphItem", "CrdtGroupItem",
+     "CrdtLineItem", "CrdtTextItem", "RootText", "CrdtTombstoneItem", "Uuid2Index", "PageStats",
+     "Array", "MigrationInfo", "SceneInfo", "SceneImagesTable", "CrdtImageItem"});
 
 // Tag 0 and 9 are decoded only in the mandatory head, with rules of their own; by this
 // table a later block of either kind is kept or refused like any unknown one.
-constexpr std::array<std::uint8_t, 16> kSupportedBlockVersions = {
-    0, 1, 2, 1, 1, 2, 2, 2, 1, 1, 1, 0, 0, 1, 3, 2,
-};
+constexpr auto kSupportedBlockVersions
+    = std::to_array<std::uint8_t>({0, 1, 2, 1, 1, 2, 2, 2, 1, 1, 1, 0, 0, 1, 3, 2});
+static_assert(kSupportedBlockVersions.size() == kBlockTagNames.size(),
+              "a supported version for every tag that has a name");
 
 } // namespace
 
