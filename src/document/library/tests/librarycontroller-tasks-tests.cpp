@@ -1,10 +1,14 @@
 #include "document-controller-test-support.h"
 
 #include "entry/documentchapter.h"
+#include "entry/exporttask.h"
+
+#include "worker/exporterregistration.h"
 
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace pefm::libs::library;
@@ -191,6 +195,45 @@ TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedA
     EXPECT_EQ(refused.count(), 2);
     EXPECT_FALSE(document->lockedByPassword());
     EXPECT_EQ(document->pageCount(), 1);
+}
+
+// The password typed to open a document is the one its exports open it with: an export that
+// asks for none of its own writes the file, and nothing refuses the password on the way.
+TEST_F(DocumentControllerTest, AProtectedDocumentExportsWithThePasswordItWasOpenedWith)
+{
+    registerDocumentExporters(false);
+    const struct ClearExporters
+    {
+        ~ClearExporters() { exporterRegistry.clear(); }
+    } clearExporters;
+    enqueue(source("Locked.pdf", pdftest::encryptedDocument()));
+    ASSERT_TRUE(drained());
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(controller->unlockWithPassword(document->id(),
+                                               QString::fromLatin1(pdftest::EncryptedPassword)));
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(document->lockedByPassword());
+    QSignalSpy refused(document.get(), &Document::invalidPassword);
+    using Type = DocumentWorkerExportSettings::Type;
+    // The PNG export after the PDF one: a worker told an empty password by the first could
+    // not render for the second.
+    for (const Type type : {Type::Pdf, Type::Png}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const qztest::TempDir out;
+        auto task = std::make_shared<ExportTask>();
+        task->setDocument(document);
+        task->settings.type = type;
+        task->settings.path = out.path();
+        QSignalSpy ready(task.get(), &ExportTask::filesReady);
+        QSignalSpy messages(task.get(), &ExportTask::message);
+        task->execute();
+        ASSERT_TRUE(waitUntil([&] { return !ready.isEmpty(); }, 20000));
+        const QStringList paths = ready.first().at(1).toStringList();
+        ASSERT_EQ(paths.size(), 1) << messages.value(0).value(0).toString().toStdString();
+        EXPECT_GT(QFileInfo(paths.first()).size(), 0);
+    }
+    EXPECT_EQ(refused.count(), 0);
 }
 
 } // namespace

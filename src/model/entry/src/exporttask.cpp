@@ -117,7 +117,11 @@ void ExportTask::execute()
             &ExportTask::onExportFoundNothing, Qt::AutoConnection);
     connect(worker().get(), &IDocumentWorker::exportFinished, this, &ExportTask::onExportCompleted,
             Qt::AutoConnection);
-    worker()->setPassword(settings.password);
+    // Without a password of its own the export uses the worker's, the one the document was
+    // opened with; an empty one would lock the worker out of the document for this export
+    // and every later render.
+    if (!settings.password.isEmpty())
+        worker()->setPassword(settings.password);
     // The settings carry the password: their content stays out of the log.
     LOG_INFO(lcEntryTasks, "Exporting {} as type {}", m_document->id(),
              static_cast<int>(settings.type));
@@ -145,7 +149,13 @@ void ExportTask::onExportCompleted(quint64 jobId, entry::Id id, QStringList path
             Q_EMIT abortedByUser(id);
             return;
         }
-        Q_EMIT message(failureText().arg(name));
+        // A document whose password was refused or forgotten opens for nothing, an export
+        // neither: the person is told what to do about it.
+        Q_EMIT message(m_document->lockedByPassword()
+                           ? tr("Unable to export %1: it needs its password. Open it with its "
+                                "password, then export it again.")
+                                 .arg(name)
+                           : failureText().arg(name));
     }
     Q_EMIT filesReady(id, paths);
 }

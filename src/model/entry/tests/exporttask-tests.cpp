@@ -4,6 +4,7 @@
 #include "failing-file-system.h"
 
 #include "testsupport/category-log.h"
+#include "testsupport/qstring-print.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -202,6 +203,7 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
         // The document hears of the worker's end before the worker's thread has marked it
         // for the task: the order a loaded machine can give the two.
         bool documentHearsFirst = false;
+        bool lockedByPassword = false;
     };
     for (const Row &row : {
              Row {"cancelled by the user", Type::Svg, Outcome::Cancelled, QString(), false, false},
@@ -209,6 +211,11 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
                   true, false},
              Row {"nothing written, heard first by the document", Type::Svg, Outcome::Failed,
                   "Unable to export My.Notes as SVG", true, false, true},
+             Row {"nothing written, the document locked by its password", Type::Svg,
+                  Outcome::Failed,
+                  "Unable to export My.Notes: it needs its password. Open it with its password, "
+                  "then export it again.",
+                  true, false, false, true},
              Row {"no text", Type::Html, Outcome::NothingToExport,
                   "'My.Notes' has no text to export as HTML", true, false},
              Row {"no text, heard first by the document", Type::Html, Outcome::NothingToExport,
@@ -219,6 +226,7 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
         SCOPED_TRACE(row.name);
         QDir(out()).removeRecursively();
         auto task = makeTask(row.type, out());
+        document->setLockedByPassword(row.lockedByPassword);
         FakeDocumentWorker *worker = runExport(*task);
         ASSERT_TRUE(worker);
         ASSERT_TRUE(QDir(task->settings.path).exists());
@@ -252,6 +260,35 @@ TEST_F(ExportTaskTest, OutcomesAreReported)
                                                  : row.message);
         }
         EXPECT_EQ(QDir(task->settings.path).exists(), row.folderStays);
+    }
+}
+
+// An export asked for without a password opens the document with the one its worker has,
+// the one the person typed to open it: an empty one given to the worker would lock it out of
+// the document for this export and every render after it.
+TEST_F(ExportTaskTest, AnExportWithoutAPasswordKeepsTheWorkersOwn)
+{
+    struct Row
+    {
+        const char *name;
+        QString given;
+        QStringList told;
+    };
+    for (const Row &row : {
+             Row {"none given", QString(), {"typed"}},
+             Row {"one given", "given", {"typed", "given"}},
+         }) {
+        SCOPED_TRACE(row.name);
+        auto task = makeTask(Type::Pdf, root() + QStringLiteral("out.pdf"));
+        DocumentWorkerPointer held
+            = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+        ASSERT_TRUE(held);
+        FakeDocumentWorker *worker = workers.last();
+        worker->setPassword(QStringLiteral("typed"));
+        task->settings.password = row.given;
+        ASSERT_EQ(runExport(*task), worker);
+        ASSERT_EQ(worker->exports.size(), 1u);
+        EXPECT_EQ(worker->passwords, row.told);
     }
 }
 

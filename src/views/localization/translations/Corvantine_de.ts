@@ -734,6 +734,10 @@
         <source>Unable to export &apos;%1&apos;</source>
         <translation>„%1“ kann nicht exportiert werden</translation>
     </message>
+    <message>
+        <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
+        <translation>%1 kann nicht exportiert werden: Das Dokument braucht sein Passwort. Öffnen Sie es mit seinem Passwort und exportieren Sie es dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>FoldoutTags</name>

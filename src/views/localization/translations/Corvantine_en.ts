@@ -734,6 +734,10 @@
         <source>Unable to export &apos;%1&apos;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FoldoutTags</name>

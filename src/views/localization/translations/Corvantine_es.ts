@@ -734,6 +734,10 @@
         <source>Unable to export &apos;%1&apos;</source>
         <translation>No se puede exportar «%1»</translation>
     </message>
+    <message>
+        <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
+        <translation>No se puede exportar %1: necesita su contraseña. Ábralo con su contraseña y vuelva a exportarlo.</translation>
+    </message>
 </context>
 <context>
     <name>FoldoutTags</name>

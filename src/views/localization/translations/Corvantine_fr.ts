@@ -734,6 +734,10 @@
         <source>Unable to export &apos;%1&apos;</source>
         <translation>Impossible d&apos;exporter « %1 »</translation>
     </message>
+    <message>
+        <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
+        <translation>Impossible d&apos;exporter %1 : ce document demande son mot de passe. Ouvrez-le avec son mot de passe, puis exportez-le à nouveau.</translation>
+    </message>
 </context>
 <context>
     <name>FoldoutTags</name>

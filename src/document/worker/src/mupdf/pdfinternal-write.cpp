@@ -584,6 +584,56 @@ bool addHighlight(DocumentHandle document, int index, const QRectF &rect, const 
     });
 }
 
+bool freeMissingObjects(DocumentHandle document)
+{
+    if (!document)
+        return false;
+    return pdfengine::guarded([&](fz_context *ctx) {
+        // The object streams already read once: reading one fills every object it holds, so
+        // an entry of it still empty afterwards is missing, and is not worth another read of
+        // the whole stream.
+        const int length = pdf_xref_len(ctx, document);
+        unsigned char *read = static_cast<unsigned char *>(fz_calloc(ctx, length, 1));
+        fz_try(ctx)
+        {
+            for (int number = 1; number < length; ++number) {
+                pdf_xref_entry *entry = pdf_get_xref_entry(ctx, document, number);
+                if (!entry || entry->type != 'o' || entry->obj)
+                    continue;
+                const int64_t stream = entry->ofs;
+                const bool known = stream > 0 && stream < length;
+                bool missing = known && read[stream];
+                if (!missing) {
+                    if (known)
+                        read[stream] = 1;
+                    fz_try(ctx)
+                    {
+                        pdf_cache_object(ctx, document, number);
+                    }
+                    fz_catch(ctx)
+                    {
+                        const int error = fz_caught(ctx);
+                        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_ABORT
+                            || error == FZ_ERROR_TRYLATER)
+                            fz_rethrow(ctx);
+                        missing = true;
+                    }
+                }
+                if (missing)
+                    pdf_delete_object(ctx, document, number);
+            }
+        }
+        fz_always(ctx)
+        {
+            fz_free(ctx, read);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
 bool saveDocument(DocumentHandle document, bool keepEncryption,
                   const std::function<bool(std::span<const char>)> &write)
 {

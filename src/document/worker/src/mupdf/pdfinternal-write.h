@@ -88,6 +88,14 @@ bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Draw
 bool addHighlight(DocumentHandle document, int index, const QRectF &rect, const QColor &color,
                   const QList<QPolygonF> &quads);
 
+// Frees every entry of the cross-reference table that names an object stream lacking its
+// object. Such an entry reads as null wherever a page refers to it, but stops the engine's
+// writer; some rewriters leave them when they cut pages out of a file with object streams
+// (the object's place in the stream holds a bare null). A free entry reads as null too.
+// False when the engine failed otherwise (out of memory, or stopped), the document then
+// partly mended.
+bool freeMissingObjects(DocumentHandle document);
+
 // Writes the document through write, which returns false on failure. keepEncryption keeps
 // the document's password protection, otherwise the copy has none. Only deleted objects are
 // left out.

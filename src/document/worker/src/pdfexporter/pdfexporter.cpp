@@ -85,6 +85,12 @@ bool PdfExporter::assembleFromSource(const QString &sourcePath)
         LOG_WARNING(lcExportPdf, "Loading the original document failed!");
         return false;
     }
+    // Entries that lead nowhere read as null when the file is shown; the copy keeps them as
+    // the null they show, where the engine's writer would stop at them.
+    if (!PdfInternal::freeMissingObjects(target->document)) {
+        LOG_WARNING(lcExportPdf, "Mending the original document failed!");
+        return false;
+    }
     targetDocument = std::move(target);
     PdfInternal::DocumentHandle document = targetDocument->document;
     const int sourcePages = PdfInternal::pageCount(source->document);

@@ -9,6 +9,7 @@
 
 #include "pdf-test-files.h"
 
+#include "testsupport/pdf-words.h"
 #include "testsupport/program-output.h"
 
 #include <QCryptographicHash>
@@ -22,26 +23,6 @@ using namespace windowtest;
 
 class RoadPdf : public RoadHome
 { };
-
-// Distinct words of a text: runs of letters or digits, as a reader finds them.
-QSet<QString> roadPdfDistinctWords(const QString &text)
-{
-    QSet<QString> words;
-    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
-    for (auto it = word.globalMatch(text); it.hasNext();)
-        words.insert(it.next().captured(0));
-    return words;
-}
-
-QString roadPdfText(const QString &pdf, int firstPage = 0, int lastPage = 0)
-{
-    QStringList arguments;
-    if (firstPage > 0)
-        arguments << QStringLiteral("-f") << QString::number(firstPage) << QStringLiteral("-l")
-                  << QString::number(lastPage);
-    return qztest::programOutput(QStringLiteral("pdftotext"),
-                                 arguments << pdf << QStringLiteral("-"));
-}
 
 QByteArray roadPdfFileHash(const QString &path)
 {
@@ -59,16 +40,25 @@ QString firstPdfIn(const QString &folder)
                           : QDir(folder).filePath(pdfs.first());
 }
 
-// Real files of other producers, and one this project's test writer makes: each imported,
-// written on, closed and exported.
+// Real files of other producers, one of them cut to some of its pages by a common rewriting
+// tool (which leaves entries of the file that lead nowhere), and one this project's test
+// writer makes: each imported, written on, closed and exported.
 TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
 {
+    const QString libtasn1 = QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf");
+    const QString cut = home.filePath(QStringLiteral("libtasn1 cut.pdf"));
+    const QString made
+        = qztest::programOutput(QStringLiteral("qpdf"),
+                                {libtasn1, QStringLiteral("--pages"), QStringLiteral("."),
+                                 QStringLiteral("1-8"), QStringLiteral("--"), cut});
+    ASSERT_TRUE(QFileInfo::exists(cut)) << made.toStdString();
     const struct
     {
         const char *name;
         QString path;
     } files[] = {
-        {"libtasn1", QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf")},
+        {"libtasn1", libtasn1},
+        {"libtasn1 cut to pages", cut},
         {"shared-mime-info", firstPdfIn(QStringLiteral("/usr/share/doc/shared-mime-info"))},
         {"Tide table", home.writeFile(QStringLiteral("Tide table.pdf"), boxedPdf())},
     };
@@ -103,7 +93,7 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
             = exportFirstCard(x, road, documents.path(), kPdfFormatRow, QStringLiteral(".pdf"));
         ASSERT_FALSE(exported.isEmpty());
         // The word is on the first page, drawn and read as text, with the page's own text.
-        const QString firstPage = roadPdfText(exported, 1, 1);
+        const QString firstPage = qztest::pdfText(exported, QString(), 1, 1);
         EXPECT_TRUE(firstPage.contains(typed)) << firstPage.left(400).toStdString();
         // Drawn where the page showed it: the typed text's first line starts left of the
         // page's middle, 234 page pixels below its top at 227 pixels an inch.
@@ -124,13 +114,9 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         EXPECT_LT(left, page.captured(1).toDouble() / 2);
         EXPECT_NEAR(word.captured(2).toDouble(), 234 * pointsPerPixel, 12);
         // Every word of the file is kept, and the typed word is added.
-        const QSet<QString> source = roadPdfDistinctWords(roadPdfText(file.path));
-        const QSet<QString> kept = roadPdfDistinctWords(roadPdfText(exported));
-        QStringList lost;
-        for (const QString &word : source) {
-            if (!kept.contains(word))
-                lost.append(word);
-        }
+        const QSet<QString> source = qztest::distinctWords(qztest::pdfText(file.path));
+        const QSet<QString> kept = qztest::distinctWords(qztest::pdfText(exported));
+        const QStringList lost = qztest::lostWords(source, kept);
         EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << source.size()
                                     << " words lost: " << lost.mid(0, 20).join(u' ').toStdString();
         EXPECT_TRUE(kept.contains(typed));
@@ -141,6 +127,8 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
 
 // A file locked by a password the way common tools lock one (AES-256): a wrong password is
 // refused and asked again, the right one opens the file, and the library's copy is unchanged.
+// Written on and closed, it exports with the password it was opened with: the export keeps
+// the file's lock, its words and the typed ones.
 TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
 {
     const QString plain = home.writeFile(QStringLiteral("plain.pdf"), boxedPdf());
@@ -186,14 +174,38 @@ TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
 
     x.type(QStringLiteral("userpw"));
     x.pressReturn();
+    // The document forgets a typed password 30 s after it was given; a worker made after
+    // that for the export (the document's own ends when it is closed) has none.
+    QElapsedTimer sinceGiven;
+    sinceGiven.start();
     ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine - ") + name, 30000))
         << road.output();
     // The page shows, its black box and its line of text where the file has them.
     const ReferenceComparison opened
         = road.compareWhenSettled(QStringLiteral("road-password-opened.png"), 30000);
     EXPECT_LT(opened.share, 0.01) << opened.describe();
+    const QString typed = QStringLiteral("Quillwort");
+    x.type(typed);
+    ASSERT_TRUE(road.drawStroke()) << road.output();
     ASSERT_TRUE(road.closeDocument()) << road.output();
     EXPECT_EQ(roadPdfFileHash(stored), storedHash) << "the stored file changed";
+    ASSERT_TRUE(
+        windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 30000))
+        << road.output();
+
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const QString exported
+        = exportFirstCard(x, road, documents, kPdfFormatRow, QStringLiteral(".pdf"));
+    std::cout << "[ password ] exported within " << sinceGiven.elapsed() << " ms of the password"
+              << std::endl;
+    ASSERT_FALSE(exported.isEmpty());
+    const QString password = QStringLiteral("userpw");
+    EXPECT_TRUE(qztest::pdfText(exported).startsWith(QStringLiteral("<pdftotext failed")))
+        << "the export lost the file's lock";
+    const QSet<QString> kept = qztest::distinctWords(qztest::pdfText(exported, password));
+    const QStringList lost = qztest::lostWords(qztest::distinctWords(qztest::pdfText(plain)), kept);
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(u' ').toStdString();
+    EXPECT_TRUE(kept.contains(typed));
     EXPECT_EQ(road.quit(), 0) << road.output();
     EXPECT_FALSE(road.output().find("userpw") != std::string::npos) << "a password was logged";
 }
