@@ -33,6 +33,9 @@ constexpr std::array<std::chrono::milliseconds, 5> kRetryDelays {
     std::chrono::milliseconds(8000), std::chrono::milliseconds(32000),
     std::chrono::milliseconds(64000)};
 constexpr quint64 kJitterBound = 100;
+// A date further off than this from the cloud's is wrong rather than a little late: the
+// user token's renewal margin.
+constexpr auto kClockTolerance = std::chrono::minutes(5);
 
 const QString kDeviceEntry = QString::fromLatin1(CredentialStore::kDeviceToken);
 const QString kUserEntry = QString::fromLatin1(CredentialStore::kUserToken);
@@ -83,7 +86,7 @@ Authentication::Authentication(QString deviceDescription,
             &Authentication::authTokenChanged);
     const QByteArray stored = store.read(kUserEntry).value_or(QByteArray());
     if (!stored.isEmpty())
-        setUserToken(QString::fromUtf8(stored));
+        setUserToken(QString::fromUtf8(stored), pefm::libs::user::UserToken::Arrival::Stored);
 }
 
 Authentication::~Authentication() = default;
@@ -361,7 +364,8 @@ void Authentication::onUserTokenReplyFinished(const http::Reply &reply)
     // A success starts the next run of failures from the first delay again: otherwise a few
     // failures spread over days would leave a later one without any retry.
     m_retryCount = 0;
-    setUserToken(QString::fromUtf8(token));
+    setUserToken(QString::fromUtf8(token), pefm::libs::user::UserToken::Arrival::Fresh);
+    checkClock();
 }
 
 void Authentication::tryRetry()
@@ -381,16 +385,32 @@ void Authentication::tryRetry()
               m_retryCount);
 }
 
-void Authentication::setUserToken(const QString &token)
+void Authentication::setUserToken(const QString &token,
+                                  pefm::libs::user::UserToken::Arrival arrival)
 {
     // Only a token that can be used is kept: a refused one would come back at every start.
-    if (m_userToken.setUserToken(token.toUtf8())) {
+    if (m_userToken.setUserToken(token.toUtf8(), arrival)) {
         m_userSettings->credentials().write(kUserEntry, token.toUtf8());
         return;
     }
     LOG_WARNING(lcAuthentication, "Refusing a user token without a readable expiry ({})",
                 tokenFingerprint(token.toUtf8()));
     m_userSettings->credentials().remove(kUserEntry);
+}
+
+void Authentication::checkClock()
+{
+    const std::optional<std::chrono::seconds> offset = m_userToken.clockOffset();
+    if (!offset)
+        return;
+    const bool wrong = std::chrono::abs(*offset) > kClockTolerance;
+    if (wrong)
+        LOG_WARNING(lcAuthentication, "This computer's clock is {} {} the cloud's",
+                    std::chrono::abs(*offset), offset->count() > 0 ? "ahead of" : "behind");
+    if (wrong == m_clockWrong)
+        return;
+    m_clockWrong = wrong;
+    Q_EMIT clockWrongChanged();
 }
 
 void Authentication::clearUserToken()
