@@ -9,10 +9,12 @@
 #include "http/reply.h"
 #include "http/request.h"
 
+#include "shared/cloud-clock.h"
 #include "shared/enum-format.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator64>
+#include <QSettings>
 #include <QTimer>
 
 #include <array>
@@ -36,6 +38,8 @@ constexpr quint64 kJitterBound = 100;
 // A date further off than this from the cloud's is wrong rather than a little late: the
 // user token's renewal margin.
 constexpr auto kClockTolerance = std::chrono::minutes(5);
+// Milliseconds that this computer's date was ahead of the cloud's when last measured.
+constexpr QLatin1StringView kClockOffsetKey("Network/CloudClockOffsetMs");
 
 const QString kDeviceEntry = QString::fromLatin1(CredentialStore::kDeviceToken);
 const QString kUserEntry = QString::fromLatin1(CredentialStore::kUserToken);
@@ -76,6 +80,8 @@ Authentication::Authentication(QString deviceDescription,
       m_userSettings(std::move(userSettings)),
       m_deviceDescription(std::move(deviceDescription))
 {
+    cloudclock::setOffset(
+        std::chrono::milliseconds(QSettings().value(kClockOffsetKey).toLongLong()));
     CredentialStore &store = m_userSettings->credentials();
     m_deviceToken = store.read(kDeviceEntry).value_or(QByteArray());
     if (!m_deviceToken.isEmpty())
@@ -403,6 +409,9 @@ void Authentication::checkClock()
     const std::optional<std::chrono::seconds> offset = m_userToken.clockOffset();
     if (!offset)
         return;
+    // Kept for the starts without the cloud, whose edits are stamped with it as well.
+    cloudclock::setOffset(*offset);
+    QSettings().setValue(kClockOffsetKey, qint64(cloudclock::offset().count()));
     const bool wrong = std::chrono::abs(*offset) > kClockTolerance;
     if (wrong)
         LOG_WARNING(lcAuthentication, "This computer's clock is {} {} the cloud's",

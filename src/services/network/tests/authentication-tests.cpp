@@ -5,6 +5,7 @@
 #include "user/userinfo.h"
 #include "user/usertokenclaims.h"
 
+#include "shared/cloud-clock.h"
 #include "testsupport/category-log.h"
 
 #include <QJsonDocument>
@@ -206,8 +207,17 @@ TEST_F(AuthenticationTest, aComputerClockOffTheCloudsFetchesOneTokenAndSaysSo)
         EXPECT_FALSE(account.userToken().isExpired());
         EXPECT_EQ(account.clockWrong(), row.wrong);
         EXPECT_EQ(clock.count(), row.wrong ? 1 : 0);
+        // Kept, for the edits' stamps, and for a start without the cloud.
+        const auto measured = std::chrono::seconds(-row.cloudOffsetSeconds);
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), std::chrono::seconds(3));
         account.logout();
         authentication.reset();
+        cloudclock::setOffset(std::chrono::milliseconds(0));
+        makeAuthentication();
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), std::chrono::seconds(3));
+        authentication.reset();
+        cloudclock::setOffset(std::chrono::milliseconds(0));
+        QSettings().remove(QStringLiteral("Network/CloudClockOffsetMs"));
         deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
 }

@@ -17,8 +17,6 @@ using namespace windowtest;
 
 using RoadSyncClock = RoadSync;
 
-constexpr char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 // The wizard's answer below its field.
 const QRect kWizardAnswer(390, 512, 480, 34);
 // The field of the wizard (see login-window.png).
@@ -26,12 +24,7 @@ const QPoint kCodeField(578, 499);
 
 void runAnHourAhead(RoadSession &session)
 {
-    session.setEnvironment(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(kFaketime));
-    session.setEnvironment(QStringLiteral("FAKETIME"), QStringLiteral("+1h"));
-    // A sanitizer's runtime would refuse to run after a library preloaded before it.
-    QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    sanitizer += QStringLiteral("%1verify_asan_link_order=0").arg(sanitizer.isEmpty() ? "" : ":");
-    session.setEnvironment(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+    moveClock(session, QStringLiteral("+1h"));
     session.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.network.document.sync.debug=true"));
 }
@@ -70,7 +63,8 @@ void expectSyncAndOneToken(RoadSession &session)
 TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
 {
     ASSERT_TRUE(x.isReady()) << "no X test extension";
-    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(kFaketime))) << "libfaketime is missing";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(kFaketimeLibrary)))
+        << "libfaketime is missing";
     ASSERT_TRUE(startCloud());
     {
         RoadSession session(x, firstHome.path(), shared);
