@@ -175,7 +175,9 @@ bool UserToken::setUserToken(const QByteArray &token, Arrival arrival)
         m_end.reset();
         if (life)
             m_end = std::chrono::steady_clock::now() + *life;
-        if (arrival == Arrival::Fresh)
+        // A token without an issue time or a lifetime says nothing of the cloud's clock.
+        if (arrival == Arrival::Fresh && life
+            && timeInfo->issuedAt != std::chrono::system_clock::time_point())
             m_clockOffset = std::chrono::floor<std::chrono::seconds>(wallNow - timeInfo->issuedAt);
     }
     if (unchanged)

@@ -103,7 +103,8 @@ TEST(UserTokenTest, aFreshTokenLastsItsLifetimeWhateverThisComputersDateSays)
         {"from a cloud a day behind", -24h, -23h, Arrival::Fresh, 52min, 58min, false, 24h},
         {"from a cloud an hour ahead", 1h, 2h, Arrival::Fresh, 52min, 58min, false, -1h},
         {"five minutes long", 0s, 5min, Arrival::Fresh, 142s, 158s, false, 0s},
-        {"without a lifetime", 0s, -1h, Arrival::Fresh, std::nullopt, std::nullopt, false, 0s},
+        {"without a lifetime", 0s, -1h, Arrival::Fresh, std::nullopt, std::nullopt, false,
+         std::nullopt},
         {"stored, expired by the date", -1h, 0s, Arrival::Stored, 0ms, 0ms, true, std::nullopt},
         {"stored, with a lifetime of one hour but the date behind", 24h, 25h, Arrival::Stored,
          52min, 58min, false, std::nullopt},
@@ -124,6 +125,13 @@ TEST(UserTokenTest, aFreshTokenLastsItsLifetimeWhateverThisComputersDateSays)
         if (row.offset)
             EXPECT_LE(std::chrono::abs(*token.clockOffset() - *row.offset), 2s);
     }
+    // Without an issue time a token tells nothing of the cloud's clock: taken for one of 1970,
+    // it would put every edit's stamp there.
+    UserToken token;
+    ASSERT_TRUE(
+        token.setUserToken(makeJwt({{"exp", usertest::secondsFromNow(1h)}}), Arrival::Fresh));
+    EXPECT_FALSE(token.clockOffset().has_value());
+    EXPECT_FALSE(token.isExpired());
 }
 
 TEST(UserTokenTest, asksForAnUpdateWhenTheTimerFiresAndOnlyOnce)
