@@ -45,6 +45,9 @@ struct CloudSettings
     // long as the one before, up to the longest wait.
     int freeCodeAttempts = 5;
     std::chrono::seconds longestCodeWait {300};
+    // How far the service's clock is from the machine's: what a client whose own clock is off
+    // by the opposite amount sees of the cloud.
+    std::chrono::seconds clockOffset {0};
 };
 
 enum class Failure {

@@ -164,8 +164,10 @@ pestd::expected<void, QString> Instance::start()
         return pestd::unexpected(pageSecret.unwrap_error_as());
     parts.pageSecret = pageSecret.unwrap_as();
 
-    parts.cloud
-        = std::make_unique<Cloud>(*parts.store, TokenSigner(key.unwrap_as()), m_options.cloud);
+    const qint64 offset = m_options.cloud.clockOffset.count();
+    parts.cloud = std::make_unique<Cloud>(
+        *parts.store, TokenSigner(key.unwrap_as()), m_options.cloud,
+        [offset] { return QDateTime::currentDateTimeUtc().addSecs(offset); });
     if (!parts.cloud->prepare())
         return pestd::unexpected(QStringLiteral("cannot write the state in %1").arg(folder));
     parts.hub = std::make_unique<NotificationHub>(*parts.cloud);

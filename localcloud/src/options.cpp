@@ -103,6 +103,11 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
         QStringLiteral("Seconds that a device token is valid after pairing (default: %1).")
             .arg(options.cloud.deviceTokenLifetime.count()),
         "seconds");
+    const QCommandLineOption clockOffset(
+        "clock-offset",
+        QStringLiteral("Seconds that the service's clock is ahead of the machine's, behind when "
+                       "negative: the times of its tokens and codes (default: 0)."),
+        "seconds");
     const QCommandLineOption scopes(
         "scopes",
         QStringLiteral("The scopes of user tokens, separated by spaces (default: \"%1\").")
@@ -151,9 +156,9 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
                        "the request timeout and N divided by this many seconds (default: %1).")
             .arg(options.connections.minBodyRate),
         "bytes");
-    parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime, scopes,
-                       gateway, refuseReports, maxBlobSize, maxConnections, helloTimeout,
-                       headTimeout, requestTimeout, minBodyRate});
+    parser.addOptions({help, data, port, tokenLifetime, codeLifetime, deviceTokenLifetime,
+                       clockOffset, scopes, gateway, refuseReports, maxBlobSize, maxConnections,
+                       helloTimeout, headTimeout, requestTimeout, minBodyRate});
 
     const auto fail = [&](const QString &text) {
         return pestd::unexpected(
@@ -186,6 +191,13 @@ pestd::expected<Options, OptionsExit> parseOptions(const QStringList &arguments)
           std::pair {&deviceTokenLifetime, &options.cloud.deviceTokenLifetime}}) {
         if (const auto wrong = readSeconds(parser, *option, MaxLifetime, *target))
             return fail(*wrong);
+    }
+    if (parser.isSet(clockOffset)) {
+        const auto value = number(parser.value(clockOffset), -MaxLifetime, MaxLifetime);
+        if (!value)
+            return fail(QStringLiteral("--clock-offset takes a number of seconds from -%1 to %1")
+                            .arg(MaxLifetime));
+        options.cloud.clockOffset = std::chrono::seconds(*value);
     }
     if (parser.isSet(scopes)) {
         if (!isScopeList(parser.value(scopes)))

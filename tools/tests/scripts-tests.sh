@@ -168,9 +168,14 @@ check "configure without unity sources makes no unity source" \
 # among long output, the last one failing without any output in the log.
 temporary=$work/digest/Testing/Temporary
 mkdir -p "$temporary"
+# The head of a test's output in a LastTest.log: "N/M Test: NAME", then "Output:" and its rule.
+output_head() {
+  printf '%s Test: %s\nOutput:\n%s\n' "$1" "$2" "$(printf -- '-%.0s' {1..58})"
+}
 {
-  printf '1/3 Test: Quiet\nOutput:\n%s\nall fine\n<end of output>\nTest Passed.\n' "$(printf -- '-%.0s' {1..58})"
-  printf '2/3 Test: Leaky\nOutput:\n%s\n' "$(printf -- '-%.0s' {1..58})"
+  output_head 1/3 Quiet
+  printf 'all fine\n<end of output>\nTest Passed.\n'
+  output_head 2/3 Leaky
   for n in $(seq 1 200); do echo "noise $n"; done
   printf '==7==ERROR: LeakSanitizer: detected memory leaks\n\nDirect leak of 16 byte(s)\n'
   for n in $(seq 0 9); do echo "    #$n 0x1 in frame$n"; done
@@ -189,6 +194,23 @@ check "failure-digest: the report and its first frames, not the noise or the lat
    && ! grep -q 'frame7' '$work/out' && ! grep -q 'noise 100$' '$work/out'"
 check "failure-digest: the output's last lines" \
   "grep -q 'noise after 20' '$work/out' && ! grep -q 'noise after 8$' '$work/out'"
+
+# A test whose output holds many lines that look like failures before its own assertion:
+# the assertion and its values come first, whatever came before them.
+{
+  output_head 1/1 Noisy
+  for n in $(seq 1 60); do echo "qz.library: entryUploadTimer timed out ($n)"; done
+  printf '/src/tests/controller-tests.cpp:180: Failure\nExpected equality of these values:\n'
+  printf '  refused.count()\n    Which is: 2\n  attempt\n    Which is: 1\n\n'
+  for n in $(seq 61 70); do echo "qz.library: entryUploadTimer timed out ($n)"; done
+  printf '[  FAILED  ] Controller.Refusal (812 ms)\n<end of output>\nTest Failed.\n'
+} >"$temporary/LastTest.log"
+printf '1:Noisy\n' >"$temporary/LastTestsFailed.log"
+"$tools/failure-digest" "$work/digest" >"$work/out" 2>&1
+check "failure-digest: a test's assertion and its values before the lines around them" \
+  "sed -n 2p '$work/out' | grep -q 'controller-tests.cpp:180: Failure' \
+   && sed -n 3,7p '$work/out' | grep -q 'Which is: 2' \
+   && grep -q 'Which is: 1' '$work/out'"
 
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]

@@ -61,11 +61,17 @@ Rectangle {
             errorLabel.text = resultText()
     }
 
+    // Every end of a try announces loggedInChanged, and a failure sets its result before.
+    // When the pairing request goes out, the result of the try before goes back to Ok and its
+    // message is emptied: that is no answer, and taken for one it left the window blank and
+    // the real answer unshown.
     Connections {
         target: Authentication
         function onLoggedInChanged() { wizard.handleAnswer() }
-        function onLoginResultChanged() { wizard.handleAnswer() }
-        function onLoginErrorMessageChanged() { wizard.handleAnswer() }
+        function onLoginResultChanged() {
+            if (Authentication.loginResult !== Authentication.Ok)
+                wizard.handleAnswer()
+        }
     }
 
     onVisibleChanged: {

@@ -556,6 +556,19 @@ ApplicationWindow {
         function onError(message) { bottomNotification.show(message, 10000) }
     }
 
+    // A date far off the cloud's: the message stays until the date is right or another one
+    // takes its place.
+    Connections {
+        target: Authentication
+        function onClockWrongChanged() {
+            const message = qsTr("The clock of this computer is wrong. Set its date and time.")
+            if (Authentication.clockWrong)
+                bottomNotification.show(message, 0)
+            else if (bottomNotification.visible && bottomNotification.text === message)
+                bottomNotification.visible = false
+        }
+    }
+
     Timer {
         interval: 1000
         repeat: true

@@ -8,8 +8,11 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
+
+#include <atomic>
 
 using namespace pefm::libs::library;
 using librarytest::DocumentControllerTest;
@@ -171,7 +174,9 @@ TEST_F(DocumentControllerTest, OpensAProtectedDocumentWithoutLoggingThePassword)
 
 // An open document holds its worker, which remembers that its load failed: a wrong password,
 // given twice as a person retyping it does, is refused each time, and the right one then
-// opens the document all the same.
+// opens the document all the same. The worker's first load, without a password, refuses
+// none: its answer, which may come after the person gave one, once counted as the refusal of
+// a password not yet tried.
 TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedAWrongOne)
 {
     enqueue(source("Locked.pdf", pdftest::encryptedDocument()));
@@ -179,10 +184,16 @@ TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedA
     const auto document = onlyImported();
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(document->lockedByPassword());
+    QSignalSpy refused(document.get(), &Document::invalidPassword);
     const DocumentWorkerPointer held
         = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
     ASSERT_TRUE(held);
-    QSignalSpy refused(document.get(), &Document::invalidPassword);
+    // The first load has ended, its answer delivered, before the person gives a password.
+    std::atomic<bool> loaded = false;
+    held->requestThreadCallback([&loaded] { loaded = true; });
+    ASSERT_TRUE(waitUntil([&] { return loaded.load(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refused.count(), 0);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         ASSERT_TRUE(controller->unlockWithPassword(document->id(), QStringLiteral("wrong")));
         ASSERT_TRUE(idle());

@@ -8,6 +8,7 @@
 
 #include "filesystem/file-system.h"
 #include "navigation/entitysource.h"
+#include "shared/cloud-clock.h"
 #include "shared/stringutils.h"
 #include "timer/timer.h"
 
@@ -233,12 +234,12 @@ void Entry::setSource(const QString &sourceId)
 }
 
 // The field's own time lets a sync conflict keep the later of two devices' edits of it, even
-// when the other device changed something else afterwards.
+// when the other device changed something else afterwards. It is the cloud's time, which all
+// devices share; the entry's lastModified, which the person reads, stays this computer's.
 void Entry::stampEdit(const QString &metadataKey)
 {
-    const qint64 time = now();
-    m_metadata->setFieldModified(metadataKey, time);
-    setLastModified(time);
+    m_metadata->setFieldModified(metadataKey, cloudclock::nowMs());
+    setLastModified(now());
 }
 
 void Entry::setLastModified(qint64 milliseconds)

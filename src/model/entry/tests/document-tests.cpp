@@ -2,8 +2,10 @@
 
 #include "document-test-support.h"
 
+#include "shared/cloud-clock.h"
 #include "testsupport/category-log.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +98,30 @@ TEST_F(DocumentModel, Jotleafs)
     EXPECT_TRUE(document->isJotleaf());
     document->setTrashed(true);
     EXPECT_FALSE(document->isJotleaf());
+}
+
+// A rename, a pin and a move are stamped on the cloud's clock, which every device of the
+// account shares: on a computer an hour behind, a rename stamped by its own date lost every
+// sync conflict to an earlier one of another device. The time the person reads stays this
+// computer's.
+TEST_F(DocumentModel, FieldEditsAreStampedOnTheCloudsClock)
+{
+    using namespace std::chrono_literals;
+    const auto document = makeDocument();
+    cloudclock::setOffset(-1h);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    document->setVisibleName(QStringLiteral("Renamed"));
+    document->setPinned(true);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    cloudclock::setOffset(0ms);
+    for (const char *field : {"visibleName", "pinned"}) {
+        SCOPED_TRACE(field);
+        const qint64 stamp = document->metadata().fieldModified(QString::fromLatin1(field));
+        EXPECT_GE(stamp, before + 3600000);
+        EXPECT_LE(stamp, after + 3600000);
+    }
+    EXPECT_GE(document->metadata().lastModified(), before);
+    EXPECT_LE(document->metadata().lastModified(), after);
 }
 
 TEST_F(DocumentModel, PasswordIsForgotten)

@@ -9,10 +9,12 @@
 #include "http/reply.h"
 #include "http/request.h"
 
+#include "shared/cloud-clock.h"
 #include "shared/enum-format.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator64>
+#include <QSettings>
 #include <QTimer>
 
 #include <array>
@@ -33,6 +35,11 @@ constexpr std::array<std::chrono::milliseconds, 5> kRetryDelays {
     std::chrono::milliseconds(8000), std::chrono::milliseconds(32000),
     std::chrono::milliseconds(64000)};
 constexpr quint64 kJitterBound = 100;
+// A date further off than this from the cloud's is wrong rather than a little late: the
+// user token's renewal margin.
+constexpr auto kClockTolerance = std::chrono::minutes(5);
+// Milliseconds that this computer's date was ahead of the cloud's when last measured.
+constexpr QLatin1StringView kClockOffsetKey("Network/CloudClockOffsetMs");
 
 const QString kDeviceEntry = QString::fromLatin1(CredentialStore::kDeviceToken);
 const QString kUserEntry = QString::fromLatin1(CredentialStore::kUserToken);
@@ -73,6 +80,8 @@ Authentication::Authentication(QString deviceDescription,
       m_userSettings(std::move(userSettings)),
       m_deviceDescription(std::move(deviceDescription))
 {
+    cloudclock::setOffset(
+        std::chrono::milliseconds(QSettings().value(kClockOffsetKey).toLongLong()));
     CredentialStore &store = m_userSettings->credentials();
     m_deviceToken = store.read(kDeviceEntry).value_or(QByteArray());
     if (!m_deviceToken.isEmpty())
@@ -83,7 +92,7 @@ Authentication::Authentication(QString deviceDescription,
             &Authentication::authTokenChanged);
     const QByteArray stored = store.read(kUserEntry).value_or(QByteArray());
     if (!stored.isEmpty())
-        setUserToken(QString::fromUtf8(stored));
+        setUserToken(QString::fromUtf8(stored), pefm::libs::user::UserToken::Arrival::Stored);
 }
 
 Authentication::~Authentication() = default;
@@ -361,7 +370,8 @@ void Authentication::onUserTokenReplyFinished(const http::Reply &reply)
     // A success starts the next run of failures from the first delay again: otherwise a few
     // failures spread over days would leave a later one without any retry.
     m_retryCount = 0;
-    setUserToken(QString::fromUtf8(token));
+    setUserToken(QString::fromUtf8(token), pefm::libs::user::UserToken::Arrival::Fresh);
+    checkClock();
 }
 
 void Authentication::tryRetry()
@@ -381,16 +391,35 @@ void Authentication::tryRetry()
               m_retryCount);
 }
 
-void Authentication::setUserToken(const QString &token)
+void Authentication::setUserToken(const QString &token,
+                                  pefm::libs::user::UserToken::Arrival arrival)
 {
     // Only a token that can be used is kept: a refused one would come back at every start.
-    if (m_userToken.setUserToken(token.toUtf8())) {
+    if (m_userToken.setUserToken(token.toUtf8(), arrival)) {
         m_userSettings->credentials().write(kUserEntry, token.toUtf8());
         return;
     }
     LOG_WARNING(lcAuthentication, "Refusing a user token without a readable expiry ({})",
                 tokenFingerprint(token.toUtf8()));
     m_userSettings->credentials().remove(kUserEntry);
+}
+
+void Authentication::checkClock()
+{
+    const std::optional<std::chrono::seconds> offset = m_userToken.clockOffset();
+    if (!offset)
+        return;
+    // Kept for the starts without the cloud, whose edits are stamped with it as well.
+    cloudclock::setOffset(*offset);
+    QSettings().setValue(kClockOffsetKey, qint64(cloudclock::offset().count()));
+    const bool wrong = std::chrono::abs(*offset) > kClockTolerance;
+    if (wrong)
+        LOG_WARNING(lcAuthentication, "This computer's clock is {} {} the cloud's",
+                    std::chrono::abs(*offset), offset->count() > 0 ? "ahead of" : "behind");
+    if (wrong == m_clockWrong)
+        return;
+    m_clockWrong = wrong;
+    Q_EMIT clockWrongChanged();
 }
 
 void Authentication::clearUserToken()

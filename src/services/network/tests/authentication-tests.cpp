@@ -5,6 +5,7 @@
 #include "user/userinfo.h"
 #include "user/usertokenclaims.h"
 
+#include "shared/cloud-clock.h"
 #include "testsupport/category-log.h"
 
 #include <QJsonDocument>
@@ -172,6 +173,53 @@ TEST_F(AuthenticationTest, renewsTheUserTokenFiveMinutesBeforeItExpires)
     const QByteArray second = account.authToken().unwrap_as().value;
     EXPECT_NE(second, first);
     EXPECT_EQ(credentials->read(CredentialStore::kUserToken), second);
+}
+
+// A computer whose date is off the cloud's: the token that the cloud gives is used and
+// renewed some 55 minutes after it came, and the person hears of the clock once it is off by
+// more than a few minutes. Judged by a date an hour ahead, every token looked expired on
+// arrival and was fetched again at once, endlessly, until the program crashed.
+TEST_F(AuthenticationTest, aComputerClockOffTheCloudsFetchesOneTokenAndSaysSo)
+{
+    const struct
+    {
+        const char *name;
+        // The cloud's clock from the computer's: -3600 for a computer an hour ahead.
+        int cloudOffsetSeconds;
+        bool wrong;
+    } rows[] = {{"an hour ahead", -3600, true},
+                {"a day ahead", -86400, true},
+                {"an hour behind", 3600, true},
+                {"a minute ahead", -60, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        options.extraArguments = QStringList {QStringLiteral("--clock-offset"),
+                                              QString::number(row.cloudOffsetSeconds)};
+        ASSERT_NO_FATAL_FAILURE(restartWith(options));
+        Authentication &account = makeAuthentication();
+        QSignalSpy clock(&account, &Authentication::clockWrongChanged);
+        ASSERT_NO_FATAL_FAILURE(pair(account));
+        QSignalSpy changed(&account, &Authentication::authTokenChanged);
+        EXPECT_FALSE(changed.wait(1500)) << changed.count() << " more tokens";
+        EXPECT_TRUE(account.authToken().has_value());
+        EXPECT_TRUE(account.userToken().updateScheduled());
+        EXPECT_GT(account.userToken().updateDelay(), std::chrono::minutes(50));
+        EXPECT_FALSE(account.userToken().isExpired());
+        EXPECT_EQ(account.clockWrong(), row.wrong);
+        EXPECT_EQ(clock.count(), row.wrong ? 1 : 0);
+        // Kept, for the edits' stamps, and for a start without the cloud.
+        const auto measured = std::chrono::seconds(-row.cloudOffsetSeconds);
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), std::chrono::seconds(3));
+        account.logout();
+        authentication.reset();
+        cloudclock::setOffset(std::chrono::milliseconds(0));
+        makeAuthentication();
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), std::chrono::seconds(3));
+        authentication.reset();
+        cloudclock::setOffset(std::chrono::milliseconds(0));
+        QSettings().remove(QStringLiteral("Network/CloudClockOffsetMs"));
+        deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
 }
 
 TEST_F(AuthenticationTest, aRevokedDeviceLogsOutFromTheCloud)

@@ -5,6 +5,7 @@
 #include "entryfile/helper-functions.h"
 #include "entryfile/metadatafile.h"
 #include "filesystem/file-system.h"
+#include "shared/cloud-clock.h"
 #include "shared/log.h"
 
 #include <QDateTime>
@@ -65,8 +66,9 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
     const QString &fieldsModified = MetadataFile::fieldsModifiedKey();
     const MetadataFile ourFile(ours);
     const MetadataFile theirFile(theirs);
-    // A clock far ahead would otherwise win every field it ever touches.
-    const qint64 latestTrusted = QDateTime::currentMSecsSinceEpoch() + kFutureToleranceMs;
+    // A clock far ahead would otherwise win every field it ever touches. The fields' stamps
+    // are on the cloud's clock.
+    const qint64 latestTrusted = cloudclock::nowMs() + kFutureToleranceMs;
     auto editedLater = [&](qint64 ourTime, qint64 theirTime) {
         return ourTime > theirTime && ourTime <= latestTrusted;
     };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -74,6 +76,62 @@ TEST(UserTokenTest, schedulesTheUpdateFiveMinutesBeforeExpiry)
         EXPECT_GE(token.updateDelay(), row.least);
         EXPECT_LE(token.updateDelay(), row.most);
     }
+}
+
+// A fresh token lasts its lifetime from its arrival, however far this computer's date is
+// from the cloud's: judged by the date, a token from a cloud an hour behind looked expired at
+// once, was fetched again at once, and again, until the program crashed. A stored token,
+// whose arrival is unknown, is judged by the date, for at most its lifetime.
+TEST(UserTokenTest, aFreshTokenLastsItsLifetimeWhateverThisComputersDateSays)
+{
+    using Arrival = UserToken::Arrival;
+    struct Row
+    {
+        const char *name;
+        // The token's times, from this computer's now.
+        std::chrono::seconds issued;
+        std::chrono::seconds expires;
+        Arrival arrival;
+        std::optional<std::chrono::milliseconds> least;
+        std::optional<std::chrono::milliseconds> most;
+        bool expired;
+        std::optional<std::chrono::seconds> offset;
+    };
+    const Row rows[] = {
+        // A coarse timer may shift its end by up to 5 % of the interval.
+        {"from a cloud an hour behind", -1h, 0s, Arrival::Fresh, 52min, 58min, false, 1h},
+        {"from a cloud a day behind", -24h, -23h, Arrival::Fresh, 52min, 58min, false, 24h},
+        {"from a cloud an hour ahead", 1h, 2h, Arrival::Fresh, 52min, 58min, false, -1h},
+        {"five minutes long", 0s, 5min, Arrival::Fresh, 142s, 158s, false, 0s},
+        {"without a lifetime", 0s, -1h, Arrival::Fresh, std::nullopt, std::nullopt, false,
+         std::nullopt},
+        {"stored, expired by the date", -1h, 0s, Arrival::Stored, 0ms, 0ms, true, std::nullopt},
+        {"stored, with a lifetime of one hour but the date behind", 24h, 25h, Arrival::Stored,
+         52min, 58min, false, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserToken token;
+        ASSERT_TRUE(token.setUserToken(makeJwt({{"iat", usertest::secondsFromNow(row.issued)},
+                                                {"exp", usertest::secondsFromNow(row.expires)}}),
+                                       row.arrival));
+        EXPECT_EQ(token.updateScheduled(), row.least.has_value());
+        if (row.least) {
+            EXPECT_GE(token.updateDelay(), *row.least);
+            EXPECT_LE(token.updateDelay(), *row.most);
+        }
+        EXPECT_EQ(token.isExpired(), row.expired);
+        ASSERT_EQ(token.clockOffset().has_value(), row.offset.has_value());
+        if (row.offset)
+            EXPECT_LE(std::chrono::abs(*token.clockOffset() - *row.offset), 2s);
+    }
+    // Without an issue time a token tells nothing of the cloud's clock: taken for one of 1970,
+    // it would put every edit's stamp there.
+    UserToken token;
+    ASSERT_TRUE(
+        token.setUserToken(makeJwt({{"exp", usertest::secondsFromNow(1h)}}), Arrival::Fresh));
+    EXPECT_FALSE(token.clockOffset().has_value());
+    EXPECT_FALSE(token.isExpired());
 }
 
 TEST(UserTokenTest, asksForAnUpdateWhenTheTimerFiresAndOnlyOnce)

@@ -89,8 +89,12 @@ void DocumentWorker::setupRenderer(DocumentRenderer &renderer, bool &passwordRej
     renderer.setFiles(m_files);
     connect(&renderer, &DocumentRenderer::pageCountChanged, this, &DocumentWorker::doSetPageCount,
             Qt::DirectConnection);
-    connect(&renderer, &DocumentRenderer::invalidPassword, this, &IDocumentWorker::invalidPassword,
-            Qt::DirectConnection);
+    // Only a load that tried a password refuses one. Without a password a locked file tells
+    // what its document knows already, and relayed, that answer reached a person who had
+    // typed a password meanwhile as the refusal of one not yet tried, which it also forgot.
+    if (renderer.hasPassword())
+        connect(&renderer, &DocumentRenderer::invalidPassword, this,
+                &IDocumentWorker::invalidPassword, Qt::DirectConnection);
     passwordRejected = false;
 }
 

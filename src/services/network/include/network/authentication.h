@@ -40,6 +40,9 @@ class Authentication : public QObject, public pefm::libs::user::ILogout
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(QString loginErrorMessage READ loginErrorMessage NOTIFY loginErrorMessageChanged)
     Q_PROPERTY(LoginResult loginResult READ loginResult NOTIFY loginResultChanged)
+    // This computer's date differs from the cloud's by more than a few minutes, as the last
+    // user token showed it: the person is asked to set it.
+    Q_PROPERTY(bool clockWrong READ clockWrong NOTIFY clockWrongChanged)
 
 public:
     enum class LoginResult : std::int32_t {
@@ -72,6 +75,7 @@ public:
     QString loginErrorMessage() const { return m_loginErrorMessage; }
     LoginResult loginResult() const { return m_loginResult; }
     QString badRequestErrorMessage() const { return m_badRequestErrorMessage; }
+    bool clockWrong() const { return m_clockWrong; }
     const pefm::libs::user::UserToken &userToken() const { return m_userToken; }
     // The retries of the user-token fetch used since the last success or the last give-up.
     std::uint64_t retryCount() const { return m_retryCount; }
@@ -86,6 +90,7 @@ Q_SIGNALS:
     void authTokenChanged();
     void loginResultChanged();
     void loggedOutFromCloud();
+    void clockWrongChanged();
 
 private Q_SLOTS:
     void fetchUserToken();
@@ -101,7 +106,8 @@ private:
     void onLogoutHostNameReceived(const HostResult &host, const QByteArray &deviceToken);
     void tryRetry();
     void clearUserToken();
-    void setUserToken(const QString &token);
+    void setUserToken(const QString &token, pefm::libs::user::UserToken::Arrival arrival);
+    void checkClock();
     void setLoginResult(LoginResult result);
     void setLoginErrorMessage(const QString &message);
     void setBadRequestErrorMessage(const QString &message);
@@ -123,5 +129,6 @@ private:
     QString m_deviceId;
     bool m_deviceMissing = false;
     bool m_refreshing = false;
+    bool m_clockWrong = false;
     std::uint64_t m_retryCount = 0;
 };

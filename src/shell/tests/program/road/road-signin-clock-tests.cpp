@@ -1,0 +1,106 @@
+// A computer whose clock is an hour ahead of the cloud's: the program runs under libfaketime,
+// started through tools/run as a person starts it, against a local cloud started apart with
+// the machine's own time. Wrong codes each get their answer in the wizard, the right one
+// pairs, sync runs, the window says that the clock is wrong, and a restart goes the same way.
+// The wizard's answer and the message bar are compared with committed pictures (checked by
+// eye; QZ_UPDATE_REFERENCES=1 rewrites them).
+
+#include "road-sync.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace windowtest;
+
+using RoadSyncClock = RoadSync;
+
+// The wizard's answer below its field.
+const QRect kWizardAnswer(390, 512, 480, 34);
+// The field of the wizard (see login-window.png).
+const QPoint kCodeField(578, 499);
+
+void runAnHourAhead(RoadSession &session)
+{
+    moveClock(session, QStringLiteral("+1h"));
+    session.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("qz.network.document.sync.debug=true"));
+}
+
+// Types a code over whatever the field holds.
+void typeOver(XInput &x, RoadSession &session, const QString &code)
+{
+    x.click(session.onScreen(kCodeField));
+    x.pressChord({XK_Control_L}, XK_a);
+    typeCode(x, session.window, code);
+}
+
+// So, and waits for the pairing's answer, the `attempt`th refusal in the log.
+bool tryCode(XInput &x, RoadSession &session, const QString &code, size_t attempt)
+{
+    typeOver(x, session, code);
+    return windowtest::waitFor(
+        [&] { return linesLogged(session, "Failed to fetch device token") >= attempt; }, 60000);
+}
+
+// The first run of sync ends well, the bar tells of the clock, and the token that the cloud
+// gave is the one used: it was fetched once, not again at once and again until the program
+// crashed.
+void expectSyncAndOneToken(RoadSession &session)
+{
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return linesLogged(session, "Got sync status: Success") > 0; }, 60000))
+        << session.output();
+    const auto told = bandWhenSettled(session, kRoadNotificationBand,
+                                      QStringLiteral("road-signin-clock-wrong.png"));
+    EXPECT_LT(told.share, 0.01) << told.describe();
+    EXPECT_TRUE(session.program().isRunning()) << session.output();
+    EXPECT_EQ(linesLogged(session, "Fetching user token"), 1u) << session.output();
+}
+
+TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(kFaketimeLibrary)))
+        << "libfaketime is missing";
+    ASSERT_TRUE(startCloud());
+    {
+        RoadSession session(x, firstHome.path(), shared);
+        runAnHourAhead(session);
+        ASSERT_TRUE(session.start());
+
+        // Each wrong code gets its own answer; the second one once left the wizard blank.
+        for (size_t attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            ASSERT_TRUE(tryCode(x, session, QStringLiteral("wrongcode"), attempt))
+                << session.output();
+            const auto answer = bandWhenSettled(session, kWizardAnswer,
+                                                QStringLiteral("road-signin-wrong-code.png"));
+            EXPECT_LT(answer.share, 0.01) << answer.describe();
+        }
+
+        // A cloud that does not answer: the try is told so, not left blank.
+        ASSERT_TRUE(cloud.stop());
+        ASSERT_TRUE(tryCode(x, session, QStringLiteral("wrongcode"), 3)) << session.output();
+        const auto unanswered
+            = bandWhenSettled(session, kWizardAnswer, QStringLiteral("road-signin-no-cloud.png"));
+        EXPECT_LT(unanswered.share, 0.01) << unanswered.describe();
+        ASSERT_TRUE(cloud.restart());
+
+        typeOver(x, session, cloud.newCode());
+        expectSyncAndOneToken(session);
+        EXPECT_EQ(session.quit(), 0) << session.output();
+    }
+
+    // A paired home started again: the stored token looks expired by the clock, one more is
+    // fetched, and the program goes on.
+    RoadSession again(x, firstHome.path(), shared);
+    runAnHourAhead(again);
+    ASSERT_TRUE(again.start());
+    expectSyncAndOneToken(again);
+    EXPECT_EQ(again.quit(), 0) << again.output();
+}
+
+} // namespace
