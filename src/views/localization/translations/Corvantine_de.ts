@@ -1680,6 +1680,10 @@ Bitte suche nach Updates</translation>
         <source>The password is not correct. Try again.</source>
         <translation>Das Passwort ist nicht korrekt. Versuche es noch einmal.</translation>
     </message>
+    <message>
+        <source>The clock of this computer is wrong. Set its date and time.</source>
+        <translation>Die Uhr dieses Computers geht falsch. Stelle Datum und Uhrzeit richtig ein.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>

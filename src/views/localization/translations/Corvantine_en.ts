@@ -1674,6 +1674,10 @@ Please check for updates</source>
         <source>The password is not correct. Try again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The clock of this computer is wrong. Set its date and time.</source>
+        <translation>The clock of this computer is wrong. Set its date and time.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>

@@ -1680,6 +1680,10 @@ Busca actualizaciones</translation>
         <source>The password is not correct. Try again.</source>
         <translation>La contraseña no es correcta. Inténtalo de nuevo.</translation>
     </message>
+    <message>
+        <source>The clock of this computer is wrong. Set its date and time.</source>
+        <translation>El reloj de este ordenador no es correcto. Ajusta su fecha y hora.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>

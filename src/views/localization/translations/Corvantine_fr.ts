@@ -1680,6 +1680,10 @@ Veuillez rechercher des mises à jour</translation>
         <source>The password is not correct. Try again.</source>
         <translation>Le mot de passe est incorrect. Veuillez réessayer.</translation>
     </message>
+    <message>
+        <source>The clock of this computer is wrong. Set its date and time.</source>
+        <translation>L’horloge de cet ordinateur est fausse. Réglez sa date et son heure.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::DocumentImporter</name>
