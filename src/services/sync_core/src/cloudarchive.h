@@ -5,6 +5,7 @@
 
 #include "resolve-tree-helper.h"
 
+#include "pestd/expected.h"
 #include "shared/enum-names.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "ui/devicescreen-info.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "worker-log.h"
 
+#include "mupdf/pdfinternal.h"
 #include "shared/log.h"
 
 #include <algorithm>

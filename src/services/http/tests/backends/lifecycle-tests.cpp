@@ -13,6 +13,7 @@
 
 #include <QThread>
 
+#include <QCoreApplication>
 #include <sys/socket.h>
 #include <unistd.h>
 

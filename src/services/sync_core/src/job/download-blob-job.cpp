@@ -8,6 +8,7 @@
 #include "filesystem/file.h"
 #include "http/client.h"
 #include "http/reply.h"
+#include "pestd/scope_guard.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 #include "sync-log.h"
 #include "sync_core/common.h"
 
+#include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"
 #include "filesystem/file-system.h"
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QQuickPaintedItem>
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace eptest;
