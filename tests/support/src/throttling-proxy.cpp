@@ -114,6 +114,9 @@ private:
             if (pair.serverGone && pair.server->bytesAvailable() == 0)
                 pair.client->disconnectFromHost();
             if (pair.clientGone && pair.serverGone) {
+                // Nothing they still emit may reach the pair that goes now.
+                pair.client->disconnect(this);
+                pair.server->disconnect(this);
                 pair.client->deleteLater();
                 pair.server->deleteLater();
                 it = m_pairs.erase(it);
