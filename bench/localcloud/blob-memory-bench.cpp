@@ -3,7 +3,9 @@
 // service on 127.0.0.1 and fetched back on connections of their own. Reported: the service's
 // peak resident memory (VmHWM of its process) above idle while it stores and while it serves
 // the blob, in MiB; the target is a few tens of MiB, whatever the blob's size. The bytes that
-// come back are checked against the blob's name, its SHA-256.
+// come back are checked against the blob's name, its SHA-256. Also reported: how long an
+// answer to a range of the blob's last byte takes, in ms, the blob's size whatever (once
+// tens of ms for this one: the service read the whole blob for its checksum first).
 
 #include "checksums.h"
 
@@ -56,6 +58,7 @@ void BM_LargeBlobMemory(benchmark::State &state)
     }
     qint64 uploadPeak = 0;
     qint64 downloadPeak = 0;
+    double lastByteMs = 0;
     double seconds = 0;
     quint32 seed = 1;
     for (auto _ : state) {
@@ -87,12 +90,27 @@ void BM_LargeBlobMemory(benchmark::State &state)
             state.SkipWithError("the service's peak memory could not be read");
             return;
         }
+        constexpr int LastBytes = 20;
+        QElapsedTimer lastByte;
+        lastByte.start();
+        for (int index = 0; index < LastBytes; ++index) {
+            auto headers = lct::HttpsClient::bearer(token);
+            headers.append({"range", "bytes=" + QByteArray::number(size - 1) + '-'});
+            const lct::Response tail
+                = https.get("/sync/v3/files/" + QString::fromLatin1(blob.name), headers);
+            if (tail.status != 206 || tail.body.size() != 1) {
+                state.SkipWithError("the blob's last byte did not come alone");
+                return;
+            }
+        }
+        lastByteMs = double(lastByte.nsecsElapsed()) / 1e6 / LastBytes;
         uploadPeak = std::max(uploadPeak, *up);
         downloadPeak = std::max(downloadPeak, *down);
     }
     state.counters["blob_MiB"] = double(size) / (1024 * 1024);
     state.counters["store_peak_MiB"] = double(uploadPeak) / 1024;
     state.counters["serve_peak_MiB"] = double(downloadPeak) / 1024;
+    state.counters["last_byte_ms"] = lastByteMs;
     state.counters["MB/s"]
         = seconds > 0 ? 2 * double(size) * double(state.iterations()) / 1e6 / seconds : 0;
 }

@@ -136,17 +136,24 @@ std::optional<BlobFiles::Opened> BlobFiles::open(const QString &accountId, QByte
     const qint64 size = device ? device->size() : m_fileSystem.size(path);
     if (size < 0 || size > maxSize)
         return std::nullopt;
+    return Opened {std::move(file), size};
+}
+
+std::optional<quint32> BlobFiles::checksum(const Opened &blob)
+{
+    if (!blob.file->seek(0))
+        return std::nullopt;
     constexpr qint64 PieceBytes = 1024 * 1024;
-    QByteArray piece(qsizetype(std::min(PieceBytes, size)), Qt::Uninitialized);
+    QByteArray piece(qsizetype(std::min(PieceBytes, blob.size)), Qt::Uninitialized);
     quint32 crc = 0;
-    for (qint64 read = 0; read < size;) {
-        const qint64 count = file->read(piece.data(), std::min(PieceBytes, size - read));
+    for (qint64 read = 0; read < blob.size;) {
+        const qint64 count = blob.file->read(piece.data(), std::min(PieceBytes, blob.size - read));
         if (count <= 0)
             return std::nullopt;
         crc = crc32c::extend(crc, QByteArrayView(piece).first(count));
         read += count;
     }
-    return Opened {std::move(file), size, crc};
+    return crc;
 }
 
 bool BlobFiles::exists(const QString &accountId, QByteArrayView name) const

@@ -42,11 +42,13 @@ public:
     {
         std::shared_ptr<File> file;
         qint64 size = 0;
-        quint32 crc32c = 0;
     };
-    // The blob's file open for reading, with its size and CRC-32C taken a piece at a time;
-    // none for a blob that is not there, is larger than maxSize or cannot be read.
+    // The blob's file open for reading, with its size; none for a blob that is not there, is
+    // larger than maxSize or cannot be opened.
     std::optional<Opened> open(const QString &accountId, QByteArrayView name, qint64 maxSize) const;
+    // The CRC-32C of an opened blob, read a piece at a time from its start; none when it cannot
+    // be read whole.
+    static std::optional<quint32> checksum(const Opened &blob);
     bool exists(const QString &accountId, QByteArrayView name) const;
     // The SHA-256 of the stored blob as 64 hex digits, read a piece at a time; empty when it
     // is not there or cannot be read.

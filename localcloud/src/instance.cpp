@@ -137,6 +137,11 @@ pestd::expected<void, QString> Instance::start()
     const QString folder = QDir(m_options.dataFolder).absolutePath();
     if (!parts.fileSystem.mkpath(folder))
         return pestd::unexpected(QStringLiteral("cannot make the data folder %1").arg(folder));
+    // The service serves and trusts what it finds here: a folder that another user made, or
+    // could write to, may hold a schema or a key of theirs, or a link to wherever they chose.
+    if (auto owned = privatefiles::checkOwnedTree(QFileInfo(folder).canonicalFilePath()); !owned)
+        return pestd::unexpected(
+            QStringLiteral("refusing the data folder %1: %2").arg(folder, owned.unwrap_error_as()));
     // Keys, codes and tokens live here: nobody else may look inside.
     if (!QFile::setPermissions(
             folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {

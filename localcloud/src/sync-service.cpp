@@ -227,11 +227,19 @@ Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &a
     std::optional<BlobFiles::Opened> blob = m_blobs.open(accountId, name, m_settings.maxBlobBytes);
     if (!blob)
         return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
+    // Taken when the blob was stored; only a blob indexed without one is read for it here.
+    // A file that went bad on disk since is then answered with the checksum of what was
+    // stored, which the client finds it does not match.
+    std::optional<quint32> crc = m_store.blobChecksum(accountId, name.toByteArray(), blob->size);
+    if (!crc)
+        crc = BlobFiles::checksum(*blob);
+    if (!crc)
+        return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
     // Of the whole object in every answer, a part's included: clients check the whole file
     // they put together.
     Reply reply {200, "application/octet-stream", {}, {}};
     reply.fileBody = FileBody {std::move(blob->file), 0, blob->size};
-    reply.headers.emplace_back("x-goog-hash", googHash(blob->crc32c));
+    reply.headers.emplace_back("x-goog-hash", googHash(*crc));
     reply.headers.emplace_back("accept-ranges", "bytes");
     const QByteArray range = requestField(request, "range");
     if (range.isNull())
@@ -280,7 +288,7 @@ std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView goog
                                 "the blob could not be saved");
         body.release();
     }
-    if (!m_store.addBlob(accountId, key, body.length()))
+    if (!m_store.addBlob(accountId, key, body.length(), body.crc32c()))
         return problemReply(500, "storage/write-failed", "Internal server error",
                             "the blob could not be saved");
     noteIndexed(accountId, key, !nameIsContentHash && !stored);

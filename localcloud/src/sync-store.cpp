@@ -15,7 +15,7 @@ constexpr const char *Schema[] = {
     "CREATE TABLE IF NOT EXISTS roots (account TEXT PRIMARY KEY, hash TEXT NOT NULL, "
     "generation INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS blobs (account TEXT NOT NULL, name TEXT NOT NULL, "
-    "size INTEGER NOT NULL, PRIMARY KEY (account, name))",
+    "size INTEGER NOT NULL, crc32c INTEGER, PRIMARY KEY (account, name))",
     "CREATE TABLE IF NOT EXISTS reports (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "account TEXT NOT NULL, device TEXT NOT NULL, body BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS gentree_library (account TEXT PRIMARY KEY, "
@@ -65,6 +65,16 @@ pestd::expected<void, QString> SyncStore::open(const QString &path)
             return pestd::unexpected(QStringLiteral("cannot make the tables of %1: %2")
                                          .arg(path, query.lastError().text()));
     }
+    // A data folder of an earlier version indexes its blobs without their checksums: those are
+    // taken from the file when one is asked for.
+    bool hasChecksums = false;
+    if (query.exec(QStringLiteral("PRAGMA table_info(blobs)"))) {
+        while (query.next())
+            hasChecksums = hasChecksums || query.value(1).toString() == u"crc32c";
+    }
+    if (!hasChecksums && !query.exec(QStringLiteral("ALTER TABLE blobs ADD COLUMN crc32c INTEGER")))
+        return pestd::unexpected(QStringLiteral("cannot add checksums to the blobs of %1: %2")
+                                     .arg(path, query.lastError().text()));
     return {};
 }
 
@@ -102,7 +112,8 @@ pestd::expected<qint64, SwapFailure> SyncStore::swapRoot(const QString &accountI
     return next;
 }
 
-bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64 size)
+bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64 size,
+                        quint32 crc32c)
 {
     // The row is one a lookup checks against the blob file, and that an upload of the blob
     // writes again: it need not reach the disk before the reply, and reaches it with the next
@@ -111,16 +122,28 @@ bool SyncStore::addBlob(const QString &accountId, const QByteArray &name, qint64
     Statement full = m_statements->prepared("PRAGMA synchronous=FULL", {});
     if (!run(lighter, "blob index not set up"))
         return false;
-    const bool indexed = addBlobRow(accountId, name, size);
+    const bool indexed = addBlobRow(accountId, name, size, crc32c);
     return run(full, "blob index not set up") && indexed;
 }
 
-bool SyncStore::addBlobRow(const QString &accountId, const QByteArray &name, qint64 size)
+bool SyncStore::addBlobRow(const QString &accountId, const QByteArray &name, qint64 size,
+                           quint32 crc32c)
 {
     Statement query = m_statements->prepared(
-        "INSERT OR REPLACE INTO blobs (account, name, size) VALUES (?, ?, ?)",
-        {accountId, QString::fromLatin1(name), size});
+        "INSERT OR REPLACE INTO blobs (account, name, size, crc32c) VALUES (?, ?, ?, ?)",
+        {accountId, QString::fromLatin1(name), size, qint64(crc32c)});
     return run(query, "blob not indexed");
+}
+
+std::optional<quint32> SyncStore::blobChecksum(const QString &accountId, const QByteArray &name,
+                                               qint64 size)
+{
+    Statement query = m_statements->prepared(
+        "SELECT crc32c FROM blobs WHERE account = ? AND name = ? AND size = ?",
+        {accountId, QString::fromLatin1(name), size});
+    if (!run(query, "blob not looked up") || !query->next() || query->value(0).isNull())
+        return std::nullopt;
+    return quint32(query->value(0).toLongLong());
 }
 
 bool SyncStore::hasBlob(const QString &accountId, const QByteArray &name)

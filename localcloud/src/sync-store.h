@@ -55,8 +55,14 @@ public:
     pestd::expected<qint64, SwapFailure> swapRoot(const QString &accountId, qint64 expected,
                                                   const QByteArray &hash);
 
-    bool addBlob(const QString &accountId, const QByteArray &name, qint64 size);
+    // With the CRC-32C of its bytes, which a download answers with: taking it from the file
+    // for every request read the whole blob, on the service's one thread, before the answer.
+    bool addBlob(const QString &accountId, const QByteArray &name, qint64 size, quint32 crc32c);
     bool hasBlob(const QString &accountId, const QByteArray &name);
+    // The CRC-32C stored with the blob's row when that row is of a blob of this size; none
+    // for a blob that is not indexed or was indexed without one.
+    std::optional<quint32> blobChecksum(const QString &accountId, const QByteArray &name,
+                                        qint64 size);
 
     bool addReport(const QString &accountId, const QString &deviceId, const QByteArray &body);
     // Oldest first.
@@ -65,7 +71,7 @@ public:
     QSqlDatabase &database() { return m_database; }
 
 private:
-    bool addBlobRow(const QString &accountId, const QByteArray &name, qint64 size);
+    bool addBlobRow(const QString &accountId, const QByteArray &name, qint64 size, quint32 crc32c);
 
     QString m_connection;
     QSqlDatabase m_database;

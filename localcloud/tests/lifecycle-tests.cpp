@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace lctest;
@@ -120,6 +125,88 @@ TEST(LocalCloudLifecycle, damagedStateStopsTheStartAndStaysAsItIs)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("is damaged")) << run.err.toStdString();
     EXPECT_EQ(qztest::readFile(state), "{\"version\": 1, \"devices\": ");
+}
+
+// What another user made in the data folder, or can change there, is never served: a schema
+// of theirs would reach the owner's devices. Tests run as root: the other user is an id that
+// owns the path, with no account behind it.
+TEST(LocalCloudLifecycle, dataFolderThatAnotherUserOwnsOrCanWriteIsRefused)
+{
+    constexpr uid_t OtherUser = 12345;
+    const auto own = [](const QString &path, uid_t user) {
+        return ::lchown(QFile::encodeName(path).constData(), user, gid_t(-1)) == 0;
+    };
+    const auto setModes = [](const QString &path, mode_t modes) {
+        return ::chmod(QFile::encodeName(path).constData(), modes) == 0;
+    };
+    const struct
+    {
+        const char *name;
+        // Spoils the data folder of a service that ran; gives the path refused.
+        std::function<QString(const QString &data, const QString &elsewhere)> spoil;
+        const char *why;
+    } rows[] = {
+        {"the folder is another user's, open to all",
+         [&](const QString &data, const QString &) {
+             return own(data, OtherUser) && setModes(data, 0777) ? data : QString();
+         },
+         "belongs to the user with id 12345"},
+        {"a link of another user's in place of the blobs",
+         [&](const QString &data, const QString &elsewhere) {
+             const QString blobs = data + "/blobs";
+             return QDir(blobs).removeRecursively() && QFile::link(elsewhere, blobs)
+                     && own(blobs, OtherUser)
+                 ? blobs
+                 : QString();
+         },
+         "belongs to the user with id 12345"},
+        {"a link of this user's in place of the blobs",
+         [&](const QString &data, const QString &elsewhere) {
+             const QString blobs = data + "/blobs";
+             return QDir(blobs).removeRecursively() && QFile::link(elsewhere, blobs) ? blobs
+                                                                                     : QString();
+         },
+         "is a link"},
+        {"a stored file replaced by another user's",
+         [&](const QString &data, const QString &) {
+             const QString state = data + "/state.json";
+             return own(state, OtherUser) ? state : QString();
+         },
+         "belongs to the user with id 12345"},
+        {"a folder inside that every user can write",
+         [&](const QString &data, const QString &) {
+             const QString blobs = data + "/blobs";
+             return QDir().mkpath(blobs) && setModes(blobs, 0777) ? blobs : QString();
+         },
+         "can be written by every user"},
+        {"the folder open to its group",
+         [&](const QString &data, const QString &) {
+             return setModes(data, 0770) ? data : QString();
+         },
+         "can be written by the users of its group"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        const QString data = dir.filePath("data");
+        const QString elsewhere = dir.makeDir("elsewhere");
+        {
+            Server server;
+            ASSERT_TRUE(server.start({.dataFolder = data})) << server.errorString().toStdString();
+            ASSERT_TRUE(server.stop());
+        }
+        const QString refused = row.spoil(data, elsewhere);
+        ASSERT_FALSE(refused.isEmpty());
+        const unsigned modes = fileMode(data);
+        const ProgramRun run = runProgram({"--data", data, "--port", "0"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QFile::encodeName(refused) + " " + row.why))
+            << run.err.toStdString();
+        EXPECT_EQ(fileMode(data), modes) << "the refused folder was changed";
+        EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "the service wrote through the link";
+        // Given back to the test's user, so that its folder can go.
+        own(data, ::geteuid());
+    }
 }
 
 TEST(LocalCloudLifecycle, commandLineIsChecked)

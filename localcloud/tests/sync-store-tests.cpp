@@ -37,8 +37,12 @@ TEST(LocalCloudSyncStore, accountsSeeOnlyTheirOwnRootsBlobsAndReports)
 
     ASSERT_TRUE(store.swapRoot(Alice, 0, name).has_value());
     ASSERT_TRUE(blobs.write(Alice, name, data));
-    ASSERT_TRUE(store.addBlob(Alice, name, data.size()));
+    ASSERT_TRUE(store.addBlob(Alice, name, data.size(), crc32c::value(data)));
     ASSERT_TRUE(store.addReport(Alice, "desktop-1", "{}"));
+    EXPECT_EQ(store.blobChecksum(Alice, name, data.size()), crc32c::value(data));
+    EXPECT_FALSE(store.blobChecksum(Alice, name, data.size() + 1).has_value())
+        << "a checksum of a blob of another size";
+    EXPECT_FALSE(store.blobChecksum(Bob, name, data.size()).has_value());
 
     EXPECT_FALSE(store.root(Bob).has_value());
     EXPECT_FALSE(store.hasBlob(Bob, name));
@@ -51,6 +55,32 @@ TEST(LocalCloudSyncStore, accountsSeeOnlyTheirOwnRootsBlobsAndReports)
     EXPECT_EQ(blobs.read(Alice, name, 1000).value_or(QByteArray()), data);
     // Larger than allowed is refused, not cut.
     EXPECT_FALSE(blobs.read(Alice, name, data.size() - 1).has_value());
+}
+
+// A data folder of an earlier version indexes its blobs without checksums: it opens, its
+// blobs have none until they are stored again, and then they do.
+TEST(LocalCloudSyncStore, aBlobIndexWithoutChecksumsGetsThem)
+{
+    qztest::TempDir dir;
+    const QString path = dir.filePath("sync.sqlite");
+    const QByteArray name = sha256Hex("old");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec("CREATE TABLE blobs (account TEXT NOT NULL, name TEXT NOT NULL, "
+                               "size INTEGER NOT NULL, PRIMARY KEY (account, name))"));
+        ASSERT_TRUE(query.exec("INSERT INTO blobs VALUES ('local|alice', '"
+                               + QString::fromLatin1(name) + "', 3)"));
+    }
+    QSqlDatabase::removeDatabase("old");
+    SyncStore store;
+    ASSERT_TRUE(store.open(path).has_value());
+    EXPECT_TRUE(store.hasBlob(Alice, name));
+    EXPECT_FALSE(store.blobChecksum(Alice, name, 3).has_value());
+    ASSERT_TRUE(store.addBlob(Alice, name, 3, crc32c::value("old")));
+    EXPECT_EQ(store.blobChecksum(Alice, name, 3), crc32c::value("old"));
 }
 
 // The store keeps its statements between calls. One that is in use further up the stack is

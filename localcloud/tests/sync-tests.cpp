@@ -126,12 +126,36 @@ TEST_F(LocalCloudSync, blobDownloadServesRangesWithTheWholeObjectsChecksum)
     for (const auto &row : rows) {
         const Response reply = getFile(name, row.range);
         EXPECT_EQ(reply.status, row.status) << row.name;
+        EXPECT_NE(reply.reason, "Unknown") << row.name;
         EXPECT_EQ(reply.header("content-range"), row.contentRange) << row.name;
         if (row.status == 416)
             continue;
         EXPECT_EQ(reply.body, row.body) << row.name;
         EXPECT_EQ(reply.header("accept-ranges"), "bytes") << row.name;
         EXPECT_TRUE(checksumMatches(reply, data)) << row.name;
+    }
+}
+
+// The checksum is the one taken when the blob was stored, not one of the file as it is now:
+// a download need not read the whole blob before its first byte, and a blob that went bad on
+// disk is found out by the client that checks it.
+TEST_F(LocalCloudSync, blobDownloadAnswersWithTheChecksumOfWhatWasStored)
+{
+    const QByteArray data(300000, 'p');
+    ASSERT_EQ(putBlob(data).status, 200);
+    const QString file = QString::fromLatin1(blobName(data));
+    QDirIterator blobs(server.dataFolder(), {file}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(blobs.hasNext());
+    QFile stored(blobs.next());
+    ASSERT_TRUE(stored.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stored.seek(1000));
+    ASSERT_EQ(stored.write("q"), 1);
+    stored.close();
+
+    for (const QByteArray &range : {QByteArray(), QByteArray("bytes=299999-")}) {
+        const Response reply = getFile(blobName(data), range);
+        ASSERT_EQ(reply.status, range.isEmpty() ? 200 : 206) << range.toStdString();
+        EXPECT_TRUE(checksumMatches(reply, data)) << range.toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace qzrecover {
 namespace {
@@ -80,6 +81,22 @@ TEST_F(Download, FilesLandByTheirLastComponent)
     EXPECT_EQ(fs::file_size(empty.value()), 0u);
     EXPECT_EQ(printed.find("\rDownloaded "), std::string::npos);
     EXPECT_NE(printed.find("Downloaded: 0 bytes to "), std::string::npos);
+}
+
+// A run cut short by a signal leaves its partial file; the next whole download of the same
+// artifact takes it away, and only it.
+TEST_F(Download, AWholeDownloadRemovesWhatACutOneLeft)
+{
+    const fs::path folder = artifactsDirectory().value();
+    fs::create_directories(folder);
+    for (const char *name :
+         {".b.part-Ab12Cd", ".b.part-Zz99Yy", ".e.part-Ab12Cd", ".b.part-toolong1"})
+        std::ofstream(folder / name) << "cut";
+    fs::create_symlink(home.path() / "tmp", folder / ".b.part-Link00");
+    ASSERT_TRUE(fetch("a/b"));
+    EXPECT_EQ(
+        localFiles(),
+        (std::vector<std::string> {".b.part-Link00", ".b.part-toolong1", ".e.part-Ab12Cd", "b"}));
 }
 
 TEST_F(Download, RefusedAnswers)

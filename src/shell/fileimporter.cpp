@@ -3,6 +3,7 @@
 #include "log-categories.h"
 #include "platformhelpers.h"
 
+#include "filesystem/private-files.h"
 #include "shared/log.h"
 
 #include <QCryptographicHash>
@@ -32,20 +33,27 @@ constexpr std::chrono::milliseconds kHandOverCheckInterval {50};
 
 int openForLock(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 // Second starts and the running program change the value from several processes: each
 // read-modify-write holds this lock, so none of them loses what another stored meanwhile.
+// It is tried until the deadline, never waited for in the kernel: the running program takes
+// it on its window's thread, where a holder that does not let go would freeze the window.
 class ExchangeLock
 {
 public:
-    explicit ExchangeLock(const QString &path) : m_fd(openForLock(path))
+    ExchangeLock(const QString &path, QDeadlineTimer deadline) : m_fd(openForLock(path))
     {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(kHandOverCheckInterval);
         }
     }
     ~ExchangeLock()
@@ -56,14 +64,38 @@ public:
     ExchangeLock(const ExchangeLock &) = delete;
     ExchangeLock &operator=(const ExchangeLock &) = delete;
 
+    bool isHeld() const { return m_fd >= 0; }
+
 private:
     int m_fd;
 };
 
-QString runtimeFolder()
+// The folder of the locks: another user who can make, hold or replace a lock there keeps the
+// program from starting or freezes its window. The runtime folder is the user's alone; without
+// one the shared temporary folder is everybody's (another user may even have made the folder
+// that Qt falls back to there), so the locks go to a folder of the home instead.
+// Empty, with the reason in `error`, when no such folder can be had.
+QString lockFolder(QString &error)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
+    // Qt falls back to the shared temporary folder itself when the runtime folder is not the
+    // user's: only the one named is taken.
+    const QString named = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (!named.isEmpty() && named != u".") {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (QDir::cleanPath(runtime) == named && privatefiles::ownPrivateFolder(runtime))
+            return runtime;
+    }
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) {
+        error = QStringLiteral("there is neither a runtime folder nor a data folder");
+        return {};
+    }
+    const QString folder = data + QStringLiteral("/corvantine/locks");
+    if (auto made = privatefiles::ownPrivateFolder(folder); !made) {
+        error = made.unwrap_error_as();
+        return {};
+    }
+    return folder;
 }
 
 // The folder as the file system resolves it, also while its last parts do not exist yet: a
@@ -142,6 +174,10 @@ FileImporter::FileImporter(const QString &lockFilePath, const QString &handOverF
       m_handOverFilePath(handOverFilePath),
       m_exchangeLockPath(lockFilePath + QStringLiteral(".handover"))
 {
+    if (lockFilePath.isEmpty()) {
+        lockFolder(m_lockFolderError);
+        return;
+    }
     m_otherRunning = takeInstanceLock() == InstanceLock::HeldElsewhere;
 }
 
@@ -172,6 +208,13 @@ FileImporter::~FileImporter()
 
 QString FileImporter::defaultLockFilePath()
 {
+    QString error;
+    const QString folder = lockFolder(error);
+    return folder.isEmpty() ? QString() : folder + u'/' + lockFileName();
+}
+
+QString FileImporter::lockFileName()
+{
     // One user's homes share the runtime folder (all of them share the fallback when
     // XDG_RUNTIME_DIR is unset): the name tells whose settings and library the lock guards.
     const QByteArray home
@@ -181,7 +224,7 @@ QString FileImporter::defaultLockFilePath()
               .toUtf8();
     const QByteArray key
         = QCryptographicHash::hash(home, QCryptographicHash::Sha256).toHex().left(16);
-    return runtimeFolder() + QStringLiteral("/corvantine-desktop-") + QString::fromLatin1(key)
+    return QStringLiteral("corvantine-desktop-") + QString::fromLatin1(key)
         + QStringLiteral(".lock");
 }
 
@@ -211,11 +254,21 @@ void FileImporter::storePendingText(const QString &text)
 
 void FileImporter::forwardFiles(const QStringList &paths)
 {
-    const QString text = handOverText(paths);
+    storeForRunningProgram(handOverText(paths), QDeadlineTimer(0));
+}
+
+bool FileImporter::storeForRunningProgram(const QString &text, QDeadlineTimer deadline)
+{
     if (text.isEmpty())
-        return;
-    ExchangeLock lock(m_exchangeLockPath);
+        return true;
+    ExchangeLock lock(m_exchangeLockPath, deadline);
+    if (!lock.isHeld()) {
+        // This program's own paths wait for its first poll that takes the lock.
+        m_heldText += text;
+        return false;
+    }
     storePendingText(pendingText() + text);
+    return true;
 }
 
 FileImporter::HandOver FileImporter::handOver(const QStringList &paths,
@@ -224,11 +277,14 @@ FileImporter::HandOver FileImporter::handOver(const QStringList &paths,
     const QString text = handOverText(paths);
     if (text.isEmpty())
         return HandOver::Taken;
-    forwardFiles(paths);
     const QDeadlineTimer deadline(limit);
+    if (!storeForRunningProgram(text, deadline))
+        return HandOver::Failed;
     for (;;) {
         {
-            ExchangeLock lock(m_exchangeLockPath);
+            ExchangeLock lock(m_exchangeLockPath, deadline);
+            if (!lock.isHeld())
+                return HandOver::Failed;
             const QString pending = pendingText();
             if (!pending.contains(text))
                 return HandOver::Taken;
@@ -267,8 +323,11 @@ void FileImporter::handleImportedFiles()
 {
     QString text;
     {
-        ExchangeLock lock(m_exchangeLockPath);
-        text = pendingText();
+        // Not waited for: whatever holds it now, the next poll finds it free.
+        ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(0));
+        if (!lock.isHeld())
+            return;
+        text = pendingText() + std::exchange(m_heldText, QString());
         if (text.isEmpty())
             return;
         storePendingText({});

@@ -9,6 +9,7 @@
 // waits until its paths are taken or the running program has ended.
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,11 +29,15 @@ public:
     FileImporter(const QString &lockFilePath, const QString &handOverFilePath);
     ~FileImporter() override;
 
+    // Empty when no folder of this user's alone can be had for it (see lockFolderError).
     static QString defaultLockFilePath();
     static QString defaultHandOverFilePath();
 
     void setHasArguments(bool hasArguments) { m_hasArguments = hasArguments; }
     bool isOtherInstanceRunning() const;
+    // Why no lock could be taken, when the folder for it could not be had: this start must
+    // not run then, for it could not tell whether another one runs.
+    QString lockFolderError() const { return m_lockFolderError; }
 
     // Adds the paths to those still pending, so that no hand-over is lost to another one
     // stored in the same second.
@@ -62,6 +67,10 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    static QString lockFileName();
+    // Adds the text to what is pending, trying the exchange lock until the deadline; false
+    // when it could not be had, and the text waits in this process for its next poll.
+    bool storeForRunningProgram(const QString &text, QDeadlineTimer deadline);
     QString pendingText() const;
     void storePendingText(const QString &text);
     enum class InstanceLock { Taken, HeldElsewhere, Unavailable };
@@ -70,6 +79,9 @@ private:
     QString m_lockFilePath;
     QString m_handOverFilePath;
     QString m_exchangeLockPath;
+    QString m_lockFolderError;
+    // This program's own paths that found the exchange lock held.
+    QString m_heldText;
     int m_lockFd = -1;
     bool m_otherRunning = false;
     bool m_hasArguments = false;

@@ -162,6 +162,15 @@ int main(int argc, char *argv[])
     app.installEventFilter(&returnPressesButton);
 
     auto fileImporter = std::make_unique<FileImporter>();
+    if (const QString why = fileImporter->lockFolderError(); !why.isEmpty()) {
+        // Without its lock this start could not tell whether another one uses the same
+        // settings and library; a lock where other users can reach it is theirs to hold.
+        std::fputs(qPrintable(QStringLiteral("corvantine: no folder of this user's alone for "
+                                             "the program's locks (%1); this start ends\n")
+                                  .arg(why)),
+                   stderr);
+        return 1;
+    }
     const QStringList arguments = QCoreApplication::arguments();
     fileImporter->setHasArguments(!arguments.isEmpty());
     bool filesHandedToThisStart = false;

@@ -67,6 +67,7 @@ Response HttpsClient::send(const QByteArray &method, const QString &path, const 
 
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
     response.error = reply->error();

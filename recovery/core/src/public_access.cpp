@@ -281,6 +281,28 @@ struct Download
     }
 };
 
+// The partial files of the artifact that runs cut short left beside it (a run ended by a
+// signal has no chance to remove its own): the artifact is whole now, so none is of use. A
+// link or anything else of that name is left alone.
+void removeLeftPartials(const fs::path &destination)
+{
+    const std::string prefix = "." + destination.filename().string() + ".part-";
+    std::error_code error;
+    for (fs::directory_iterator it(destination.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code status;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), status)))
+            continue;
+        std::error_code removed;
+        if (fs::remove(it->path(), removed))
+            trace::emit(trace::Level::Debug, trace::kPublicAccess,
+                        "Removed what a cut download left: " + it->path().string());
+    }
+}
+
 std::size_t downloadHeader(char *data, std::size_t size, std::size_t count, void *user)
 {
     auto *download = static_cast<Download *>(user);
@@ -473,6 +495,7 @@ Outcome<fs::path, DownloadError> fetchPublicObject(std::string objectPath, std::
     if (renamed)
         return fail(notWritten(download.destination, renamed));
     download.partial.clear();
+    removeLeftPartials(download.destination);
     download.reporter->feed().finish();
     download.reporter->join();
     return download.destination;

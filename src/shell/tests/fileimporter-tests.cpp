@@ -5,6 +5,7 @@
 #include "testsupport/fixtures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -15,10 +16,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -266,6 +275,142 @@ TEST(FileImporter, EachHomeHasALockOfItsOwnInTheRuntimeFolder)
     FileImporter again;
     again.setHasArguments(true);
     EXPECT_TRUE(again.isOtherInstanceRunning());
+}
+
+// Sets environment variables for its life (or unsets them), and puts back what they were.
+class ChangedEnvironment
+{
+public:
+    ~ChangedEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first, *it->second);
+            else
+                qunsetenv(it->first);
+        }
+    }
+    void set(const char *name, const std::optional<QString> &value)
+    {
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name)
+                                 ? std::optional<QByteArray>(qgetenv(name))
+                                 : std::nullopt);
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+bool ownedBy(const QString &path, uid_t user, mode_t modes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return ::chown(native.constData(), user, gid_t(-1)) == 0
+        && ::chmod(native.constData(), modes) == 0;
+}
+
+// Another user who can make, hold or replace the program's locks keeps it from starting or
+// freezes its window: the locks stay in a folder that only this user can reach, and a start
+// that has none ends. Tests run as root: the other user is an id with no account behind it.
+TEST(FileImporter, TheLocksLieInAFolderOfThisUsersAlone)
+{
+    constexpr uid_t OtherUser = 12345;
+    const struct
+    {
+        const char *name;
+        bool runtimeFolder;
+        // What the other user made beforehand, in the test's folder.
+        std::function<bool(const qztest::TempDir &)> prepare;
+        // Empty: the start ends with a reason that holds this.
+        const char *refusal;
+    } rows[] = {
+        {"no runtime folder, the shared temporary folder clean", false,
+         [](const qztest::TempDir &) { return true; }, nullptr},
+        {"no runtime folder, the fallback in the temporary folder another user's", false,
+         [](const qztest::TempDir &dir) {
+             return ownedBy(dir.makeDir("tmp/runtime-" + qEnvironmentVariable("USER", "root")),
+                            OtherUser, 0777)
+                 && ownedBy(dir.makeDir("tmp/runtime-root"), OtherUser, 0777);
+         },
+         nullptr},
+        {"a runtime folder of another user's", true,
+         [](const qztest::TempDir &dir) {
+             return ownedBy(dir.makeDir("runtime"), OtherUser, 0700);
+         },
+         nullptr},
+        {"the home's lock folder another user's", false,
+         [](const qztest::TempDir &dir) {
+             return ownedBy(dir.makeDir("data/corvantine/locks"), OtherUser, 0777);
+         },
+         "belongs to the user with id 12345"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        ChangedEnvironment environment;
+        environment.set("TMPDIR", dir.makeDir("tmp"));
+        environment.set("XDG_RUNTIME_DIR",
+                        row.runtimeFolder ? std::optional(dir.filePath("runtime")) : std::nullopt);
+        environment.set("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.set("XDG_DATA_HOME", dir.filePath("data"));
+        ASSERT_TRUE(row.prepare(dir));
+
+        const QString lock = FileImporter::defaultLockFilePath();
+        FileImporter importer;
+        if (row.refusal) {
+            EXPECT_TRUE(lock.isEmpty()) << lock.toStdString();
+            EXPECT_TRUE(importer.lockFolderError().contains(row.refusal))
+                << importer.lockFolderError().toStdString();
+        } else {
+            EXPECT_TRUE(importer.lockFolderError().isEmpty())
+                << importer.lockFolderError().toStdString();
+            ASSERT_FALSE(lock.isEmpty());
+            EXPECT_FALSE(lock.startsWith(dir.filePath("tmp/"))) << lock.toStdString();
+            struct stat folder
+            { };
+            ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(lock).path()).constData(), &folder), 0);
+            EXPECT_EQ(folder.st_uid, ::geteuid());
+            EXPECT_EQ(folder.st_mode & 07777, 0700u) << lock.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(lock)) << "the lock was not taken there";
+        }
+        // Given back to the test's user, so that its folder can go.
+        QDirIterator made(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (made.hasNext())
+            ::lchown(QFile::encodeName(made.next()).constData(), ::geteuid(), gid_t(-1));
+    }
+}
+
+// Whatever holds the exchange lock, the running program's poll does not wait for it on the
+// window's thread: it takes the paths on a later poll, its own arguments among them.
+TEST(FileImporter, APollDoesNotWaitForAHeldExchangeLock)
+{
+    qztest::TempDir dir;
+    FileImporter importer(lockPathIn(dir.path()), storePathIn(dir.path()));
+    QSettings(storePathIn(dir.path()), QSettings::IniFormat)
+        .setValue(QStringLiteral("FileImported"), QStringLiteral("/handed.pdf;"));
+    const int holder = ::open(QFile::encodeName(lockPathIn(dir.path()) + ".handover").constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+    auto polled = std::async(std::launch::async, [&] {
+        importer.forwardFiles({QStringLiteral("/own.pdf")});
+        importer.handleImportedFiles();
+    });
+    const bool waited = polled.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    ::close(holder);
+    polled.wait();
+    ASSERT_FALSE(waited) << "the poll waited for the held lock";
+    EXPECT_TRUE(accepted.isEmpty());
+    importer.handleImportedFiles();
+    EXPECT_EQ(acceptedPaths(accepted),
+              (QStringList {QStringLiteral("/handed.pdf"), QStringLiteral("/own.pdf")}));
+    EXPECT_TRUE(storedValue(dir.path()).isEmpty());
 }
 
 struct PollRow

@@ -25,6 +25,8 @@ struct Response
     QList<QNetworkReply::RawHeaderPair> headers;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
+    // The status line's text after the code.
+    QByteArray reason {};
 
     QByteArray header(const QByteArray &name) const;
     // The "type" member of a problem-details body after the error-type base and "/".

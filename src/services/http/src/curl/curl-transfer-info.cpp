@@ -59,7 +59,9 @@ template long getinfo<long>(CurlHandle, CURLINFO, long);
 std::optional<int> CurlTransfer::responseCode() const
 {
     const long code = getinfo<long>(m_handle, CURLINFO_RESPONSE_CODE, 0);
-    if (code == 0)
+    // libcurl keeps the "100 Continue" that came before an upload's body until the answer:
+    // no answer has arrived then, as the Qt transport sees it.
+    if (code < 200)
         return std::nullopt;
     return static_cast<int>(code);
 }

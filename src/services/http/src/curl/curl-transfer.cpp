@@ -17,7 +17,6 @@ using http::detail::lcHttpCurl;
 using http::detail::lcHttpCurlTrace;
 
 constexpr long kBufferSize = 102400;
-constexpr long kDefaultStallSeconds = 30;
 
 std::string userAgentWithCurl(const std::string &value)
 {
@@ -243,7 +242,9 @@ bool CurlTransfer::setupHeaders(const Request &request,
 std::optional<long> stallLimitSeconds(std::optional<std::chrono::milliseconds> transferTimeout)
 {
     if (!transferTimeout)
-        return kDefaultStallSeconds;
+        return long(
+            std::chrono::duration_cast<std::chrono::seconds>(http::detail::DefaultStallLimit)
+                .count());
     if (transferTimeout->count() == 0)
         return std::nullopt;
     return std::max<long>(1, static_cast<long>(transferTimeout->count() / 1000));
@@ -254,9 +255,15 @@ bool CurlTransfer::setupTimeout(const Request &request)
     const std::optional<long> seconds = stallLimitSeconds(request.transferTimeout());
     if (!seconds)
         return true;
-    // Less than a byte a second for that long ends the transfer; no total limit.
+    // The stall watch decides, as in the Qt transport: libcurl's own low-speed limit counts
+    // the wait for an upload's answer as a stall. Its limit stays set, beyond any stall the
+    // watch allows, because libcurl looks at a quiet transfer once a second only while one
+    // is, and that look is the progress callback where the watch ends it.
+    m_stallSeconds = *seconds;
+    m_stallWatch.emplace(std::chrono::seconds(*seconds), http::detail::StallWatch::Clock::now());
+    constexpr long QuietLookOnlySeconds = 30L * 24 * 3600;
     const bool ok = setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    return setopt(m_handle, CURLOPT_LOW_SPEED_TIME, *seconds) && ok;
+    return setopt(m_handle, CURLOPT_LOW_SPEED_TIME, QuietLookOnlySeconds) && ok;
 }
 
 bool CurlTransfer::setupProxy(const Request &request)
@@ -330,6 +337,9 @@ void CurlTransfer::abort()
 
 void CurlTransfer::onFinished(CURLcode code)
 {
+    // Ended by the stall watch: as libcurl ends a transfer that stalled.
+    if (m_stalled && code == CURLE_ABORTED_BY_CALLBACK)
+        code = CURLE_OPERATION_TIMEDOUT;
     LOG_DEBUG(lcHttpCurl, "{}: transfer finished, code:{}", label(), codeText(code));
     m_finished = true;
     if (m_aborted) {
@@ -462,6 +472,21 @@ int CurlTransfer::transferInfoCallbackImpl(curl_off_t downloadTotal, curl_off_t 
     if (m_aborted) {
         LOG_INFO(lcHttpCurl, "{}: Aborting in transfer callback", label());
         return 1;
+    }
+    if (m_stallWatch) {
+        const auto now = http::detail::StallWatch::Clock::now();
+        m_stallWatch->sent(uploadNow, uploadTotal, now);
+        if (downloadNow != m_lastDownloaded || (!m_answerBegan && responseCode())) {
+            m_lastDownloaded = downloadNow;
+            m_answerBegan = true;
+            m_stallWatch->received(now);
+        }
+        if (m_stallWatch->stalled(now)) {
+            LOG_WARNING(lcHttpCurl, "{}: nothing moved for {} s; cancelling", label(),
+                        m_stallSeconds);
+            m_stalled = true;
+            return 1;
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // back into it with the response body, for the request body and with progress; an abort
 // asked for by the owner is enforced by the next callback.
 
+#include "../stall-watch.h"
 #include "curl-options.h"
 
 #include "http/declarations.h"
@@ -180,6 +181,11 @@ private:
     std::array<char, CURL_ERROR_SIZE> m_errorBuffer {};
     qint64 m_reportedTotal = 0;
     qint64 m_reportedDone = 0;
+    std::optional<http::detail::StallWatch> m_stallWatch;
+    bool m_stalled = false;
+    long m_stallSeconds = 0;
+    curl_off_t m_lastDownloaded = 0;
+    bool m_answerBegan = false;
 };
 
 template<typename Value>

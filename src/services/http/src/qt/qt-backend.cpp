@@ -18,7 +18,6 @@ namespace {
 
 using detail::lcHttpQt;
 
-constexpr int kTransferTimeoutMs = 30000;
 constexpr int kIdleConnectionSeconds = 5;
 constexpr qint64 kCacheSize = 52428800;
 
@@ -36,7 +35,9 @@ std::shared_ptr<QHttpMultiPart> makeSharedMultiPart()
 Backend::Backend(CacheUsage usage)
 {
     m_networkAccessManager.setParent(this);
-    m_networkAccessManager.setTransferTimeout(kTransferTimeoutMs);
+    // Each transaction watches for a stall itself (see StallWatch): Qt's transfer timeout
+    // counts the wait for an upload's answer as a stall.
+    m_networkAccessManager.setTransferTimeout(0);
     m_networkAccessManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_caCertificates = configuredCaCertificates();
     if (usage == CacheUsage::DiskCache)
@@ -231,8 +232,6 @@ QNetworkRequest createQNetworkRequest(const Request &request)
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                 request.useCache() ? QNetworkRequest::PreferNetwork
                                                    : QNetworkRequest::AlwaysNetwork);
-    if (const auto timeout = request.transferTimeout())
-        networkRequest.setTransferTimeout(static_cast<int>(timeout->count()));
     for (const auto &[header, value] : request.headers())
         networkRequest.setRawHeader(toQByteArray(header), QByteArray::fromStdString(value));
     return networkRequest;

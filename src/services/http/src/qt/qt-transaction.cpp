@@ -9,7 +9,10 @@
 #include "pestd/assert.h"
 
 #include <QMetaEnum>
+
 #include <QNetworkRequest>
+#include <algorithm>
+#include <limits>
 
 namespace http {
 
@@ -91,10 +94,15 @@ Transaction::Transaction(QNetworkReply *networkReply, const Request &request,
               && networkReply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool()}),
       m_handler(std::move(handler)),
       m_downloadRead(std::move(callbacks.downloadRead)),
-      m_progress(std::move(callbacks.progress))
+      m_progress(std::move(callbacks.progress)),
+      m_stallLimit(detail::stallLimit(request.transferTimeout())),
+      m_stallWatch(m_stallLimit, detail::StallWatch::Clock::now())
 {
     PESTD_ASSERT(networkReply != nullptr, "null QNetworkReply while creating Transaction");
     m_reader = static_cast<QtReplyReader *>(&m_reply.reader());
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_stallTimer, &QTimer::timeout, this, &Transaction::checkStall);
     follow(networkReply);
 }
 
@@ -134,6 +142,7 @@ void Transaction::follow(QNetworkReply *networkReply)
     connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
     connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
     connect(networkReply, &QNetworkReply::finished, this, &Transaction::onFinished);
+    watchMoves(networkReply);
     if (m_downloadRead)
         connect(networkReply, &QNetworkReply::readyRead, this, &Transaction::downloadRead);
     if (!m_progress)
@@ -154,10 +163,68 @@ void Transaction::follow(QNetworkReply *networkReply)
     }
 }
 
+// Qt's own transfer timeout runs from the last bytes handed to the socket, the wait for the
+// answer included: through a path that takes an upload in at once and passes it on slowly,
+// every upload that took longer than the limit was cancelled while it still moved.
+void Transaction::watchMoves(QNetworkReply *networkReply)
+{
+    if (!m_stallLimit)
+        return;
+    connect(networkReply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        m_stallWatch.sent(sent, total, detail::StallWatch::Clock::now());
+        moved();
+    });
+    const auto answered = [this] {
+        m_stallWatch.received(detail::StallWatch::Clock::now());
+        moved();
+    };
+    connect(networkReply, &QNetworkReply::metaDataChanged, this, answered);
+    connect(networkReply, &QNetworkReply::downloadProgress, this, answered);
+    moved();
+}
+
+void Transaction::moved()
+{
+    const std::optional<detail::StallWatch::Clock::time_point> deadline = m_stallWatch.deadline();
+    if (!deadline)
+        return;
+    const qint64 left = std::max<qint64>(
+        0,
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - detail::StallWatch::Clock::now())
+            .count());
+    // A deadline that moved later is found when the timer fires: a timer started again for
+    // every piece of a download would cost more than the piece.
+    if (m_stallTimer.isActive() && m_stallTimer.remainingTime() <= left)
+        return;
+    m_stallTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+}
+
+void Transaction::checkStall()
+{
+    if (!m_networkReply)
+        return;
+    if (!m_stallWatch.stalled(detail::StallWatch::Clock::now())) {
+        moved();
+        return;
+    }
+    LOG_WARNING(lcHttpQt, "{}: nothing moved for {} ms; cancelling", requestId(),
+                m_stallLimit->count());
+    // Ends as Qt's own timeout did: cancelled, finished from inside the abort, which is
+    // not this timer's signal: the handler usually destroys this transaction and the timer.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_networkReply)
+                m_networkReply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
 void Transaction::onFinished()
 {
     if (!m_networkReply)
         return;
+    m_stallTimer.stop();
     LOG_DEBUG(lcHttpQt, "Response arrived for {}", text());
     if (m_handler && sentAgain())
         return;
@@ -190,6 +257,8 @@ bool Transaction::sentAgain()
     m_reader->setDevice(next);
     m_uploadComplete = false;
     m_sslErrors.clear();
+    m_stallTimer.stop();
+    m_stallWatch = detail::StallWatch(m_stallLimit, detail::StallWatch::Clock::now());
     follow(next);
     return true;
 }

@@ -7,11 +7,14 @@
 #include "http/backend.h"
 #include "http/reply.h"
 
+#include "../stall-watch.h"
+
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -63,6 +66,10 @@ private:
     void downloadRead();
     void uploadProgress(qint64 sent, qint64 total);
     void downloadProgress(qint64 received, qint64 total);
+    // The stall watch's view of the exchange: whatever moved, and its next look.
+    void watchMoves(QNetworkReply *networkReply);
+    void moved();
+    void checkStall();
     void onSslErrors(const QList<QSslError> &errors);
     void onEncrypted();
     std::string text() const;
@@ -79,6 +86,9 @@ private:
     std::function<void(qint64, qint64)> m_progress;
     bool m_uploadComplete = false;
     QList<QSslError::SslError> m_sslErrors;
+    std::optional<std::chrono::milliseconds> m_stallLimit;
+    detail::StallWatch m_stallWatch;
+    QTimer m_stallTimer;
 };
 
 } // namespace qt

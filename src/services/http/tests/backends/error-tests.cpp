@@ -8,6 +8,9 @@
 #include "http/qt-backend.h"
 
 #include "curl/curl-transfer.h"
+#include "stall-watch.h"
+
+#include "testsupport/throttling-proxy.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -147,6 +150,60 @@ TEST_P(TransportErrors, anOwnTimeoutEndsAStalledExchange)
     }
 }
 
+// Something on the way takes the whole upload in at once and passes it on slowly, so the
+// body has left the transport long before the server has it and answers: the wait for that
+// answer is no stall, while an answer that never comes still ends the exchange.
+TEST_P(TransportErrors, anUploadThatMovesOnBeyondTheTransportIsNotCancelled)
+{
+    constexpr qint64 BytesPerSecond = 40000;
+    TlsTestServer server(serverIdentity(), [](const ReceivedRequest &received) {
+        if (received.target == "/silent") {
+            ServerResponse silent;
+            silent.delayMs = 600000;
+            return silent;
+        }
+        return ServerResponse::ok(QByteArray::number(received.bodySize));
+    });
+    qztest::ThrottlingProxy proxy(server.port(), {BytesPerSecond, 1500000});
+    ASSERT_NE(proxy.port(), 0);
+    const auto throughProxy = [&](const QString &path) {
+        QUrl url = server.url(path);
+        url.setPort(proxy.port());
+        return url;
+    };
+    const std::chrono::seconds timeout(2);
+    const struct
+    {
+        const char *name;
+        QString path;
+        qint64 size;
+        std::optional<int> status;
+    } rows[] = {
+        // Five times the time-out on the way after the transport handed the body over.
+        {"answered once the body passed", "/upload", 5 * BytesPerSecond * 2, 200},
+        {"never answered", "/silent", 16 * 1024, std::nullopt},
+    };
+    auto transport = backend();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        http::Request request = makeRequest(http::RequestMethod::Put, throughProxy(row.path));
+        request.setPayload(QByteArray(row.size, 'u'));
+        request.setTransferTimeout(timeout);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Outcome outcome = runExchange(*transport, request, {.timeoutMs = 120000});
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_EQ(outcome.status, row.status);
+        if (row.status) {
+            EXPECT_EQ(outcome.body, QByteArray::number(row.size));
+            EXPECT_GT(elapsed.elapsed(), 2 * timeout.count() * 1000)
+                << "the link passed the body faster than it should";
+        } else {
+            EXPECT_EQ(outcome.error, http::Error::UnspecifiedNetworkError);
+        }
+    }
+}
+
 TEST_P(TransportErrors, withoutAnOwnTimeoutAShortPauseIsWaitedFor)
 {
     ServerResponse slow = ServerResponse::ok("late");
@@ -181,15 +238,22 @@ TEST(TransportTimeouts, thirtySecondsUnlessTheRequestSaysOtherwise)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(http::curl::stallLimitSeconds(row.timeout), row.seconds);
+        const std::optional<std::chrono::milliseconds> limit
+            = http::detail::stallLimit(row.timeout);
+        EXPECT_EQ(limit.has_value(), row.seconds.has_value());
+        if (limit && row.timeout)
+            EXPECT_EQ(*limit, *row.timeout);
+        else if (limit)
+            EXPECT_EQ(*limit, 30000ms);
     }
+    // Qt's own timer is off: the stall watch of each exchange is the one.
     http::qt::Backend qtBackend(http::CacheUsage::NoDiskCache);
-    EXPECT_EQ(qtBackend.networkAccessManager().transferTimeout(), 30000);
+    EXPECT_EQ(qtBackend.networkAccessManager().transferTimeout(), 0);
     EXPECT_EQ(qtBackend.networkAccessManager().redirectPolicy(),
               QNetworkRequest::ManualRedirectPolicy);
     http::Request request(http::RequestMethod::Get, "/x", http::AuthMode::None);
-    EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 0);
     request.setTransferTimeout(60000ms);
-    EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 60000);
+    EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 0);
 }
 
 } // namespace

@@ -24,4 +24,20 @@ inline QByteArray boxedPdf()
     return pdf.build();
 }
 
+// A one-page PDF of about `size` bytes: comment lines in the page's content make up the bulk,
+// which a reader skips.
+inline QByteArray paddedPdf(qint64 size, char fill)
+{
+    QByteArray content = pdftest::textAt(150, 780, 24, "Scanned") + '\n';
+    const QByteArray line = '%' + QByteArray(1022, fill) + '\n';
+    content.reserve(size + line.size());
+    while (content.size() < size)
+        content += line;
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent page;
+    page.content = content;
+    pdf.addPage(page);
+    return pdf.build();
+}
+
 } // namespace windowtest

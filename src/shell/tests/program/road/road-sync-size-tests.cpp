@@ -5,7 +5,7 @@
 
 #include "road-sync.h"
 
-#include "pdf-builder.h"
+#include "road-pdf.h"
 
 #include <QFileInfo>
 
@@ -17,43 +17,6 @@ constexpr qint64 kMiB = 1024 * 1024;
 // In the window (see road-sync-too-large.png): the badge of the second card, the refused
 // file's, behind the newer one.
 const QPoint kRefusedBadge(593, 460);
-
-// A one-page PDF of about `size` bytes: comment lines in the page's content make up the bulk,
-// which a reader skips.
-QByteArray largePdf(qint64 size, char fill)
-{
-    QByteArray content = pdftest::textAt(150, 780, 24, "Scanned") + '\n';
-    const QByteArray line = '%' + QByteArray(1022, fill) + '\n';
-    content.reserve(size + line.size());
-    while (content.size() < size)
-        content += line;
-    pdftest::PdfBuilder pdf;
-    pdftest::PageContent page;
-    page.content = content;
-    pdf.addPage(page);
-    return pdf.build();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The id of the entry of that name once the program has stored it.
-QString waitForEntry(RoadSession &session, const QString &name)
-{
-    QString id;
-    EXPECT_TRUE(windowtest::waitFor(
-        [&] {
-            id = storedEntryId(session.root(), name);
-            return !id.isEmpty();
-        },
-        120000))
-        << "no entry " << name.toStdString() << "\n"
-        << session.output();
-    return id;
-}
 
 } // namespace
 
@@ -67,9 +30,9 @@ TEST_F(RoadSync, APdfAboveTheOldLimitReachesTheOtherProgramAndOneTheCloudRefuses
     ASSERT_TRUE(startTellingRuns(first));
 
     const QString refusedFile
-        = firstHome.writeFile(QStringLiteral("files/Huge scan.pdf"), largePdf(80 * kMiB, 'h'));
+        = firstHome.writeFile(QStringLiteral("files/Huge scan.pdf"), paddedPdf(80 * kMiB, 'h'));
     const QString bigFile
-        = firstHome.writeFile(QStringLiteral("files/Big scan.pdf"), largePdf(66 * kMiB, 'b'));
+        = firstHome.writeFile(QStringLiteral("files/Big scan.pdf"), paddedPdf(66 * kMiB, 'b'));
     first.importByPath(refusedFile);
     const QString refused = waitForEntry(first, QStringLiteral("Huge scan"));
     ASSERT_FALSE(refused.isEmpty());

@@ -98,6 +98,27 @@ inline bool cloudHoldsFiles(const QString &cloudData, const QStringList &files)
     });
 }
 
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The id of the entry of that name once the program has stored it.
+inline QString waitForEntry(RoadSession &session, const QString &name)
+{
+    QString id;
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            id = storedEntryId(session.root(), name);
+            return !id.isEmpty();
+        },
+        120000))
+        << "no entry " << name.toStdString() << "\n"
+        << session.output();
+    return id;
+}
+
 class RoadSync : public ::testing::Test
 {
 protected:

@@ -1,0 +1,55 @@
+#include "stall-watch.h"
+
+#include <algorithm>
+
+namespace http::detail {
+
+std::optional<std::chrono::milliseconds>
+stallLimit(std::optional<std::chrono::milliseconds> transferTimeout)
+{
+    if (!transferTimeout)
+        return DefaultStallLimit;
+    if (transferTimeout->count() == 0)
+        return std::nullopt;
+    return *transferTimeout;
+}
+
+StallWatch::StallWatch(std::optional<std::chrono::milliseconds> limit, Clock::time_point start)
+    : m_limit(limit), m_start(start), m_lastMove(start)
+{ }
+
+void StallWatch::sent(qint64 done, qint64 total, Clock::time_point now)
+{
+    if (total > 0)
+        m_total = total;
+    if (done > m_sent) {
+        m_sent = done;
+        m_lastMove = now;
+    }
+}
+
+void StallWatch::received(Clock::time_point now)
+{
+    m_answering = true;
+    m_lastMove = now;
+}
+
+std::optional<StallWatch::Clock::time_point> StallWatch::deadline() const
+{
+    if (!m_limit)
+        return std::nullopt;
+    Clock::time_point deadline = m_lastMove + *m_limit;
+    if (!m_answering && m_total > 0 && m_sent >= m_total) {
+        const auto passing = std::chrono::milliseconds(m_total * 1000 / SlowestLinkBytesPerSecond);
+        deadline = std::max(deadline, m_start + passing + *m_limit);
+    }
+    return deadline;
+}
+
+bool StallWatch::stalled(Clock::time_point now) const
+{
+    const std::optional<Clock::time_point> end = deadline();
+    return end && now >= *end;
+}
+
+} // namespace http::detail

@@ -1,0 +1,100 @@
+// A slow link with a large buffer on the way between the program and the cloud, as through
+// a proxy that scans uploads: the program hands a PDF's upload to the link in a moment, and
+// the link passes it on for longer than the program's 30 s without a byte moving. The upload
+// is not cancelled for that, the PDF reaches the other program whole, and a notebook renamed
+// meanwhile reaches it too.
+
+#include "road-sync.h"
+
+#include "road-pdf.h"
+
+#include "testsupport/throttling-proxy.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+using namespace windowtest;
+
+// Each way, per connection; with the buffer of the link, the PDF below takes some 40 s to
+// pass, the whole of it handed over by the program within the first seconds.
+constexpr qint64 kSlowBytesPerSecond = 50000;
+constexpr qint64 kBufferedBytes = 1500000;
+constexpr qint64 kPdfBytes = 2000000;
+
+} // namespace
+
+TEST_F(RoadSync, AnUploadThatKeepsMovingThroughASlowLinkEndsWellAndARenameSyncsToo)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    // The first program goes through the link, fast until the PDF; the other one does not.
+    qztest::ThrottlingProxy link(quint16(shared->port), {1 << 30, kBufferedBytes});
+    ASSERT_NE(link.port(), 0);
+    SharedCloud throughLink = *shared;
+    throughLink.port = link.port();
+    RoadSession second(x, secondHome.path(), shared);
+    ASSERT_TRUE(startTellingRuns(second));
+    RoadSession first(x, firstHome.path(), throughLink);
+    ASSERT_TRUE(startTellingRuns(first));
+
+    const QString notebook = first.createNotebook(QStringLiteral("Draft"));
+    ASSERT_FALSE(notebook.isEmpty());
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return !metadataOnDisk(second.root(), notebook).isEmpty(); }, 60000))
+        << second.output();
+
+    link.setShape({kSlowBytesPerSecond, kBufferedBytes});
+    const qint64 sentBefore = link.bytesToServer();
+    const QString file
+        = firstHome.writeFile(QStringLiteral("files/Slow scan.pdf"), paddedPdf(kPdfBytes, 's'));
+    QElapsedTimer upload;
+    upload.start();
+    first.importByPath(file);
+    const QString pdf = waitForEntry(first, QStringLiteral("Slow scan"));
+    ASSERT_FALSE(pdf.isEmpty());
+
+    // The notebook, now behind the newer PDF, renamed while the PDF goes up.
+    const QImage before = waitForSteady(first.window);
+    x.click(first.onScreen(kSecondCell));
+    ASSERT_FALSE(waitForChange(first.window, before, 0.002, 10000).isNull()) << "no selection";
+    x.click(first.onScreen(kRenameBarButton));
+    ASSERT_FALSE(waitForSteady(first.window).isNull());
+    x.type(QStringLiteral("Renamed"));
+    x.pressReturn();
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] {
+            return metadataOnDisk(first.root(), notebook).value("visibleName")
+                == QStringLiteral("Renamed");
+        },
+        10000))
+        << "not renamed: " << first.output();
+
+    const QString arrived = second.root() + QLatin1Char('/') + pdf + QStringLiteral(".pdf");
+    const qint64 size = QFileInfo(file).size();
+    EXPECT_TRUE(windowtest::waitFor([&] { return QFileInfo(arrived).size() == size; }, 240000))
+        << "\n--- first:\n"
+        << first.output() << "\n--- second:\n"
+        << second.output();
+    EXPECT_EQ(fileBytes(arrived), fileBytes(file));
+    // What the link passed at its pace took longer than the program's 30 s without a byte.
+    EXPECT_GT(upload.elapsed(), 35000);
+    EXPECT_GT(link.bytesToServer() - sentBefore, kPdfBytes);
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            return metadataOnDisk(second.root(), notebook).value("visibleName")
+                == QStringLiteral("Renamed");
+        },
+        60000))
+        << second.output();
+
+    // Not once cancelled, nor a run failed for it.
+    const std::string output = first.output();
+    EXPECT_EQ(output.find("nothing moved for"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Got sync status: NetworkError"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Got sync status: CommunicationError"), std::string::npos) << output;
+
+    EXPECT_EQ(first.quit(), 0) << first.output();
+    EXPECT_EQ(second.quit(), 0) << second.output();
+}
