@@ -1,5 +1,6 @@
 #include "epub-test-support.h"
 
+#include "epub/epubcontainer.h"
 #include "epub/epubrenderer.h"
 
 #include <QFile>

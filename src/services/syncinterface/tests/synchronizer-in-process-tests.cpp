@@ -4,6 +4,7 @@
 
 #include "syncinterface/synchronizer-in-process.h"
 
+#include "filesystem/file-system.h"
 #include "http/manager.h"
 #include "user/userinfo.h"
 

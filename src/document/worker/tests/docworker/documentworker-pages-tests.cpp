@@ -5,6 +5,7 @@
 #include "testsupport/category-log.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "reply-support.h"
 #include "sync_core/checksum-helpers.h"
 #include "sync_core/network-worker.h"
+#include "sync_core/node.h"
 #include "transfersforentry.h"
 
 #include "failing-file-system.h"

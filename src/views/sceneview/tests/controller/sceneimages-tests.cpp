@@ -2,6 +2,7 @@
 
 #include "controller/sceneimages.h"
 
+#include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-image.h"
 #include "scene/model/scenetreenode.h"
