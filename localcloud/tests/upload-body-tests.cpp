@@ -397,7 +397,7 @@ TEST(LocalCloudUploadBody, aCutUploadFreesItsFileWhenItsConnectionEnds)
 
 namespace {
 
-TEST(LocalCloudUploadBody, startRemovesCutUploadsWithoutFollowingALink)
+TEST(LocalCloudUploadBody, startRemovesCutUploadsAndRefusesALinkInTheirPlace)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -426,12 +426,20 @@ TEST(LocalCloudUploadBody, startRemovesCutUploadsWithoutFollowingALink)
         Server server;
         localcloud::testing::ServerOptions options;
         options.dataFolder = data;
-        ASSERT_TRUE(server.start(options))
-            << row.name << ": " << server.errorString().toStdString();
-        EXPECT_FALSE(QFileInfo(incoming).isSymLink()) << row.name;
-        EXPECT_TRUE(QDir(incoming).isEmpty()) << row.name;
+        if (row.link) {
+            // A data folder that holds a link is refused whole, before anything in it is
+            // touched: the link and what it leads to stay as they were.
+            EXPECT_FALSE(server.start(options)) << row.name;
+            EXPECT_TRUE(server.errorString().contains("is a link"))
+                << row.name << ": " << server.errorString().toStdString();
+            EXPECT_TRUE(QFileInfo(incoming).isSymLink()) << row.name;
+        } else {
+            ASSERT_TRUE(server.start(options))
+                << row.name << ": " << server.errorString().toStdString();
+            EXPECT_TRUE(QDir(incoming).isEmpty()) << row.name;
+            EXPECT_TRUE(server.stop()) << row.name;
+        }
         EXPECT_TRUE(QFile::exists(outside + "/kept")) << row.name;
-        EXPECT_TRUE(server.stop()) << row.name;
     }
 }
 
