@@ -205,8 +205,10 @@ Item {
             return { text: qsTr("Create a new notebook"), shown: shown, enabled: active && shown,
                      onTriggered: root.createNotebook }
         }
+        // The library's entries only while the library shows: a document over it that
+        // leaves the key to the library would select what the person does not see.
         case selectAllAction:
-            return { enabled: active && !pageMoveRunning,
+            return { enabled: active && !viewing && !pageMoveRunning,
                      onTriggered: () => root.selectEntries(root.entryIds) }
         case deleteAction:
             if (isTrash) {
