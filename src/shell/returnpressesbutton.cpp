@@ -20,6 +20,35 @@ void sendSpace(QQuickWindow *window, QEvent::Type type, bool autoRepeat)
     QCoreApplication::sendEvent(window, &space);
 }
 
+// The item of the popup (a dialog, a menu) that the item lies in, null outside one.
+QQuickItem *enclosingPopup(QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return item;
+    }
+    return nullptr;
+}
+
+// Whether anything takes the key. A modal popup's own item takes every key that reaches it,
+// Return too, so that none goes to the window behind: inside one only the items from the
+// focused one up to the popup's item count, each asked in turn as the window asks them.
+bool delivered(QQuickWindow *window, QQuickItem *focused, QKeyEvent *key)
+{
+    QQuickItem *popup = enclosingPopup(focused);
+    if (!popup) {
+        QCoreApplication::sendEvent(window, key);
+        return key->isAccepted();
+    }
+    for (QQuickItem *item = focused; item && item != popup; item = item->parentItem()) {
+        key->accept();
+        QCoreApplication::sendEvent(item, key);
+        if (key->isAccepted())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ReturnPressesButton::eventFilter(QObject *watched, QEvent *event)
@@ -42,9 +71,9 @@ bool ReturnPressesButton::eventFilter(QObject *watched, QEvent *event)
         return false;
     // The window's own delivery first, to learn whether anything takes the key.
     m_delivering = true;
-    QCoreApplication::sendEvent(window, event);
+    const bool taken = delivered(window, focused, key);
     m_delivering = false;
-    if (event->isAccepted() || window->activeFocusItem() != focused)
+    if (taken || window->activeFocusItem() != focused)
         return true;
     // Pressed and released as with Space, so that the button is clicked as it is with Space.
     m_pressed = focused;

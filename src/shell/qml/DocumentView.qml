@@ -304,8 +304,22 @@ FocusScope {
             return { enabled: editable && !!sceneView.controller
                               && sceneView.controller.selectionItemCount > 0,
                      onTriggered: selection.deleteSelection }
+        // The page's text, as the page's own key does; never the library's entries, which the
+        // document hides.
+        case actions.selectAllAction:
+            return { enabled: editable && !!sceneView.controller && !pageOverviewVisible,
+                     onTriggered: selectAllText }
         }
         return pageNavigationAction(action)
+    }
+
+    function selectAllText() {
+        const controller = sceneView.controller
+        if (!controller)
+            return
+        view.typedOnPage = true
+        controller.keyAction(sceneView.keyHandler.process(Qt.Key_A, Qt.ControlModifier, false, ""),
+                             SceneController.KeyAction_ShowCursor)
     }
 
     function pageNavigationAction(action) {

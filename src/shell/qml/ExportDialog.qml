@@ -23,6 +23,8 @@ Dialog {
     objectName: "exportDialog"
     anchors.centerIn: parent
     modal: true
+    // Its keys are its own while it shows: Tab walks its controls, not the library's.
+    focus: true
     contentWidth: 420 * Values.scale * 2
     title: documentIds.length > 1 ? qsTr("Export %1 documents").arg(documentIds.length)
                                   : qsTr("Export document")

@@ -39,10 +39,16 @@ Dialog {
         onAccepted: if (dialog.name !== "") dialog.accept()
     }
 
+    // A new notebook's id, for the window to show where it appears.
+    signal notebookCreated(var id)
+
     onAccepted: {
-        if (kind === NamingDialog.Folder)
+        if (kind === NamingDialog.Folder) {
             LibraryModule.Library.createCollection(parentId, name)
-        else
-            LibraryModule.LibraryController.createDocument(parentId, name)
+            return
+        }
+        const id = LibraryModule.LibraryController.createDocument(parentId, name)
+        if (id !== undefined && String(id) !== "")
+            notebookCreated(id)
     }
 }

@@ -408,6 +408,9 @@ ApplicationWindow {
                 objectName: "passwordDialog"
                 anchors.centerIn: parent
                 modal: true
+                // It holds the keyboard from the moment it shows: a password typed while the
+                // card behind it had the keys would open that card and go onto its page.
+                focus: true
                 title: qsTr("Password")
                 standardButtons: Dialog.Ok | Dialog.Cancel
                 Column {
@@ -498,10 +501,17 @@ ApplicationWindow {
         host: mainWindow.contentItem
         source: "ExportDialog.qml"
     }
-    // An export started ends the selection, as the other actions on a selection do.
+    // An export started ends the selection, as the other actions on a selection do. The
+    // keyboard goes back to the card it came from, drawn there: the bar's Export button that
+    // had it is gone with the selection, and Return on it, hidden, exported again.
     Connections {
         target: exportDialog.item
         function onAccepted() { mainWindow.endLibrarySelection() }
+        function onClosed() { Qt.callLater(mainWindow.libraryTakesKeyboard) }
+    }
+    function libraryTakesKeyboard() {
+        if (navigator && navigator.visible && !navigator.search.visible)
+            navigator.view.takeKeyboard()
     }
 
     LazyDialog {
@@ -514,7 +524,12 @@ ApplicationWindow {
         id: namingDialog
         host: mainWindow.contentItem
         dialogComponent: Component {
-            NamingDialog {}
+            NamingDialog {
+                onNotebookCreated: id => {
+                    if (mainWindow.navigator)
+                        mainWindow.navigator.view.showWhenListed(id)
+                }
+            }
         }
     }
 

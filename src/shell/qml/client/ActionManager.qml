@@ -205,8 +205,10 @@ Item {
             return { text: qsTr("Create a new notebook"), shown: shown, enabled: active && shown,
                      onTriggered: root.createNotebook }
         }
+        // The library's entries only while the library shows: a document over it that
+        // leaves the key to the library would select what the person does not see.
         case selectAllAction:
-            return { enabled: active && !pageMoveRunning,
+            return { enabled: active && !viewing && !pageMoveRunning,
                      onTriggered: () => root.selectEntries(root.entryIds) }
         case deleteAction:
             if (isTrash) {
@@ -382,8 +384,10 @@ Item {
     ProxyAction { id: openWindowAction; objectName: "openWindowAction"; manager: root; defaultText: qsTr("Open in a new window") }
     ProxyAction { id: bookmarkAction; objectName: "bookmarkAction"; manager: root; defaultText: qsTr("Favorite") }
     ProxyAction { id: renameAction; objectName: "renameAction"; manager: root; defaultText: qsTr("Rename") }
-    ProxyAction { id: fitToWidthAction; objectName: "fitToWidthAction"; manager: root; defaultText: qsTr("Fit to width") }
-    ProxyAction { id: fitToHeightAction; objectName: "fitToHeightAction"; manager: root; defaultText: qsTr("Fit to height") }
+    // Beside "Ctrl+0", the other key that sets the page's zoom; "Ctrl+1" to "Ctrl+7" style
+    // the page's text.
+    ProxyAction { id: fitToWidthAction; objectName: "fitToWidthAction"; manager: root; defaultText: qsTr("Fit to width"); shortcut: "Ctrl+8" }
+    ProxyAction { id: fitToHeightAction; objectName: "fitToHeightAction"; manager: root; defaultText: qsTr("Fit to height"); shortcut: "Ctrl+9" }
     ProxyAction { id: convertPageToTextAction; objectName: "convertPageToTextAction"; manager: root; defaultText: qsTr("Convert to text") }
     ProxyAction { id: convertSelectionToTextAction; objectName: "convertSelectionToTextAction"; manager: root; defaultText: qsTr("Convert to text") }
     ProxyAction { id: restoreAction; objectName: "restoreAction"; manager: root; defaultText: qsTr("Restore") }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import client
 
 // The main window's menu bar. Every item is one of the manager's actions, so the view that
@@ -58,6 +59,34 @@ MenuBar {
         }
     }
 
+    // The titles' marked letters open their menus with Alt, and F10 opens the first, as on
+    // every desktop; the arrows then walk the menus and their items. The letters are
+    // underlined while a menu is open, where the keys go on from, and plain otherwise.
+    readonly property bool mnemonicsShown: menuOpen
+    delegate: MenuBarItem {
+        id: title
+        contentItem: IconLabel {
+            spacing: title.spacing
+            mirrored: title.mirrored
+            display: title.display
+            alignment: Qt.AlignLeft
+            icon: title.icon
+            // "&&" stands for an ampersand of the title itself.
+            text: bar.mnemonicsShown ? title.text : title.text.replace(/&(.)/g, "$1")
+            font: title.font
+            color: title.palette.buttonText
+        }
+    }
+    Shortcut {
+        sequence: "F10"
+        enabled: bar.enabled && !bar.menuOpen
+        onActivated: {
+            const first = bar.itemAt(0)
+            if (first)
+                first.clicked()
+        }
+    }
+
     component ActionItem: MenuItem {
         visible: action ? action.visible : false
         height: visible ? implicitHeight : 0
@@ -72,7 +101,7 @@ MenuBar {
     Menu {
         id: documentMenu
 
-        title: qsTr("Document")
+        title: qsTr("&Document")
         Instantiator {
             model: bar.documentActions
             delegate: ActionItem { action: modelData }
@@ -86,7 +115,7 @@ MenuBar {
         ActionItem { action: bar.actions.importFilesAction }
     }
     Menu {
-        title: qsTr("Edit")
+        title: qsTr("&Edit")
         ActionItem { action: bar.actions.undoAction }
         ActionItem { action: bar.actions.redoAction }
         MenuSeparator {}
@@ -112,7 +141,7 @@ MenuBar {
         ActionItem { action: bar.actions.italicAction }
     }
     Menu {
-        title: qsTr("View")
+        title: qsTr("&View")
         ActionItem { action: bar.actions.fullScreenAction; visible: Qt.platform.os !== "osx" }
         ActionItem { action: bar.actions.hideTemplateAction }
         ActionItem { action: bar.actions.zoomInAction }
@@ -122,7 +151,7 @@ MenuBar {
         ActionItem { action: bar.actions.fitToHeightAction }
     }
     Menu {
-        title: qsTr("Account")
+        title: qsTr("&Account")
         MenuItem {
             enabled: false
             visible: bar.userEmail === "" || bar.userName !== bar.userEmail
@@ -140,7 +169,7 @@ MenuBar {
         ActionItem { action: bar.actions.signOutAction }
     }
     Menu {
-        title: qsTr("Help")
+        title: qsTr("&Help")
         ActionItem { action: bar.actions.aboutAction }
         ActionItem { action: bar.actions.openSupportPageAction }
         ActionItem { action: bar.actions.whatsNewAction }

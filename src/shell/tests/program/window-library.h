@@ -319,6 +319,8 @@ inline QPoint exportFormatButton(int row)
 {
     return {444, 325 + 48 * row};
 }
+// The first cell of the library search's results, below its field and title.
+inline const QPoint kFirstSearchResult(292, 245);
 // With no folder row, as in the trash.
 inline const QPoint kFirstTrashCell(297, 308);
 // Below a row of one folder.

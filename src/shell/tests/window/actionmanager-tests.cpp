@@ -175,7 +175,9 @@ protected:
         if (!menuBar)
             return nullptr;
         for (QQuickItem *item : menuBar->findChildren<QQuickItem *>()) {
-            if (item->property("text").toString() == QLatin1String(text) && item->inherits(type))
+            // A menu's title marks the letter that opens it with an ampersand.
+            if (item->property("text").toString().remove(u'&') == QLatin1String(text)
+                && item->inherits(type))
                 return item;
         }
         return nullptr;
@@ -305,7 +307,7 @@ TEST_F(ActionWindow, TheEditMenuShowsTheLibrarysActions)
     // The second menu of the bar.
     QQuickItem *editTitle = nullptr;
     for (QQuickItem *item : menuBar->findChildren<QQuickItem *>()) {
-        if (item->property("text").toString() == QLatin1String("Edit")
+        if (item->property("text").toString() == QLatin1String("&Edit")
             && item->inherits("QQuickMenuBarItem"))
             editTitle = item;
     }

@@ -194,9 +194,6 @@ TEST_F(RoadLibrary, TheFoldersRowIsInViewWhenMadeAfterARestartAndBackInMyFiles)
     EXPECT_EQ(second.terminate(), 0) << second.output();
 }
 
-// The first cell of the library search's results, below its field and title.
-const QPoint kFirstSearchResult(292, 245);
-
 // A result of the library's search opens with a double click and with Return after a click,
 // as a card of My files does: the search once closed and selected whichever card of My files
 // lay under the pointer instead.

@@ -133,11 +133,7 @@ TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
 {
     const QString plain = home.writeFile(QStringLiteral("plain.pdf"), boxedPdf());
     const QString locked = home.filePath(QStringLiteral("Locked tides.pdf"));
-    const QString made = qztest::programOutput(QStringLiteral("mutool"),
-                                               {QStringLiteral("clean"), QStringLiteral("-E"),
-                                                QStringLiteral("aes-256"), QStringLiteral("-U"),
-                                                QStringLiteral("userpw"), QStringLiteral("-O"),
-                                                QStringLiteral("ownerpw"), plain, locked});
+    const QString made = lockPdfWithPassword(plain, locked);
     ASSERT_TRUE(QFileInfo::exists(locked)) << made.toStdString();
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());

@@ -6,8 +6,11 @@
 
 #include "pdf-builder.h"
 
+#include "testsupport/program-output.h"
+
 #include <QByteArray>
 #include <QRectF>
+#include <QString>
 
 namespace windowtest {
 
@@ -38,6 +41,17 @@ inline QByteArray paddedPdf(qint64 size, char fill)
     page.content = content;
     pdf.addPage(page);
     return pdf.build();
+}
+
+// The plain PDF locked the way common tools lock one (AES-256), with the user password
+// "userpw", written to `locked`; what the tool printed.
+inline QString lockPdfWithPassword(const QString &plain, const QString &locked)
+{
+    return qztest::programOutput(QStringLiteral("mutool"),
+                                 {QStringLiteral("clean"), QStringLiteral("-E"),
+                                  QStringLiteral("aes-256"), QStringLiteral("-U"),
+                                  QStringLiteral("userpw"), QStringLiteral("-O"),
+                                  QStringLiteral("ownerpw"), plain, locked});
 }
 
 } // namespace windowtest

@@ -213,6 +213,14 @@ MouseArea {
         cell.opened(entry)
     }
     Keys.onSpacePressed: selected ? selection.clear() : selection.add(entryId)
+    // With a selection the window's delete action takes the key first; without one the key
+    // is for the card the keyboard was walked to, drawn as focused, which the walk left
+    // unselected. A card that only kept the keyboard after a click is not drawn so: Delete
+    // there would take away what the person did not see marked.
+    Keys.onDeletePressed: {
+        if (entry && view && view.deleteKeyPressed && view.keyboardFocusShown === true)
+            view.deleteKeyPressed(entryId)
+    }
     Keys.onReturnPressed: cell.activated(entry)
     Keys.onEnterPressed: cell.activated(entry)
     Keys.onPressed: event => {

@@ -142,10 +142,14 @@ Rectangle {
         }
     }
 
-    // A document opens its folder with the document selected; a folder opens itself.
+    // A document opens its folder with the document selected; a folder opens itself. The
+    // search goes first: going, it gives the grid the keyboard, which what the entry opens
+    // (its page, the password dialog of a locked one) then takes. Gone after the opening,
+    // it took the keyboard back to the grid behind the page or the dialog.
     function openResult(entry) {
         if (!entry || !entryModel)
             return
+        hide()
         if (entry.type === 2) {
             entryModel.navigateTo(entry.id)
         } else {
@@ -154,6 +158,5 @@ Rectangle {
                 selection.replace([String(entry.id)])
         }
         entryDoubleClicked(entry)
-        hide()
     }
 }

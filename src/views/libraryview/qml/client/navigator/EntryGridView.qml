@@ -31,6 +31,8 @@ GridView {
     // Ctrl with the wheel: wheel notches, positive to make the cells larger.
     signal zoomStepRequested(int steps)
     signal dragStarted(var cell)
+    // Delete on a card while nothing is selected: the entry's id.
+    signal deleteKeyPressed(string entryId)
 
     model: fileModel
     cellWidth: gridItemSize.width
@@ -315,6 +317,57 @@ GridView {
         files = documents
         folderModel = folders
         currentIndex = -1
+        keepKeyboardOnEntry()
+        showListedEntry()
+    }
+
+    // A document the person just made goes first under most orders, wherever the grid is
+    // scrolled to: the grid shows it once it lists it, so that it is where the person looks.
+    property string entryToShow: ""
+    function showWhenListed(id) {
+        entryToShow = String(id)
+        showListedEntry()
+    }
+    function showListedEntry() {
+        const index = entryToShow === "" ? -1 : files.indexOf(entryToShow)
+        if (index < 0)
+            return
+        entryToShow = ""
+        positionViewAtIndex(index, GridView.Contain)
+    }
+
+    // The rows are reused when the entries move (a document changed goes first under "Last
+    // modified"): the cell that had the keyboard shows another entry now, and Return would
+    // open that one. The keyboard follows its entry to the entry's new cell, also while the
+    // library is hidden under a document, so that it is there when the library shows again.
+    // Only a grid that has the keyboard scrolls to the card, and only when the keyboard moves
+    // there, or when `reach` asks for a card scrolled out of view: a grid hidden or left, or
+    // scrolled away by the wheel, keeps its place.
+    function keepKeyboardOnEntry(reach) {
+        if (lastFocusedId === "")
+            return
+        let cell = cellFor(lastFocusedId)
+        const index = files.indexOf(lastFocusedId)
+        if (!cell && index >= 0 && activeFocus && reach === true) {
+            positionViewAtIndex(index, GridView.Contain)
+            cell = itemAtIndex(index)
+        }
+        if (!cell || cell.entryId !== lastFocusedId)
+            return
+        if (!activeFocus) {
+            cell.focus = true
+        } else if (!cell.activeFocus || reach === true) {
+            cell.forceActiveFocus()
+            showCell(cell)
+        }
+    }
+    // The keyboard back on the grid, on the card of the entry that had it last wherever that
+    // card stands now (a document just closed has moved to the top when it changed).
+    function takeKeyboardBack(entryId) {
+        if (entryId !== undefined && String(entryId) !== "")
+            lastFocusedId = String(entryId)
+        forceActiveFocus()
+        keepKeyboardOnEntry(true)
     }
 
     function isEmpty() { return fileModel.count === 0 && folderModel.length === 0 }

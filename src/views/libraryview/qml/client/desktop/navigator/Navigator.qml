@@ -41,8 +41,18 @@ Item {
     // The window's password prompt (a PasswordPrompt): ask(text, acceptText, callback).
     property var passwordPrompt: null
 
-    // Shown again after a dialog that hid it (the login wizard), the grid has the keyboard.
-    onVisibleChanged: if (visible) grid.forceActiveFocus()
+    // Shown again after a dialog that hid it (the login wizard), the grid has the keyboard;
+    // after a document, on that document's card.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        grid.takeKeyboardBack(closedDocumentId)
+        closedDocumentId = ""
+    }
+    // The document shown over the library last, whose card takes the keyboard when the
+    // library shows again.
+    property string closedDocumentId: ""
+    onCurrentDocumentChanged: if (currentDocument) closedDocumentId = String(currentDocument.id)
 
     property LibraryNavigator entryModel: LibraryNavigator {
         library: navigator.library
@@ -364,6 +374,11 @@ Item {
                     entriesHeader.forceActiveFocus()
                 }
                 onLeftEdgeReached: sidebar.forceActiveFocus()
+                onDeleteKeyPressed: entryId => {
+                    navigatorSelection.replace([entryId])
+                    navigatorSelection.currentEntryId = entryId
+                    navigator.requestDelete()
+                }
             }
 
             EntryListView {
