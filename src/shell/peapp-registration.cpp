@@ -21,6 +21,7 @@
 #include "epubsettings/chapterpositiontracker.h"
 #include "epubsettings/epubproperties.h"
 #include "handwritingconversion/recognitionjob.h"
+#include "handwritingconversion/recognizer.h"
 #include "library/documentselection.h"
 #include "libraryview/libraryview-registration.h"
 #include "linkprovider/linkprovider-qt6.h"

@@ -191,7 +191,7 @@ TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedA
     // The first load has ended, its answer delivered, before the person gives a password.
     std::atomic<bool> loaded = false;
     held->requestThreadCallback([&loaded] { loaded = true; });
-    ASSERT_TRUE(waitUntil([&] { return loaded.load(); }, 20000));
+    ASSERT_TRUE(entrytest::waitUntil([&] { return loaded.load(); }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(refused.count(), 0);
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -239,7 +239,7 @@ TEST_F(DocumentControllerTest, AProtectedDocumentExportsWithThePasswordItWasOpen
         QSignalSpy ready(task.get(), &ExportTask::filesReady);
         QSignalSpy messages(task.get(), &ExportTask::message);
         task->execute();
-        ASSERT_TRUE(waitUntil([&] { return !ready.isEmpty(); }, 20000));
+        ASSERT_TRUE(entrytest::waitUntil([&] { return !ready.isEmpty(); }, 20000));
         const QStringList paths = ready.first().at(1).toStringList();
         ASSERT_EQ(paths.size(), 1) << messages.value(0).value(0).toString().toStdString();
         EXPECT_GT(QFileInfo(paths.first()).size(), 0);
