@@ -87,8 +87,8 @@ bool PlatformApp::shouldShowWhatsNew(const QString &version) const
 
 QJsonObject PlatformApp::whatsNewJson() const
 {
-    return shell::readWhatsNewJson(FileSystem::instance(),
-                                   QString::fromLatin1(shell::kWhatsNewResource));
+    return shell::translatedWhatsNew(shell::readWhatsNewJson(
+        FileSystem::instance(), QString::fromLatin1(shell::kWhatsNewResource)));
 }
 
 void PlatformApp::checkForUpdate() const
@@ -218,9 +218,23 @@ void PlatformApp::setupEngine()
             [this, language] {
                 PlatformHelpers::instance()->setValue(PlatformHelpers::LanguageCode,
                                                       language->languageCode());
-                if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine()))
-                    applicationEngine->retranslate();
+                retranslate();
             });
+}
+
+void PlatformApp::retranslate()
+{
+    if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine()))
+        applicationEngine->retranslate();
+    // Texts made here rather than in the interface are read again where they are shown.
+    if (!library().isEmpty()) {
+        for (Document *document : library().get()->documents()) {
+            Q_EMIT document->subtextChanged();
+            Q_EMIT document->progressTextChanged();
+        }
+    }
+    if (auto *sync = documentSync())
+        sync->retranslate();
 }
 
 void PlatformApp::updateEditLock()

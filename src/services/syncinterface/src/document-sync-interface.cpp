@@ -86,6 +86,12 @@ bool DocumentSyncInterface::hasFailure() const
     return m_helper && m_helper->hasFailure();
 }
 
+void DocumentSyncInterface::retranslate()
+{
+    if (m_helper)
+        m_helper->retranslate();
+}
+
 QString DocumentSyncInterface::lastFailure() const
 {
     return m_helper ? m_helper->lastFailure() : QString();
