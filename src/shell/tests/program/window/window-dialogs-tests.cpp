@@ -199,29 +199,35 @@ TEST_F(WindowDialogs, TheImportDialogImportsTheRowsShownPicked)
     {
         const char *name;
         QString folder;
-        // Clicked in order, with Ctrl held where marked.
-        std::vector<std::pair<QPoint, bool>> clicks;
+        // Clicked in order, with the key held where one is given.
+        std::vector<std::pair<QPoint, KeySym>> clicks;
         QStringList imported;
         QStringList left;
         const char *reference;
     } rows[] = {
         {"Ctrl+click adds to the row picked at the start",
          QStringLiteral("shelf-a"),
-         {{kImportSecondRow, true}},
+         {{kImportSecondRow, XK_Control_L}},
          {QStringLiteral("Atlas"), QStringLiteral("Birds")},
          {QStringLiteral("Coasts")},
          "import-dialog-added.png"},
         {"a click picks its row alone",
          QStringLiteral("shelf-b"),
-         {{kImportSecondRow, true}, {kImportThirdRow, false}},
+         {{kImportSecondRow, XK_Control_L}, {kImportThirdRow, 0}},
          {QStringLiteral("Cliffs")},
          {QStringLiteral("Almanac"), QStringLiteral("Bays")},
          nullptr},
         {"Ctrl+click drops a picked row",
          QStringLiteral("shelf-c"),
-         {{firstRow, true}, {kImportThirdRow, true}},
+         {{firstRow, XK_Control_L}, {kImportThirdRow, XK_Control_L}},
          {QStringLiteral("Canals")},
          {QStringLiteral("Abbeys"), QStringLiteral("Bridges")},
+         nullptr},
+        {"Shift+click picks the rows from the one clicked before",
+         QStringLiteral("shelf-d"),
+         {{kImportSecondRow, 0}, {kImportThirdRow, XK_Shift_L}},
+         {QStringLiteral("Bogs"), QStringLiteral("Cays")},
+         {QStringLiteral("Alps")},
          nullptr},
     };
     for (const auto &row : rows) {
@@ -237,9 +243,9 @@ TEST_F(WindowDialogs, TheImportDialogImportsTheRowsShownPicked)
         const QImage listed = typeIntoPathField(home.path() + QLatin1Char('/') + row.folder);
         ASSERT_FALSE(listed.isNull()) << "the folder is not listed";
         QImage shown = listed;
-        for (const auto &[at, withControl] : row.clicks) {
-            if (withControl)
-                x.clickWith({XK_Control_L}, onScreen(at));
+        for (const auto &[at, held] : row.clicks) {
+            if (held != 0)
+                x.clickWith({held}, onScreen(at));
             else
                 x.click(onScreen(at));
             shown = windowtest::waitForChange(window, shown, 0.0005, 30000);
