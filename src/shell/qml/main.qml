@@ -233,7 +233,14 @@ ApplicationWindow {
         onShowAboutDialog: aboutDialog.dialog().open()
         onShowWhatsNew: whatsNewDialog.open()
         onShowAppStoresNudge: appStoresNudge.open()
-        onCheckForUpdates: PlatformApp.checkForUpdate()
+        // The system's package manager updates this build: the window says so rather than
+        // nothing at all.
+        onCheckForUpdates: {
+            if (PlatformApp.canUpdateThroughSparkle)
+                PlatformApp.checkForUpdate()
+            bottomNotification.show(
+                qsTr("Corvantine is kept up to date by your system's package manager."), 10000)
+        }
         onCreateNotebook: namingDialog.dialog().ask(
             NamingDialog.Notebook, mainWindow.libraryNavigator().entryModel.currentDirectoryId)
         onCreateFolder: namingDialog.dialog().ask(

@@ -242,7 +242,7 @@ Item {
                      onTriggered: () => {
                          if (root.appStoresNudgeEnabled)
                              root.showAppStoresNudge()
-                         else if (root.canUpdateThroughSparkle)
+                         else
                              root.checkForUpdates()
                      } }
         case importFilesAction: {
