@@ -177,6 +177,19 @@ ApplicationWindow {
         userEmail: Authentication.loggedIn ? UserInfo.email : ""
     }
 
+    // The pages of a pending cut or copy from a page grid, in whichever window; a paste in a
+    // page grid puts them into the document it shows. They follow their pages through the
+    // document's changes by their ids.
+    PageSelection {
+        id: movePageSelection
+
+        // The pages leave their document when they are pasted, instead of being copied.
+        property bool cut: false
+
+        library: LibraryModule.Library
+        removeDuplicates: true
+    }
+
     ActionManager {
         id: actionManager
 
