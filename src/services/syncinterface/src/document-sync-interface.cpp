@@ -88,8 +88,11 @@ bool DocumentSyncInterface::hasFailure() const
 
 void DocumentSyncInterface::retranslate()
 {
+    // The helper first: the check's failure quotes its reason.
     if (m_helper)
         m_helper->retranslate();
+    if (m_checker)
+        m_checker->retranslate();
 }
 
 QString DocumentSyncInterface::lastFailure() const
