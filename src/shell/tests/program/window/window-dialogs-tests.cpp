@@ -28,6 +28,7 @@ const QPoint kNotificationBar(300, 850);
 const QPoint kHelpMenu(335, 19);
 const QPoint kAboutItem(380, 60);
 const QPoint kWhatsNewItem(380, 140);
+const QPoint kCheckForUpdatesItem(380, 220);
 
 class WindowDialogs : public LibraryWindow
 {
@@ -384,8 +385,8 @@ TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
 
 // The help menu's notes: the about dialog with the version and the licence notes, and the
 // what's-new note, whose version is recorded as read once it is closed. The update entry is
-// in the menu: this build offers it (though the system's packages bring the updates).
-TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
+// in the menu, and says that the system's packages bring the updates.
+TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotesAndWhoUpdates)
 {
     ASSERT_TRUE(signIn());
     const struct
@@ -393,9 +394,13 @@ TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
         const char *name;
         QPoint item;
         const char *reference;
+        // A dialog closes with Escape; the bar at the window's foot goes by itself.
+        bool dialog;
     } rows[] = {
-        {"about", kAboutItem, "about-dialog.png"},
-        {"what's new", kWhatsNewItem, "whats-new-dialog.png"},
+        {"about", kAboutItem, "about-dialog.png", true},
+        {"what's new", kWhatsNewItem, "whats-new-dialog.png", true},
+        // The package manager updates this build: the window says so.
+        {"check for updates", kCheckForUpdatesItem, "check-for-updates.png", false},
     };
     for (const auto &row : rows) {
         x.click(onScreen(kHelpMenu));
@@ -404,6 +409,8 @@ TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
         x.click(onScreen(row.item));
         const auto shown = compareWhenShown(window, QString::fromLatin1(row.reference));
         EXPECT_LT(shown.share, 0.01) << row.name << ": " << shown.describe();
+        if (!row.dialog)
+            continue;
         x.pressEscape();
         EXPECT_FALSE(waitForChange(window, shown.shown).isNull()) << row.name << " stays";
     }
