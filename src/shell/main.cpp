@@ -9,6 +9,7 @@
 #include "filesystem/private-files.h"
 #include "iteminspector/iteminspector.h"
 #include "library/library.h"
+#include "localization/languagesettings.h"
 #include "shared/log.h"
 #include "shared/messagehandler.h"
 #include "ui/dragiconimageprovider.h"
@@ -231,7 +232,10 @@ int main(int argc, char *argv[])
     engine.rootContext()->setContextProperty(QStringLiteral("itemInspector"), itemInspector);
     ark::setupDesignSystem(&engine);
 
-    engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    // Qt's texts take the language the program shows, whose catalogue of Qt the language
+    // settings install, and no other.
+    pefm::libs::localization::LanguageSettings::keepOutCataloguesOf(
+        &engine, [&engine] { engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml"))); });
     if (engine.rootObjects().isEmpty())
         qFatal("Failed to load UI code");
     onFirstFrame(engine, *application->library().get());

@@ -38,6 +38,10 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
+#include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
+#include <QtQuickTemplates2/private/qquickdialogbuttonbox_p.h>
+#include <qpa/qplatformdialoghelper.h>
+#include <qpa/qplatformtheme.h>
 
 PlatformApp::PlatformApp(DeviceKind kind, const QString &version, const QString &buildNumber)
     : PeApp(kind), m_version(version), m_buildNumber(buildNumber)
@@ -87,8 +91,8 @@ bool PlatformApp::shouldShowWhatsNew(const QString &version) const
 
 QJsonObject PlatformApp::whatsNewJson() const
 {
-    return shell::readWhatsNewJson(FileSystem::instance(),
-                                   QString::fromLatin1(shell::kWhatsNewResource));
+    return shell::translatedWhatsNew(shell::readWhatsNewJson(
+        FileSystem::instance(), QString::fromLatin1(shell::kWhatsNewResource)));
 }
 
 void PlatformApp::checkForUpdate() const
@@ -218,9 +222,48 @@ void PlatformApp::setupEngine()
             [this, language] {
                 PlatformHelpers::instance()->setValue(PlatformHelpers::LanguageCode,
                                                       language->languageCode());
-                if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine()))
-                    applicationEngine->retranslate();
+                retranslate();
             });
+}
+
+namespace {
+
+void retitleStandardButtons(QObject &root)
+{
+    for (QQuickDialogButtonBox *box : root.findChildren<QQuickDialogButtonBox *>()) {
+        const QPlatformDialogHelper::StandardButtons buttons = box->standardButtons();
+        for (int flag = QPlatformDialogHelper::FirstButton;
+             flag <= QPlatformDialogHelper::LastButton; flag <<= 1) {
+            const auto which = QPlatformDialogHelper::StandardButton(flag);
+            if (!buttons.testFlag(which))
+                continue;
+            if (QQuickAbstractButton *button = box->standardButton(which))
+                button->setText(QPlatformTheme::removeMnemonics(
+                    QPlatformTheme::defaultStandardButtonText(flag)));
+        }
+    }
+}
+
+} // namespace
+
+void PlatformApp::retranslate()
+{
+    if (auto *applicationEngine = qobject_cast<QQmlApplicationEngine *>(engine())) {
+        applicationEngine->retranslate();
+        // Qt words a dialog's standard buttons as it makes them: they are worded again in
+        // the new language (the settings' Close under the language just picked).
+        for (QObject *root : applicationEngine->rootObjects())
+            retitleStandardButtons(*root);
+    }
+    // Texts made here rather than in the interface are read again where they are shown.
+    if (!library().isEmpty()) {
+        for (Document *document : library().get()->documents()) {
+            Q_EMIT document->subtextChanged();
+            Q_EMIT document->progressTextChanged();
+        }
+    }
+    if (auto *sync = documentSync())
+        sync->retranslate();
 }
 
 void PlatformApp::updateEditLock()

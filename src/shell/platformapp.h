@@ -70,6 +70,8 @@ protected:
 private:
     // Documents open read-only while the signed-in account may not edit them.
     void updateEditLock();
+    // After a change of language, every text shown in the new one at once.
+    void retranslate();
     void removeLibraryWhenSyncStopped();
     void removeLibraryFolder();
 

@@ -184,12 +184,17 @@ QString PlatformHelpers::buildDate() const
 
 QString PlatformHelpers::aboutText() const
 {
-    QFile about(QStringLiteral(":/misc/about.txt"));
-    if (!about.open(QIODevice::ReadOnly)) {
-        LOG_WARNING(lcPeApp, "Failed to open about.txt");
-        return {};
-    }
-    QString text = QString::fromUtf8(about.readAll());
+    // The program's own words are in its language; the licences follow as their authors
+    // wrote them.
+    const QString heading = tr("Licences of the open-source components");
+    QString text = tr("Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, "
+                      "nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), "
+                      "libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain "
+                      "(BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, "
+                      "Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). "
+                      "Their copyright notices and licence texts follow.")
+        + QStringLiteral("\n\n") + heading + QLatin1Char('\n')
+        + QString(heading.size(), QLatin1Char('=')) + QStringLiteral("\n");
     QFile licenses(QStringLiteral(":/misc/licenses.txt"));
     if (!licenses.open(QIODevice::ReadOnly)) {
         LOG_WARNING(lcPeApp, "Failed to open licenses.txt");

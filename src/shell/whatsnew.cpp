@@ -5,6 +5,8 @@
 #include "filesystem/file-system.h"
 #include "shared/log.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
 
@@ -45,6 +47,30 @@ QJsonObject readWhatsNewJson(FileSystem &fileSystem, const QString &path)
         return {};
     }
     return document.object();
+}
+
+// The shipped notes' texts, for the catalogues.
+[[maybe_unused]] constexpr const char *kShippedNoteTexts[] = {
+    QT_TRANSLATE_NOOP("WhatsNewNotes", "General improvements and bug fixes."),
+};
+
+QJsonObject translatedWhatsNew(QJsonObject note)
+{
+    const auto translated = [](const QJsonValue &text) {
+        return QJsonValue(
+            QCoreApplication::translate("WhatsNewNotes", text.toString().toUtf8().constData()));
+    };
+    for (const char *key : {"title", "subtext"}) {
+        const QString name = QString::fromLatin1(key);
+        if (note.value(name).isString())
+            note.insert(name, translated(note.value(name)));
+    }
+    QJsonArray items;
+    for (const QJsonValue &item : note.value(QStringLiteral("list")).toArray())
+        items.append(item.isString() ? translated(item) : item);
+    if (note.contains(QStringLiteral("list")))
+        note.insert(QStringLiteral("list"), items);
+    return note;
 }
 
 bool isWhatsNewUnread(const QString &lastRead, const QString &version)

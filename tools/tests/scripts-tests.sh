@@ -212,5 +212,17 @@ check "failure-digest: a test's assertion and its values before the lines around
    && sed -n 3,7p '$work/out' | grep -q 'Which is: 2' \
    && grep -q 'Which is: 1' '$work/out'"
 
+# --- tools/ci-time: its options are no log's name; a log prints its phases.
+for row in "--help 0" "-h 0" "--log 2"; do
+  read -r option status <<<"$row"
+  (cd "$work" && "$tools/ci-time" "$option") >"$work/out" 2>&1
+  rc=$?
+  check "ci-time $option" "[[ $rc == $status ]] && grep -q '^usage: tools/ci-time' '$work/out'"
+done
+printf 'build 100 160 90\ntests 160 220 100\n' >"$work/phases.log"
+"$tools/ci-time" "$work/phases.log" >"$work/out" 2>&1
+rc=$?
+check "ci-time with a log" "[[ $rc == 0 ]] && grep -qE '^total +2:00 +3:10$' '$work/out'"
+
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]

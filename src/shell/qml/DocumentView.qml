@@ -51,6 +51,7 @@ FocusScope {
         selection.setActive(false)
         leavePage()
         document = newDocument
+        waitingPageChange = null
         pageSelection.pages = []
         pageGrid.pickAnchor = -1
         if (newDocument)
@@ -80,6 +81,7 @@ FocusScope {
         searchBar.reset()
         contentsVisible = false
         pageSelection.pages = []
+        waitingPageChange = null
         document = null
     }
 
@@ -271,6 +273,9 @@ FocusScope {
     function handleAction(action) {
         if (!actions)
             return null
+        const overview = pageOverviewVisible ? overviewAction(action) : null
+        if (overview)
+            return overview
         switch (action) {
         case actions.undoAction:
             return { enabled: editable && !!sceneView.controller && sceneView.controller.undoAvailable,
@@ -320,6 +325,89 @@ FocusScope {
         view.typedOnPage = true
         controller.keyAction(sceneView.keyHandler.process(Qt.Key_A, Qt.ControlModifier, false, ""),
                              SceneController.KeyAction_ShowCursor)
+    }
+
+    // In the page overview the picked pages are the ones to cut, copy and delete, and a paste
+    // puts the pages cut or copied after the last page picked, or after the page shown when
+    // none is.
+    function overviewAction(action) {
+        const picked = pageSelection.pages.length > 0
+        switch (action) {
+        case actions.copyAction:
+            return { enabled: editable && picked, onTriggered: () => holdPickedPages(false) }
+        case actions.cutAction:
+            return { enabled: editable && picked, onTriggered: () => holdPickedPages(true) }
+        case actions.pasteAction:
+            return { enabled: editable && !!document && !!pendingPages && pendingPages.count > 0,
+                     onTriggered: pastePages }
+        case actions.deleteSelectionAction:
+            return { enabled: editable && picked, onTriggered: deletePickedPages }
+        // The library's entries are not what the Delete key means here.
+        case actions.deleteAction:
+            return { enabled: false }
+        }
+        return null
+    }
+
+    // The pages cut or copied, for a paste here or in another document; the frames go, so that
+    // the next page picked is where they go.
+    property var pendingPages: null
+    function holdPickedPages(cut) {
+        if (!pendingPages || !document)
+            return
+        pendingPages.documentId = document.id
+        pendingPages.pageIds = pageSelection.pageIds
+        pendingPages.cut = cut
+        pageSelection.clear()
+        pageGrid.pickAnchor = -1
+    }
+
+    function pastePages() {
+        if (!pendingPages || !document || pendingPages.count === 0)
+            return
+        const picked = pageSelection.pages
+        const position = (picked.length > 0 ? picked[picked.length - 1] : pageNumber) + 1
+        const source = String(pendingPages.documentId)
+        // A copy: the list read is the selection's own, which the clear below empties.
+        const pages = Array.from(pendingPages.pages)
+        const target = String(document.id)
+        if (!pendingPages.cut) {
+            LibraryModule.DocumentController.copyPages(source, pages, target, position)
+            return
+        }
+        // Moved, the pages are no longer there to paste again.
+        pendingPages.clear()
+        whenPagesSettled(() => LibraryModule.DocumentController.movePages(source, pages, target,
+                                                                          position))
+    }
+
+    function deletePickedPages() {
+        if (!document)
+            return
+        const documentId = String(document.id)
+        const pages = Array.from(pageSelection.pages)
+        pageGrid.pickAnchor = -1
+        whenPagesSettled(() => LibraryModule.DocumentController.deletePages(documentId, pages))
+    }
+
+    // The controller moves and deletes pages only once its other page changes have ended (a
+    // copy or an added page a moment before): the change waits for them instead of being lost.
+    property var waitingPageChange: null
+    function whenPagesSettled(change) {
+        if (LibraryModule.DocumentController.isRunningTasks)
+            waitingPageChange = change
+        else
+            change()
+    }
+    Connections {
+        target: LibraryModule.DocumentController
+        function onIsRunningTasksChanged() {
+            if (LibraryModule.DocumentController.isRunningTasks || !view.waitingPageChange)
+                return
+            const change = view.waitingPageChange
+            view.waitingPageChange = null
+            change()
+        }
     }
 
     function pageNavigationAction(action) {

@@ -31,6 +31,7 @@ ApplicationWindow {
         showCloseButton: false
         editable: mainWindow.canEdit
         actions: actionManager
+        pendingPages: movePageSelection
         onCloseRequested: documentWindow.close()
         onProblemReported: message => bottomNotification.show(message, 10000)
         Component.onCompleted: open(documentWindow.document, documentWindow.document.lastOpenedPage)

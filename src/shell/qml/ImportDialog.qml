@@ -5,7 +5,8 @@ import com.corvantine 1.0
 
 // Picks files to import into the folder shown; each goes to the library's importer as a file
 // handed to the program would. The rows shown picked are the files imported: a click picks
-// one, Ctrl+click adds or drops one, the keys pick the row they move to. The list follows its
+// one, Ctrl+click adds or drops one, Shift+click picks the files from the row clicked last
+// to it, the keys pick the row they move to. The list follows its
 // folder on disk without losing its place,
 // letters typed into it move to the first name that starts with them, and the path field
 // takes a typed file (imported) or folder (shown).
@@ -197,6 +198,13 @@ Dialog {
             MouseArea {
                 anchors.fill: parent
                 onClicked: mouse => {
+                    // Shift picks the files from the row clicked last to this one, which
+                    // stays where a next Shift+click starts.
+                    if ((mouse.modifiers & Qt.ShiftModifier) && list.currentIndex >= 0) {
+                        dialog.pickedPaths = folders.filesBetween(list.currentIndex, index)
+                        list.forceActiveFocus()
+                        return
+                    }
                     list.currentIndex = index
                     if (!(mouse.modifiers & Qt.ControlModifier))
                         dialog.pickCurrent()

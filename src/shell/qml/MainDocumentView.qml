@@ -7,6 +7,7 @@ DocumentView {
     objectName: "documentView"
     editable: mainWindow.canEdit
     actions: actionManager
+    pendingPages: movePageSelection
     onCloseRequested: mainWindow.hideDocument()
     onProblemReported: message => bottomNotification.show(message, 10000)
 }

@@ -66,6 +66,26 @@ GridView {
         library: LibraryModule.Library
         documentId: pageGrid.documentId
     }
+    // A page pasted, moved or deleted lists the pages anew, often twice in a row; the grid
+    // stays where it was before the first instead of going back to the first page.
+    property real keptContentY: 0
+    property bool keepingContentY: false
+    function restoreContentY() {
+        keepingContentY = false
+        const last = originY + contentHeight - height
+        contentY = Math.max(originY, Math.min(keptContentY, last))
+    }
+    Connections {
+        target: pagePicker
+        function onModelAboutToBeReset() {
+            if (!pageGrid.keepingContentY)
+                pageGrid.keptContentY = pageGrid.contentY
+        }
+        function onModelReset() {
+            pageGrid.keepingContentY = true
+            Qt.callLater(pageGrid.restoreContentY)
+        }
+    }
     delegate: Item {
         required property int pageNumber
         width: pageGrid.cellWidth

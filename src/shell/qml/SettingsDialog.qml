@@ -6,7 +6,7 @@ import client.settings
 import ark.controls as Ark
 import pefm.libs.localization as Localization
 
-// The program's settings: sync, the recovery of a tablet, and the window's language.
+// The program's settings: the window's language, sync and the recovery of a tablet.
 Dialog {
     id: settingsPopup
 
@@ -18,60 +18,49 @@ Dialog {
     modal: true
     title: qsTr("Settings")
     standardButtons: Dialog.Close
-    // Sync and recovery fill the window at its first size: the dialog keeps their height, and
-    // the language lies below them, a scroll away. The scroll bar sits in the dialog's margin,
-    // beside the texts rather than over their ends.
-    contentItem: ScrollView {
-        id: scroll
-        implicitWidth: pages.width
-        implicitHeight: recoverySettings.y + recoverySettings.height
-        ScrollBar.vertical: ScrollBar {
-            parent: scroll
-            x: scroll.width + 2
-            height: scroll.height
-            policy: ScrollBar.AlwaysOn
+    // The language first, at the left where a person looks first, beside sync and recovery,
+    // which fill the window's height at its first size.
+    contentItem: Row {
+        spacing: Values.contentMargin
+
+        // Of an odd width, so that with the line and the spaces the dialog is of an even
+        // width more than sync and recovery alone: centred, it stands on whole pixels.
+        Column {
+            width: 241
+            spacing: Values.baseMargin
+            Ark.Body {
+                width: parent.width
+                text: qsTr("Language")
+            }
+            Localization.LanguageSelector {
+                objectName: "languageSelector"
+                width: parent.width
+                languageSettings: LanguageSettings
+            }
         }
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-
-        Flickable {
-            clip: true
-            contentWidth: pages.width
-            contentHeight: pages.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-
-            Column {
-                id: pages
+        Rectangle {
+            width: 1
+            height: pages.height
+            color: "#d9d9d9"
+        }
+        Column {
+            id: pages
+            width: 640
+            spacing: Values.contentMargin
+            SyncSettings {
+                id: syncSettings
+                objectName: "syncSettings"
                 width: 640
-                spacing: Values.contentMargin
-                SyncSettings {
-                    id: syncSettings
-                    objectName: "syncSettings"
-                    width: 640
-                    checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
-                }
-                Rectangle {
-                    width: 640
-                    height: 1
-                    color: "#d9d9d9"
-                }
-                RecoverySettings {
-                    id: recoverySettings
-                    width: 640
-                }
-                Rectangle {
-                    width: 640
-                    height: 1
-                    color: "#d9d9d9"
-                }
-                Ark.Body {
-                    width: 640
-                    text: qsTr("Language")
-                }
-                Localization.LanguageSelector {
-                    objectName: "languageSelector"
-                    width: 640
-                    languageSettings: LanguageSettings
-                }
+                checker: typeof DocumentSync === "undefined" ? null : DocumentSync.syncChecker
+            }
+            Rectangle {
+                width: 640
+                height: 1
+                color: "#d9d9d9"
+            }
+            RecoverySettings {
+                id: recoverySettings
+                width: 640
             }
         }
     }

@@ -8,7 +8,8 @@ import com.corvantine 1.0
 Dialog {
     id: dialog
 
-    readonly property var note: PlatformApp.whatsNewJson()
+    // Read again as it opens, in the language shown then.
+    property var note: PlatformApp.whatsNewJson()
     readonly property var items: note.list ? note.list : []
 
     objectName: "whatsNewDialog"
@@ -22,6 +23,7 @@ Dialog {
         if (note.showFirstTime && PlatformApp.shouldShowWhatsNew(note.version ? note.version : ""))
             open()
     }
+    onAboutToShow: note = PlatformApp.whatsNewJson()
     onClosed: {
         if (note.version)
             PlatformHelpers.setValue(PlatformHelpers.WhatsNewVersionRead, note.version)

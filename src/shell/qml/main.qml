@@ -177,6 +177,19 @@ ApplicationWindow {
         userEmail: Authentication.loggedIn ? UserInfo.email : ""
     }
 
+    // The pages of a pending cut or copy from a page grid, in whichever window; a paste in a
+    // page grid puts them into the document it shows. They follow their pages through the
+    // document's changes by their ids.
+    PageSelection {
+        id: movePageSelection
+
+        // The pages leave their document when they are pasted, instead of being copied.
+        property bool cut: false
+
+        library: LibraryModule.Library
+        removeDuplicates: true
+    }
+
     ActionManager {
         id: actionManager
 
@@ -233,7 +246,14 @@ ApplicationWindow {
         onShowAboutDialog: aboutDialog.dialog().open()
         onShowWhatsNew: whatsNewDialog.open()
         onShowAppStoresNudge: appStoresNudge.open()
-        onCheckForUpdates: PlatformApp.checkForUpdate()
+        // The system's package manager updates this build: the window says so rather than
+        // nothing at all.
+        onCheckForUpdates: {
+            if (PlatformApp.canUpdateThroughSparkle)
+                PlatformApp.checkForUpdate()
+            bottomNotification.show(
+                qsTr("Corvantine is kept up to date by your system's package manager."), 10000)
+        }
         onCreateNotebook: namingDialog.dialog().ask(
             NamingDialog.Notebook, mainWindow.libraryNavigator().entryModel.currentDirectoryId)
         onCreateFolder: namingDialog.dialog().ask(

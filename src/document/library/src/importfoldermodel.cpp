@@ -116,6 +116,19 @@ int ImportFolderModel::findPrefix(const QString &prefix, int from) const
     return -1;
 }
 
+QStringList ImportFolderModel::filesBetween(int from, int to) const
+{
+    const int count = int(m_rows.size());
+    const int first = std::max(0, std::min(from, to));
+    const int last = std::min(count - 1, std::max(from, to));
+    QStringList paths;
+    for (int row = first; row <= last; ++row) {
+        if (!m_rows[std::size_t(row)].isFolder)
+            paths.append(QDir(m_folder).filePath(m_rows[std::size_t(row)].name));
+    }
+    return paths;
+}
+
 std::vector<ImportFolderModel::Row> ImportFolderModel::listFolder() const
 {
     std::vector<Row> rows;

@@ -8,7 +8,7 @@ QString Document::progressText() const
 {
     if (m_fileType == FileType::Ebook) {
         if (pageCount() <= 1)
-            return QStringLiteral("0% read");
+            return tr("%1% read").arg(0);
         const float share
             = static_cast<float>(lastOpenedPage()) / static_cast<float>(pageCount() - 1);
         const float percent = std::round(share * 100.0f);

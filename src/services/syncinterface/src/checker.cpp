@@ -143,8 +143,21 @@ bool Checker::running() const
     return m_state == CheckInternetConnection || m_state == WaitingForSync || m_state == Syncing;
 }
 
-void Checker::setState(State state, const CheckerStatus &status)
+void Checker::retranslate()
 {
+    if (!m_makeStatus)
+        return;
+    const CheckerStatus status = m_makeStatus();
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged(status);
+}
+
+void Checker::setState(State state, StatusMaker makeStatus)
+{
+    const CheckerStatus status = makeStatus();
+    m_makeStatus = std::move(makeStatus);
     if (state == m_state && status == m_status)
         return;
     if (state != m_state) {
@@ -161,11 +174,11 @@ void Checker::setState(State state, const CheckerStatus &status)
     }
 }
 
-void Checker::fail(const CheckerStatus &status)
+void Checker::fail(StatusMaker makeStatus)
 {
     m_timer.stop();
     m_checking = false;
-    setState(Error, status);
+    setState(Error, std::move(makeStatus));
 }
 
 void Checker::startCheck()
@@ -175,23 +188,23 @@ void Checker::startCheck()
         return;
     }
     m_timer.stop();
-    setState(Idle, CheckerStatus {});
+    setState(Idle, [] { return CheckerStatus {}; });
     if (!m_client->networkAvailable())
-        fail(noWifiStatus());
+        fail(noWifiStatus);
     else if (m_userInfo.id().isEmpty())
-        fail(m_onDevice ? tabletNotPairedStatus() : appNotPairedStatus());
+        fail(m_onDevice ? StatusMaker(tabletNotPairedStatus) : StatusMaker(appNotPairedStatus));
     else if (!m_syncInterface.hasService())
-        fail(unableToSyncStatus());
+        fail(unableToSyncStatus);
     else if (m_library.isReady())
         checkInternetConnection();
     else
-        fail(contentNotReadyStatus());
+        fail(contentNotReadyStatus);
 }
 
 void Checker::checkInternetConnection()
 {
     m_checking = true;
-    setState(CheckInternetConnection, checkingInternetStatus());
+    setState(CheckInternetConnection, checkingInternetStatus);
     http::Request request = m_client->createRequest(cloudcalls::discovery, http::AuthMode::None);
     m_client->send(std::move(request), [this](const http::Reply &reply) {
         if (!reply.isError()) {
@@ -200,7 +213,9 @@ void Checker::checkInternetConnection()
             waitForSync();
             return;
         }
-        fail(internetUnavailableStatus(m_onDevice, reply.error()));
+        fail([onDevice = m_onDevice, error = reply.error()] {
+            return internetUnavailableStatus(onDevice, error);
+        });
     });
 }
 
@@ -224,7 +239,7 @@ CheckerStatus Checker::internetUnavailableStatus(bool onDevice, std::optional<ht
 
 void Checker::waitForSync()
 {
-    setState(WaitingForSync, waitingForSyncStatus());
+    setState(WaitingForSync, waitingForSyncStatus);
     m_progressCounts.reset();
     if (!m_timer.isActive())
         m_timer.start();
@@ -235,9 +250,9 @@ void Checker::onTimeout()
 {
     LOG_DEBUG(lcSyncChecker, "Got timeout in state:{}", m_state);
     if (m_state == WaitingForSync)
-        fail(unableToSyncStatus());
+        fail(unableToSyncStatus);
     else if (m_state == Syncing)
-        fail(notSyncingStatus());
+        fail(notSyncingStatus);
 }
 
 void Checker::syncStatusChanged(qzsync::Status status, const QString & /*detail*/)
@@ -245,7 +260,7 @@ void Checker::syncStatusChanged(qzsync::Status status, const QString & /*detail*
     m_timer.stop();
     switch (status) {
     case qzsync::Status::Syncing:
-        setState(Syncing, checkingSyncStatus());
+        setState(Syncing, checkingSyncStatus);
         // A run that stalls would otherwise hold the check in Syncing for good.
         m_timer.start(m_syncingTimeoutMs);
         break;
@@ -255,20 +270,22 @@ void Checker::syncStatusChanged(qzsync::Status status, const QString & /*detail*
         if (m_checking)
             compareWithCloud();
         else
-            setState(Success, noSyncErrorsStatus());
+            setState(Success, noSyncErrorsStatus);
         break;
     default:
         // The run's detail is the engine's text for the log; a person is told why in the
         // words that the library's sidebar shows too.
-        fail({tr("There was an issue with your last sync"), QString::fromLatin1(kCloudX),
-              m_syncInterface.lastFailure()});
+        fail([this] {
+            return CheckerStatus {tr("There was an issue with your last sync"),
+                                  QString::fromLatin1(kCloudX), m_syncInterface.lastFailure()};
+        });
         break;
     }
 }
 
 void Checker::compareWithCloud()
 {
-    setState(Syncing, checkingSyncStatus());
+    setState(Syncing, checkingSyncStatus);
     QString basePath = m_library.basePath();
     if (!basePath.endsWith(u'/'))
         basePath += u'/';
@@ -296,12 +313,12 @@ void Checker::comparisonFinished(
     if (!compared) {
         LOG_WARNING(lcSyncChecker, "Could not compare the library with the cloud: {}",
                     compared.unwrap_error_as());
-        fail(notComparedStatus(compared.unwrap_error_as()));
+        fail([why = compared.unwrap_error_as()] { return notComparedStatus(why); });
         return;
     }
     const std::vector<qzsync::EntryDifference> &differences = compared.unwrap_as();
     if (differences.empty()) {
-        setState(Success, noSyncErrorsStatus());
+        setState(Success, noSyncErrorsStatus);
         return;
     }
     QStringList names;
@@ -312,7 +329,7 @@ void Checker::comparisonFinished(
         LOG_INFO(lcSyncChecker, "Differs from the cloud: {} ({}, {} file(s))", difference.id,
                  differenceName(difference.kind), difference.paths.size());
     }
-    fail(differencesStatus(names));
+    fail([names] { return differencesStatus(names); });
 }
 
 CheckerStatus Checker::differencesStatus(const QStringList &names)
@@ -334,15 +351,17 @@ void Checker::updateSyncProgress(const ProgressCounts &progressCounts)
     if (m_state != Syncing)
         return;
     m_progressCounts = progressCounts;
-    CheckerStatus status = checkingSyncStatus();
-    if (progressCounts.scheduled > 0)
-        status.text = tr("%1 (%2 of %3)")
-                          .arg(progressCounts.state)
-                          .arg(progressCounts.transferred)
-                          .arg(progressCounts.scheduled);
-    // What holds the run up, as the library's sidebar says it.
-    status.detail = progressCounts.note;
-    setState(Syncing, status);
+    setState(Syncing, [progressCounts] {
+        CheckerStatus status = checkingSyncStatus();
+        if (progressCounts.scheduled > 0)
+            status.text = tr("%1 (%2 of %3)")
+                              .arg(progressCounts.state)
+                              .arg(progressCounts.transferred)
+                              .arg(progressCounts.scheduled);
+        // What holds the run up, as the library's sidebar says it.
+        status.detail = progressCounts.note;
+        return status;
+    });
     // Progress shows the run is alive.
     m_timer.start(m_syncingTimeoutMs);
 }

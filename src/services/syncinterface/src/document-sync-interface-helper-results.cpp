@@ -70,6 +70,24 @@ QString coverPageInfo(const Document *document)
     return QStringLiteral("%1:%2").arg(document->pageIdAt(cover), document->templateForPage(cover));
 }
 
+QString DocumentSyncInterfaceHelper::failureReasonNow() const
+{
+    return synctexts::failureReason(m_lastErrorStatus, m_lastErrorNetworkAvailable,
+                                    isTriedAgain(m_lastErrorStatus) ? pendingRetry()
+                                                                    : std::nullopt);
+}
+
+void DocumentSyncInterfaceHelper::retranslate()
+{
+    if (m_lastError.isEmpty())
+        return;
+    const QString reason = failureReasonNow();
+    if (reason == m_lastError)
+        return;
+    m_lastError = reason;
+    Q_EMIT hasFailureChanged();
+}
+
 void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, const QString &detail)
 {
     LOG_DEBUG(lcDocumentSync, "Got sync status: {:s}: {}", status, detail);
@@ -89,9 +107,9 @@ void DocumentSyncInterfaceHelper::onSyncStatusChanged(qzsync::Status status, con
             m_lastSuccessfulSync.reset();
             // The detail is the engine's text for the log (logged above); a person is told
             // why in words of the program's own.
-            const QString reason
-                = synctexts::failureReason(status, m_httpManager.networkAvailable(),
-                                           isTriedAgain(status) ? pendingRetry() : std::nullopt);
+            m_lastErrorStatus = status;
+            m_lastErrorNetworkAvailable = m_httpManager.networkAvailable();
+            const QString reason = failureReasonNow();
             reasonChanged = reason != m_lastError;
             m_lastError = reason;
             if (status != qzsync::Status::Aborted && !detail.isEmpty())

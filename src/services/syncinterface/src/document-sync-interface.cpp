@@ -86,6 +86,15 @@ bool DocumentSyncInterface::hasFailure() const
     return m_helper && m_helper->hasFailure();
 }
 
+void DocumentSyncInterface::retranslate()
+{
+    // The helper first: the check's failure quotes its reason.
+    if (m_helper)
+        m_helper->retranslate();
+    if (m_checker)
+        m_checker->retranslate();
+}
+
 QString DocumentSyncInterface::lastFailure() const
 {
     return m_helper ? m_helper->lastFailure() : QString();

@@ -7,8 +7,10 @@
 #include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,38 @@ TEST_F(InterfaceTest, aCheckEndsAtOnceWithoutNetworkPairingServiceOrLibrary)
         EXPECT_FALSE(checker.running());
         EXPECT_EQ(checker.status().text, row.text);
     }
+}
+
+// A catalogue that words the check's texts its own way.
+class CheckMarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (!QByteArrayView(context).endsWith("Checker"))
+            return {};
+        return QStringLiteral("[") + QString::fromUtf8(source) + QStringLiteral("]");
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// A check's outcome follows a change of language made after it, and says so.
+TEST_F(InterfaceTest, aChecksOutcomeFollowsAChangeOfLanguage)
+{
+    makeInterface(QStringLiteral("auth0|owner"));
+    setOnline(false);
+    Checker &checker = *sync->checker();
+    checker.setOnDevice(false);
+    checker.startCheck();
+    ASSERT_EQ(checker.status().text, QStringLiteral("You're not connected to Wi-Fi"));
+    QSignalSpy changes(&checker, &Checker::statusChanged);
+    CheckMarkingTranslator marking;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&marking));
+    sync->retranslate();
+    QCoreApplication::removeTranslator(&marking);
+    EXPECT_EQ(checker.status().text, QStringLiteral("[You're not connected to Wi-Fi]"));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(checker.state(), Checker::Error);
 }
 
 TEST(CheckerWords, anUnreachableCloudIsWordedByItsTransportError)

@@ -8,7 +8,9 @@
 #include "entryfile/entry-files.h"
 #include "filesystem/file-locker.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,42 @@ TEST_F(HelperTest, aSecondFailureWithAnotherReasonIsAnnounced)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(helper->lastFailure(),
               QStringLiteral("No cloud connection\nSync tries again by itself within a minute."));
+}
+
+// A catalogue that words the texts of one context its own way.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (QByteArrayView(context) != "main")
+            return {};
+        return QStringLiteral("[") + QString::fromUtf8(source) + QStringLiteral("]");
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// A failure's reason follows a change of language made after it, and says so to whoever
+// shows it; with no failure there is nothing to word again.
+TEST_F(HelperTest, aFailuresReasonFollowsAChangeOfLanguage)
+{
+    makeHelper();
+    QSignalSpy changes(helper.get(), &DocumentSyncInterfaceHelper::hasFailureChanged);
+    helper->retranslate();
+    EXPECT_EQ(changes.count(), 0);
+    helper->onSyncStatusChanged(Status::Syncing, {});
+    helper->onSyncStatusChanged(Status::NetworkError, {});
+    ASSERT_TRUE(helper->lastFailure().startsWith(QStringLiteral("No cloud connection")));
+    changes.clear();
+    MarkingTranslator marking;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&marking));
+    helper->retranslate();
+    QCoreApplication::removeTranslator(&marking);
+    EXPECT_TRUE(helper->lastFailure().startsWith(QStringLiteral("[No cloud connection]")))
+        << helper->lastFailure().toStdString();
+    EXPECT_EQ(changes.count(), 1);
+    helper->retranslate();
+    EXPECT_TRUE(helper->lastFailure().startsWith(QStringLiteral("No cloud connection")));
 }
 
 // A run that fails, or is stopped, leaves no document showing an upload or a download that

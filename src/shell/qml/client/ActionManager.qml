@@ -244,7 +244,7 @@ Item {
                      onTriggered: () => {
                          if (root.appStoresNudgeEnabled)
                              root.showAppStoresNudge()
-                         else if (root.canUpdateThroughSparkle)
+                         else
                              root.checkForUpdates()
                      } }
         case importFilesAction: {

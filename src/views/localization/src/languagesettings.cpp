@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -61,6 +62,45 @@ QStringList LanguageSettings::defaultSearchDirectories()
     // The first is where the tablet installs catalogues; desktops skip it silently.
     return {QStringLiteral("/usr/share/corvantine/pelloma/translations"),
             QStringLiteral(":/i18n/translations")};
+}
+
+namespace {
+
+// Each catalogue installed sends the application a language change, before any text is
+// looked up in it: the owner's are taken out again at once.
+class CatalogueGuard : public QObject
+{
+public:
+    explicit CatalogueGuard(QObject *owner) : m_owner(owner) { }
+
+    void removeOwnersCatalogues() const
+    {
+        for (QTranslator *translator :
+             m_owner->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly))
+            QCoreApplication::removeTranslator(translator);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+            removeOwnersCatalogues();
+        return false;
+    }
+
+private:
+    QObject *m_owner;
+};
+
+} // namespace
+
+void LanguageSettings::keepOutCataloguesOf(QObject *owner, const std::function<void()> &load)
+{
+    CatalogueGuard guard(owner);
+    QCoreApplication::instance()->installEventFilter(&guard);
+    load();
+    QCoreApplication::instance()->removeEventFilter(&guard);
+    guard.removeOwnersCatalogues();
 }
 
 bool LanguageSettings::setLanguageCode(const QString &code)

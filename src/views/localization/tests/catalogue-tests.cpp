@@ -10,6 +10,7 @@
 #include "syncinterface/checker.h"
 #include "syncinterface/document-sync-interface-helper.h"
 
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -41,12 +42,16 @@ TEST(Catalogues, TextsFollowTheLanguage)
         QString trash;
         QString oneFile;
         QString threePages;
+        QString openWindow;
     };
     const std::vector<Row> rows = {
-        {"en", "Cancel", "Trash", "Importing 1 file", "3 pages"},
-        {"de", "Abbrechen", "Papierkorb", "1 Datei wird importiert", "3 Seiten"},
-        {"fr", "Annuler", "Corbeille", "Importation de 1 fichier", "3 pages"},
-        {"es", "Cancelar", "Papelera", "Importando 1 archivo", "3 páginas"},
+        {"en", "Cancel", "Trash", "Importing 1 file", "3 pages", "Open in a new window"},
+        {"de", "Abbrechen", "Papierkorb", "1 Datei wird importiert", "3 Seiten",
+         "In neuem Fenster öffnen"},
+        {"fr", "Annuler", "Corbeille", "Importation de 1 fichier", "3 pages",
+         "Ouvrir dans une nouvelle fenêtre"},
+        {"es", "Cancelar", "Papelera", "Importando 1 archivo", "3 páginas",
+         "Abrir en otra ventana"},
     };
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
@@ -83,6 +88,43 @@ Item {
             << textsIn(progress).join(" | ").toStdString();
         EXPECT_TRUE(textsIn(overview).contains(row.threePages))
             << textsIn(overview).join(" | ").toStdString();
+        EXPECT_EQ(
+            QCoreApplication::translate("ActionManager", "Open in a new window").toStdString(),
+            row.openWindow.toStdString());
+    }
+}
+
+// Qt's own texts (a dialog's Close button) take the language the program shows, not the
+// system's, whose catalogue of Qt the application engine installs as it is made; and only
+// that language's: where Qt has no catalogue of it, they stay in English.
+TEST(Catalogues, QtsOwnTextsFollowTheProgramsLanguageNotTheSystems)
+{
+    struct Row
+    {
+        const char *system;
+        const char *shown;
+        QString close;
+    };
+    const std::vector<Row> rows = {
+        {"de_DE", "en", "Close"},
+        {"ja_JP", "en", "Close"},
+        {"ja_JP", "fr", "Fermer"},
+        {"en_US", "de", "Schließen"},
+    };
+    const QLocale before;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.system) + " showing " + row.shown);
+        QLocale::setDefault(QLocale(row.system));
+        {
+            QQmlApplicationEngine engine;
+            LanguageSettings settings(row.shown);
+            LanguageSettings::keepOutCataloguesOf(&engine, [&engine] {
+                engine.loadData("import QtQml\nQtObject {}", QUrl("qrc:/catalogue-load.qml"));
+            });
+            EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Close").toStdString(),
+                      row.close.toStdString());
+        }
+        QLocale::setDefault(before);
     }
 }
 
@@ -119,6 +161,19 @@ TEST(Catalogues, NativeTextsAreFoundInTheirClassesContexts)
          "Du bist mit dem WLAN verbunden, aber nicht mit dem Internet.\nPrüfe deine "
          "WLAN-Einstellungen und versuche es erneut."},
         {"relative time", [] { return StringUtils::relativeTime(2 * 86400000LL); }, "vor 2 Tagen"},
+        // The about dialog's words and the note on what is new, not only the interface's.
+        {"about heading",
+         [] {
+             return QCoreApplication::translate("PlatformHelpers",
+                                                "Licences of the open-source components");
+         },
+         "Lizenzen der Open-Source-Komponenten"},
+        {"what's new",
+         [] {
+             return QCoreApplication::translate("WhatsNewNotes",
+                                                "General improvements and bug fixes.");
+         },
+         "Allgemeine Verbesserungen und Fehlerbehebungen."},
     };
     LanguageSettings settings("de");
     ASSERT_EQ(settings.languageCode().toStdString(), "de");

@@ -1185,6 +1185,14 @@ Bitte suche nach Updates</translation>
         <source>Unable to create &apos;%1&apos;</source>
         <translation>„%1“ kann nicht erstellt werden</translation>
     </message>
+    <message>
+        <source>Licences of the open-source components</source>
+        <translation>Lizenzen der Open-Source-Komponenten</translation>
+    </message>
+    <message>
+        <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
+        <translation>Corvantine baut auf Open-Source-Software auf: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl-Lizenz), zlib (zlib-Lizenz), libzip und QtKeychain (BSD-3-Clause) sowie MuPDF (AGPL-3), und zeichnet mit den Schriften Lato, Liberation, EB Garamond und Font Awesome (SIL Open Font License 1.1). Ihre Urheberrechtsvermerke und Lizenztexte folgen.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1625,6 +1633,13 @@ Wähle einen aus, der zu deiner Suche passt.</translation>
     </message>
 </context>
 <context>
+    <name>WhatsNewNotes</name>
+    <message>
+        <source>General improvements and bug fixes.</source>
+        <translation>Allgemeine Verbesserungen und Fehlerbehebungen.</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Corvantine</source>
@@ -1683,6 +1698,10 @@ Bitte suche nach Updates</translation>
     <message>
         <source>The clock of this computer is wrong. Set its date and time.</source>
         <translation>Die Uhr dieses Computers geht falsch. Stelle Datum und Uhrzeit richtig ein.</translation>
+    </message>
+    <message>
+        <source>Corvantine is kept up to date by your system&apos;s package manager.</source>
+        <translation>Corvantine wird von der Paketverwaltung deines Systems aktuell gehalten.</translation>
     </message>
 </context>
 <context>

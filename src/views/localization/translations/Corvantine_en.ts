@@ -1182,6 +1182,14 @@ Please check for updates</source>
         <source>Unable to create &apos;%1&apos;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Licences of the open-source components</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1620,6 +1628,13 @@ Select one that matches what you&apos;re looking for.</source>
     </message>
 </context>
 <context>
+    <name>WhatsNewNotes</name>
+    <message>
+        <source>General improvements and bug fixes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Corvantine</source>
@@ -1677,6 +1692,10 @@ Please check for updates</source>
     <message>
         <source>The clock of this computer is wrong. Set its date and time.</source>
         <translation>The clock of this computer is wrong. Set its date and time.</translation>
+    </message>
+    <message>
+        <source>Corvantine is kept up to date by your system&apos;s package manager.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -1185,6 +1185,14 @@ Busca actualizaciones</translation>
         <source>Unable to create &apos;%1&apos;</source>
         <translation>No se puede crear «%1»</translation>
     </message>
+    <message>
+        <source>Licences of the open-source components</source>
+        <translation>Licencias de los componentes de código abierto</translation>
+    </message>
+    <message>
+        <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
+        <translation>Corvantine se basa en software de código abierto: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (licencia curl), zlib (licencia zlib), libzip y QtKeychain (BSD-3-Clause) y MuPDF (AGPL-3), y dibuja con las fuentes Lato, Liberation, EB Garamond y Font Awesome (SIL Open Font License 1.1). A continuación figuran sus avisos de derechos de autor y sus textos de licencia.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1625,6 +1633,13 @@ Elige la que coincida con lo que buscas.</translation>
     </message>
 </context>
 <context>
+    <name>WhatsNewNotes</name>
+    <message>
+        <source>General improvements and bug fixes.</source>
+        <translation>Mejoras generales y corrección de errores.</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Corvantine</source>
@@ -1683,6 +1698,10 @@ Busca actualizaciones</translation>
     <message>
         <source>The clock of this computer is wrong. Set its date and time.</source>
         <translation>El reloj de este ordenador no es correcto. Ajusta su fecha y hora.</translation>
+    </message>
+    <message>
+        <source>Corvantine is kept up to date by your system&apos;s package manager.</source>
+        <translation>El gestor de paquetes de tu sistema mantiene Corvantine actualizado.</translation>
     </message>
 </context>
 <context>

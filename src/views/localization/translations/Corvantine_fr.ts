@@ -203,7 +203,7 @@
     </message>
     <message>
         <source>Open in a new window</source>
-        <translation>Ouvrir dans une fenêtre</translation>
+        <translation>Ouvrir dans une nouvelle fenêtre</translation>
     </message>
     <message>
         <source>Favorite</source>
@@ -349,7 +349,7 @@
     </message>
     <message>
         <source>Open in new window</source>
-        <translation>Ouvrir dans une fenêtre</translation>
+        <translation>Ouvrir dans une nouvelle fenêtre</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1185,6 +1185,14 @@ Veuillez rechercher des mises à jour</translation>
         <source>Unable to create &apos;%1&apos;</source>
         <translation>Impossible de créer « %1 »</translation>
     </message>
+    <message>
+        <source>Licences of the open-source components</source>
+        <translation>Licences des composants open source</translation>
+    </message>
+    <message>
+        <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
+        <translation>Corvantine repose sur des logiciels open source : Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (licence curl), zlib (licence zlib), libzip et QtKeychain (BSD-3-Clause) et MuPDF (AGPL-3), et dessine avec les polices Lato, Liberation, EB Garamond et Font Awesome (SIL Open Font License 1.1). Leurs mentions de droits d&apos;auteur et leurs textes de licence suivent.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1625,6 +1633,13 @@ Choisissez celle qui correspond à ce que vous cherchez.</translation>
     </message>
 </context>
 <context>
+    <name>WhatsNewNotes</name>
+    <message>
+        <source>General improvements and bug fixes.</source>
+        <translation>Améliorations générales et corrections de bugs.</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Corvantine</source>
@@ -1683,6 +1698,10 @@ Veuillez rechercher des mises à jour</translation>
     <message>
         <source>The clock of this computer is wrong. Set its date and time.</source>
         <translation>L’horloge de cet ordinateur est fausse. Réglez sa date et son heure.</translation>
+    </message>
+    <message>
+        <source>Corvantine is kept up to date by your system&apos;s package manager.</source>
+        <translation>Corvantine est tenu à jour par le gestionnaire de paquets de votre système.</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,9 @@ public:
     // The first row from `from` on, wrapping round, whose name starts with the prefix without
     // regard to case; -1 when none does.
     Q_INVOKABLE int findPrefix(const QString &prefix, int from) const;
+    // The paths of the files (not the folders) from one row to another, both included, in
+    // the order shown; the rows may come in either order and are clipped to the list.
+    Q_INVOKABLE QStringList filesBetween(int from, int to) const;
 
 Q_SIGNALS:
     void folderChanged();

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,9 @@ public:
             int timeoutMs, int syncingTimeoutMs = kSyncingTimeoutMs);
     ~Checker() override;
 
+    // Words the status again in the language installed now.
+    void retranslate();
+
     // A sync that reports nothing for this long ends the check.
     static constexpr int kSyncingTimeoutMs = 120000;
 
@@ -101,8 +105,10 @@ private Q_SLOTS:
     void updateSyncProgress(const pefm::libs::syncinterface::ProgressCounts &progressCounts);
 
 private:
-    void setState(State state, const CheckerStatus &status);
-    void fail(const CheckerStatus &status);
+    // The status is kept as the way it is made, so that it can be worded again.
+    using StatusMaker = std::function<CheckerStatus()>;
+    void setState(State state, StatusMaker makeStatus);
+    void fail(StatusMaker makeStatus);
     void checkInternetConnection();
     void waitForSync();
     void onTimeout();
@@ -117,6 +123,7 @@ private:
     pefm::libs::user::UserInfo &m_userInfo;
     bool m_onDevice = true;
     CheckerStatus m_status;
+    StatusMaker m_makeStatus;
     State m_state = Idle;
     std::optional<ProgressCounts> m_progressCounts;
     QTimer m_timer;

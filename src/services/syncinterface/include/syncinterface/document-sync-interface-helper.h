@@ -86,6 +86,9 @@ public:
     bool hasFailure() const { return m_hasFailure; }
     // Why the last run failed, in a person's words; empty while it did not.
     QString lastFailure() const { return m_lastError; }
+    // Words the failure's reason again in the language installed now, for a person who
+    // changed it after the failure.
+    void retranslate();
     bool isExecutePending() const { return m_executeTimer.isActive(); }
     // How long until the pending execute, -1 without one.
     int executeDelayLeftMs() const { return m_executeTimer.remainingTime(); }
@@ -144,6 +147,7 @@ private:
     // while), the whole library is synced again, each time later, up to a few minutes.
     // A run that failed with it is tried again by itself after a while.
     static bool isTriedAgain(qzsync::Status status);
+    QString failureReasonNow() const;
     void scheduleRetry(qzsync::Status status);
 
     qzsync::ExecuteRequest m_request;
@@ -160,6 +164,9 @@ private:
     std::unique_ptr<ISynchronizerProxy> m_proxy;
     http::Manager &m_httpManager;
     QString m_lastError;
+    // What the reason was worked out from, to word it again.
+    qzsync::Status m_lastErrorStatus = qzsync::Status::Success;
+    bool m_lastErrorNetworkAvailable = true;
     pefm::libs::library::Library &m_library;
     bool m_fullSyncPending = false;
     bool m_isSyncing = false;

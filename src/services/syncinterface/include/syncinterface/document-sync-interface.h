@@ -98,6 +98,8 @@ public:
     const std::shared_ptr<SyncEvents> &events() const { return m_events; }
 
     void requestSync();
+    // The texts made here follow a change of the interface's language.
+    void retranslate();
     void requestLogoutSync() override;
     void resetHelper();
     void setConflictResolvers(const ConflictResolvers &resolvers);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 // Last: it brings Xlib's macros.
 #include "road-page-steps.h"
@@ -67,8 +68,9 @@ TEST_F(RoadBar, TheButtonsStayPutAsThePageNumberGainsADigit)
 }
 
 // The page grid opens where the page shown is, far down a notebook of twenty pages, with that
-// page's number in bold (committed picture, checked by eye), not at the first page.
-TEST_F(RoadBar, ThePageGridOpensAtThePageShown)
+// page's number in bold (committed picture, checked by eye), not at the first page; the pages
+// picked there are copied, cut, pasted and deleted.
+TEST_F(RoadBar, ThePageGridOpensAtThePageShownAndItsPickedPagesMove)
 {
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
@@ -86,6 +88,57 @@ TEST_F(RoadBar, ThePageGridOpensAtThePageShown)
     const auto grid
         = road.compareWhenSettled(QStringLiteral("road-bar-grid-at-page-shown.png"), 30000);
     EXPECT_LT(grid.share, 0.01) << grid.describe();
+
+    // Pages picked in the grid are copied, cut and deleted with the Edit menu's keys; a paste
+    // goes after the last page picked. The grid shows pages 11 to 20 in two rows of five.
+    const auto cell = [&](int index) {
+        const int shown = index - 10;
+        return road.onScreen(QPoint(136 + 240 * (shown % 5), shown < 5 ? 270 : 640));
+    };
+    const auto pagesBecome = [&](const std::function<bool(const QStringList &)> &expected) {
+        return windowtest::waitFor([&] { return expected(pagesOnDisk(road.root(), id)); }, 20000);
+    };
+    const QStringList before = pagesOnDisk(road.root(), id);
+    ASSERT_EQ(before.size(), 20);
+    // Pages 11 and 12 copied after page 20.
+    x.clickWith({XK_Control_L}, cell(10));
+    x.clickWith({XK_Shift_L}, cell(11));
+    x.pressChord({XK_Control_L}, XK_c);
+    x.clickWith({XK_Control_L}, cell(19));
+    x.pressChord({XK_Control_L}, XK_v);
+    QStringList copied;
+    EXPECT_TRUE(pagesBecome([&](const QStringList &pages) {
+        copied = pages;
+        return pages.size() == 22;
+    })) << "the copied pages were not pasted: "
+        << copied.size() << " pages\n"
+        << road.output();
+    ASSERT_EQ(copied.size(), 22);
+    EXPECT_EQ(copied.mid(0, 20), before);
+    EXPECT_FALSE(before.contains(copied.at(20)) || before.contains(copied.at(21)));
+    EXPECT_NE(copied.at(20), copied.at(21));
+    // The grid stays where it was: the next clicks land on the pages they name.
+    ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
+    // Page 13 cut and pasted after page 11: it changes places with page 12.
+    x.clickWith({XK_Control_L}, cell(19));
+    x.clickWith({XK_Control_L}, cell(12));
+    x.pressChord({XK_Control_L}, XK_x);
+    x.clickWith({XK_Control_L}, cell(10));
+    x.pressChord({XK_Control_L}, XK_v);
+    QStringList moved = copied;
+    moved.move(12, 11);
+    EXPECT_TRUE(pagesBecome([&](const QStringList &pages) { return pages == moved; }))
+        << "the cut page did not move\n"
+        << road.output();
+    ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
+    // Pages 11 and 12 (the one moved there) deleted.
+    x.clickWith({XK_Control_L}, cell(11));
+    x.pressKey(XK_Delete);
+    QStringList left = moved;
+    left.remove(10, 2);
+    EXPECT_TRUE(pagesBecome([&](const QStringList &pages) { return pages == left; }))
+        << "the picked pages were not deleted\n"
+        << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

@@ -1,7 +1,9 @@
 // A person whose desktop speaks German: tools/run starts the program from a fresh home with
 // the language variables a German desktop sets, and the first window, the library, a menu and
-// the export dialog speak German. The windows are committed pictures (checked by eye;
-// QZ_UPDATE_REFERENCES=1 rewrites them), each unlike its English counterpart.
+// the export dialog speak German; English picked in the settings turns every text English at
+// once, Qt's own words and those the program makes outside the interface included. The
+// windows are committed pictures (checked by eye; QZ_UPDATE_REFERENCES=1 rewrites them), each
+// unlike its counterpart in the other language.
 
 #include "testsupport/fixtures.h"
 
@@ -30,6 +32,15 @@ const QRect kBarButtons(190, 44, 540, 40);
 const QRect kOpenMenu(0, 40, 200, 160);
 const QRect kExportFormats(420, 235, 430, 300);
 const QRect kExportButtons(425, 634, 420, 40);
+// The account menu of the German menu bar and its settings item; in the settings, the
+// English row of the language picker, the picker's rows and the Close button; the foot of
+// the first card, under its name.
+const QPoint kAccountMenu(320, 19);
+const QPoint kSettingsItem(330, 139);
+const QPoint kEnglishRow(216, 194);
+const QRect kSettingsLanguages(178, 130, 241, 265);
+const QRect kSettingsClose(635, 779, 456, 40);
+const QRect kFirstCardFoot(195, 465, 205, 20);
 
 // A whole window's share of differing pixels hides a few words, so the words' own places are
 // compared: as in the German picture, and (where one is given) unlike the English one.
@@ -93,6 +104,34 @@ TEST_F(RoadLanguage, AGermanDesktopShowsTheWindowInGerman)
     const auto exporting = road.compareWhenSettled(QStringLiteral("road-german-export.png"));
     EXPECT_LT(exporting.share, 0.01) << exporting.describe();
     expectWordsAsIn(exporting.shown, "road-german-export.png", {kExportFormats, kExportButtons});
+
+    // English picked in the settings: at once the dialog, Qt's own word on its button and the
+    // card's words, which the program makes outside the interface, are English.
+    x.pressEscape();
+    ASSERT_FALSE(waitForChange(road.window, exporting.shown, 0.2, 30000).isNull())
+        << "the export dialog stays";
+    const QImage closed = waitForSteady(road.window, 1000);
+    x.click(road.onScreen(kAccountMenu));
+    ASSERT_FALSE(waitForChange(road.window, closed, 0.0005, 10000).isNull()) << "no account menu";
+    x.click(road.onScreen(kSettingsItem));
+    const auto german = road.compareWhenSettled(QStringLiteral("road-german-settings.png"));
+    EXPECT_LT(german.share, 0.01) << german.describe();
+    x.click(road.onScreen(kEnglishRow));
+    const auto english
+        = road.compareWhenSettled(QStringLiteral("road-german-english-settings.png"));
+    EXPECT_LT(english.share, 0.01) << english.describe();
+    // As the English window's settings say it.
+    expectWordsAsIn(english.shown, "settings-dialog.png", {kSettingsClose, kSettingsLanguages},
+                    "road-german-settings.png");
+    x.pressEscape();
+    const auto inEnglish
+        = road.compareWhenSettled(QStringLiteral("road-german-english-library.png"));
+    EXPECT_LT(inEnglish.share, 0.01) << inEnglish.describe();
+    expectWordsAsIn(inEnglish.shown, "road-german-english-library.png", {kFirstCardFoot, kMenuBar});
+    EXPECT_GT(
+        differingShare(inEnglish.shown.copy(kFirstCardFoot), withNotebook.copy(kFirstCardFoot)),
+        0.02)
+        << "the card's words stay German";
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr QPoint AccountMenu {261, 19};
 // Signed in, the menu names the account above its items.
 constexpr QPoint SettingsItem {254, 139};
-constexpr QPoint StartRecoveryButton {388, 729};
+constexpr QPoint StartRecoveryButton {525, 729};
 constexpr QPoint CancelButton {744, 549};
 
 TEST(RoadRecovery, StartingTheRecoveryWithoutATabletSaysHowToConnectOne)

@@ -25,8 +25,8 @@ namespace {
 using namespace windowtest;
 
 // In the settings dialog, as the committed pictures show it.
-constexpr QPoint kCheckSyncButton {378, 329};
-constexpr QPoint kSettingsCloseButton {794, 797};
+constexpr QPoint kCheckSyncButton {515, 329};
+constexpr QPoint kSettingsCloseButton {863, 797};
 
 size_t statuses(RoadSession &session, const std::string &status)
 {
@@ -126,7 +126,7 @@ TEST_F(RoadSync, TheSidebarShowsARunAndAFailureAndTheSettingsCheckSyncAgain)
 const QRect kLine(0, 675, 175, 200);
 const QRect kMessage(175, 827, 1095, 48);
 const QRect kFirstCellFoot(195, 445, 205, 40);
-const QRect kCheckStatus(315, 170, 640, 120);
+const QRect kCheckStatus(452, 170, 640, 120);
 
 // A row of the line's progress bar (its track, #d9d9d9, and its fill, #2b2b2b), whose width
 // tells how many bytes the run has moved: a picture says nothing of that.

@@ -28,6 +28,7 @@ const QPoint kNotificationBar(300, 850);
 const QPoint kHelpMenu(335, 19);
 const QPoint kAboutItem(380, 60);
 const QPoint kWhatsNewItem(380, 140);
+const QPoint kCheckForUpdatesItem(380, 220);
 
 class WindowDialogs : public LibraryWindow
 {
@@ -199,29 +200,35 @@ TEST_F(WindowDialogs, TheImportDialogImportsTheRowsShownPicked)
     {
         const char *name;
         QString folder;
-        // Clicked in order, with Ctrl held where marked.
-        std::vector<std::pair<QPoint, bool>> clicks;
+        // Clicked in order, with the key held where one is given.
+        std::vector<std::pair<QPoint, KeySym>> clicks;
         QStringList imported;
         QStringList left;
         const char *reference;
     } rows[] = {
         {"Ctrl+click adds to the row picked at the start",
          QStringLiteral("shelf-a"),
-         {{kImportSecondRow, true}},
+         {{kImportSecondRow, XK_Control_L}},
          {QStringLiteral("Atlas"), QStringLiteral("Birds")},
          {QStringLiteral("Coasts")},
          "import-dialog-added.png"},
         {"a click picks its row alone",
          QStringLiteral("shelf-b"),
-         {{kImportSecondRow, true}, {kImportThirdRow, false}},
+         {{kImportSecondRow, XK_Control_L}, {kImportThirdRow, 0}},
          {QStringLiteral("Cliffs")},
          {QStringLiteral("Almanac"), QStringLiteral("Bays")},
          nullptr},
         {"Ctrl+click drops a picked row",
          QStringLiteral("shelf-c"),
-         {{firstRow, true}, {kImportThirdRow, true}},
+         {{firstRow, XK_Control_L}, {kImportThirdRow, XK_Control_L}},
          {QStringLiteral("Canals")},
          {QStringLiteral("Abbeys"), QStringLiteral("Bridges")},
+         nullptr},
+        {"Shift+click picks the rows from the one clicked before",
+         QStringLiteral("shelf-d"),
+         {{kImportSecondRow, 0}, {kImportThirdRow, XK_Shift_L}},
+         {QStringLiteral("Bogs"), QStringLiteral("Cays")},
+         {QStringLiteral("Alps")},
          nullptr},
     };
     for (const auto &row : rows) {
@@ -237,9 +244,9 @@ TEST_F(WindowDialogs, TheImportDialogImportsTheRowsShownPicked)
         const QImage listed = typeIntoPathField(home.path() + QLatin1Char('/') + row.folder);
         ASSERT_FALSE(listed.isNull()) << "the folder is not listed";
         QImage shown = listed;
-        for (const auto &[at, withControl] : row.clicks) {
-            if (withControl)
-                x.clickWith({XK_Control_L}, onScreen(at));
+        for (const auto &[at, held] : row.clicks) {
+            if (held != 0)
+                x.clickWith({held}, onScreen(at));
             else
                 x.click(onScreen(at));
             shown = windowtest::waitForChange(window, shown, 0.0005, 30000);
@@ -378,8 +385,8 @@ TEST_F(WindowDialogs, AnHtmlExportWithoutTextSaysSoAndLeavesNoFolder)
 
 // The help menu's notes: the about dialog with the version and the licence notes, and the
 // what's-new note, whose version is recorded as read once it is closed. The update entry is
-// in the menu: this build offers it (though the system's packages bring the updates).
-TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
+// in the menu, and says that the system's packages bring the updates.
+TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotesAndWhoUpdates)
 {
     ASSERT_TRUE(signIn());
     const struct
@@ -387,9 +394,13 @@ TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
         const char *name;
         QPoint item;
         const char *reference;
+        // A dialog closes with Escape; the bar at the window's foot goes by itself.
+        bool dialog;
     } rows[] = {
-        {"about", kAboutItem, "about-dialog.png"},
-        {"what's new", kWhatsNewItem, "whats-new-dialog.png"},
+        {"about", kAboutItem, "about-dialog.png", true},
+        {"what's new", kWhatsNewItem, "whats-new-dialog.png", true},
+        // The package manager updates this build: the window says so.
+        {"check for updates", kCheckForUpdatesItem, "check-for-updates.png", false},
     };
     for (const auto &row : rows) {
         x.click(onScreen(kHelpMenu));
@@ -398,6 +409,8 @@ TEST_F(WindowDialogs, TheHelpMenuShowsTheAboutAndWhatsNewNotes)
         x.click(onScreen(row.item));
         const auto shown = compareWhenShown(window, QString::fromLatin1(row.reference));
         EXPECT_LT(shown.share, 0.01) << row.name << ": " << shown.describe();
+        if (!row.dialog)
+            continue;
         x.pressEscape();
         EXPECT_FALSE(waitForChange(window, shown.shown).isNull()) << row.name << " stays";
     }

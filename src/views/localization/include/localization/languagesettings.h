@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     ~LanguageSettings() override;
 
     static QStringList defaultSearchDirectories();
+    // Runs `load` and keeps out of the application every catalogue that `owner` installs
+    // meanwhile as its child: a QML application engine installs Qt's catalogue of the
+    // system's language as its first load starts, which would give Qt's own texts (the
+    // dialogs' buttons, made during the load) that language whatever the program shows.
+    static void keepOutCataloguesOf(QObject *owner, const std::function<void()> &load);
     // The first offered language of a list of the system's interface languages (most wanted
     // first, as QLocale::uiLanguages gives them); empty when none is offered.
     static QString preferredLanguageCode(const QStringList &uiLanguages);
