@@ -175,7 +175,9 @@ bool EPubFragmentDocument::load(QIODevice *device)
     // are, where they were only waiting to be: they kept no lines, and pages after a listing
     // came out empty, their text neither drawn nor found. The layout starts over from the
     // finished text, and is finished here, so that what changes it later (the justification,
-    // the chapter's blank end) meets no paragraph still waiting.
+    // the chapter's blank end) meets no paragraph still waiting. The justified paragraphs keep
+    // the glyphs this layout shapes, which the justification then marks.
+    keepShapesOfJustifiedBlocks(this);
     markContentsDirty(0, characterCount());
     (void)documentLayout()->documentSize();
     dropTrailingBlankBlocks(this);
@@ -592,22 +594,42 @@ bool writtenWithoutSpaces(int script)
 
 } // namespace
 
-void justifyBySpaces(QTextDocument *document)
+std::vector<QTextBlock> keepShapesOfJustifiedBlocks(QTextDocument *document)
 {
-    // The glyphs' classes live as long as the shaped glyphs: the layout keeps them only when
-    // asked to, and is made anew for that.
     std::vector<QTextBlock> blocks;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!(block.blockFormat().alignment() & Qt::AlignJustify))
             continue;
         block.layout()->setCacheEnabled(true);
-        document->markContentsDirty(block.position(), block.length());
         blocks.push_back(block);
     }
+    return blocks;
+}
+
+void justifyBySpaces(QTextDocument *document)
+{
+    const std::vector<QTextBlock> blocks = keepShapesOfJustifiedBlocks(document);
     QAbstractTextDocumentLayout *layout = document->documentLayout();
+    // A paragraph laid out before its glyphs were kept is laid out again, all of them in one
+    // pass: a change made paragraph by paragraph lays out again, each time, the paragraphs
+    // that cross a page's end from there to the chapter's end, which made a long chapter's
+    // time grow with the square of its length.
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    for (const QTextBlock &block : blocks) {
+        layout->blockBoundingRect(block);
+        if (block.layout()->engine()->layoutData)
+            continue;
+        if (dirtyFrom < 0)
+            dirtyFrom = block.position();
+        dirtyTo = block.position() + block.length();
+    }
+    if (dirtyFrom >= 0) {
+        document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+        (void)layout->documentSize();
+    }
     for (const QTextBlock &block : blocks) {
         const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
-        layout->blockBoundingRect(block);
         QTextEngine *engine = block.layout()->engine();
         if (!engine->layoutData)
             continue;

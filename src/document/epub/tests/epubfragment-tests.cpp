@@ -676,4 +676,35 @@ TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
     }
 }
 
+// The changes a chapter's loading makes after laying it out are laid out again in the same
+// few passes however long the chapter is: a pass for each paragraph also laid out again, each
+// time, every later paragraph that crosses a page's end, and a long chapter's time grew with
+// the square of its length.
+TEST_F(EpubFragmentTest, ALongChapterIsLaidOutInAsFewPassesAsAShortOne)
+{
+    open("<p>x</p>");
+    const auto passes = [this](int paragraphs) {
+        QByteArray body;
+        for (int i = 0; i < paragraphs; ++i)
+            body += "<p>The ship sailed on through the grey morning, paragraph "
+                + QByteArray::number(i)
+                + ", with the harbour far behind and the open sea ahead, its sails full of a "
+                  "wind that smelled of salt and rain.</p>";
+        EPubFragmentDocument document(QStringLiteral("OEBPS/ch1.xhtml"), m_context.get());
+        document.setPageSize(m_context->pageSize());
+        int changes = 0;
+        QObject::connect(document.documentLayout(), &QAbstractTextDocumentLayout::update,
+                         [&changes] { ++changes; });
+        QByteArray bytes = xhtml(body);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(document.load(&buffer));
+        EXPECT_GT(document.contentPageCount(), paragraphs / 20);
+        return changes;
+    };
+    const int few = passes(10);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(passes(600), few);
+}
+
 } // namespace
