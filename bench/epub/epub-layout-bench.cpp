@@ -130,13 +130,15 @@ BENCHMARK(BM_EpubReopenFromIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A book whose first chapter is one file of some two megabytes of real text, as many
 // public-domain books are made, and a short second one: the bodies of the chapters of
 // Debian's packaging guide in all of its languages, one after another until the chapter is
-// that long (a tenth of it in a quick run).
+// that long (a tenth of it in a quick run), and a table of contents that leads to each.
 struct LongChapterBook
 {
     QTemporaryDir dir;
     QString epub;
     QSet<QString> words;
     qsizetype chapterBytes = 0;
+    // The entries of its table of contents.
+    qsizetype contents = 0;
 };
 
 const LongChapterBook &longChapterBook()
@@ -164,18 +166,29 @@ const LongChapterBook &longChapterBook()
                 bodies.append(xhtml.mid(start + 1, end - start - 1));
         }
         const qsizetype size = benchsupport::sized(2'000'000, 200'000);
+        // Each guide's chapter a part of the long one, with a heading that the table of
+        // contents leads to.
         QByteArray chapter;
-        for (qsizetype i = 0; !bodies.isEmpty() && chapter.size() < size; ++i)
-            chapter += bodies.at(i % bodies.size());
+        QList<epubtest::NavPoint> contents;
+        for (qsizetype i = 0; !bodies.isEmpty() && chapter.size() < size; ++i) {
+            const QByteArray part = "Part " + QByteArray::number(i + 1);
+            const QByteArray anchor = "part" + QByteArray::number(i + 1);
+            chapter += "<h1 id=\"" + anchor + "\">" + part + "</h1>" + bodies.at(i % bodies.size());
+            contents.append({part, "ch1.xhtml#" + anchor});
+        }
         if (chapter.size() < size)
             return book;
+        contents.append(epubtest::NavPoint {"The end", "ch2.xhtml"});
         const QByteArray closing = "<p>The closing chapter ends the book.</p>";
+        epubtest::Book written = epubtest::Book::simple({chapter, closing});
+        written.files.insert(QStringLiteral("OEBPS/toc.ncx"), epubtest::ncx(contents));
         book.epub = book.dir.filePath(QStringLiteral("long.epub"));
-        if (!epubtest::Book::simple({chapter, closing}).writeZip(book.epub)) {
+        if (!written.writeZip(book.epub)) {
             book.epub.clear();
             return book;
         }
         book.chapterBytes = chapter.size();
+        book.contents = contents.size();
         book.words = epubtest::distinctWordsOf(epubtest::bodyTextOf(epubtest::xhtml(chapter))
                                                + QLatin1Char(' ')
                                                + epubtest::bodyTextOf(epubtest::xhtml(closing)));
@@ -200,6 +213,7 @@ void BM_EpubLongChapter(benchmark::State &state, double textScale)
     const int fewest = int(double(book.chapterBytes) / 8'000 / textScale);
     const int most = int(double(book.chapterBytes) / 1'500 / textScale);
     int pages = 0;
+    QList<DocumentChapter> contents;
     for (auto _ : state) {
         EPubRenderer renderer;
         renderer.setSourcePath(book.epub);
@@ -213,6 +227,16 @@ void BM_EpubLongChapter(benchmark::State &state, double textScale)
             return;
         }
         pages = renderer.pageCount();
+        contents = renderer.chapters();
+    }
+    // The parts' headings lead through the chapter, one after another, to its last page.
+    const bool ordered = std::is_sorted(
+        contents.cbegin(), contents.cend(),
+        [](const DocumentChapter &a, const DocumentChapter &b) { return a.page < b.page; });
+    if (contents.size() != book.contents || !ordered || contents.constLast().page != pages - 1
+        || contents.at(contents.size() - 2).page < pages / 2) {
+        state.SkipWithError("the table of contents does not lead through the long chapter");
+        return;
     }
     const QStringList missing = epubtest::missingWords(book.words, epubtest::pdfWords(pdf));
     if (!missing.isEmpty()) {

@@ -47,7 +47,7 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
     QByteArray manifest
         = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
     QByteArray spine = "<spine toc=\"ncx\">";
-    QByteArray navPoints;
+    QList<NavPoint> navPoints;
     if (!css.isEmpty()) {
         manifest += "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>";
         book.files.insert(QStringLiteral("OEBPS/style.css"), css);
@@ -60,8 +60,7 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
         manifest += "<item id=\"c" + n + "\" href=\"ch" + n
             + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
         spine += "<itemref idref=\"c" + n + "\"/>";
-        navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>Chapter "
-            + n + "</text></navLabel><content src=\"ch" + n + ".xhtml\"/></navPoint>";
+        navPoints.append({"Chapter " + n, "ch" + n + ".xhtml"});
         book.files.insert(QStringLiteral("OEBPS/ch%1.xhtml").arg(i + 1), xhtml(bodies.at(i), link));
     }
     spine += "</spine>";
@@ -70,11 +69,22 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
                               "<dc:language>"
                                   + language + "</dc:language>",
                               manifest, spine));
-    book.files.insert(QStringLiteral("OEBPS/toc.ncx"),
-                      "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-                      "version=\"2005-1\"><navMap>"
-                          + navPoints + "</navMap></ncx>");
+    book.files.insert(QStringLiteral("OEBPS/toc.ncx"), ncx(navPoints));
     return book;
+}
+
+QByteArray ncx(const QList<NavPoint> &entries)
+{
+    QByteArray navPoints;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>"
+            + entries.at(i).title + "</text></navLabel><content src=\"" + entries.at(i).target
+            + "\"/></navPoint>";
+    }
+    return "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+           "version=\"2005-1\"><navMap>"
+        + navPoints + "</navMap></ncx>";
 }
 
 QByteArray pngBytes(QSize size)

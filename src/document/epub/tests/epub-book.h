@@ -11,6 +11,14 @@
 
 namespace epubtest {
 
+// An entry of a table of contents: its title, and the path from the package document with
+// an optional "#anchor".
+struct NavPoint
+{
+    QByteArray title;
+    QByteArray target;
+};
+
 struct Book
 {
     // Path from the book's root → content; "mimetype" and "META-INF/container.xml" included.
@@ -29,6 +37,8 @@ QByteArray xhtml(const QByteArray &body, const QByteArray &head = {});
 QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const QByteArray &spine,
                    const QByteArray &guide = {});
 QByteArray containerXml(const QList<QByteArray> &rootfiles);
+// An NCX table of contents of the given entries, in their order.
+QByteArray ncx(const QList<NavPoint> &entries);
 // A PNG picture of one colour.
 QByteArray pngBytes(QSize size);
 
