@@ -2,7 +2,6 @@
 #include "epub-book.h"
 
 #include "benchsupport/quick.h"
-#include "epub/epubcontainer.h"
 #include "epub/epubrenderer.h"
 
 #include "filesystem/file-system.h"
@@ -127,17 +126,14 @@ void BM_EpubReopenFromIndex(benchmark::State &state)
 }
 BENCHMARK(BM_EpubReopenFromIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A book whose first chapter is one file of some two megabytes of real text, as many
-// public-domain books are made, and a short second one: the bodies of the chapters of
-// Debian's packaging guide in all of its languages, one after another until the chapter is
-// that long (a tenth of it in a quick run), and a table of contents that leads to each.
+// A book whose first chapter is one file of some two megabytes of real text (a tenth of it in
+// a quick run), as many public-domain books are made, and a short second one.
 struct LongChapterBook
 {
     QTemporaryDir dir;
     QString epub;
     QSet<QString> words;
     qsizetype chapterBytes = 0;
-    // The entries of its table of contents.
     qsizetype contents = 0;
 };
 
@@ -145,53 +141,18 @@ const LongChapterBook &longChapterBook()
 {
     static const LongChapterBook made = [] {
         LongChapterBook book;
-        EPubContainer guide;
-        if (!guide.open(QStringLiteral(
-                "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub")))
-            return book;
-        QStringList paths;
-        for (const EPubContainer::Item &item : guide.items()) {
-            if (item.mediaType == "application/xhtml+xml"
-                && !item.path.endsWith(QLatin1String("nav.xhtml")))
-                paths.append(item.path);
-        }
-        paths.sort();
-        QList<QByteArray> bodies;
-        for (const QString &path : std::as_const(paths)) {
-            const QByteArray xhtml = guide.readFile(path);
-            const qsizetype open = xhtml.indexOf("<body");
-            const qsizetype start = open < 0 ? -1 : xhtml.indexOf('>', open);
-            const qsizetype end = xhtml.lastIndexOf("</body>");
-            if (start >= 0 && end > start)
-                bodies.append(xhtml.mid(start + 1, end - start - 1));
-        }
-        const qsizetype size = benchsupport::sized(2'000'000, 200'000);
-        // Each guide's chapter a part of the long one, with a heading that the table of
-        // contents leads to.
-        QByteArray chapter;
-        QList<epubtest::NavPoint> contents;
-        for (qsizetype i = 0; !bodies.isEmpty() && chapter.size() < size; ++i) {
-            const QByteArray part = "Part " + QByteArray::number(i + 1);
-            const QByteArray anchor = "part" + QByteArray::number(i + 1);
-            chapter += "<h1 id=\"" + anchor + "\">" + part + "</h1>" + bodies.at(i % bodies.size());
-            contents.append({part, "ch1.xhtml#" + anchor});
-        }
-        if (chapter.size() < size)
-            return book;
-        contents.append(epubtest::NavPoint {"The end", "ch2.xhtml"});
-        const QByteArray closing = "<p>The closing chapter ends the book.</p>";
-        epubtest::Book written = epubtest::Book::simple({chapter, closing});
-        written.files.insert(QStringLiteral("OEBPS/toc.ncx"), epubtest::ncx(contents));
+        const epubtest::LongChapterBook written
+            = epubtest::longChapterBook(benchsupport::sized(2'000'000, 200'000));
         book.epub = book.dir.filePath(QStringLiteral("long.epub"));
-        if (!written.writeZip(book.epub)) {
+        if (written.book.files.isEmpty() || !written.book.writeZip(book.epub)) {
             book.epub.clear();
             return book;
         }
-        book.chapterBytes = chapter.size();
-        book.contents = contents.size();
-        book.words = epubtest::distinctWordsOf(epubtest::bodyTextOf(epubtest::xhtml(chapter))
-                                               + QLatin1Char(' ')
-                                               + epubtest::bodyTextOf(epubtest::xhtml(closing)));
+        book.chapterBytes = written.chapter.size();
+        book.contents = written.contents;
+        book.words = epubtest::distinctWordsOf(
+            epubtest::bodyTextOf(epubtest::xhtml(written.chapter)) + QLatin1Char(' ')
+            + epubtest::bodyTextOf(epubtest::xhtml(written.closing)));
         return book;
     }();
     return made;
