@@ -113,9 +113,15 @@ void EPubFragmentDocument::applyDefaultFormat()
     font.setWeight(QFont::Normal);
     setDefaultFont(font);
     const double lineHeight = layout.lineHeight > 0 ? layout.lineHeight / 100 : 1.0;
+    // Cells that the book gives no padding stand apart by a little of their text's height
+    // above and below, and more beside: Qt sets them touching ("1Cox1"). Qt reckons an em of
+    // padding by the application's font, not the text's, so the room is given in pixels.
+    const double em = std::max(1.0, layout.textScale * EPubContext::PixelsPerEm);
     setDefaultStyleSheet(QStringLiteral("p { line-height: %1 } h1, h2, h3 { margin-top: 2em; "
-                                        "margin-bottom: 1em } code {font-family: 'Noto Sans Mono'}")
-                             .arg(QString::number(lineHeight, 'g', 6)));
+                                        "margin-bottom: 1em } code {font-family: 'Noto Sans Mono'} "
+                                        "td, th { padding: %2px %3px }")
+                             .arg(QString::number(lineHeight, 'g', 6), QString::number(0.1 * em),
+                                  QString::number(0.4 * em)));
     const QMarginsF margins = effectiveMargins();
     QTextFrameFormat format = rootFrame()->frameFormat();
     format.setLeftMargin(margins.left());
