@@ -158,8 +158,8 @@ const LongChapterBook &longChapterBook()
     return made;
 }
 
-// The long chapter laid out and printed at a text size: the import at 1.0, and the step that
-// A+ takes from there. The PDF keeps every word of the book, once checked.
+// The long chapter laid out and printed at a text size: the import at 1.0, and the step of a
+// quarter that A+ takes from there. The PDF keeps every word of the book, once checked.
 void BM_EpubLongChapter(benchmark::State &state, double textScale)
 {
     fileSystem();
@@ -217,7 +217,7 @@ BENCHMARK_CAPTURE(BM_EpubLongChapter, LayoutAndPrint, 1.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_EpubLongChapter, TextSizeStep, 1.1)
+BENCHMARK_CAPTURE(BM_EpubLongChapter, TextSizeStep, 1.25)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
