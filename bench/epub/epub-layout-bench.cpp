@@ -1,3 +1,7 @@
+#include "book-words.h"
+#include "epub-book.h"
+
+#include "benchsupport/quick.h"
 #include "epub/epubrenderer.h"
 
 #include "filesystem/file-system.h"
@@ -9,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -119,6 +125,102 @@ void BM_EpubReopenFromIndex(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EpubReopenFromIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A book whose first chapter is one file of some two megabytes of real text (a tenth of it in
+// a quick run), as many public-domain books are made, and a short second one.
+struct LongChapterBook
+{
+    QTemporaryDir dir;
+    QString epub;
+    QSet<QString> words;
+    qsizetype chapterBytes = 0;
+    qsizetype contents = 0;
+};
+
+const LongChapterBook &longChapterBook()
+{
+    static const LongChapterBook made = [] {
+        LongChapterBook book;
+        const epubtest::LongChapterBook written
+            = epubtest::longChapterBook(benchsupport::sized(2'000'000, 200'000));
+        book.epub = book.dir.filePath(QStringLiteral("long.epub"));
+        if (written.book.files.isEmpty() || !written.book.writeZip(book.epub)) {
+            book.epub.clear();
+            return book;
+        }
+        book.chapterBytes = written.chapter.size();
+        book.contents = written.contents;
+        book.words = epubtest::distinctWordsOf(
+            epubtest::bodyTextOf(epubtest::xhtml(written.chapter)) + QLatin1Char(' ')
+            + epubtest::bodyTextOf(epubtest::xhtml(written.closing)));
+        return book;
+    }();
+    return made;
+}
+
+// The long chapter laid out and printed at a text size: the import at 1.0, and the step of a
+// quarter that A+ takes from there. The PDF keeps every word of the book, once checked.
+void BM_EpubLongChapter(benchmark::State &state, double textScale)
+{
+    fileSystem();
+    const LongChapterBook &book = longChapterBook();
+    if (book.epub.isEmpty()) {
+        state.SkipWithError("the long chapter was not made (Debian's packaging guide missing?)");
+        return;
+    }
+    const QString pdf = book.dir.filePath(QStringLiteral("long-%1.pdf").arg(textScale));
+    // Some 3,700 bytes of the guide's markup make a page at 1.0: a layout that lost text has
+    // far fewer, one that broke it into pieces far more.
+    const int fewest = int(double(book.chapterBytes) / 8'000 / textScale);
+    const int most = int(double(book.chapterBytes) / 1'500 / textScale);
+    int pages = 0;
+    QList<DocumentChapter> contents;
+    for (auto _ : state) {
+        EPubRenderer renderer;
+        renderer.setSourcePath(book.epub);
+        renderer.setPdfPath(pdf);
+        EPubContext::Layout layout;
+        layout.textScale = textScale;
+        renderer.setLayout(layout);
+        if (!renderer.initialize() || renderer.pageCount() < fewest
+            || renderer.pageCount() > most) {
+            state.SkipWithError("the long chapter was not printed into the pages its text fills");
+            return;
+        }
+        pages = renderer.pageCount();
+        contents = renderer.chapters();
+    }
+    // The parts' headings lead through the chapter, one after another, to its last page.
+    const bool ordered = std::is_sorted(
+        contents.cbegin(), contents.cend(),
+        [](const DocumentChapter &a, const DocumentChapter &b) { return a.page < b.page; });
+    if (contents.size() != book.contents || !ordered || contents.constLast().page != pages - 1
+        || contents.at(contents.size() - 2).page < pages / 2) {
+        state.SkipWithError("the table of contents does not lead through the long chapter");
+        return;
+    }
+    const QStringList missing = epubtest::missingWords(book.words, epubtest::pdfWords(pdf));
+    if (!missing.isEmpty()) {
+        const std::string error = QStringLiteral("%1 of %2 words not printed: %3")
+                                      .arg(missing.size())
+                                      .arg(book.words.size())
+                                      .arg(missing.mid(0, 20).join(QLatin1Char(' ')))
+                                      .toStdString();
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["pages"] = pages;
+    state.counters["chapter_MB"] = double(book.chapterBytes) / 1e6;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK_CAPTURE(BM_EpubLongChapter, LayoutAndPrint, 1.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_EpubLongChapter, TextSizeStep, 1.25)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // calibre's converter over the same book to a PDF; its process start is part of each run.
 void BM_EbookConvert(benchmark::State &state)

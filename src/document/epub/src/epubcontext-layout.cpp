@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 void EPubContext::rebuildIndex()
 {
@@ -49,14 +50,18 @@ void EPubContext::rebuildIndex()
             continue;
         const int blockCount = document->blockCount();
         const int pageCount = paginate ? document->contentPageCount() : 0;
+        // Read once for all the entries: a book of one long chapter has an entry for each of
+        // its parts, and a pass over the chapter for each took as long as laying it out.
+        std::optional<QHash<QString, int>> anchors;
         for (const EPubContainer::TocEntry &entry : toc) {
             const QUrl url(entry.target, QUrl::TolerantMode);
             if (url.path(QUrl::FullyDecoded) != path)
                 continue;
             int page = firstPage;
             if (url.hasFragment()) {
-                const int position
-                    = findAnchorPosition(document.get(), url.fragment(QUrl::PrettyDecoded));
+                if (!anchors)
+                    anchors = anchorPositions(document.get());
+                const int position = anchors->value(url.fragment(QUrl::PrettyDecoded), -1);
                 if (position >= 0) {
                     const QRectF rect = document->documentLayout()->blockBoundingRect(
                         document->findBlock(position));
@@ -95,17 +100,27 @@ int EPubContext::pageCount() const
 
 int EPubContext::findAnchorPosition(QTextDocument *document, const QString &anchor)
 {
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextCharFormat blockFormat = block.charFormat();
-        if (blockFormat.isAnchor() && blockFormat.anchorNames().contains(anchor))
-            return block.position();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isAnchor() && format.anchorNames().contains(anchor))
-                return it.fragment().position();
+    return anchorPositions(document).value(anchor, -1);
+}
+
+QHash<QString, int> EPubContext::anchorPositions(QTextDocument *document)
+{
+    // A name given twice leads to its first place.
+    QHash<QString, int> positions;
+    const auto note = [&positions](const QTextCharFormat &format, int position) {
+        if (!format.isAnchor())
+            return;
+        for (const QString &name : format.anchorNames()) {
+            if (!positions.contains(name))
+                positions.insert(name, position);
         }
+    };
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        note(block.charFormat(), block.position());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            note(it.fragment().charFormat(), it.fragment().position());
     }
-    return -1;
+    return positions;
 }
 
 void EPubContext::loadFragment(int index)

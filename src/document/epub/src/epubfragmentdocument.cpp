@@ -113,9 +113,15 @@ void EPubFragmentDocument::applyDefaultFormat()
     font.setWeight(QFont::Normal);
     setDefaultFont(font);
     const double lineHeight = layout.lineHeight > 0 ? layout.lineHeight / 100 : 1.0;
+    // Cells that the book gives no padding stand apart by a little of their text's height
+    // above and below, and more beside: Qt sets them touching ("1Cox1"). Qt reckons an em of
+    // padding by the application's font, not the text's, so the room is given in pixels.
+    const double em = std::max(1.0, layout.textScale * EPubContext::PixelsPerEm);
     setDefaultStyleSheet(QStringLiteral("p { line-height: %1 } h1, h2, h3 { margin-top: 2em; "
-                                        "margin-bottom: 1em } code {font-family: 'Noto Sans Mono'}")
-                             .arg(QString::number(lineHeight, 'g', 6)));
+                                        "margin-bottom: 1em } code {font-family: 'Noto Sans Mono'} "
+                                        "td, th { padding: %2px %3px }")
+                             .arg(QString::number(lineHeight, 'g', 6), QString::number(0.1 * em),
+                                  QString::number(0.4 * em)));
     const QMarginsF margins = effectiveMargins();
     QTextFrameFormat format = rootFrame()->frameFormat();
     format.setLeftMargin(margins.left());
@@ -175,7 +181,9 @@ bool EPubFragmentDocument::load(QIODevice *device)
     // are, where they were only waiting to be: they kept no lines, and pages after a listing
     // came out empty, their text neither drawn nor found. The layout starts over from the
     // finished text, and is finished here, so that what changes it later (the justification,
-    // the chapter's blank end) meets no paragraph still waiting.
+    // the chapter's blank end) meets no paragraph still waiting. The justified paragraphs keep
+    // the glyphs this layout shapes, which the justification then marks.
+    keepShapesOfJustifiedBlocks(this);
     markContentsDirty(0, characterCount());
     (void)documentLayout()->documentSize();
     dropTrailingBlankBlocks(this);
@@ -592,22 +600,42 @@ bool writtenWithoutSpaces(int script)
 
 } // namespace
 
-void justifyBySpaces(QTextDocument *document)
+std::vector<QTextBlock> keepShapesOfJustifiedBlocks(QTextDocument *document)
 {
-    // The glyphs' classes live as long as the shaped glyphs: the layout keeps them only when
-    // asked to, and is made anew for that.
     std::vector<QTextBlock> blocks;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!(block.blockFormat().alignment() & Qt::AlignJustify))
             continue;
         block.layout()->setCacheEnabled(true);
-        document->markContentsDirty(block.position(), block.length());
         blocks.push_back(block);
     }
+    return blocks;
+}
+
+void justifyBySpaces(QTextDocument *document)
+{
+    const std::vector<QTextBlock> blocks = keepShapesOfJustifiedBlocks(document);
     QAbstractTextDocumentLayout *layout = document->documentLayout();
+    // A paragraph laid out before its glyphs were kept is laid out again, all of them in one
+    // pass: a change made paragraph by paragraph lays out again, each time, the paragraphs
+    // that cross a page's end from there to the chapter's end, which made a long chapter's
+    // time grow with the square of its length.
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    for (const QTextBlock &block : blocks) {
+        layout->blockBoundingRect(block);
+        if (block.layout()->engine()->layoutData)
+            continue;
+        if (dirtyFrom < 0)
+            dirtyFrom = block.position();
+        dirtyTo = block.position() + block.length();
+    }
+    if (dirtyFrom >= 0) {
+        document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+        (void)layout->documentSize();
+    }
     for (const QTextBlock &block : blocks) {
         const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
-        layout->blockBoundingRect(block);
         QTextEngine *engine = block.layout()->engine();
         if (!engine->layoutData)
             continue;

@@ -14,7 +14,10 @@
 #include <QHash>
 #include <QImage>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <vector>
 
 class QIODevice;
 class QXmlStreamReader;
@@ -89,7 +92,11 @@ void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
 // readers of the printed book's text then find words broken inside. Such a line is set flush
 // to its start. Scripts written without spaces keep the room between their letters, and so
 // does a right-to-left line without a space, which Qt would set against its end instead.
+// The paragraphs it justifies lay out best with their glyphs kept from their last layout:
+// keepShapesOfJustifiedBlocks() before it, or it lays them out again.
 void justifyBySpaces(QTextDocument *document);
+// Makes the justified paragraphs keep the glyphs that their next layout shapes; returns them.
+std::vector<QTextBlock> keepShapesOfJustifiedBlocks(QTextDocument *document);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 QPalette printPalette();

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+
 namespace epubtest {
 
 QByteArray xhtml(const QByteArray &body, const QByteArray &head)
@@ -47,7 +49,7 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
     QByteArray manifest
         = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
     QByteArray spine = "<spine toc=\"ncx\">";
-    QByteArray navPoints;
+    QList<NavPoint> navPoints;
     if (!css.isEmpty()) {
         manifest += "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>";
         book.files.insert(QStringLiteral("OEBPS/style.css"), css);
@@ -60,8 +62,7 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
         manifest += "<item id=\"c" + n + "\" href=\"ch" + n
             + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
         spine += "<itemref idref=\"c" + n + "\"/>";
-        navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>Chapter "
-            + n + "</text></navLabel><content src=\"ch" + n + ".xhtml\"/></navPoint>";
+        navPoints.append({"Chapter " + n, "ch" + n + ".xhtml"});
         book.files.insert(QStringLiteral("OEBPS/ch%1.xhtml").arg(i + 1), xhtml(bodies.at(i), link));
     }
     spine += "</spine>";
@@ -70,11 +71,80 @@ Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
                               "<dc:language>"
                                   + language + "</dc:language>",
                               manifest, spine));
-    book.files.insert(QStringLiteral("OEBPS/toc.ncx"),
-                      "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-                      "version=\"2005-1\"><navMap>"
-                          + navPoints + "</navMap></ncx>");
+    book.files.insert(QStringLiteral("OEBPS/toc.ncx"), ncx(navPoints));
     return book;
+}
+
+QByteArray ncx(const QList<NavPoint> &entries)
+{
+    QByteArray navPoints;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>"
+            + entries.at(i).title + "</text></navLabel><content src=\"" + entries.at(i).target
+            + "\"/></navPoint>";
+    }
+    return "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+           "version=\"2005-1\"><navMap>"
+        + navPoints + "</navMap></ncx>";
+}
+
+namespace {
+
+void collectChapters(const archive::Directory &folder, QList<const archive::FileEntry *> &found)
+{
+    for (const QString &name : folder.entries()) {
+        const archive::Entry *entry = folder.entry(name);
+        if (const archive::Directory *inner = entry->asDirectory())
+            collectChapters(*inner, found);
+        else if (name.endsWith(QLatin1String(".xhtml")) && name != QLatin1String("nav.xhtml"))
+            found.append(entry->asFile());
+    }
+}
+
+} // namespace
+
+LongChapterBook longChapterBook(qsizetype bytes)
+{
+    LongChapterBook made;
+    archive::ZipArchive guide(
+        QStringLiteral("/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub"));
+    if (!guide.open(QIODevice::ReadOnly))
+        return made;
+    QList<const archive::FileEntry *> chapters;
+    collectChapters(*guide.directory(), chapters);
+    std::sort(chapters.begin(), chapters.end(),
+              [](const archive::FileEntry *a, const archive::FileEntry *b) {
+                  return a->path() < b->path();
+              });
+    QList<QByteArray> bodies;
+    for (const archive::FileEntry *chapter : std::as_const(chapters)) {
+        const auto data = chapter->data(qint64(16) << 20);
+        const QByteArray text = data ? data.unwrap_as() : QByteArray();
+        const qsizetype open = text.indexOf("<body");
+        const qsizetype start = open < 0 ? -1 : text.indexOf('>', open);
+        const qsizetype end = text.lastIndexOf("</body>");
+        if (start >= 0 && end > start)
+            bodies.append(text.mid(start + 1, end - start - 1));
+    }
+    QList<NavPoint> contents;
+    for (qsizetype i = 0; !bodies.isEmpty() && made.chapter.size() < bytes; ++i) {
+        const QByteArray part = "Part " + QByteArray::number(i + 1);
+        const QByteArray anchor = "part" + QByteArray::number(i + 1);
+        made.chapter
+            += "<h1 id=\"" + anchor + "\">" + part + "</h1>" + bodies.at(i % bodies.size());
+        contents.append({part, "ch1.xhtml#" + anchor});
+    }
+    if (made.chapter.size() < bytes)
+        return made;
+    made.chapter
+        += "<p>So ends the long chapter, at its " + QByteArray(kLongChapterLastWord) + ".</p>";
+    made.closing = "<p>The closing chapter ends the book.</p>";
+    contents.append(NavPoint {"The end", "ch2.xhtml"});
+    made.book = Book::simple({made.chapter, made.closing});
+    made.book.files.insert(QStringLiteral("OEBPS/toc.ncx"), ncx(contents));
+    made.contents = contents.size();
+    return made;
 }
 
 QByteArray pngBytes(QSize size)

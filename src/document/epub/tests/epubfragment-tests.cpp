@@ -177,6 +177,47 @@ QTextBlock blockStarting(QTextDocument &document, const QString &start)
     return {};
 }
 
+struct CellGapCase
+{
+    const char *name;
+    // The attributes of the row's cells.
+    QByteArray cell;
+    // The room between the first cell's text and the second's, in ems of the text.
+    double least;
+    double most;
+};
+
+// The cells of a row stand apart on the page: a table whose book gives its cells no padding
+// printed them touching ("1Cox1"), while padding that the book gives them is its own.
+TEST_F(EpubFragmentTest, TableCellsKeepRoomBetweenThem)
+{
+    const std::vector<CellGapCase> cases {
+        {"no padding given", {}, 0.5, 2},
+        {"the book's padding", " style=\"padding-left: 100px; padding-right: 20px\"", 1.5, 3.5},
+        {"the book's cells without padding", " style=\"padding: 0\"", 0, 0.25},
+    };
+    for (const CellGapCase &row : cases) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << row.name << " at " << scale);
+            open("<p>x</p>");
+            const auto document = load("<table><tr><td" + row.cell + ">1</td><td" + row.cell
+                                           + ">Cox</td></tr></table>",
+                                       scale);
+            const QTextBlock first = blockStarting(*document, QStringLiteral("1"));
+            const QTextBlock second = blockStarting(*document, QStringLiteral("Cox"));
+            ASSERT_TRUE(first.isValid() && second.isValid());
+            QAbstractTextDocumentLayout *layout = document->documentLayout();
+            const QTextLine end = first.layout()->lineAt(0);
+            const QTextLine start = second.layout()->lineAt(0);
+            const double gap = layout->blockBoundingRect(second).left() + start.x()
+                - (layout->blockBoundingRect(first).left() + end.x() + end.naturalTextWidth());
+            const double em = scale * EPubContext::PixelsPerEm;
+            EXPECT_GE(gap, row.least * em);
+            EXPECT_LE(gap, row.most * em);
+        }
+    }
+}
+
 // A paragraph before a figure ends as it ends without one, at every text size: the picture is
 // a block of its own, not the last line's end. A wrapped heading that the book aligns left
 // stays left, whatever the reader's alignment of the body text.
@@ -674,6 +715,37 @@ TEST_F(EpubFragmentTest, JustifiedLinesWithoutASpaceAreSetFlushToTheirStart)
         }
         EXPECT_GT(checked, 0);
     }
+}
+
+// The changes a chapter's loading makes after laying it out are laid out again in the same
+// few passes however long the chapter is: a pass for each paragraph also laid out again, each
+// time, every later paragraph that crosses a page's end, and a long chapter's time grew with
+// the square of its length.
+TEST_F(EpubFragmentTest, ALongChapterIsLaidOutInAsFewPassesAsAShortOne)
+{
+    open("<p>x</p>");
+    const auto passes = [this](int paragraphs) {
+        QByteArray body;
+        for (int i = 0; i < paragraphs; ++i)
+            body += "<p>The ship sailed on through the grey morning, paragraph "
+                + QByteArray::number(i)
+                + ", with the harbour far behind and the open sea ahead, its sails full of a "
+                  "wind that smelled of salt and rain.</p>";
+        EPubFragmentDocument document(QStringLiteral("OEBPS/ch1.xhtml"), m_context.get());
+        document.setPageSize(m_context->pageSize());
+        int changes = 0;
+        QObject::connect(document.documentLayout(), &QAbstractTextDocumentLayout::update,
+                         [&changes] { ++changes; });
+        QByteArray bytes = xhtml(body);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(document.load(&buffer));
+        EXPECT_GT(document.contentPageCount(), paragraphs / 20);
+        return changes;
+    };
+    const int few = passes(10);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(passes(600), few);
 }
 
 } // namespace

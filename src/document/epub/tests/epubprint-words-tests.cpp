@@ -3,93 +3,20 @@
 // the words of the book's chapters. A book written here keeps every word; a real one may lose
 // a word that its fonts cannot draw, and once lost whole sections.
 
+#include "book-words.h"
 #include "epub-test-support.h"
 
 #include "epub/epubcontainer.h"
 #include "epub/epubcontext.h"
 
-#include "testsupport/program-output.h"
-
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
-#include <QXmlStreamReader>
 
 #include <string>
 
 using namespace epubtest;
 
 namespace {
-
-// The words of a text: runs of letters, digits and marks. Text without spaces between its
-// words (Japanese, Chinese) is taken a character at a time, as no reader can tell where its
-// words end.
-QSet<QString> distinctWordsOf(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
-    static const QRegularExpression unspaced(
-        QStringLiteral("[\\p{Han}\\p{Hiragana}\\p{Katakana}\\p{Hangul}]"));
-    QSet<QString> words;
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const QString found = it.next().captured();
-        if (!found.contains(unspaced)) {
-            words.insert(found);
-            continue;
-        }
-        QString run;
-        for (const QChar c : found) {
-            if (unspaced.match(QString(c)).hasMatch()) {
-                if (!run.isEmpty())
-                    words.insert(std::exchange(run, {}));
-                words.insert(QString(c));
-            } else {
-                run += c;
-            }
-        }
-        if (!run.isEmpty())
-            words.insert(run);
-    }
-    return words;
-}
-
-// Elements inside a line of text: a word that one of them cuts stays one word.
-bool isInlineElement(QStringView name)
-{
-    static const QSet<QString> names {"a",    "abbr", "b",    "bdi",   "bdo",  "big",    "cite",
-                                      "code", "dfn",  "em",   "font",  "i",    "kbd",    "mark",
-                                      "q",    "s",    "samp", "small", "span", "strike", "strong",
-                                      "sub",  "sup",  "time", "tt",    "u",    "var"};
-    return names.contains(name.toString());
-}
-
-// The text of a chapter's body as a browser shows it, without its scripts and style sheets.
-QString bodyTextOf(const QByteArray &xhtml)
-{
-    QXmlStreamReader reader(xhtml);
-    reader.setNamespaceProcessing(false);
-    QString text;
-    int inBody = 0;
-    int hidden = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Characters) {
-            if (inBody > 0 && hidden == 0)
-                text += reader.text();
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement && token != QXmlStreamReader::EndElement)
-            continue;
-        const int step = token == QXmlStreamReader::StartElement ? 1 : -1;
-        const QStringView name = reader.name();
-        if (name == QLatin1String("body"))
-            inBody += step;
-        else if (name == QLatin1String("script") || name == QLatin1String("style"))
-            hidden += step;
-        if (!isInlineElement(name))
-            text += QLatin1Char(' ');
-    }
-    return text;
-}
 
 QSet<QString> bookWords(const EPubContainer &container)
 {
@@ -98,31 +25,6 @@ QSet<QString> bookWords(const EPubContainer &container)
         const std::shared_ptr<QIODevice> file = container.getFile(container.items().value(id).path);
         if (file)
             words.unite(distinctWordsOf(bodyTextOf(file->readAll())));
-    }
-    return words;
-}
-
-// The words of a PDF's text layer as poppler reads it twice: as laid out, where it puts
-// right-to-left lines in their order but joins the two parts of a word hyphenated at a line's
-// end, dropping the hyphen; and in the order the page draws its text, which keeps them. A word
-// too long for its line (a path, a checksum) is broken where the line ends, and a reader
-// rejoins the two parts: so are the last word of each line and the first of the next.
-QSet<QString> pdfWords(const QString &pdf)
-{
-    static const QRegularExpression wordAtEnd(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+$"));
-    static const QRegularExpression wordAtStart(QStringLiteral("^[\\p{L}\\p{M}\\p{N}]+"));
-    QSet<QString> words;
-    for (const QStringList &options : {QStringList(), QStringList {QStringLiteral("-raw")}}) {
-        const QString text = qztest::programOutput(
-            QStringLiteral("pdftotext"), options + QStringList {pdf, QStringLiteral("-")});
-        words.unite(distinctWordsOf(text));
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            const QString end = wordAtEnd.match(lines.at(i)).captured();
-            const QString start = wordAtStart.match(lines.at(i + 1)).captured();
-            if (!end.isEmpty() && !start.isEmpty())
-                words.unite(distinctWordsOf(end + start));
-        }
     }
     return words;
 }
@@ -143,17 +45,6 @@ QSet<QString> printedWords(const QString &book, double textScale, const QString 
     if (!context.setPdfOutput(QString()))
         return {};
     return pdfWords(pdf);
-}
-
-QStringList missingWords(const QSet<QString> &expected, const QSet<QString> &printed)
-{
-    QStringList missing;
-    for (const QString &word : expected) {
-        if (!printed.contains(word))
-            missing.append(word);
-    }
-    missing.sort();
-    return missing;
 }
 
 // Words of their own for a chapter: a paragraph of them, none like another.

@@ -145,6 +145,8 @@ public:
     // Draws the book's page once, from the fragment that holds it.
     void renderAllPages(QPainter *painter, int page);
     static int findAnchorPosition(QTextDocument *document, const QString &anchor);
+    // Where each anchor name of the document stands.
+    static QHash<QString, int> anchorPositions(QTextDocument *document);
     // The fragment that holds a page of the book, -1 when none does.
     int fragmentForPage(int page) const;
     // The rectangles (in page pixels) of each occurrence of text on a page, one per line it

@@ -3,9 +3,13 @@
 // word that stood where text was lost. Debian's Russian packaging guide lost the pages after a
 // listing of its third chapter (its sections 3.3 to 3.7, where "showsrc" stands); a pandoc book
 // lost a chapter's closing table, and another the rest of a chapter after a raw "<파일>" in its
-// Korean text. The search turns to the word's page and tints it there, over its letters.
+// Korean text. A book whose one chapter holds two megabytes of text took minutes to lay out,
+// and its import ran out of time: the word that ends it is found on its last page. The search
+// turns to the word's page and tints it there, over its letters.
 
 #include "road-page-steps.h"
+
+#include "epub-book.h"
 
 #include <QFile>
 #include <QTest>
@@ -26,11 +30,13 @@ constexpr int kRoadBookSearchPageTop = 136;
 struct LostWords
 {
     const char *name;
-    // The book's file, or the Markdown pandoc makes it of.
+    // The book's file, or the Markdown pandoc makes it of, or the bytes of the long chapter of
+    // epubtest::longChapterBook().
     const char *path;
     const char *markdown;
     const char *title;
     const char *word;
+    qsizetype chapterBytes = 0;
 };
 
 void PrintTo(const LostWords &row, std::ostream *os)
@@ -44,14 +50,20 @@ class RoadBookWords : public RoadHome, public ::testing::WithParamInterface<Lost
 TEST_P(RoadBookWords, TheWordOnceLostIsFoundAndShown)
 {
     const LostWords &row = GetParam();
-    const QString book = row.path ? QString::fromLatin1(row.path)
-                                  : pandocBook(row.markdown, QString::fromLatin1(row.title));
+    QString book = home.filePath(QStringLiteral("long-chapter.epub"));
+    if (row.chapterBytes > 0)
+        ASSERT_TRUE(epubtest::longChapterBook(row.chapterBytes).book.writeZip(book));
+    else
+        book = row.path ? QString::fromLatin1(row.path)
+                        : pandocBook(row.markdown, QString::fromLatin1(row.title));
     ASSERT_TRUE(QFile::exists(book)) << book.toStdString();
     const QString title = QString::fromLatin1(row.title);
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
-    ASSERT_TRUE(road.importAndOpenBook(book, title, 60000));
+    // The long chapter takes several times as long as the others to import, and more so in a
+    // sanitizer build on 2 cores.
+    ASSERT_TRUE(road.importAndOpenBook(book, title, 180000));
     const QImage opened = waitForSteady(road.window, 1500);
     ASSERT_FALSE(opened.isNull());
 
@@ -95,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         LostWords {"PandocKoreanRawTag", nullptr,
                    "---\ntitle: Korean Settings\nlang: ko\n---\n\n# 설정\n\n설정 <파일>을 "
                    "엽니다.\n\nThe chapter goes on to its lastword.\n",
-                   "Korean Settings", "lastword"}),
+                   "Korean Settings", "lastword"},
+        LostWords {"LongChapterLastWord", nullptr, nullptr, "A Test Book",
+                   epubtest::kLongChapterLastWord, 2'000'000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
