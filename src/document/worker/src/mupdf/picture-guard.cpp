@@ -409,7 +409,8 @@ void holdBackOversizedPictures(fz_context *ctx, pdf_page *page, HeldPictures *he
     }
     fz_catch(ctx)
     {
-        fz_rethrow(ctx);
+        // A damaged object ends the look where it is, with what it found held: the
+        // interpreter meets the object as it would have without the look.
     }
 }
 

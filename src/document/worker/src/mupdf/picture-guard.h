@@ -8,7 +8,7 @@
 // read, and one that claims more than a page may decode is replaced, in the engine's cache of
 // loaded pictures, by a stand-in that no device draws.
 //
-// Engine-side code: called inside pdfengine::guarded(), it may raise engine errors.
+// Engine-side code, called inside pdfengine::guarded().
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -34,8 +34,8 @@ struct HeldPictures
 };
 
 // Looks through the resources of the page's content, of the forms, patterns and Type 3
-// fonts it uses and of its annotations' appearances. stop, when it becomes non-zero, ends
-// the search early (the run's cookie).
+// fonts it uses and of its annotations' appearances; an engine error ends the look early,
+// without leaving it. stop, when it becomes non-zero, ends it early too (the run's cookie).
 void holdBackOversizedPictures(fz_context *ctx, pdf_page *page, HeldPictures *held,
                                const volatile int *stop);
 void releaseHeldPictures(fz_context *ctx, HeldPictures *held);
