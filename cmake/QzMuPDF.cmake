@@ -21,3 +21,7 @@ endforeach()
 add_library(qz::mupdf INTERFACE IMPORTED)
 target_include_directories(qz::mupdf SYSTEM INTERFACE ${QZ_MUPDF_INCLUDE_DIR})
 target_link_libraries(qz::mupdf INTERFACE ${qz_mupdf_libraries})
+# The engine's interpreter opens each content stream through pdf_open_contents_stream; the
+# worker's page runs put a filter of their own behind it (src/mupdf/pagerun-budget.cpp),
+# which every link of the engine takes instead.
+target_link_options(qz::mupdf INTERFACE "LINKER:--wrap=pdf_open_contents_stream")

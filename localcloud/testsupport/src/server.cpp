@@ -3,6 +3,7 @@
 #include "localcloud/testing/https-client.h"
 
 #include "testsupport/helper-process.h"
+#include "testsupport/process-memory.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -248,15 +249,7 @@ std::optional<qint64> Server::statusKiB(const char *field) const
 {
     if (!isRunning())
         return std::nullopt;
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_process->processId()));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB$").arg(QLatin1String(field)),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toLongLong();
+    return qztest::processStatusKiB(m_process->processId(), field);
 }
 
 std::optional<qint64> Server::residentKiB() const
@@ -271,11 +264,7 @@ std::optional<qint64> Server::peakResidentKiB() const
 
 bool Server::resetPeakResident() const
 {
-    if (!isRunning())
-        return false;
-    QFile control(QStringLiteral("/proc/%1/clear_refs").arg(m_process->processId()));
-    // "5" sets the peak to what is resident now.
-    return control.open(QIODevice::WriteOnly) && control.write("5") == 1;
+    return isRunning() && qztest::resetPeakResident(m_process->processId());
 }
 
 } // namespace localcloud::testing

@@ -2,8 +2,7 @@
 
 // The process's memory from the kernel's account of it.
 
-#include <QFile>
-#include <QRegularExpression>
+#include "testsupport/process-memory.h"
 
 #include <malloc.h>
 
@@ -13,13 +12,8 @@ namespace benchsupport {
 // does not tell.
 inline double processStatusMiB(const QString &field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(field),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
+    const std::optional<qint64> kib = qztest::processStatusKiB(0, field.toLatin1().constData());
+    return kib ? double(*kib) / 1024.0 : -1;
 }
 
 inline double residentMiB()
@@ -38,9 +32,7 @@ inline double peakResidentMiB()
 inline void resetPeakResident()
 {
     malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    qztest::resetPeakResident(0);
 }
 
 } // namespace benchsupport

@@ -1,6 +1,7 @@
 // Pages whose content never ends in any time a person waits: drawn as a line saying so, with
 // no text, within the bound of one run; the renderer's interrupt ends such a run at once.
 
+#include "pdf-inflating-images.h"
 #include "pdf-test-support.h"
 
 #include "mupdf/pagerun-budget.h"
@@ -75,6 +76,10 @@ std::vector<BoundedEndlessRow> boundedEndlessRows()
         {"a long plain run, stopped by operators",
          pdftest::longContentDocument(100'000, 2'000),
          {60s, 2'000'000}},
+        // No operator for a minute or more: 32 GB of blanks in some 100 KB.
+        {"blanks between two operators, stopped by time",
+         pdftest::blankContentDocument(qint64(1) << 35),
+         {1500ms, 1LL << 40}},
     };
 }
 
@@ -120,43 +125,54 @@ TEST_F(PdfBoundedRun, TheRenderersInterruptEndsARunWithinMoments)
 {
     // Limits the run would take minutes to reach: only the interrupt ends it.
     const BoundedRunLimits limits({std::chrono::minutes(10), 1LL << 40});
-    auto renderer = boundedRenderer(
-        write(QStringLiteral("nested.pdf"), pdftest::nestedFormsDocument(12, 10)));
-    ASSERT_TRUE(renderer->initialize());
-    Interrupter interrupter(QStringLiteral("test"));
-    renderer->activeInterrupter = &interrupter;
     const struct
     {
         const char *label;
-        std::function<void()> run;
-    } runs[] = {
-        {"drawing",
-         [&] {
-             (void)renderer->renderToImage(0, {300, 424}, {}, {300, 424});
-         }},
-        {"reading the text", [&] { (void)renderer->extractTextGlyphs(0); }},
+        QByteArray pdf;
+    } documents[] = {
+        {"nested forms", pdftest::nestedFormsDocument(12, 10)},
+        // Inside one stretch between two operators.
+        {"blanks between two operators", pdftest::blankContentDocument(qint64(1) << 35)},
     };
-    for (const auto &run : runs) {
-        SCOPED_TRACE(run.label);
-        interrupter.clearInterruption();
-        std::atomic<bool> ended {false};
-        QElapsedTimer clock;
-        std::thread worker([&] {
-            run.run();
-            ended = true;
-        });
-        // Interrupted inside the run, not before it starts.
-        const QDeadlineTimer started(30000);
-        while (pdfengine::activePageRuns() == 0 && !ended && !started.hasExpired())
-            std::this_thread::yield();
-        EXPECT_EQ(pdfengine::activePageRuns(), 1) << "no run going on";
-        EXPECT_FALSE(ended.load()) << "the run ended by itself";
-        clock.start();
-        interrupter.interrupt();
-        worker.join();
-        EXPECT_LT(clock.elapsed(), 2000);
+    for (const auto &document : documents) {
+        SCOPED_TRACE(document.label);
+        auto renderer = boundedRenderer(write(QStringLiteral("endless.pdf"), document.pdf));
+        ASSERT_TRUE(renderer->initialize());
+        Interrupter interrupter(QStringLiteral("test"));
+        renderer->activeInterrupter = &interrupter;
+        const struct
+        {
+            const char *label;
+            std::function<void()> run;
+        } runs[] = {
+            {"drawing",
+             [&] {
+                 (void)renderer->renderToImage(0, {300, 424}, {}, {300, 424});
+             }},
+            {"reading the text", [&] { (void)renderer->extractTextGlyphs(0); }},
+        };
+        for (const auto &run : runs) {
+            SCOPED_TRACE(run.label);
+            interrupter.clearInterruption();
+            std::atomic<bool> ended {false};
+            QElapsedTimer clock;
+            std::thread worker([&] {
+                run.run();
+                ended = true;
+            });
+            // Interrupted inside the run, not before it starts.
+            const QDeadlineTimer started(30000);
+            while (pdfengine::activePageRuns() == 0 && !ended && !started.hasExpired())
+                std::this_thread::yield();
+            EXPECT_EQ(pdfengine::activePageRuns(), 1) << "no run going on";
+            EXPECT_FALSE(ended.load()) << "the run ended by itself";
+            clock.start();
+            interrupter.interrupt();
+            worker.join();
+            EXPECT_LT(clock.elapsed(), 2000);
+        }
+        renderer->activeInterrupter = nullptr;
     }
-    renderer->activeInterrupter = nullptr;
 }
 
 } // namespace

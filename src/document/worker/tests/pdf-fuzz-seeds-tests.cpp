@@ -37,6 +37,15 @@ TEST(PdfFuzzSeeds, WrittenWhenAsked)
         {"huge-image.pdf",
          pdftest::inflatingImagesDocument({{60000, 60000, pdftest::InflatingImage::Cmyk16},
                                            {20, 10, pdftest::InflatingImage::Grey}})},
+        // JPEG 2000 pictures decoded as they are loaded, whose headers claim gigabytes.
+        {"jpx-claim.pdf", pdftest::claimingPictureDocument({100000, 100000})},
+        {"jp2-claim.pdf",
+         pdftest::claimingPictureDocument({100000, 100000, 3, pdftest::ClaimingPicture::Jp2})},
+        {"jpx-soft-mask-claim.pdf",
+         pdftest::claimingPictureDocument(
+             {100000, 100000, 1, pdftest::ClaimingPicture::Codestream, true})},
+        // 32 GB of blanks between two operators, in some 100 KB.
+        {"blank-content.pdf", pdftest::blankContentDocument(qint64(1) << 35)},
     };
     for (const auto &[name, bytes] : seeds)
         EXPECT_TRUE(qztest::writeFile(folder + "/" + name, bytes)) << name;

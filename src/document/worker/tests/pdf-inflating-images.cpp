@@ -92,15 +92,60 @@ QByteArray pixelBytes(InflatingImage::Kind kind)
     return QByteArray(1, '\0');
 }
 
-// Twice compressed samples of `size` bytes, all made of `pixel` repeated.
-QByteArray twiceFlated(const QByteArray &pixel, qint64 size)
+// `size` bytes of `piece` repeated, then `tail`, compressed twice.
+QByteArray twiceFlated(const QByteArray &piece, qint64 size, const QByteArray &tail = {})
 {
     constexpr qint64 UnitBytes = 1 << 16;
-    Periodic samples;
-    samples.unit = pixel.repeated(UnitBytes / pixel.size());
-    samples.count = size / UnitBytes;
-    samples.tail = samples.unit.left(size % UnitBytes);
-    return flatten(zlibOf(zlibOf(samples, 16), 1024));
+    Periodic text;
+    text.unit = piece.repeated(UnitBytes / piece.size());
+    text.count = size / UnitBytes;
+    text.tail = text.unit.left(size % UnitBytes) + tail;
+    return flatten(zlibOf(zlibOf(text, 16), 1024));
+}
+
+QByteArray bigEndian(quint64 value, int bytes)
+{
+    QByteArray out;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+    return out;
+}
+
+QByteArray markerSegment(quint16 marker, const QByteArray &body)
+{
+    return bigEndian(marker, 2) + bigEndian(quint64(body.size()) + 2, 2) + body;
+}
+
+QByteArray box(const char *type, const QByteArray &body)
+{
+    return bigEndian(quint64(body.size()) + 8, 4) + QByteArray(type, 4) + body;
+}
+
+// One tile of the whole size, eight bits a component, five levels of the 9-7 wavelet, and a
+// tile part of a few empty bytes.
+QByteArray codestream(int width, int height, int components)
+{
+    QByteArray siz = bigEndian(0, 2) + bigEndian(width, 4) + bigEndian(height, 4) + bigEndian(0, 8)
+        + bigEndian(width, 4) + bigEndian(height, 4) + bigEndian(0, 8) + bigEndian(components, 2);
+    for (int i = 0; i < components; ++i)
+        siz += QByteArray("\x07\x01\x01", 3);
+    return QByteArray("\xFF\x4F", 2) + markerSegment(0xFF51, siz)
+        + markerSegment(0xFF52, QByteArray("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x00", 10))
+        + markerSegment(0xFF5C, '\x40' + QByteArray(16, '\x48'))
+        + markerSegment(0xFF90, bigEndian(0, 2) + bigEndian(0, 4) + QByteArray("\x00\x01", 2))
+        + QByteArray("\xFF\x93", 2) + QByteArray(8, '\0') + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray jp2File(const ClaimingPicture &picture, const QByteArray &before)
+{
+    const QByteArray signature("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12);
+    const QByteArray imageHeader = bigEndian(picture.height, 4) + bigEndian(picture.width, 4)
+        + bigEndian(picture.components, 2) + QByteArray("\x07\x07\x00\x00", 4);
+    const QByteArray colour
+        = QByteArray("\x01\x00\x00", 3) + bigEndian(picture.components == 3 ? 16 : 17, 4);
+    return signature + box("ftyp", QByteArray("jp2 \0\0\0\0jp2 ", 12)) + before
+        + box("jp2h", box("ihdr", imageHeader) + box("colr", colour))
+        + box("jp2c", codestream(picture.width, picture.height, picture.components));
 }
 
 QByteArray imageDictionary(int width, int height, const QByteArray &colour)
@@ -110,6 +155,57 @@ QByteArray imageDictionary(int width, int height, const QByteArray &colour)
 }
 
 } // namespace
+
+QByteArray claimingPictureDocument(const ClaimingPicture &picture)
+{
+    PdfBuilder builder;
+    QByteArray data;
+    QByteArray filter = "/JPXDecode";
+    switch (picture.coding) {
+    case ClaimingPicture::Codestream:
+        data = codestream(picture.width, picture.height, picture.components);
+        break;
+    case ClaimingPicture::Jp2:
+        data = jp2File(picture, QByteArray());
+        break;
+    case ClaimingPicture::Jp2WithHeaderFarIn:
+        // zlib's stream, without the length Qt puts before it.
+        data = qCompress(jp2File(picture, box("xml ", QByteArray(3 << 20, ' '))), 9).mid(4);
+        filter = "[/FlateDecode /JPXDecode]";
+        break;
+    }
+    const QByteArray colour = picture.components == 3 ? "/DeviceRGB" : "/DeviceGray";
+    const int claiming = builder.addStream(
+        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(picture.width)
+            + " /Height " + QByteArray::number(picture.height) + " /ColorSpace " + colour
+            + " /BitsPerComponent 8 /Filter " + filter + " >>",
+        data);
+    int drawn = claiming;
+    if (picture.asSoftMask)
+        drawn = builder.addStream("<< /Type /XObject /Subtype /Image /Width 20 /Height 10 "
+                                  "/ColorSpace /DeviceGray /BitsPerComponent 8 /SMask "
+                                      + ref(claiming) + " >>",
+                                  QByteArray(200, '\0'));
+    PageContent page;
+    page.content = textAt(72, 760, 24, "Harbour words") + imageAt("/Im1", QRectF(0, 421, 595, 300));
+    page.xobjects = "/Im1 " + ref(drawn);
+    builder.addPage(page);
+    return builder.build();
+}
+
+QByteArray blankContentDocument(qint64 blanks)
+{
+    PdfBuilder builder;
+    const int content = builder.addStream(
+        "<< /Filter [/FlateDecode /FlateDecode] >>",
+        twiceFlated(QByteArrayLiteral("  \n \n \r\n"), blanks, "\n0 0 100 100 re f\n"));
+    const int root = builder.reserve();
+    const int page = builder.add("<< /Type /Page /Parent " + ref(root)
+                                 + " /MediaBox [0 0 595 842] /Contents " + ref(content) + " >>");
+    builder.set(root, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    builder.setPagesRoot(root);
+    return builder.build();
+}
 
 qint64 inflatedBytes(const InflatingImage &image)
 {

@@ -6,6 +6,8 @@
 
 #include "mupdf/pdfinternal.h"
 
+#include "testsupport/process-memory.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 using namespace PdfInternal;
+using pdftest::ClaimingPicture;
 using pdftest::InflatingImage;
 
 namespace {
@@ -38,15 +41,16 @@ void PrintTo(const ImageBoundCase &row, std::ostream *out)
 class PdfRenderOfImages : public PdfFileTest
 {
 protected:
-    int render(const QByteArray &pdf, QImage &image, const std::atomic<bool> *interrupt)
+    int render(const QByteArray &pdf, QImage &image, const std::atomic<bool> *interrupt,
+               QList<QRectF> *leftOut = nullptr, QSize size = QSize(60, 85))
     {
         const QString path = write(QStringLiteral("images.pdf"), pdf);
-        image = QImage(QSize(60, 85), QImage::Format_RGB32);
+        image = QImage(size, QImage::Format_RGB32);
         image.fill(Qt::blue);
         return onPage(path, 0, [&](DocumentHandle, PdfInternal::PageHandle page) {
-            return page
-                ? PdfInternal::render(image, page, QSizeF(image.size()), QPointF(), Off, interrupt)
-                : -1;
+            return page ? PdfInternal::render(image, page, QSizeF(image.size()), QPointF(), Off,
+                                              interrupt, leftOut)
+                        : -1;
         });
     }
 };
@@ -85,6 +89,84 @@ INSTANTIATE_TEST_SUITE_P(
         ImageBoundCase {"smallImageAfterOnePastTheBound",
                         {{60000, 60000, InflatingImage::Cmyk16}, {200, 100, InflatingImage::Grey}},
                         true}),
+    [](const auto &info) { return info.param.name; });
+
+struct ClaimCase
+{
+    const char *name;
+    ClaimingPicture picture;
+    bool leftOut;
+};
+
+void PrintTo(const ClaimCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PdfPictureClaim : public PdfRenderOfImages, public ::testing::WithParamInterface<ClaimCase>
+{ };
+
+int darkPixels(const QImage &image, const QRect &area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
+}
+
+// A picture decoded whole as it is loaded, before any device could leave it out: refused on
+// its header, the rest of the page drawn and read, and where it lay handed back.
+TEST_P(PdfPictureClaim, APictureWhoseHeaderClaimsTooMuchIsLeftOutOnItsHeader)
+{
+    const ClaimCase &row = GetParam();
+    const QByteArray pdf = pdftest::claimingPictureDocument(row.picture);
+    // The decoder's memory comes from the C library's heap, which the engine does not count.
+    const bool peakReset = qztest::resetPeakResident(0);
+    const qint64 residentBefore = qztest::processStatusKiB(0, "VmRSS").value_or(0);
+    QImage image;
+    QList<QRectF> leftOut;
+    EXPECT_EQ(render(pdf, image, nullptr, &leftOut, QSize(300, 424)), 0);
+    // The words near the top of the page are drawn.
+    EXPECT_GT(darkPixels(image, QRect(30, 20, 150, 40)), 20);
+    if (row.leftOut) {
+        // From 121 to 421 of the page's 842 points down.
+        EXPECT_EQ(leftOut.size(), 1);
+        const QRectF area = leftOut.value(0);
+        EXPECT_NEAR(area.top(), 61, 2);
+        EXPECT_NEAR(area.bottom(), 212, 2);
+        EXPECT_NEAR(area.width(), 300, 2);
+    } else {
+        EXPECT_TRUE(leftOut.isEmpty());
+    }
+    // And read.
+    QString text;
+    onPage(write(QStringLiteral("images.pdf"), pdf), 0,
+           [&](DocumentHandle document, PdfInternal::PageHandle page) {
+               PdfInternal::extractTextGlyphs(
+                   document, page, [](int) {},
+                   [&](QPointF, QRectF, QChar character) { text += character; });
+           });
+    EXPECT_EQ(text, QStringLiteral("Harbour words"));
+    if (peakReset) {
+        const qint64 grown = qztest::processStatusKiB(0, "VmHWM").value_or(0) - residentBefore;
+        EXPECT_LT(grown, 256 * 1024) << "the peak grew by " << grown / 1024 << " MiB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PdfPictureClaim,
+    ::testing::Values(
+        ClaimCase {"codestreamOf100000Squared", {100000, 100000}, true},
+        ClaimCase {"jp2Of100000SquaredInColour", {100000, 100000, 3, ClaimingPicture::Jp2}, true},
+        ClaimCase {"softMaskOf100000Squared",
+                   {100000, 100000, 1, ClaimingPicture::Codestream, true},
+                   true},
+        // Its size is not known before the decoder has read megabytes.
+        ClaimCase {"jp2WithItsHeaderFarIn", {64, 64, 1, ClaimingPicture::Jp2WithHeaderFarIn}, true},
+        ClaimCase {"smallCodestream", {64, 64}, false},
+        ClaimCase {"smallJp2", {64, 64, 3, ClaimingPicture::Jp2}, false}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(PdfRenderOfImages, AnInterruptedRenderIsAFailure)

@@ -3,11 +3,13 @@
 #include "mupdf/pdfinternal.h"
 
 #include "testsupport/category-log.h"
+#include "testsupport/process-memory.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <thread>
 
 using Result = PdfiumWrapper::WithDocumentResult;
@@ -223,6 +225,34 @@ TEST_F(PdfiumWrapperTest, ClearingAnotherPathChangesNothing)
     wrapper.clearCachedDocument(path);
     EXPECT_EQ(documents.count(), 1);
     EXPECT_TRUE(cacheIsEmpty());
+}
+
+// The engine reads every page object of the tree as it opens a document: for 100,000 pages
+// some hundred megabytes, in blocks among others that live on.
+TEST_F(PdfiumWrapperTest, AClosedDocumentGivesItsMemoryBack)
+{
+    const QString path = write(QStringLiteral("many.pdf"), pdftest::simpleDocument(100000));
+    const auto resident = [] { return qztest::processStatusKiB(0, "VmRSS").value_or(0); };
+    // Starting from what the test itself keeps.
+    malloc_trim(0);
+    const qint64 before = resident();
+    int pages = 0;
+    int hits = 0;
+    onDocument(path, [&](PdfInternal::DocumentHandle document) {
+        pages = PdfInternal::readMetadata(document).pageCount;
+    });
+    for (int page = 0; page < 100; ++page) {
+        onPage(path, page * 997,
+               [&](PdfInternal::DocumentHandle document, PdfInternal::PageHandle handle) {
+                   PdfInternal::search(document, handle, QStringLiteral("Page"),
+                                       [&](QRectF, double, bool) { ++hits; });
+               });
+    }
+    EXPECT_EQ(pages, 100000);
+    EXPECT_EQ(hits, 100);
+    PdfiumWrapper::instance().clearCachedDocument(path);
+    const qint64 kept = resident() - before;
+    EXPECT_LT(kept, 48 * 1024) << "the closed document kept " << kept / 1024 << " MiB";
 }
 
 TEST(PdfiumWrapperInstance, ConcurrentFirstCallsGetOneObject)

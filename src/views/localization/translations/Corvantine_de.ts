@@ -1170,6 +1170,10 @@ Bitte suche nach Updates</translation>
         <source>This page is too complex to show</source>
         <translation>Diese Seite ist zu komplex, um sie anzuzeigen</translation>
     </message>
+    <message>
+        <source>This picture is too large to show</source>
+        <translation>Dieses Bild ist zu groß, um es anzuzeigen</translation>
+    </message>
 </context>
 <context>
     <name>PlatformHelpers</name>

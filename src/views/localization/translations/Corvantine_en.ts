@@ -1167,6 +1167,10 @@ Please check for updates</source>
         <source>This page is too complex to show</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>This picture is too large to show</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PlatformHelpers</name>

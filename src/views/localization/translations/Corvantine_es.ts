@@ -1170,6 +1170,10 @@ Busca actualizaciones</translation>
         <source>This page is too complex to show</source>
         <translation>Esta página es demasiado compleja para mostrarla</translation>
     </message>
+    <message>
+        <source>This picture is too large to show</source>
+        <translation>Esta imagen es demasiado grande para mostrarla</translation>
+    </message>
 </context>
 <context>
     <name>PlatformHelpers</name>

@@ -1170,6 +1170,10 @@ Veuillez rechercher des mises à jour</translation>
         <source>This page is too complex to show</source>
         <translation>Cette page est trop complexe pour être affichée</translation>
     </message>
+    <message>
+        <source>This picture is too large to show</source>
+        <translation>Cette image est trop grande pour être affichée</translation>
+    </message>
 </context>
 <context>
     <name>PlatformHelpers</name>

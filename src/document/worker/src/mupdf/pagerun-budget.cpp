@@ -1,5 +1,10 @@
 #include "mupdf/pagerun-budget.h"
 
+#include "mupdf/mupdf-engine.h"
+#include "worker-log.h"
+
+#include "shared/log.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +20,7 @@ PageRunLimits s_limits;
 
 thread_local const std::atomic<bool> *t_interrupt = nullptr;
 thread_local bool t_lastExceeded = false;
+thread_local PageRun *t_run = nullptr;
 
 // How often the watcher looks: the delay between a quit and the end of a run.
 constexpr std::chrono::milliseconds WatchInterval(5);
@@ -140,18 +146,103 @@ PageRunInterruptScope::~PageRunInterruptScope()
 }
 
 PageRun::PageRun(const std::atomic<bool> *interrupt)
-    : m_interrupt(interrupt ? interrupt : t_interrupt)
+    : m_previous(t_run), m_interrupt(interrupt ? interrupt : t_interrupt)
 {
     const PageRunLimits limits = pageRunLimits();
     m_deadline = std::chrono::steady_clock::now() + limits.time;
     m_operators = limits.operators;
     PageRunWatcher::instance().add(this);
+    t_run = this;
 }
 
 PageRun::~PageRun()
 {
+    t_run = m_previous;
     PageRunWatcher::instance().remove(this);
     t_lastExceeded = m_exceeded.load();
+    if (m_heldPictures.count > 0)
+        LOG_WARNING(lcPdfium, "Left out {} pictures whose headers claim more than {} samples",
+                    m_heldPictures.count, MaxJpxSamples);
+    if (m_heldPictures.images) {
+        HeldPictures *held = &m_heldPictures;
+        guarded([held](fz_context *ctx) { releaseHeldPictures(ctx, held); });
+    }
+}
+
+void PageRun::holdBackPictures(fz_context *ctx, pdf_page *page)
+{
+    holdBackOversizedPictures(ctx, page, &m_heldPictures, &m_cookie.abort);
+}
+
+PageRun *PageRun::current()
+{
+    return t_run;
 }
 
 } // namespace pdfengine
+
+// The engine's interpreter opens every content stream it runs (a page's, a form's, a pattern
+// cell's, an appearance's) through pdf_open_contents_stream; the link maps its calls here
+// (--wrap). While a run goes on on the thread, the stream comes back behind a filter that
+// looks at the run's cookie each time the interpreter asks for more of it, some kilobytes
+// at a time, and ends the run with an engine error once the cookie says so.
+
+namespace {
+
+struct WatchedStream
+{
+    fz_stream *content;
+    const volatile int *stop;
+};
+
+int nextWatched(fz_context *ctx, fz_stream *stream, std::size_t max)
+{
+    auto *state = static_cast<WatchedStream *>(stream->state);
+    if (*state->stop)
+        fz_throw(ctx, FZ_ERROR_ABORT, "page run stopped");
+    const std::size_t available = fz_available(ctx, state->content, max);
+    if (available == 0)
+        return EOF;
+    // Handed on in place: the content's buffer is not touched until the next call.
+    stream->rp = state->content->rp;
+    stream->wp = state->content->rp + available;
+    state->content->rp += available;
+    stream->pos += static_cast<int64_t>(available);
+    return *stream->rp++;
+}
+
+void dropWatched(fz_context *ctx, void *state)
+{
+    auto *watched = static_cast<WatchedStream *>(state);
+    fz_drop_stream(ctx, watched->content);
+    fz_free(ctx, watched);
+}
+
+} // namespace
+
+extern "C" fz_stream *__real_pdf_open_contents_stream(fz_context *ctx, pdf_document *document,
+                                                      pdf_obj *contents);
+
+extern "C" fz_stream *__wrap_pdf_open_contents_stream(fz_context *ctx, pdf_document *document,
+                                                      pdf_obj *contents)
+{
+    fz_stream *content = __real_pdf_open_contents_stream(ctx, document, contents);
+    pdfengine::PageRun *run = pdfengine::PageRun::current();
+    if (!run)
+        return content;
+    WatchedStream *state = nullptr;
+    fz_var(state);
+    fz_try(ctx)
+    {
+        state = fz_malloc_struct(ctx, WatchedStream);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_stream(ctx, content);
+        fz_rethrow(ctx);
+    }
+    state->content = content;
+    state->stop = &run->cookie()->abort;
+    // Drops the state, and the content with it, when it fails.
+    return fz_new_stream(ctx, state, nextWatched, dropWatched);
+}

@@ -6,9 +6,14 @@
 // counts the operators it runs in the run's cookie and stops at its next operator once the
 // cookie says to; a watcher thread tells it so when the run has taken its time or its
 // operators, or when the caller's interrupt flag is set, so that a quit or an import's
-// deadline ends the run within a few milliseconds wherever the interpreter is.
+// deadline ends the run within a few milliseconds wherever the interpreter is. The
+// interpreter looks at the cookie only between operators, and a content stream can hold
+// gigabytes of blanks or comments between two of them: the content streams opened while a
+// run goes on on the thread are read through a filter that ends the run as well once the
+// cookie says so.
 
 #include "mupdf/pagerun-scope.h"
+#include "mupdf/picture-guard.h"
 
 #include <mupdf/fitz.h>
 
@@ -47,11 +52,19 @@ public:
     std::atomic<std::int64_t> *calls() { return &m_calls; }
     // The run was stopped for taking too long or too many operators (not for an interrupt).
     bool exceeded() const { return m_exceeded.load(); }
+    // Inside the run's guarded call, before the page's content runs: the pictures that
+    // claim more than may be decoded are kept from the interpreter until the run ends.
+    void holdBackPictures(fz_context *ctx, pdf_page *page);
+
+    // The run going on on the calling thread, if any.
+    static PageRun *current();
 
 private:
     friend class PageRunWatcher;
 
     fz_cookie m_cookie {};
+    PageRun *m_previous;
+    HeldPictures m_heldPictures;
     const std::atomic<bool> *m_interrupt;
     std::chrono::steady_clock::time_point m_deadline;
     std::int64_t m_operators;

@@ -232,6 +232,7 @@ bool recordPageObjects(PageHandle page, const QTransform &ctm, std::vector<PageO
         device->super.begin_tile = recordBeginTile;
         device->super.end_tile = recordEndTile;
         bounded = newBoundedDevice(ctx, &device->super, *runPointer);
+        runPointer->holdBackPictures(ctx, page);
         pdf_run_page_contents(ctx, page, bounded, matrix, cookie);
         fz_close_device(ctx, bounded);
         fz_close_device(ctx, &device->super);

@@ -12,6 +12,7 @@
 #include "pdfiumwrapper/pdfium-handles.h"
 
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QTransform>
 
@@ -52,10 +53,12 @@ struct DrawFilter
 // Draws the page with ctm over what target holds: its content, then its annotations and form
 // fields. target is QImage::Format_RGB32 (opaque) or QImage::Format_ARGB32_Premultiplied.
 // Without a filter the page is drawn as it is. Images of more than MaxImageSamples are left
-// out. False when the engine failed, when interrupt (if given) was set before the run ended,
+// out, and so are pictures held back for what their headers claim (mupdf/picture-guard.h);
+// leftOut, when given, gets where those of the page's content lie, in target's pixels.
+// False when the engine failed, when interrupt (if given) was set before the run ended,
 // which stops it within one drawing call, or when the run went past the limits of one run
 // (mupdf/pagerun-budget.h); what was drawn before stays.
 bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *filter,
-              const std::atomic<bool> *interrupt);
+              const std::atomic<bool> *interrupt, QList<QRectF> *leftOut = nullptr);
 
 } // namespace PdfInternal

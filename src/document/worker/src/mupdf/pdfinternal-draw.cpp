@@ -2,6 +2,7 @@
 
 #include "mupdf/mupdf-engine.h"
 #include "mupdf/pagerun-budget.h"
+#include "mupdf/picture-guard.h"
 
 #include "worker-log.h"
 
@@ -18,6 +19,9 @@
 
 namespace PdfInternal {
 namespace {
+
+// Where images left out lie: the first few each, the others joined into the last.
+constexpr int MaxLeftOutAreas = 8;
 
 struct FilterDevice
 {
@@ -36,6 +40,9 @@ struct FilterDevice
     int masks;
     int texts;
     int refusedImages;
+    // In device space, for the images of the page's own content.
+    fz_rect leftOut[MaxLeftOutAreas];
+    int leftOutAreas;
 };
 
 FilterDevice *filter(fz_device *device)
@@ -67,16 +74,28 @@ bool drawing(FilterDevice *device)
 }
 
 // The engine decodes an image whole, even to draw it a few pixels wide, and checks nothing
-// while it inflates: the samples of one image (and of its soft mask) bound its time.
-bool imageAllowed(FilterDevice *device, const fz_image *image)
+// while it inflates: the samples of one image (and of its soft mask) bound its time. What
+// stands in for a picture held back before the run is left out too.
+bool imageAllowed(FilterDevice *device, const fz_image *image, fz_matrix ctm)
 {
     const auto samples = [](const fz_image *of) {
         return qint64(std::max(of->w, 0)) * std::max(of->h, 0) * std::max<qint64>(of->n, 1);
     };
-    if (samples(image) <= MaxImageSamples
+    const bool heldBack = pdfengine::isHeldBackPicture(image);
+    if (!heldBack && samples(image) <= MaxImageSamples
         && (!image->mask || samples(image->mask) <= MaxImageSamples))
         return true;
-    ++device->refusedImages;
+    // Those the run has logged already.
+    if (!heldBack)
+        ++device->refusedImages;
+    if (device->tiles == 0 && device->masks == 0) {
+        const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
+        if (device->leftOutAreas < MaxLeftOutAreas)
+            device->leftOut[device->leftOutAreas++] = area;
+        else
+            device->leftOut[MaxLeftOutAreas - 1]
+                = fz_union_rect(device->leftOut[MaxLeftOutAreas - 1], area);
+    }
     return false;
 }
 
@@ -206,7 +225,8 @@ void filterFillShade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix
 void filterFillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha,
                      fz_color_params params)
 {
-    if (drawing(filter(dev)) && passesGraphics(filter(dev)) && imageAllowed(filter(dev), image))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev))
+        && imageAllowed(filter(dev), image, ctm))
         fz_fill_image(ctx, filter(dev)->target, image, ctm, alpha, params);
 }
 
@@ -214,7 +234,8 @@ void filterFillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_ma
                          fz_colorspace *colorspace, const float *color, float alpha,
                          fz_color_params params)
 {
-    if (drawing(filter(dev)) && passesGraphics(filter(dev)) && imageAllowed(filter(dev), image))
+    if (drawing(filter(dev)) && passesGraphics(filter(dev))
+        && imageAllowed(filter(dev), image, ctm))
         fz_fill_image_mask(ctx, filter(dev)->target, image, ctm, colorspace, color, alpha, params);
 }
 
@@ -222,7 +243,7 @@ void filterFillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_ma
 void filterClipImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm,
                          fz_rect scissor)
 {
-    if (drawing(filter(dev)) && imageAllowed(filter(dev), image)) {
+    if (drawing(filter(dev)) && imageAllowed(filter(dev), image, ctm)) {
         fz_clip_image_mask(ctx, filter(dev)->target, image, ctm, scissor);
         return;
     }
@@ -360,7 +381,7 @@ fz_device *newBoundedDevice(fz_context *ctx, fz_device *target, pdfengine::PageR
 }
 
 bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *options,
-              const std::atomic<bool> *interrupt)
+              const std::atomic<bool> *interrupt, QList<QRectF> *leftOut)
 {
     const bool opaque = target.format() == QImage::Format_RGB32;
     if (!opaque && target.format() != QImage::Format_ARGB32_Premultiplied)
@@ -376,6 +397,9 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
     pdfengine::PageRun run(interrupt);
     fz_cookie *cookie = run.cookie();
     int refusedImages = 0;
+    fz_rect leftOutAreas[MaxLeftOutAreas];
+    int leftOutCount = 0;
+    pdfengine::PageRun *runPointer = &run;
     const bool drawn = pdfengine::guarded([&](fz_context *ctx) {
         fz_pixmap *pixmap = nullptr;
         fz_device *draw = nullptr;
@@ -389,6 +413,7 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
                                              stride, samples);
             draw = fz_new_draw_device(ctx, fz_identity, pixmap);
             content = newFilterDevice(ctx, draw, filterOptions, interrupt, cookie, run.calls());
+            runPointer->holdBackPictures(ctx, page);
             pdf_run_page_contents(ctx, page, &content->super, matrix, cookie);
             // The annotations and form fields are no objects of the content: they pass whole.
             content->darken = nullptr;
@@ -400,8 +425,11 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
         }
         fz_always(ctx)
         {
-            if (content)
+            if (content) {
                 refusedImages = content->refusedImages;
+                leftOutCount = content->leftOutAreas;
+                std::copy(content->leftOut, content->leftOut + leftOutCount, leftOutAreas);
+            }
             fz_drop_device(ctx, content ? &content->super : nullptr);
             fz_drop_device(ctx, draw);
             fz_drop_pixmap(ctx, pixmap);
@@ -414,6 +442,13 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
     if (refusedImages > 0)
         LOG_WARNING(lcPdfium, "Left out {} images of more than {} samples", refusedImages,
                     MaxImageSamples);
+    if (leftOut) {
+        leftOut->clear();
+        for (int i = 0; i < leftOutCount; ++i) {
+            const fz_rect &area = leftOutAreas[i];
+            leftOut->append(QRectF(QPointF(area.x0, area.y0), QPointF(area.x1, area.y1)));
+        }
+    }
     if (run.exceeded())
         LOG_WARNING(lcPdfium, "Stopped drawing a page that ran past its limits");
     // An interrupted run ends early, maybe without an error: what it drew is not the page.

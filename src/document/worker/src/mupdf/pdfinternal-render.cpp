@@ -62,12 +62,14 @@ public:
     void fillWhite() { fillImageWhite(m_image); }
     void enhanceText() const { PdfInternal::enhanceText(m_image, m_textRects); }
     const QImage &textLayer() const { return m_textLayer; }
+    // Where the last drawing of the image left images out.
+    const QList<QRectF> &leftOut() const { return m_leftOut; }
 
 private:
     QTransform drawTransform() const;
     QTransform objectTransform() const;
     QRect objectRect(const QRectF &drawBounds, const QTransform &toObjectSpace) const;
-    bool drawInto(QImage &target, const DrawFilter *filter) const;
+    bool drawInto(QImage &target, const DrawFilter *filter);
 
     QImage &m_image;
     const QRect m_imageRect;
@@ -89,6 +91,7 @@ private:
     QRegion m_graphicsRegion;
     QImage m_textLayer;
     std::optional<GraphicsAnalysis> m_analysis;
+    QList<QRectF> m_leftOut;
 };
 
 // The page fitted into the scaled page size, keeping its proportions, and placed at the
@@ -188,9 +191,10 @@ bool RenderContext::classify()
     return true;
 }
 
-bool RenderContext::drawInto(QImage &target, const DrawFilter *filter) const
+bool RenderContext::drawInto(QImage &target, const DrawFilter *filter)
 {
-    return drawPage(m_page, target, drawTransform(), filter, m_interrupt);
+    QList<QRectF> *leftOut = &target == &m_image ? &m_leftOut : nullptr;
+    return drawPage(m_page, target, drawTransform(), filter, m_interrupt, leftOut);
 }
 
 bool RenderContext::drawPlain()
@@ -301,8 +305,10 @@ bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset)
 }
 
 int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter,
-           const std::atomic<bool> *interrupt)
+           const std::atomic<bool> *interrupt, QList<QRectF> *leftOutImages)
 {
+    if (leftOutImages)
+        leftOutImages->clear();
     if (image.format() != QImage::Format_RGB32)
         return 3;
     if (!renderSizeAllowed(image.size(), scaledPageSize, offset))
@@ -314,8 +320,11 @@ int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset
     }
     RenderContext context(image, page, scaledPageSize, offset, filter, bounds, interrupt);
     const bool drawn = filter == Off ? context.drawPlain() : renderFiltered(context, filter);
-    if (drawn)
+    if (drawn) {
+        if (leftOutImages)
+            *leftOutImages = context.leftOut();
         return 0;
+    }
     return pdfengine::lastPageRunExceeded() ? 6 : 5;
 }
 

@@ -43,6 +43,7 @@ std::optional<std::vector<TextChar>> loadTextChars(PageHandle page)
         {
             device = fz_new_stext_device(ctx, text, &options);
             bounded = newBoundedDevice(ctx, device, *runPointer);
+            runPointer->holdBackPictures(ctx, page);
             // The page's own content; annotations are no part of its text layer.
             pdf_run_page_contents(ctx, page, bounded, fz_identity, cookie);
             fz_close_device(ctx, bounded);

@@ -19,6 +19,7 @@
 
 #include <QChar>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -152,13 +153,14 @@ bool renderSizeAllowed(QSize imageSize, QSizeF scaledPageSize, QPointF offset);
 inline constexpr qint64 MaxImageSamples = qint64(1) << 29;
 
 // Draws the page, or the tile of it at offset inside the page scaled to scaledPageSize, into
-// image, and applies the background filter; images of more than MaxImageSamples are left
-// out. 0 when drawn; 3 when the image is not QImage::Format_RGB32 and 4 when the sizes are
-// out of bounds (nothing drawn in either case); 5 when the engine failed while drawing, or
-// when interrupt (if given) was set before the drawing ended, which it stops within one
-// drawing call; 6 when the page's content ran past the limits of one run (too complex to
-// draw).
+// image, and applies the background filter; images of more than MaxImageSamples, and pictures
+// whose headers claim more than may be decoded, are left out. leftOutImages, when given,
+// gets where those of the page's content lie, in image pixels. 0 when drawn; 3 when the image is
+// not QImage::Format_RGB32 and 4 when the sizes are out of bounds (nothing drawn in either case); 5
+// when the engine failed while drawing, or when interrupt (if given) was set before the drawing
+// ended, which it stops within one drawing call; 6 when the page's content ran past the limits of
+// one run (too complex to draw).
 int render(QImage &image, PageHandle page, QSizeF scaledPageSize, QPointF offset, FilterType filter,
-           const std::atomic<bool> *interrupt = nullptr);
+           const std::atomic<bool> *interrupt = nullptr, QList<QRectF> *leftOutImages = nullptr);
 
 } // namespace PdfInternal

@@ -6,6 +6,8 @@
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 
+#include <malloc.h>
+
 #include <limits>
 
 namespace {
@@ -76,10 +78,16 @@ PdfiumDocument::~PdfiumDocument()
 
 void PdfiumDocument::close()
 {
+    const bool wasOpen = m_context && document;
     if (m_context)
         dropDocument(*m_context, document);
     document = nullptr;
     m_context.reset();
+    // What a document held is freed in small blocks among others that live on, which the C
+    // library keeps for later: a document of 100,000 pages left some 150 MB
+    // with the program after it was closed. Handed back to the system here.
+    if (wasOpen)
+        malloc_trim(0);
 }
 
 PdfiumFileDocument::PdfiumFileDocument(std::unique_ptr<File> file, qint64 size)

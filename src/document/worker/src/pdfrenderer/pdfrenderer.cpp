@@ -30,6 +30,18 @@ PdfInternal::FilterType filterType(const std::optional<QString> &filter)
     return PdfInternal::Auto;
 }
 
+// Words of the renderer's own on the page, centred in area and wrapped, at a size that
+// follows the page's.
+void drawNote(QPainter &painter, const QRectF &area, const QSizeF &scaledPageSize,
+              const QString &text)
+{
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, qRound(scaledPageSize.width() / 22)));
+    painter.setFont(font);
+    painter.setPen(QColor(90, 90, 90));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
 // What stands for a page whose content runs past the bound of one run: white, with a line
 // saying so in the middle of the page, wherever the tile lies on it.
 QImage tooComplexPicture(QSize imageSize, const QPointF &offset, const QSizeF &scaledPageSize)
@@ -39,15 +51,31 @@ QImage tooComplexPicture(QSize imageSize, const QPointF &offset, const QSizeF &s
         return image;
     image.fill(Qt::white);
     QPainter painter(&image);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(8, qRound(scaledPageSize.width() / 22)));
-    painter.setFont(font);
-    painter.setPen(QColor(90, 90, 90));
-    const QRectF page(-offset, scaledPageSize);
-    painter.drawText(
-        page, Qt::AlignCenter | Qt::TextWordWrap,
-        QCoreApplication::translate("PdfRenderer", "This page is too complex to show"));
+    drawNote(painter, QRectF(-offset, scaledPageSize), scaledPageSize,
+             QCoreApplication::translate("PdfRenderer", "This page is too complex to show"));
     return image;
+}
+
+// Where the page's drawing left a picture out for its size, the part of the page it covers
+// says so, in a pale box over what lies there; each tile draws its part of the same box.
+void markLeftOutPictures(QImage &image, const QList<QRectF> &areas, const QPointF &offset,
+                         const QSizeF &scaledPageSize)
+{
+    if (areas.isEmpty())
+        return;
+    const QRectF page(-offset, scaledPageSize);
+    QPainter painter(&image);
+    for (const QRectF &area : areas) {
+        const QRectF shown = area.normalized().intersected(page);
+        if (shown.isEmpty())
+            continue;
+        painter.setClipRect(shown);
+        painter.fillRect(shown, QColor(234, 234, 234, 235));
+        painter.setPen(QColor(170, 170, 170));
+        painter.drawRect(shown.adjusted(0.5, 0.5, -0.5, -0.5));
+        drawNote(painter, shown, scaledPageSize,
+                 QCoreApplication::translate("PdfRenderer", "This picture is too large to show"));
+    }
 }
 
 QString describe(const QVariantMap &map)
@@ -175,9 +203,11 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
             QImage image;
             if (PdfInternal::renderSizeAllowed(imageSize, scaledPageSize, offset))
                 image = ImageBufferPool::renders().image(imageSize, QImage::Format_RGB32);
+            QList<QRectF> leftOut;
             const int status = image.isNull()
                 ? 4
-                : PdfInternal::render(image, handle, scaledPageSize, offset, filter, interrupt);
+                : PdfInternal::render(image, handle, scaledPageSize, offset, filter, interrupt,
+                                      &leftOut);
             if (status == 6) {
                 LOG_WARNING(lcDocumentPdf, "page {} is too complex to show ({} ms)", page,
                             clock.elapsed());
@@ -189,6 +219,7 @@ RenderResult PdfRenderer::renderToImage(int page, QSize imageSize, const QPointF
                             clock.elapsed());
                 return RenderResult::failure();
             }
+            markLeftOutPictures(image, leftOut, offset, scaledPageSize);
             LOG_DEBUG(lcDocumentPdf, "in process PDF rendered in {} ms", clock.elapsed());
             return RenderResult(std::move(image));
         });

@@ -11,6 +11,7 @@
 #include "pdf-test-files.h"
 
 #include "testsupport/fixtures.h"
+#include "testsupport/process-memory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -378,6 +379,8 @@ TEST_F(RoadImport, QuittingOrAKillDuringALongImportKeepsNothingOfItAndTheNextSta
 
 // Four images of 60,000 by 60,000 pixels of 16-bit CMYK, 28.8 GB of samples each in a file of
 // some 300 KB, held the import's first page for minutes: it is drawn without them, at once.
+// A JPEG 2000 picture of a kilobyte that claims 100,000 by 100,000 pixels took gigabytes and
+// its page's words with it: its page shows the words and says that the picture is too large.
 TEST_F(RoadImport, APdfWhoseImagesInflateToGigabytesIsImportedWithinABound)
 {
     const qztest::TempDir files;
@@ -385,23 +388,59 @@ TEST_F(RoadImport, APdfWhoseImagesInflateToGigabytesIsImportedWithinABound)
         = files.writeFile(QStringLiteral("huge.pdf"),
                           pdftest::inflatingImagesDocument(std::vector<pdftest::InflatingImage>(
                               4, {60000, 60000, pdftest::InflatingImage::Cmyk16})));
+    const QString claiming = files.writeFile(
+        QStringLiteral("Harbour chart.pdf"),
+        pdftest::claimingPictureDocument({100000, 100000, 3, pdftest::ClaimingPicture::Jp2}));
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
     road.importByPath(path);
     // Its first page's picture is the import's last step.
-    const auto thumbnailed = [&] {
-        for (const QString &id : documentsOnDisk(road.root())) {
-            const QStringList pages = pagesOnDisk(road.root(), id);
-            if (!pages.isEmpty()
-                && QFile::exists(road.root() + QLatin1Char('/') + id
-                                 + QStringLiteral(".thumbnails/") + pages.first()
-                                 + QStringLiteral(".png")))
-                return true;
-        }
-        return false;
+    const auto thumbnailed = [&](const QString &id) {
+        const QStringList pages = pagesOnDisk(road.root(), id);
+        return !pages.isEmpty()
+            && QFile::exists(road.root() + QLatin1Char('/') + id + QStringLiteral(".thumbnails/")
+                             + pages.first() + QStringLiteral(".png"));
     };
-    EXPECT_TRUE(windowtest::waitFor(thumbnailed, 60000)) << road.output();
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            for (const QString &id : documentsOnDisk(road.root())) {
+                if (thumbnailed(id))
+                    return true;
+            }
+            return false;
+        },
+        60000))
+        << road.output();
+
+    const qint64 program = road.program().programId();
+    ASSERT_GT(program, 0);
+    const bool peakReset = qztest::resetPeakResident(program);
+    const qint64 residentBefore = qztest::processStatusKiB(program, "VmRSS").value_or(0);
+    const QString name = QStringLiteral("Harbour chart");
+    road.importByPath(claiming);
+    QString id;
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] {
+            return !(id = roadsteps::storedEntryId(home.path(), name)).isEmpty() && thumbnailed(id);
+        },
+        60000))
+        << road.output();
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    // The words and the line where the picture lies.
+    const ReferenceComparison shown
+        = compareRegionWhenShown(road.window, QRect(140, 200, 920, 510),
+                                 QStringLiteral("road-picture-too-large.png"), 30000);
+    EXPECT_LT(shown.share, 0.01) << shown.describe();
+    if (peakReset) {
+        // Drawing and reading a page takes tens of megabytes; the picture took gigabytes.
+        const qint64 grown
+            = qztest::processStatusKiB(program, "VmHWM").value_or(0) - residentBefore;
+        EXPECT_LT(grown, 500 * 1024) << "the program grew by " << grown / 1024 << " MiB";
+        std::cout << "[ memory   ] importing and opening the file took " << grown / 1024 << " MiB"
+                  << std::endl;
+    }
+    ASSERT_TRUE(road.closeDocument()) << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
