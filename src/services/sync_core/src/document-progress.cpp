@@ -72,16 +72,18 @@ void DocumentProgress::setCloudFull(bool full, qint64 retryInMs)
     Q_EMIT syncProgressChanged(m_stats);
 }
 
-void DocumentProgress::updateDocumentCount(qint32 count, qint32 maxLockCount)
+void DocumentProgress::updateDocumentCount(const std::vector<entry::Id> &toMove,
+                                           qint32 maxLockCount)
 {
     const auto batches
-        = static_cast<qint32>(std::ceil(double(count) / double(std::max(maxLockCount, 1))));
+        = static_cast<qint32>(std::ceil(double(toMove.size()) / double(std::max(maxLockCount, 1))));
     m_stats.batchCount = std::max(m_stats.batchCount, batches);
-    // `count` is what is left to move; what earlier batches or rounds of the sync moved is
-    // no longer among it. A round for requests that came during the sync has documents that
-    // the first count never saw: taken alone, its count would show the documents moved
-    // before as documents of its own ("1 of 3" before any of three has moved).
-    const qint32 total = m_stats.documentsFinished + count;
+    // What is left to move no longer holds what earlier batches or rounds moved, and a round
+    // for requests that came during the sync has documents the first count never saw; a
+    // document whose transfers failed is left to move again. Each is one document of the
+    // sync, however often it is met.
+    m_counted.insert(toMove.begin(), toMove.end());
+    const auto total = static_cast<qint32>(m_counted.size());
     if (total <= m_stats.documentCount)
         return;
     m_stats.documentCount = total;
@@ -142,11 +144,14 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
     }
 }
 
-void DocumentProgress::onDocumentTransfersFinished(const entry::Id &entryId)
+void DocumentProgress::onDocumentFinished(const entry::Id &entryId)
 {
     LOG_DEBUG(lcSynchronizer, "finished tracking transfer progress for entry={}", entryId);
+    if (!m_finished.insert(entryId).second)
+        return;
+    m_counted.insert(entryId);
     ++m_stats.documentsFinished;
-    m_stats.documentCount = std::max(m_stats.documentCount, m_stats.documentsFinished);
+    m_stats.documentCount = std::max(m_stats.documentCount, qint32(m_counted.size()));
     Q_EMIT syncProgressChanged(m_stats);
 }
 

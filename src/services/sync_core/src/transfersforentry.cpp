@@ -7,17 +7,10 @@ namespace qzsync {
 
 TransfersForEntry::TransfersForEntry(const entry::Id &entryId) : m_entryId(entryId) { }
 
-TransfersForEntry::~TransfersForEntry()
-{
-    if (m_hasTransfers)
-        Q_EMIT documentTransfersFinished(m_entryId);
-}
-
 void TransfersForEntry::storeUploadJob(const std::shared_ptr<NetworkJob> &job)
 {
     PESTD_ASSERT(!m_uploadJob, "!m_uploadJob");
     m_uploadJob = job;
-    m_hasTransfers = true;
 }
 
 void TransfersForEntry::setUploadJob(const std::shared_ptr<NetworkJob> &job)
@@ -29,7 +22,6 @@ void TransfersForEntry::setUploadJob(const std::shared_ptr<NetworkJob> &job)
 void TransfersForEntry::addDownload(const std::shared_ptr<DownloadBlobJob> &job)
 {
     m_downloads.append(job);
-    m_hasTransfers = true;
     connect(this, &TransfersForEntry::aborted, job.get(), &NetworkJob::abort);
 }
 

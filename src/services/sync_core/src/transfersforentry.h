@@ -35,7 +35,6 @@ public:
     };
 
     explicit TransfersForEntry(const entry::Id &entryId);
-    ~TransfersForEntry() override;
 
     const entry::Id &entryId() const { return m_entryId; }
 
@@ -80,7 +79,6 @@ public:
 
 Q_SIGNALS:
     void aborted();
-    void documentTransfersFinished(entry::Id entryId);
 
 private:
     void storeUploadJob(const std::shared_ptr<NetworkJob> &job);
@@ -91,7 +89,6 @@ private:
     QSet<QByteArray> m_reuploads;
     entry::Id m_entryId;
     bool m_aborted = false;
-    bool m_hasTransfers = false;
 };
 
 } // namespace qzsync

@@ -3,6 +3,7 @@
 #include "testsupport/category-log.h"
 
 #include <QSignalSpy>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,16 @@ const char *kDoc = "00000000-0000-4000-8000-000000000001";
 entry::file::Path docPath(const char *suffix)
 {
     return entry::file::Path(QByteArray(kDoc) + suffix);
+}
+
+// Documents 1 to n, or first to last.
+std::vector<entry::Id> documents(int first, int last)
+{
+    std::vector<entry::Id> ids;
+    for (int n = first; n <= last; ++n)
+        ids.emplace_back(QUuid::fromString(
+            QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))));
+    return ids;
 }
 
 TEST(DocumentProgress, ReportsInSteps)
@@ -66,7 +77,7 @@ TEST(DocumentProgress, IgnoredInputs)
 TEST(DocumentProgress, BatchesAndCounts)
 {
     DocumentProgress progress;
-    progress.updateDocumentCount(4, 1);
+    progress.updateDocumentCount(documents(1, 4), 1);
     EXPECT_EQ(progress.batchCount(), 4);
     progress.setBatch(1);
     progress.onJobScheduled(docPath("/a"), "h", 100);
@@ -74,22 +85,77 @@ TEST(DocumentProgress, BatchesAndCounts)
     EXPECT_DOUBLE_EQ(progress.stats().progress, 0.375);
 
     DocumentProgress perDocument;
-    perDocument.updateDocumentCount(10, 0);
+    perDocument.updateDocumentCount(documents(1, 10), 0);
     EXPECT_EQ(perDocument.batchCount(), 10);
-    perDocument.updateDocumentCount(130, 64);
+    perDocument.updateDocumentCount(documents(1, 130), 64);
     EXPECT_EQ(perDocument.batchCount(), 10);
     EXPECT_EQ(perDocument.stats().documentCount, 130);
 
     DocumentProgress three;
-    three.updateDocumentCount(130, 64);
+    three.updateDocumentCount(documents(1, 130), 64);
     EXPECT_EQ(three.batchCount(), 3);
+}
 
-    DocumentProgress finished;
-    finished.updateDocumentCount(1, 64);
-    finished.onDocumentTransfersFinished(entry::Id(kDoc));
-    finished.onDocumentTransfersFinished(entry::Id(kDoc));
-    EXPECT_EQ(finished.stats().documentsFinished, 2);
-    EXPECT_EQ(finished.stats().documentCount, 2);
+// The counts of "n of m": a document is one of the sync however often it is left to move
+// (a failed try, the next batch, a later round) or said to be done, and the done count rises
+// as each one is, up to the documents the sync met and no further.
+TEST(DocumentProgress, EachDocumentCountsOnceWhateverItTakes)
+{
+    struct Step
+    {
+        // Left to move at the start of a batch, or else one more document done.
+        std::vector<entry::Id> toMove;
+        int finished = 0;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps;
+        qint32 done;
+        qint32 count;
+    } rows[] = {
+        {"one by one", {{documents(1, 3)}, {{}, 1}, {{}, 2}}, 2, 3},
+        {"finished twice", {{documents(1, 1)}, {{}, 1}, {{}, 1}}, 1, 1},
+        // Three of five went up before the cloud refused; the next batch has the two left.
+        {"retried after a failure",
+         {{documents(1, 5)}, {{}, 1}, {{}, 2}, {{}, 3}, {documents(4, 5)}, {{}, 4}, {{}, 5}},
+         5,
+         5},
+        // All five are left again, as a batch that failed left them, and two finish again.
+        {"a batch tried again whole",
+         {{documents(1, 5)}, {{}, 1}, {{}, 2}, {documents(1, 5)}, {{}, 1}, {{}, 2}, {{}, 3}},
+         3,
+         5},
+        {"a round with new documents",
+         {{documents(1, 1)}, {{}, 1}, {documents(1, 3)}, {{}, 2}},
+         2,
+         3},
+        {"done though never left to move", {{documents(1, 1)}, {{}, 2}}, 1, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        DocumentProgress progress;
+        QSignalSpy spy(&progress, &DocumentProgress::syncProgressChanged);
+        const std::vector<entry::Id> all = documents(1, 5);
+        for (const Step &step : row.steps) {
+            if (step.finished > 0) {
+                const qsizetype before = spy.size();
+                const qint32 doneBefore = progress.stats().documentsFinished;
+                progress.onDocumentFinished(all[step.finished - 1]);
+                // A document newly done is shown at once.
+                if (progress.stats().documentsFinished > doneBefore) {
+                    ASSERT_EQ(spy.size(), before + 1);
+                }
+            } else {
+                progress.updateDocumentCount(step.toMove, 64);
+            }
+            EXPECT_LE(progress.stats().documentsFinished, progress.stats().documentCount);
+        }
+        EXPECT_EQ(progress.stats().documentsFinished, row.done);
+        EXPECT_EQ(progress.stats().documentCount, row.count);
+        ASSERT_FALSE(spy.isEmpty());
+        EXPECT_EQ(spy.last()[0].value<ProgressStats>(), progress.stats());
+    }
 }
 
 TEST(DocumentProgress, RetriesAndOverruns)

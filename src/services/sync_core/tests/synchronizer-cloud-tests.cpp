@@ -215,6 +215,44 @@ TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
     }
 }
 
+// While the cloud refuses some documents' uploads, in batches of a few, "n of m" counts the
+// documents of the library from the first batch on, each once however often its batch is
+// tried again, and counts none as done before it is up.
+TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
+{
+    constexpr int kDocuments = 6;
+    for (int n = 1; n <= kDocuments; ++n)
+        writeDocument(first->library, n, 2);
+    Settings settings = first->engine->settings();
+    settings.maxLockCountValue = 2;
+    first->engine->setSettings(settings);
+    ASSERT_EQ(localcloud::testing::setFault(
+                  *https, device.userToken,
+                  {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 501}, {"count", 3}})
+                  .status,
+              200);
+    std::vector<ProgressStats> shown;
+    const QMetaObject::Connection watching
+        = QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged,
+                           [&](const ProgressStats &stats) { shown.push_back(stats); });
+    // The refused documents fail the run, after its batches were tried again.
+    first->sync();
+    QObject::disconnect(watching);
+    qint32 done = 0;
+    for (const ProgressStats &stats : shown) {
+        if (stats.documentCount > 0)
+            ASSERT_EQ(stats.documentCount, kDocuments)
+                << stats.documentsFinished << " of " << stats.documentCount;
+        ASSERT_GE(stats.documentsFinished, done);
+        done = stats.documentsFinished;
+    }
+    EXPECT_EQ(done, kDocuments);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again
 // without a limit, however slowly, seconds after a limit that the engine still minds, and
 // not while it waits out a cloud that is unavailable.

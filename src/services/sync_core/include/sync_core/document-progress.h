@@ -12,6 +12,8 @@
 #include <QObject>
 
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace qzsync {
 
@@ -61,8 +63,9 @@ public:
     void setBatch(qint32 index);
     void setRateLimited(bool limited);
     void setCloudFull(bool full, qint64 retryInMs);
-    // Neither count ever decreases during a sync.
-    void updateDocumentCount(qint32 count, qint32 maxLockCount);
+    // The documents of the sync are those ever left to move or finished, each once; neither
+    // count ever decreases during a sync.
+    void updateDocumentCount(const std::vector<entry::Id> &toMove, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }
     const ProgressStats &stats() const { return m_stats; }
     const TransferProgress &batchTotals() const { return m_batch; }
@@ -73,7 +76,8 @@ public Q_SLOTS:
     // serverPath is the hash given when the transfer was scheduled.
     void onProgress(const entry::file::Path &relativePath, const QByteArray &serverPath,
                     qint64 bytesTransferred, qint64 bytesTotal, qzsync::ProgressType progressType);
-    void onDocumentTransfersFinished(const entry::Id &entryId);
+    // The document is as the cloud has it, whatever it took; a second time changes nothing.
+    void onDocumentFinished(const entry::Id &entryId);
 
 Q_SIGNALS:
     void documentProgress(const entry::Id &id, double progress, qzsync::ProgressType direction);
@@ -81,6 +85,8 @@ Q_SIGNALS:
 
 private:
     std::unordered_map<entry::Id, TransferProgress> m_documents;
+    std::unordered_set<entry::Id> m_counted;
+    std::unordered_set<entry::Id> m_finished;
     std::unordered_map<QByteArray, TransferProgress> m_transfers;
     TransferProgress m_batch;
     ProgressStats m_stats;

@@ -188,21 +188,18 @@ void TransfersAndRemovalAction::noteLocalContent()
 
 void TransfersAndRemovalAction::updateDocumentCount()
 {
-    int count = 0;
+    if (!m_documentProgress)
+        return;
+    std::vector<entry::Id> toMove;
     for (const auto &entry : root().entries()) {
         if (entry->isMarked(Marker::Rollback) && entry->isInactive(m_context->protocolFlag()))
             continue;
-        if (entry->isMarkedAny(Marker::ForUpload | Marker::ForDownload)) {
-            ++count;
-            continue;
-        }
         const NodeHash &server = entry->hash(Location::Server);
-        const NodeHash &previous = entry->hash(Location::Previous);
-        if (server != previous || server.isEmpty())
-            ++count;
+        if (entry->isMarkedAny(Marker::ForUpload | Marker::ForDownload)
+            || server != entry->hash(Location::Previous) || server.isEmpty())
+            toMove.push_back(entry->id());
     }
-    if (m_documentProgress)
-        m_documentProgress->updateDocumentCount(count, m_context->settings().maxLockCount());
+    m_documentProgress->updateDocumentCount(toMove, m_context->settings().maxLockCount());
 }
 
 void TransfersAndRemovalAction::addTransfersForEntry(EntryNode &entry)
@@ -214,9 +211,6 @@ void TransfersAndRemovalAction::addTransfersForEntry(EntryNode &entry)
     if (!entry.isMarkedAny(kBuildsSet))
         return;
     auto transfers = std::make_shared<TransfersForEntry>(entry.id());
-    if (m_documentProgress)
-        connect(transfers.get(), &TransfersForEntry::documentTransfersFinished, m_documentProgress,
-                &DocumentProgress::onDocumentTransfersFinished);
     PESTD_ASSERT(!entry.isMarked(Marker::Rollback), "!entryNode.isMarked(Marker::Rollback)");
     if (entry.isMarkedAny(kTriesSchemaUpload))
         addUploadOrServerRemoveToTransfer(entry, transfers);
@@ -647,6 +641,10 @@ void TransfersAndRemovalAction::finishTransferredEntry(EntryNode &entry,
 {
     const entry::Id id = entry.id();
     LOG_DEBUG(lcSynchronizer, "finish transferred entry: {} {}", id, updatedPaths.size());
+    // Counted here, not when its transfers end: those of a document that failed end too, and
+    // it is tried again.
+    if (m_documentProgress)
+        m_documentProgress->onDocumentFinished(id);
     ExecuteRequest &request = m_context->request();
     if (request.toUnarchive.erase(id) > 0) {
         removeArchiveMarkers(entry::Files(m_basePath, id), entry);

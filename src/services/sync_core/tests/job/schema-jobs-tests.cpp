@@ -221,7 +221,6 @@ TEST_F(SchemaJobsTest, aBlobUploadSendsTheFileWithItsChecksumAndRetriesARefusalO
 
 TEST_F(SchemaJobsTest, aTransferSetTracksItsDocumentsJobs)
 {
-    std::vector<entry::Id> ended;
     auto download = std::make_shared<Held<qzsync::DownloadBlobJob>>(
         client.get(), context(), hexHash, entry::file::Path("doc.content"), 1, dir.filePath("x"));
     auto duplicate = std::make_shared<Held<qzsync::DownloadBlobJob>>(
@@ -230,8 +229,6 @@ TEST_F(SchemaJobsTest, aTransferSetTracksItsDocumentsJobs)
                                                             entry::Id("doc"), QByteArray("3\n"));
     {
         auto set = std::make_shared<qzsync::TransfersForEntry>(entry::Id("doc"));
-        QObject::connect(set.get(), &qzsync::TransfersForEntry::documentTransfersFinished,
-                         [&ended](const entry::Id &id) { ended.push_back(id); });
         set->addDownload(download);
         set->addDownload(duplicate);
         set->setUploadJobWithChildren(schema);
@@ -250,13 +247,6 @@ TEST_F(SchemaJobsTest, aTransferSetTracksItsDocumentsJobs)
         EXPECT_TRUE(duplicate->isAborted());
         EXPECT_TRUE(schema->isAborted());
     }
-    EXPECT_EQ(ended, std::vector<entry::Id> {entry::Id("doc")});
-    {
-        auto empty = std::make_shared<qzsync::TransfersForEntry>(entry::Id("none"));
-        QObject::connect(empty.get(), &qzsync::TransfersForEntry::documentTransfersFinished,
-                         [&ended](const entry::Id &id) { ended.push_back(id); });
-    }
-    EXPECT_EQ(ended.size(), 1u);
 }
 
 } // namespace
