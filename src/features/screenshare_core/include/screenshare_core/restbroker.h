@@ -35,6 +35,7 @@ public:
     void joinActiveRoom() override { joinActiveRoom(true); }
     void sendCreateRoom(const QString &unused) override;
     void sendRequestOffer(const QString &roomId) override;
+    void checkRoom(const QString &roomId) override;
     void sendDirect(const QString &targetClientId, const QJsonObject &payload) override;
     void sendWebrtc(const QString &targetClientId, const QJsonObject &payload) override;
     bool isConnected() override { return true; }
@@ -50,6 +51,8 @@ private:
     void startKeepAlive();
     // The join or create reply's room and configuration; false when it names no room.
     bool takeRoom(const QJsonObject &reply, QJsonObject &config);
+    // The failed reply says that the room, the one held, is gone.
+    bool isHeldRoomGone(const QString &roomId, const http::Reply &reply) const;
 
     const UserInfoProvider *m_userInfoProvider;
     bool m_roomCreationRequested = false;
