@@ -55,6 +55,9 @@ TEST_F(ClientFixture, anUnansweredRequestIsWithdrawnWhenItsRoomEnds)
     };
     const std::vector<Row> rows {
         {"its room ends", [](auto &) {}, "room-1", true},
+        {"its room ends after the session stopped",
+         [this](auto &) { client->disconnectFromServer(QStringLiteral("Negotiation timeout")); },
+         "room-1", true},
         {"another room ends", [](auto &) {}, "room-0", false},
         {"a replaced request's room ends",
          [](auto &broker) { Q_EMIT broker.roomJoined("room-2", {}); }, "room-1", false},
@@ -68,10 +71,10 @@ TEST_F(ClientFixture, anUnansweredRequestIsWithdrawnWhenItsRoomEnds)
         fake.offerRequests.clear();
         fake.roomChecks.clear();
         QSignalSpy withdrawn(client.get(), &screenshare::Client::requestWithdrawn);
-        QSignalSpy stopped(client.get(), &screenshare::Client::stopped);
         Q_EMIT fake.roomJoined("room-1", {});
         fake.setRoomId("room-1");
         row.before(fake);
+        QSignalSpy stopped(client.get(), &screenshare::Client::stopped);
         Q_EMIT fake.roomEnded(row.endedRoom);
         EXPECT_EQ(withdrawn.size(), row.withdrawn ? 1 : 0);
         EXPECT_EQ(stopped.size(), row.withdrawn ? 1 : 0);

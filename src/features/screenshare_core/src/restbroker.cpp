@@ -175,7 +175,7 @@ void RestBroker::sendRequestOffer(const QString &roomId)
     // nobody would offer, and the accepted request would end in silence at the negotiation's
     // time-out. The room in use that is gone is reported as the join reports one.
     const auto failed = [this, roomId](const http::Reply &reply) {
-        if (!isHeldRoomGone(roomId, reply))
+        if (!reply.hasStatus(404) || roomId != m_roomId)
             return;
         LOG_INFO(lcBroker, "the room {} asked for an offer is gone", roomId);
         Q_EMIT roomNotFound(QStringLiteral("offer"));
@@ -186,19 +186,14 @@ void RestBroker::sendRequestOffer(const QString &roomId)
 void RestBroker::checkRoom(const QString &roomId)
 {
     // Only a cloud that answers for the room and no longer knows it ends it: a lost
-    // connection or a refusal of another kind says nothing about the tablet.
+    // connection or a refusal of another kind says nothing about the tablet. The caller asked
+    // after that room, held or not, and is told of it.
     m_roomBroker->getRoomInfo(roomId, {}, [this, roomId](const http::Reply &reply) {
-        if (!isHeldRoomGone(roomId, reply))
+        if (!reply.hasStatus(404))
             return;
         LOG_INFO(lcBroker, "the room {} has ended", roomId);
         Q_EMIT roomEnded(roomId);
     });
-}
-
-bool RestBroker::isHeldRoomGone(const QString &roomId, const http::Reply &reply) const
-{
-    // A reply about a room left for another since does not concern the held one.
-    return reply.hasStatus(404) && roomId == m_roomId;
 }
 
 void RestBroker::sendDirect(const QString &targetClientId, const QJsonObject &payload)

@@ -114,11 +114,10 @@ TEST_F(BrokerFixture, aRoomWhoseTabletQuitIsReportedGoneByItsOfferAndWhenAskedAf
                 QTest::qWaitFor([&] { return !missing.isEmpty() && !ended.isEmpty(); }, 10000));
             EXPECT_EQ(missing.at(0).at(0).toString(), "offer");
             EXPECT_EQ(ended.at(0).at(0).toString(), roomId);
-            // The end of a room no longer held is nobody's news.
+            // Asked after once the session let go of it, it is reported all the same.
             broker->clearRoomId();
             broker->checkRoom(roomId);
-            QTest::qWait(300);
-            EXPECT_EQ(ended.size(), 1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 10000));
         } else {
             ASSERT_TRUE(tabletPush->waitEvents(heard + 1));
             // A refusal would come with the offer's reply, which came before the tablet heard

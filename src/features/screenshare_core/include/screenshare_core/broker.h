@@ -42,7 +42,7 @@ Q_SIGNALS:
     void closeConnection();
     void connectedToServer();
     void roomNotFound(QString reason);
-    // The room, the one held, ended: its tablet left it or stopped keeping it alive.
+    // A room asked after ended: its tablet left it or stopped keeping it alive.
     void roomEnded(QString roomId);
     void roomCreated(QString roomId);
     void roomJoined(QString roomId, QJsonObject webRtcConfig);

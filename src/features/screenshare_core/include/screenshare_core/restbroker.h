@@ -51,8 +51,6 @@ private:
     void startKeepAlive();
     // The join or create reply's room and configuration; false when it names no room.
     bool takeRoom(const QJsonObject &reply, QJsonObject &config);
-    // The failed reply says that the room, the one held, is gone.
-    bool isHeldRoomGone(const QString &roomId, const http::Reply &reply) const;
 
     const UserInfoProvider *m_userInfoProvider;
     bool m_roomCreationRequested = false;
