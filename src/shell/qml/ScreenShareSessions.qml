@@ -30,6 +30,8 @@ Item {
             endedDialog.open()
         }
         function onRoomNotFound() { notFoundDialog.open() }
+        // The tablet gave up its request: nothing is left to accept or reject.
+        function onRequestWithdrawn() { requestDialog.close() }
     }
 
     property var window: null

@@ -87,6 +87,7 @@ void Client::initBroker(const QString &token)
                     return;
                 }
                 requestConnectionApproval(
+                    roomId,
                     [this, roomId, webRtcConfig] { startWebRtcNegotiation(roomId, webRtcConfig); },
                     [this] { screenShareDeclined(); });
             });
@@ -98,6 +99,7 @@ void Client::initBroker(const QString &token)
             });
     connect(broker, &Broker::connectionFailed, this, &Client::connectionFailed);
     connect(broker, &Broker::roomNotFound, this, &Client::onRoomNotFound);
+    connect(broker, &Broker::roomEnded, this, &Client::onRoomEnded);
     connect(this, &Client::stopped, broker, &Broker::clearRoomId);
     connect(m_manager.get(), &WebRtc::Manager::signalingData, broker,
             [this](const QString &id, const QJsonObject &json) { m_broker->sendWebrtc(id, json); });
@@ -125,18 +127,38 @@ void Client::lookForActiveRoom()
     m_broker->lookForActiveRoom();
 }
 
-void Client::requestConnectionApproval(std::function<void()> accept, std::function<void()> decline)
+void Client::requestConnectionApproval(const QString &roomId, std::function<void()> accept,
+                                       std::function<void()> decline)
 {
     m_approvalContext = std::make_unique<QObject>();
     connect(this, &Client::connectionDeclined, m_approvalContext.get(), [this, decline] {
-        m_approvalContext = std::make_unique<QObject>();
+        endRequest();
         decline();
     });
     connect(this, &Client::connectionAccepted, m_approvalContext.get(), [this, accept] {
-        m_approvalContext = std::make_unique<QObject>();
+        endRequest();
         accept();
     });
+    m_requestRoomId = roomId;
+    m_requestTimer.start(kRequestCheckIntervalMs, Qt::CoarseTimer, this);
     Q_EMIT serverAvailableChanged();
+}
+
+void Client::endRequest()
+{
+    m_approvalContext = std::make_unique<QObject>();
+    m_requestTimer.stop();
+    m_requestRoomId.clear();
+}
+
+void Client::onRoomEnded(const QString &roomId)
+{
+    if (!m_requestTimer.isActive() || roomId != m_requestRoomId)
+        return;
+    LOG_INFO(lcClient, "the room {} of the unanswered request ended", roomId);
+    endRequest();
+    disconnectFromServer(QStringLiteral("Room was not found"));
+    Q_EMIT requestWithdrawn();
 }
 
 void Client::screenShareDeclined()
@@ -296,6 +318,8 @@ void Client::timerEvent(QTimerEvent *event)
         handlePingTimerEvent(QDateTime::currentDateTimeUtc());
     else if (event->timerId() == m_negotiationTimer.timerId())
         handleNegotiationTimerEvent(QDateTime::currentDateTimeUtc());
+    else if (event->timerId() == m_requestTimer.timerId() && m_broker)
+        m_broker->checkRoom(m_requestRoomId);
 }
 
 void Client::handleNegotiationTimerEvent(const QDateTime &now)

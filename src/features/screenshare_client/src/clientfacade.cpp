@@ -37,6 +37,7 @@ void ClientFacade::initialize()
     connect(client, &Client::disconnected, this, &ClientFacade::disconnected);
     connect(client, &Client::connectionFailed, this, &ClientFacade::connectionFailed);
     connect(client, &Client::roomNotFound, this, &ClientFacade::roomNotFound);
+    connect(client, &Client::requestWithdrawn, this, &ClientFacade::requestWithdrawn);
     connect(client, &Client::cursorUpdated, this, &ClientFacade::cursorUpdated);
     connect(
         client, &Client::ended, this,

@@ -34,6 +34,7 @@ public:
     void joinActiveRoom() override { ++joins; }
     void sendCreateRoom(const QString &) override { }
     void sendRequestOffer(const QString &roomId) override { offerRequests.push_back(roomId); }
+    void checkRoom(const QString &roomId) override { roomChecks.push_back(roomId); }
     void sendDirect(const QString &, const QJsonObject &) override { }
     void sendWebrtc(const QString &, const QJsonObject &payload) override
     {
@@ -48,6 +49,7 @@ public:
 
     WebRtc::Manager *tablet = nullptr;
     std::vector<QString> offerRequests;
+    std::vector<QString> roomChecks;
     int leaves = 0;
     int looks = 0;
     int joins = 0;

@@ -41,6 +41,62 @@ TEST_F(ClientFixture, onlyTheLastRequestsAnswerActsAndOnlyOnce)
     EXPECT_EQ(broker().offerRequests.size(), 1u);
 }
 
+// The tablet quits before the person answers: its room's end withdraws the request, which
+// no later answer brings back. The end of any other room, or of a room whose request was
+// answered, leaves things as they are.
+TEST_F(ClientFixture, anUnansweredRequestIsWithdrawnWhenItsRoomEnds)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(screensharetest::FakeBroker &)> before;
+        QString endedRoom;
+        bool withdrawn;
+    };
+    const std::vector<Row> rows {
+        {"its room ends", [](auto &) {}, "room-1", true},
+        {"its room ends after the session stopped",
+         [this](auto &) { client->disconnectFromServer(QStringLiteral("Negotiation timeout")); },
+         "room-1", true},
+        {"another room ends", [](auto &) {}, "room-0", false},
+        {"a replaced request's room ends",
+         [](auto &broker) { Q_EMIT broker.roomJoined("room-2", {}); }, "room-1", false},
+        {"the room of a declined request ends",
+         [this](auto &) { Q_EMIT client->connectionDeclined(); }, "room-1", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        client->disconnectFromServer(QStringLiteral("Canceled by app"));
+        auto &fake = broker();
+        fake.offerRequests.clear();
+        fake.roomChecks.clear();
+        QSignalSpy withdrawn(client.get(), &screenshare::Client::requestWithdrawn);
+        Q_EMIT fake.roomJoined("room-1", {});
+        fake.setRoomId("room-1");
+        row.before(fake);
+        QSignalSpy stopped(client.get(), &screenshare::Client::stopped);
+        Q_EMIT fake.roomEnded(row.endedRoom);
+        EXPECT_EQ(withdrawn.size(), row.withdrawn ? 1 : 0);
+        EXPECT_EQ(stopped.size(), row.withdrawn ? 1 : 0);
+        if (row.withdrawn) {
+            EXPECT_TRUE(fake.roomId().isEmpty());
+            Q_EMIT client->connectionAccepted();
+            EXPECT_TRUE(fake.offerRequests.empty());
+            EXPECT_EQ(client->state(), State::Stopped);
+        }
+    }
+
+    // While a request waits, its room is asked after; once answered, no longer.
+    auto &fake = broker();
+    Q_EMIT fake.roomJoined("room-3", {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.roomChecks.empty(); }, 20000));
+    EXPECT_EQ(fake.roomChecks.back(), "room-3");
+    Q_EMIT client->connectionDeclined();
+    const size_t asked = fake.roomChecks.size();
+    QTest::qWait(screenshare::Client::kRequestCheckIntervalMs * 2);
+    EXPECT_EQ(fake.roomChecks.size(), asked);
+}
+
 // Each connection of the push socket looks for a room the tablet may have opened meanwhile,
 // but never offers another while a session is being negotiated or runs.
 TEST_F(ClientFixture, thePushSocketsConnectionsLookForARoomWhileNoSessionRuns)

@@ -183,6 +183,19 @@ void RestBroker::sendRequestOffer(const QString &roomId)
     m_roomBroker->sendBroadcastMessage(roomId, QJsonObject {{"type", "request-offer"}}, failed);
 }
 
+void RestBroker::checkRoom(const QString &roomId)
+{
+    // Only a cloud that answers for the room and no longer knows it ends it: a lost
+    // connection or a refusal of another kind says nothing about the tablet. The caller asked
+    // after that room, held or not, and is told of it.
+    m_roomBroker->getRoomInfo(roomId, {}, [this, roomId](const http::Reply &reply) {
+        if (!reply.hasStatus(404))
+            return;
+        LOG_INFO(lcBroker, "the room {} has ended", roomId);
+        Q_EMIT roomEnded(roomId);
+    });
+}
+
 void RestBroker::sendDirect(const QString &targetClientId, const QJsonObject &payload)
 {
     m_roomBroker->sendDirectMessage(m_roomId, targetClientId, payload, {});

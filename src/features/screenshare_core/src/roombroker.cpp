@@ -55,12 +55,12 @@ void RoomBroker::joinActiveRoom(Success success, Failure failure)
             std::move(failure));
 }
 
-void RoomBroker::getRoomInfo(const QString &roomId, Success success)
+void RoomBroker::getRoomInfo(const QString &roomId, Success success, Failure failure)
 {
     if (refuseRoomId(roomId, "getRoomInfo"))
         return;
     request(http::RequestMethod::Get, "/rooms/" + roomId.toStdString(), std::nullopt,
-            std::move(success), {});
+            std::move(success), std::move(failure));
 }
 
 void RoomBroker::joinRoom(const QString &roomId, Success success)

@@ -7,10 +7,7 @@
 #include "screenshare_core/userinfoprovider.h"
 
 #include "fakes/fake-auth-provider.h"
-#include "localcloud/testing/client-settings.h"
-#include "localcloud/testing/https-client.h"
-#include "localcloud/testing/pairing.h"
-#include "localcloud/testing/server.h"
+#include "localcloud/testing/two-devices.h"
 
 #include <http/client.h>
 #include <http/manager.h>
@@ -20,54 +17,19 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkRequest>
 #include <QSettings>
 #include <QTest>
-#include <QWebSocket>
 
 namespace screensharetest {
 
-// A device's notification socket, recording what it hears.
-struct PushListener
-{
-    PushListener(localcloud::testing::Server &server, const QByteArray &token)
-    {
-        QUrl url = server.url(QStringLiteral("/notifications/ws/json/1"));
-        url.setScheme(QStringLiteral("wss"));
-        QNetworkRequest request(url);
-        request.setRawHeader("Authorization", "Bearer " + token);
-        socket.setSslConfiguration(server.sslConfiguration());
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
-            events.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        socket.open(request);
-    }
-    bool waitConnected()
-    {
-        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; },
-                               10000);
-    }
-    bool waitEvents(size_t count)
-    {
-        return QTest::qWaitFor([&] { return events.size() >= count; }, 10000);
-    }
+using localcloud::testing::PushListener;
 
-    QWebSocket socket;
-    std::vector<QJsonObject> events;
-};
-
-class BrokerFixture : public ::testing::Test
+class BrokerFixture : public localcloud::testing::TwoDevicesTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cloud.start()) << cloud.errorString().toStdString();
-        localcloud::testing::pointRequestsAt(cloud);
-        https = std::make_unique<localcloud::testing::HttpsClient>(cloud.url(),
-                                                                   cloud.sslConfiguration());
-        tablet = localcloud::testing::pairDevice(cloud, *https, "tablet-1");
-        desktop = localcloud::testing::pairDevice(cloud, *https, "desktop-1");
-        ASSERT_FALSE(desktop.userToken.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(TwoDevicesTest::SetUp());
         tabletPush = std::make_unique<PushListener>(cloud, tablet.userToken);
         ASSERT_TRUE(tabletPush->waitConnected());
 
@@ -91,14 +53,6 @@ protected:
             userInfoProvider.get(), "desktop-1");
     }
 
-    // The tablet opens a room, as the stand-in does.
-    QString tabletCreatesRoom()
-    {
-        const auto reply = https->post("/screenshare/v1/rooms", "{}",
-                                       localcloud::testing::HttpsClient::bearer(tablet.userToken));
-        return QJsonDocument::fromJson(reply.body).object().value("roomId").toString();
-    }
-
     // The decoded data of a push event.
     static QJsonObject dataOf(const QJsonObject &event)
     {
@@ -106,10 +60,6 @@ protected:
             event.value("message").toObject().value("data").toString());
     }
 
-    localcloud::testing::Server cloud;
-    std::unique_ptr<localcloud::testing::HttpsClient> https;
-    localcloud::testing::PairedDevice tablet;
-    localcloud::testing::PairedDevice desktop;
     std::unique_ptr<PushListener> tabletPush;
     std::unique_ptr<http::Manager> manager;
     pefm::libs::user::UserInfo userInfo;

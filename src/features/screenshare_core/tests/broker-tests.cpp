@@ -80,8 +80,10 @@ TEST_F(BrokerFixture, joinsTheActiveRoomAndRelaysSignallingToTheTablet)
 
 // The tablet quits while the person is asked: its room ends with its socket, and the offer
 // that the person's Accept asks of that room reports the room gone, where it used to leave
-// the session waiting for an offer nobody would make. A room still there reports nothing.
-TEST_F(BrokerFixture, anOfferAskedOfARoomWhoseTabletQuitReportsTheRoomGone)
+// the session waiting for an offer nobody would make; asking after the room reports its end,
+// where the request used to wait for an answer that could only fail. A room still there
+// reports nothing.
+TEST_F(BrokerFixture, aRoomWhoseTabletQuitIsReportedGoneByItsOfferAndWhenAskedAfter)
 {
     for (const bool tabletQuits : {false, true}) {
         SCOPED_TRACE(tabletQuits ? "the tablet quit" : "the tablet is there");
@@ -92,6 +94,7 @@ TEST_F(BrokerFixture, anOfferAskedOfARoomWhoseTabletQuitReportsTheRoomGone)
         auto broker = makeBroker();
         QSignalSpy joined(broker.get(), &screenshare::Broker::roomJoined);
         QSignalSpy missing(broker.get(), &screenshare::Broker::roomNotFound);
+        QSignalSpy ended(broker.get(), &screenshare::Broker::roomEnded);
         const QString roomId = tabletCreatesRoom();
         ASSERT_FALSE(roomId.isEmpty());
         broker->lookForActiveRoom();
@@ -104,10 +107,17 @@ TEST_F(BrokerFixture, anOfferAskedOfARoomWhoseTabletQuitReportsTheRoomGone)
                 << cloud.log().toStdString();
         }
         const size_t heard = tabletPush ? tabletPush->events.size() : 0;
+        broker->checkRoom(roomId);
         broker->sendRequestOffer(roomId);
         if (tabletQuits) {
-            ASSERT_TRUE(missing.wait(10000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !missing.isEmpty() && !ended.isEmpty(); }, 10000));
             EXPECT_EQ(missing.at(0).at(0).toString(), "offer");
+            EXPECT_EQ(ended.at(0).at(0).toString(), roomId);
+            // Asked after once the session let go of it, it is reported all the same.
+            broker->clearRoomId();
+            broker->checkRoom(roomId);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 10000));
         } else {
             ASSERT_TRUE(tabletPush->waitEvents(heard + 1));
             // A refusal would come with the offer's reply, which came before the tablet heard
@@ -115,6 +125,7 @@ TEST_F(BrokerFixture, anOfferAskedOfARoomWhoseTabletQuitReportsTheRoomGone)
             // hide one, never fail a sound run.
             QTest::qWait(300);
             EXPECT_EQ(missing.size(), 0);
+            EXPECT_EQ(ended.size(), 0);
         }
         broker->leaveRoom();
     }

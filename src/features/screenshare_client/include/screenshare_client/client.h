@@ -53,6 +53,9 @@ public:
     static constexpr int kNegotiationTimeoutMs = 10000;
     static constexpr int kPingTimeoutMs = 20000;
     static constexpr int kTimerIntervalMs = 10000;
+    // How often the room of an unanswered request is asked after: the tablet that quits
+    // meanwhile takes its room along, and nothing else tells of it.
+    static constexpr int kRequestCheckIntervalMs = 3000;
 
     Client(const UserInfoProvider *userInfoProvider, const QString &clientId,
            std::unique_ptr<BrokerFactory> brokerFactory,
@@ -87,6 +90,8 @@ Q_SIGNALS:
     void clientStateChanged();
     void connectionFailed();
     void roomNotFound();
+    // The unanswered request's room ended: the request is no more, and an answer does nothing.
+    void requestWithdrawn();
     // Each end of a session with its reason, before the channel goes: a receiver on another
     // thread has the reason by the time the channel's disconnected() reaches it.
     void ended(screenshare::Client::DisconnectReason reason);
@@ -110,7 +115,11 @@ private:
     void initWebRTCManager(const WebRtc::WebRtcConfig &config);
     void negotitateRoom(const QString &roomId);
     void startWebRtcNegotiation(const QString &roomId, const QJsonObject &webRtcConfig);
-    void requestConnectionApproval(std::function<void()> accept, std::function<void()> decline);
+    void requestConnectionApproval(const QString &roomId, std::function<void()> accept,
+                                   std::function<void()> decline);
+    // Drops the unanswered request's answers and stops asking after its room.
+    void endRequest();
+    void onRoomEnded(const QString &roomId);
     void stopNegotiationTimer();
     void onRoomNotFound(const QString &reason);
 
@@ -128,6 +137,8 @@ private:
     QImage m_framebuffer;
     QByteArray m_receiveBuffer;
     std::unique_ptr<QObject> m_approvalContext;
+    QBasicTimer m_requestTimer;
+    QString m_requestRoomId;
     QString m_clientId;
 };
 

@@ -67,6 +67,8 @@ Q_SIGNALS:
     void disconnected(int clientId);
     void connectionFailed();
     void roomNotFound();
+    // The tablet's request went with its room before the person answered it.
+    void requestWithdrawn();
     void tabletStoppedAnsweringChanged();
 
 private:

@@ -25,6 +25,8 @@ public:
     virtual void joinActiveRoom() = 0;
     virtual void sendCreateRoom(const QString &unused) = 0;
     virtual void sendRequestOffer(const QString &roomId) = 0;
+    // Asks whether the room is still there: roomEnded when the cloud no longer knows it.
+    virtual void checkRoom(const QString &roomId) = 0;
     virtual void sendDirect(const QString &targetClientId, const QJsonObject &payload) = 0;
     virtual void sendWebrtc(const QString &targetClientId, const QJsonObject &payload) = 0;
     virtual bool isConnected() = 0;
@@ -40,6 +42,8 @@ Q_SIGNALS:
     void closeConnection();
     void connectedToServer();
     void roomNotFound(QString reason);
+    // A room asked after ended: its tablet left it or stopped keeping it alive.
+    void roomEnded(QString roomId);
     void roomCreated(QString roomId);
     void roomJoined(QString roomId, QJsonObject webRtcConfig);
     void directWebrtc(QString clientId, QJsonObject payload);

@@ -35,6 +35,7 @@ public:
     void joinActiveRoom() override { joinActiveRoom(true); }
     void sendCreateRoom(const QString &unused) override;
     void sendRequestOffer(const QString &roomId) override;
+    void checkRoom(const QString &roomId) override;
     void sendDirect(const QString &targetClientId, const QJsonObject &payload) override;
     void sendWebrtc(const QString &targetClientId, const QJsonObject &payload) override;
     bool isConnected() override { return true; }

@@ -32,7 +32,7 @@ public:
 
     void createRoom(Success success, Failure failure);
     void joinActiveRoom(Success success, Failure failure);
-    void getRoomInfo(const QString &roomId, Success success);
+    void getRoomInfo(const QString &roomId, Success success, Failure failure = {});
     void joinRoom(const QString &roomId, Success success);
     void keepAliveRoom(const QString &roomId, Success success, Failure failure);
     void deleteRoom(const QString &roomId);

@@ -11,6 +11,8 @@
 #include "localcloud/testing/pairing.h"
 #include "localcloud/testing/server.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -390,10 +392,9 @@ TEST(RoadScreenShare, ClosingTheWindowEndsTheShareQuietlyAndAKilledTabletsShareE
     dismissEnded(x, session, "road-screenshare-silent.png");
 }
 
-// The tablet asks, and quits before the person answers: its room went with it, and Accept
-// says that there is no share, where it used to wait in silence for an offer nobody would
-// make.
-TEST(RoadScreenShare, AcceptingARequestWhoseTabletQuitSaysThereIsNoShare)
+// The tablet asks, and quits before the person answers: its room went with it, and so does
+// its request, which used to wait for an Accept that could only say that there is no share.
+TEST(RoadScreenShare, ARequestWhoseTabletQuitLeavesTheWindow)
 {
     windowtest::XInput x;
     ASSERT_TRUE(x.isReady());
@@ -402,6 +403,8 @@ TEST(RoadScreenShare, AcceptingARequestWhoseTabletQuitSaysThereIsNoShare)
     qztest::TempDir home;
     RoadSession session(x, home.path(), cloud.shared());
     ASSERT_TRUE(startSignedIn(session));
+    const QImage unasked = windowtest::waitForSteady(session.window, 1000);
+    ASSERT_FALSE(unasked.isNull());
     QString roomId;
     {
         TabletStandIn tablet = cloud.tablet(QStringLiteral("tablet-one"));
@@ -410,8 +413,12 @@ TEST(RoadScreenShare, AcceptingARequestWhoseTabletQuitSaysThereIsNoShare)
         expectShareLook(session.window, "road-screenshare-request.png", 30000);
     }
     ASSERT_TRUE(windowtest::waitFor([&] { return !cloud.holdsRoom(roomId); }, 30000));
-    x.click(session.onScreen(kAcceptButton));
-    expectShareLook(session.window, "road-screenshare-none.png", 20000);
+    // The window as it was before the tablet asked, whatever the library shows.
+    const QImage shown = windowtest::waitForLook(session.window, unasked, 30000);
+    const QString shownPath
+        = QDir(QCoreApplication::applicationDirPath()).filePath("corvantine-road-withdrawn.png");
+    shown.save(shownPath);
+    EXPECT_LT(windowtest::differingShare(shown, unasked), 0.01) << shownPath.toStdString();
     EXPECT_FALSE(shareWindow(x, 1000));
 }
 
