@@ -8,6 +8,7 @@
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
 #include "iteminspector/iteminspector.h"
+#include "library/documentimporter.h"
 #include "library/library.h"
 #include "shared/log.h"
 #include "shared/messagehandler.h"
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
+
+#include <unistd.h>
 
 #if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
 #include "testsupport/keep-libraries.h"
@@ -243,6 +246,14 @@ int main(int argc, char *argv[])
     WebRtc::cleanup(std::chrono::seconds(10));
     delete itemInspector;
     fileImporter.reset();
+    if (pefm::libs::library::DocumentImporter::jobsLeftRunning()) {
+        // A pool thread is still inside an import that nothing interrupts, whose files are
+        // gone already: the application object's end would wait for it, for minutes.
+        LOG_WARNING(lcPeApp, "Ending without waiting for an import that does not stop");
+        MessageHandler::sync();
+        std::fflush(nullptr);
+        ::_exit(exitCode);
+    }
 #if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
     // Leak checks of sanitizer builds need the code of Qt's plugins still mapped at exit.
     qztest::keepLoadedLibraries();

@@ -10,6 +10,8 @@
 
 #include "worker/registries.h"
 
+#include "entryfile/entry-files.h"
+
 #include "filesystem/file-system.h"
 
 #include "scene/render/interrupter.h"
@@ -87,6 +89,9 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         return true;
     };
     const QString externalPath = document->externalDocumentPath();
+    const entry::Files files(basePath, document->id());
+    interrupter.setMadeFiles({externalPath, files.epubIndexPath(), files.pdfPath(),
+                              files.contentPath(), files.pageDataPath(), files.metadataPath()});
     if (!FileSystem::instance().copy(localPath, externalPath)) {
         LOG_WARNING(lcDocumentImporter, "Unable to copy in new file");
         document->deleteFiles();
