@@ -26,6 +26,7 @@
 namespace {
 
 const char kHandOverKey[] = "FileImported";
+const char kTakenKey[] = "FileImportsTaken";
 constexpr int kPollIntervalMs = 1000;
 // How often a second start looks whether its paths were taken or the running program ended.
 constexpr std::chrono::milliseconds kHandOverCheckInterval {50};
@@ -119,6 +120,14 @@ QStringList splitHandOverText(const QString &text)
     return paths;
 }
 
+QString joinedHandOverText(const QStringList &paths)
+{
+    QString text;
+    for (const QString &path : paths)
+        text += escapedForHandOver(path) + QLatin1Char(';');
+    return text;
+}
+
 // Each path made absolute and followed by ";". The running program has a working folder of
 // its own: a relative path names the file meant only here.
 QString handOverText(const QStringList &paths)
@@ -209,6 +218,22 @@ void FileImporter::storePendingText(const QString &text)
     store.sync();
 }
 
+QString FileImporter::takenText() const
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    return store.value(kTakenKey).toString();
+}
+
+void FileImporter::storeTakenText(const QString &text)
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    if (text.isEmpty())
+        store.remove(kTakenKey);
+    else
+        store.setValue(kTakenKey, text);
+    store.sync();
+}
+
 void FileImporter::forwardFiles(const QStringList &paths)
 {
     const QString text = handOverText(paths);
@@ -249,6 +274,15 @@ FileImporter::HandOver FileImporter::handOver(const QStringList &paths,
 
 void FileImporter::startPolling()
 {
+    {
+        ExchangeLock lock(m_exchangeLockPath);
+        if (const QString taken = takenText(); !taken.isEmpty()) {
+            LOG_INFO(lcPeApp, "Taking again {} files that the last run did not import",
+                     splitHandOverText(taken).size());
+            storePendingText(taken + pendingText());
+            storeTakenText({});
+        }
+    }
     m_pollTimer.start(kPollIntervalMs, this);
 }
 
@@ -265,17 +299,34 @@ void FileImporter::timerEvent(QTimerEvent *event)
 
 void FileImporter::handleImportedFiles()
 {
-    QString text;
+    QStringList parts;
     {
         ExchangeLock lock(m_exchangeLockPath);
-        text = pendingText();
+        const QString text = pendingText();
         if (text.isEmpty())
             return;
+        parts = splitHandOverText(text);
+        // The importer queues a file once while it waits, and ends it once.
+        QStringList taken = splitHandOverText(takenText());
+        for (const QString &part : std::as_const(parts)) {
+            if (!taken.contains(part))
+                taken.append(part);
+        }
+        storeTakenText(joinedHandOverText(taken));
         storePendingText({});
     }
-    const QStringList parts = splitHandOverText(text);
-    for (const QString &part : parts) {
+    for (const QString &part : std::as_const(parts)) {
         Q_EMIT PlatformHelpers::instance()->documentAccepted(QUrl::fromLocalFile(part), {}, {},
                                                              false, false);
     }
+}
+
+void FileImporter::importEnded(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return;
+    ExchangeLock lock(m_exchangeLockPath);
+    QStringList taken = splitHandOverText(takenText());
+    if (taken.removeAll(url.toLocalFile()) > 0)
+        storeTakenText(joinedHandOverText(taken));
 }

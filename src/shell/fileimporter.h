@@ -6,12 +6,15 @@
 // ends, also when it crashes. The channel is the settings value
 // "FileImported" (each path followed by ";"), which the running program polls once a second
 // while its event loop runs. A program that is ending takes nothing more, and a second start
-// waits until its paths are taken or the running program has ended.
+// waits until its paths are taken or the running program has ended. Paths taken stay in the
+// value "FileImportsTaken" until their import has ended: a program that ends first hands them
+// to the next start, which takes them again.
 
 #include <QBasicTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 
@@ -37,6 +40,8 @@ public:
     // Adds the paths to those still pending, so that no hand-over is lost to another one
     // stored in the same second.
     void forwardFiles(const QStringList &paths);
+    // Hands the paths that the last program took and did not import to this one's first poll,
+    // then polls.
     void startPolling();
     // The event loop has ended: what is handed over now waits for the next program.
     void stopPolling();
@@ -55,8 +60,10 @@ public:
     HandOver handOver(const QStringList &paths, std::chrono::milliseconds limit);
 
 public Q_SLOTS:
-    // Hands every pending path to the platform helpers and removes what it has read.
+    // Hands every pending path to the platform helpers and keeps it as taken.
     void handleImportedFiles();
+    // The import of a file has ended, imported or refused: it is no longer taken.
+    void importEnded(const QUrl &url);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -64,6 +71,8 @@ protected:
 private:
     QString pendingText() const;
     void storePendingText(const QString &text);
+    QString takenText() const;
+    void storeTakenText(const QString &text);
     enum class InstanceLock { Taken, HeldElsewhere, Unavailable };
     InstanceLock takeInstanceLock();
 

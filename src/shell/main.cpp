@@ -211,6 +211,15 @@ int main(int argc, char *argv[])
     application->start();
     QQmlApplicationEngine &engine = *application->engine();
 
+    // A file handed over stays with the hand-over until its import has ended, so that a
+    // program that ends first leaves it to the next.
+    if (auto *importer = application->documentImporter().get()) {
+        using pefm::libs::library::DocumentImporter;
+        QObject::connect(importer, &DocumentImporter::finished, fileImporter.get(),
+                         &FileImporter::importEnded);
+        QObject::connect(importer, &DocumentImporter::failed, fileImporter.get(),
+                         &FileImporter::importEnded);
+    }
     fileImporter->startPolling();
     if (arguments.size() > 1 && !filesHandedToThisStart)
         fileImporter->forwardFiles(arguments.mid(1));

@@ -61,17 +61,14 @@ public:
     int waitForExit(int timeoutMs) { return m_run.waitForExit(timeoutMs); }
     int terminate() { return m_run.terminate(); }
     bool isRunning() const { return m_run.processId() > 0; }
-    // SIGKILL to the program itself, as a crash or a power cut ends it, found among the
-    // script's children; the script then stops what it started, as after any end of the
-    // program. True once both have gone.
-    bool killProgram()
+    // The program itself, found among the script's children; 0 when it runs no more.
+    qint64 programProcessId() const
     {
         const qint64 script = m_run.processId();
         if (script <= 0)
-            return false;
+            return 0;
         const QString program
             = QFileInfo(QStringLiteral(QZ_CORVANTINE_PROGRAM)).canonicalFilePath();
-        bool killed = false;
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (!stat.open(QIODevice::ReadOnly))
@@ -79,12 +76,31 @@ public:
             // After the name in parentheses, which may hold spaces: the state, then the parent.
             const QByteArray text = stat.readAll();
             const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() < 2 || fields.at(1).toLongLong() != script
-                || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath()
-                    != program)
-                continue;
-            killed = ::kill(pid.toInt(), SIGKILL) == 0 || killed;
+            if (fields.size() >= 2 && fields.at(1).toLongLong() == script
+                && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath()
+                    == program)
+                return pid.toLongLong();
         }
+        return 0;
+    }
+    // The most memory the program has held at once, in bytes; 0 when it runs no more.
+    qint64 peakMemoryBytes() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(programProcessId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+        }
+        return 0;
+    }
+    // SIGKILL to the program itself, as a crash or a power cut ends it; the script then stops
+    // what it started, as after any end of the program. True once both have gone.
+    bool killProgram()
+    {
+        const qint64 program = programProcessId();
+        const bool killed = program > 0 && ::kill(pid_t(program), SIGKILL) == 0;
         return killed && m_run.waitForExit(30000) != -1;
     }
     template<typename Condition>

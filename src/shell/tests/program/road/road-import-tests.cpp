@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
@@ -372,6 +373,88 @@ TEST_F(RoadImport, QuittingOrAKillDuringALongImportKeepsNothingOfItAndTheNextSta
             << filesOfNoEntry(next.root()).join(u' ').toStdString();
         EXPECT_TRUE(documentsOnDisk(next.root()).isEmpty())
             << QStringList(documentsOnDisk(next.root()).values()).join(u' ').toStdString();
+        EXPECT_EQ(next.terminate(), 0) << next.output();
+    }
+}
+
+// A book whose second chapter nests a hundred thousand divisions, closed or never closed,
+// held its import for over ten minutes inside one call of Qt's layout: the files handed over
+// behind it waited, a restart lost them, and SIGTERM left the process running on. Each book
+// is shown and the PDF behind it imported within a minute, in less memory than the bound;
+// SIGTERM right after the next hand-over ends the program within 5 seconds, and the next
+// start imports what had not been, once.
+TEST_F(RoadImport, BooksNestedFarDeeperThanBrowsersBuildAreShownAndWhatWaitsBehindIsKept)
+{
+    // Far above what the program holds with a few small documents, far below what the
+    // chapter's layout took.
+    constexpr qint64 kMemoryBound = qint64(2) << 30;
+    constexpr int kEndBoundMs = 5000;
+    const qztest::TempDir files;
+    const QString pdf = files.writeFile(QStringLiteral("behind.pdf"), pdftest::simpleDocument());
+    const QByteArray opened
+        = QByteArray("<div>").repeated(100000) + "<p>The deep end of the book.</p>";
+    struct DeepRow
+    {
+        const char *name;
+        QByteArray chapter;
+    };
+    const std::vector<DeepRow> rows {
+        {"divisions closed", opened + QByteArray("</div>").repeated(100000)},
+        {"divisions never closed", opened},
+    };
+    for (const DeepRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString book = files.makeDir(QLatin1String(row.name)) + QStringLiteral("/deep.epub");
+        ASSERT_TRUE(
+            epubtest::Book::simple({"<p>The first chapter.</p>", row.chapter}).writeZip(book));
+        const auto handOver = [&] {
+            ProgramRun second(home.path(), QProcessEnvironment(), {book, pdf});
+            EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+        };
+        QSet<QString> before;
+        {
+            RoadSession road(x, home.path());
+            ASSERT_TRUE(road.start());
+            ASSERT_TRUE(road.pair());
+            before = documentsOnDisk(road.root());
+            handOver();
+            // Each with its pages once it is in the library.
+            QSet<QString> added;
+            EXPECT_TRUE(windowtest::waitFor(
+                [&] {
+                    added = documentsOnDisk(road.root()) - before;
+                    return added.size() == 2
+                        && std::none_of(added.begin(), added.end(), [&](const QString &id) {
+                               return emptyOnDisk(road.root(), id);
+                           });
+                },
+                60000))
+                << added.size() << " new documents\n"
+                << road.output();
+            for (const QString &id : added) {
+                EXPECT_FALSE(emptyOnDisk(road.root(), id))
+                    << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString()
+                    << " " << qztest::readFile(road.root() + u'/' + id + ".content").toStdString();
+            }
+            EXPECT_LT(road.peakMemoryBytes(), kMemoryBound);
+
+            handOver();
+            QElapsedTimer ending;
+            ending.start();
+            EXPECT_EQ(road.terminate(), 0) << road.output();
+            EXPECT_LT(ending.elapsed(), kEndBoundMs) << road.output();
+        }
+        RoadSession next(x, home.path());
+        ASSERT_TRUE(next.start());
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentsOnDisk(next.root()).size() == before.size() + 4; }, 60000))
+            << documentsOnDisk(next.root()).size() - before.size() << " new documents\n"
+            << next.output();
+        EXPECT_TRUE(
+            windowtest::waitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
+            << filesOfNoEntry(next.root()).join(u' ').toStdString();
+        // Nothing was taken a third time meanwhile.
+        EXPECT_EQ(documentsOnDisk(next.root()).size(), before.size() + 4);
         EXPECT_EQ(next.terminate(), 0) << next.output();
     }
 }
