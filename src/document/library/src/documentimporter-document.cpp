@@ -86,12 +86,15 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
             return false;
         LOG_INFO(lcDocumentImporter, "Import of {} interrupted", url.fileName());
         document->deleteFiles();
+        interrupter.removeMadeFiles();
         return true;
     };
     const QString externalPath = document->externalDocumentPath();
     const entry::Files files(basePath, document->id());
+    // With the mark that the document's worker leaves while it lays a book out.
     interrupter.setMadeFiles({externalPath, files.epubIndexPath(), files.pdfPath(),
-                              files.contentPath(), files.pageDataPath(), files.metadataPath()});
+                              files.pdfPath() + QStringLiteral(".temp"), files.contentPath(),
+                              files.pageDataPath(), files.metadataPath()});
     if (!FileSystem::instance().copy(localPath, externalPath)) {
         LOG_WARNING(lcDocumentImporter, "Unable to copy in new file");
         document->deleteFiles();
