@@ -29,6 +29,8 @@ QByteArray xhtml(const QByteArray &body, const QByteArray &head = {});
 QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const QByteArray &spine,
                    const QByteArray &guide = {});
 QByteArray containerXml(const QList<QByteArray> &rootfiles);
+// META-INF/encryption.xml naming one encrypted file by its URI.
+QByteArray encryptionXml(const QByteArray &uri);
 // A PNG picture of one colour.
 QByteArray pngBytes(QSize size);
 
