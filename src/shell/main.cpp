@@ -255,7 +255,7 @@ int main(int argc, char *argv[])
     WebRtc::cleanup(std::chrono::seconds(10));
     delete itemInspector;
     fileImporter.reset();
-    if (pefm::libs::library::DocumentImporter::jobsLeftRunning()) {
+    if (pefm::libs::library::DocumentImporter::jobsLeftRunning() > 0) {
         // A pool thread is still inside an import that nothing interrupts, whose files are
         // gone already: the application object's end would wait for it, for minutes.
         LOG_WARNING(lcPeApp, "Ending without waiting for an import that does not stop");

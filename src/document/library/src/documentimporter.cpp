@@ -200,7 +200,8 @@ DocumentImporter::~DocumentImporter()
     // call lasts, minutes for some books: it is left to end with the process, which must then
     // not wait for the pool's threads, and what it made goes now.
     for (const auto &job : jobs) {
-        if (job->hasEnded() || !job->abandon())
+        // One given up at its deadline is still stuck.
+        if (job->hasEnded() || (!job->isAbandoned() && !job->abandon()))
             continue;
         LOG_WARNING(lcDocumentImporter, "An import does not stop; the program ends without it");
         job->removeMadeFiles();

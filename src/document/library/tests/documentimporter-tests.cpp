@@ -567,22 +567,37 @@ TEST_F(EndlessImportTest, AnImportPastItsTimeBudgetIsRefusedAndTheNextOneRuns)
     }
 }
 
-// Quitting does not wait for a job that nothing stops: the importer's end gives it up, takes
-// away what it made, and tells the program to end without the pool's threads.
+// Quitting does not wait for a job that nothing stops, while it runs or after its deadline
+// gave it up: the importer's end gives it up, takes away what it made, and tells the program
+// to end without the pool's threads.
 TEST_F(EndlessImportTest, DestroyingTheImporterGivesUpAJobThatDoesNotStop)
 {
     stuck = true;
-    const QStringList before = libraryFiles();
-    enqueue(source("stuck.epub", "PK\x03\x04"));
-    ASSERT_TRUE(librarytest::waitUntil([&] { return reading.load() == 1; }, 30000));
-    QElapsedTimer ending;
-    ending.start();
-    importer.reset();
-    // The job holds on for a minute: far below that, the importer did not wait for it.
-    EXPECT_LT(ending.elapsed(), 30000);
-    EXPECT_EQ(reading.load(), 1);
-    EXPECT_TRUE(DocumentImporter::jobsLeftRunning());
-    EXPECT_EQ(libraryFiles(), before);
+    for (const bool pastDeadline : {false, true}) {
+        SCOPED_TRACE(pastDeadline ? "given up at its deadline" : "running");
+        released = false;
+        if (!importer)
+            importer = std::make_unique<DocumentImporter>(library.get());
+        const QStringList before = libraryFiles();
+        if (pastDeadline)
+            importer->setTimeBudget(std::chrono::milliseconds(100));
+        enqueue(source("stuck.epub", "PK\x03\x04"));
+        ASSERT_TRUE(librarytest::waitUntil([&] { return reading.load() == 1; }, 30000));
+        if (pastDeadline) {
+            ASSERT_TRUE(drained(30000));
+        }
+        const int left = DocumentImporter::jobsLeftRunning();
+        QElapsedTimer ending;
+        ending.start();
+        importer.reset();
+        // The job holds on for a minute: far below that, the importer did not wait for it.
+        EXPECT_LT(ending.elapsed(), 30000);
+        EXPECT_EQ(reading.load(), 1);
+        EXPECT_EQ(DocumentImporter::jobsLeftRunning(), left + 1);
+        EXPECT_EQ(libraryFiles(), before);
+        released = true;
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    }
 }
 
 TEST_F(DocumentImporterTest, ADragEventIsValidWithOneSupportedUrl)

@@ -159,9 +159,9 @@ public:
     static constexpr std::chrono::milliseconds JobEndGrace = std::chrono::seconds(2);
     static constexpr std::chrono::milliseconds JobEndAtExit = std::chrono::seconds(2);
 
-    // Whether an importer ended while a job of its was stuck in a call that nothing
-    // interrupts: the process must end without waiting for the pool's threads.
-    static bool jobsLeftRunning() { return s_jobsLeftRunning.load() > 0; }
+    // How many jobs importers left stuck in a call that nothing interrupts when they ended:
+    // while any is, the process must end without waiting for the pool's threads.
+    static int jobsLeftRunning() { return s_jobsLeftRunning.load(); }
 
     // For the imports that start from now on.
     void setTimeBudget(std::chrono::milliseconds budget) { m_timeBudget = budget; }
