@@ -469,7 +469,9 @@ TEST_F(RoadImport, BooksNestedFarDeeperThanBrowsersBuildAreShownAndWhatWaitsBehi
                     << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString()
                     << " " << qztest::readFile(road.root() + u'/' + id + ".content").toStdString();
             }
-            EXPECT_LT(road.peakMemoryBytes(), kMemoryBound);
+            const qint64 peak = road.peakMemoryBytes();
+            EXPECT_GT(peak, 0);
+            EXPECT_LT(peak, kMemoryBound);
 
             handOver();
             QElapsedTimer ending;
