@@ -27,6 +27,10 @@
 namespace {
 
 const char kHandOverKey[] = "FileImported";
+const char kTakenKey[] = "FileImportsTaken";
+// The paths that a start took again from the last one: a path still taken at the next start
+// was tried twice and ended neither time (its import may end the program), and is dropped.
+const char kRetakenKey[] = "FileImportsRetaken";
 constexpr int kPollIntervalMs = 1000;
 // How often a second start looks whether its paths were taken or the running program ended.
 constexpr std::chrono::milliseconds kHandOverCheckInterval {50};
@@ -151,6 +155,14 @@ QStringList splitHandOverText(const QString &text)
     return paths;
 }
 
+QString joinedHandOverText(const QStringList &paths)
+{
+    QString text;
+    for (const QString &path : paths)
+        text += escapedForHandOver(path) + QLatin1Char(';');
+    return text;
+}
+
 // Each path made absolute and followed by ";". The running program has a working folder of
 // its own: a relative path names the file meant only here.
 QString handOverText(const QStringList &paths)
@@ -252,6 +264,38 @@ void FileImporter::storePendingText(const QString &text)
     store.sync();
 }
 
+QString FileImporter::takenText() const
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    return store.value(kTakenKey).toString();
+}
+
+void FileImporter::storeTakenText(const QString &text)
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    if (text.isEmpty())
+        store.remove(kTakenKey);
+    else
+        store.setValue(kTakenKey, text);
+    store.sync();
+}
+
+QString FileImporter::retakenText() const
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    return store.value(kRetakenKey).toString();
+}
+
+void FileImporter::storeRetakenText(const QString &text)
+{
+    QSettings store(m_handOverFilePath, QSettings::IniFormat);
+    if (text.isEmpty())
+        store.remove(kRetakenKey);
+    else
+        store.setValue(kRetakenKey, text);
+    store.sync();
+}
+
 void FileImporter::forwardFiles(const QStringList &paths)
 {
     storeForRunningProgram(handOverText(paths), QDeadlineTimer(0));
@@ -305,12 +349,53 @@ FileImporter::HandOver FileImporter::handOver(const QStringList &paths,
 
 void FileImporter::startPolling()
 {
+    m_retakePending = true;
     m_pollTimer.start(kPollIntervalMs, this);
+}
+
+void FileImporter::settleTakenFiles()
+{
+    QStringList taken = splitHandOverText(takenText());
+    QStringList retaken = splitHandOverText(retakenText());
+    const bool changed = !m_endedImports.isEmpty() || m_retakePending;
+    for (const QString &ended : std::exchange(m_endedImports, {})) {
+        taken.removeAll(ended);
+        retaken.removeAll(ended);
+    }
+    if (m_retakePending) {
+        m_retakePending = false;
+        QStringList again;
+        for (const QString &path : std::as_const(taken)) {
+            if (retaken.contains(path))
+                LOG_WARNING(lcPeApp, "Dropping a file that two runs took and did not import");
+            else
+                again.append(path);
+        }
+        if (!again.isEmpty()) {
+            LOG_INFO(lcPeApp, "Taking again {} files that the last run did not import",
+                     again.size());
+            storePendingText(joinedHandOverText(again) + pendingText());
+        }
+        retaken = again;
+        taken.clear();
+    }
+    if (changed) {
+        storeTakenText(joinedHandOverText(taken));
+        storeRetakenText(joinedHandOverText(retaken));
+    }
 }
 
 void FileImporter::stopPolling()
 {
     m_pollTimer.stop();
+    // Imports that ended while a hand-over held the lock: taken still, the next start would
+    // import them again. A hand-over holds the lock for moments only.
+    m_retakePending = false;
+    if (!m_endedImports.isEmpty()) {
+        ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(500));
+        if (lock.isHeld())
+            settleTakenFiles();
+    }
 }
 
 void FileImporter::timerEvent(QTimerEvent *event)
@@ -321,20 +406,39 @@ void FileImporter::timerEvent(QTimerEvent *event)
 
 void FileImporter::handleImportedFiles()
 {
-    QString text;
+    QStringList parts;
     {
         // Not waited for: whatever holds it now, the next poll finds it free.
         ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(0));
         if (!lock.isHeld())
             return;
-        text = pendingText() + std::exchange(m_heldText, QString());
+        settleTakenFiles();
+        const QString text = pendingText() + std::exchange(m_heldText, QString());
         if (text.isEmpty())
             return;
+        parts = splitHandOverText(text);
+        // The importer queues a file once while it waits, and ends it once.
+        QStringList taken = splitHandOverText(takenText());
+        for (const QString &part : std::as_const(parts)) {
+            if (!taken.contains(part))
+                taken.append(part);
+        }
+        storeTakenText(joinedHandOverText(taken));
         storePendingText({});
     }
-    const QStringList parts = splitHandOverText(text);
-    for (const QString &part : parts) {
+    for (const QString &part : std::as_const(parts)) {
         Q_EMIT PlatformHelpers::instance()->documentAccepted(QUrl::fromLocalFile(part), {}, {},
                                                              false, false);
     }
+}
+
+void FileImporter::importEnded(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return;
+    m_endedImports.append(url.toLocalFile());
+    // Not waited for: a hand-over that holds the lock now leaves it to the next poll.
+    ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(0));
+    if (lock.isHeld())
+        settleTakenFiles();
 }

@@ -6,13 +6,16 @@
 // ends, also when it crashes. The channel is the settings value
 // "FileImported" (each path followed by ";"), which the running program polls once a second
 // while its event loop runs. A program that is ending takes nothing more, and a second start
-// waits until its paths are taken or the running program has ended.
+// waits until its paths are taken or the running program has ended. Paths taken stay in the
+// value "FileImportsTaken" until their import has ended: a program that ends first hands them
+// to the next start, which takes them again.
 
 #include <QBasicTimer>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 
@@ -42,6 +45,8 @@ public:
     // Adds the paths to those still pending, so that no hand-over is lost to another one
     // stored in the same second.
     void forwardFiles(const QStringList &paths);
+    // Hands the paths that the last program took and did not import to this one's first poll,
+    // then polls.
     void startPolling();
     // The event loop has ended: what is handed over now waits for the next program.
     void stopPolling();
@@ -60,8 +65,10 @@ public:
     HandOver handOver(const QStringList &paths, std::chrono::milliseconds limit);
 
 public Q_SLOTS:
-    // Hands every pending path to the platform helpers and removes what it has read.
+    // Hands every pending path to the platform helpers and keeps it as taken.
     void handleImportedFiles();
+    // The import of a file has ended, imported or refused: it is no longer taken.
+    void importEnded(const QUrl &url);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -73,6 +80,13 @@ private:
     bool storeForRunningProgram(const QString &text, QDeadlineTimer deadline);
     QString pendingText() const;
     void storePendingText(const QString &text);
+    QString takenText() const;
+    void storeTakenText(const QString &text);
+    QString retakenText() const;
+    void storeRetakenText(const QString &text);
+    // Under the exchange lock: the last program's taken paths back to pending, once, and the
+    // imports that ended since the last call no longer taken.
+    void settleTakenFiles();
     enum class InstanceLock { Taken, HeldElsewhere, Unavailable };
     InstanceLock takeInstanceLock();
 
@@ -82,6 +96,9 @@ private:
     QString m_lockFolderError;
     // This program's own paths that found the exchange lock held.
     QString m_heldText;
+    // Imports that ended while the exchange lock was held elsewhere.
+    QStringList m_endedImports;
+    bool m_retakePending = false;
     int m_lockFd = -1;
     bool m_otherRunning = false;
     bool m_hasArguments = false;

@@ -8,6 +8,7 @@
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
 #include "iteminspector/iteminspector.h"
+#include "library/documentimporter.h"
 #include "library/library.h"
 #include "localization/languagesettings.h"
 #include "shared/log.h"
@@ -33,6 +34,8 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
+
+#include <unistd.h>
 
 #if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
 #include "testsupport/keep-libraries.h"
@@ -218,6 +221,15 @@ int main(int argc, char *argv[])
     application->start();
     QQmlApplicationEngine &engine = *application->engine();
 
+    // A file handed over stays with the hand-over until its import has ended, so that a
+    // program that ends first leaves it to the next.
+    if (auto *importer = application->documentImporter().get()) {
+        using pefm::libs::library::DocumentImporter;
+        QObject::connect(importer, &DocumentImporter::finished, fileImporter.get(),
+                         &FileImporter::importEnded);
+        QObject::connect(importer, &DocumentImporter::failed, fileImporter.get(),
+                         &FileImporter::importEnded);
+    }
     fileImporter->startPolling();
     if (arguments.size() > 1 && !filesHandedToThisStart)
         fileImporter->forwardFiles(arguments.mid(1));
@@ -256,6 +268,14 @@ int main(int argc, char *argv[])
     WebRtc::cleanup(std::chrono::seconds(10));
     delete itemInspector;
     fileImporter.reset();
+    if (pefm::libs::library::DocumentImporter::jobsLeftRunning() > 0) {
+        // A pool thread is still inside an import that nothing interrupts, whose files are
+        // gone already: the application object's end would wait for it, for minutes.
+        LOG_WARNING(lcPeApp, "Ending without waiting for an import that does not stop");
+        MessageHandler::sync();
+        std::fflush(nullptr);
+        ::_exit(exitCode);
+    }
 #if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
     // Leak checks of sanitizer builds need the code of Qt's plugins still mapped at exit.
     qztest::keepLoadedLibraries();

@@ -467,4 +467,93 @@ TEST(FileImporter, APollImportsEveryPendingPathOnce)
     }
 }
 
+struct RestartRow
+{
+    const char *name;
+    std::vector<QStringList> handOvers;
+    QStringList ended;
+    // What the next start takes again.
+    QStringList expected;
+};
+
+// A file taken stays with the hand-over until its import has ended: a program that ends
+// first, on SIGTERM or with its window, leaves it to the next start, which imports it once.
+TEST(FileImporter, FilesTakenButNotImportedGoToTheNextStart)
+{
+    const QString odd = QStringLiteral("/docs/minutes; draft.pdf");
+    const std::vector<RestartRow> rows = {
+        {"the running import and those queued behind it",
+         {{QStringLiteral("/a.pdf"), QStringLiteral("/b.pdf"), QStringLiteral("/c.pdf")}},
+         {QStringLiteral("/a.pdf")},
+         {QStringLiteral("/b.pdf"), QStringLiteral("/c.pdf")}},
+        {"every import ended", {{QStringLiteral("/a.pdf")}}, {QStringLiteral("/a.pdf")}, {}},
+        {"handed over twice while it waits", {{odd}, {odd}}, {odd}, {}},
+        {"a name holding the separator, and one ending the same",
+         {{odd, QStringLiteral("/x") + odd}},
+         {odd},
+         {QStringLiteral("/x") + odd}},
+        {"an ended import that was never handed over",
+         {{QStringLiteral("/a.pdf")}},
+         {QStringLiteral("/elsewhere.pdf")},
+         {QStringLiteral("/a.pdf")}},
+    };
+    for (const RestartRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        {
+            FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
+            for (const QStringList &paths : row.handOvers) {
+                running.forwardFiles(paths);
+                running.handleImportedFiles();
+            }
+            for (const QString &path : row.ended)
+                running.importEnded(QUrl::fromLocalFile(path));
+        }
+        QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+        {
+            FileImporter next(lockPathIn(dir.path()), storePathIn(dir.path()));
+            next.startPolling();
+            next.handleImportedFiles();
+            EXPECT_EQ(acceptedPaths(accepted), row.expected);
+            for (const QString &path : row.expected)
+                next.importEnded(QUrl::fromLocalFile(path));
+        }
+        accepted.clear();
+        FileImporter third(lockPathIn(dir.path()), storePathIn(dir.path()));
+        third.startPolling();
+        third.handleImportedFiles();
+        EXPECT_TRUE(accepted.isEmpty()) << acceptedPaths(accepted).join(u' ').toStdString();
+    }
+}
+
+// A file whose import ends the program (a crash, a kill) is taken again by the next start
+// once, not at every start: a program that could never start again would hold every later
+// hand-over with it.
+TEST(FileImporter, AFileTakenAgainThatNeverEndsIsDroppedAtTheStartAfter)
+{
+    qztest::TempDir dir;
+    const QString path = QStringLiteral("/crashes.pdf");
+    {
+        FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
+        running.forwardFiles({path});
+        running.handleImportedFiles();
+    }
+    QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+    {
+        FileImporter next(lockPathIn(dir.path()), storePathIn(dir.path()));
+        next.startPolling();
+        next.handleImportedFiles();
+        EXPECT_EQ(acceptedPaths(accepted), QStringList {path}) << "taken again once";
+    }
+    accepted.clear();
+    {
+        FileImporter third(lockPathIn(dir.path()), storePathIn(dir.path()));
+        third.startPolling();
+        third.forwardFiles({QStringLiteral("/later.pdf")});
+        third.handleImportedFiles();
+        EXPECT_EQ(acceptedPaths(accepted), QStringList {QStringLiteral("/later.pdf")})
+            << "the file that never ended is dropped, the later hand-over goes on";
+    }
+}
+
 } // namespace

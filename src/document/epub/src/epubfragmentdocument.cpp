@@ -207,6 +207,14 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
     QXmlStreamReader reader(input);
     reader.setNamespaceProcessing(false);
     std::vector<TableState> tables;
+    // Qt's rich-text engine matches its styles against every ancestor of every element, at a
+    // cost that grows with the square of the nesting: a chapter of a hundred thousand nested
+    // divisions took minutes in one call that nothing interrupts. As a browser's parser does,
+    // elements below a depth of its tree lose their tags and keep their text and pictures.
+    // The elements open in the output are those on the element stack. Qt lays a table out
+    // again for each table around it, which doubles the time with each level: 24 nested
+    // tables took minutes. A table deeper than a few loses its tags likewise.
+    qsizetype flattened = 0;
     while (!reader.atEnd()) {
         if (reader.hasError())
             break;
@@ -218,6 +226,11 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
             LOG_WARNING(lcEpubFragment, "XmlStreamReader: Invalid {}", reader.errorString());
             break;
         case QXmlStreamReader::StartElement: {
+            if (flattened > 0 || m_elementStack.size() >= epub::MaxHtmlDepth
+                || (reader.name() == QLatin1String("table") && tables.size() >= MaxTableDepth)) {
+                flattenElement(reader, writer, flattened);
+                break;
+            }
             const epubcss::ElementInfo info = elementInfo(reader);
             m_elementStack.append(info);
             const QStringView name = reader.name();
@@ -261,6 +274,10 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
             break;
         }
         case QXmlStreamReader::EndElement: {
+            if (flattened > 0) {
+                --flattened;
+                break;
+            }
             const QStringView name = reader.name();
             if (!tables.empty()) {
                 if (name == QLatin1String("table"))
@@ -289,6 +306,25 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
         return MarkupPass::Refused;
     }
     return MarkupPass::Faulty;
+}
+
+void EPubFragmentDocument::flattenElement(QXmlStreamReader &reader, QXmlStreamWriter &writer,
+                                          qsizetype &flattened)
+{
+    const QStringView name = reader.name();
+    // A picture comes out whole, as an element that holds nothing: it deepens nothing.
+    if (name == QLatin1String("img")) {
+        if (rewriteImage(reader, writer))
+            writer.writeEndElement();
+        reader.skipCurrentElement();
+    } else if (name == QLatin1String("svg")) {
+        if (!replaceInlineSvg(reader, writer))
+            reader.skipCurrentElement();
+    } else if (name == QLatin1String("annotation") || name == QLatin1String("annotation-xml")) {
+        reader.skipCurrentElement();
+    } else {
+        ++flattened;
+    }
 }
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,

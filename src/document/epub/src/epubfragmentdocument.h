@@ -33,6 +33,9 @@ public:
     static constexpr qint64 MaxDataUrlBytes = qint64(16) << 20;
     static constexpr qint64 MaxSvgBytes = qint64(8) << 20;
     static constexpr qint64 MaxSvgPixels = qint64(4096) * 4096;
+    // Tables inside more tables than this, and elements deeper than a browser builds its
+    // tree, lose their tags and keep their text.
+    static constexpr std::size_t MaxTableDepth = 8;
 
     EPubFragmentDocument(const QString &path, EPubContext *context);
     ~EPubFragmentDocument() override;
@@ -60,6 +63,9 @@ private:
     // came before is kept), or with nothing to show (aborted, or no buffer to write to).
     enum class MarkupPass { Whole, Faulty, Refused };
     MarkupPass rewriteMarkup(const QByteArray &input, QByteArray &output);
+    // An element deeper than the tree may nest: its tags are left out and counted in
+    // `flattened` until their end, except pictures, which come out whole.
+    void flattenElement(QXmlStreamReader &reader, QXmlStreamWriter &writer, qsizetype &flattened);
     bool rewriteImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool replaceInlineSvg(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);

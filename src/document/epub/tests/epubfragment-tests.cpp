@@ -556,6 +556,48 @@ TEST(EpubHtml, RepairsChaptersAsDeepAsBrowsersBuildThem)
     }
 }
 
+// Qt's rich-text engine takes a time that grows with the square of the nesting, in one call
+// that nothing interrupts: a hundred thousand nested divisions took over ten minutes. Past
+// the depth that browsers build, elements lose their tags, as there, and keep what they hold,
+// in a chapter that is XML and in one that is not. The bound of time is the test's own.
+TEST_F(EpubFragmentTest, ChaptersNestedFarDeeperThanBrowsersBuildKeepTheirText)
+{
+    constexpr int depth = 100000;
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+    };
+    const QByteArray deep = "<p>deep <b>text</b> <img src=\"pic.png\"/></p>";
+    const std::vector<Row> rows {
+        {"divisions closed",
+         QByteArray("<div>").repeated(depth) + deep + QByteArray("</div>").repeated(depth)},
+        {"divisions never closed", QByteArray("<div>").repeated(depth) + deep},
+        {"lists",
+         QByteArray("<ul><li>").repeated(depth) + deep + QByteArray("</li></ul>").repeated(depth)},
+        {"tables",
+         QByteArray("<table><tr><td>").repeated(depth) + deep
+             + QByteArray("</td></tr></table>").repeated(depth)},
+        {"spans and a formula",
+         QByteArray("<span><i>").repeated(depth)
+             + "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>x</mi>"
+               "<annotation>latexsource</annotation></math>"
+             + deep + QByteArray("</i></span>").repeated(depth)},
+    };
+    open("<p>x</p>");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto document = load("<p>top</p>" + row.body + "<p>The rest of the chapter.</p>");
+        const QString text = document->toPlainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("top"))) << text.left(200).toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("deep text"))) << text.left(200).toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("latexsource"))) << text.left(200).toStdString();
+        EXPECT_TRUE(text.contains(QChar::ObjectReplacementCharacter));
+        EXPECT_TRUE(text.contains(QStringLiteral("The rest of the chapter.")))
+            << text.right(200).toStdString();
+    }
+}
+
 // A formula as pandoc writes it in MathML: the presentation form shows, the TeX source and
 // other annotations do not, in a chapter that is XML and in one read as HTML.
 TEST_F(EpubFragmentTest, FormulaeShowTheirPresentationFormAlone)

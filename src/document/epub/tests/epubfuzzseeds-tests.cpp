@@ -1,8 +1,8 @@
 // Seeds of the book fuzz target, written when QZ_EPUB_BOOK_CORPUS names a folder: books of
 // chapters with a style sheet, a picture, inline SVG and a data URL, one whose paths lead out
 // of it, one whose contents file the spine names by an id of its own, with links that leave
-// out the folder its justified right-to-left chapters stand in, and one whose chapters are
-// not XML.
+// out the folder its justified right-to-left chapters stand in, one whose chapters are not
+// XML, and two whose second chapter nests far deeper than a browser builds.
 
 #include "epub-book.h"
 
@@ -69,6 +69,13 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
                               "<div><p>open<table><tr><td>cell<svg><rect></div>"
                               "<math><mi>x</mi><annotation>\\x</annotation>"})
                     .writeZip(corpus + "/not-xml.epub"));
+
+    // A chapter nested a hundred thousand divisions deep, closed and never closed: past the
+    // depth a browser builds, its elements lose their tags.
+    const QByteArray opened = QByteArray("<div>").repeated(100000) + "<p>deep</p>";
+    ASSERT_TRUE(Book::simple({"<p>first</p>", opened + QByteArray("</div>").repeated(100000)})
+                    .writeZip(corpus + "/deep.epub"));
+    ASSERT_TRUE(Book::simple({"<p>first</p>", opened}).writeZip(corpus + "/deep-open.epub"));
 }
 
 } // namespace

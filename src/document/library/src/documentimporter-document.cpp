@@ -10,6 +10,8 @@
 
 #include "worker/registries.h"
 
+#include "entryfile/entry-files.h"
+
 #include "filesystem/file-system.h"
 
 #include "scene/render/interrupter.h"
@@ -52,6 +54,22 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
     return Problem::Unreadable;
 }
 
+DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
+{
+    using Problem = DocumentImporter::Problem;
+    switch (leftOut) {
+    case DocumentRenderer::LeftOut::OutsideParts:
+        return Problem::LeftOutParts;
+    case DocumentRenderer::LeftOut::MissingChapters:
+        return Problem::MissingChapters;
+    case DocumentRenderer::LeftOut::EncryptedChapters:
+        return Problem::EncryptedChapters;
+    case DocumentRenderer::LeftOut::None:
+        break;
+    }
+    return Problem::None;
+}
+
 } // namespace
 
 DocumentImporter::ImportedDocument
@@ -84,9 +102,15 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
             return false;
         LOG_INFO(lcDocumentImporter, "Import of {} interrupted", url.fileName());
         document->deleteFiles();
+        interrupter.removeMadeFiles();
         return true;
     };
     const QString externalPath = document->externalDocumentPath();
+    const entry::Files files(basePath, document->id());
+    // With the mark that the document's worker leaves while it lays a book out.
+    interrupter.setMadeFiles({externalPath, files.epubIndexPath(), files.pdfPath(),
+                              files.pdfPath() + QStringLiteral(".temp"), files.contentPath(),
+                              files.pageDataPath(), files.metadataPath()});
     if (!FileSystem::instance().copy(localPath, externalPath)) {
         LOG_WARNING(lcDocumentImporter, "Unable to copy in new file");
         document->deleteFiles();
@@ -104,7 +128,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         document->deleteFiles();
         return {};
     }
-    const bool leftOutParts = renderer->leftOutParts();
+    const DocumentRenderer::LeftOut leftOut = renderer->leftOut();
 
     document->setOrientation(
         renderer->orientation() == DocumentOrientation::Landscape ? Qt::Horizontal : Qt::Vertical);
@@ -163,7 +187,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     document->moveToThread(application->thread());
     LOG_DEBUG(lcDocumentImporter, "returning document");
-    problem = leftOutParts ? Problem::LeftOutParts : Problem::None;
+    problem = leftOutProblem(leftOut);
     return imported;
 }
 

@@ -4,6 +4,9 @@
 
 #include "scene/render/interrupter.h"
 
+#include <QStringList>
+
+#include <atomic>
 #include <mutex>
 
 class IDocumentWorker;
@@ -28,7 +31,33 @@ public:
     // before the worker may go.
     void setWorker(IDocumentWorker *worker);
 
+    // A job stuck inside one call that polls nothing (Qt's layout of a chapter) cannot be
+    // stopped: the importer gives it up instead, and it ends whenever that call returns.
+    // Whichever comes first of the job handing over its document and the importer giving it
+    // up wins; the other learns it from its own call. Both from their own threads.
+    // The job's first call: false when the importer ended before the job began, which then
+    // touches nothing.
+    bool begin();
+    // The importer's, at its end: true when the job had not begun and never will.
+    bool preventBegin();
+    bool claimResult();
+    bool abandon();
+    bool isAbandoned() const { return m_fate.load() == Fate::Abandoned; }
+    // The job's last call, once nothing of it touches what it made.
+    void end();
+    bool hasEnded() const { return m_ended.load() || m_begun.load() == Begun::Prevented; }
+    // The files the job may have made so far, for the importer to remove when the program
+    // ends without it.
+    void setMadeFiles(const QStringList &paths);
+    void removeMadeFiles();
+
 private:
+    enum class Fate { Running, Claimed, Abandoned };
+    enum class Begun { No, Yes, Prevented };
+    std::atomic<Begun> m_begun = Begun::No;
+    std::atomic<Fate> m_fate = Fate::Running;
+    std::atomic<bool> m_ended = false;
+    QStringList m_madeFiles;
     Interrupter m_flag {QStringLiteral("import")};
     std::mutex m_workerMutex;
     IDocumentWorker *m_worker = nullptr;

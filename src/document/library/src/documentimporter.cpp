@@ -15,11 +15,16 @@
 #include "navigation/entitysource.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QMetaEnum>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace pefm::libs::library {
 
@@ -67,7 +72,61 @@ void JobInterrupter::setWorker(IDocumentWorker *worker)
         m_worker->interrupt();
 }
 
+bool JobInterrupter::begin()
+{
+    Begun no = Begun::No;
+    return m_begun.compare_exchange_strong(no, Begun::Yes);
+}
+
+bool JobInterrupter::preventBegin()
+{
+    Begun no = Begun::No;
+    return m_begun.compare_exchange_strong(no, Begun::Prevented);
+}
+
+bool JobInterrupter::claimResult()
+{
+    Fate running = Fate::Running;
+    return m_fate.compare_exchange_strong(running, Fate::Claimed);
+}
+
+bool JobInterrupter::abandon()
+{
+    Fate running = Fate::Running;
+    if (!m_fate.compare_exchange_strong(running, Fate::Abandoned))
+        return false;
+    // The job keeps its pool thread until it ends: the pool may start one more meanwhile, so
+    // that the imports after it, and every other job of the pool, still get a thread.
+    QThreadPool::globalInstance()->releaseThread();
+    return true;
+}
+
+void JobInterrupter::end()
+{
+    if (isAbandoned())
+        QThreadPool::globalInstance()->reserveThread();
+    m_ended = true;
+}
+
+void JobInterrupter::setMadeFiles(const QStringList &paths)
+{
+    std::lock_guard lock(m_workerMutex);
+    m_madeFiles = paths;
+}
+
+void JobInterrupter::removeMadeFiles()
+{
+    std::lock_guard lock(m_workerMutex);
+    FileSystem &fileSystem = FileSystem::instance();
+    for (const QString &path : std::as_const(m_madeFiles)) {
+        if (fileSystem.exists(path))
+            fileSystem.remove(path);
+    }
+}
+
 } // namespace importer
+
+std::atomic<int> DocumentImporter::s_jobsLeftRunning = 0;
 
 DocumentImporter::DocumentImporter(Library *library)
     : m_library(library), m_slumberInhibit(std::make_unique<importer::SlumberInhibit>(this))
@@ -84,9 +143,15 @@ DocumentImporter::DocumentImporter(Library *library)
         if (m_jobInterrupter && m_jobInterrupter->interrupt())
             LOG_WARNING(lcDocumentImporter, "Import of {} ran out of time",
                         m_runningRequest.url.fileName());
+        m_jobGrace.start(JobEndGrace);
     });
+    m_jobGrace.setSingleShot(true);
+    connect(&m_jobGrace, &QTimer::timeout, this, &DocumentImporter::abandonRunningJob);
     connect(&m_jobWatcher, &QFutureWatcherBase::finished, this, [this] {
         m_jobDeadline.stop();
+        m_jobGrace.stop();
+        if (m_jobAbandoned)
+            return;
         JobResult result;
         if (m_job.resultCount() > 0)
             result = m_job.result();
@@ -101,28 +166,62 @@ DocumentImporter::~DocumentImporter()
     m_shuttingDown = true;
     m_queue.clear();
     m_jobDeadline.stop();
-    if (m_job.isValid() && !m_job.isFinished()) {
+    m_jobGrace.stop();
+    std::vector<std::shared_ptr<importer::JobInterrupter>> jobs = std::move(m_leftJobs);
+    if (m_job.isValid() && !m_job.isFinished() && !m_jobAbandoned && m_jobInterrupter) {
         m_job.cancel();
-        // What the job reads next, it reads no more: quitting must not wait for a long file.
-        if (m_jobInterrupter)
-            m_jobInterrupter->interrupt();
-        // The job may wait for a document worker that this thread starts from its event
-        // queue, so the wait runs this thread's events; without an application there is no
-        // such start, and the worker gives up at once.
-        const QCoreApplication *application = QCoreApplication::instance();
-        if (application && QThread::currentThread() == application->thread()) {
-            QFutureWatcher<JobResult> watcher;
+        if (!m_jobInterrupter->preventBegin())
+            jobs.push_back(m_jobInterrupter);
+    }
+    // What a job reads next, it reads no more: quitting must not wait for a long file.
+    for (const auto &job : jobs)
+        job->interrupt();
+    const auto allEnded = [&jobs] {
+        return std::all_of(jobs.begin(), jobs.end(),
+                           [](const auto &job) { return job->hasEnded(); });
+    };
+    // A job may wait for a document worker that this thread starts from its event queue, so
+    // the wait runs this thread's events; without an application there is no such start,
+    // and the worker gives up at once.
+    const QCoreApplication *application = QCoreApplication::instance();
+    const bool onApplicationThread
+        = application && QThread::currentThread() == application->thread();
+    const QDeadlineTimer deadline(JobEndAtExit);
+    while (!allEnded() && !deadline.hasExpired()) {
+        if (onApplicationThread) {
             QEventLoop loop;
-            connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-            watcher.setFuture(m_job);
-            if (!m_job.isFinished())
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
         } else {
-            m_job.waitForFinished();
+            QThread::msleep(10);
         }
+    }
+    // A job stuck in a call that polls nothing would keep the program for as long as that
+    // call lasts, minutes for some books: it is left to end with the process, which must then
+    // not wait for the pool's threads, and what it made goes now.
+    for (const auto &job : jobs) {
+        // One given up at its deadline is still stuck.
+        if (job->hasEnded() || (!job->isAbandoned() && !job->abandon()))
+            continue;
+        LOG_WARNING(lcDocumentImporter, "An import does not stop; the program ends without it");
+        job->removeMadeFiles();
+        ++s_jobsLeftRunning;
     }
     m_slumberInhibit.reset();
     m_completed.clear();
+}
+
+void DocumentImporter::abandonRunningJob()
+{
+    // A job that has ended, or has claimed its document, hands its result over as usual.
+    if (!m_jobInterrupter || m_job.isFinished() || !m_jobInterrupter->abandon())
+        return;
+    LOG_WARNING(lcDocumentImporter, "Import of {} does not stop; it is given up",
+                m_runningRequest.url.fileName());
+    m_jobAbandoned = true;
+    std::erase_if(m_leftJobs, [](const auto &job) { return job->hasEnded(); });
+    m_leftJobs.push_back(m_jobInterrupter);
+    importCompleted(m_runningRequest, {nullptr, Problem::TooSlow});
 }
 
 bool DocumentImporter::isSupportedFormat(QUrl url) const
@@ -197,26 +296,13 @@ void DocumentImporter::checkQueue()
     const LibrarySnapshot library = snapshot();
     auto interrupter = std::make_shared<importer::JobInterrupter>();
     auto job = [library, request, interrupter] {
-        JobResult result;
-        ImportedDocument imported = doImport(library, request.url, request.visualName,
-                                             request.source, *interrupter, result.problem);
-        if (!imported && interrupter->isInterrupted()) {
-            // What it made is gone; the importer tells apart a quit from a budget spent.
-            result.problem = Problem::TooSlow;
-            return result;
-        }
-        if (!imported) {
-            if (result.problem == Problem::None || result.problem == Problem::LeftOutParts)
-                result.problem = Problem::Unreadable;
-            return result;
-        }
-        result.document = imported->object();
-        // The import's lock level goes here, on the job's thread, before the document is
-        // handed over.
-        imported.reset();
+        JobResult result = runJob(library, request, *interrupter);
+        interrupter->end();
         return result;
     };
     m_jobInterrupter = interrupter;
+    m_jobAbandoned = false;
+    std::erase_if(m_leftJobs, [](const auto &left) { return left->hasEnded(); });
     m_job = Executor<JobResult, decltype(job)>::run(std::move(job), 0);
     m_runningRequest = request;
     m_jobDeadline.start(m_timeBudget);
@@ -254,6 +340,39 @@ void DocumentImporter::importCompleted(const ImportRequest &request, const JobRe
             Q_EMIT imported(import.document, import.parent, import.url);
     }
     QMetaObject::invokeMethod(this, &DocumentImporter::checkQueue, Qt::QueuedConnection);
+}
+
+DocumentImporter::JobResult DocumentImporter::runJob(const LibrarySnapshot &library,
+                                                     const ImportRequest &request,
+                                                     importer::JobInterrupter &interrupter)
+{
+    JobResult result;
+    if (!interrupter.begin()) {
+        result.problem = Problem::TooSlow;
+        return result;
+    }
+    ImportedDocument imported = doImport(library, request.url, request.visualName, request.source,
+                                         interrupter, result.problem);
+    if (imported && !interrupter.claimResult()) {
+        // Given up while it finished: nobody takes the document any more.
+        imported->object()->deleteFiles();
+        imported.reset();
+    }
+    if (!imported && interrupter.isInterrupted()) {
+        // What it made is gone; the importer tells apart a quit from a budget spent.
+        result.problem = Problem::TooSlow;
+        return result;
+    }
+    if (!imported) {
+        if (result.problem == Problem::None || importedInPart(result.problem))
+            result.problem = Problem::Unreadable;
+        return result;
+    }
+    result.document = imported->object();
+    // The import's lock level goes here, on the job's thread, before the document is
+    // handed over.
+    imported.reset();
+    return result;
 }
 
 bool DocumentImporter::hasEnoughSpace(const QString &basePath)
@@ -343,6 +462,12 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("the file could not be read"));
     case Problem::LeftOutParts:
         return tr("\"%1\" was imported without parts that lie outside it").arg(fileName);
+    case Problem::MissingChapters:
+        return tr("\"%1\" was imported without chapters that it names but does not hold")
+            .arg(fileName);
+    case Problem::EncryptedChapters:
+        return tr("\"%1\" was imported without its encrypted chapters, which cannot be shown")
+            .arg(fileName);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -387,34 +388,102 @@ TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
     EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
 }
 
-// A book whose reading goes on until its renderer is interrupted, or a minute has passed.
-class EndlessBookRenderer : public DocumentRenderer
+// A book's renderer that draws nothing, for tests of how the importer reads it.
+class FakeBookRenderer : public DocumentRenderer
 {
 public:
-    explicit EndlessBookRenderer(std::atomic<int> &reading) : m_reading(reading) { }
-
     RenderResult renderToImage(int, QSize, const QPointF &, const QSizeF &) override
     {
         return RenderResult::failure();
     }
     void setDocumentWorker(DocumentWorker *) override { }
+    QList<DocumentChapter> chapters() override { return {}; }
+    void print(QPainter *, int) override { }
+};
+
+// A book read with one page, less what it leaves out.
+class PartlyReadBookRenderer : public FakeBookRenderer
+{
+public:
+    explicit PartlyReadBookRenderer(LeftOut leftOut) : m_leftOut(leftOut) { }
+    bool initialize() override
+    {
+        setPageCount(1);
+        setLeftOut(m_leftOut);
+        return true;
+    }
+
+private:
+    LeftOut m_leftOut;
+};
+
+// A book imported with less than its file holds joins the library, and the window says what
+// it lacks.
+TEST_F(DocumentImporterTest, ABookReadInPartIsImportedAndWhatItLacksIsSaid)
+{
+    using LeftOut = DocumentRenderer::LeftOut;
+    using Problem = DocumentImporter::Problem;
+    struct Row
+    {
+        const char *name;
+        LeftOut leftOut;
+        Problem problem;
+    };
+    const std::vector<Row> rows {
+        {"whole", LeftOut::None, Problem::None},
+        {"parts outside it", LeftOut::OutsideParts, Problem::LeftOutParts},
+        {"chapters it does not hold", LeftOut::MissingChapters, Problem::MissingChapters},
+        {"encrypted chapters", LeftOut::EncryptedChapters, Problem::EncryptedChapters},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        rendererRegistry.add(QStringLiteral("epub"), [leftOut = row.leftOut] {
+            return std::make_unique<PartlyReadBookRenderer>(leftOut);
+        });
+        events.clear();
+        reported.clear();
+        importedDocuments.clear();
+        const QUrl book = source("book.epub", "PK\x03\x04");
+        enqueue(book);
+        ASSERT_TRUE(drained());
+        EXPECT_EQ(events,
+                  QStringList({"started book.epub", "finished book.epub", "imported book.epub"}));
+        EXPECT_EQ(importedDocuments.size(), 1u);
+        const QString said = DocumentImporter::problemText(row.problem, book.fileName());
+        EXPECT_EQ(reported, said.isEmpty() ? QStringList() : QStringList {said});
+    }
+}
+
+// A book whose reading goes on until its renderer is interrupted, or a minute has passed.
+// Given a flag, it polls nothing but that flag instead, as one call into Qt's layout does,
+// until the test lets it go.
+class EndlessBookRenderer : public FakeBookRenderer
+{
+public:
+    explicit EndlessBookRenderer(std::atomic<int> &reading,
+                                 const std::atomic<bool> *released = nullptr)
+        : m_reading(reading), m_released(released)
+    { }
+
     bool initialize() override
     {
         ++m_reading;
+        const auto stopped = [this] {
+            return m_released ? m_released->load() : activeInterrupter->isInterrupted();
+        };
         // On the job's thread, which has no events of its own to run.
         const QDeadlineTimer deadline(60000);
-        while (!activeInterrupter->isInterrupted() && !deadline.hasExpired())
+        while (!stopped() && !deadline.hasExpired())
             QThread::msleep(5);
-        const bool interrupted = activeInterrupter->isInterrupted();
+        const bool interrupted = !m_released && activeInterrupter->isInterrupted();
         --m_reading;
         setPageCount(interrupted ? 0 : 1);
         return !interrupted;
     }
-    QList<DocumentChapter> chapters() override { return {}; }
-    void print(QPainter *, int) override { }
 
 private:
     std::atomic<int> &m_reading;
+    const std::atomic<bool> *m_released;
 };
 
 class EndlessImportTest : public DocumentImporterTest
@@ -423,8 +492,16 @@ protected:
     void SetUp() override
     {
         DocumentImporterTest::SetUp();
-        rendererRegistry.add(QStringLiteral("epub"),
-                             [this] { return std::make_unique<EndlessBookRenderer>(reading); });
+        rendererRegistry.add(QStringLiteral("epub"), [this] {
+            return std::make_unique<EndlessBookRenderer>(reading, stuck ? &released : nullptr);
+        });
+    }
+    void TearDown() override
+    {
+        // A stuck job ends before the library's folder goes.
+        released = true;
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        DocumentImporterTest::TearDown();
     }
     QStringList libraryFiles() const
     {
@@ -432,6 +509,9 @@ protected:
     }
 
     std::atomic<int> reading = 0;
+    // Books read from now on poll nothing but `released`.
+    bool stuck = false;
+    std::atomic<bool> released = false;
 };
 
 // Quitting must not wait for a file that takes long to read: the running import stops where
@@ -448,25 +528,75 @@ TEST_F(EndlessImportTest, DestroyingTheImporterInterruptsItsRunningJob)
     EXPECT_TRUE(reported.isEmpty());
 }
 
+// The deadline holds whatever the job does: a book that stops when interrupted, and one stuck
+// in a call that polls nothing, are refused, the PDF behind each is imported (while the stuck
+// one still reads), and neither leaves anything once it has ended.
 TEST_F(EndlessImportTest, AnImportPastItsTimeBudgetIsRefusedAndTheNextOneRuns)
 {
-    const QStringList before = libraryFiles();
     // Every import has the same budget: the next one, a small PDF, must fit in it on a loaded
     // sanitizer build, where 300 ms did not.
     importer->setTimeBudget(std::chrono::seconds(10));
-    const QUrl book = source("long.epub", "PK\x03\x04");
-    enqueue(book);
-    enqueue(source("a.pdf", pdftest::simpleDocument()));
-    ASSERT_TRUE(drained(90000));
-    EXPECT_EQ(events.count("failed long.epub"), 1);
-    EXPECT_EQ(reported,
-              QStringList {DocumentImporter::problemText(DocumentImporter::Problem::TooSlow,
-                                                         book.fileName())});
-    ASSERT_EQ(importedDocuments.size(), 1u);
-    const QStringList after = libraryFiles();
-    for (const QString &name : after) {
-        EXPECT_TRUE(before.contains(name) || name.startsWith(importedDocuments[0]->id().toString()))
-            << name.toStdString();
+    for (const bool stuckRow : {false, true}) {
+        SCOPED_TRACE(stuckRow ? "stuck" : "stops when interrupted");
+        stuck = stuckRow;
+        released = false;
+        const QStringList before = libraryFiles();
+        events.clear();
+        reported.clear();
+        importedDocuments.clear();
+        const QUrl book = source("long.epub", "PK\x03\x04");
+        enqueue(book);
+        enqueue(source("a.pdf", pdftest::simpleDocument()));
+        ASSERT_TRUE(drained(90000));
+        EXPECT_EQ(reading.load(), stuckRow ? 1 : 0);
+        EXPECT_EQ(events,
+                  QStringList({"started long.epub", "started a.pdf", "failed long.epub",
+                               "finished a.pdf", "imported a.pdf"}));
+        EXPECT_EQ(reported,
+                  QStringList {DocumentImporter::problemText(DocumentImporter::Problem::TooSlow,
+                                                             book.fileName())});
+        ASSERT_EQ(importedDocuments.size(), 1u);
+        released = true;
+        ASSERT_TRUE(librarytest::waitUntil([&] { return reading.load() == 0; }, 30000));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        for (const QString &name : libraryFiles()) {
+            EXPECT_TRUE(before.contains(name)
+                        || name.startsWith(importedDocuments[0]->id().toString()))
+                << name.toStdString();
+        }
+    }
+}
+
+// Quitting does not wait for a job that nothing stops, while it runs or after its deadline
+// gave it up: the importer's end gives it up, takes away what it made, and tells the program
+// to end without the pool's threads.
+TEST_F(EndlessImportTest, DestroyingTheImporterGivesUpAJobThatDoesNotStop)
+{
+    stuck = true;
+    for (const bool pastDeadline : {false, true}) {
+        SCOPED_TRACE(pastDeadline ? "given up at its deadline" : "running");
+        released = false;
+        if (!importer)
+            importer = std::make_unique<DocumentImporter>(library.get());
+        const QStringList before = libraryFiles();
+        if (pastDeadline)
+            importer->setTimeBudget(std::chrono::milliseconds(100));
+        enqueue(source("stuck.epub", "PK\x03\x04"));
+        ASSERT_TRUE(librarytest::waitUntil([&] { return reading.load() == 1; }, 30000));
+        if (pastDeadline) {
+            ASSERT_TRUE(drained(30000));
+        }
+        const int left = DocumentImporter::jobsLeftRunning();
+        QElapsedTimer ending;
+        ending.start();
+        importer.reset();
+        // The job holds on for a minute: far below that, the importer did not wait for it.
+        EXPECT_LT(ending.elapsed(), 30000);
+        EXPECT_EQ(reading.load(), 1);
+        EXPECT_EQ(DocumentImporter::jobsLeftRunning(), left + 1);
+        EXPECT_EQ(libraryFiles(), before);
+        released = true;
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     }
 }
 

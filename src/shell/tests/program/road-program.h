@@ -8,6 +8,8 @@
 
 #include "window-program.h"
 
+#include "testsupport/process-memory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +84,14 @@ public:
                 return pid.toLongLong();
         }
         return 0;
+    }
+    // The most memory the program has held at once, in bytes; 0 when it runs no more.
+    qint64 peakMemoryBytes() const
+    {
+        const qint64 program = programId();
+        if (program <= 0)
+            return 0;
+        return qztest::processStatusKiB(program, "VmHWM").value_or(0) * 1024;
     }
     // SIGKILL to the program itself, as a crash or a power cut ends it; the script then stops
     // what it started, as after any end of the program. True once both have gone.

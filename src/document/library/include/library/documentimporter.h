@@ -35,6 +35,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DocumentRenderer;
 class Interrupter;
@@ -129,8 +130,19 @@ public:
         Unreadable,
         // Imported, but without parts that the file names outside itself.
         LeftOutParts,
+        // Imported, but without chapters that the book names and does not hold.
+        MissingChapters,
+        // Imported, but without chapters that the book holds encrypted.
+        EncryptedChapters,
     };
     Q_ENUM(Problem)
+
+    // Whether the problem is of a document imported with less than its file holds.
+    static bool importedInPart(Problem problem)
+    {
+        return problem == Problem::LeftOutParts || problem == Problem::MissingChapters
+            || problem == Problem::EncryptedChapters;
+    }
 
     // The sentence the window shows for an import of the file named `fileName`; empty for
     // Problem::None.
@@ -141,6 +153,15 @@ public:
 
     explicit DocumentImporter(Library *library);
     ~DocumentImporter() override;
+
+    // How long a job that ran out of time, or is interrupted by the importer's end, may take
+    // to stop before it is given up.
+    static constexpr std::chrono::milliseconds JobEndGrace = std::chrono::seconds(2);
+    static constexpr std::chrono::milliseconds JobEndAtExit = std::chrono::seconds(2);
+
+    // How many jobs importers left stuck in a call that nothing interrupts when they ended:
+    // while any is, the process must end without waiting for the pool's threads.
+    static int jobsLeftRunning() { return s_jobsLeftRunning.load(); }
 
     // For the imports that start from now on.
     void setTimeBudget(std::chrono::milliseconds budget) { m_timeBudget = budget; }
@@ -179,6 +200,11 @@ private:
     };
 
     void importCompleted(const ImportRequest &request, const JobResult &result);
+    // Past its deadline and grace: the request is refused and the queue goes on, while the
+    // job ends by itself whenever it can.
+    void abandonRunningJob();
+    static JobResult runJob(const LibrarySnapshot &library, const ImportRequest &request,
+                            importer::JobInterrupter &interrupter);
     LibrarySnapshot snapshot() const;
 
     // One import on the calling thread, as a job runs it: it reaches neither the importer nor
@@ -215,6 +241,11 @@ private:
     // The running job's; shared with it, since the job may outlive the importer's wait.
     std::shared_ptr<importer::JobInterrupter> m_jobInterrupter;
     QTimer m_jobDeadline;
+    QTimer m_jobGrace;
+    bool m_jobAbandoned = false;
+    // Jobs given up that may still run: the importer's end interrupts them too.
+    std::vector<std::shared_ptr<importer::JobInterrupter>> m_leftJobs;
+    static std::atomic<int> s_jobsLeftRunning;
     std::chrono::milliseconds m_timeBudget = DefaultTimeBudget;
     ImportRequest m_runningRequest;
     bool m_shuttingDown = false;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
@@ -97,6 +98,44 @@ QByteArray bookReachingOutside(const QString &folder)
     return qztest::readFile(path);
 }
 
+QByteArray randomBytes(qsizetype size)
+{
+    QRandomGenerator random(20250208);
+    QByteArray bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// A book of two chapters whose second one META-INF/encryption.xml names: its bytes are noise.
+QByteArray bookWithEncryptedChapter(const QString &folder)
+{
+    epubtest::Book book
+        = epubtest::Book::simple({"<p>The open chapter.</p>", "<p>The locked chapter.</p>"});
+    book.files.insert(QStringLiteral("OEBPS/ch2.xhtml"), randomBytes(3000));
+    book.files.insert(QStringLiteral("META-INF/encryption.xml"),
+                      epubtest::encryptionXml("OEBPS/ch2.xhtml"));
+    const QString path = folder + QStringLiteral("/locked.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
+// A book whose spine names a chapter of its manifest that the book does not hold.
+QByteArray bookMissingAChapter(const QString &folder)
+{
+    epubtest::Book book = epubtest::Book::simple({"<p>The chapter that is there.</p>"});
+    book.files.insert(
+        QStringLiteral("OEBPS/content.opf"),
+        epubtest::package(
+            "<dc:title>Gaps</dc:title><dc:language>en</dc:language>",
+            "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c2\" href=\"ch2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>"));
+    const QString path = folder + QStringLiteral("/gaps.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
 // A small book beside one member that inflates past what a book's file may hold.
 QByteArray bookWithBomb(const QString &folder)
 {
@@ -124,15 +163,6 @@ QByteArray slowFirstPage()
 {
     return pdftest::inflatingImagesDocument(
         std::vector<pdftest::InflatingImage>(100, {23000, 23000}));
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QRandomGenerator random(20250208);
-    QByteArray bytes(size, '\0');
-    for (char &byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
 }
 
 // The band of the message bar once it looks like the committed picture `name`, or the last
@@ -212,6 +242,10 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
          bookOfTooManyFiles, "road-import-epub-too-many-files.png", false},
         {"EPUB naming items outside itself", QStringLiteral("wanderer.epub"), bookReachingOutside,
          "road-import-epub-outside.png", true},
+        {"EPUB holding an encrypted chapter", QStringLiteral("locked.epub"),
+         bookWithEncryptedChapter, "road-import-epub-encrypted.png", true},
+        {"EPUB naming a chapter it lacks", QStringLiteral("gaps.epub"), bookMissingAChapter,
+         "road-import-epub-missing-chapter.png", true},
         {"PDF cut short", QStringLiteral("cut.pdf"),
          [](const QString &) { return qztest::readFile(QLatin1String(kLongPdf)).left(20000); },
          "road-import-pdf-cut-short.png", false},
@@ -373,6 +407,90 @@ TEST_F(RoadImport, QuittingOrAKillDuringALongImportKeepsNothingOfItAndTheNextSta
             << filesOfNoEntry(next.root()).join(u' ').toStdString();
         EXPECT_TRUE(documentsOnDisk(next.root()).isEmpty())
             << QStringList(documentsOnDisk(next.root()).values()).join(u' ').toStdString();
+        EXPECT_EQ(next.terminate(), 0) << next.output();
+    }
+}
+
+// A book whose second chapter nests a hundred thousand divisions, closed or never closed,
+// held its import for over ten minutes inside one call of Qt's layout: the files handed over
+// behind it waited, a restart lost them, and SIGTERM left the process running on. Each book
+// is shown and the PDF behind it imported within a minute, in less memory than the bound;
+// SIGTERM right after the next hand-over ends the program within 5 seconds, and the next
+// start imports what had not been, once.
+TEST_F(RoadImport, BooksNestedFarDeeperThanBrowsersBuildAreShownAndWhatWaitsBehindIsKept)
+{
+    // Far above what the program holds with a few small documents, far below what the
+    // chapter's layout took.
+    constexpr qint64 kMemoryBound = qint64(2) << 30;
+    constexpr int kEndBoundMs = 5000;
+    const qztest::TempDir files;
+    const QString pdf = files.writeFile(QStringLiteral("behind.pdf"), pdftest::simpleDocument());
+    const QByteArray opened
+        = QByteArray("<div>").repeated(100000) + "<p>The deep end of the book.</p>";
+    struct DeepRow
+    {
+        const char *name;
+        QByteArray chapter;
+    };
+    const std::vector<DeepRow> rows {
+        {"divisions closed", opened + QByteArray("</div>").repeated(100000)},
+        {"divisions never closed", opened},
+    };
+    for (const DeepRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString book = files.makeDir(QLatin1String(row.name)) + QStringLiteral("/deep.epub");
+        ASSERT_TRUE(
+            epubtest::Book::simple({"<p>The first chapter.</p>", row.chapter}).writeZip(book));
+        const auto handOver = [&] {
+            ProgramRun second(home.path(), QProcessEnvironment(), {book, pdf});
+            EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+        };
+        QSet<QString> before;
+        {
+            RoadSession road(x, home.path());
+            ASSERT_TRUE(road.start());
+            ASSERT_TRUE(road.pair());
+            before = documentsOnDisk(road.root());
+            handOver();
+            // Each with its pages once it is in the library.
+            QSet<QString> added;
+            EXPECT_TRUE(windowtest::waitFor(
+                [&] {
+                    added = documentsOnDisk(road.root()) - before;
+                    return added.size() == 2
+                        && std::none_of(added.begin(), added.end(), [&](const QString &id) {
+                               return emptyOnDisk(road.root(), id);
+                           });
+                },
+                60000))
+                << added.size() << " new documents\n"
+                << road.output();
+            for (const QString &id : added) {
+                EXPECT_FALSE(emptyOnDisk(road.root(), id))
+                    << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString()
+                    << " " << qztest::readFile(road.root() + u'/' + id + ".content").toStdString();
+            }
+            const qint64 peak = road.peakMemoryBytes();
+            EXPECT_GT(peak, 0);
+            EXPECT_LT(peak, kMemoryBound);
+
+            handOver();
+            QElapsedTimer ending;
+            ending.start();
+            EXPECT_EQ(road.terminate(), 0) << road.output();
+            EXPECT_LT(ending.elapsed(), kEndBoundMs) << road.output();
+        }
+        RoadSession next(x, home.path());
+        ASSERT_TRUE(next.start());
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentsOnDisk(next.root()).size() == before.size() + 4; }, 60000))
+            << documentsOnDisk(next.root()).size() - before.size() << " new documents\n"
+            << next.output();
+        EXPECT_TRUE(
+            windowtest::waitFor([&] { return filesOfNoEntry(next.root()).isEmpty(); }, 30000))
+            << filesOfNoEntry(next.root()).join(u' ').toStdString();
+        // Nothing was taken a third time meanwhile.
+        EXPECT_EQ(documentsOnDisk(next.root()).size(), before.size() + 4);
         EXPECT_EQ(next.terminate(), 0) << next.output();
     }
 }

@@ -286,6 +286,7 @@ public:
         m_ended = true;
         return m_program->killProgram();
     }
+    qint64 peakMemoryBytes() const { return m_program->peakMemoryBytes(); }
 
     // The message bar at the window's foot goes by itself after a few seconds.
     bool waitUntilNotificationGone(int timeoutMs = 10000)
