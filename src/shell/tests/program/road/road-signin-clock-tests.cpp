@@ -1,13 +1,12 @@
-// A computer whose clock is an hour ahead of the cloud's: the program runs under libfaketime,
-// started through tools/run as a person starts it, against a local cloud started apart with
-// the machine's own time. Wrong codes each get their answer in the wizard, the right one
-// pairs, sync runs, the window says that the clock is wrong, and a restart goes the same way.
+// A computer whose clock is an hour ahead of the cloud's: the program runs on the machine's
+// time, started through tools/run as a person starts it, against a local cloud started apart
+// whose clock is an hour behind (its tokens' times with it). Wrong codes each get their
+// answer in the wizard, the right one pairs, sync runs, the window says that the clock is
+// wrong, and a restart goes the same way.
 // The wizard's answer and the message bar are compared with committed pictures (checked by
 // eye; QZ_UPDATE_REFERENCES=1 rewrites them).
 
 #include "road-sync.h"
-
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,6 @@ const QPoint kCodeField(578, 499);
 
 void runAnHourAhead(RoadSession &session)
 {
-    moveClock(session, QStringLiteral("+1h"));
     session.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.network.document.sync.debug=true"));
 }
@@ -63,9 +61,9 @@ void expectSyncAndOneToken(RoadSession &session)
 TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
 {
     ASSERT_TRUE(x.isReady()) << "no X test extension";
-    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(kFaketimeLibrary)))
-        << "libfaketime is missing";
-    ASSERT_TRUE(startCloud());
+    // A clock library preloaded into the program would stand for the computer's clock as well,
+    // but the sanitizers' runtime and it hang each other at the start.
+    ASSERT_TRUE(startCloud({QStringLiteral("--clock-offset"), QStringLiteral("-3600")}));
     {
         RoadSession session(x, firstHome.path(), shared);
         runAnHourAhead(session);

@@ -276,23 +276,14 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
 // A rename made offline in one program, a later rename offline in the other, then a tag
 // given in the first: once all have synced, both libraries hold the later name and the tag.
 // Each field of the metadata keeps its own latest edit; the first program's metadata as a
-// whole is the newest (its tag), which once took its older name along. The second computer's
-// clock is an hour behind: by it, its later rename was the earlier one and was lost.
+// whole is the newest (its tag), which once took its older name along.
 TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterIt)
 {
     ASSERT_TRUE(x.isReady()) << "no X test extension";
     ASSERT_TRUE(startCloud());
-    const auto clockOf = [&](RoadSession &road, const QString &home) {
-        if (home == secondHome.path())
-            moveClock(road, QStringLiteral("-1h"));
-    };
     const QString id = [&] {
         RoadSession second(x, secondHome.path(), shared);
-        clockOf(second, secondHome.path());
-        // Its window tells of its clock: it is not the empty library of the picture; that the
-        // notebook arrives shows the pairing.
-        EXPECT_TRUE(second.start());
-        typeCode(x, second.window, second.program().code());
+        EXPECT_TRUE(second.start() && second.pair());
         RoadSession first(x, firstHome.path(), shared);
         EXPECT_TRUE(first.start() && first.pair());
         const QString made = first.createNotebook(QStringLiteral("Draft"));
@@ -314,7 +305,6 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
     };
     const auto offline = [&](const QString &home, const std::function<void(RoadSession &)> &edit) {
         RoadSession road(x, home, shared);
-        clockOf(road, home);
         road.setEnvironment(QStringLiteral("SQUISH_NETWORK_ONLINE"), QStringLiteral("0"));
         ASSERT_TRUE(road.start());
         ASSERT_TRUE(selectFirstCard(road)) << "no selection";
@@ -345,7 +335,6 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
     // merge up, then the first, which takes it.
     const auto syncsAndHolds = [&](const QString &home, bool merged) {
         RoadSession road(x, home, shared);
-        clockOf(road, home);
         road.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
                             QStringLiteral("qz.network.document.sync.debug=true"));
         ASSERT_TRUE(road.start());

@@ -42,19 +42,6 @@ inline const QPoint kRoadSettingsItem(254, 139);
 inline const QPoint kRoadLogOutItem(253, 179);
 inline const QPoint kRoadLogOutConfirmButton(473, 505);
 
-// The program's clock moved by `offset`, in faketime's form ("+1h", "-1h"), through
-// libfaketime in its environment; the cloud that the test started keeps the machine's time.
-inline constexpr char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-inline void moveClock(RoadSession &session, const QString &offset)
-{
-    session.setEnvironment(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(kFaketimeLibrary));
-    session.setEnvironment(QStringLiteral("FAKETIME"), offset);
-    // A sanitizer's runtime would refuse to run after a library preloaded before it.
-    QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    sanitizer += QStringLiteral("%1verify_asan_link_order=0").arg(sanitizer.isEmpty() ? "" : ":");
-    session.setEnvironment(QStringLiteral("ASAN_OPTIONS"), sanitizer);
-}
-
 // How often the program's log holds a line since it started, or after its first `from` bytes.
 inline size_t linesLogged(RoadSession &session, const std::string &line, size_t from = 0)
 {
