@@ -223,12 +223,20 @@ TextFormatter::TextFormatter(QList<RecognizedLine> lines)
 
 TextFormatter::~TextFormatter() = default;
 
+// Of the written words alone: the separators between them have no box, and counted as words
+// of no height they made a line of one word look taller than a line of many, so the last
+// word of a block stood apart as a heading.
 float TextFormatter::averageHeight(const RecognizedLine &line)
 {
     float sum = 0;
-    for (const RecognizedWord &word : line)
+    int words = 0;
+    for (const RecognizedWord &word : line) {
+        if (word.boundingBox.isEmpty())
+            continue;
         sum += float(word.boundingBox.height());
-    return sum / float(line.size());
+        ++words;
+    }
+    return words > 0 ? sum / float(words) : 0;
 }
 
 QString TextFormatter::lineText(const RecognizedLine &line)

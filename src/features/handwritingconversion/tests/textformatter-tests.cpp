@@ -62,6 +62,20 @@ std::string describe(const std::vector<Block> &blocks)
     return text;
 }
 
+// Lines of one element as the cloud gives them: every line but the last ends on a space word,
+// which has no box.
+QList<RecognizedLine> element(const QList<QStringList> &lines, double top = 0)
+{
+    QList<RecognizedLine> result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        RecognizedLine words = line(lines.at(i), 0, top + 16 * double(i));
+        if (i + 1 < lines.size())
+            words.append(space());
+        result.append(words);
+    }
+    return result;
+}
+
 TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
 {
     const QString bullet = QString::fromUtf8("•");
@@ -110,6 +124,19 @@ TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
         {"a slight indentation joins the block",
          {line({"alpha", "beta", "gamma"}, 0, 0), line({"delta"}, 10, 14)},
          {{Type::Paragraph, "alpha beta gamma delta\n"}}},
+        // Space words have no height: a line of many words is as tall as one of a single
+        // word.
+        {"a paragraph ending on one word",
+         element({{"this", "is", "a", "very"},
+                  {"small", "and", "a", "very"},
+                  {"simple", "text", "of", "a"},
+                  {"house"}}),
+         {{Type::Paragraph, "this is a very small and a very simple text of a house\n"}}},
+        {"two paragraphs, each ending on one word",
+         element({{"this", "is", "a", "very"}, {"small", "and", "a", "very"}, {"simple"}})
+             + element({{"text", "of", "a", "very"}, {"small", "and", "a", "old"}, {"house"}}, 100),
+         {{Type::Paragraph, "this is a very small and a very simple\n"},
+          {Type::Paragraph, "text of a very small and a old house\n"}}},
     };
     for (const auto &row : rows) {
         const std::vector<Block> blocks = blocksOf(row.lines);

@@ -288,23 +288,28 @@ TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
 }
 
 // On this desktop Ctrl+Backspace takes the word before the text cursor and Ctrl+Right goes
-// to the next word, as in every other editor here; Home goes to the line's start.
+// to the next word, as in every other editor here; Home goes to the line's start. Ctrl+Delete
+// takes the next word with its space, so that Ctrl+Shift+Right then selects the word after it.
 TEST_F(RoadKeys, CtrlWithBackspaceAndTheArrowsWorksWordByWordOnAPage)
 {
     RoadSession road(x, home.path());
-    const QString id
-        = typeOnANewNotebook(road, QStringLiteral("Words"), QStringLiteral("one two three"));
+    const QString id = typeOnANewNotebook(road, QStringLiteral("Words"),
+                                          QStringLiteral("one two three four five"));
     ASSERT_FALSE(id.isEmpty());
     x.pressChord({XK_Control_L}, XK_BackSpace);
     x.pressKey(XK_Home);
     x.pressChord({XK_Control_L}, XK_Right);
     x.type(QStringLiteral("X"));
+    x.pressChord({XK_Control_L}, XK_Right);
+    x.pressChord({XK_Control_L}, XK_Delete);
+    x.pressChord({XK_Control_L, XK_Shift_L}, XK_Right);
+    x.type(QStringLiteral("Y"));
     // The keys reach the page's editor in order; closing the document keeps what they made.
     x.pressEscape();
     ASSERT_FALSE(waitForSteady(road.window, 2500, 15000).isNull()) << road.output();
     x.pressEscape();
     ASSERT_TRUE(waitForTitle(x, road.window.id, QStringLiteral("Corvantine"))) << road.output();
-    const QString expected = QStringLiteral("one Xtwo ");
+    const QString expected = QStringLiteral("one Xtwo Y");
     QString stored;
     windowtest::waitFor(
         [&] {

@@ -51,6 +51,9 @@ public:
         NumberedList = 29,
         BoldStyle = 30,
         ItalicStyle = 31,
+        // The word after the cursor with the white space that follows it, as the word keys of
+        // the desktops other than the Mac take it: what stays starts with the next word.
+        DeleteToNextWord = 32,
     };
     Q_ENUM(Type)
 

@@ -53,6 +53,9 @@ void SceneController::keyAction(const SceneKeyHandlerAction &action, KeyActionFl
     case Type::DeleteEndOfWord:
         deleteText(Move::NoMove, Move::EndOfWord);
         return;
+    case Type::DeleteToNextWord:
+        deleteText(Move::NoMove, Move::NextWord);
+        return;
     case Type::DeleteStartOfWord:
         deleteText(Move::NoMove, Move::StartOfWord);
         return;

@@ -167,7 +167,7 @@ SceneKeyHandlerAction SceneKeyHandler::process(Qt::Key key, Qt::KeyboardModifier
             return actionOf(Action::Backspace);
         }
         if (key == Qt::Key_Delete)
-            return actionOf(modifiers == ctrl ? Action::DeleteEndOfWord : Action::Delete);
+            return actionOf(modifiers == ctrl ? Action::DeleteToNextWord : Action::Delete);
     }
     if (isCursorKey(key)) {
         const Move move = cursorMove(key, m_flavor, modifiers);
@@ -181,9 +181,8 @@ SceneKeyHandlerAction SceneKeyHandler::process(Qt::Key key, Qt::KeyboardModifier
     }
     // Escape, and the other keys whose text is a control character, have nothing to type:
     // they travel on to the window.
-    const bool typesNothing = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.category() == QChar::Other_Control;
-    });
+    const bool typesNothing = std::all_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (typesNothing || modifiers.testFlag(Qt::ControlModifier))
         return actionOf(Action::None);
     Action action = actionOf(Action::KeyStroke);

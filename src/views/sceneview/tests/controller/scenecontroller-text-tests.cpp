@@ -8,6 +8,7 @@
 #include "scene/editing/sceneparticipant.h"
 #include "scene/text/scenetextitem.h"
 
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,6 +56,75 @@ std::shared_ptr<SceneController> focusedPage(ControllerFixture &fixture)
 void type(SceneController &controller, const QString &text)
 {
     controller.keyAction(keyOf(Action::KeyStroke, text));
+}
+
+// Keys as a person presses them, through the page's key handling of this desktop: "^" holds
+// Ctrl, "+" Shift ("^+Right"); any other word is typed key by key, "_" as a space.
+void press(SceneController &controller, const QString &keys)
+{
+    SceneKeyHandler handler;
+    handler.setFlavor(SceneKeyHandler::Windows);
+    static const QHash<QString, Qt::Key> named = {
+        {QStringLiteral("Left"), Qt::Key_Left},
+        {QStringLiteral("Right"), Qt::Key_Right},
+        {QStringLiteral("Home"), Qt::Key_Home},
+        {QStringLiteral("End"), Qt::Key_End},
+        {QStringLiteral("Delete"), Qt::Key_Delete},
+        {QStringLiteral("Backspace"), Qt::Key_Backspace},
+        {QStringLiteral("Z"), Qt::Key_Z},
+        {QStringLiteral("Y"), Qt::Key_Y},
+    };
+    for (QString key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        Qt::KeyboardModifiers modifiers;
+        for (;;) {
+            if (key.startsWith(QLatin1Char('^')))
+                modifiers |= Qt::ControlModifier;
+            else if (key.startsWith(QLatin1Char('+')))
+                modifiers |= Qt::ShiftModifier;
+            else
+                break;
+            key.remove(0, 1);
+        }
+        if (named.contains(key) && (modifiers != Qt::NoModifier || key.size() > 1)) {
+            controller.keyAction(handler.process(named.value(key), modifiers, false, {}),
+                                 SceneController::KeyAction_ShowCursor);
+            continue;
+        }
+        for (const QChar c : key)
+            controller.keyAction(
+                handler.process(Qt::Key_unknown, {}, false, QString(c == u'_' ? u' ' : c)),
+                SceneController::KeyAction_ShowCursor);
+    }
+}
+
+TEST(SceneControllerText, WordKeysWorkFromWhereTheKeyBeforeLeftTheCursor)
+{
+    struct Row
+    {
+        const char *name;
+        QString keys;
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {"the word Ctrl+Shift+Right selects after a Ctrl+Delete is typed over",
+         "one_two_three Home ^Delete ^+Right X", QStringLiteral("Xthree")},
+        {"Ctrl+Delete leaves the cursor before the next word", "one_two_three Home ^Delete X",
+         QStringLiteral("Xtwo three")},
+        {"Ctrl+Delete inside a word takes its rest and the space after it",
+         "one_two_three Home Right ^Delete ^Delete", QStringLiteral("othree")},
+        {"Ctrl+Delete at the text's end takes nothing", "one_two ^Delete",
+         QStringLiteral("one two")},
+        {"Ctrl+Backspace after Ctrl+Delete", "one_two_three Home ^Right ^Delete ^Backspace X",
+         QStringLiteral("Xthree")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ControllerFixture fixture;
+        auto controller = focusedPage(fixture);
+        press(*controller, row.keys);
+        fixture.settle();
+        EXPECT_EQ(pageText(fixture), row.text);
+    }
 }
 
 TEST(SceneControllerText, TypedKeysReachThePageTextInOrder)

@@ -104,7 +104,7 @@ TEST(SceneKeyHandler, CommandsAndEditingKeysOfBothFlavours)
          Action::DeleteStartOfWord},
         {"cmd+backspace on apple", kMac, Qt::Key_Backspace, kCtrl, {}, Action::DeleteStartOfLine},
         {"alt+backspace on windows", kWin, Qt::Key_Backspace, kAlt, {}, Action::Backspace},
-        {"ctrl+delete on windows", kWin, Qt::Key_Delete, kCtrl, {}, Action::DeleteEndOfWord},
+        {"ctrl+delete on windows", kWin, Qt::Key_Delete, kCtrl, {}, Action::DeleteToNextWord},
         {"alt+delete on apple", kMac, Qt::Key_Delete, kAlt, {}, Action::DeleteEndOfWord},
         {"ctrl+delete on apple", kMac, Qt::Key_Delete, kCtrl, {}, Action::Delete},
         {"typed text", kWin, Qt::Key_A, kShift, "A", Action::KeyStroke},
