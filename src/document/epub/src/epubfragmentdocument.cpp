@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -187,10 +186,6 @@ bool EPubFragmentDocument::load(QIODevice *device)
     keepShapesOfJustifiedBlocks(this);
     markContentsDirty(0, characterCount());
     (void)documentLayout()->documentSize();
-    if (hyphenateOverlongWords(this)) {
-        markContentsDirty(0, characterCount());
-        (void)documentLayout()->documentSize();
-    }
     dropTrailingBlankBlocks(this);
     // Last: an edit of the document shapes its paragraphs anew, without the places of
     // justification this changes.
@@ -528,97 +523,6 @@ void breakLinesBeforeImages(QTextDocument *document)
         cursor.insertText(QString(QChar::LineSeparator));
     }
     cursor.endEditBlock();
-}
-
-namespace {
-
-bool isWordLetter(QChar c)
-{
-    return c.isLetter() || c.isMark();
-}
-
-// Scripts whose words a line may end inside with a hyphen; the others break between their
-// letters, or where a dictionary says, with no sign.
-bool breaksWordsWithAHyphen(QChar letter)
-{
-    switch (letter.script()) {
-    case QChar::Script_Latin:
-    case QChar::Script_Cyrillic:
-    case QChar::Script_Greek:
-    case QChar::Script_Armenian:
-    case QChar::Script_Georgian:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The places inside the word [start, end) of text where a hyphen may end a line: between its
-// characters as they are read (a letter keeps its marks), two of them at least on either side.
-// None for a word that is part of something else (a number, a path, an address), or of a
-// script that breaks words without a hyphen.
-std::vector<int> hyphenPlaces(const QString &text, int start, int end)
-{
-    const auto partOfAToken = [](QChar c) { return !c.isSpace() && !c.isPunct(); };
-    if ((start > 0 && partOfAToken(text.at(start - 1)))
-        || (end < text.size() && partOfAToken(text.at(end))))
-        return {};
-    for (int i = start; i < end; ++i) {
-        if (text.at(i).isLetter() && !breaksWordsWithAHyphen(text.at(i)))
-            return {};
-    }
-    const QString word = text.mid(start, end - start);
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
-    std::vector<int> boundaries;
-    for (qsizetype at = characters.toNextBoundary(); at > 0 && at < word.size();
-         at = characters.toNextBoundary())
-        boundaries.push_back(start + int(at));
-    if (boundaries.size() < 3)
-        return {};
-    return std::vector<int>(boundaries.begin() + 1, boundaries.end() - 1);
-}
-
-} // namespace
-
-bool hyphenateOverlongWords(QTextDocument *document)
-{
-    std::vector<int> places;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *lines = block.layout();
-        if (!lines || lines->lineCount() < 2)
-            continue;
-        const QString text = block.text();
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-        int wordEnd = 0;
-        for (int i = 1; i < lines->lineCount(); ++i) {
-            const int at = lines->lineAt(i).textStart();
-            if (at <= wordEnd || at >= text.size() || !isWordLetter(text.at(at - 1))
-                || !isWordLetter(text.at(at)))
-                continue;
-            breaks.setPosition(at);
-            if (breaks.isAtBoundary())
-                continue;
-            int start = at;
-            while (start > 0 && isWordLetter(text.at(start - 1)))
-                --start;
-            wordEnd = at;
-            while (wordEnd < text.size() && isWordLetter(text.at(wordEnd)))
-                ++wordEnd;
-            for (const int place : hyphenPlaces(text, start, wordEnd))
-                places.push_back(block.position() + place);
-        }
-    }
-    if (places.empty())
-        return false;
-    // A soft hyphen shows only where a line ends on it; the engine counts its width there.
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (auto it = places.rbegin(); it != places.rend(); ++it) {
-        cursor.setPosition(*it);
-        cursor.insertText(QString(QChar::SoftHyphen));
-    }
-    cursor.endEditBlock();
-    return true;
 }
 
 namespace {

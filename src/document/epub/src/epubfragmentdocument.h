@@ -92,10 +92,6 @@ void breakLinesBeforeImages(QTextDocument *document);
 // Makes each picture whose line is taller than a page's text area so much smaller that the
 // line fits.
 void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
-// Gives each word that the layout had to break inside, being wider than its line, the places
-// where a hyphen may end a line, in the scripts that break words so: Qt breaks such a word
-// anywhere, with no sign that it goes on. True when it changed the document.
-bool hyphenateOverlongWords(QTextDocument *document);
 // Justifies paragraphs by widening their spaces alone. Qt spreads the letters of every word of
 // a right-to-left paragraph apart, which parts their joins on the page, and the letters of a
 // left-to-right line that holds no space (one word, a piece of a long one, an address):

@@ -685,58 +685,6 @@ TEST_F(EpubFragmentTest, WideLinesWrapInsideThePage)
     }
 }
 
-// A word wider than its line is broken with a hyphen where its script breaks words so; a
-// number or an address is broken as it comes.
-TEST_F(EpubFragmentTest, AWordWiderThanTheLineIsBrokenWithAHyphen)
-{
-    struct Row
-    {
-        const char *name;
-        QString word;
-        QByteArray language;
-        bool hyphenated;
-    };
-    const std::vector<Row> rows {
-        {"a Russian word", QString::fromUtf8("превысокомногорассмотрительствующий"), "ru", true},
-        {"a German word", QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitaenswitwe"), "de",
-         true},
-        {"a number", QStringLiteral("0123456789").repeated(8), "en", false},
-        {"letters and digits", QStringLiteral("abcdefghij0123456789").repeated(4), "en", false},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        open("<p>x</p>", {}, row.language);
-        const auto document
-            = load("<p>Ein " + row.word.toUtf8() + " hier, " + row.word.toUtf8() + "</p>", 3.0);
-        const QTextBlock block = blockStarting(*document, QStringLiteral("Ein"));
-        ASSERT_TRUE(block.isValid());
-        const QString text = block.text();
-        QString bare = text;
-        bare.remove(QChar::SoftHyphen);
-        EXPECT_EQ(bare.trimmed(), QStringLiteral("Ein %1 hier, %1").arg(row.word));
-        EXPECT_EQ(text.contains(QChar::SoftHyphen), row.hyphenated) << text.toStdString();
-        const QTextLayout *lines = block.layout();
-        int breaksInside = 0;
-        for (int i = 1; i < lines->lineCount(); ++i) {
-            const int at = lines->lineAt(i).textStart();
-            QString before = text.left(at);
-            if (before.endsWith(QChar::SoftHyphen)) {
-                ++breaksInside;
-                continue;
-            }
-            before.remove(QChar::SoftHyphen);
-            const bool insideAWord = !before.isEmpty() && before.back().isLetterOrNumber()
-                && text.at(at).isLetterOrNumber();
-            if (insideAWord)
-                ++breaksInside;
-            EXPECT_FALSE(insideAWord && row.hyphenated)
-                << "line " << i << " starts inside a word without a hyphen before it: "
-                << text.mid(at, 10).toStdString();
-        }
-        EXPECT_GT(breaksInside, 0) << "the word fits a line: nothing shown";
-    }
-}
-
 struct JustifiedLineCase
 {
     const char *name;
