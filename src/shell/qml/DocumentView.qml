@@ -63,7 +63,6 @@ FocusScope {
         positionTracker.reset()
         requestedTextScale = 0
         pendingTextScale = 0
-        queuedTextScale = 0
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
                                           (newDocument ? newDocument.pageCount : 1) - 1))
         visible = true
@@ -96,36 +95,15 @@ FocusScope {
     // The text scale asked for while the view learns whether the book's pages hold drawings;
     // 0 when none is.
     property real pendingTextScale: 0
-    // The text scale of the clicks made while the book was laid out anew or its drawings were
-    // looked for, which the next layout takes at once; 0 when there were none.
-    property real queuedTextScale: 0
-    // The scale the clicks so far come to.
-    readonly property real targetTextScale: queuedTextScale !== 0 ? queuedTextScale
-                                            : pendingTextScale !== 0 ? pendingTextScale
-                                            : requestedTextScale !== 0 ? requestedTextScale
-                                            : epubProperties.textScale
     function changeTextScale(step) {
-        if (!isBook)
+        if (!isBook || requestedTextScale !== 0 || pendingTextScale !== 0)
             return
-        const scale = Math.round(Math.max(0.5, Math.min(3, targetTextScale + step)) * 100) / 100
-        if (scale === targetTextScale)
+        const scale = Math.round(Math.max(0.5, Math.min(3, epubProperties.textScale + step)) * 100)
+                      / 100
+        if (scale === epubProperties.textScale)
             return
-        if (requestedTextScale !== 0 || pendingTextScale !== 0) {
-            queuedTextScale = scale
-            return
-        }
-        startTextScale(scale)
-    }
-    function startTextScale(scale) {
         pendingTextScale = scale
         epubProperties.requestAnnotationState()
-    }
-    // Once a layout is done, the clicks made meanwhile lay the book out once more.
-    function startQueuedTextScale() {
-        const scale = queuedTextScale
-        queuedTextScale = 0
-        if (scale !== 0 && scale !== epubProperties.textScale && isBook)
-            startTextScale(scale)
     }
     // Drawings belong to a page, not to the text on it: laid out anew, the book would show
     // them beside other text, and those on pages past its new end would be gone.
@@ -135,7 +113,6 @@ FocusScope {
         if (scale === 0 || !isBook)
             return
         if (hasDrawings) {
-            queuedTextScale = 0
             problemReported(qsTr("The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on"))
             return
         }
@@ -486,7 +463,6 @@ FocusScope {
             const page = positionTracker.restore(chapters, view.pageCount)
             if (page >= 0)
                 view.showPage(page)
-            view.startQueuedTextScale()
         }
     }
 
@@ -626,7 +602,8 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.targetTextScale > 0.5
+                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
+                         && epubProperties.textScale > 0.5
                 text: "A\u2212"
                 onClicked: view.changeTextScale(-0.25)
             }
@@ -635,7 +612,8 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.targetTextScale < 3
+                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
+                         && epubProperties.textScale < 3
                 text: "A+"
                 onClicked: view.changeTextScale(0.25)
             }
