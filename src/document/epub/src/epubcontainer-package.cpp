@@ -119,49 +119,7 @@ bool EPubContainer::parsePackage(const QString &path)
         for (const QDomElement &reference : descendantsNamed(guide, QStringLiteral("reference")))
             parseGuideItem(reference);
     }
-    dropUnshownChapters();
     return true;
-}
-
-QSet<QString> EPubContainer::encryptedPaths() const
-{
-    const QString listPath = QStringLiteral("META-INF/encryption.xml");
-    if (!hasFile(listPath, true))
-        return {};
-    const std::optional<QDomDocument> xml = readXml(listPath, true);
-    if (!xml)
-        return {};
-    // The references are relative to the book's root, percent-encoded as URIs are.
-    QSet<QString> paths;
-    for (const QDomElement &reference : descendantsNamed(*xml, QStringLiteral("CipherReference"))) {
-        const QString uri = attribute(reference, QStringLiteral("URI"));
-        if (const std::optional<QString> path
-            = epub::bookPath(QUrl::fromPercentEncoding(uri.toUtf8())))
-            paths.insert(*path);
-    }
-    return paths;
-}
-
-void EPubContainer::dropUnshownChapters()
-{
-    // An encrypted chapter's bytes read as noise, whose page showed blank: it is left out of
-    // the pages. One without its file shows nothing as it is. The person is told of both.
-    const QSet<QString> encrypted = encryptedPaths();
-    QStringList shown;
-    for (const QString &id : std::as_const(m_spine)) {
-        const QString &path = m_items.value(id).path;
-        if (encrypted.contains(path)) {
-            LOG_WARNING(lcEpubContainer, "Chapter \"{}\" is encrypted", id);
-            ++m_encryptedChapters;
-            continue;
-        }
-        if (!hasFile(path)) {
-            LOG_WARNING(lcEpubContainer, "Chapter \"{}\" is not in the book", id);
-            ++m_missingChapters;
-        }
-        shown.append(id);
-    }
-    m_spine = shown;
 }
 
 void EPubContainer::parseMetadataNode(const QDomNode &node)
@@ -229,7 +187,6 @@ void EPubContainer::parseManifestItem(const QDomElement &element, const QString 
         LOG_WARNING(lcEpubContainer, "Refusing item outside the book at line {}",
                     element.lineNumber());
         noteRefusedPath();
-        m_refusedItemIds.insert(id);
         return;
     }
     m_items.insert(id, Item {*path, mediaType});
@@ -255,9 +212,6 @@ void EPubContainer::parseSpineItem(const QDomElement &element)
     }
     if (!m_items.contains(idref)) {
         LOG_WARNING(lcEpubContainer, "Unable to find \"{}\" in items", idref);
-        // One refused for lying outside the book is told as such.
-        if (!m_refusedItemIds.contains(idref))
-            ++m_missingChapters;
         return;
     }
     m_orphanDocuments.remove(idref);

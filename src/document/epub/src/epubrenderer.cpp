@@ -118,13 +118,7 @@ bool EPubRenderer::initialize()
     // A book whose every chapter was refused or unreadable lays out to nothing.
     if (pages == 0)
         setReadProblem(ReadProblem::Damaged);
-    const EPubContainer &container = *m_context->container();
-    if (container.encryptedChapters() > 0)
-        setLeftOut(LeftOut::EncryptedChapters);
-    else if (container.missingChapters() > 0)
-        setLeftOut(LeftOut::MissingChapters);
-    else
-        setLeftOut(container.refusedPaths() > 0 ? LeftOut::OutsideParts : LeftOut::None);
+    setLeftOutParts(m_context->container()->refusedPaths() > 0);
     if (activeInterrupter->isInterrupted()) {
         LOG_DEBUG(lcDocumentEpub, "Aborted during init!");
         return false;

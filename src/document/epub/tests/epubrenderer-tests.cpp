@@ -71,8 +71,7 @@ TEST_F(EpubRendererTest, BeforeInitialize)
 }
 
 // What the importer tells a person about a file: why it could not be read, or that what is
-// shown of it lacks items the book names outside itself, chapters it names and does not hold,
-// or chapters it holds encrypted.
+// shown of it lacks items the book names outside itself.
 TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
 {
     using Problem = DocumentRenderer::ReadProblem;
@@ -86,44 +85,32 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                   "<spine><itemref idref=\"c1\"/>" + spine + "</spine>"));
         return book;
     };
-    using LeftOut = DocumentRenderer::LeftOut;
     struct Row
     {
         const char *name;
         std::function<QString(EpubRendererTest &)> make;
         bool initialized;
         Problem problem;
-        LeftOut leftOut;
-        // The pages of a book read, -1 for any.
-        int pages = -1;
-    };
-    const auto encryptedSecond = [](const QByteArray &list) {
-        Book book = Book::simple({"<p>inside</p>", "<p>second</p>"});
-        QByteArray noise(4000, '\0');
-        for (qsizetype i = 0; i < noise.size(); ++i)
-            noise[i] = char((i * 7919 + 13) % 251);
-        book.files.insert(QStringLiteral("OEBPS/ch2.xhtml"), noise);
-        book.files.insert(QStringLiteral("META-INF/encryption.xml"), encryptionXml(list));
-        return book;
+        bool leftOut;
     };
     const std::vector<Row> rows {
         {"whole book",
          [](EpubRendererTest &t) {
              return t.zip(Book::simple({"<p>a</p>"}), QStringLiteral("whole.epub"));
          },
-         true, Problem::None, LeftOut::None},
+         true, Problem::None, false},
         {"empty file", [](EpubRendererTest &t) { return t.writeBytes("empty.epub", {}); }, false,
-         Problem::Empty, LeftOut::None},
+         Problem::Empty, false},
         {"text, no zip",
          [](EpubRendererTest &t) { return t.writeBytes("text.epub", "plain words\n"); }, false,
-         Problem::WrongType, LeftOut::None},
+         Problem::WrongType, false},
         {"zip without a book",
          [](EpubRendererTest &t) {
              Book notABook;
              notABook.files.insert(QStringLiteral("readme.txt"), "hello");
              return t.zip(notABook, QStringLiteral("nobook.epub"));
          },
-         false, Problem::WrongType, LeftOut::None},
+         false, Problem::WrongType, false},
         {"member inflating past a book's file",
          [](EpubRendererTest &t) {
              Book book = Book::simple({"<p>a</p>"});
@@ -131,7 +118,7 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                QByteArray(EPubContainer::MaxFileBytes + 1, '\0'));
              return t.zip(book, QStringLiteral("bomb.epub"));
          },
-         false, Problem::TooLarge, LeftOut::None},
+         false, Problem::TooLarge, false},
         // Told apart from a member too large: its members are small, only too many.
         {"more members than a book may have",
          [](EpubRendererTest &t) {
@@ -140,7 +127,7 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                  book.files.insert(QStringLiteral("OEBPS/f%1").arg(i), "x");
              return t.zip(book, QStringLiteral("crowd.epub"));
          },
-         false, Problem::TooManyFiles, LeftOut::None},
+         false, Problem::TooManyFiles, false},
         {"chapter outside",
          [withPackage](EpubRendererTest &t) {
              return t.zip(withPackage("<item id=\"out\" href=\"../../out.xhtml\" "
@@ -148,13 +135,13 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                       "<itemref idref=\"out\"/>"),
                           QStringLiteral("chapter-outside.epub"));
          },
-         true, Problem::None, LeftOut::OutsideParts},
+         true, Problem::None, true},
         {"picture outside",
          [](EpubRendererTest &t) {
              return t.zip(Book::simple({"<p>a</p><img src=\"../../../picture.png\"/>"}),
                           QStringLiteral("picture-outside.epub"));
          },
-         true, Problem::None, LeftOut::OutsideParts},
+         true, Problem::None, true},
         {"every chapter outside",
          [](EpubRendererTest &t) {
              Book book = Book::simple({});
@@ -165,32 +152,7 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                        "<spine><itemref idref=\"out\"/></spine>"));
              return t.zip(book, QStringLiteral("all-outside.epub"));
          },
-         true, Problem::Damaged, LeftOut::OutsideParts},
-        {"encrypted chapter",
-         [encryptedSecond](EpubRendererTest &t) {
-             return t.zip(encryptedSecond("OEBPS/ch2.xhtml"), QStringLiteral("encrypted.epub"));
-         },
-         true, Problem::None, LeftOut::EncryptedChapters, 1},
-        {"encrypted chapter named percent-encoded",
-         [encryptedSecond](EpubRendererTest &t) {
-             return t.zip(encryptedSecond("OEBPS/%63h2.xhtml"),
-                          QStringLiteral("encrypted-encoded.epub"));
-         },
-         true, Problem::None, LeftOut::EncryptedChapters, 1},
-        {"spine names an item the manifest lacks",
-         [withPackage](EpubRendererTest &t) {
-             return t.zip(withPackage({}, "<itemref idref=\"gone\"/>"),
-                          QStringLiteral("no-item.epub"));
-         },
-         true, Problem::None, LeftOut::MissingChapters, 1},
-        {"manifest item without its file",
-         [withPackage](EpubRendererTest &t) {
-             return t.zip(withPackage("<item id=\"c2\" href=\"absent.xhtml\" "
-                                      "media-type=\"application/xhtml+xml\"/>",
-                                      "<itemref idref=\"c2\"/>"),
-                          QStringLiteral("no-file.epub"));
-         },
-         true, Problem::None, LeftOut::MissingChapters, 1},
+         true, Problem::Damaged, true},
     };
     // Each row's book has a name of its own: a book's index is reused by its path.
     for (const Row &row : rows) {
@@ -199,10 +161,7 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
         renderer.setSourcePath(row.make(*this));
         EXPECT_EQ(renderer.initialize(), row.initialized);
         EXPECT_EQ(renderer.readProblem(), row.problem);
-        EXPECT_EQ(renderer.leftOut(), row.leftOut);
-        if (row.pages >= 0) {
-            EXPECT_EQ(renderer.pageCount(), row.pages);
-        }
+        EXPECT_EQ(renderer.leftOutParts(), row.leftOut);
     }
 }
 

@@ -54,22 +54,6 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
     return Problem::Unreadable;
 }
 
-DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
-{
-    using Problem = DocumentImporter::Problem;
-    switch (leftOut) {
-    case DocumentRenderer::LeftOut::OutsideParts:
-        return Problem::LeftOutParts;
-    case DocumentRenderer::LeftOut::MissingChapters:
-        return Problem::MissingChapters;
-    case DocumentRenderer::LeftOut::EncryptedChapters:
-        return Problem::EncryptedChapters;
-    case DocumentRenderer::LeftOut::None:
-        break;
-    }
-    return Problem::None;
-}
-
 } // namespace
 
 DocumentImporter::ImportedDocument
@@ -128,7 +112,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         document->deleteFiles();
         return {};
     }
-    const DocumentRenderer::LeftOut leftOut = renderer->leftOut();
+    const bool leftOutParts = renderer->leftOutParts();
 
     document->setOrientation(
         renderer->orientation() == DocumentOrientation::Landscape ? Qt::Horizontal : Qt::Vertical);
@@ -187,7 +171,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     document->moveToThread(application->thread());
     LOG_DEBUG(lcDocumentImporter, "returning document");
-    problem = leftOutProblem(leftOut);
+    problem = leftOutParts ? Problem::LeftOutParts : Problem::None;
     return imported;
 }
 

@@ -98,19 +98,9 @@ public:
 
     // Set by initialize() when it failed, or found no page to show.
     ReadProblem readProblem() const { return m_readProblem; }
-    // What initialize() left out of a file it read, the gravest kind when it left out several:
-    // the document shows less than its file holds.
-    enum class LeftOut {
-        None,
-        // Items the file names outside itself, such as a book's chapter above its root.
-        OutsideParts,
-        // Chapters that the book's spine names but that it does not hold.
-        MissingChapters,
-        // Chapters that the book holds encrypted.
-        EncryptedChapters,
-    };
-    LeftOut leftOut() const { return m_leftOut; }
-    bool leftOutParts() const { return m_leftOut != LeftOut::None; }
+    // True when initialize() read the file but left out parts it names, such as a book's
+    // items outside the book: the document shows less than its file holds.
+    bool leftOutParts() const { return m_leftOutParts; }
 
     // Set by the worker just before a render and reset after it: "off", "fullpage" or
     // any other value.
@@ -137,7 +127,7 @@ protected:
     const QString &password() const { return m_password; }
     QVariantMap &mutableMetadata() { return m_metadata; }
     void setReadProblem(ReadProblem problem) { m_readProblem = problem; }
-    void setLeftOut(LeftOut leftOut) { m_leftOut = leftOut; }
+    void setLeftOutParts(bool leftOut) { m_leftOutParts = leftOut; }
     const Interrupter &interrupter() const { return m_interrupter; }
 
 private:
@@ -148,7 +138,7 @@ private:
     Interrupter m_interrupter {QString()};
     int m_pageCount = 0;
     ReadProblem m_readProblem = ReadProblem::None;
-    LeftOut m_leftOut = LeftOut::None;
+    bool m_leftOutParts = false;
     // "title" holds a QString, "authors" a QStringList.
     QVariantMap m_metadata;
 };
