@@ -241,10 +241,11 @@ TEST(TransportTimeouts, thirtySecondsUnlessTheRequestSaysOtherwise)
         const std::optional<std::chrono::milliseconds> limit
             = http::detail::stallLimit(row.timeout);
         EXPECT_EQ(limit.has_value(), row.seconds.has_value());
-        if (limit && row.timeout)
+        if (limit && row.timeout) {
             EXPECT_EQ(*limit, *row.timeout);
-        else if (limit)
+        } else if (limit) {
             EXPECT_EQ(*limit, 30000ms);
+        }
     }
     // Qt's own timer is off: the stall watch of each exchange is the one.
     http::qt::Backend qtBackend(http::CacheUsage::NoDiskCache);
