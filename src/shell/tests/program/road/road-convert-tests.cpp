@@ -920,10 +920,11 @@ TEST_F(RoadConvert, TheSelectionToolKeyAlwaysReachesThePageAndThePenComesBack)
     EXPECT_EQ(program->terminate(), 0) << output();
 }
 
-// Print letters as large as a hand writes them with the mouse, 80 to 130 pixels tall on two
+// Print letters as large as a hand writes them with the mouse, 70 to 120 pixels tall on two
 // lines, read on a new page and, selected, on the clipboard. Drawn for the reader at the
 // page's size they read as "R apber Seven S Iver", though the page's own picture read every
-// word.
+// word. Both lines end well inside the lasso: written larger, the last leg of "seven"
+// reached past it, stayed out of the selection, and the selection read "seve:" or worse.
 TEST_F(RoadConvert, LargePrintLettersWrittenWithTheMouseReadWordForWord)
 {
     ASSERT_TRUE(start());
@@ -932,8 +933,8 @@ TEST_F(RoadConvert, LargePrintLettersWrittenWithTheMouseReadWordForWord)
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
 
     const QImage empty = windowtest::grabWindow(window);
-    writeByHand(QStringLiteral("paper seven"), QPoint(15, 300), 5.0);
-    writeByHand(QStringLiteral("silver tower"), QPoint(15, 457), 5.0);
+    writeByHand(QStringLiteral("paper seven"), QPoint(15, 300), 4.5);
+    writeByHand(QStringLiteral("silver tower"), QPoint(15, 457), 4.5);
     const QImage written = settled(empty);
     const QString expected = QStringLiteral("paper seven silver tower");
 
