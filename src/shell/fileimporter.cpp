@@ -264,35 +264,19 @@ void FileImporter::storePendingText(const QString &text)
     store.sync();
 }
 
-QString FileImporter::takenText() const
+QString FileImporter::storedText(const char *key) const
 {
     QSettings store(m_handOverFilePath, QSettings::IniFormat);
-    return store.value(kTakenKey).toString();
+    return store.value(QLatin1String(key)).toString();
 }
 
-void FileImporter::storeTakenText(const QString &text)
+void FileImporter::storeText(const char *key, const QString &text)
 {
     QSettings store(m_handOverFilePath, QSettings::IniFormat);
     if (text.isEmpty())
-        store.remove(kTakenKey);
+        store.remove(QLatin1String(key));
     else
-        store.setValue(kTakenKey, text);
-    store.sync();
-}
-
-QString FileImporter::retakenText() const
-{
-    QSettings store(m_handOverFilePath, QSettings::IniFormat);
-    return store.value(kRetakenKey).toString();
-}
-
-void FileImporter::storeRetakenText(const QString &text)
-{
-    QSettings store(m_handOverFilePath, QSettings::IniFormat);
-    if (text.isEmpty())
-        store.remove(kRetakenKey);
-    else
-        store.setValue(kRetakenKey, text);
+        store.setValue(QLatin1String(key), text);
     store.sync();
 }
 
@@ -355,8 +339,8 @@ void FileImporter::startPolling()
 
 void FileImporter::settleTakenFiles()
 {
-    QStringList taken = splitHandOverText(takenText());
-    QStringList retaken = splitHandOverText(retakenText());
+    QStringList taken = splitHandOverText(storedText(kTakenKey));
+    QStringList retaken = splitHandOverText(storedText(kRetakenKey));
     const bool changed = !m_endedImports.isEmpty() || m_retakePending;
     for (const QString &ended : std::exchange(m_endedImports, {})) {
         taken.removeAll(ended);
@@ -380,8 +364,8 @@ void FileImporter::settleTakenFiles()
         taken.clear();
     }
     if (changed) {
-        storeTakenText(joinedHandOverText(taken));
-        storeRetakenText(joinedHandOverText(retaken));
+        storeText(kTakenKey, joinedHandOverText(taken));
+        storeText(kRetakenKey, joinedHandOverText(retaken));
     }
 }
 
@@ -418,12 +402,12 @@ void FileImporter::handleImportedFiles()
             return;
         parts = splitHandOverText(text);
         // The importer queues a file once while it waits, and ends it once.
-        QStringList taken = splitHandOverText(takenText());
+        QStringList taken = splitHandOverText(storedText(kTakenKey));
         for (const QString &part : std::as_const(parts)) {
             if (!taken.contains(part))
                 taken.append(part);
         }
-        storeTakenText(joinedHandOverText(taken));
+        storeText(kTakenKey, joinedHandOverText(taken));
         storePendingText({});
     }
     for (const QString &part : std::as_const(parts)) {

@@ -80,10 +80,9 @@ private:
     bool storeForRunningProgram(const QString &text, QDeadlineTimer deadline);
     QString pendingText() const;
     void storePendingText(const QString &text);
-    QString takenText() const;
-    void storeTakenText(const QString &text);
-    QString retakenText() const;
-    void storeRetakenText(const QString &text);
+    // A list of the hand-over file kept under `key`; an empty one removes the key.
+    QString storedText(const char *key) const;
+    void storeText(const char *key, const QString &text);
     // Under the exchange lock: the last program's taken paths back to pending, once, and the
     // imports that ended since the last call no longer taken.
     void settleTakenFiles();
