@@ -8,6 +8,7 @@
 #include "epub/epublanguage.h"
 #include "epubhtml.h"
 #include "epubmarkup.h"
+#include "epubmathml.h"
 
 #include "filesystem/read-up-to.h"
 #include "shared/log.h"
@@ -252,6 +253,12 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                 // A formula's other forms (its TeX source, say) are for programs: a reader
                 // sees the presentation form beside them, as browsers show it.
                 reader.skipCurrentElement();
+                m_elementStack.removeLast();
+            } else if (name == QLatin1String("math")) {
+                // Laid out as tables where it is set apart: two more levels of them.
+                const epub::MathLayout math {layout.textScale * EPubContext::PixelsPerEm,
+                                             tables.size() + 2 <= MaxTableDepth};
+                epub::writeMath(reader, writer, math);
                 m_elementStack.removeLast();
             } else if (name == QLatin1String("table")) {
                 tables.push_back({});
