@@ -213,11 +213,7 @@ void EPubContext::printPage(QPainter *painter, int page, const FragmentEntry &en
     const QRect rect(0, int(size.height() * page), int(size.width()), int(size.height()));
     painter->save();
     painter->translate(0, -rect.y());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.cursorPosition = -1;
-    context.palette = printPalette();
-    context.clip = rect;
-    document->documentLayout()->draw(painter, context);
+    drawFragment(document, painter, rect);
     painter->restore();
 }
 

@@ -8,14 +8,18 @@
 #include "epub/epublanguage.h"
 #include "epubhtml.h"
 #include "epubmarkup.h"
+#include "epubmathml.h"
 
 #include "filesystem/read-up-to.h"
 #include "shared/log.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -24,6 +28,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <QtGui/private/qfont_p.h>
+#include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
 #include <algorithm>
@@ -49,6 +55,28 @@ bool isUnknownBlockElement(QStringView name)
         QLatin1String("article"), QLatin1String("aside"),      QLatin1String("header"),
         QLatin1String("footer"),  QLatin1String("nav"),        QLatin1String("main")};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// A format for a run of a chapter's letters, given when the pass that chose it has ended.
+struct FormatRange
+{
+    int position;
+    int length;
+    QTextCharFormat format;
+};
+
+void setCharFormats(QTextDocument *document, const std::vector<FormatRange> &ranges)
+{
+    if (ranges.empty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const FormatRange &range : ranges) {
+        cursor.setPosition(range.position);
+        cursor.setPosition(range.position + range.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(range.format);
+    }
+    cursor.endEditBlock();
 }
 
 epubcss::ElementInfo elementInfo(const QXmlStreamReader &reader)
@@ -171,6 +199,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     setHtml(QString::fromUtf8(output));
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
+    emboldenWithoutBoldFaces();
     moveAnchorsToBlocks(this);
     breakLinesBeforeImages(this);
     const QMarginsF margins = effectiveMargins();
@@ -190,7 +219,116 @@ bool EPubFragmentDocument::load(QIODevice *device)
     // Last: an edit of the document shapes its paragraphs anew, without the places of
     // justification this changes.
     justifyBySpaces(this);
+    placeEmboldened();
     return true;
+}
+
+namespace {
+
+// Marks the letters set regular because their font has no bold face.
+constexpr int EmboldenedProperty = QTextFormat::UserProperty + 1;
+
+// Whether Qt makes the bold of a format's font itself, its family having no bold face; asked
+// once for each list of families a chapter names.
+bool lacksBoldFace(const QTextCharFormat &format, const QFont &defaultFont,
+                   QHash<QString, bool> &families)
+{
+    const QString key = format.fontFamilies().toStringList().join(QLatin1Char(','));
+    const auto known = families.constFind(key);
+    if (known != families.constEnd())
+        return *known;
+    const QFont font = format.font().resolve(defaultFont);
+    QFontEngine *engine = QFontPrivate::get(font)->engineForScript(QChar::Script_Latin);
+    if (engine && engine->type() == QFontEngine::Multi) {
+        auto *multi = static_cast<QFontEngineMulti *>(engine);
+        multi->ensureEngineAt(0);
+        engine = multi->engine(0);
+    }
+    const bool lacks = engine && (engine->synthesized() & QFontEngine::SynthesizedBold);
+    families.insert(key, lacks);
+    return lacks;
+}
+
+} // namespace
+
+void EPubFragmentDocument::emboldenWithoutBoldFaces()
+{
+    // Qt makes bold of a font without a bold face by drawing its letters twice, the second
+    // time a little aside: in a printed PDF the second drawing is text too, which readers of
+    // its text (MuPDF's among them) take as the words again, so that search and copy found a
+    // heading twice. Such letters are laid out regular and made bold by strokes drawn over
+    // them, which are no text.
+    QHash<QString, bool> families;
+    std::vector<FormatRange> ranges;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (format.fontWeight() < QFont::Bold || format.isImageFormat())
+                continue;
+            if (!lacksBoldFace(format, defaultFont(), families))
+                continue;
+            format.setFontWeight(QFont::Normal);
+            format.setProperty(EmboldenedProperty, true);
+            ranges.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    setCharFormats(this, ranges);
+}
+
+void EPubFragmentDocument::placeEmboldened()
+{
+    m_emboldened.clear();
+    QAbstractTextDocumentLayout *layout = documentLayout();
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.boolProperty(EmboldenedProperty))
+                continue;
+            const QRectF rect = layout->blockBoundingRect(block);
+            const QBrush brush = format.foreground();
+            m_emboldened.push_back(
+                {rect, rect.bottom(),
+                 brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color(),
+                 fragment.position(), fragment.length()});
+        }
+    }
+    std::sort(
+        m_emboldened.begin(), m_emboldened.end(),
+        [](const Emboldened &a, const Emboldened &b) { return a.block.top() < b.block.top(); });
+    for (std::size_t i = 1; i < m_emboldened.size(); ++i)
+        m_emboldened[i].bottom = std::max(m_emboldened[i].bottom, m_emboldened[i - 1].bottom);
+}
+
+void EPubFragmentDocument::drawEmboldening(QPainter *painter, const QRectF &clip) const
+{
+    // The first paragraph that may reach into the clip: none before it reaches as low.
+    auto it = std::partition_point(m_emboldened.begin(), m_emboldened.end(),
+                                   [&](const Emboldened &e) { return e.bottom <= clip.top(); });
+    painter->save();
+    painter->setClipRect(clip, Qt::IntersectClip);
+    for (; it != m_emboldened.end() && it->block.top() < clip.bottom(); ++it) {
+        if (!it->block.intersects(clip))
+            continue;
+        const QTextBlock block = findBlock(it->position);
+        const QTextLayout *lines = block.layout();
+        // The block's place in the chapter, from which its glyphs are placed.
+        const QPointF origin = it->block.topLeft();
+        for (const QGlyphRun &run : lines->glyphRuns(it->position - block.position(), it->length)) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            QPainterPath outline;
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                outline.addPath(
+                    font.pathForGlyph(glyphs.at(i)).translated(origin + positions.at(i)));
+            painter->strokePath(outline,
+                                QPen(it->colour, std::max(0.5, font.pixelSize() / 30),
+                                     Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+    }
+    painter->restore();
 }
 
 EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByteArray &input,
@@ -252,6 +390,12 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                 // A formula's other forms (its TeX source, say) are for programs: a reader
                 // sees the presentation form beside them, as browsers show it.
                 reader.skipCurrentElement();
+                m_elementStack.removeLast();
+            } else if (name == QLatin1String("math")) {
+                // Laid out as tables where it is set apart: two more levels of them.
+                const epub::MathLayout math {layout.textScale * EPubContext::PixelsPerEm,
+                                             tables.size() + 2 <= MaxTableDepth};
+                epub::writeMath(reader, writer, math);
                 m_elementStack.removeLast();
             } else if (name == QLatin1String("table")) {
                 tables.push_back({});
@@ -555,12 +699,7 @@ void fitPicturesToPageHeight(QTextDocument *document, double textHeight)
     // the line keeps room for its letters' descent, and its paragraph may have a margin
     // above: with large text the line is taller than a page, so the layout leaves the page
     // it would start empty and puts it on the next. Such a picture is made as much smaller.
-    struct Fit
-    {
-        int position;
-        QTextImageFormat format;
-    };
-    std::vector<Fit> fits;
+    std::vector<FormatRange> fits;
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!block.text().contains(QChar::ObjectReplacementCharacter))
@@ -587,20 +726,11 @@ void fitPicturesToPageHeight(QTextDocument *document, double textHeight)
                 const double scale = (size.height() - excess) / size.height();
                 format.setHeight(size.height() - excess);
                 format.setWidth(size.width() * scale);
-                fits.push_back({fragment.position(), format});
+                fits.push_back({fragment.position(), 1, format});
             }
         }
     }
-    if (fits.empty())
-        return;
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const Fit &fit : fits) {
-        cursor.setPosition(fit.position);
-        cursor.setPosition(fit.position + 1, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(fit.format);
-    }
-    cursor.endEditBlock();
+    setCharFormats(document, fits);
 }
 
 namespace {
@@ -722,11 +852,18 @@ QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, co
     painter.translate(-offset);
     painter.scale(scale, scale);
     painter.translate(-band.topLeft());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.cursorPosition = -1;
-    context.clip = band;
-    context.palette = printPalette();
-    document->documentLayout()->draw(&painter, context);
+    drawFragment(document, &painter, band);
     painter.end();
     return image;
+}
+
+void drawFragment(QTextDocument *document, QPainter *painter, const QRectF &clip)
+{
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.cursorPosition = -1;
+    context.clip = clip;
+    context.palette = printPalette();
+    document->documentLayout()->draw(painter, context);
+    if (const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document))
+        fragment->drawEmboldening(painter, clip);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QIODevice;
+class QPainter;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -49,6 +50,9 @@ public:
     QMarginsF effectiveMargins() const;
     // The pages that the fragment's content reaches, at least one.
     int contentPageCount();
+    // The strokes that make bold the letters whose font has no bold face, over the part of
+    // the fragment in the clip, which the text's layout has drawn.
+    void drawEmboldening(QPainter *painter, const QRectF &clip) const;
 
     EPubContext::Layout layout;
 
@@ -77,6 +81,19 @@ private:
     QHash<QString, QByteArray> m_svgCache;
     QHash<QString, QImage> m_svgImageCache;
     QList<epubcss::ElementInfo> m_elementStack;
+    // Text set regular where its font has no bold face, by the top of its paragraph, with the
+    // lowest bottom of the paragraphs up to it.
+    struct Emboldened
+    {
+        QRectF block;
+        double bottom;
+        QColor colour;
+        int position;
+        int length;
+    };
+    std::vector<Emboldened> m_emboldened;
+    void emboldenWithoutBoldFaces();
+    void placeEmboldened();
 };
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
@@ -105,6 +122,8 @@ void justifyBySpaces(QTextDocument *document);
 std::vector<QTextBlock> keepShapesOfJustifiedBlocks(QTextDocument *document);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
+// Draws the part of a fragment's text in the clip, in the colours of print.
+void drawFragment(QTextDocument *document, QPainter *painter, const QRectF &clip);
 QPalette printPalette();
 // The bytes of a base64 data URL; empty for another encoding, or one longer than the bound.
 QByteArray decodeDataUrl(const QUrl &url);

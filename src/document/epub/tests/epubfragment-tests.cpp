@@ -617,11 +617,171 @@ TEST_F(EpubFragmentTest, FormulaeShowTheirPresentationFormAlone)
     for (const auto &[name, body] : rows) {
         SCOPED_TRACE(name);
         const QString text = load(body)->toPlainText();
-        EXPECT_TRUE(text.contains(QString::fromUtf8("The rule ∫abf≈b2 holds")))
+        EXPECT_TRUE(text.contains(QString::fromUtf8("The rule ∫ab f ≈ b/2 holds")))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("frac"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("cf"))) << text.toStdString();
     }
+}
+
+// The text of a laid-out chapter with what its letters' formats show: raised letters in
+// "^{}", lowered ones in "_{}", those under a line in "‾{}", and the paragraphs of table cells
+// parted by " | ".
+QString shownText(const QTextDocument &document)
+{
+    const auto wrap = [](const QString &part, const QTextCharFormat &format) {
+        QString text = part;
+        if (format.fontOverline())
+            text = QString::fromUtf8("‾{") + text + QLatin1Char('}');
+        if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            return QStringLiteral("^{") + text + QLatin1Char('}');
+        if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            return QStringLiteral("_{") + text + QLatin1Char('}');
+        return text;
+    };
+    QStringList blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text;
+        QString part;
+        QTextCharFormat partFormat;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.fontOverline() != partFormat.fontOverline()
+                || format.verticalAlignment() != partFormat.verticalAlignment()) {
+                text += wrap(part, partFormat);
+                part.clear();
+                partFormat = format;
+            }
+            part += it.fragment().text();
+        }
+        blocks.append((text + wrap(part, partFormat)).trimmed());
+    }
+    blocks.removeAll(QString());
+    return blocks.join(QStringLiteral(" | "));
+}
+
+QByteArray inlineMath(const QByteArray &mathml, const char *display = "inline")
+{
+    return QByteArray("<math display=\"") + display
+        + "\" xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics><mrow>" + mathml
+        + "</mrow><annotation encoding=\"application/x-tex\">source</annotation></semantics>"
+          "</math>";
+}
+
+// Formulas as pandoc writes them in MathML read as they are written: scripts raised and
+// lowered, fractions over a slash or stacked over a bar, roots under a line, matrices in
+// rows; a formula nested past the bounds keeps its text.
+TEST_F(EpubFragmentTest, FormulasReadAsWritten)
+{
+    QByteArray deep = "<mi>z</mi>";
+    for (int i = 0; i < 100000; ++i)
+        deep = "<mrow>" + deep + "</mrow>";
+    QByteArray wide;
+    for (int i = 0; i < 5000; ++i)
+        wide += "<mi>w</mi>";
+    const std::vector<std::pair<const char *, QByteArray>> mathml {
+        {"∫_{0}^{1} x^{2} dx = 1/3",
+         inlineMath("<msubsup><mo>∫</mo><mn>0</mn><mn>1</mn></msubsup><msup><mi>x</mi><mn>2</mn>"
+                    "</msup><mspace width=\"0.167em\"></mspace><mi>d</mi><mi>x</mi><mo>=</mo>"
+                    "<mfrac><mn>1</mn><mn>3</mn></mfrac>")},
+        {"cos^{2} θ + sin^{2} θ = 1",
+         inlineMath("<msup><mo>cos</mo><mn>2</mn></msup><mi>θ</mi><mo>+</mo><msup><mo>sin</mo>"
+                    "<mn>2</mn></msup><mi>θ</mi><mo>=</mo><mn>1</mn>")},
+        {"∫_{−∞}^{∞} e^{−x²}dx = √‾{π}",
+         inlineMath("<msubsup><mo>∫</mo><mrow><mo>−</mo><mi>∞</mi></mrow><mi>∞</mi></msubsup>"
+                    "<msup><mi>e</mi><mrow><mo>−</mo><msup><mi>x</mi><mn>2</mn></msup></mrow>"
+                    "</msup><mi>d</mi><mi>x</mi><mo>=</mo><msqrt><mi>π</mi></msqrt>")},
+        {"(a+b)/(2c) = x_{i}^{2}, ∛‾{8}, x̂‾{y}",
+         inlineMath("<mfrac><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mrow><mn>2</mn>"
+                    "<mi>c</mi></mrow></mfrac><mo>=</mo><msubsup><mi>x</mi><mi>i</mi><mn>2</mn>"
+                    "</msubsup><mo>,</mo><mroot><mn>8</mn><mn>3</mn></mroot><mo>,</mo><mover>"
+                    "<mi>x</mi><mo accent=\"true\">̂</mo></mover><mover><mi>y</mi>"
+                    "<mo accent=\"true\">‾</mo></mover>")},
+        {"lim_{n→∞} x_{n} = (a b; c d)",
+         inlineMath("<munder><mo>lim</mo><mrow><mi>n</mi><mo>→</mo><mi>∞</mi></mrow></munder>"
+                    "<msub><mi>x</mi><mi>n</mi></msub><mo>=</mo><mrow><mo>(</mo><mtable><mtr><mtd>"
+                    "<mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr><mtr><mtd><mi>c</mi></mtd><mtd>"
+                    "<mi>d</mi></mtd></mtr></mtable><mo>)</mo></mrow>")},
+        // Set apart, a fraction stands over its bar and a sum between its limits.
+        {"n | ∑ | k=1 | k = | n(n + 1) | 2",
+         inlineMath("<munderover><mo>∑</mo><mrow><mi>k</mi><mo>=</mo><mn>1</mn></mrow><mi>n</mi>"
+                    "</munderover><mi>k</mi><mo>=</mo><mfrac><mrow><mi>n</mi><mrow><mo>(</mo>"
+                    "<mi>n</mi><mo>+</mo><mn>1</mn><mo>)</mo></mrow></mrow><mn>2</mn></mfrac>",
+                    "block")},
+        {"A = | ( | a | b | c | d | )",
+         inlineMath("<mi>A</mi><mo>=</mo><mrow><mo stretchy=\"true\" form=\"prefix\">(</mo>"
+                    "<mtable><mtr><mtd columnalign=\"center\"><mi>a</mi></mtd><mtd "
+                    "columnalign=\"center\"><mi>b</mi></mtd></mtr><mtr><mtd columnalign=\"center\">"
+                    "<mi>c</mi></mtd><mtd columnalign=\"center\"><mi>d</mi></mtd></mtr></mtable>"
+                    "<mo stretchy=\"true\" form=\"postfix\">)</mo></mrow>",
+                    "block")},
+        {"x^{z}", inlineMath("<msup><mi>x</mi>" + deep + "</msup>")},
+        {nullptr, inlineMath(wide)},
+    };
+    open("<p>x</p>");
+    for (const auto &[expected, formula] : mathml) {
+        const QString want = expected
+            ? QString::fromUtf8(expected)
+            : QStringLiteral("Then ") + QString(5000, QLatin1Char('w')) + QStringLiteral(" holds.");
+        SCOPED_TRACE(want.left(80).toStdString());
+        const auto document = load("<p>Then " + formula + " holds.</p>");
+        QString shown = shownText(*document);
+        if (expected) {
+            for (const char *around : {"Then | ", " | holds.", "Then ", " holds."})
+                shown.remove(QLatin1String(around));
+        }
+        EXPECT_EQ(shown, want);
+    }
+}
+
+// The box of what a page of a chapter draws darker than its paper.
+QRect inkBox(QTextDocument &document)
+{
+    const QImage page = renderFragmentPage(&document, 0, QSize(1404, 1872), {}, {1404, 1872});
+    QRect box;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// A script is drawn above or below the letter it belongs to, and a fraction set apart
+// stands over a bar as wide as it is.
+TEST_F(EpubFragmentTest, FormulasAreDrawnAsTheyRead)
+{
+    open("<p>x</p>");
+    const auto box = [&](const QByteArray &mathml, const char *display = "inline") {
+        return inkBox(*load("<p>" + inlineMath(mathml, display) + "</p>"));
+    };
+    const QRect letter = box("<mi>x</mi>");
+    const QRect raised = box("<msup><mi>x</mi><mn>2</mn></msup>");
+    const QRect lowered = box("<msub><mi>x</mi><mn>2</mn></msub>");
+    ASSERT_FALSE(letter.isEmpty());
+    const int quarter = letter.height() / 4;
+    EXPECT_LT(raised.top(), letter.top() - quarter) << letter.height();
+    EXPECT_NEAR(raised.bottom(), letter.bottom(), 1);
+    // Qt lowers a script less than it raises one.
+    EXPECT_GT(lowered.bottom(), letter.bottom() + 1) << letter.height();
+    EXPECT_NEAR(lowered.top(), letter.top(), 1);
+
+    const auto fraction
+        = load("<p>" + inlineMath("<mfrac><mi>a</mi><mi>b</mi></mfrac>", "block") + "</p>");
+    const QImage page = renderFragmentPage(fraction.get(), 0, QSize(1404, 1872), {}, {1404, 1872});
+    const QRect all = inkBox(*fraction);
+    // The bar: a row of ink across the whole formula, with its letters above and below it.
+    int bar = -1;
+    for (int y = all.top(); y <= all.bottom() && bar < 0; ++y) {
+        int ink = 0;
+        for (int x = all.left(); x <= all.right(); ++x)
+            ink += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        if (ink == all.width())
+            bar = y;
+    }
+    ASSERT_GT(bar, all.top() + quarter) << "no bar across " << all.width() << " pixels";
+    EXPECT_LT(bar, all.bottom() - quarter);
 }
 
 // What is well formed in a chapter that is not comes out of the repair as it went in.

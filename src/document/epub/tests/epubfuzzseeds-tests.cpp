@@ -76,6 +76,20 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
     ASSERT_TRUE(Book::simple({"<p>first</p>", opened + QByteArray("</div>").repeated(100000)})
                     .writeZip(corpus + "/deep.epub"));
     ASSERT_TRUE(Book::simple({"<p>first</p>", opened}).writeZip(corpus + "/deep-open.epub"));
+
+    // Formulas as pandoc writes them: scripts, a fraction and a root on the line, and set
+    // apart a sum between its limits and a matrix.
+    ASSERT_TRUE(
+        Book::simple(
+            {"<p><math display=\"inline\"><semantics><mrow><msubsup><mo>∫</mo><mn>0</mn><mn>1</mn>"
+             "</msubsup><msup><mi>x</mi><mn>2</mn></msup><mo>=</mo><mfrac><mn>1</mn><mn>3</mn>"
+             "</mfrac><msqrt><mi>π</mi></msqrt><mroot><mn>8</mn><mn>3</mn></mroot></mrow>"
+             "<annotation encoding=\"application/x-tex\">x</annotation></semantics></math></p>"
+             "<p><math display=\"block\"><mrow><munderover><mo>∑</mo><mi>k</mi><mi>n</mi>"
+             "</munderover><mover><mi>x</mi><mo accent=\"true\">‾</mo></mover><mrow><mo>(</mo>"
+             "<mtable><mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr></mtable><mo>)</mo>"
+             "</mrow></mrow></math></p>"})
+            .writeZip(corpus + "/formulas.epub"));
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "epub/epubrenderer.h"
 
 #include "testsupport/helper-process.h"
+#include "testsupport/program-output.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace epubtest;
 
@@ -101,6 +103,88 @@ TEST_P(PandocBookTest, IsReadLaidOutAndGivesItsCover)
 
 INSTANTIATE_TEST_SUITE_P(Versions, PandocBookTest, ::testing::Values("epub3", "epub2"),
                          [](const auto &info) { return std::string(info.param); });
+
+// A book that pandoc writes with its formulas in MathML prints them as they read: the text
+// layer holds the scripts after what they belong to and fractions over a slash, or, set apart,
+// their numerators above their denominators.
+TEST_F(EpubTest, FormulasOfAPandocBookPrintAsTheyRead)
+{
+    const QByteArray markdown
+        = "---\ntitle: Sums\nlang: en\n---\n\n# Formulas\n\n"
+          "The area is $\\int_0^1 x^2\\,dx = \\frac{1}{3}$ and $\\cos^2\\theta+\\sin^2\\theta=1$ "
+          "and $\\int_{-\\infty}^{\\infty} e^{-x^2}dx=\\sqrt{\\pi}$ always.\n\n"
+          "$$\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}$$\n\n"
+          "$$A = \\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}$$\n";
+    QFile source(path("math.md"));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    ASSERT_EQ(source.write(markdown), markdown.size());
+    source.close();
+    const QString book = path("math.epub");
+    QProcess pandoc;
+    qztest::tieToTest(pandoc);
+    pandoc.start(QStringLiteral("pandoc"),
+                 {path("math.md"), "-t", "epub3", "--mathml", "-o", book});
+    ASSERT_TRUE(pandoc.waitForFinished(60000));
+    ASSERT_EQ(pandoc.exitCode(), 0) << pandoc.readAllStandardError().toStdString();
+
+    EPubContext context;
+    context.paginate = true;
+    ASSERT_TRUE(context.openContainer(book));
+    const QString pdf = path("math.pdf");
+    ASSERT_TRUE(context.setPdfOutput(pdf));
+    context.rebuildIndex();
+    ASSERT_TRUE(context.setPdfOutput(QString()));
+    const QStringList lines
+        = qztest::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+              .split(QLatin1Char('\n'));
+    const auto line = [&](const char *text) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(QString::fromUtf8(text)))
+                return i;
+        }
+        ADD_FAILURE() << text << " is not in:\n" << lines.join(QLatin1Char('\n')).toStdString();
+        return qsizetype(-1);
+    };
+    // Raised and lowered letters are read in line after what they belong to.
+    const qsizetype inlined = line("The area is ∫01 x2 dx = 1/3 and cos2 θ + sin2 θ = 1 and ∫−∞∞ "
+                                   "e−x²dx = √π always.");
+    EXPECT_GE(inlined, 0);
+    // Set apart, the numerator stands above its denominator and a matrix's rows above each
+    // other, in columns.
+    std::vector<std::pair<QString, QRectF>> words;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([^\"]*)\" yMin=\"([^\"]*)\" xMax=\"([^\"]*)\" yMax=\"([^\"]*)\">"
+        "([^<]*)</word>"));
+    const QString boxes
+        = qztest::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, "-"});
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        words.emplace_back(
+            match.captured(5),
+            QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                   QPointF(match.captured(3).toDouble(), match.captured(4).toDouble())));
+    }
+    const auto box = [&](const char *text, const QRectF &below = {}) {
+        for (const auto &[found, rect] : words) {
+            if (found.trimmed() == QLatin1String(text) && rect.top() >= below.bottom() - 1)
+                return rect;
+        }
+        ADD_FAILURE() << text << " is not among the printed words";
+        return QRectF();
+    };
+    const QRectF numerator = box("n(n");
+    const QRectF denominator = box("2", numerator);
+    EXPECT_LT(numerator.left(), denominator.left());
+    EXPECT_GT(box("1)").right(), denominator.right());
+    const QRectF a = box("a");
+    EXPECT_LT(a.right(), box("b").left());
+    EXPECT_GE(box("c").top(), a.bottom() - 1);
+    // The chapter's search finds what the page shows.
+    int hits = 0;
+    for (int page = 0; page < context.pageCount(); ++page)
+        hits += int(context.findOnPage(page, QStringLiteral("x2 dx = 1/3")).size());
+    EXPECT_EQ(hits, 1);
+}
 
 TEST_F(EpubTest, CoverErrors)
 {

@@ -7,6 +7,7 @@
 
 #include "testsupport/program-output.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -163,6 +164,54 @@ TEST_F(EpubPrintedText, ALetterPrintedWithAMarkReadsBareWhereItStandsBare)
             EXPECT_EQ(words, sortedWords(sentence)) << text.toStdString();
         }
     }
+}
+
+// A heading set bold in a font that has no bold face is printed once, and still bold.
+TEST_F(EpubPrintedText, BoldTextOfAFontWithoutABoldFaceIsPrintedOnce)
+{
+    const auto print = [&](const char *name, const QByteArray &heading, QImage &page) {
+        // The smallest of the book font's optical sizes has no bold face.
+        EPubContext context;
+        context.paginate = true;
+        EXPECT_TRUE(context.openContainer(
+            zip(Book::simple({heading}, "h2 { font-family: 'EB Garamond 08'; }\n"),
+                QString::fromLatin1(name) + ".epub")));
+        const QString pdf = path(QString::fromLatin1(name) + ".pdf");
+        EXPECT_TRUE(context.setPdfOutput(pdf));
+        context.rebuildIndex();
+        EXPECT_TRUE(context.setPdfOutput(QString()));
+        page = context.renderPage(0, QSize(1404, 1872), {}, QSizeF(1404, 1872));
+        return pdf;
+    };
+    QImage bold;
+    QImage regular;
+    const QString pdf = print("bold", "<h2>Heading words</h2>", bold);
+    print("regular", "<h2 style=\"font-weight: normal\">Heading words</h2>", regular);
+    for (const auto &[reader, words] : printedWords(pdf)) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(words, sortedWords(QStringLiteral("Heading words")));
+    }
+    // The strokes lie on the letters: bolder, not beside them.
+    const auto ink = [](const QImage &image, QRect &box) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++count;
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return count;
+    };
+    QRect boldBox;
+    QRect regularBox;
+    const int boldInk = ink(bold, boldBox);
+    const int regularInk = ink(regular, regularBox);
+    EXPECT_GT(boldInk, regularInk * 6 / 5);
+    EXPECT_NEAR(boldBox.left(), regularBox.left(), 3);
+    EXPECT_NEAR(boldBox.top(), regularBox.top(), 3);
+    EXPECT_NEAR(boldBox.bottom(), regularBox.bottom(), 3);
 }
 
 } // namespace
