@@ -156,8 +156,9 @@ TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStill
 }
 
 // A cloud without room is told apart from its other failures: a 507 fails the run as a full
-// cloud, and while the request layer waits to send again after a 500 whose storage could not
-// be written the run shows the cloud full, which it no longer does once the cloud stores.
+// cloud, and while the request layer waits to send again after a 507 that asked for it the
+// run shows the cloud full, which it no longer does once the cloud stores; a 500 whose storage
+// could not be written is the cloud's fault, not a want of room.
 TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
 {
     struct Row
@@ -173,13 +174,21 @@ TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
          {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 507}, {"count", 100}},
          Status::CloudFull,
          false},
+        {"a 507 that asks to be sent again, once",
+         {{"kind", "status"},
+          {"path", "/sync/v3/files/"},
+          {"status", 507},
+          {"error", "storage/full"},
+          {"seconds", 2}},
+         Status::Success,
+         true},
         {"a 500 that could not write, once",
          {{"kind", "status"},
           {"path", "/sync/v3/files/"},
           {"status", 500},
           {"error", "storage/write-failed"}},
          Status::Success,
-         true},
+         false},
         {"a 503, once",
          {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 503}},
          Status::Success,
@@ -200,9 +209,9 @@ TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
                                        [](const ProgressStats &stats) { return stats.cloudFull; });
         EXPECT_EQ(full != shown.end(), row.shownFull);
         if (full != shown.end()) {
-            // The wait of the request layer's first retry, half a second and some.
+            // The wait that the cloud asked for, two seconds.
             EXPECT_GT(full->retryInMs, 0);
-            EXPECT_LE(full->retryInMs, 1000);
+            EXPECT_LE(full->retryInMs, 2000);
         }
         ASSERT_FALSE(shown.empty());
         EXPECT_FALSE(shown.back().cloudFull);

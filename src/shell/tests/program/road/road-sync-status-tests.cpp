@@ -437,12 +437,13 @@ TEST_F(RoadSyncLine, TheWindowSaysThatTheCloudHasNoRoomAndWhenSyncTriesAgain)
     RoadSession session(x, firstHome.path(), shared);
     ASSERT_TRUE(startWithLateRetries(session)) << session.output();
 
-    // Every upload is refused as a cloud without room refuses it; the request layer sends
-    // each again four times over some 45 seconds before the run gives up.
+    // Every upload is refused as a cloud without room refuses it, asking for another try in
+    // ten seconds; the request layer sends each again four times before the run gives up.
     ASSERT_TRUE(setFault({{"kind", "status"},
                           {"path", "/sync/v3/files/"},
-                          {"status", 500},
-                          {"error", "storage/write-failed"},
+                          {"status", 507},
+                          {"error", "storage/full"},
+                          {"seconds", 10},
                           {"count", 200}}));
     const size_t from = session.output().size();
     ASSERT_FALSE(session.createNotebook(QStringLiteral("No room")).isEmpty());
