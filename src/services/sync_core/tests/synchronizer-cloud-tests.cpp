@@ -262,6 +262,31 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
 }
 
+// A Retry-After longer than a request waits for itself fails the request at once, and the
+// runs that follow keep to it: the next one sends the cloud nothing before the time it asked
+// for, however soon it starts.
+TEST_F(SyncCloudTest, theRunsAfterALongRetryAfterWaitWhatTheCloudAskedFor)
+{
+    writeDocument(first->library, 1, 2);
+    ASSERT_EQ(localcloud::testing::setFault(
+                  *https, device.userToken,
+                  {{"kind", "status"}, {"path", "/sync/"}, {"status", 503}, {"seconds", 600}})
+                  .status,
+              200);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NE(first->sync(), Status::Success) << describe(*first);
+    // Not the four tries of a 503 that asks for nothing, which take some 45 seconds.
+    EXPECT_LT(clock.elapsed(), 40000);
+
+    // The cloud would answer it now; but it asked for ten minutes.
+    first->start();
+    EXPECT_FALSE(first->waitUntilDone(5000))
+        << "a run ended (" << fmt::format("{}", first->result())
+        << ") within seconds of the cloud asking for ten minutes";
+    EXPECT_TRUE(first->stop());
+}
+
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again
 // without a limit, however slowly, seconds after a limit that the engine still minds, and
 // not while it waits out a cloud that is unavailable.
