@@ -9,11 +9,13 @@
 #include "filesystem/file-locker.h"
 #include "http/client.h"
 #include "http/manager.h"
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/faults.h"
 
 #include "fakes/fake-auth-provider.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/throttling-proxy.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -285,6 +288,51 @@ TEST_F(SyncCloudTest, theRunsAfterALongRetryAfterWaitWhatTheCloudAskedFor)
         << "a run ended (" << fmt::format("{}", first->result())
         << ") within seconds of the cloud asking for ten minutes";
     EXPECT_TRUE(first->stop());
+}
+
+// A large file over a slow link is shown as such while it goes, not as a run that fails, and
+// the run ends well; over a fast link nothing of the kind is said. The link passes the whole
+// upload on at its pace after taking it in at once, as a proxy that scans uploads does.
+TEST_F(SyncCloudTest, aLargeFileOverASlowLinkIsShownAsSuchWhileItGoes)
+{
+    const struct
+    {
+        const char *name;
+        qint64 bytesPerSecond;
+        bool shownSlow;
+    } rows[] = {
+        {"a fast link", qint64(1) << 30, false},
+        {"a slow link", 40000, true},
+    };
+    int document = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::ThrottlingProxy link(quint16(cloud.port()), {row.bytesPerSecond, 1500000});
+        ASSERT_NE(link.port(), 0);
+        QSettings settings;
+        localcloud::testing::pointSettingsAt(settings,
+                                             QStringLiteral("127.0.0.1:%1").arg(link.port()),
+                                             cloud.certificateAuthorityPath());
+        const QString id = writeDocument(first->library, ++document, 1);
+        QByteArray large(900000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 31 + document) >> 2);
+        first->library.writeFile(id + QStringLiteral("/page-large.qz"), large);
+        std::vector<ProgressStats> shown;
+        const QMetaObject::Connection watching
+            = QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged,
+                               [&](const ProgressStats &stats) { shown.push_back(stats); });
+        const qint64 before = link.bytesToServer();
+        EXPECT_EQ(first->sync(), Status::Success) << describe(*first);
+        QObject::disconnect(watching);
+        localcloud::testing::pointRequestsAt(cloud);
+        EXPECT_GT(link.bytesToServer() - before, large.size()) << "not through the link";
+        EXPECT_EQ(std::any_of(shown.begin(), shown.end(),
+                              [](const ProgressStats &stats) { return stats.slowTransfer; }),
+                  row.shownSlow);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(shown.back().slowTransfer);
+    }
 }
 
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again
