@@ -1,5 +1,7 @@
 #include "sync_core/network-worker.h"
 
+#include "sync-log.h"
+
 #include "http/client.h"
 
 #include <algorithm>
@@ -138,6 +140,9 @@ void NetworkWorker::checkSlowTransfers()
     if (slow == m_slow)
         return;
     m_slow = slow;
+    if (slow)
+        LOG_INFO(lcSynchronizer, "A transfer has been under way for {}: the link is slow",
+                 kSlowTransfer);
     Q_EMIT slowTransfer(slow);
 }
 
