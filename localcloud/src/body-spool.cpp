@@ -5,7 +5,33 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 namespace localcloud {
+
+namespace {
+
+// Of the service's one thread, as the spools are.
+bool lastOpenOutOfRoom = false;
+
+bool isOutOfRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
+bool BodySpool::lastOpenRanOutOfRoom()
+{
+    return lastOpenOutOfRoom;
+}
+
+void BodySpool::noteFailure(int error)
+{
+    m_outOfRoom = isOutOfRoom(error) || m_file.error() == QFileDevice::ResourceError;
+    LOG_WARNING(lcLocalCloudStore, "cannot write an upload to {}: {}", m_file.fileName(),
+                m_file.errorString());
+}
 
 BodySpool::BodySpool(qint64 length) : m_length(length) { }
 
@@ -13,7 +39,10 @@ std::unique_ptr<BodySpool> BodySpool::open(const QString &folder, qint64 length)
 {
     std::unique_ptr<BodySpool> spool(new BodySpool(length));
     spool->m_file.setFileTemplate(QDir(folder).filePath(QStringLiteral("upload-XXXXXX")));
-    if (!spool->m_file.open()) {
+    errno = 0;
+    const bool opened = spool->m_file.open();
+    lastOpenOutOfRoom = !opened && isOutOfRoom(errno);
+    if (!opened) {
         LOG_WARNING(lcLocalCloudStore, "cannot make a file for an upload in {}: {}", folder,
                     spool->m_file.errorString());
         return nullptr;
@@ -23,10 +52,13 @@ std::unique_ptr<BodySpool> BodySpool::open(const QString &folder, qint64 length)
 
 bool BodySpool::append(QByteArrayView bytes)
 {
-    if (bytes.size() > m_length - m_received
-        || m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        LOG_WARNING(lcLocalCloudStore, "cannot write an upload to {}: {}", m_file.fileName(),
-                    m_file.errorString());
+    if (bytes.size() > m_length - m_received) {
+        noteFailure(0);
+        return false;
+    }
+    errno = 0;
+    if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        noteFailure(errno);
         return false;
     }
     m_crc = crc32c::extend(m_crc, bytes);
@@ -37,9 +69,13 @@ bool BodySpool::append(QByteArrayView bytes)
 
 bool BodySpool::finish()
 {
-    if (!isComplete() || !m_file.flush()) {
-        LOG_WARNING(lcLocalCloudStore, "cannot write an upload to {}: {}", m_file.fileName(),
-                    m_file.errorString());
+    if (!isComplete()) {
+        noteFailure(0);
+        return false;
+    }
+    errno = 0;
+    if (!m_file.flush()) {
+        noteFailure(errno);
         return false;
     }
     m_file.close();

@@ -33,15 +33,22 @@ public:
     QByteArray sha256Hex() const;
     // The file was moved away; it is no longer the spool's to remove.
     void release() { m_file.setAutoRemove(false); }
+    // The last write failed because the file system had no room (or the quota was used up),
+    // not for another fault of the folder: a cloud without room is told apart from a broken one.
+    bool ranOutOfRoom() const { return m_outOfRoom; }
+    // The same of the last folder that could not take a new file.
+    static bool lastOpenRanOutOfRoom();
 
 private:
     explicit BodySpool(qint64 length);
+    void noteFailure(int error);
 
     QTemporaryFile m_file;
     Sha256 m_sha256;
     quint32 m_crc = 0;
     qint64 m_length = 0;
     qint64 m_received = 0;
+    bool m_outOfRoom = false;
 };
 
 } // namespace localcloud

@@ -79,6 +79,7 @@ pestd::expected<std::optional<Fault>, Reply> FaultSwitch::parse(const QJsonObjec
         fault.errorId = text.toStdString();
     }
     fault.seconds = *seconds;
+    fault.retryAfter = fault.kind == Fault::Kind::Status && body.contains(QLatin1String("seconds"));
     fault.delay = std::chrono::milliseconds(*milliseconds);
     return std::optional<Fault>(fault);
 }
@@ -113,9 +114,13 @@ std::optional<Fault> FaultSwitch::take(const QString &accountId, QByteArrayView 
 
 std::optional<Reply> FaultSwitch::replacement(const Fault &fault)
 {
-    if (fault.kind == Fault::Kind::Status)
-        return problemReply(fault.status, fault.errorId, "Injected fault",
-                            "a fault that the test asked for");
+    if (fault.kind == Fault::Kind::Status) {
+        Reply reply = problemReply(fault.status, fault.errorId, "Injected fault",
+                                   "a fault that the test asked for");
+        if (fault.retryAfter)
+            reply.headers.emplace_back("retry-after", QByteArray::number(fault.seconds));
+        return reply;
+    }
     if (fault.kind != Fault::Kind::RateLimit)
         return std::nullopt;
     Reply reply = problemReply(429, "fault/rate-limited", "Too many requests",

@@ -30,12 +30,13 @@ struct Fault
     int count = 1;
     // Cut: the body bytes that go out before the connection closes.
     qint64 bytes = 0;
-    // Status: the 5xx sent, and the error id of its problem body ("storage/write-failed"
-    // as the service says when it cannot store).
+    // Status: the 5xx sent, and the error id of its problem body ("storage/full" with a 507
+    // as the service says when it has no room).
     int status = 503;
     std::string errorId = "fault/injected";
-    // RateLimit: the retry-after seconds; Delay: the wait.
+    // RateLimit: the retry-after seconds, and Status: those of a retry-after when asked for.
     qint64 seconds = 2;
+    bool retryAfter = false;
     std::chrono::milliseconds delay {0};
 };
 

@@ -53,6 +53,17 @@ int unreadBytes(const QSslSocket *socket)
     return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &count) == 0 ? count : 0;
 }
 
+// A disk without room is said as such, so that a client can tell the person the truth; any
+// other failure of the folder (removed, unreadable) is the cloud's own.
+Reply uploadNotTaken(bool outOfRoom)
+{
+    if (outOfRoom)
+        return problemReply(507, "storage/full", "Insufficient storage",
+                            "the cloud has no room for the upload");
+    return problemReply(500, "storage/write-failed", "Internal server error",
+                        "the upload could not be taken");
+}
+
 bool hasUnsentAnswer(const QSslSocket *socket)
 {
     return socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0;
@@ -577,10 +588,7 @@ void Gate::receiveBody(QSslSocket *socket, const RequestHead &head, qint64 headB
     if (isBlobUpload(head)) {
         spool = BodySpool::open(m_uploadFolder, bodyBytes);
         if (!spool) {
-            refuse(socket,
-                   problemReply(500, "storage/write-failed", "Internal server error",
-                                "the upload could not be taken"),
-                   Linger::Unread);
+            refuse(socket, uploadNotTaken(BodySpool::lastOpenRanOutOfRoom()), Linger::Unread);
             return;
         }
     }
@@ -638,10 +646,7 @@ void Gate::continueBody(QSslSocket *socket)
         return;
     }
     if (!spool->append(pefs::readUpTo(*socket, wanted))) {
-        refuse(socket,
-               problemReply(500, "storage/write-failed", "Internal server error",
-                            "the upload could not be taken"),
-               Linger::Unread);
+        refuse(socket, uploadNotTaken(spool->ranOutOfRoom()), Linger::Unread);
         return;
     }
     if (!spool->isComplete())
@@ -650,10 +655,7 @@ void Gate::continueBody(QSslSocket *socket)
     connection->head.reset();
     connection->spool.reset();
     if (!spool->finish()) {
-        refuse(socket,
-               problemReply(500, "storage/write-failed", "Internal server error",
-                            "the upload could not be taken"),
-               Linger::No);
+        refuse(socket, uploadNotTaken(spool->ranOutOfRoom()), Linger::No);
         return;
     }
     // The receiver answers; until it gives the socket back nothing more is read from it.

@@ -6,6 +6,10 @@
 
 #include "localcloud/testing/faults.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
 namespace {
 
 using namespace lctest;
@@ -74,13 +78,13 @@ TEST_F(LocalCloudSyncFaults, eachKindChangesTheReplyItWasSetFor)
         {"wrong checksum", {{"kind", "checksum"}}, 200, true, false, {}},
         {"server error", {{"kind", "status"}, {"status", 502}}, 502, false, false, {}},
         {"default server error", {{"kind", "status"}}, 503, false, false, {}, "fault/injected"},
-        {"a cloud without room",
-         {{"kind", "status"}, {"status", 500}, {"error", "storage/write-failed"}},
-         500,
+        {"a cloud without room, for a while",
+         {{"kind", "status"}, {"status", 507}, {"error", "storage/full"}, {"seconds", 30}},
+         507,
          false,
          false,
-         {},
-         "errors.corvantine.no/storage/write-failed"},
+         {{"retry-after", "30"}},
+         "errors.corvantine.no/storage/full"},
         {"rate limit",
          {{"kind", "ratelimit"}, {"seconds", 7}},
          429,
@@ -144,6 +148,84 @@ TEST_F(LocalCloudSyncFaults, faultsCountTheirRequestsKeepToTheirPathAndClear)
     for (const auto &row : refused)
         EXPECT_EQ(fault(row.fault).status, 400) << row.name;
     EXPECT_EQ(client->post("/localcloud/v1/faults", R"({"kind": "clear"})").status, 401);
+}
+
+// An upload that the cloud's disk cannot take is refused as a cloud without room only when the
+// disk has none left; a data folder removed under the running service is a failure of its own,
+// which a client must not take for a full cloud.
+TEST(LocalCloudStorageFailure, anUploadIsRefusedForWantOfRoomOnlyWhenTheDiskHasNone)
+{
+    // A file system of a megabyte that only the service sees, in a mount namespace of its own.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        GTEST_SKIP() << "this machine gives no mount namespace for a small file system";
+    probe.close();
+
+    const struct
+    {
+        const char *name;
+        bool smallDisk;
+        bool folderRemoved;
+        int status;
+        const char *says;
+    } rows[] = {
+        {"a disk without room", true, false, 507, "errors.corvantine.no/storage/full"},
+        {"the data folder removed", false, true, 500, "errors.corvantine.no/storage/write-failed"},
+    };
+    QByteArray body(2 * 1024 * 1024, '\0');
+    for (qsizetype index = 0; index < body.size(); ++index)
+        body[index] = char((index * 7919) >> 3);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir temporary;
+        ASSERT_TRUE(temporary.isValid());
+        localcloud::testing::ServerOptions options;
+        options.dataFolder = temporary.filePath(QStringLiteral("localcloud"));
+        Server server;
+        ASSERT_TRUE(server.start(options)) << server.errorString().toStdString();
+        const PairedDevice device = [&] {
+            HttpsClient pairing(server.url(), server.sslConfiguration());
+            return pairDevice(server, pairing, QStringLiteral("desktop-1"));
+        }();
+        ASSERT_FALSE(device.userToken.isEmpty());
+        if (row.smallDisk) {
+            // Started again on a disk of its own, with copies of what it holds: the account,
+            // the device and the certificates, which this process reads where they were.
+            ASSERT_TRUE(server.stop()) << server.log().toStdString();
+            options.launcher
+                = {QStringLiteral("unshare"),
+                   QStringLiteral("-rm"),
+                   QStringLiteral("--"),
+                   QStringLiteral("sh"),
+                   QStringLiteral("-c"),
+                   QStringLiteral("cp -a \"$0\" \"$0.kept\" "
+                                  "&& mount -t tmpfs -o size=1m,mode=0700 tmpfs \"$0\" "
+                                  "&& cp -a \"$0.kept/.\" \"$0\" && rm -rf \"$0.kept\" "
+                                  "&& exec \"$@\""),
+                   options.dataFolder};
+            ASSERT_TRUE(server.start(options)) << server.errorString().toStdString();
+        }
+        HttpsClient client(server.url(), server.sslConfiguration());
+        if (row.folderRemoved) {
+            ASSERT_TRUE(QDir(options.dataFolder).removeRecursively());
+        }
+        HttpsClient::Headers headers = HttpsClient::bearer(device.userToken);
+        headers.append(std::pair<QByteArray, QByteArray>("qz-sync-id",
+                                                         "0f8fad5b-d9cb-469f-a165-70867728950e"));
+        headers.append(std::pair<QByteArray, QByteArray>("qz-batch-number", "1"));
+        headers.append(
+            std::pair<QByteArray, QByteArray>("content-type", "application/octet-stream"));
+        headers.append(std::pair<QByteArray, QByteArray>(
+            "qz-filename", "3f6c2a1e-0000-4000-8000-000000000001.pdf"));
+        headers.append(
+            std::pair<QByteArray, QByteArray>("x-goog-hash", localcloud::googHashOf(body)));
+        const Response reply = client.send(
+            "PUT", "/sync/v3/files/" + QString::fromLatin1(blobName(body)), body, headers);
+        EXPECT_EQ(reply.status, row.status) << reply.body.toStdString();
+        EXPECT_TRUE(reply.body.contains(row.says)) << reply.body.toStdString();
+    }
 }
 
 } // namespace

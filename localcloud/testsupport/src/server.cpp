@@ -81,7 +81,12 @@ bool Server::launch()
     arguments << m_options.extraArguments;
 
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(executablePath());
+    if (m_options.launcher.isEmpty()) {
+        m_process->setProgram(executablePath());
+    } else {
+        m_process->setProgram(m_options.launcher.front());
+        arguments = m_options.launcher.mid(1) + QStringList {executablePath()} + arguments;
+    }
     m_process->setArguments(arguments);
     if (m_options.measuredMemory) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace http::detail {
 
 namespace {
@@ -33,6 +35,22 @@ QByteArray loadConfiguredCaBundle()
     QByteArray bundle = pefs::readUpTo(file, kMaxCaBundleSize);
     LOG_INFO(lcHttpBackend, "Trusting the certificate authorities of {}", path);
     return bundle;
+}
+
+QByteArray configuredCaBundleStamp()
+{
+    const QString path = pefm::libs::settings::readCaBundlePath();
+    if (path.isEmpty())
+        return {};
+    QByteArray stamp = QFile::encodeName(path);
+    struct stat status
+    { };
+    if (::stat(stamp.constData(), &status) != 0)
+        return stamp;
+    return stamp + ' ' + QByteArray::number(qint64(status.st_size)) + ' '
+        + QByteArray::number(qint64(status.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(status.st_ctim.tv_nsec)) + ' '
+        + QByteArray::number(quint64(status.st_ino));
 }
 
 } // namespace http::detail

@@ -35,14 +35,26 @@ void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply
     // By id from here on: a handler of the signal may abort the transaction or drop its
     // client.
     const RequestId id = transaction.requestId();
+    const steady_clock::time_point end = pauseHost(reply, delay, delay);
+    const auto wholeSeconds = std::max<std::chrono::seconds::rep>(
+        ceilCount<std::chrono::seconds>(end - m_clock.now()), 0);
+    LOG_DEBUG(lcHttpManager, "We should retry transaction {} in {}", id,
+              std::chrono::seconds(wholeSeconds));
+    if (detail::Transaction *current = findTransaction(id)) {
+        current->executeLater([this, id] { findAndExecuteTransaction(id); },
+                              std::chrono::seconds(wholeSeconds));
+    }
+}
+
+steady_clock::time_point Manager::pauseHost(const Reply &reply, milliseconds delay,
+                                            milliseconds gap)
+{
     const QString host = reply.url().host();
     HostDelay &entry = m_hostDelays[host];
     const steady_clock::time_point now = m_clock.now();
     // Counted from now: when every queued request of a failing host adds its delay to the
     // old end, one pause grows by the sum of them and outlasts the failure by far.
     const steady_clock::time_point end = std::max(entry.end, now + delay);
-    const auto wholeSeconds
-        = std::max<std::chrono::seconds::rep>(ceilCount<std::chrono::seconds>(end - now), 0);
     // What made the pause holds until the pause has run out: a retry of another kind meanwhile
     // does not undo it.
     const bool running = entry.end > now;
@@ -51,7 +63,7 @@ void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply
     const bool throttledChanged = throttled != entry.throttled;
     const bool storageFullChanged = storageFull != entry.storageFull;
     entry.end = end;
-    entry.delay = delay.count();
+    entry.delay = gap.count();
     entry.throttled = throttled;
     entry.storageFull = storageFull;
     Q_EMIT hostDelayChanged(host, end);
@@ -59,12 +71,7 @@ void Manager::scheduleRetry(detail::Transaction &transaction, const Reply &reply
         Q_EMIT hostThrottledChanged(host, throttled);
     if (storageFullChanged)
         Q_EMIT hostStorageFullChanged(host, storageFull);
-    LOG_DEBUG(lcHttpManager, "We should retry transaction {} in {}", id,
-              std::chrono::seconds(wholeSeconds));
-    if (detail::Transaction *current = findTransaction(id)) {
-        current->executeLater([this, id] { findAndExecuteTransaction(id); },
-                              std::chrono::seconds(wholeSeconds));
-    }
+    return end;
 }
 
 milliseconds Manager::startDelay(const QString &host)

@@ -268,6 +268,16 @@ void Manager::onTransactionResponse(Reply &&reply)
         scheduleRetry(*transaction, reply);
         return;
     }
+    // Longer than a request waits, it is given up; but the cloud asked for the wait, and the
+    // requests that follow, a later sync's among them, keep to it.
+    if (const auto asked = transaction->retryAfterBeyondBound(reply)) {
+        const RequestId id = transaction->requestId();
+        LOG_INFO(lcHttpManager, "{} asked for no requests in {}", reply.url().host(), *asked);
+        pauseHost(reply, *asked, std::chrono::milliseconds(0));
+        transaction = findTransaction(id);
+        if (!transaction)
+            return;
+    }
     if (isRedirectStatus(reply.statusCode())) {
         switch (transaction->handleRedirect(reply)) {
         case detail::RedirectAction::Follow:

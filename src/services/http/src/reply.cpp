@@ -106,8 +106,7 @@ std::string_view cloudErrorIdOf(const Reply &reply)
 
 bool isCloudStorageFull(const Reply &reply)
 {
-    return reply.hasStatus(507)
-        || (reply.hasStatus(500) && cloudErrorIdOf(reply) == "storage/write-failed");
+    return reply.hasStatus(507);
 }
 
 std::string formatReply(const Reply &reply)

@@ -89,7 +89,7 @@ bool Transaction::shouldRetry(const Reply &reply)
         }
         return restoreUrlOnExpiredToken(reply);
     }
-    if (const auto seconds = retryAfter(reply); seconds && *seconds > kMaxRetryAfter) {
+    if (retryAfterBeyondBound(reply)) {
         LOG_DEBUG(lcHttpTransaction, "{}: Retry-After: {} exceeds max value {}, no retrying",
                   requestId(), retryAfterText, kMaxRetryAfter);
         return false;
@@ -97,6 +97,14 @@ bool Transaction::shouldRetry(const Reply &reply)
     LOG_DEBUG(lcHttpTransaction, "{}: Retry-After: {} in {}. Re-scheduling", requestId(),
               retryAfterText, *status);
     return true;
+}
+
+std::optional<std::chrono::seconds> Transaction::retryAfterBeyondBound(const Reply &reply) const
+{
+    const std::optional<std::chrono::seconds> seconds = retryAfter(reply);
+    if (!seconds || *seconds <= kMaxRetryAfter)
+        return std::nullopt;
+    return seconds;
 }
 
 bool Transaction::retryCountExceeded() const

@@ -106,6 +106,9 @@ public:
     bool retryCountExceeded() const;
     std::chrono::milliseconds calculateRetryDelay(const Reply &reply);
     std::optional<std::chrono::seconds> retryAfter(const Reply &reply) const;
+    // The wait that a reply's Retry-After asks for when it is longer than any the request
+    // waits for itself; none otherwise.
+    std::optional<std::chrono::seconds> retryAfterBeyondBound(const Reply &reply) const;
     bool restoreUrlOnExpiredToken(const Reply &reply);
     AuthenticationCheck checkAuthentication(std::optional<int> status);
 

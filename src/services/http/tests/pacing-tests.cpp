@@ -162,9 +162,9 @@ TEST_F(PacingTest, aPauseIsThrottledOnlyWhenA429MadeIt)
     }
 }
 
-// A pause says that the cloud has no room only when a reply said so: a 500 whose storage
-// could not be written (a 507 is not retried, so it pauses nothing); a retry of another
-// kind during it keeps it so, and an answer of the host ends it.
+// A pause says that the cloud has no room only when a reply said so, a 507 that asked to be
+// sent again (a 500 whose storage could not be written is another failure); a retry of
+// another kind during it keeps it so, and an answer of the host ends it.
 TEST_F(PacingTest, aPauseTellsWhenTheCloudHadNoRoom)
 {
     const QByteArray writeFailed = QByteArray("{\"type\": \"")
@@ -183,9 +183,10 @@ TEST_F(PacingTest, aPauseTellsWhenTheCloudHadNoRoom)
     };
     const std::vector<Row> rows = {
         {"a 500 of another error", {{500, otherError}}, {}},
-        {"a 500 that could not write", {{500, writeFailed}}, {true}},
-        {"a 503 after it", {{500, writeFailed}, {503, {}}}, {true}},
-        {"a 500 that could not write after a 503", {{503, {}}, {500, writeFailed}}, {true}},
+        {"a 500 that could not write", {{500, writeFailed}}, {}},
+        {"a 507", {{507, {}}}, {true}},
+        {"a 503 after it", {{507, {}}, {503, {}}}, {true}},
+        {"a 507 after a 503", {{503, {}}, {507, {}}}, {true}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -131,8 +131,8 @@ TEST(ReplyErrorBody, isParsedOnlyForProblemDetailsOfAnErrorReply)
     }
 }
 
-// A cloud that has no room says so by its status, or by the error of a 500; its other
-// failures, and the same error under another status, are not taken for it.
+// A cloud that has no room says so by its status; its other failures, a storage that could
+// not be written among them, are not taken for it.
 TEST(ReplyErrorBody, tellsACloudWithoutRoomFromItsOtherFailures)
 {
     const auto problem = [](const char *id) {
@@ -149,7 +149,7 @@ TEST(ReplyErrorBody, tellsACloudWithoutRoomFromItsOtherFailures)
     const Row rows[] = {
         {"507", 507, {}, true},
         {"507 with an error", 507, problem("fault/injected"), true},
-        {"500 that could not write", 500, problem("storage/write-failed"), true},
+        {"500 that could not write", 500, problem("storage/write-failed"), false},
         {"500 of another error", 500, problem("fault/injected"), false},
         {"500 without a body", 500, {}, false},
         {"503 that could not write", 503, problem("storage/write-failed"), false},

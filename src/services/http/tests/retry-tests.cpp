@@ -59,13 +59,15 @@ TEST_F(RetryTest, retryAfterSetsThePauseWithinItsBounds)
         const char *retryAfter;
         // None: not retried, the reply reaches the caller.
         std::optional<milliseconds> low, high;
+        // Not retried, the host is held this long all the same.
+        std::optional<milliseconds> held = std::nullopt;
     };
     const Row rows[] = {
         {"503 after 1 s is raised to 2 s", 503, "1", 2000ms, 2000ms},
         {"503 after 2 s", 503, "2", 2000ms, 2000ms},
         {"503 after 120 s", 503, "120", 120000ms, 120000ms},
         {"503 after 180 s", 503, "180", 180000ms, 180000ms},
-        {"503 after 181 s", 503, "181", std::nullopt, std::nullopt},
+        {"503 after 181 s", 503, "181", std::nullopt, std::nullopt, 181000ms},
         {"503 with a date takes the back-off", 503, "Wed, 21 Oct 2015 07:28:00 GMT", 500ms, 549ms},
         {"404 after 10 s", 404, "10", 10000ms, 10000ms},
         {"302 after 3 s", 302, "3", 3000ms, 3000ms},
@@ -78,9 +80,15 @@ TEST_F(RetryTest, retryAfterSetsThePauseWithinItsBounds)
         ASSERT_TRUE(backend->answerNext(
             FakeResponse::withStatus(row.status).header(Header::retryAfter, row.retryAfter)));
         if (!row.low) {
-            EXPECT_TRUE(hostDelays.empty());
             ASSERT_EQ(replies->count(), 1);
             EXPECT_EQ(replies->last().status, row.status);
+            // The cloud asked for the wait: a request sent after the reply keeps to it.
+            ASSERT_EQ(hostDelays.size(), 1u);
+            EXPECT_EQ(hostDelays[0].pause(), *row.held);
+            const auto next = send(requestForRow(index - 1));
+            EXPECT_TRUE(retriedAfter(hostDelays[0].pause()));
+            ASSERT_TRUE(backend->answerNext(FakeResponse::withStatus(200)));
+            EXPECT_EQ(next->count(), 1);
             continue;
         }
         ASSERT_EQ(hostDelays.size(), 1u);

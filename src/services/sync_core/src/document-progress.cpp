@@ -61,6 +61,14 @@ void DocumentProgress::setRateLimited(bool limited)
     Q_EMIT syncProgressChanged(m_stats);
 }
 
+void DocumentProgress::setSlowTransfer(bool slow)
+{
+    if (slow == m_stats.slowTransfer)
+        return;
+    m_stats.slowTransfer = slow;
+    Q_EMIT syncProgressChanged(m_stats);
+}
+
 void DocumentProgress::setCloudFull(bool full, qint64 retryInMs)
 {
     if (!full)

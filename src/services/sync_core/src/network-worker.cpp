@@ -1,14 +1,25 @@
 #include "sync_core/network-worker.h"
 
+#include "sync-log.h"
+
 #include "http/client.h"
 
 #include <algorithm>
 
 namespace qzsync {
 
+namespace {
+
+// Longer than a document's file of some megabytes takes over an ordinary link.
+constexpr std::chrono::seconds kSlowTransfer {15};
+
+} // namespace
+
 NetworkWorker::NetworkWorker(http::Client *client, int maxConcurrentJobs) : m_client(client)
 {
     setMaxConcurrent(maxConcurrentJobs);
+    m_slowCheck.setInterval(std::chrono::seconds(1));
+    connect(&m_slowCheck, &QTimer::timeout, this, &NetworkWorker::checkSlowTransfers);
     if (m_client) {
         connect(m_client, &http::Client::hostDelayChanged, this,
                 &NetworkWorker::onHostDelayChanged);
@@ -33,6 +44,7 @@ void NetworkWorker::wire(NetworkJob &job)
 {
     PESTD_ASSERT(job.jobId(), "job->jobId()");
     connect(&job, &NetworkJob::progress, this, &NetworkWorker::pathProgress);
+    connect(&job, &NetworkJob::progress, this, [this, &job] { noteTransferMoving(job); });
     connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::rateLimited);
     connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::cloudThrottled);
     connect(this, &NetworkWorker::aborted, &job, &NetworkJob::abort);
@@ -74,6 +86,8 @@ void NetworkWorker::cleanupTask(std::shared_ptr<Task> task)
 {
     // Before the base starts what the freed place allows.
     m_waitingParents.erase(task.get());
+    if (m_transferStarts.erase(task.get()) > 0)
+        checkSlowTransfers();
     TaskQueue::cleanupTask(std::move(task));
 }
 
@@ -105,6 +119,31 @@ void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_cloc
     Q_EMIT rateLimited(end != std::chrono::steady_clock::time_point());
     if (m_storageFull)
         tellStorageFull();
+}
+
+void NetworkWorker::noteTransferMoving(const NetworkJob &job)
+{
+    if (!m_transferStarts.emplace(&job, std::chrono::steady_clock::now()).second)
+        return;
+    if (!m_slowCheck.isActive())
+        m_slowCheck.start();
+}
+
+void NetworkWorker::checkSlowTransfers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool slow
+        = std::any_of(m_transferStarts.begin(), m_transferStarts.end(),
+                      [&](const auto &entry) { return now - entry.second >= kSlowTransfer; });
+    if (m_transferStarts.empty())
+        m_slowCheck.stop();
+    if (slow == m_slow)
+        return;
+    m_slow = slow;
+    if (slow)
+        LOG_INFO(lcSynchronizer, "A transfer has been under way for {}: the link is slow",
+                 kSlowTransfer);
+    Q_EMIT slowTransfer(slow);
 }
 
 void NetworkWorker::tellStorageFull()

@@ -278,6 +278,10 @@ void Synchronizer::createNetworkWorker()
     });
     connect(m_networkWorker.get(), &NetworkWorker::cloudStorageFull, m_documentProgress.get(),
             &DocumentProgress::setCloudFull);
+    // A transfer of the last batch that was slow is over with it.
+    m_documentProgress->setSlowTransfer(false);
+    connect(m_networkWorker.get(), &NetworkWorker::slowTransfer, m_documentProgress.get(),
+            &DocumentProgress::setSlowTransfer);
     m_documentProgress->setBatch(m_batchNumber);
     ++m_batchNumber;
 }

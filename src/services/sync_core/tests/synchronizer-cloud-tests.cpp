@@ -9,11 +9,13 @@
 #include "filesystem/file-locker.h"
 #include "http/client.h"
 #include "http/manager.h"
+#include "localcloud/testing/client-settings.h"
 #include "localcloud/testing/faults.h"
 
 #include "fakes/fake-auth-provider.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/throttling-proxy.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -156,8 +159,9 @@ TEST_F(SyncCloudTest, aRateLimitedUploadSlowsTheEngineToOneJobAndTheLibraryStill
 }
 
 // A cloud without room is told apart from its other failures: a 507 fails the run as a full
-// cloud, and while the request layer waits to send again after a 500 whose storage could not
-// be written the run shows the cloud full, which it no longer does once the cloud stores.
+// cloud, and while the request layer waits to send again after a 507 that asked for it the
+// run shows the cloud full, which it no longer does once the cloud stores; a 500 whose storage
+// could not be written is the cloud's fault, not a want of room.
 TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
 {
     struct Row
@@ -173,13 +177,21 @@ TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
          {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 507}, {"count", 100}},
          Status::CloudFull,
          false},
+        {"a 507 that asks to be sent again, once",
+         {{"kind", "status"},
+          {"path", "/sync/v3/files/"},
+          {"status", 507},
+          {"error", "storage/full"},
+          {"seconds", 2}},
+         Status::Success,
+         true},
         {"a 500 that could not write, once",
          {{"kind", "status"},
           {"path", "/sync/v3/files/"},
           {"status", 500},
           {"error", "storage/write-failed"}},
          Status::Success,
-         true},
+         false},
         {"a 503, once",
          {{"kind", "status"}, {"path", "/sync/v3/files/"}, {"status", 503}},
          Status::Success,
@@ -200,9 +212,9 @@ TEST_F(SyncCloudTest, aCloudWithoutRoomIsShownAsSuch)
                                        [](const ProgressStats &stats) { return stats.cloudFull; });
         EXPECT_EQ(full != shown.end(), row.shownFull);
         if (full != shown.end()) {
-            // The wait of the request layer's first retry, half a second and some.
+            // The wait that the cloud asked for, two seconds.
             EXPECT_GT(full->retryInMs, 0);
-            EXPECT_LE(full->retryInMs, 1000);
+            EXPECT_LE(full->retryInMs, 2000);
         }
         ASSERT_FALSE(shown.empty());
         EXPECT_FALSE(shown.back().cloudFull);
@@ -251,6 +263,76 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A Retry-After longer than a request waits for itself fails the request at once, and the
+// runs that follow keep to it: the next one sends the cloud nothing before the time it asked
+// for, however soon it starts.
+TEST_F(SyncCloudTest, theRunsAfterALongRetryAfterWaitWhatTheCloudAskedFor)
+{
+    writeDocument(first->library, 1, 2);
+    ASSERT_EQ(localcloud::testing::setFault(
+                  *https, device.userToken,
+                  {{"kind", "status"}, {"path", "/sync/"}, {"status", 503}, {"seconds", 600}})
+                  .status,
+              200);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NE(first->sync(), Status::Success) << describe(*first);
+    // Not the four tries of a 503 that asks for nothing, which take some 45 seconds.
+    EXPECT_LT(clock.elapsed(), 40000);
+
+    // The cloud would answer it now; but it asked for ten minutes.
+    first->start();
+    EXPECT_FALSE(first->waitUntilDone(5000))
+        << "a run ended (" << fmt::format("{}", first->result())
+        << ") within seconds of the cloud asking for ten minutes";
+    EXPECT_TRUE(first->stop());
+}
+
+// A large file over a slow link is shown as such while it goes, not as a run that fails, and
+// the run ends well; over a fast link nothing of the kind is said. The link passes the whole
+// upload on at its pace after taking it in at once, as a proxy that scans uploads does.
+TEST_F(SyncCloudTest, aLargeFileOverASlowLinkIsShownAsSuchWhileItGoes)
+{
+    const struct
+    {
+        const char *name;
+        qint64 bytesPerSecond;
+        bool shownSlow;
+    } rows[] = {
+        {"a fast link", qint64(1) << 30, false},
+        {"a slow link", 40000, true},
+    };
+    int document = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::ThrottlingProxy link(quint16(cloud.port()), {row.bytesPerSecond, 1500000});
+        ASSERT_NE(link.port(), 0);
+        QSettings settings;
+        localcloud::testing::pointSettingsAt(settings,
+                                             QStringLiteral("127.0.0.1:%1").arg(link.port()),
+                                             cloud.certificateAuthorityPath());
+        const QString id = writeDocument(first->library, ++document, 1);
+        QByteArray large(900000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 31 + document) >> 2);
+        first->library.writeFile(id + QStringLiteral("/page-large.qz"), large);
+        std::vector<ProgressStats> shown;
+        const QMetaObject::Connection watching
+            = QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged,
+                               [&](const ProgressStats &stats) { shown.push_back(stats); });
+        const qint64 before = link.bytesToServer();
+        EXPECT_EQ(first->sync(), Status::Success) << describe(*first);
+        QObject::disconnect(watching);
+        localcloud::testing::pointRequestsAt(cloud);
+        EXPECT_GT(link.bytesToServer() - before, large.size()) << "not through the link";
+        EXPECT_EQ(std::any_of(shown.begin(), shown.end(),
+                              [](const ProgressStats &stats) { return stats.slowTransfer; }),
+                  row.shownSlow);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(shown.back().slowTransfer);
+    }
 }
 
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again

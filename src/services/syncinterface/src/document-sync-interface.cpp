@@ -222,7 +222,8 @@ void DocumentSyncInterface::onSyncProgressChanged(const qzsync::ProgressStats &s
     }
     const QString note = stats.cloudFull ? synctexts::cloudFull() + u'\n'
             + synctexts::retriesWithin(std::chrono::milliseconds(stats.retryInMs))
-                                         : QString();
+        : stats.slowTransfer ? synctexts::slowLink()
+                             : QString();
     if (note != m_progressCounts.note) {
         m_progressCounts.note = note;
         changed = true;

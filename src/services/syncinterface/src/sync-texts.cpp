@@ -41,6 +41,11 @@ QString cloudFull()
     return Checker::tr("The cloud has no room to store your documents.");
 }
 
+QString slowLink()
+{
+    return Checker::tr("The link to the cloud is slow: a large file is still on its way.");
+}
+
 QString foreignSynchronizer()
 {
     return Checker::tr("Sync is stopped: the synchronizer on this computer runs as another "

@@ -19,6 +19,8 @@ QString appNotPaired();
 QString unableToSync();
 QString contentNotReady();
 QString cloudFull();
+// While a run goes on: a transfer has been under way for long, which is no failure.
+QString slowLink();
 QString foreignSynchronizer();
 // When the program tries a failed run again by itself, as a bound that stays true while the
 // text is shown: "within a minute", "within 5 minutes".

@@ -170,7 +170,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const ProgressStats &stats)
     argument.beginStructure();
     argument << stats.batchCount << stats.batchIndex << stats.progress << stats.documentCount
              << stats.documentsFinished << stats.rateLimited << stats.phase << stats.cloudFull
-             << stats.retryInMs;
+             << stats.retryInMs << stats.slowTransfer;
     argument.endStructure();
     return argument;
 }
@@ -180,7 +180,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ProgressStats &st
     argument.beginStructure();
     argument >> stats.batchCount >> stats.batchIndex >> stats.progress >> stats.documentCount
         >> stats.documentsFinished >> stats.rateLimited >> stats.phase >> stats.cloudFull
-        >> stats.retryInMs;
+        >> stats.retryInMs >> stats.slowTransfer;
     argument.endStructure();
     return argument;
 }

@@ -72,7 +72,7 @@ const RelayedSignal kRelayedSignals[] = {
                                         argumentAt<entry::file::Paths>(message, 1),
                                         argumentAt<entry::file::Paths>(message, 2));
      }},
-    {"syncProgressChanged", "(iidiibibx)",
+    {"syncProgressChanged", "(iidiibibxb)",
      [](SynchronizerDbus &client, const QDBusMessage &message) {
          Q_EMIT client.syncProgressChanged(argumentAt<qzsync::ProgressStats>(message, 0));
      }},

@@ -112,10 +112,18 @@ TEST_F(InterfaceTest, progressIsShownOnlyWhenItMovesByAHundredthOrItsCountsOrTex
     stats.rateLimited = true;
     Q_EMIT record.proxy->syncProgressChanged(stats);
     EXPECT_EQ(sync->progressCounts().state, QStringLiteral("Syncing (throttled)"));
+    // A transfer that takes long is said to be a large file over a slow link, until it ends.
+    stats.slowTransfer = true;
+    Q_EMIT record.proxy->syncProgressChanged(stats);
+    EXPECT_EQ(sync->progressCounts().note,
+              QStringLiteral("The link to the cloud is slow: a large file is still on its way."));
+    stats.slowTransfer = false;
+    Q_EMIT record.proxy->syncProgressChanged(stats);
+    EXPECT_TRUE(sync->progressCounts().note.isEmpty());
     stats.phase = 0;
     Q_EMIT record.proxy->syncProgressChanged(stats);
     EXPECT_TRUE(sync->progressCounts().state.isEmpty());
-    EXPECT_EQ(shown.count(), 4);
+    EXPECT_EQ(shown.count(), 6);
 }
 
 TEST_F(InterfaceTest, aLogoutDuringARunAbortsItAndTearsTheServiceDown)

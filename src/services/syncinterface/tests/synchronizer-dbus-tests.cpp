@@ -59,7 +59,7 @@ TEST(SynchronizerWire, everyValueTravelsInItsSignature)
         {signatureOf<entry::file::Paths>(), "(aay)"},
         {signatureOf<qzsync::Status>(), "(i)"},
         {signatureOf<qzsync::ProgressType>(), "(i)"},
-        {signatureOf<qzsync::ProgressStats>(), "(iidiibibx)"},
+        {signatureOf<qzsync::ProgressStats>(), "(iidiibibxb)"},
         {signatureOf<qzsync::ExecuteRequest>(), "(asasasb)"},
         {signatureOf<pefm::libs::user::AuthTokenError>(), "((i)s)"},
         {signatureOf<AuthTokenResultDTO>(), "(bay((i)s))"},

@@ -1975,6 +1975,10 @@ Starte neu, wenn das Problem weiterhin besteht.</translation>
         <translation>Die Cloud hat keinen Platz, um deine Dokumente zu speichern.</translation>
     </message>
     <message>
+        <source>The link to the cloud is slow: a large file is still on its way.</source>
+        <translation>Die Verbindung zur Cloud ist langsam: Eine große Datei ist noch unterwegs.</translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation>Die Synchronisierung ist angehalten: Der Synchronisierer auf diesem Computer läuft als anderer Benutzer. Bitte deinen Administrator, ihn zu beenden.</translation>
     </message>

@@ -1964,6 +1964,10 @@ Try restarting if the problem persists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The link to the cloud is slow: a large file is still on its way.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1975,6 +1975,10 @@ Reinicia si el problema continúa.</translation>
         <translation>La nube no tiene espacio para guardar tus documentos.</translation>
     </message>
     <message>
+        <source>The link to the cloud is slow: a large file is still on its way.</source>
+        <translation>La conexión con la nube es lenta: un archivo grande aún está en camino.</translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation>La sincronización está detenida: el sincronizador de este ordenador se ejecuta como otro usuario. Pide a tu administrador que lo detenga.</translation>
     </message>

@@ -1975,6 +1975,10 @@ Redémarrez si le problème persiste.</translation>
         <translation>Le cloud n&apos;a plus de place pour stocker vos documents.</translation>
     </message>
     <message>
+        <source>The link to the cloud is slow: a large file is still on its way.</source>
+        <translation>La connexion au cloud est lente : un gros fichier est encore en route.</translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation>La synchronisation est arrêtée : le synchroniseur de cet ordinateur s&apos;exécute sous un autre utilisateur. Demandez à votre administrateur de l&apos;arrêter.</translation>
     </message>

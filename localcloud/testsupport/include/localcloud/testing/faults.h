@@ -3,8 +3,9 @@
 // The service's faults on purpose, for the tests of clients: the next requests of the
 // token's account under a path get a reply cut off after some bytes ("cut", "bytes"), a wrong
 // x-goog-hash ("checksum"), a 5xx ("status", "status", and "error", the id of its problem
-// body: "fault/injected" unless given, "storage/write-failed" as a cloud without room says
-// it), a 429 with rate-limit fields ("ratelimit", "seconds" of retry-after), a late answer
+// body: "fault/injected" unless given, "storage/full" with a 507 as a cloud without room says
+// it; with "seconds", a retry-after of them), a 429 with rate-limit fields ("ratelimit",
+// "seconds" of retry-after), a late answer
 // ("delay", "milliseconds") or no answer at all, the connection closed ("drop").
 // "count" says how many requests take it (1 by default); {"kind": "clear"} drops them all.
 //

@@ -37,6 +37,10 @@ struct ServerOptions
     std::optional<QString> scopes {};
     std::optional<QString> gateway {};
     QStringList extraArguments {};
+    // A program, with its arguments, that the service is started through (its path and its
+    // arguments follow them), as "unshare" that gives it a file system of its own; it must end
+    // by running them in its own process, so that the service's process is the one started.
+    QStringList launcher {};
     // For a test or benchmark of the service's memory: in a sanitizer build the address
     // sanitizer keeps what is freed in a quarantine of up to 256 MiB, where it counts as
     // resident, and the service's memory would then say nothing of what it holds. Elsewhere

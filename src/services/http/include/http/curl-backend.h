@@ -10,6 +10,7 @@
 #include <QNetworkCacheMetaData>
 
 #include <memory>
+#include <vector>
 
 namespace http::qt {
 class NetworkCache;
@@ -66,6 +67,9 @@ private:
     std::unique_ptr<Initialiser> m_initialiser;
     std::unique_ptr<qt::NetworkCache> m_diskCache;
     QByteArray m_caBundle;
+    QByteArray m_caBundleStamp;
+    // Bundles read before the file changed: transfers still running hold them, uncopied.
+    std::vector<QByteArray> m_retiredCaBundles;
     std::unique_ptr<TransferOptions> m_transferOptions;
     std::unique_ptr<NetworkManager> m_networkManager;
 };

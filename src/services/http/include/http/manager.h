@@ -156,6 +156,11 @@ private:
 
     // manager-pacing.cpp
     void scheduleRetry(detail::Transaction &transaction, const Reply &reply);
+    // Holds the reply's host for the delay from now on (or longer, when it was held so
+    // already), new requests placed the gap behind the pause's end, and tells what changed;
+    // returns the pause's end.
+    std::chrono::steady_clock::time_point
+    pauseHost(const Reply &reply, std::chrono::milliseconds delay, std::chrono::milliseconds gap);
     std::chrono::milliseconds startDelay(const QString &host);
     void endPause(const QString &host);
     // Forgets the host's pause and says so.

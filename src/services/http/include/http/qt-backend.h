@@ -49,8 +49,9 @@ private:
     bool m_clearPending = false;
     QNetworkAccessManager m_networkAccessManager;
     // The authorities of the configured bundle, which replace the system's; empty for the
-    // system's store.
+    // system's store. Read again when the file changed since (its stamp).
     QList<QSslCertificate> m_caCertificates;
+    QByteArray m_caBundleStamp;
 };
 
 QNetworkRequest createQNetworkRequest(const Request &request);

@@ -105,8 +105,8 @@ std::string formatReply(const Reply &reply);
 
 // The error id of the reply's cloud error body; empty without one.
 std::string_view cloudErrorIdOf(const Reply &reply);
-// The cloud has no room for what it was sent: a 507, or a 500 whose error says that its
-// storage could not be written.
+// The cloud has no room for what it was sent: a 507 only. A 500 whose storage could not be
+// written is a fault of the cloud, which may have all the room it needs.
 bool isCloudStorageFull(const Reply &reply);
 
 } // namespace http

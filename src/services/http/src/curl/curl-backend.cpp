@@ -1,5 +1,6 @@
 #include "http/curl-backend.h"
 
+#include "ca-bundle.h"
 #include "cache-transaction.h"
 #include "curl-transaction.h"
 #include "curl-transfer.h"
@@ -168,9 +169,17 @@ std::unique_ptr<http::Backend::Transaction> Backend::sendRequest(const Request &
         m_networkManager = std::make_unique<NetworkManager>(
             &CurlTransfer::onTransferDone,
             static_cast<std::string (*)(CurlHandle)>(&CurlTransfer::label));
+        m_caBundleStamp = http::detail::configuredCaBundleStamp();
         m_caBundle = loadCaBundle();
         m_transferOptions = makeTransferOptions(
             std::string_view(m_caBundle.constData(), static_cast<std::size_t>(m_caBundle.size())));
+    } else if (QByteArray stamp = http::detail::configuredCaBundleStamp();
+               stamp != m_caBundleStamp) {
+        m_caBundleStamp = std::move(stamp);
+        m_retiredCaBundles.push_back(std::move(m_caBundle));
+        m_caBundle = loadCaBundle();
+        m_transferOptions->caBundle
+            = std::string_view(m_caBundle.constData(), static_cast<std::size_t>(m_caBundle.size()));
     }
     CacheEntry entry = lookupCache(m_diskCache.get(), request);
     if (entry.metaData.isValid()) {

@@ -1,5 +1,6 @@
 #include "http/qt-backend.h"
 
+#include "ca-bundle.h"
 #include "http-log.h"
 #include "http/cloud-addresses.h"
 #include "qt-transaction.h"
@@ -39,6 +40,7 @@ Backend::Backend(CacheUsage usage)
     // counts the wait for an upload's answer as a stall.
     m_networkAccessManager.setTransferTimeout(0);
     m_networkAccessManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_caBundleStamp = detail::configuredCaBundleStamp();
     m_caCertificates = configuredCaCertificates();
     if (usage == CacheUsage::DiskCache)
         setupDiskCache(getCacheLocation(), std::make_unique<NetworkCache>());
@@ -89,6 +91,10 @@ std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &reques
         break;
     }
     QNetworkRequest networkRequest = createQNetworkRequest(request);
+    if (QByteArray stamp = detail::configuredCaBundleStamp(); stamp != m_caBundleStamp) {
+        m_caBundleStamp = std::move(stamp);
+        m_caCertificates = configuredCaCertificates();
+    }
     if (!m_caCertificates.isEmpty()) {
         QSslConfiguration configuration = networkRequest.sslConfiguration();
         configuration.setCaCertificates(m_caCertificates);

@@ -10,9 +10,12 @@
 #include "curl/curl-transfer.h"
 #include "stall-watch.h"
 
+#include "localcloud/testing/server.h"
 #include "testsupport/throttling-proxy.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -215,6 +218,39 @@ TEST_P(TransportErrors, withoutAnOwnTimeoutAShortPauseIsWaitedFor)
     ASSERT_TRUE(outcome.completed);
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(outcome.body, "late");
+}
+
+// A cloud that came back with a new authority, in the file that the settings name, is trusted
+// from the next request on, as after a restart: the program then hears what the cloud says
+// (that it does not know the device, say) instead of failing every handshake until then.
+TEST_P(TransportErrors, aNewAuthorityInTheTrustedFileIsTrustedWithoutARestart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    localcloud::testing::ServerOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("localcloud"));
+    localcloud::testing::Server cloud;
+    ASSERT_TRUE(cloud.start(options)) << cloud.errorString().toStdString();
+    QSettings().setValue("Network/CaBundle", cloud.certificateAuthorityPath());
+    auto transport = backend();
+    const auto discovery = [&] {
+        return runExchange(
+            *transport,
+            makeRequest(http::RequestMethod::Get, cloud.url("/discovery/v1/endpoints")));
+    };
+    const Outcome before = discovery();
+    ASSERT_TRUE(before.completed);
+    EXPECT_EQ(before.status, 200);
+
+    // Its data folder lost, the cloud makes a new authority in the same place.
+    ASSERT_TRUE(cloud.stop());
+    ASSERT_TRUE(QDir(options.dataFolder).removeRecursively());
+    ASSERT_TRUE(cloud.start(options)) << cloud.errorString().toStdString();
+    const Outcome after = discovery();
+    ASSERT_TRUE(after.completed);
+    EXPECT_EQ(after.status, 200) << "error "
+                                 << static_cast<int>(
+                                        after.error.value_or(http::Error::UnspecifiedNetworkError));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TransportErrors,

@@ -35,6 +35,8 @@ struct ProgressStats
     // many milliseconds of when the stats were made.
     bool cloudFull = false;
     qint64 retryInMs = 0;
+    // A transfer has been under way for long: a large file over a slow link.
+    bool slowTransfer = false;
 
     friend bool operator==(const ProgressStats &, const ProgressStats &) = default;
 };
@@ -62,6 +64,7 @@ public:
     // Zeroes the batch totals; the per-document records live for the whole sync.
     void setBatch(qint32 index);
     void setRateLimited(bool limited);
+    void setSlowTransfer(bool slow);
     void setCloudFull(bool full, qint64 retryInMs);
     // The documents of the sync are those ever left to move or finished, each once; neither
     // count ever decreases during a sync.

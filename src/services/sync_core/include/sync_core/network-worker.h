@@ -11,11 +11,13 @@
 #include "shared/taskqueue.h"
 
 #include <QByteArray>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace http {
@@ -73,6 +75,10 @@ Q_SIGNALS:
     // Whether the cloud's host is paused because the cloud has no room, and how long until
     // it is asked again.
     void cloudStorageFull(bool full, qint64 retryInMs);
+    // Whether a transfer has been under way for longer than a file takes over a link of
+    // ordinary speed: what a person is told while a large file goes over a slow one, so that
+    // a run that takes long is not taken for one that fails.
+    void slowTransfer(bool slow);
 
 protected:
     qsizetype occupiedPlaces() const override;
@@ -81,6 +87,8 @@ private:
     void wire(NetworkJob &job);
     void onHostDelayChanged(const QString &host, std::chrono::steady_clock::time_point end);
     void tellStorageFull();
+    void noteTransferMoving(const NetworkJob &job);
+    void checkSlowTransfers();
 
     http::Client *m_client;
     std::uint64_t m_jobCounter = 0;
@@ -88,6 +96,10 @@ private:
     std::chrono::steady_clock::time_point m_pauseEnd;
     // Running parents that wait for their children; a parent leaves when it ends.
     std::set<const Task *> m_waitingParents;
+    // When each running transfer first moved a byte; it leaves when it ends.
+    std::unordered_map<const Task *, std::chrono::steady_clock::time_point> m_transferStarts;
+    QTimer m_slowCheck;
+    bool m_slow = false;
 };
 
 } // namespace qzsync

@@ -1,12 +1,14 @@
 // A slow link with a large buffer on the way between the program and the cloud, as through
 // a proxy that scans uploads: the program hands a PDF's upload to the link in a moment, and
 // the link passes it on for longer than the program's 30 s without a byte moving. The upload
-// is not cancelled for that, the PDF reaches the other program whole, and a notebook renamed
-// meanwhile reaches it too.
+// is not cancelled for that, the sidebar's line says that the link is slow and a large file on
+// its way (not that there is no connection), the PDF reaches the other program whole, and a
+// notebook renamed meanwhile reaches it too.
 
 #include "road-sync.h"
 
 #include "road-pdf.h"
+#include "road-sync-pictures.h"
 
 #include "testsupport/throttling-proxy.h"
 
@@ -54,6 +56,12 @@ TEST_F(RoadSync, AnUploadThatKeepsMovingThroughASlowLinkEndsWellAndARenameSyncsT
     first.importByPath(file);
     const QString pdf = waitForEntry(first, QStringLiteral("Slow scan"));
     ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return first.output().find("the link is slow") != std::string::npos; }, 40000))
+        << first.output();
+    EXPECT_TRUE(showsPart(first, kLine, "road-sync-line-slow-link.png"))
+        << "Syncing (0 of 1) / The link to the cloud is slow: a large file is still on its way.\n"
+        << first.output();
 
     // The notebook, now behind the newer PDF, renamed while the PDF goes up.
     const QImage before = waitForSteady(first.window);
