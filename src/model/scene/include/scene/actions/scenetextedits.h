@@ -12,7 +12,15 @@
 #include <memory>
 #include <optional>
 
-// The actions are declared by the text item's header.
+class SceneInlineImageInsertAction;
+class SceneTextInsertAction;
+class SceneTextParagraphFormatAction;
+class SceneTextParagraphIndentAction;
+class SceneTextRangeFormatAction;
+class SceneTextRangeFormatPayloadAction;
+class SceneTextRangeFormatPayloadRemoveAction;
+class SceneTextRemoveAction;
+class SceneTextRemoveCharAction;
 
 // The format state of the flags (bold and italic; a link is not carried) when given.
 std::shared_ptr<SceneTextInsertAction>
