@@ -66,7 +66,7 @@ inline bool writtenPageReadsBack(const Scene &scene)
                                   SceneFile::defaultBlockBufferSize,
                                   SceneFile::defaultMaxPayloadLength, false))
         return false;
-    Scene again;
+    Scene again {scene::makeSceneHelpers};
     check(SceneFile::readFile(pageHandle(6, out->data()), &again, 6).value() == 1);
     return true;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QBuffer input;
     input.setData(reinterpret_cast<const char *>(data), qsizetype(size));
     input.open(QIODevice::ReadOnly);
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     if (!SceneFile::readJsonSceneFile(&input, &scene))
         return 0;
 

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const unsigned version = 3 + data[0] % 3;
     const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     const int layersBefore = scene.layerCount();
     const SceneFile::ReadResult result
         = SceneFile::readFile(fuzzsupport::pageHandle(version, body), &scene, int(version));

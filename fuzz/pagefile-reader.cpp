@@ -22,7 +22,7 @@ bool isResult(SceneFile::ReadResult result)
 
 void readAndRewrite(const QByteArray &body)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     const SceneFile::ReadResult result
         = SceneFile::readFile(fuzzsupport::pageHandle(6, body), &scene, 6);
     check(isResult(result));

@@ -12,6 +12,7 @@
 #include "worker/page/pageio.h"
 #include "worker/sceneprovider.h"
 
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
@@ -68,7 +69,7 @@ struct Notebook
             page.ensureScene(files, pageId);
             page.scene().setAuthor(kSearchBenchAuthor, false, true);
             page.scene().createRootDocument();
-            page.scene().rootText()->insertText(0, pageText(index));
+            insertText(*page.scene().rootText(), 0, pageText(index));
             page.setStatus({Page::StatusCode::Ready, {}});
             stored &= PageIO::storePage(nullptr, {&page, {files, pageId}, false})
                 == PageIO::StorePageResult::AllStored;

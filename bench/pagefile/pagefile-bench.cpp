@@ -62,7 +62,7 @@ void require(bool ok, const char *what)
 // application object.
 std::unique_ptr<Scene> makePage()
 {
-    auto made = std::make_unique<Scene>();
+    auto made = std::make_unique<Scene>(scene::makeSceneHelpers);
     made->setAuthor(QUuid(QStringLiteral("{a1000000-0000-4000-8000-000000000001}")), false, false);
     SceneTreeNode &layer = *made->tree().findNode(made->layerIdAt(0));
     std::mt19937 rng(2000);
@@ -165,7 +165,7 @@ void BM_WritePage(benchmark::State &state)
         pageSeconds += seconds;
         state.SetIterationTime(seconds);
     }
-    Scene back;
+    Scene back {scene::makeSceneHelpers};
     auto device = std::make_shared<QBuffer>();
     device->setData(body);
     device->open(QIODevice::ReadOnly);
@@ -186,7 +186,7 @@ void BM_ReadPage(benchmark::State &state)
     bool checked = false;
     for (auto _ : state) {
         // Making and dropping the scene is not the reader's work: only the read is timed.
-        auto scene = std::make_unique<Scene>();
+        auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         auto device = std::make_shared<QBuffer>();
         device->setData(body);
         device->open(QIODevice::ReadOnly);

@@ -15,6 +15,7 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenetreenode.h"
@@ -80,14 +81,14 @@ Page &page()
     static Page built = [] {
         loadTextFonts();
         Page p;
-        p.scene = std::make_unique<Scene>();
+        p.scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         Scene &scene = *p.scene;
         scene.setAuthor(QUuid::fromString(QStringLiteral("{6a0c4f4e-0000-4000-8000-0000000000c1}")),
                         false, false);
         scene.createRootDocument();
         SceneTextItem &text = *scene.rootText();
         const QString words = pageText();
-        scene.actionStack()->push(text.makeInsertAction(0, words));
+        scene.actionStack()->push(makeInsertAction(text, 0, words));
         scene.anchorManager()->activate();
         const int step = text.length() / kStrokes;
         for (int i = 0; i < kStrokes; ++i)
@@ -125,7 +126,7 @@ void BM_TypeAtPageStart(benchmark::State &state)
         before.push_back(record.index);
     bool checked = false;
     for (auto _ : state) {
-        stack.push(text.makeInsertAction(0, QStringLiteral("a")));
+        stack.push(makeInsertAction(text, 0, QStringLiteral("a")));
         scene.flushChanges();
         state.PauseTiming();
         if (!checked) {

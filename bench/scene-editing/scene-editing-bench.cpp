@@ -100,7 +100,7 @@ Document richDocument()
 
 std::unique_ptr<Scene> editingScene()
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     scene->setAuthor(QUuid::fromString(QStringLiteral("{6a0c4f4e-0000-4000-8000-0000000000c1}")),
                      false, false);
     scene->createRootDocument();

@@ -67,7 +67,7 @@ Page &page()
 {
     static Page built = [] {
         Page p;
-        p.scene = std::make_unique<Scene>();
+        p.scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         p.scene->setAuthor(QUuid("{00000000-0000-4000-8000-0000000000b2}"), false, false);
         SceneTreeNode &layer = *p.scene->tree().findNode(p.scene->layerIdAt(0));
         for (int row = 0; row < kLines; ++row)

@@ -69,7 +69,7 @@ void check(bool ok, const char *what)
 
 std::unique_ptr<Scene> pageScene()
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     while (scene->layerCount() < kLayers)
         scene->addLayer();
     const std::vector<Line> &lines = pageLines();

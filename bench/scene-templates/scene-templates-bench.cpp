@@ -27,7 +27,7 @@ bool gridPainted(const QImage &image)
 
 void BM_PaintGridTemplateIntoPage(benchmark::State &state)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     SceneTemplateInfo info;
     info.name = QStringLiteral("P Grid small");
     info.templatePath = QStringLiteral(":/templates/P Grid small.template");

@@ -12,6 +12,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/pagefonts.h"
 #include "scene/text/scenetextitem.h"
@@ -51,7 +52,7 @@ QString typedText()
 
 std::unique_ptr<Scene> pageScene()
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     scene->setAuthor(QUuid::fromString(QStringLiteral("{6a0c4f4e-0000-4000-8000-0000000000b1}")),
                      false, false);
     scene->createRootDocument();
@@ -73,7 +74,7 @@ void BM_TypeTenThousandWords(benchmark::State &state)
         state.ResumeTiming();
 
         for (int i = 0; i < text.size(); ++i) {
-            stack.push(item.makeInsertAction(item.cursorIndex(), text.mid(i, 1)));
+            stack.push(makeInsertAction(item, item.cursorIndex(), text.mid(i, 1)));
             benchmark::DoNotOptimize(item.cursorPoint(item.cursorIndex(), 1));
             scene->flushChanges();
         }

@@ -76,7 +76,7 @@ std::vector<Line> handwriting(Line::Tool tool)
 
 std::unique_ptr<Scene> pageScene(Line::Tool tool)
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     while (scene->layerCount() < kLayers)
         scene->addLayer();
     const std::vector<Line> lines = handwriting(tool);
@@ -284,7 +284,7 @@ BENCHMARK(BM_TiledPage)->Apply(tiledPageArguments)->Unit(benchmark::kMillisecond
 void BM_ZoomStepViewTiles(benchmark::State &state)
 {
     const bool parallel = state.range(0) != 0;
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     scene->ensureLayer();
     {
         std::mt19937 rng(5);

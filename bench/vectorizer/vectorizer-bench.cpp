@@ -41,7 +41,7 @@ void require(bool ok, const char *what)
 
 std::unique_ptr<Scene> pageScene(Line::Tool tool)
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     SceneTreeNode &layer = *scene->tree().findNode(scene->layerIdAt(0));
     std::mt19937 rng(20261216);
     std::uniform_real_distribution<float> startX(-650.0f, 650.0f);

@@ -10,6 +10,7 @@
 #include "filesystem/private-files.h"
 #include "library/documentimporter.h"
 #include "library/library.h"
+#include "scene/items/linetools.h"
 #include "shared/log.h"
 
 #include <QDesktopServices>
@@ -265,4 +266,20 @@ QVariantList PlatformHelpers::exportFormats() const
         formats.append(QVariantMap {{QStringLiteral("type"), static_cast<int>(format.type)},
                                     {QStringLiteral("label"), QString::fromUtf8(format.label)}});
     return formats;
+}
+
+QVariantList PlatformHelpers::barPenTools() const
+{
+    QVariantList tools;
+    for (const LineToolRow &row : lineTools()) {
+        if (row.barPlace < 0)
+            continue;
+        if (tools.size() <= row.barPlace)
+            tools.resize(row.barPlace + 1);
+        tools[row.barPlace]
+            = QVariantMap {{QStringLiteral("tool"), static_cast<int>(row.tool)},
+                           {QStringLiteral("name"), QString::fromUtf8(row.barName)},
+                           {QStringLiteral("label"), QString::fromUtf8(row.barLabel)}};
+    }
+    return tools;
 }

@@ -40,6 +40,10 @@ class PlatformHelpers : public QObject
     // the number exportFile takes, and "label", the untranslated name, which the dialog
     // translates in its own context so that a change of language reaches it.
     Q_PROPERTY(QVariantList exportFormats READ exportFormats CONSTANT)
+    // The pen tools of the document bar, in the bar's order, from the pen tools' table: each
+    // a map of "tool" (a Line.Tool), "name", the stem of the button's object name, and
+    // "label", the untranslated text, which the bar translates in its own context.
+    Q_PROPERTY(QVariantList barPenTools READ barPenTools CONSTANT)
 
 public:
     enum SettingsKey {
@@ -119,6 +123,7 @@ public:
     int osVersionMicro() const;
     QUrl documentsFolder() const;
     QVariantList exportFormats() const;
+    QVariantList barPenTools() const;
 
     const TaskQueue &exportQueue() const { return m_exportQueue; }
 

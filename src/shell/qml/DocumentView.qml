@@ -232,6 +232,9 @@ FocusScope {
     }
 
     property var actions: null
+    // The tool the pen draws with while the selection tool is not in use; the bar's buttons
+    // of the other tools choose it.
+    property int penTool: Line.Ballpointv2
 
     // The page's selection tool and what it selects; the pen is the other tool.
     SelectionTool {
@@ -498,8 +501,7 @@ FocusScope {
         // their texts, so that they never cover the page's tools.
         readonly property real startWidth: Values.baseMargin
             + (closeDocumentButton.visible ? closeDocumentButton.width + barStart.spacing : 0)
-            + (penToolButton.visible ? penToolButton.width + barStart.spacing : 0)
-            + (selectionToolButton.visible ? selectionToolButton.width + barStart.spacing : 0)
+            + (toolButtons.visible ? toolButtons.width + barStart.spacing : 0)
         readonly property real endFullWidth: {
             let sum = Values.baseMargin
             let shown = 0
@@ -538,8 +540,7 @@ FocusScope {
                 objectName: "documentTitle"
                 readonly property real room: barEnd.x - Values.baseMargin - barStart.x
                     - (closeDocumentButton.visible ? closeDocumentButton.width + barStart.spacing : 0)
-                    - (penToolButton.visible ? penToolButton.width + barStart.spacing : 0)
-                    - (selectionToolButton.visible ? selectionToolButton.width + barStart.spacing : 0)
+                    - (toolButtons.visible ? toolButtons.width + barStart.spacing : 0)
                 anchors.verticalCenter: parent.verticalCenter
                 visible: room >= 60
                 width: Math.max(0, Math.min(implicitWidth, room))
@@ -548,29 +549,32 @@ FocusScope {
                 font.pixelSize: Values.fontSizeParagraph
                 font.bold: true
             }
-            // The page's tools, the one in use shown pressed: the pen writes, the selection
-            // tool's strokes select.
-            Button {
-                id: penToolButton
+            // The page's tools, the one in use shown pressed, from the pen tools' table: the
+            // pen writes, the selection tool's strokes select.
+            Row {
+                id: toolButtons
 
-                objectName: "penToolButton"
-                focusPolicy: Qt.TabFocus
                 visible: view.editable
-                enabled: !!sceneView.controller
-                text: qsTr("Pen")
-                checked: !selection.active
-                onClicked: selection.setActive(false)
-            }
-            Button {
-                id: selectionToolButton
+                spacing: barStart.spacing
 
-                objectName: "selectionToolButton"
-                focusPolicy: Qt.TabFocus
-                visible: view.editable
-                enabled: !!sceneView.controller
-                text: qsTr("Select")
-                checked: selection.active
-                onClicked: selection.setActive(true)
+                Repeater {
+                    model: PlatformHelpers.barPenTools
+
+                    Button {
+                        required property var modelData
+
+                        objectName: modelData.name + "ToolButton"
+                        focusPolicy: Qt.TabFocus
+                        enabled: !!sceneView.controller
+                        text: qsTranslate("DocumentView", modelData.label)
+                        checked: pen.lineTool === modelData.tool
+                        onClicked: {
+                            if (modelData.tool !== Line.SelectionTool)
+                                view.penTool = modelData.tool
+                            selection.setActive(modelData.tool === Line.SelectionTool)
+                        }
+                    }
+                }
             }
         }
 
@@ -874,7 +878,7 @@ FocusScope {
             }
             handler: PenInputLineHandler {
                 id: pen
-                lineTool: selection.active ? Line.SelectionTool : Line.Ballpointv2
+                lineTool: selection.active ? Line.SelectionTool : view.penTool
                 lineThickness: 2.0
                 // The tiles take the finished stroke; the surface's live ink can go. A stroke of
                 // the selection tool only selects.

@@ -217,7 +217,7 @@ void EPubContext::printPage(QPainter *painter, int page, const FragmentEntry &en
     painter->restore();
 }
 
-void EPubContext::renderAllPages(QPainter *painter, int page)
+void EPubContext::paintBookPage(QPainter *painter, int page)
 {
     // The page of the book, from the one fragment that holds it: drawing the same
     // fragment-relative page of every fragment would lay them over one another.

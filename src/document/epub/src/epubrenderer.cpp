@@ -219,7 +219,7 @@ void EPubRenderer::print(QPainter *painter, int page)
         LOG_WARNING(lcDocumentEpub, "Trying to print without having set a document");
         return;
     }
-    m_context->renderAllPages(painter, page);
+    m_context->paintBookPage(painter, page);
 }
 
 QSizeF EPubRenderer::pageSize(int page)

@@ -235,7 +235,7 @@ TEST_F(EpubContextTest, PrintingAPageDrawsItOnce)
         QImage image(600, 400, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        context.renderAllPages(&painter, page);
+        context.paintBookPage(&painter, page);
         painter.end();
         return image;
     };

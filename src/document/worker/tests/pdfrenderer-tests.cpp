@@ -1,6 +1,6 @@
 #include "pdf-test-support.h"
 
-#include "pdfrenderer/image-buffer-pool.h"
+#include "pdfbase/image-buffer-pool.h"
 #include "worker/documentworker.h"
 #include "worker/pdfrenderer.h"
 

@@ -7,6 +7,7 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction-paragraph.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
@@ -117,10 +118,9 @@ void JiixParser::applyTextToScene(Scene *scene) const
         const TextFormatter formatter(lines);
         for (const auto &style : formatter.styles()) {
             const int position = root->length();
-            stack.push(root->makeInsertAction(position, style->text()));
-            stack.push(
-                root->makeParagraphFormatAction(position, style->paragraphStyle(), 0,
-                                                SceneTextItem::IndentHandling::IndentFromTabs));
+            stack.push(makeInsertAction(*root, position, style->text()));
+            stack.push(makeParagraphFormatAction(*root, position, style->paragraphStyle(), 0,
+                                                 SceneTextItem::IndentHandling::IndentFromTabs));
         }
     }
     // The conversion is one change of the page, not a run of typing to undo step by step.

@@ -1,5 +1,6 @@
 #include "handwritingconversion/strokecollection.h"
 
+#include "scene/items/linetools.h"
 #include "scene/model/scene.h"
 #include "scene/model/sceneitem-line.h"
 #include "scene/model/scenetree.h"
@@ -16,8 +17,9 @@ std::vector<Line> recognisableLines(const QList<std::shared_ptr<SceneItem>> &ite
         if (!lineItem)
             continue;
         Line line = lineItem->line;
+        const LineToolRow *tool = lineTool(line.tool());
         if (line.pointCount() <= 1 || !line.isDrawingTool() || line.color == Line::White
-            || line.isHighlighter() || line.tool() == Line::ShadingMarker)
+            || (tool && tool->marksOver))
             continue;
         if (transform)
             line.transform(*transform);

@@ -6,6 +6,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
@@ -122,7 +123,7 @@ protected:
         scene.createRootDocument();
     }
     QString text() const { return scene.rootText()->textAt(0, scene.rootText()->length()); }
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
 };
 
 TEST_F(JiixParserScene, AppendsEachPagesParagraphsAndLeavesNothingToUndo)
@@ -139,7 +140,7 @@ TEST_F(JiixParserScene, AppendsEachPagesParagraphsAndLeavesNothingToUndo)
 
 TEST_F(JiixParserScene, AnEmptyResultStillClearsTheUndoStack)
 {
-    scene.actionStack()->push(scene.rootText()->makeInsertAction(0, "typed"));
+    scene.actionStack()->push(makeInsertAction(*scene.rootText(), 0, "typed"));
     ASSERT_TRUE(scene.actionStack()->undoAvailable());
     JiixParser().applyTextToScene(&scene);
     EXPECT_EQ(text(), "typed");
@@ -148,7 +149,7 @@ TEST_F(JiixParserScene, AnEmptyResultStillClearsTheUndoStack)
 
 TEST(JiixParserNoRoot, ASceneWithoutRootTextIsLeftAlone)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     JiixParser parser;
     parser.addResult(0, reply({element({label("lost")})}));
     parser.applyTextToScene(&scene);

@@ -56,7 +56,7 @@ TEST(StrokeCollection, KeepsWritingStrokesOnly)
 
 TEST(StrokeCollection, APageGivesTheStrokesOfItsVisibleLayersMovedByTheirOffsets)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     scene.setAuthor(QUuid::createUuid(), false, false);
     scene.ensureLayer();
     ASSERT_EQ(scene.addLine(scene.layerIdAt(0), stroke(Line::Ballpointv2, Line::Black, 2, 100)), 0);

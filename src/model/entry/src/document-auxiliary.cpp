@@ -6,6 +6,8 @@
 
 #include "entry/contentmetadata.h"
 #include "entry/document.h"
+
+#include "document/document-parts.h"
 #include "entry/legacylines.h"
 #include "entry/library-cache.h"
 #include "entry/locker.h"
@@ -59,7 +61,7 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
         if (const DocumentWorkerPointer active
             = acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)) {
             LOG_WARNING(lcEntry, "Active worker for archive document during load: {}", id());
-            active->setDocumentError(m_loadState.failed(), loadError());
+            active->setDocumentError(m_loadState->failed(), loadError());
         }
         return true;
     }
@@ -68,14 +70,14 @@ bool Document::loadAuxiliaryData(LoadMode mode, const LibraryCache &cache)
     repairPageFiles(mode, cache, hadLegacyLines);
     if (m_formatVersion == CurrentFormatVersion || hasPageMap()) {
         ensurePageMap();
-    } else if (m_pages.fillListsToCount()) {
+    } else if (m_pages->fillListsToCount()) {
         m_storeContent = true;
         askForStoreAndUpload();
     }
     if (hasPageMap() && worker && mode == LoadMode::Update) {
         LOG_DEBUG(lcEntry, "- update pagemap during load of {}", id());
         applyPendingPageMap();
-        worker->setPendingPageMap(m_pages.pageMap());
+        worker->setPendingPageMap(m_pages->pageMap());
     }
     verifyFormatVersion(mode == LoadMode::InitalNoLocking);
     return true;
@@ -236,7 +238,7 @@ bool Document::loadPagedata()
     const QString path = files().pageDataPath();
     const QByteArray bytes
         = fileExists(path) ? fileSystem.readFile(path, FileSystem::MaxReadSize) : QByteArray();
-    m_pages.readPageData(QString::fromUtf8(bytes).split(QLatin1Char('\n')));
+    m_pages->readPageData(QString::fromUtf8(bytes).split(QLatin1Char('\n')));
     return true;
 }
 

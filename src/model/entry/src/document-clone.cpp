@@ -2,6 +2,8 @@
 // the imported file alone. It comes back created, stored and loaded, or not at all.
 
 #include "entry/document.h"
+
+#include "document/document-parts.h"
 #include "entry/documentcopyhelper.h"
 #include "entry/locker.h"
 
@@ -53,13 +55,13 @@ std::shared_ptr<Document> Document::clone(const CloneConfig &config)
     const int sourcePageCount = pageCount();
     ensurePageMap();
     copy->m_formatVersion = m_formatVersion;
-    copy->m_pages.clearLists();
+    copy->m_pages->clearLists();
     if (config.clean) {
-        copy->m_pages.resetPageMap();
-        copy->setPageCount(m_pages.pageMap().originalPageCount());
+        copy->m_pages->resetPageMap();
+        copy->setPageCount(m_pages->pageMap().originalPageCount());
         copy->setFileType(m_fileType);
     } else {
-        copy->m_tags.renamePages(copy->m_pages.copyWithNewIds(m_pages));
+        copy->m_tags->renamePages(copy->m_pages->copyWithNewIds(*m_pages));
         copy->setLastOpenedPage(lastOpenedPage());
     }
 

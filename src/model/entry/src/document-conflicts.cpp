@@ -5,6 +5,8 @@
 
 #include "entry/document.h"
 
+#include "document/document-parts.h"
+
 #include "entry-log.h"
 
 #include "filesystem/file-system.h"
@@ -87,7 +89,7 @@ void Document::onCleanupStaleResources()
     // A completion that is still owed from an earlier request is answered now, once.
     const auto listed = files().pagesWithStaleResources();
     if (!listed) {
-        m_staleCleanup.answer(false);
+        m_staleCleanup->answer(false);
         return;
     }
     const QSet<QString> &set = listed.unwrap_as();
@@ -98,17 +100,17 @@ void Document::onCleanupStaleResources()
     if (!worker) {
         LOG_WARNING(lcEntry,
                     "Oh no! Failed to acquired DocumentWorker for stale resources processing");
-        m_staleCleanup.answer(false);
+        m_staleCleanup->answer(false);
         return;
     }
-    m_staleCleanup.expect();
+    m_staleCleanup->expect();
     worker->requestCleanStaleResources(pages);
     worker->completeJobs();
     // The worker's completion is queued behind the jobs that have now run.
-    m_staleCleanup.queueFallback();
+    m_staleCleanup->queueFallback();
 }
 
 void Document::onCleanupStaleResourcesCompleted(bool success)
 {
-    m_staleCleanup.onWorkerAnswer(success);
+    m_staleCleanup->onWorkerAnswer(success);
 }

@@ -1,9 +1,9 @@
 // The document's state to and from the object of its content file. The object last read is
 // kept and written back with the known keys replaced, so keys of other programs survive.
 
+#include "document/document-parts.h"
 #include "entry/contentmetadata.h"
 #include "entry/document.h"
-#include "entry/documentviewsettings.h"
 
 #include "entry-log.h"
 
@@ -83,17 +83,17 @@ bool Document::setContentMetadata(const QJsonObject &content)
     const int previousVersion = m_formatVersion;
     m_formatVersion = readFormatVersion(content, 1);
     if (content.contains(QLatin1String("lockedByPassword")))
-        m_passwordHold.markLocked();
+        m_passwordHold->markLocked();
 
     if (m_formatVersion == 1) {
         if (previousVersion == 2)
             LOG_WARNING(lcEntry, "Downgrading from version 2 to version 1 during load");
-        if (m_pages.readVersion1(content, m_fileType == FileType::Notebook))
+        if (m_pages->readVersion1(content, m_fileType == FileType::Notebook))
             m_pendingChanges.append(0);
     } else if (m_formatVersion == 2) {
         if (previousVersion == 1)
             ensurePageMap();
-        if (m_pages.readVersion2(content))
+        if (m_pages->readVersion2(content))
             m_pendingChanges.append(0);
     }
 
@@ -108,17 +108,17 @@ bool Document::setContentMetadata(const QJsonObject &content)
         // Known from the files; it goes into the content with the document's next change,
         // as a store for it alone would rewrite a synced file on whichever device reads it.
         m_sizeInBytes = files().sizeInBytes();
-    if (m_epubLayout.read(content)) {
+    if (m_epubLayout->read(content)) {
         m_storeContent = true;
         Q_EMIT epubLayoutChanged(epubLayout());
     }
     const DocumentViewSettings::Changes view = m_view->read(content);
     if (view.backgroundFilter)
         Q_EMIT viewBackgroundFilterChanged();
-    if (m_extras.readExtraAndDocumentMetadata(content))
+    if (m_extras->readExtraAndDocumentMetadata(content))
         m_storeContent = true;
     if (::hasPageTags(content))
-        m_tags.assignPageTags(::pageTags(content));
+        m_tags->assignPageTags(::pageTags(content));
 
     if (view.zoomMode)
         Q_EMIT zoomModeChanged();
@@ -126,7 +126,7 @@ bool Document::setContentMetadata(const QJsonObject &content)
         Q_EMIT customZoomChanged();
     Q_EMIT subtextChanged();
     Q_EMIT thumbnailChanged();
-    m_extras.readKeyboardMetadata(content);
+    m_extras->readKeyboardMetadata(content);
     dropRewrittenContentKeys(m_rawContent, m_formatVersion);
     return true;
 }
@@ -134,7 +134,7 @@ bool Document::setContentMetadata(const QJsonObject &content)
 void Document::setDocumentMetadata(QMap<QString, QVariant> metadata)
 {
     const QStringList keys = metadata.keys();
-    if (!m_extras.setDocumentMetadata(std::move(metadata)))
+    if (!m_extras->setDocumentMetadata(std::move(metadata)))
         return;
     LOG_DEBUG(lcEntry, "Setting document metadata: {}", keys);
     m_storeContent = true;

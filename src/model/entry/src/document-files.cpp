@@ -3,6 +3,8 @@
 
 #include "entry/document.h"
 
+#include "document/document-parts.h"
+
 #include "application-thread.h"
 #include "entry-log.h"
 

@@ -3,6 +3,8 @@
 // into it.
 
 #include "entry/document.h"
+
+#include "document/document-parts.h"
 #include "entry/locker.h"
 
 #include "entry-log.h"
@@ -125,7 +127,7 @@ bool Document::moveIndexedLinesToUuid(const std::vector<int> &pageNumbers)
     for (const int number : pageNumbers) {
         const QString stem = QString::number(number);
         const QString source = files().pageLinesPath(stem);
-        QString target = m_pages.listedIdAt(number);
+        QString target = m_pages->listedIdAt(number);
         if (target.isEmpty() || fileSystem.exists(files().pageLinesPath(target)))
             target.clear();
         const bool fresh = target.isEmpty();
@@ -140,8 +142,8 @@ bool Document::moveIndexedLinesToUuid(const std::vector<int> &pageNumbers)
         if (fresh)
             newIds.emplace(number, target);
     }
-    m_pages.appendListedIds(newIds);
-    int count = m_pages.listedCount();
+    m_pages->appendListedIds(newIds);
+    int count = m_pages->listedCount();
     if (isImported())
         count = std::max(count, pageCount());
     setPageCount(count);
@@ -158,8 +160,8 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
     bool recovered = false;
     // Read once, not once a page file, and again only after a page was restored: a document
     // of hundreds of pages would otherwise copy its page list hundreds of times.
-    QList<QString> deletedIds = m_pages.pageMap().deletedPageIds();
-    QList<QString> mappedIds = m_pages.pageMap().pageIds();
+    QList<QString> deletedIds = m_pages->pageMap().deletedPageIds();
+    QList<QString> mappedIds = m_pages->pageMap().pageIds();
     for (const QString &name : names) {
         const QString stem = name.chopped(3);
         const QUuid uuid = QUuid::fromString(stem);
@@ -184,24 +186,24 @@ bool Document::recoverUnmappedPages(const std::vector<QString> &fileNames)
                 fileSystem.rename(resources, files().resourceDirectoryPath(pageId));
         }
         if (deletedIds.contains(pageId)) {
-            const bool restored = m_pages.restorePage(pageId);
+            const bool restored = m_pages->restorePage(pageId);
             LOG_WARNING(lcEntry, "Found deleted unmapped page file: {} recovered: {}", name,
                         restored);
             recovered = recovered || restored;
-            deletedIds = m_pages.pageMap().deletedPageIds();
-            mappedIds = m_pages.pageMap().pageIds();
-        } else if (!isImported() && !m_pages.listsId(pageId) && !mappedIds.contains(pageId)) {
+            deletedIds = m_pages->pageMap().deletedPageIds();
+            mappedIds = m_pages->pageMap().pageIds();
+        } else if (!isImported() && !m_pages->listsId(pageId) && !mappedIds.contains(pageId)) {
             LOG_WARNING(lcEntry, "Found unmapped page file {} for doc={}", name, id());
-            m_pages.appendListedId(pageId);
+            m_pages->appendListedId(pageId);
             recovered = true;
         }
     }
     if (recovered) {
         LOG_WARNING(lcEntry, "format version: {}", m_formatVersion);
         if (m_formatVersion == 1)
-            setPageCount(m_pages.listedCount());
+            setPageCount(m_pages->listedCount());
         else if (m_formatVersion == 2)
-            setPageCount(m_pages.pageMap().pageCount());
+            setPageCount(m_pages->pageMap().pageCount());
     }
     return recovered;
 }

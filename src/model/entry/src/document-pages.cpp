@@ -2,33 +2,35 @@
 
 #include "entry/document.h"
 
+#include "document/document-parts.h"
+
 #include "entry-log.h"
 
 #include "filesystem/file-system.h"
 
 bool Document::hasPageMap() const
 {
-    return m_pages.hasPageMap();
+    return m_pages->hasPageMap();
 }
 
 bool Document::hasValidPageIdList() const
 {
-    return m_pages.hasValidPageIdList();
+    return m_pages->hasValidPageIdList();
 }
 
 QString Document::pageIdAt(int index) const
 {
-    return m_pages.pageIdAt(index);
+    return m_pages->pageIdAt(index);
 }
 
 QStringList Document::pageIds() const
 {
-    return m_pages.pageIds();
+    return m_pages->pageIds();
 }
 
 int Document::pageNumberFromId(const QString &id) const
 {
-    return m_pages.pageNumberFromId(id);
+    return m_pages->pageNumberFromId(id);
 }
 
 std::function<QString(int)> Document::pageIdFromPageNumberFunction() const
@@ -43,7 +45,7 @@ std::function<int(const QString &)> Document::pageNumberFromIdFunction() const
 
 int Document::lastOpenedPage() const
 {
-    return std::max(m_pages.lastOpenedPage(metadata().lastOpenedPage()), 0);
+    return std::max(m_pages->lastOpenedPage(metadata().lastOpenedPage()), 0);
 }
 
 int Document::coverPageNumber() const
@@ -53,27 +55,27 @@ int Document::coverPageNumber() const
 
 int Document::originalPageCount() const
 {
-    return m_pages.originalPageCount();
+    return m_pages->originalPageCount();
 }
 
 QList<int> Document::redirectionPageMap() const
 {
-    return m_pages.redirections();
+    return m_pages->redirections();
 }
 
 bool Document::isNotepage(int index) const
 {
-    return m_fileType == FileType::Notebook || m_pages.isNotepage(index);
+    return m_fileType == FileType::Notebook || m_pages->isNotepage(index);
 }
 
 QStringList Document::templates() const
 {
-    return m_pages.templates();
+    return m_pages->templates();
 }
 
 std::optional<double> Document::scrollPosition(int index) const
 {
-    return m_pages.scrollPosition(index);
+    return m_pages->scrollPosition(index);
 }
 
 bool Document::hasContentsOnPage(int index)
@@ -106,26 +108,26 @@ QString Document::pageLinesPath(int index) const
 
 void Document::setPageCount(int pageCount)
 {
-    const int oldCount = m_pages.count();
+    const int oldCount = m_pages->count();
     if (pageCount == oldCount)
         return;
     if (pageCount < 0) {
         LOG_WARNING(lcEntry, "Invalid new page count: {}", pageCount);
         return;
     }
-    m_pages.resize(pageCount, m_formatVersion == CurrentFormatVersion,
-                   m_fileType != FileType::Notebook);
+    m_pages->resize(pageCount, m_formatVersion == CurrentFormatVersion,
+                    m_fileType != FileType::Notebook);
     setLastOpenedPage(lastOpenedPage());
-    Q_EMIT pageCountChanged(m_pages.count(), oldCount);
+    Q_EMIT pageCountChanged(m_pages->count(), oldCount);
 }
 
 void Document::setLastOpenedPage(int page)
 {
-    page = std::min(std::max(page, 0), m_pages.count() - 1);
+    page = std::min(std::max(page, 0), m_pages->count() - 1);
     if (hasPageMap()) {
-        if (page == m_pages.pageMap().lastOpenedPage() && page == metadata().lastOpenedPage())
+        if (page == m_pages->pageMap().lastOpenedPage() && page == metadata().lastOpenedPage())
             return;
-        m_pages.setLastOpenedPage(page);
+        m_pages->setLastOpenedPage(page);
     } else if (page == metadata().lastOpenedPage()) {
         return;
     }
@@ -140,19 +142,19 @@ void Document::setLastOpenedPage(int page)
 void Document::setScrollPosition(int index, double position)
 {
     ensurePageMap();
-    m_pages.setScrollPosition(index, position);
+    m_pages->setScrollPosition(index, position);
 }
 
 void Document::setTemplateCount(int count)
 {
-    m_pages.setTemplateCount(count);
+    m_pages->setTemplateCount(count);
 }
 
 void Document::setPageAndTemplateLists(const QStringList &ids, const QStringList &templateNames,
                                        const QList<int> &redirections)
 {
-    m_pages.setLists(ids, templateNames, redirections);
-    const int count = m_pages.pageIdList().count();
+    m_pages->setLists(ids, templateNames, redirections);
+    const int count = m_pages->pageIdList().count();
     ensurePageMap();
     m_sizeInBytesDirty = true;
     m_storeContent = true;
@@ -163,17 +165,17 @@ void Document::setPageAndTemplateLists(const QStringList &ids, const QStringList
 
 void Document::ensurePageMap()
 {
-    m_pages.ensurePageMap(m_fileType == FileType::Notebook, metadata().lastOpenedPage());
+    m_pages->ensurePageMap(m_fileType == FileType::Notebook, metadata().lastOpenedPage());
 }
 
 void Document::setPendingPageMap(PageMap map)
 {
-    m_pages.setPending(std::move(map));
+    m_pages->setPending(std::move(map));
 }
 
 void Document::applyPendingPageMap()
 {
-    const DocumentPageList::Merge merge = m_pages.mergePending();
+    const DocumentPageList::Merge merge = m_pages->mergePending();
     if (!merge.merged)
         return;
     // Signals only after the list's mutex is released.
@@ -191,17 +193,17 @@ void Document::applyPendingPageMap()
 
 void Document::setPageDirty(const QString &pageId)
 {
-    m_pages.setDirty(pageId);
+    m_pages->setDirty(pageId);
 }
 
 bool Document::clearPageDirty(const QString &pageId)
 {
-    return m_pages.clearDirty(pageId);
+    return m_pages->clearDirty(pageId);
 }
 
 bool Document::isPageDirty(const QString &pageId) const
 {
-    return m_pages.isDirty(pageId);
+    return m_pages->isDirty(pageId);
 }
 
 void Document::updatedPages(const QStringList &pageIds)

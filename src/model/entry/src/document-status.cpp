@@ -2,6 +2,8 @@
 
 #include "entry/document.h"
 
+#include "document/document-parts.h"
+
 #include <cmath>
 
 QString Document::progressText() const
@@ -28,5 +30,5 @@ QString Document::subtext() const
 
 QString Document::templateForPage(int index) const
 {
-    return m_pages.templateForPage(index);
+    return m_pages->templateForPage(index);
 }

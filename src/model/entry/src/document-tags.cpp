@@ -2,37 +2,39 @@
 
 #include "entry/document.h"
 
+#include "document/document-parts.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 
 QStringList Document::tagLabels(bool includeDocumentTags, const QStringList &selection) const
 {
-    return m_tags.tagLabels(includeDocumentTags, selection);
+    return m_tags->tagLabels(includeDocumentTags, selection);
 }
 
 QStringList Document::tagsForPage(int page) const
 {
-    return m_tags.tagsForPage(page);
+    return m_tags->tagsForPage(page);
 }
 
 bool Document::hasPageTags(int page) const
 {
-    return m_tags.hasPageTags(page);
+    return m_tags->hasPageTags(page);
 }
 
 std::vector<PageTag> Document::pageTagsForPages(const QList<int> &pages) const
 {
-    return m_tags.pageTagsForPages(pages);
+    return m_tags->pageTagsForPages(pages);
 }
 
 std::vector<PageTag> Document::allPageTags() const
 {
-    return m_tags.allPageTags();
+    return m_tags->allPageTags();
 }
 
 std::vector<PageTag> Document::validPageTags() const
 {
-    return m_tags.validPageTags();
+    return m_tags->validPageTags();
 }
 
 void Document::setPageTags(const QList<int> &pages, const QStringList &tags,
@@ -52,7 +54,7 @@ void Document::setPageTags(const QStringList &pageIds, const QStringList &tags,
                            const QStringList &keepTags)
 {
     const auto timestamp = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
-    if (!m_tags.setPageTags(pageIds, tags, keepTags, timestamp))
+    if (!m_tags->setPageTags(pageIds, tags, keepTags, timestamp))
         return;
     setLastModified(now());
     m_storeContent = true;
@@ -62,7 +64,7 @@ void Document::setPageTags(const QStringList &pageIds, const QStringList &tags,
 QJsonArray Document::pageTagsAsJson() const
 {
     QJsonArray array;
-    m_tags.forEachPageTag([&](const PageTag &tag) {
+    m_tags->forEachPageTag([&](const PageTag &tag) {
         const int page = pageNumberFromId(tag.pageId());
         if (page < 0)
             return;
@@ -76,7 +78,7 @@ QJsonArray Document::pageTagsAsJson() const
 std::vector<tags::PageTagsReport> Document::tagsByPageReports() const
 {
     std::vector<tags::PageTagsReport> reports;
-    m_tags.forEachPage([&](const QString &pageId, const PageTags::TagSet &set) {
+    m_tags->forEachPage([&](const QString &pageId, const PageTags::TagSet &set) {
         if (set.empty())
             return;
         tags::PageTagsReport report;

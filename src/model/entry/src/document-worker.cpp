@@ -2,6 +2,8 @@
 
 #include "entry/document.h"
 
+#include "document/document-parts.h"
+
 #include "entry-log.h"
 
 #include <QMetaObject>
@@ -9,8 +11,8 @@
 DocumentWorkerPointer Document::acquireDocumentWorker(WorkerAcquireBehavior behavior)
 {
     if (behavior == WorkerAcquireBehavior::ExistingOnly)
-        return m_workerLink.existing();
-    return m_workerLink.acquire(behavior == WorkerAcquireBehavior::CreateAndLoad);
+        return m_workerLink->existing();
+    return m_workerLink->acquire(behavior == WorkerAcquireBehavior::CreateAndLoad);
 }
 
 DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
@@ -33,8 +35,8 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
     setup.fileType = fileTypeToString(m_fileType);
     setup.epubLayout = epubLayout();
     setup.generatedPdfLayout = epubLayout();
-    setup.pageMap = m_pages.pageMap();
-    setup.loadFailed = m_loadState.failed();
+    setup.pageMap = m_pages->pageMap();
+    setup.loadFailed = m_loadState->failed();
     setup.loadError = loadError();
     // The callbacks run on the worker thread; they hold the document weakly, as the worker
     // may outlive it.
@@ -109,7 +111,7 @@ void Document::onLinesStored(int, const QString &pageId, qlonglong)
 {
     const qint64 time = now();
     setLastModified(time);
-    m_pages.setModifiedTime(pageId, time);
+    m_pages->setModifiedTime(pageId, time);
     // A release of the lock still to come stores and uploads anyway.
     if (!isChanged() && m_linesStoredTriggersUpload)
         requestUploadLater();
@@ -125,7 +127,7 @@ void Document::onInitialLoadPagesChanged()
     applyPendingPageMap();
     // Only a last opened page that the pages no longer reach moves; one never set stays
     // unset, or every first look at a document would record a page in it.
-    const int opened = m_pages.lastOpenedPage(metadata().lastOpenedPage());
+    const int opened = m_pages->lastOpenedPage(metadata().lastOpenedPage());
     if (opened >= pageCount())
         setLastOpenedPage(opened);
     // A load finds the document as it is on disk; what it changed (pages the source gained)
@@ -140,10 +142,10 @@ void Document::onInitialLoadPagesChanged()
 
 void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)
 {
-    m_workerLink.retainUntilCompleted(std::move(worker));
+    m_workerLink->retainUntilCompleted(std::move(worker));
 }
 
 DocumentWorkerPointer Document::finishDocumentWorker()
 {
-    return m_workerLink.finish();
+    return m_workerLink->finish();
 }

@@ -1,5 +1,5 @@
 #include "entry/document.h"
-#include "entry/documentviewsettings.h"
+#include "document/document-parts.h"
 
 #include "entry-log.h"
 
@@ -13,17 +13,23 @@
 
 Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId)
     : Entry(id, rootDirectory),
-      m_pages(authorId),
+      m_pages(std::make_unique<DocumentPageList>(authorId)),
       m_view(std::make_unique<DocumentViewSettings>()),
+      m_epubLayout(std::make_unique<EpubLayoutState>()),
+      m_loadState(std::make_unique<DocumentLoadState>()),
+      m_extras(std::make_unique<DocumentExtraMetadata>()),
       m_localMetadata(files().localPath()),
-      m_tags(pageIdFromPageNumberFunction(), pageNumberFromIdFunction()),
-      m_workerLink(this,
-                   [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); }),
-      m_pageLock(id, {[this] { return lock(); }, [this] { return unlock(); }}),
-      m_staleCleanup(
+      m_tags(std::make_unique<DocumentTags>(pageIdFromPageNumberFunction(),
+                                            pageNumberFromIdFunction())),
+      m_workerLink(std::make_unique<WorkerLink>(
+          this, [this](bool unconditionalLoad) { return createWorker(unconditionalLoad); })),
+      m_pageLock(std::make_unique<PageLock>(
+          id, PageLock::EntryLock {[this] { return lock(); }, [this] { return unlock(); }})),
+      m_staleCleanup(std::make_unique<StaleCleanupAnswer>(
           this, id,
-          [this](bool success) { Q_EMIT cleanupStaleResourcesCompleted(this->id(), success); }),
-      m_passwordHold(this, [this](bool locked) { Q_EMIT lockedByPasswordChanged(locked); }),
+          [this](bool success) { Q_EMIT cleanupStaleResourcesCompleted(this->id(), success); })),
+      m_passwordHold(std::make_unique<PasswordHold>(
+          this, [this](bool locked) { Q_EMIT lockedByPasswordChanged(locked); })),
       m_authorId(authorId)
 {
     if (id.isEmpty())
@@ -37,12 +43,12 @@ Document::Document(const entry::Id &id, const QString &rootDirectory, const crdt
     connect(this, &Entry::syncProgressChanged, this, &Entry::progressTextChanged);
     connect(this, &Document::invalidPassword, this, &Document::onInvalidPassword);
     connect(this, &Document::loadingSucceeded, this, &Document::onLoadingSucceeded);
-    m_tags.entryTagList().setOnChanged([this] { m_storeContent = true; });
+    m_tags->entryTagList().setOnChanged([this] { m_storeContent = true; });
 }
 
 Document::~Document()
 {
-    m_workerLink.clear();
+    m_workerLink->clear();
     disconnect();
 }
 
@@ -79,7 +85,7 @@ Entry::Type Document::type() const
 
 int Document::count() const
 {
-    return m_pages.count();
+    return m_pages->count();
 }
 
 Entry::State Document::state() const
@@ -97,7 +103,7 @@ bool Document::isImported() const
 
 double Document::margins() const
 {
-    return m_epubLayout.margins();
+    return m_epubLayout->margins();
 }
 
 QString Document::loadErrorDescription() const
@@ -119,17 +125,17 @@ QString Document::loadErrorDescription() const
 
 QJsonObject Document::documentMetadataJson() const
 {
-    return m_extras.documentMetadataJson();
+    return m_extras->documentMetadataJson();
 }
 
 QJsonObject Document::extraMetadata() const
 {
-    return m_extras.extraMetadata();
+    return m_extras->extraMetadata();
 }
 
 QString Document::extraMetadataValue(const QString &key, const QString &fallback) const
 {
-    return m_extras.extraMetadataValue(key, fallback);
+    return m_extras->extraMetadataValue(key, fallback);
 }
 
 qint64 Document::lastOpened() const
@@ -155,7 +161,7 @@ void Document::setFileType(FileType type)
     m_storeContent = true;
     // An imported file: every page shows its own page of it.
     if (type != FileType::Notebook)
-        m_pages.resetRedirections();
+        m_pages->resetRedirections();
     Q_EMIT fileTypeChanged();
 }
 
@@ -245,7 +251,7 @@ void Document::setViewBackgroundFilter(const QString &filter)
 
 void Document::setEpubLayout(const entry::file::EpubLayout &layout)
 {
-    if (!m_epubLayout.setLayout(layout))
+    if (!m_epubLayout->setLayout(layout))
         return;
     m_storeContent = true;
     Q_EMIT epubLayoutChanged(layout);
@@ -253,20 +259,20 @@ void Document::setEpubLayout(const entry::file::EpubLayout &layout)
 
 void Document::setExtraMetadata(const QString &key, const QString &value)
 {
-    if (m_extras.setExtraMetadata(key, value))
+    if (m_extras->setExtraMetadata(key, value))
         m_storeContent = true;
 }
 
 void Document::setLayoutProgress(double progress)
 {
-    if (!m_epubLayout.setProgress(progress))
+    if (!m_epubLayout->setProgress(progress))
         return;
     Q_EMIT layoutProgressChanged();
 }
 
 void Document::setLoadError(DocumentIO::LoadErrorType error)
 {
-    if (m_loadState.setLoadError(error))
+    if (m_loadState->setLoadError(error))
         Q_EMIT loadErrorChanged();
 }
 
@@ -277,12 +283,12 @@ void Document::clearLoadError()
 
 void Document::setLockedByPassword(bool locked)
 {
-    m_passwordHold.setLocked(locked);
+    m_passwordHold->setLocked(locked);
 }
 
 void Document::setArchived(bool archived)
 {
-    const DocumentLoadState::Changes changes = m_loadState.setArchived(archived);
+    const DocumentLoadState::Changes changes = m_loadState->setArchived(archived);
     if (!changes.archived)
         return;
     if (changes.loadError)
@@ -308,32 +314,32 @@ void Document::updateLastOpened()
 
 void Document::setPassword(const QString &password, int timeoutMs)
 {
-    m_passwordHold.setPassword(password, timeoutMs);
+    m_passwordHold->setPassword(password, timeoutMs);
 }
 
 void Document::resetPassword()
 {
-    m_passwordHold.reset();
+    m_passwordHold->reset();
 }
 
 void Document::onInvalidPassword()
 {
-    m_passwordHold.onInvalidPassword();
+    m_passwordHold->onInvalidPassword();
 }
 
 void Document::onLoadingSucceeded()
 {
-    m_passwordHold.onLoadingSucceeded();
+    m_passwordHold->onLoadingSucceeded();
 }
 
 void Document::timerEvent(QTimerEvent *event)
 {
-    m_passwordHold.timerEvent(event);
+    m_passwordHold->timerEvent(event);
 }
 
 void Document::commitEpubLayout(const entry::file::EpubLayout &format)
 {
-    setEpubLayout(m_epubLayout.withMarginsOf(format));
+    setEpubLayout(m_epubLayout->withMarginsOf(format));
 }
 
 void Document::markSizeInBytesDirty()
@@ -365,7 +371,7 @@ void Document::recalculateSizeInBytes()
 
 void Document::setKeyboardUsedDuringSession()
 {
-    m_extras.countKeyboardUse(now());
+    m_extras->countKeyboardUse(now());
     m_storeContent = true;
 }
 
@@ -402,20 +408,75 @@ void Document::emitPropertiesChanged()
 
 const EntryTags &Document::tags() const
 {
-    return m_tags.entryTagList();
+    return m_tags->entryTagList();
 }
 
 EntryTags &Document::tags()
 {
-    return m_tags.entryTagList();
+    return m_tags->entryTagList();
 }
 
 bool Document::lockPages()
 {
-    return m_pageLock.lock();
+    return m_pageLock->lock();
 }
 
 bool Document::unLockPages()
 {
-    return m_pageLock.unlock();
+    return m_pageLock->unlock();
+}
+
+double Document::layoutProgress() const
+{
+    return m_epubLayout->progress();
+}
+
+DocumentIO::LoadErrorType Document::loadError() const
+{
+    return m_loadState->loadError();
+}
+
+bool Document::archived() const
+{
+    return m_loadState->archived();
+}
+
+bool Document::lockedByPassword() const
+{
+    return m_passwordHold->locked();
+}
+
+int Document::pageCount() const
+{
+    return m_pages->count();
+}
+
+const entry::file::EpubLayout &Document::epubLayout() const
+{
+    return m_epubLayout->layout();
+}
+
+const QString &Document::password() const
+{
+    return m_passwordHold->password();
+}
+
+const QMap<QString, QVariant> &Document::documentMetadata() const
+{
+    return m_extras->documentMetadata();
+}
+
+const QJsonObject &Document::keyboardMetadata() const
+{
+    return m_extras->keyboardMetadata();
+}
+
+const PageMap &Document::pageMap() const
+{
+    return m_pages->pageMap();
+}
+
+const PageIdList &Document::pageIdList() const
+{
+    return m_pages->pageIdList();
 }

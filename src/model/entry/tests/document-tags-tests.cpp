@@ -1,5 +1,5 @@
+#include "document/documenttags.h"
 #include "entry/document.h"
-#include "entry/documenttags.h"
 
 #include "document-test-support.h"
 

@@ -1,4 +1,4 @@
-#include "entry/documentextrametadata.h"
+#include "document/documentextrametadata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "entry/documentloadstate.h"
+#include "document/documentloadstate.h"
 
 #include <gtest/gtest.h>
 

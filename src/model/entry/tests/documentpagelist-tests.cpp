@@ -1,4 +1,4 @@
-#include "entry/documentpagelist.h"
+#include "document/documentpagelist.h"
 
 #include "entryfile/entry-id.h"
 #include "entryfile/helper-functions.h"

@@ -1,4 +1,4 @@
-#include "entry/documentviewsettings.h"
+#include "document/documentviewsettings.h"
 
 #include <gtest/gtest.h>
 

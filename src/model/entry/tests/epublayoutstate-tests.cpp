@@ -1,4 +1,4 @@
-#include "entry/epublayoutstate.h"
+#include "document/epublayoutstate.h"
 
 #include <gtest/gtest.h>
 

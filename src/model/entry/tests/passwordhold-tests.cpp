@@ -1,4 +1,4 @@
-#include "entry/passwordhold.h"
+#include "document/passwordhold.h"
 
 #include "entry-test-support.h"
 

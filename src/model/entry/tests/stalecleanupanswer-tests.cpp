@@ -1,4 +1,4 @@
-#include "entry/stalecleanupanswer.h"
+#include "document/stalecleanupanswer.h"
 
 #include "testsupport/category-log.h"
 

@@ -1,4 +1,4 @@
-#include "entry/workerlink.h"
+#include "document/workerlink.h"
 
 #include "entry-test-support.h"
 #include "fake-document-worker.h"

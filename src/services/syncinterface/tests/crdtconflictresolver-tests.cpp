@@ -93,7 +93,7 @@ TEST(PageConflictResolver, DecidesByTheMigrationRecordsOfBothCopies)
         qztest::TempDir dir;
         const QString localPath = dir.filePath(QStringLiteral("page.qz"));
         const QString remotePath = localPath + QStringLiteral(".remote");
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         writeCopy(row.local, localPath, scene);
         writeCopy(row.remote, remotePath, scene);
 

@@ -304,7 +304,7 @@ inline QList<QRectF> storedStrokeBounds(const QString &path)
     // out: with the page's own fonts, as the program does.
     static const QStringList fonts = loadTextFonts();
     QList<QRectF> bounds;
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     if (!PageIO::readSceneFile(path, scene, 0).success)
         return bounds;
     for (const auto &node : scene.tree().sortedNodes()) {

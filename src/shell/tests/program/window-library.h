@@ -184,7 +184,7 @@ inline int strokesOnDisk(const QString &path)
 {
     if (!QFile::exists(path))
         return -1;
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     if (!PageIO::readSceneFile(path, scene, 0).success)
         return -1;
     int strokes = 0;
@@ -197,7 +197,7 @@ inline int strokesOnDisk(const QString &path)
 // readable file or no text.
 inline QString textOnDisk(const QString &path)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     if (!QFile::exists(path) || !PageIO::readSceneFile(path, scene, 0).success || !scene.rootText())
         return {};
     return scene.rootText()->textAt(0, scene.rootText()->length());

@@ -142,8 +142,9 @@ public:
                       const QSizeF &scaledPageSize);
     void printPage(QPainter *painter, int page, const FragmentEntry &entry,
                    QTextDocument *document);
-    // Draws the book's page once, from the fragment that holds it.
-    void renderAllPages(QPainter *painter, int page);
+    // Draws one page of the book (counted through all fragments), from the fragment that
+    // holds it.
+    void paintBookPage(QPainter *painter, int page);
     static int findAnchorPosition(QTextDocument *document, const QString &anchor);
     // Where each anchor name of the document stands.
     static QHash<QString, int> anchorPositions(QTextDocument *document);

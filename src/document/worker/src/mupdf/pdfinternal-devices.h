@@ -9,7 +9,7 @@
 // page again gives the same calls, so the numbers found by recordPageObjects name the same
 // texts when drawPage runs.
 
-#include "pdfiumwrapper/pdfium-handles.h"
+#include "pdfbase/pdfium-handles.h"
 
 #include <QImage>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "mupdf/mupdf-engine.h"
 #include "mupdf/pagerun-budget.h"
-#include "pdfrenderer/image-buffer-pool.h"
+#include "pdfbase/image-buffer-pool.h"
 
 #include <QList>
 #include <QRegion>

@@ -4,7 +4,7 @@
 // content, in text order, in page space (PDF points, y up), with a generated line feed at the
 // end of each line but the last.
 
-#include "pdfiumwrapper/pdfium-handles.h"
+#include "pdfbase/pdfium-handles.h"
 
 #include <QPointF>
 #include <QRectF>

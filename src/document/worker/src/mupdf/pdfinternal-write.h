@@ -11,7 +11,7 @@
 // the drawing's own lists, so that their names never meet the page's own resources.
 
 #include "mupdf/pdfinternal.h"
-#include "pdfiumwrapper/pdfium-handles.h"
+#include "pdfbase/pdfium-handles.h"
 
 #include <QByteArray>
 #include <QColor>

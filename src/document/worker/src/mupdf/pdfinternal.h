@@ -15,7 +15,7 @@
 // - Coordinates come out in device pixels: 227 per inch, origin at the top left of the
 //   visible page (crop box within the media box) as displayed after the page's rotation.
 
-#include "pdfiumwrapper/pdfium-handles.h"
+#include "pdfbase/pdfium-handles.h"
 
 #include <QChar>
 #include <QImage>

@@ -40,7 +40,7 @@ SceneFile::ReadResult readSceneFile(SceneFileVersion &version, File &file, Scene
 
 pestd::expected<void, std::string> decodePageFile(File &file)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     SceneFileVersion version;
     const SceneFile::ReadResult read = readSceneFile(version, file, scene);
     if (read.success || read.versionError)

@@ -68,7 +68,8 @@ void Page::ensureScene(const entry::Files &files, const QString &pageId)
 {
     if (m_scene)
         return;
-    m_scene = std::make_unique<Scene>(std::make_unique<PageLocalizationManager>(),
+    m_scene = std::make_unique<Scene>(scene::makeSceneHelpers,
+                                      std::make_unique<PageLocalizationManager>(),
                                       makeSceneResourceIOManager(files, pageId));
 }
 

@@ -19,7 +19,7 @@ namespace {
 // Read into a scene of its own, so that the page's scene sees nothing of it.
 bool writtenFileReadsBack(const QString &path, std::int32_t version)
 {
-    Scene check;
+    Scene check {scene::makeSceneHelpers};
     const PageIO::ReadResult read = PageIO::readSceneFile(path, check, version);
     return read.success && read.version == version;
 }

@@ -7,7 +7,7 @@
 // Different objects may be used on different threads at once, each thread through its own
 // context.
 
-#include "pdfiumwrapper/pdfium-handles.h"
+#include "pdfbase/pdfium-handles.h"
 
 #include <QString>
 #include <QtGlobal>

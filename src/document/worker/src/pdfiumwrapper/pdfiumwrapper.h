@@ -23,7 +23,7 @@
 // Neither mutex is recursive: code holding one never calls back into the wrapper, and the
 // signals below are emitted while one is held.
 
-#include "pdfiumwrapper/pdfium-handles.h"
+#include "pdfbase/pdfium-handles.h"
 #include "pdfiumwrapper/pdfiumdocument.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "mupdf/pagerun-scope.h"
 #include "mupdf/pdfinternal.h"
+#include "pdfbase/image-buffer-pool.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
-#include "pdfrenderer/image-buffer-pool.h"
 #include "worker-log.h"
 #include "worker/documentworker.h"
 

@@ -60,7 +60,7 @@ TEST(LinesFile, HeaderDecidesWhatIsRead)
     LibraryFixture library;
     for (const HeaderRow &row : rows) {
         const QString path = library.dir.writeFile("page.qz", row.bytes);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         SceneFileVersion record;
         record.minimumVersion = row.minimum;
         const SceneFile::ReadResult result = readFrom(path, scene, record);
@@ -121,7 +121,7 @@ TEST(LinesFile, VersionFivePointsAreSixFloats)
 
 TEST(LinesFile, VersionFiveOfAnEmptySceneIsHeaderAndNoLayers)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     LibraryFixture library;
     const QString path = library.dir.filePath("empty.qz");
     SceneFileVersion record;
@@ -170,7 +170,7 @@ TEST(LinesFile, VersionFiveWriterTakesWhatTheReaderTakes)
         ASSERT_EQ(writeTo(path, scene, 5, record), row.result) << row.name;
         if (row.result != LinesWriteResult::Written)
             continue;
-        Scene read;
+        Scene read {scene::makeSceneHelpers};
         SceneFileVersion readRecord;
         ASSERT_EQ(readFrom(path, read, readRecord).success, 1) << row.name;
         EXPECT_EQ(read.layerCount(), row.layersRead) << row.name;
@@ -197,7 +197,7 @@ TEST(LinesFile, LongVersionFiveLinesAreSimplifiedOrCut)
         const QString path = library.dir.filePath("long.qz");
         SceneFileVersion record;
         ASSERT_EQ(writeTo(path, scene, 5, record), LinesWriteResult::Written);
-        Scene read;
+        Scene read {scene::makeSceneHelpers};
         SceneFileVersion readRecord;
         ASSERT_EQ(readFrom(path, read, readRecord).success, 1);
         const auto items = read.tree().findNode(read.layerIdAt(0))->items(SceneItem::Line);

@@ -30,7 +30,7 @@ QByteArray keptPage(const char *name)
 
 QByteArray writtenPage(const QString &path, int version)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     scene.setAuthor(pagetest::kAuthor, false, true);
     pagetest::appendStrokes(scene, 3);
     {

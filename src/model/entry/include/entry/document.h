@@ -12,23 +12,16 @@
 // entry lock comes before the page mutex.
 
 #include "entry/documentchapter.h"
-#include "entry/documentextrametadata.h"
 #include "entry/documentio.h"
-#include "entry/documentloadstate.h"
-#include "entry/documentpagelist.h"
-#include "entry/documenttags.h"
 #include "entry/documentworker.h"
 #include "entry/entry.h"
 #include "entry/epublayout.h"
-#include "entry/epublayoutstate.h"
 #include "entry/localmetadata.h"
-#include "entry/pagelock.h"
-#include "entry/passwordhold.h"
-#include "entry/stalecleanupanswer.h"
-#include "entry/workerlink.h"
+#include "entry/pagetagsreport.h"
 
 #include "entryfile/pageidlist.h"
 #include "entryfile/pagemap.h"
+#include "entryfile/pagetag.h"
 
 #include "crdt/uuid.h"
 #include "navigation/iselectivesync.h"
@@ -53,7 +46,16 @@
 #include <optional>
 #include <vector>
 
+class DocumentExtraMetadata;
+class DocumentLoadState;
+class DocumentPageList;
+class DocumentTags;
 class DocumentViewSettings;
+class EpubLayoutState;
+class PageLock;
+class PasswordHold;
+class StaleCleanupAnswer;
+class WorkerLink;
 class QThread;
 
 class Document : public Entry
@@ -99,10 +101,10 @@ public:
     bool isImported() const;
     qint64 sizeInBytes() const { return m_sizeInBytes; }
     int formatVersion() const { return m_formatVersion; }
-    const entry::file::EpubLayout &epubLayout() const { return m_epubLayout.layout(); }
+    const entry::file::EpubLayout &epubLayout() const;
     // The layout's margins, 125 without any.
     double margins() const;
-    double layoutProgress() const { return m_epubLayout.progress(); }
+    double layoutProgress() const;
     int orientation() const;
     ZoomMode zoomMode() const;
     double customZoomScale() const;
@@ -110,17 +112,17 @@ public:
     QSizeF customZoomPageSize() const;
     int customZoomOrientation() const;
     const QString &viewBackgroundFilter() const;
-    DocumentIO::LoadErrorType loadError() const { return m_loadState.loadError(); }
+    DocumentIO::LoadErrorType loadError() const;
     QString loadErrorDescription() const;
-    bool archived() const { return m_loadState.archived(); }
-    bool lockedByPassword() const { return m_passwordHold.locked(); }
-    const QString &password() const { return m_passwordHold.password(); }
+    bool archived() const;
+    bool lockedByPassword() const;
+    const QString &password() const;
     const crdt::Uuid &authorId() const { return m_authorId; }
-    const QMap<QString, QVariant> &documentMetadata() const { return m_extras.documentMetadata(); }
+    const QMap<QString, QVariant> &documentMetadata() const;
     QJsonObject documentMetadataJson() const;
     QJsonObject extraMetadata() const;
     QString extraMetadataValue(const QString &key, const QString &fallback = {}) const;
-    const QJsonObject &keyboardMetadata() const { return m_extras.keyboardMetadata(); }
+    const QJsonObject &keyboardMetadata() const;
     qint64 lastOpened() const;
     bool isJotleaf() const;
     static QString jotleafName();
@@ -165,7 +167,7 @@ public:
     int pageNumberFromId(const QString &id) const;
     std::function<QString(int)> pageIdFromPageNumberFunction() const;
     std::function<int(const QString &)> pageNumberFromIdFunction() const;
-    int pageCount() const { return m_pages.count(); }
+    int pageCount() const;
     int lastOpenedPage() const;
     int coverPageNumber() const;
     int originalPageCount() const;
@@ -176,8 +178,8 @@ public:
     bool hasContentsOnPage(int index);
     QString pageLinesPath(const QString &pageId) const;
     QString pageLinesPath(int index) const;
-    const PageMap &pageMap() const { return m_pages.pageMap(); }
-    const PageIdList &pageIdList() const { return m_pages.pageIdList(); }
+    const PageMap &pageMap() const;
+    const PageIdList &pageIdList() const;
     void setLastOpenedPage(int page);
     void setScrollPosition(int index, double position);
     void setTemplateCount(int count);
@@ -335,8 +337,7 @@ private:
     // Why the last read of the content file refused it; empty once a read succeeds.
     QString m_contentRefusal;
     QList<int> m_pendingChanges;
-    DocumentPageList m_pages;
-    // Its header needs the zoom mode of this one.
+    std::unique_ptr<DocumentPageList> m_pages;
     std::unique_ptr<DocumentViewSettings> m_view;
     FileType m_fileType = FileType::Undefined;
     qint64 m_sizeInBytes = 0;
@@ -346,21 +347,21 @@ private:
     std::atomic<bool> m_downgradeDetected = false;
     int m_coverPageNumber = -1;
     int m_formatVersion = 1;
-    EpubLayoutState m_epubLayout;
-    DocumentLoadState m_loadState;
+    std::unique_ptr<EpubLayoutState> m_epubLayout;
+    std::unique_ptr<DocumentLoadState> m_loadState;
     bool m_linesStoredTriggersUpload = true;
-    DocumentExtraMetadata m_extras;
+    std::unique_ptr<DocumentExtraMetadata> m_extras;
     LocalMetadata m_localMetadata;
     QJsonObject m_rawContent;
-    DocumentTags m_tags;
+    std::unique_ptr<DocumentTags> m_tags;
 
-    WorkerLink m_workerLink;
+    std::unique_ptr<WorkerLink> m_workerLink;
 
-    PageLock m_pageLock;
+    std::unique_ptr<PageLock> m_pageLock;
 
-    StaleCleanupAnswer m_staleCleanup;
+    std::unique_ptr<StaleCleanupAnswer> m_staleCleanup;
 
-    PasswordHold m_passwordHold;
+    std::unique_ptr<PasswordHold> m_passwordHold;
     crdt::Uuid m_authorId;
 };
 

@@ -1,41 +1,20 @@
-// Edits of the page text: the text actions made for the item, the edits run at once without
-// an undo step and the form inserted text is stored in. They build on the actions, which
-// build on the text item, so they are defined here.
+// Edits of the page text: the text actions made for the item and the edits run at once
+// without an undo step. They build on the actions, which build on the text item.
 
-#include "scene/text/scenetextitem.h"
+#include "scene/actions/scenetextedits.h"
 
 #include "text/scenetextitem-log.h"
-#include "text/textcursor.h"
 
 #include "scene/actions/scenetextaction.h"
 #include "scene/model/scene.h"
 
 #include "shared/log.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
-QString SceneTextItem::cleanedInsertText(const QString &text)
-{
-    const auto needsCleaning = [](QChar c) {
-        return c == QChar::ParagraphSeparator || c == QChar(0xFEFF) || c == QChar(0xFFFE)
-            || c == QLatin1Char('\r');
-    };
-    if (std::none_of(text.begin(), text.end(), needsCleaning))
-        return text;
-    // CR LF is tried before a lone CR, so that the pair becomes one line feed.
-    static const QRegularExpression lineBreaks(QStringLiteral("(?:\u2029|\r\n|\r)"));
-    QString cleaned = text;
-    cleaned.replace(lineBreaks, QStringLiteral("\n"));
-    cleaned.remove(QChar(0xFEFF));
-    cleaned.remove(QChar(0xFFFE));
-    return cleaned;
-}
-
 std::shared_ptr<SceneTextInsertAction>
-SceneTextItem::makeInsertAction(int position, const QString &text,
-                                std::optional<scene::CharacterStyle::Types> styles)
+makeInsertAction(SceneTextItem &text, int position, const QString &inserted,
+                 std::optional<scene::CharacterStyle::Types> styles)
 {
     std::optional<crdt::FormatState> state;
     if (styles) {
@@ -44,36 +23,36 @@ SceneTextItem::makeInsertAction(int position, const QString &text,
         state->italic = styles->testFlag(scene::CharacterStyle::Italic) ? 1 : 0;
     }
     // The action stores the text cleaned.
-    return std::make_shared<SceneTextInsertAction>(this, position, text, state);
+    return std::make_shared<SceneTextInsertAction>(&text, position, inserted, state);
 }
 
 std::shared_ptr<SceneInlineImageInsertAction>
-SceneTextItem::makeInlineImageInsertAction(int position, const QString &imageName,
-                                           std::optional<QRect> imageRect)
+makeInlineImageInsertAction(SceneTextItem &text, int position, const QString &imageName,
+                            std::optional<QRect> imageRect)
 {
-    return std::make_shared<SceneInlineImageInsertAction>(this, position, imageName, imageRect);
+    return std::make_shared<SceneInlineImageInsertAction>(&text, position, imageName, imageRect);
 }
 
-std::shared_ptr<SceneTextRemoveAction> SceneTextItem::makeRemoveAction(int position, int length,
-                                                                       int mode)
+std::shared_ptr<SceneTextRemoveAction> makeRemoveAction(SceneTextItem &text, int position,
+                                                        int length, int mode)
 {
     return std::make_shared<SceneTextRemoveAction>(
-        this, position, length, static_cast<SceneTextAction::CursorMode>(mode), false);
+        &text, position, length, static_cast<SceneTextAction::CursorMode>(mode), false);
 }
 
-std::shared_ptr<SceneTextRemoveCharAction>
-SceneTextItem::makeRemoveCharAction(int position, bool forward, int length)
+std::shared_ptr<SceneTextRemoveCharAction> makeRemoveCharAction(SceneTextItem &text, int position,
+                                                                bool forward, int length)
 {
-    return std::make_shared<SceneTextRemoveCharAction>(this, position, forward, length);
+    return std::make_shared<SceneTextRemoveCharAction>(&text, position, forward, length);
 }
 
-std::shared_ptr<SceneTextInsertAction> SceneTextItem::takePendingNewlines()
+std::shared_ptr<SceneTextInsertAction> takePendingNewlines(SceneTextItem &text)
 {
-    if (m_cursor->pendingLines() == 0)
+    const SceneTextItem::TakenPendingLines taken = text.takePendingLines();
+    if (taken.count == 0)
         return nullptr;
-    const QString lineFeeds(m_cursor->pendingLines(), QLatin1Char('\n'));
-    m_cursor->setPendingLines(0);
-    return std::make_shared<SceneTextInsertAction>(this, m_cursor->index(), lineFeeds);
+    return std::make_shared<SceneTextInsertAction>(&text, taken.position,
+                                                   QString(taken.count, QLatin1Char('\n')));
 }
 
 namespace {
@@ -91,17 +70,17 @@ void runTextActionDirectly(Scene *scene, SceneAction &action)
 
 } // namespace
 
-void SceneTextItem::insertText(int position, const QString &text)
+void insertText(SceneTextItem &text, int position, const QString &inserted)
 {
-    if (text.isEmpty())
+    if (inserted.isEmpty())
         return;
-    runTextActionDirectly(scene(), *makeInsertAction(position, text));
+    runTextActionDirectly(text.scene(), *makeInsertAction(text, position, inserted));
 }
 
-void SceneTextItem::removeText(int position, int length)
+void removeText(SceneTextItem &text, int position, int length)
 {
     if (length <= 0)
         return;
-    runTextActionDirectly(scene(),
-                          *makeRemoveAction(position, length, SceneTextAction::LeaveCursor));
+    runTextActionDirectly(text.scene(),
+                          *makeRemoveAction(text, position, length, SceneTextAction::LeaveCursor));
 }

@@ -1,7 +1,6 @@
-// The character and paragraph format actions made for the item, defined beside the actions
-// that the text area is below.
+// The character and paragraph format actions made for a text item, beside the actions.
 
-#include "scene/text/scenetextitem.h"
+#include "scene/actions/scenetextedits.h"
 
 #include "text/scenetextitem-log.h"
 
@@ -21,63 +20,69 @@ SceneTextAction::CursorMode formatCursorMode(int mode)
 } // namespace
 
 std::shared_ptr<SceneTextRangeFormatAction>
-SceneTextItem::makeRangeFormatAction(int position, int length, scene::CharacterStyle::Type style,
-                                     RangeOperation operation, int mode)
+makeRangeFormatAction(SceneTextItem &text, int position, int length,
+                      scene::CharacterStyle::Type style, SceneTextItem::RangeOperation operation,
+                      int mode)
 {
-    return std::make_shared<SceneTextRangeFormatAction>(this, position, length, style, operation,
+    return std::make_shared<SceneTextRangeFormatAction>(&text, position, length, style, operation,
                                                         formatCursorMode(mode));
 }
 
-std::shared_ptr<SceneTextRangeFormatPayloadAction> SceneTextItem::makeRangeFormatPayloadAction(
-    int position, int length, scene::CharacterStyle::Type style, const QString &payload, int mode)
+std::shared_ptr<SceneTextRangeFormatPayloadAction>
+makeRangeFormatPayloadAction(SceneTextItem &text, int position, int length,
+                             scene::CharacterStyle::Type style, const QString &payload, int mode)
 {
-    return std::make_shared<SceneTextRangeFormatPayloadAction>(this, position, length, style,
+    return std::make_shared<SceneTextRangeFormatPayloadAction>(&text, position, length, style,
                                                                payload, formatCursorMode(mode));
 }
 
 std::shared_ptr<SceneTextRangeFormatPayloadRemoveAction>
-SceneTextItem::makeRangeFormatPayloadRemoveAction(int position, int length,
-                                                  scene::CharacterStyle::Type style)
+makeRangeFormatPayloadRemoveAction(SceneTextItem &text, int position, int length,
+                                   scene::CharacterStyle::Type style)
 {
-    return std::make_shared<SceneTextRangeFormatPayloadRemoveAction>(this, position, length, style);
+    return std::make_shared<SceneTextRangeFormatPayloadRemoveAction>(&text, position, length,
+                                                                     style);
 }
 
 std::shared_ptr<SceneTextParagraphFormatAction>
-SceneTextItem::makeParagraphFormatAction(int position, const scene::ParagraphStyle &style, int mode,
-                                         IndentHandling handling)
+makeParagraphFormatAction(SceneTextItem &text, int position, const scene::ParagraphStyle &style,
+                          int mode, SceneTextItem::IndentHandling handling)
 {
     return std::make_shared<SceneTextParagraphFormatAction>(
-        this, position, 0, style.textProperties(), formatCursorMode(mode), handling);
+        &text, position, 0, style.textProperties(), formatCursorMode(mode), handling);
 }
 
-std::shared_ptr<SceneTextParagraphFormatAction> SceneTextItem::makeParagraphFormatAction(
-    int position, int length, const scene::ParagraphStyle &style, IndentHandling handling)
+std::shared_ptr<SceneTextParagraphFormatAction>
+makeParagraphFormatAction(SceneTextItem &text, int position, int length,
+                          const scene::ParagraphStyle &style,
+                          SceneTextItem::IndentHandling handling)
 {
     return std::make_shared<SceneTextParagraphFormatAction>(
-        this, position, length, style.textProperties(), SceneTextAction::SelectRange, handling);
+        &text, position, length, style.textProperties(), SceneTextAction::SelectRange, handling);
 }
 
 std::shared_ptr<SceneTextParagraphIndentAction>
-SceneTextItem::makeParagraphIndentAction(int direction, int position)
+makeParagraphIndentAction(SceneTextItem &text, int direction, int position)
 {
-    return std::make_shared<SceneTextParagraphIndentAction>(this, direction, position, 0);
+    return std::make_shared<SceneTextParagraphIndentAction>(&text, direction, position, 0);
 }
 
 std::shared_ptr<SceneTextParagraphIndentAction>
-SceneTextItem::makeParagraphIndentAction(int direction, int position, int length)
+makeParagraphIndentAction(SceneTextItem &text, int direction, int position, int length)
 {
-    return std::make_shared<SceneTextParagraphIndentAction>(this, direction, position, length);
+    return std::make_shared<SceneTextParagraphIndentAction>(&text, direction, position, length);
 }
 
-void SceneTextItem::setParagraphType(int position, const scene::ParagraphStyle &style)
+void setParagraphType(SceneTextItem &text, int position, const scene::ParagraphStyle &style)
 {
-    Scene *page = scene();
+    Scene *page = text.scene();
     if (!page) {
         LOG_WARNING(lcSceneTextItem, "paragraph type without a scene: nothing done");
         return;
     }
-    const auto action = makeParagraphFormatAction(position, style, SceneTextAction::LeaveCursor,
-                                                  IndentHandling::KeepListIndent);
+    const auto action
+        = makeParagraphFormatAction(text, position, style, SceneTextAction::LeaveCursor,
+                                    SceneTextItem::IndentHandling::KeepListIndent);
     if (action->initialize(*page))
         action->redo(*page);
 }

@@ -1,3 +1,5 @@
+#include "anchors/scene-addline.h"
+
 #include "scene/model/scene.h"
 
 #include "actions/scenetextaction-log.h"
@@ -22,7 +24,7 @@ bool refusedStrokeTool(Line::Tool tool)
 
 } // namespace
 
-int Scene::addLine(crdt::Id layerId, const ::Line &line)
+int scene::addLine(Scene &scene, crdt::Id layerId, const ::Line &line)
 {
     if (line.pointCount() == 0) {
         LOG_WARNING(lcSceneAction, "addLine: empty line");
@@ -37,15 +39,16 @@ int Scene::addLine(crdt::Id layerId, const ::Line &line)
                     QMetaEnum::fromType<Line::Tool>().valueToKey(line.tool()));
         return 3;
     }
-    if (checkboxManager() && checkboxManager()->checkboxHitByLine(line))
+    if (scene.checkboxManager() && scene.checkboxManager()->checkboxHitByLine(line))
         return 2;
     auto item = std::make_shared<SceneLineItem>(line);
     // Strokes of the tools that never stay in a layer are not anchored: the group made for
     // them would stay empty.
-    if (anchorManager() && !item->isTransient()) {
-        const int before = actionStack()->undoCount();
-        anchorManager()->anchorItem(item, layerId, SceneAnchorManager::None);
-        return actionStack()->undoCount() > before ? 1 : 3;
+    if (scene.anchorManager() && !item->isTransient()) {
+        const int before = scene.actionStack()->undoCount();
+        scene.anchorManager()->anchorItem(item, layerId, SceneAnchorManager::None);
+        return scene.actionStack()->undoCount() > before ? 1 : 3;
     }
-    return actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, item)) ? 0 : 3;
+    return scene.actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, item)) ? 0
+                                                                                              : 3;
 }

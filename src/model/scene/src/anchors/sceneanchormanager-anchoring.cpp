@@ -4,6 +4,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenetreenode.h"
 #include "scene/model/textfrontend.h"
@@ -53,7 +54,7 @@ void SceneAnchorManager::anchorItem(const QList<SceneItemPtr> &items, crdt::Id l
     if (owner->textFrontEnd()->pendingNewlines() > 0) {
         LOG_DEBUG(lcSceneAnchors, "cursor is beyond end of document, committing state first");
         deactivate();
-        if (std::shared_ptr<SceneTextInsertAction> newlines = m_text->takePendingNewlines())
+        if (std::shared_ptr<SceneTextInsertAction> newlines = takePendingNewlines(*m_text))
             stack.push(std::move(newlines));
         reanchorAfterEdit();
         activate();

@@ -6,6 +6,7 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction-paragraph.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
@@ -54,16 +55,16 @@ ItemSpacing insertSpaceForItems(SceneTextItem &item, int index, double height)
     // At the text end one more break makes the paragraph that follows the gap.
     const int breaks = count + (index == lastIndex ? 1 : 0);
     if (breaks > 0) {
-        stack.push(item.makeInsertAction(index, QString(breaks, QLatin1Char('\n'))));
+        stack.push(makeInsertAction(item, index, QString(breaks, QLatin1Char('\n'))));
         const int skipped = emptyBlock ? 1 : (atStart ? 0 : 1);
         const int fresh = count + (atEnd ? 1 : 0) - skipped;
         if (fresh > 0)
-            stack.push(item.makeParagraphFormatAction(
-                index + skipped, fresh, scene::ParagraphStyle::paragraph(), handling));
+            stack.push(makeParagraphFormatAction(item, index + skipped, fresh,
+                                                 scene::ParagraphStyle::paragraph(), handling));
         if (moving && result.indexAfter < item.length()
             && item.paragraphStyleAt(result.indexAfter) != *moving)
-            stack.push(item.makeParagraphFormatAction(result.indexAfter, *moving,
-                                                      SceneTextAction::PlaceCursor, handling));
+            stack.push(makeParagraphFormatAction(item, result.indexAfter, *moving,
+                                                 SceneTextAction::PlaceCursor, handling));
     }
 
     const QRectF at = item.blockRect(index);

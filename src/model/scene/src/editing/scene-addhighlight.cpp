@@ -1,3 +1,5 @@
+#include "editing/scene-addhighlight.h"
+
 #include "scene/model/scene.h"
 
 #include "actions/scenetextaction-log.h"
@@ -9,7 +11,7 @@
 
 #include "shared/log.h"
 
-bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
+bool scene::addSnappedHighlightLine(Scene &scene, crdt::Id layerId, const ::Line &line)
 {
     if (line.pointCount() == 0) {
         LOG_WARNING(lcSceneAction, "addSnappedHighlightLine: empty line");
@@ -19,13 +21,13 @@ bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
         LOG_WARNING(lcSceneAction, "addSnappedHighlightLine: invalid layer");
         return false;
     }
-    const std::shared_ptr<SceneTextItem> text = m_rootText;
+    const std::shared_ptr<SceneTextItem> text = scene.rootText();
     QList<Glyph> glyphs;
     int firstPosition = 0;
     if (text)
         std::tie(glyphs, firstPosition) = text->glyphsInRect(line.boundingRect());
-    else if (m_foreignLayer)
-        glyphs = m_foreignLayer->glyphs();
+    else if (const scene::IForeignLayer *foreign = scene.foreignLayer())
+        glyphs = foreign->glyphs();
     const GlyphSnapResult snapped = snapHighlighterToText(glyphs, line);
     if (snapped.length <= 0)
         return false;
@@ -34,5 +36,5 @@ bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
         line.color, line.argbCode);
     if (text)
         range->bindToText(*text);
-    return actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
+    return scene.actionStack()->push(std::make_shared<SceneAddItemActionCrdt>(layerId, range));
 }

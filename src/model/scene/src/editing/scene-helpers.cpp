@@ -1,5 +1,8 @@
 #include "scene/model/scene-helpers.h"
 
+#include "anchors/scene-addline.h"
+#include "editing/scene-addhighlight.h"
+
 #include "scene/actions/sceneactionstack.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/anchors/scenecheckboxmanager.h"
@@ -48,6 +51,16 @@ public:
         if (m_checkboxManager && m_checkboxManager->hasCheckboxes())
             return m_checkboxManager->checkboxLink(point);
         return SceneLink();
+    }
+
+    int addLine(crdt::Id layerId, const ::Line &line) override
+    {
+        return scene::addLine(m_scene, layerId, line);
+    }
+
+    bool addSnappedHighlightLine(crdt::Id layerId, const ::Line &line) override
+    {
+        return scene::addSnappedHighlightLine(m_scene, layerId, line);
     }
 
     void paintBackground(SceneRenderContext &context) override

@@ -6,6 +6,7 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/editing/clipboardimagesanitizer.h"
 #include "scene/items/sceneresource.h"
@@ -38,7 +39,7 @@ void SceneParticipant::pasteImage(SceneTextItem &item, const QImage &image)
     }
     MergeGuard guard(&stack());
     const int position = prepareInsertion(item);
-    push(item.makeInlineImageInsertAction(position, name));
+    push(makeInlineImageInsertAction(item, position, name));
 }
 
 void SceneParticipant::pasteImageFragment(SceneTextItem &item,
@@ -63,7 +64,7 @@ void SceneParticipant::insertInlineImage(SceneTextItem &item, const QString &nam
 {
     MergeGuard guard(&stack());
     const int position = prepareInsertion(item);
-    push(item.makeInlineImageInsertAction(position, name, description));
+    push(makeInlineImageInsertAction(item, position, name, description));
 }
 
 SceneParticipant::PersistedImage SceneParticipant::persistImage(const QImage &image)

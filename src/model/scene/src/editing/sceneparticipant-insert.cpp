@@ -6,6 +6,7 @@
 #include "scene/actions/sceneaction.h"
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
@@ -25,7 +26,7 @@ void SceneParticipant::insertRun(SceneTextItem &item, int position, const QStrin
                                  scene::CharacterStyle::Types style)
 {
     using namespace scene::CharacterStyle;
-    push(item.makeInsertAction(position, text, style));
+    push(makeInsertAction(item, position, text, style));
 
     // The insertion may land inside or beside a run of another style; the new text takes
     // the style the cursor showed.
@@ -38,11 +39,10 @@ void SceneParticipant::insertRun(SceneTextItem &item, int position, const QStrin
             continue;
         LOG_DEBUG(lcSceneParticipant, " - {} differs, cursor={}", flag == Bold ? "bold" : "italic",
                   style.testFlag(flag));
-        push(item.makeRangeFormatAction(position, length, flag,
-                                        style.testFlag(flag)
-                                            ? SceneTextItem::RangeOperation::Add
-                                            : SceneTextItem::RangeOperation::Remove,
-                                        SceneTextAction::LeaveCursor));
+        push(makeRangeFormatAction(item, position, length, flag,
+                                   style.testFlag(flag) ? SceneTextItem::RangeOperation::Add
+                                                        : SceneTextItem::RangeOperation::Remove,
+                                   SceneTextAction::LeaveCursor));
     }
     if (style.testFlag(Link) != actual.testFlag(Link))
         LOG_DEBUG(lcSceneParticipant, " - link differs, cursor={}", style.testFlag(Link));
@@ -63,7 +63,7 @@ int SceneParticipant::prepareInsertion(SceneTextItem &item)
         if (!removals.isEmpty())
             push(std::make_shared<SceneMacroAction>(removals));
     }
-    push(item.makeRemoveAction(start, length, SceneTextAction::SelectRange));
+    push(makeRemoveAction(item, start, length, SceneTextAction::SelectRange));
     return start;
 }
 
@@ -76,7 +76,7 @@ void SceneParticipant::commitPendingNewlines(SceneTextItem &item)
         // text is anchored to the end and moves onto the new paragraphs instead.
         if (anchors)
             anchors->deactivate();
-        push(item.takePendingNewlines());
+        push(takePendingNewlines(item));
         if (anchors) {
             if (!anchors->anchors().empty())
                 anchors->reanchorAfterEdit();
@@ -94,7 +94,7 @@ void SceneParticipant::removeText(SceneTextItem &item, int start, int length, in
 {
     if (length == 0 || removeBetweenImageBlocks(start, length, cursorMode))
         return;
-    removeWithAnchors(item.makeRemoveAction(start, length, cursorMode), start, length);
+    removeWithAnchors(makeRemoveAction(item, start, length, cursorMode), start, length);
 }
 
 void SceneParticipant::removeWithAnchors(std::shared_ptr<SceneAction> action, int start, int length)
@@ -119,7 +119,7 @@ bool SceneParticipant::removeBetweenImageBlocks(int start, int length, int curso
         return false;
     // The separator after the first image goes with the range; the one before the second
     // stays, so the two images remain paragraphs of their own.
-    removeWithAnchors(item->makeRemoveAction(start - 1, length + 1, cursorMode), start - 1,
+    removeWithAnchors(makeRemoveAction(*item, start - 1, length + 1, cursorMode), start - 1,
                       length + 1);
     return true;
 }

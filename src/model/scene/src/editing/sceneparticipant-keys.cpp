@@ -8,6 +8,7 @@
 #include "scene/actions/scenelayeractions.h"
 #include "scene/actions/scenetextaction-paragraph.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenetree.h"
@@ -98,11 +99,11 @@ void SceneParticipant::handleKeyEnter()
         LOG_DEBUG(lcSceneParticipant, "- unindent current list style: {} -> {}", styleText(style),
                   styleText(lower));
         if (!hasSelection())
-            push(item->makeParagraphFormatAction(cursor, lower, SceneTextAction::PlaceCursor,
-                                                 handling));
+            push(makeParagraphFormatAction(*item, cursor, lower, SceneTextAction::PlaceCursor,
+                                           handling));
         else
-            push(item->makeParagraphFormatAction(
-                selectionStart(), selectionEnd() - selectionStart(), lower, handling));
+            push(makeParagraphFormatAction(*item, selectionStart(),
+                                           selectionEnd() - selectionStart(), lower, handling));
         return;
     }
     insertText(*item, QStringLiteral("\n"));
@@ -113,11 +114,11 @@ void SceneParticipant::handleKeyEnter()
         next.setCheckState(crdt::CheckState::Unchecked);
     LOG_DEBUG(lcSceneParticipant, "- merge newline with formatting: {}", styleText(next));
     if (!hasSelection())
-        pushAndMerge(item->makeParagraphFormatAction(m_cursorIndex, next,
-                                                     SceneTextAction::PlaceCursor, handling));
+        pushAndMerge(makeParagraphFormatAction(*item, m_cursorIndex, next,
+                                               SceneTextAction::PlaceCursor, handling));
     else
-        push(item->makeParagraphFormatAction(selectionStart(), selectionEnd() - selectionStart(),
-                                             next, handling));
+        push(makeParagraphFormatAction(*item, selectionStart(), selectionEnd() - selectionStart(),
+                                       next, handling));
 }
 
 void SceneParticipant::deleteSelection(SceneTextItem &item,
@@ -134,7 +135,7 @@ void SceneParticipant::deleteSelection(SceneTextItem &item,
     if (!keepsNone)
         surviving = item.paragraphStyleAt(end);
     if (start != end && !removeBetweenImageBlocks(start, end - start, 1))
-        removeWithAnchors(item.makeRemoveAction(start, end - start, SceneTextAction::SelectRange),
+        removeWithAnchors(makeRemoveAction(item, start, end - start, SceneTextAction::SelectRange),
                           start, end - start);
     if (surviving && *surviving != cursorStyle)
         applyParagraphStyle(item, *surviving, !hasSelection(),
@@ -165,9 +166,9 @@ void SceneParticipant::handleKeyDelete(int key)
         if (item->isBlockStart(cursor) && style.isListItem()) {
             LOG_DEBUG(lcSceneParticipant, "- backspace infront of list item, remove formatting {}",
                       styleText(style));
-            push(item->makeParagraphFormatAction(cursor, scene::ParagraphStyle::paragraph(),
-                                                 SceneTextAction::PlaceCursor,
-                                                 SceneTextItem::IndentHandling::IndentFromTabs));
+            push(makeParagraphFormatAction(*item, cursor, scene::ParagraphStyle::paragraph(),
+                                           SceneTextAction::PlaceCursor,
+                                           SceneTextItem::IndentHandling::IndentFromTabs));
             return;
         }
         if (removeSkippedAnchoredEmptyBlocks(*item, false))
@@ -205,8 +206,8 @@ bool SceneParticipant::deleteCharacter(SceneTextItem &item, int index, bool forw
             length += block.length();
         // The last block of the text has no separator of its own.
         length = std::min(length, item.length() - index);
-        removeWithAnchors(item.makeRemoveAction(index, length, SceneTextAction::PlaceCursor), index,
-                          length);
+        removeWithAnchors(makeRemoveAction(item, index, length, SceneTextAction::PlaceCursor),
+                          index, length);
         return true;
     }
     if (!forward && imageBlockEndsBefore(index)) {
@@ -220,7 +221,7 @@ bool SceneParticipant::deleteCharacter(SceneTextItem &item, int index, bool forw
             length += 1;
         length = std::min(length, index);
         removeWithAnchors(
-            item.makeRemoveAction(index - length, length, SceneTextAction::PlaceCursor),
+            makeRemoveAction(item, index - length, length, SceneTextAction::PlaceCursor),
             index - length, length);
         return true;
     }
@@ -234,7 +235,7 @@ bool SceneParticipant::deleteCharacter(SceneTextItem &item, int index, bool forw
         return false;
     if (removeBetweenImageBlocks(start, length, 0))
         return true;
-    removeWithAnchors(item.makeRemoveCharAction(start, forward, length), start, length);
+    removeWithAnchors(makeRemoveCharAction(item, start, forward, length), start, length);
     return true;
 }
 
@@ -283,7 +284,7 @@ bool SceneParticipant::removeSkippedAnchoredEmptyBlocks(SceneTextItem &item, boo
         macro->addAction(std::make_shared<SceneDeleteGroupActionCrdt>(
             group->id, m_scene->tree().parentOf(group->id)));
     }
-    macro->addAction(item.makeRemoveAction(start, length, SceneTextAction::PlaceCursor));
+    macro->addAction(makeRemoveAction(item, start, length, SceneTextAction::PlaceCursor));
     push(std::move(macro));
     return true;
 }
@@ -292,25 +293,25 @@ void SceneParticipant::applyParagraphStyle(SceneTextItem &item, const scene::Par
                                            bool merge, SceneTextItem::IndentHandling handling)
 {
     if (!hasSelection()) {
-        auto action = item.makeParagraphFormatAction(m_cursorIndex, style,
-                                                     SceneTextAction::PlaceCursor, handling);
+        auto action = makeParagraphFormatAction(item, m_cursorIndex, style,
+                                                SceneTextAction::PlaceCursor, handling);
         if (merge)
             pushAndMerge(std::move(action));
         else
             push(std::move(action));
         return;
     }
-    push(item.makeParagraphFormatAction(selectionStart(), selectionEnd() - selectionStart(), style,
-                                        handling));
+    push(makeParagraphFormatAction(item, selectionStart(), selectionEnd() - selectionStart(), style,
+                                   handling));
 }
 
 void SceneParticipant::changeIndent(SceneTextItem &item, int direction)
 {
     if (!hasSelection())
-        push(item.makeParagraphIndentAction(direction, m_cursorIndex));
+        push(makeParagraphIndentAction(item, direction, m_cursorIndex));
     else
-        push(item.makeParagraphIndentAction(direction, selectionStart(),
-                                            selectionEnd() - selectionStart()));
+        push(makeParagraphIndentAction(item, direction, selectionStart(),
+                                       selectionEnd() - selectionStart()));
 }
 
 bool SceneParticipant::shouldIndentParagraph(SceneTextItem &item) const

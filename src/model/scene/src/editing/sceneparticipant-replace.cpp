@@ -4,6 +4,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
@@ -59,7 +60,7 @@ int SceneParticipant::replaceRange(SceneTextItem &item, const QString &text, int
         }
     }
     if (f > n && !removeBetweenImageBlocks(start + n, f - n, 1))
-        removeWithAnchors(item.makeRemoveAction(start + n, f - n, SceneTextAction::SelectRange),
+        removeWithAnchors(makeRemoveAction(item, start + n, f - n, SceneTextAction::SelectRange),
                           start + n, f - n);
 
     cursorOffset -= n;

@@ -7,6 +7,7 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction-paragraph.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
@@ -69,10 +70,10 @@ void SceneParticipant::setTextStyle(scene::CharacterStyle::Type style)
         : present == scene::CharacterStyle::None;
     LOG_DEBUG(lcSceneParticipant, "setTextStyle {} -> {}, style: {}, op: {}", start, end,
               characterStyleName(style), remove ? "true" : "false");
-    push(item->makeRangeFormatAction(start, end - start, style,
-                                     remove ? SceneTextItem::RangeOperation::Remove
-                                            : SceneTextItem::RangeOperation::Add,
-                                     SceneTextAction::SelectRange));
+    push(makeRangeFormatAction(*item, start, end - start, style,
+                               remove ? SceneTextItem::RangeOperation::Remove
+                                      : SceneTextItem::RangeOperation::Add,
+                               SceneTextAction::SelectRange));
 }
 
 void SceneParticipant::addTextStyleWithPayload(scene::CharacterStyle::Type style,
@@ -93,8 +94,8 @@ void SceneParticipant::addTextStyleWithPayload(scene::CharacterStyle::Type style
     // A link target may carry a query; only its length is logged.
     LOG_DEBUG(lcSceneParticipant, "addTextStyleWithPayload {} -> {}, style: {}, payload of {}",
               start, end, characterStyleName(style), payload.size());
-    push(item->makeRangeFormatPayloadAction(start, end - start, style, payload,
-                                            SceneTextAction::SelectRange));
+    push(makeRangeFormatPayloadAction(*item, start, end - start, style, payload,
+                                      SceneTextAction::SelectRange));
 }
 
 void SceneParticipant::removeTextStyleWithPayload(scene::CharacterStyle::Type style)
@@ -109,7 +110,7 @@ void SceneParticipant::removeTextStyleWithPayload(scene::CharacterStyle::Type st
     const int end = selectionEnd();
     LOG_DEBUG(lcSceneParticipant, "removeTextStyleWithPayload {} -> {}, style: {}", start, end,
               characterStyleName(style));
-    push(item->makeRangeFormatPayloadRemoveAction(start, std::max(end - start, 1), style));
+    push(makeRangeFormatPayloadRemoveAction(*item, start, std::max(end - start, 1), style));
 }
 
 void SceneParticipant::setParagraphStyle(const scene::ParagraphStyle &style,
@@ -168,9 +169,9 @@ void SceneParticipant::replaceWithParagraphStyle(SceneTextItem &item, int start,
     LOG_DEBUG(lcSceneParticipant, "- replace '{}' with paragraph style {}", word,
               paragraphTypeName(style));
     auto macro = std::make_shared<SceneMacroAction>();
-    macro->addAction(item.makeRemoveAction(start, static_cast<int>(word.size()) + 1,
-                                           SceneTextAction::PlaceCursor));
-    macro->addAction(item.makeParagraphFormatAction(start, style, SceneTextAction::PlaceCursor,
-                                                    SceneTextItem::IndentHandling::IndentFromTabs));
+    macro->addAction(makeRemoveAction(item, start, static_cast<int>(word.size()) + 1,
+                                      SceneTextAction::PlaceCursor));
+    macro->addAction(makeParagraphFormatAction(item, start, style, SceneTextAction::PlaceCursor,
+                                               SceneTextItem::IndentHandling::IndentFromTabs));
     push(std::move(macro));
 }

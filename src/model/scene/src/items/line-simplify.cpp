@@ -1,5 +1,7 @@
 #include "scene/items/line.h"
 
+#include "scene/items/linetools.h"
+
 #include "pestd/assert.h"
 
 #include <QtMath>
@@ -12,22 +14,8 @@ namespace {
 
 bool simplifyUsesPressure(Line::Tool tool)
 {
-    switch (tool) {
-    case Line::Paintbrush:
-    case Line::Pencil:
-    case Line::Ballpoint:
-    case Line::Marker:
-    case Line::Paintbrushv2:
-    case Line::SharpPencilv2:
-    case Line::Pencilv2:
-    case Line::Ballpointv2:
-    case Line::Markerv2:
-    case Line::Calligraphy:
-    case Line::ShadingMarker:
-        return true;
-    default:
-        return false;
-    }
+    const LineToolRow *row = lineTool(tool);
+    return row && row->simplifiesPressure;
 }
 
 struct SimplifyTolerance

@@ -1,5 +1,7 @@
 #include "scene/items/line.h"
 
+#include "scene/items/linetools.h"
+
 #include "items/scene-log.h"
 
 #include "shared/log.h"
@@ -11,7 +13,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -29,54 +30,6 @@ std::int32_t lineFieldBits(float value)
     if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f))
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(rounded);
-}
-
-struct LineToolTraits
-{
-    bool drawing;
-    // 0 for the erasers, whose factor grows with the thickness.
-    float widthFactor;
-    bool pressureSensitive;
-    bool speedSensitive;
-    Line::Tool v2Tool;
-};
-
-// Indexed by Line::Tool.
-constexpr std::array<LineToolTraits, 25> kLineToolTraits = {{
-    {true, 50, true, true, Line::Paintbrushv2}, // Paintbrush
-    {true, 50, true, true, Line::Pencilv2}, // Pencil
-    {true, 2, true, false, Line::Ballpointv2}, // Ballpoint
-    {true, 20, true, true, Line::Markerv2}, // Marker
-    {true, 3, false, false, Line::Finelinerv2}, // Fineliner
-    {true, 30, false, false, Line::Highlighterv2}, // Highlighter
-    {false, 0, false, false, Line::Eraser}, // Eraser
-    {true, 3, false, false, Line::SharpPencilv2}, // SharpPencil
-    {false, 3, false, false, Line::EraseSection}, // EraseSection
-    {false, 1, false, false, Line::ClearPage}, // ClearPage
-    {false, 10, false, false, Line::ZoomTool}, // ZoomTool
-    {false, 3, false, false, Line::SelectionTool}, // SelectionTool
-    {true, 15, true, true, Line::Paintbrushv2}, // Paintbrushv2
-    {true, 4, true, false, Line::SharpPencilv2}, // SharpPencilv2
-    {true, 18, true, false, Line::Pencilv2}, // Pencilv2
-    {true, 2, true, true, Line::Ballpointv2}, // Ballpointv2
-    {true, 20, true, true, Line::Markerv2}, // Markerv2
-    {true, 3, false, false, Line::Finelinerv2}, // Finelinerv2
-    {true, 30, false, false, Line::Highlighterv2}, // Highlighterv2
-    {true, 2, false, false, Line::SolidPen}, // SolidPen
-    {true, 2, false, false, Line::ReservedPen}, // ReservedPen
-    {true, 6, true, false, Line::Calligraphy}, // Calligraphy
-    {false, 0, false, false, Line::MaskedEraser}, // MaskedEraser
-    {true, 10, true, true, Line::ShadingMarker}, // ShadingMarker
-    {false, 1, false, false, Line::Undefined}, // Undefined
-}};
-
-// Null for a value outside the enumeration, which counts as no drawing tool with factor 1.
-const LineToolTraits *lineToolTraits(Line::Tool tool)
-{
-    const auto index = static_cast<qint64>(tool);
-    if (index < 0 || index >= static_cast<qint64>(kLineToolTraits.size()))
-        return nullptr;
-    return &kLineToolTraits[static_cast<std::size_t>(index)];
 }
 
 // QPointF::toPoint rounding, kept inside the int range for positions read from files.
@@ -228,7 +181,7 @@ float Line::lineLength() const
 
 bool Line::isDrawingTool() const
 {
-    if (!lineToolTraits(m_tool)) {
+    if (!lineTool(m_tool)) {
         QString text;
         QDebug(&text).nospace() << "Unknown tool " << m_tool;
         LOG_WARNING(lcScene, "{}", text);
@@ -248,7 +201,7 @@ bool Line::isMonochrome() const
 
 bool Line::isPressureSensitive() const
 {
-    const LineToolTraits *traits = lineToolTraits(m_tool);
+    const LineToolRow *traits = lineTool(m_tool);
     return traits && traits->pressureSensitive;
 }
 
@@ -259,7 +212,7 @@ float Line::maxStrokeWidth(float scale) const
         // The eraser's factor itself grows with the thickness, so erasers grow with its
         // square; the factor is narrowed only after the product.
         factor = static_cast<float>(m_thicknessScale * 10.0);
-    } else if (const LineToolTraits *traits = lineToolTraits(m_tool)) {
+    } else if (const LineToolRow *traits = lineTool(m_tool)) {
         factor = traits->widthFactor;
     }
     return static_cast<float>(m_thicknessScale) * factor * scale + 2.0f;
@@ -320,7 +273,7 @@ bool Line::isInRegion(const QRegion &region) const
 
 bool Line::isDrawingTool(Tool tool)
 {
-    const LineToolTraits *traits = lineToolTraits(tool);
+    const LineToolRow *traits = lineTool(tool);
     return traits && traits->drawing;
 }
 
@@ -331,13 +284,13 @@ bool Line::isPencilTool(Tool tool)
 
 bool Line::isSpeedSensitiveTool(Tool tool)
 {
-    const LineToolTraits *traits = lineToolTraits(tool);
+    const LineToolRow *traits = lineTool(tool);
     return traits && traits->speedSensitive;
 }
 
 Line::Tool Line::toV2Tool(Tool tool)
 {
-    const LineToolTraits *traits = lineToolTraits(tool);
+    const LineToolRow *traits = lineTool(tool);
     return traits ? traits->v2Tool : tool;
 }
 

@@ -1,5 +1,7 @@
 #include "scene/model/linebuilder.h"
 
+#include "scene/items/linetools.h"
+
 #include "items/scene-log.h"
 
 #include "pestd/assert.h"
@@ -41,21 +43,11 @@ float builderAngle(const PenSample &from, const PenSample &to)
     return normaliseBuilderAngle(std::atan2(to.y - from.y, to.x - from.x));
 }
 
-bool usesSecondGenerationModel(Line::Tool tool)
+// None for a value outside the enumeration, which draws nothing.
+LineWidthModel widthModel(Line::Tool tool)
 {
-    switch (tool) {
-    case Line::SharpPencilv2:
-    case Line::Pencilv2:
-    case Line::Ballpointv2:
-    case Line::Markerv2:
-    case Line::SolidPen:
-    case Line::ReservedPen:
-    case Line::Calligraphy:
-    case Line::ShadingMarker:
-        return true;
-    default:
-        return false;
-    }
+    const LineToolRow *row = lineTool(tool);
+    return row ? row->width : LineWidthModel::None;
 }
 
 // Thicker strokes of these tools grow less than the thickness.
@@ -93,7 +85,7 @@ QRectF LineBuilder::addPoint(const PenSample &sample, float scale, bool legacyCo
         m_hasSample = true;
     }
     PointValues values;
-    if (usesSecondGenerationModel(m_tool))
+    if (isSecondGeneration(widthModel(m_tool)))
         values = addPointV2(sample, scale, rightHanded, rotation);
     else if (!addPointV1(sample, scale, legacyConversion, values))
         return QRectF();
@@ -127,17 +119,17 @@ bool LineBuilder::addPointV1(const PenSample &sample, float scale, bool legacyCo
     const float speed
         = (builderDistance(m_previous, m_current) + builderDistance(m_current, sample)) * scale
         * 0.5f * speedFactor;
-    const bool thinsWithSpeed = m_tool == Line::Paintbrush || m_tool == Line::Pencil
-        || m_tool == Line::Marker || m_tool == Line::Paintbrushv2;
+    const LineWidthModel model = widthModel(m_tool);
+    const bool thinsWithSpeed = model == LineWidthModel::Paintbrush
+        || model == LineWidthModel::Pencil || model == LineWidthModel::Marker;
     if (!legacyConversion && thinsWithSpeed)
         pressure *= std::clamp(1.0f - (speed / scale) / 100.0f, 0.5f, 1.0f);
 
     float thickness = static_cast<float>(m_thicknessScale);
     float stored = pressure;
     float base = 0;
-    switch (m_tool) {
-    case Line::Paintbrush:
-    case Line::Paintbrushv2: {
+    switch (model) {
+    case LineWidthModel::Paintbrush: {
         stored = std::max(0.25f, pressure);
         const float pressureWeight = m_v2Tuning ? 4.5f : 10.0f;
         const float tiltWeight = m_v2Tuning ? 4.5f : 5.0f;
@@ -145,51 +137,53 @@ bool LineBuilder::addPointV1(const PenSample &sample, float scale, bool legacyCo
             2.0f, std::pow(stored, 4.5f) * pressureWeight + std::pow(tilt, 4.0f) * tiltWeight);
         break;
     }
-    case Line::Pencil:
+    case LineWidthModel::Pencil:
         base = std::trunc(
             1.5f * pressure
             + std::clamp((std::pow(tilt, 4.0f) - 0.5f) * 20.0f * crossing, 1.5f, 40.0f));
         thickness = thickness / 1.5f;
         break;
-    case Line::Ballpoint:
+    case LineWidthModel::Ballpoint:
         // At the default thickness a light touch still leaves a full line.
         if (thickness <= 1 && qFuzzyCompare(thickness, 1.0f))
             stored = std::clamp(pressure, 0.7f, 1.0f);
         base = std::trunc(std::max(2.0f, 3.0f * stored));
         thickness = dampedThickness(thickness);
         break;
-    case Line::Marker: {
+    case LineWidthModel::Marker: {
         const float lean = std::min(std::max(std::abs(sample.tiltX), std::abs(sample.tiltY)), 1.0f);
         base = std::trunc(std::clamp(10.0f * crossing * std::pow(lean, 6.0f) + 2.5f
                                          + std::clamp(4.0f * pressure * pressure, 0.0f, 4.0f),
                                      2.0f, 20.0f));
         break;
     }
-    case Line::Fineliner:
-    case Line::Finelinerv2:
+    case LineWidthModel::Fineliner:
         base = 2;
         break;
-    case Line::Highlighter:
-    case Line::Highlighterv2:
+    case LineWidthModel::Highlighter:
         base = 30;
         if (legacyConversion)
             thickness = 1;
         break;
-    case Line::Eraser:
-    case Line::MaskedEraser:
+    case LineWidthModel::Eraser:
         base = legacyConversion ? thickness * 10.0f : 10.0f;
         break;
-    case Line::SharpPencil:
+    case LineWidthModel::SharpPencil:
         base = 3;
         thickness = dampedThickness(thickness);
         break;
-    case Line::EraseSection:
-    case Line::ZoomTool:
-    case Line::SelectionTool:
+    case LineWidthModel::Ants:
         base = 2;
         thickness = 2;
         break;
-    default:
+    case LineWidthModel::None:
+    case LineWidthModel::SharpPencilV2:
+    case LineWidthModel::PencilV2:
+    case LineWidthModel::BallpointV2:
+    case LineWidthModel::MarkerV2:
+    case LineWidthModel::Solid:
+    case LineWidthModel::Calligraphy:
+    case LineWidthModel::ShadingMarker:
         return false;
     }
 
@@ -217,8 +211,8 @@ LineBuilder::PointValues LineBuilder::addPointV2(const PenSample &sample, float 
     values.direction = builderAngle(m_current, sample);
     values.pressure = pressure;
 
-    switch (m_tool) {
-    case Line::SharpPencilv2: {
+    switch (widthModel(m_tool)) {
+    case LineWidthModel::SharpPencilV2: {
         const float step = pressure < 0 ? 0.0f
             : pressure > 1              ? 1.0f
                                         : pressure * pressure * (3.0f - 2.0f * pressure);
@@ -226,7 +220,7 @@ LineBuilder::PointValues LineBuilder::addPointV2(const PenSample &sample, float 
         values.pressure = 0.7f + 0.3f * step;
         break;
     }
-    case Line::Pencilv2: {
+    case LineWidthModel::PencilV2: {
         // Leaning the pen between 30° and 55° widens the stroke as the side of a lead would.
         const float ramp = lean < 0.5235988f ? 0.0f
             : lean > 0.9599311f              ? 1.0f
@@ -240,17 +234,16 @@ LineBuilder::PointValues LineBuilder::addPointV2(const PenSample &sample, float 
         values.width = (15.0f * widening + values.pressure + 2.0f) * thickness;
         break;
     }
-    case Line::Ballpointv2:
+    case LineWidthModel::BallpointV2:
         values.width = std::max(2.0f, 3.0f * pressure) * dampedThickness(thickness);
         break;
-    case Line::Markerv2:
+    case LineWidthModel::MarkerV2:
         values.width = (10.0f * lean * lean * (0.5f * pressure + 0.5f) + 2.5f) * thickness;
         break;
-    case Line::SolidPen:
-    case Line::ReservedPen:
+    case LineWidthModel::Solid:
         values.width = 2.0f * thickness;
         break;
-    case Line::Calligraphy: {
+    case LineWidthModel::Calligraphy: {
         // A flat nib held at a fixed angle to the page: widest when the stroke runs across
         // the nib, as thin as the minimum when it runs along it.
         const float nib = ((rightHanded ? 40.0f : 170.0f) + rotation) * kBuilderPi / 180.0f;
@@ -275,7 +268,7 @@ LineBuilder::PointValues LineBuilder::addPointV2(const PenSample &sample, float 
         values.width = width;
         break;
     }
-    case Line::ShadingMarker: {
+    case LineWidthModel::ShadingMarker: {
         const float ramp = pressure < 0.1f ? 0.0f
             : pressure > 0.3f              ? 1.0f
                                            : (pressure - 0.1f) / (0.3f - 0.1f);
@@ -284,7 +277,17 @@ LineBuilder::PointValues LineBuilder::addPointV2(const PenSample &sample, float 
             values.speed = 0.9f * last.speedValue() + 0.1f * values.speed;
         break;
     }
-    default:
+    // The first generation's models never come here (addPoint takes them to addPointV1).
+    case LineWidthModel::None:
+    case LineWidthModel::Paintbrush:
+    case LineWidthModel::Pencil:
+    case LineWidthModel::Ballpoint:
+    case LineWidthModel::Marker:
+    case LineWidthModel::Fineliner:
+    case LineWidthModel::Highlighter:
+    case LineWidthModel::Eraser:
+    case LineWidthModel::SharpPencil:
+    case LineWidthModel::Ants:
         LOG_WARNING(lcScene, "bad tool type!");
         values.width = 0;
         break;

@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <limits>
 
-Scene::Scene(std::unique_ptr<ISceneLocalizationManager> localization,
+Scene::Scene(scene::SceneHelpersMaker makeHelpers,
+             std::unique_ptr<ISceneLocalizationManager> localization,
              std::unique_ptr<scene::ISceneResourceIOManager> io)
     : m_migration(&m_authors),
       m_info(&m_authors),
@@ -22,7 +23,8 @@ Scene::Scene(std::unique_ptr<ISceneLocalizationManager> localization,
                                   : std::make_unique<SceneLocalizationManager>()),
       m_resources(io ? std::move(io) : std::make_unique<AllFailIOManager>())
 {
-    m_helpers = scene::makeSceneHelpers(*this);
+    if (makeHelpers)
+        m_helpers = makeHelpers(*this);
     addFirstLayer();
 }
 
@@ -47,6 +49,16 @@ int Scene::AllFailIOManager::persistResource(const QString &name, const QByteArr
                 sceneDebugText("Attempted to load a persist with the id:", name,
                                "but the resource IO manager is missing"));
     return 1;
+}
+
+int Scene::addLine(crdt::Id layerId, const ::Line &line)
+{
+    return m_helpers ? m_helpers->addLine(layerId, line) : 3;
+}
+
+bool Scene::addSnappedHighlightLine(crdt::Id layerId, const ::Line &line)
+{
+    return m_helpers && m_helpers->addSnappedHighlightLine(layerId, line);
 }
 
 void Scene::addFirstLayer()

@@ -93,19 +93,19 @@ bool decode(const QByteArray &data, Line &line, QStringView source)
     return true;
 }
 
-} // namespace linefile
-
-bool Line::saveToFile(const QString &path) const
+bool saveToFile(const Line &line, const QString &path)
 {
-    if (points.size() > linefile::kMaxPoints)
-        LOG_WARNING(lcScene, "Line of {} points saved to {} with its first {} only", points.size(),
-                    path, linefile::kMaxPoints);
-    return FileSystem::instance().durableReplace(path, linefile::encode(*this), {})
+    if (line.points.size() > kMaxPoints)
+        LOG_WARNING(lcScene, "Line of {} points saved to {} with its first {} only",
+                    line.points.size(), path, kMaxPoints);
+    return FileSystem::instance().durableReplace(path, encode(line), {})
         == pefs::ReplaceResult::Replaced;
 }
 
-bool Line::loadFromFile(const QString &path)
+bool loadFromFile(Line &line, const QString &path)
 {
     const QByteArray data = FileSystem::instance().readFile(path, FileSystem::MaxReadSize);
-    return linefile::decode(data, *this, path);
+    return decode(data, line, path);
 }
+
+} // namespace linefile

@@ -17,6 +17,7 @@
 // The ARGB colour is not stored.
 
 #include "scene/items/line.h"
+#include "scene/pagefile/linefile.h"
 
 #include <QByteArray>
 #include <QStringView>

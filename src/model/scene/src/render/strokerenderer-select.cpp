@@ -1,5 +1,6 @@
 #include "render/strokerenderer-impl.h"
 
+#include "scene/items/linetools.h"
 #include "scene/render/strokecolor.h"
 
 #include "shared/log.h"
@@ -133,25 +134,21 @@ StrokeRenderer::ActivePipeline StrokeRenderer::Impl::selectPipeline(const Pipeli
     const std::uint32_t colour
         = strokeColor(palette, tool, static_cast<Line::Color>(key.color), key.argbCode);
     strokev2::PipelineSet &set = pipelines;
-    switch (tool) {
-    case Line::Paintbrush:
+    const LineToolRow *row = lineTool(tool);
+    switch (row ? row->pipeline : LinePipeline::Painted) {
+    case LinePipeline::GreySolid:
         // The first brush has a pipeline only in grey; in any other colour it is painted.
         if (key.color != Line::Gray)
             return selection;
         [[fallthrough]];
-    case Line::Fineliner:
-    case Line::Finelinerv2:
-    case Line::SolidPen:
-    case Line::ReservedPen:
-    case Line::Calligraphy:
+    case LinePipeline::Solid:
         selection.pipeline = prepareSolid(set, target, colour);
         if (target.antialiasing)
             setStyles(set.context2D, JoinRound, CapRound);
         else
             setStyles(set.contextNoop, JoinRound, CapRound);
         break;
-    case Line::Highlighter:
-    case Line::Highlighterv2: {
+    case LinePipeline::Highlighter: {
         selection.pipeline
             = prepareHighlighter(set, target, colour, key.color == Line::HighlighterGray);
         const std::uint8_t cap = tool == Line::Highlighter ? CapSquare : CapNone;
@@ -161,15 +158,12 @@ StrokeRenderer::ActivePipeline StrokeRenderer::Impl::selectPipeline(const Pipeli
             setStyles(set.contextNoop, JoinBevel, cap);
         break;
     }
-    case Line::EraseSection:
-    case Line::ZoomTool:
-    case Line::SelectionTool:
+    case LinePipeline::Ants:
         set.ants.prepare(key.width);
         setStyles(set.context2D, JoinRound, CapRound);
         selection.pipeline = &set.ants;
         break;
-    case Line::SharpPencilv2:
-    case Line::Pencilv2: {
+    case LinePipeline::Pencil: {
         // The grain is anchored to the page: its origin is where the scene origin lands.
         const QPointF origin = target.transform.map(QPointF(0, 0));
         set.pencil.prepare(premultiplyArgb(colour), static_cast<float>(origin.x()),
@@ -178,22 +172,22 @@ StrokeRenderer::ActivePipeline StrokeRenderer::Impl::selectPipeline(const Pipeli
         selection.pipeline = &set.pencil;
         break;
     }
-    case Line::Ballpointv2:
+    case LinePipeline::Ballpoint:
         set.ballpoint.prepare(premultiplyArgb(colour));
         setStyles(set.context2D, JoinRound, CapRound);
         selection.pipeline = &set.ballpoint;
         break;
-    case Line::MaskedEraser:
+    case LinePipeline::MaskedEraser:
         set.eraser.prepare(target.eraserMarking);
         setStyles(set.contextNoop, JoinRound, CapRound);
         selection.pipeline = static_cast<strokev2::Pipeline<Quill::VaryingNoop> *>(&set.eraser);
         break;
-    case Line::ShadingMarker:
+    case LinePipeline::ShadingMarker:
         set.shader.prepare(premultiplyArgb(colour), static_cast<std::uint32_t>(key.mode));
         setStyles(set.contextNoop, JoinRound, CapRound);
         selection.pipeline = &set.shader;
         break;
-    default:
+    case LinePipeline::Painted:
         return selection;
     }
     selection.engaged = true;

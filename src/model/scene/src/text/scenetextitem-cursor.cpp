@@ -11,6 +11,7 @@
 #include "shared/log.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -124,6 +125,32 @@ void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
         updateCursorArea(index, pending);
         Q_EMIT heightChanged();
     }
+}
+
+SceneTextItem::TakenPendingLines SceneTextItem::takePendingLines()
+{
+    const int count = m_cursor->pendingLines();
+    if (count == 0)
+        return {};
+    m_cursor->setPendingLines(0);
+    return {count, m_cursor->index()};
+}
+
+QString SceneTextItem::cleanedInsertText(const QString &text)
+{
+    const auto needsCleaning = [](QChar c) {
+        return c == QChar::ParagraphSeparator || c == QChar(0xFEFF) || c == QChar(0xFFFE)
+            || c == QLatin1Char('\r');
+    };
+    if (std::none_of(text.begin(), text.end(), needsCleaning))
+        return text;
+    // CR LF is tried before a lone CR, so that the pair becomes one line feed.
+    static const QRegularExpression lineBreaks(QStringLiteral("(?:\u2029|\r\n|\r)"));
+    QString cleaned = text;
+    cleaned.replace(lineBreaks, QStringLiteral("\n"));
+    cleaned.remove(QChar(0xFEFF));
+    cleaned.remove(QChar(0xFFFE));
+    return cleaned;
 }
 
 void SceneTextItem::removePendingNewline()

@@ -1,5 +1,6 @@
 #include "vectorizer/classification.h"
 
+#include "scene/items/linetools.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/sceneitem-line.h"
 #include "scene/model/scenetreenode.h"
@@ -77,8 +78,8 @@ void classifyRun(const QList<SceneItemPtr> &items, qsizetype first, qsizetype en
             const std::uint64_t boundsStart = classifyClock(options);
             const QRect rect = line.boundingRect().toAlignedRect();
             addTime(options, &VectorizerStatistics::boundsTime, boundsStart);
-            const bool plainTool = line.isHighlighter() || line.tool() == Line::Fineliner
-                || line.tool() == Line::Finelinerv2;
+            const LineToolRow *tool = lineTool(line.tool());
+            const bool plainTool = tool && tool->vectorizesDirectly;
             if ((options.mode & 2) && plainTool && !current.intersects(rect)) {
                 sceneItems.directSet.insert(item);
                 sceneItems.directSequence.append({item, x, y});

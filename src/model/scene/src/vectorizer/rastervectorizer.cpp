@@ -6,6 +6,7 @@
 #include "vectorizer/rasterwalks.h"
 #include "vectorizer/vectorizer-log.h"
 
+#include "scene/items/linetools.h"
 #include "scene/model/scene.h"
 #include "scene/model/scenegroupitem.h"
 #include "scene/model/sceneitem-line.h"
@@ -112,9 +113,8 @@ PassFilters passFilters(const SceneVectorizer::SceneItems &itemSets)
             const SceneLineItem *line = asLineItem(&item);
             if (line == nullptr)
                 return false;
-            const Line::Tool tool = line->line.tool();
-            if (tool == Line::Highlighter || tool == Line::Highlighterv2
-                || tool == Line::ShadingMarker)
+            const LineToolRow *tool = lineTool(line->line.tool());
+            if (tool && tool->marksOver)
                 return false;
             return !sets->otherSet.contains(&item);
         },

@@ -109,7 +109,7 @@ TEST_F(ClipboardGlyphsTest, AbsentSceneOrTextIsRefused)
 {
     EXPECT_TRUE(extractGlyphs(nullptr, 0, 5).isEmpty());
     insertGlyphs({}, nullptr, 0, false);
-    Scene bare;
+    Scene bare {scene::makeSceneHelpers};
     bare.setAuthor(actiontest::kLocalAuthor, false, false);
     qztest::CategoryLogCapture log("qz.scene.clipboardglyph");
     insertGlyphs({ClipboardGlyphs {}}, &bare, 0, false);

@@ -10,6 +10,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/items/line.h"
 #include "scene/model/scene.h"
@@ -134,7 +135,7 @@ inline QString describe(const Scene &scene)
 // The page as written to its file and read back into a new scene.
 inline QString storedContent(const Scene &scene)
 {
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     const QByteArray body = scenefiletest::writeBody(scene);
     EXPECT_FALSE(body.isEmpty());
     EXPECT_EQ(scenefiletest::readBody(body, copy).value(), 1);
@@ -148,7 +149,7 @@ public:
 
     void SetUp() override
     {
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         scene->setAuthor(kLocalAuthor, false, false);
     }
     void TearDown() override { SceneActionStack::setReadOnly(false); }
@@ -162,7 +163,7 @@ public:
     // Typed through the stack, as the editor types.
     void type(int position, const QString &text)
     {
-        stack().push(scene->rootText()->makeInsertAction(position, text));
+        stack().push(makeInsertAction(*scene->rootText(), position, text));
     }
 
     std::unique_ptr<Scene> scene;

@@ -237,7 +237,7 @@ TEST_F(SceneActionRoundTripTest, DeletedLayerStaysDeletedAfterStoreAndLoad)
 {
     stack().push(std::make_shared<SceneDeleteLayerActionCrdt>(layerId(0)));
     ASSERT_EQ(scene->layerCount(), 1);
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_EQ(scenefiletest::readBody(scenefiletest::writeBody(*scene), copy).value(), 1);
     EXPECT_EQ(copy.layerCount(), 1);
     stack().undo();
@@ -249,7 +249,7 @@ TEST_F(SceneActionRoundTripTest, DeletedGroupStaysDeletedAfterStoreAndLoad)
 {
     stack().push(std::make_shared<SceneDeleteGroupActionCrdt>(groupId, layerId(1)));
     EXPECT_FALSE(scene->tree().findNode(groupId)->hasItems(SceneItem::Line));
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_EQ(scenefiletest::readBody(scenefiletest::writeBody(*scene), copy).value(), 1);
     EXPECT_NE(copy.tree().parentOf(groupId), layerId(1));
     stack().undo();

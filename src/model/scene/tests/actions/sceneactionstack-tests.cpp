@@ -68,7 +68,7 @@ TEST_F(SceneActionStackTest, RefusedPushesChangeNothing)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene target;
+        Scene target {scene::makeSceneHelpers};
         if (row.author)
             target.setAuthor(actiontest::kLocalAuthor, false, false);
         SceneActionStack &targetStack = *target.actionStack();
@@ -120,7 +120,7 @@ TEST_F(SceneActionStackTest, PushAfterUndoDropsTheRedoList)
 
 TEST_F(SceneActionStackTest, PushAndMergeBuildsOneStepWithoutAnAuthor)
 {
-    Scene anonymous;
+    Scene anonymous {scene::makeSceneHelpers};
     SceneActionStack &anonymousStack = *anonymous.actionStack();
     anonymousStack.pushAndMerge(action("a"));
     EXPECT_EQ(anonymousStack.undoCount(), 1);

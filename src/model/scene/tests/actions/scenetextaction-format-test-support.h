@@ -7,6 +7,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/paragraphstyle.h"
 #include "scene/text/scenetextitem.h"
@@ -38,7 +39,7 @@ protected:
 
     void reset()
     {
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         scene->setAuthor(
             QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000c}")), false,
             false);
@@ -51,7 +52,7 @@ protected:
 
     void type(int position, const QString &value)
     {
-        stack().push(text().makeInsertAction(position, value));
+        stack().push(makeInsertAction(text(), position, value));
     }
     void push(SceneActionPtr action) { stack().push(std::move(action)); }
 

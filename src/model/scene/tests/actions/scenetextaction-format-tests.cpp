@@ -3,6 +3,7 @@
 #include "actions/scenetextaction-format.h"
 
 #include "crdt/uuid.h"
+#include "scene/actions/scenetextedits.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,11 @@ TEST_F(FormatActionTest, RangeFormatTogglesExactlyItsPairs)
         reset();
         type(0, row.text);
         for (const RangeFormatStep &step : row.before)
-            push(text().makeRangeFormatAction(step.position, step.length, step.style,
-                                              step.operation, SceneTextAction::LeaveCursor));
+            push(makeRangeFormatAction(text(), step.position, step.length, step.style,
+                                       step.operation, SceneTextAction::LeaveCursor));
         const int undoBefore = stack().undoCount();
-        push(text().makeRangeFormatAction(row.action.position, row.action.length, row.action.style,
-                                          row.action.operation, SceneTextAction::SelectRange));
+        push(makeRangeFormatAction(text(), row.action.position, row.action.length, row.action.style,
+                                   row.action.operation, SceneTextAction::SelectRange));
         // Never folded into the step before.
         EXPECT_EQ(stack().undoCount(), undoBefore + 1);
         EXPECT_EQ(styleMap(row.shown), row.applied);
@@ -102,8 +103,8 @@ TEST_F(FormatActionTest, RangeFormatSelectsWhatItToggled)
 {
     type(0, "abcdefgh");
     text().setCursorIndex(8, 0);
-    push(text().makeRangeFormatAction(2, 3, CharacterStyle::Bold, Op::Add,
-                                      SceneTextAction::SelectRange));
+    push(makeRangeFormatAction(text(), 2, 3, CharacterStyle::Bold, Op::Add,
+                               SceneTextAction::SelectRange));
     // The first application leaves the cursor alone.
     EXPECT_EQ(text().cursorIndex(), 8);
     EXPECT_FALSE(text().selection());
@@ -116,8 +117,8 @@ TEST_F(FormatActionTest, RangeFormatSelectsWhatItToggled)
     // With LeaveCursor neither undo nor redo touches it.
     text().clearSelection();
     text().setCursorIndex(1, 0);
-    push(text().makeRangeFormatAction(5, 2, CharacterStyle::Italic, Op::Add,
-                                      SceneTextAction::LeaveCursor));
+    push(makeRangeFormatAction(text(), 5, 2, CharacterStyle::Italic, Op::Add,
+                               SceneTextAction::LeaveCursor));
     stack().undo();
     stack().redo();
     EXPECT_EQ(text().cursorIndex(), 1);
@@ -127,8 +128,8 @@ TEST_F(FormatActionTest, RangeFormatSelectsWhatItToggled)
 TEST_F(FormatActionTest, RangeFormatUndoKeepsOtherAuthorsStyles)
 {
     type(0, "abcdefgh");
-    push(text().makeRangeFormatAction(0, 2, CharacterStyle::Bold, Op::Add,
-                                      SceneTextAction::LeaveCursor));
+    push(makeRangeFormatAction(text(), 0, 2, CharacterStyle::Bold, Op::Add,
+                               SceneTextAction::LeaveCursor));
     const std::uint16_t other
         = scene->authors().indexOf(crdt::Uuid::fromString("00000000-0000-4000-8000-0000000000dd"));
     std::uint64_t counter = 5000;
@@ -145,8 +146,8 @@ TEST_F(FormatActionTest, RangeFormatUndoKeepsOtherAuthorsStyles)
 TEST_F(FormatActionTest, LinkUndoAndRedo)
 {
     type(0, "see here now");
-    const auto link = text().makeRangeFormatPayloadAction(
-        4, 4, CharacterStyle::Link, "https://example.org/a", SceneTextAction::SelectRange);
+    const auto link = makeRangeFormatPayloadAction(
+        text(), 4, 4, CharacterStyle::Link, "https://example.org/a", SceneTextAction::SelectRange);
     push(link);
     ASSERT_EQ(stack().undoCount(), 2);
     EXPECT_EQ(styleMap(CharacterStyle::Link), "....LLLL....");
@@ -170,17 +171,17 @@ TEST_F(FormatActionTest, LinkUndoAndRedo)
 TEST_F(FormatActionTest, PayloadActionsRefusedWhereTheyWouldDoNothing)
 {
     type(0, "see here now");
-    push(text().makeRangeFormatPayloadAction(4, 4, CharacterStyle::Link, "https://example.org",
-                                             SceneTextAction::LeaveCursor));
+    push(makeRangeFormatPayloadAction(text(), 4, 4, CharacterStyle::Link, "https://example.org",
+                                      SceneTextAction::LeaveCursor));
     const std::vector<std::pair<std::string, SceneActionPtr>> rows {
         {"link over a range with a link on one character",
-         text().makeRangeFormatPayloadAction(0, 5, CharacterStyle::Link, "https://other.org",
-                                             SceneTextAction::LeaveCursor)},
+         makeRangeFormatPayloadAction(text(), 0, 5, CharacterStyle::Link, "https://other.org",
+                                      SceneTextAction::LeaveCursor)},
         {"link inside a link",
-         text().makeRangeFormatPayloadAction(5, 1, CharacterStyle::Link, "https://other.org",
-                                             SceneTextAction::LeaveCursor)},
+         makeRangeFormatPayloadAction(text(), 5, 1, CharacterStyle::Link, "https://other.org",
+                                      SceneTextAction::LeaveCursor)},
         {"link removal where no character is linked",
-         text().makeRangeFormatPayloadRemoveAction(0, 4, CharacterStyle::Link)},
+         makeRangeFormatPayloadRemoveAction(text(), 0, 4, CharacterStyle::Link)},
     };
     for (const auto &[name, action] : rows) {
         SCOPED_TRACE(name);
@@ -194,12 +195,12 @@ TEST_F(FormatActionTest, PayloadActionsRefusedWhereTheyWouldDoNothing)
 TEST_F(FormatActionTest, LinkRemovalBringsBackEveryLink)
 {
     type(0, "one two three");
-    push(text().makeRangeFormatPayloadAction(0, 3, CharacterStyle::Link, "https://one.org",
-                                             SceneTextAction::LeaveCursor));
-    push(text().makeRangeFormatPayloadAction(8, 5, CharacterStyle::Link, "https://three.org",
-                                             SceneTextAction::LeaveCursor));
+    push(makeRangeFormatPayloadAction(text(), 0, 3, CharacterStyle::Link, "https://one.org",
+                                      SceneTextAction::LeaveCursor));
+    push(makeRangeFormatPayloadAction(text(), 8, 5, CharacterStyle::Link, "https://three.org",
+                                      SceneTextAction::LeaveCursor));
     ASSERT_EQ(styleMap(CharacterStyle::Link), "LLL.....LLLLL");
-    const auto removal = text().makeRangeFormatPayloadRemoveAction(1, 9, CharacterStyle::Link);
+    const auto removal = makeRangeFormatPayloadRemoveAction(text(), 1, 9, CharacterStyle::Link);
     push(removal);
     ASSERT_EQ(stack().undoCount(), 4);
     EXPECT_EQ(styleMap(CharacterStyle::Link), ".............");
@@ -224,8 +225,8 @@ TEST_F(FormatActionTest, LinkRemovalBringsBackEveryLink)
 TEST_F(FormatActionTest, UndoOfALinkSomeoneElseRemoved)
 {
     type(0, "see here");
-    const auto link = text().makeRangeFormatPayloadAction(
-        4, 4, CharacterStyle::Link, "https://example.org", SceneTextAction::SelectRange);
+    const auto link = makeRangeFormatPayloadAction(
+        text(), 4, 4, CharacterStyle::Link, "https://example.org", SceneTextAction::SelectRange);
     push(link);
     ASSERT_TRUE(text().crdtDocument().removeFormatMarker(link->pair()));
     text().setCursorIndex(2, 0);

@@ -2,6 +2,7 @@
 
 #include "actions/scenetextaction-format.h"
 #include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/editing/sceneparticipant.h"
 #include "scene/text/textformats.h"
 
@@ -87,12 +88,11 @@ TEST_F(ParagraphActionTest, RangeAtOrPastTheEndStaysAtTheEnd)
             type(0, row.text);
         const int steps = stack().undoCount();
         if (row.length > 0)
-            push(text().makeParagraphFormatAction(row.position, row.length, ParagraphStyle::title(),
-                                                  Handling::KeepListIndent));
+            push(makeParagraphFormatAction(text(), row.position, row.length,
+                                           ParagraphStyle::title(), Handling::KeepListIndent));
         else
-            push(text().makeParagraphFormatAction(row.position, ParagraphStyle::title(),
-                                                  SceneTextAction::PlaceCursor,
-                                                  Handling::KeepListIndent));
+            push(makeParagraphFormatAction(text(), row.position, ParagraphStyle::title(),
+                                           SceneTextAction::PlaceCursor, Handling::KeepListIndent));
         ASSERT_EQ(stack().undoCount(), steps + 1);
         EXPECT_EQ(paragraphStyles(), row.styled);
         stack().undo();
@@ -164,8 +164,8 @@ TEST_F(ParagraphActionTest, ListStylesAndLeadingTabs)
         type(0, "head\n" + row.text);
         style(5, row.before);
         const Styles before = paragraphStyles();
-        push(text().makeParagraphFormatAction(5, row.applied, SceneTextAction::PlaceCursor,
-                                              row.handling));
+        push(makeParagraphFormatAction(text(), 5, row.applied, SceneTextAction::PlaceCursor,
+                                       row.handling));
         const Styles after {{Type::Paragraph, 0}, row.styled};
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
@@ -186,17 +186,18 @@ TEST_F(ParagraphActionTest, NothingToChangeIsRefused)
     style(0, ParagraphStyle::title());
     style(4, ParagraphStyle::imageBlock());
     const int steps = stack().undoCount();
-    push(text().makeParagraphFormatAction(0, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
-                                          Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 0, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
+                                   Handling::KeepListIndent));
     // A paragraph never styled shows as a plain one.
-    push(text().makeParagraphFormatAction(2, ParagraphStyle::paragraph(),
-                                          SceneTextAction::PlaceCursor, Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 2, ParagraphStyle::paragraph(),
+                                   SceneTextAction::PlaceCursor, Handling::KeepListIndent));
     // An image paragraph has no indent.
-    push(text().makeParagraphIndentAction(1, 4));
-    push(text().makeParagraphIndentAction(0, 4));
+    push(makeParagraphIndentAction(text(), 1, 4));
+    push(makeParagraphIndentAction(text(), 0, 4));
     EXPECT_EQ(stack().undoCount(), steps);
     // One paragraph of two already has it: only the other changes.
-    push(text().makeParagraphFormatAction(0, 3, ParagraphStyle::title(), Handling::KeepListIndent));
+    push(
+        makeParagraphFormatAction(text(), 0, 3, ParagraphStyle::title(), Handling::KeepListIndent));
     ASSERT_EQ(stack().undoCount(), steps + 1);
     stack().undo();
     EXPECT_EQ(paragraphStyles(),
@@ -269,8 +270,8 @@ TEST_F(ParagraphActionTest, IndentAndUnindent)
             style(2 * i, row.before[static_cast<std::size_t>(i)]);
         const Styles before = paragraphStyles();
         push(row.length > 0
-                 ? text().makeParagraphIndentAction(row.direction, row.position, row.length)
-                 : text().makeParagraphIndentAction(row.direction, row.position));
+                 ? makeParagraphIndentAction(text(), row.direction, row.position, row.length)
+                 : makeParagraphIndentAction(text(), row.direction, row.position));
         EXPECT_EQ(layoutText(), row.textAfter);
         EXPECT_EQ(paragraphStyles(), row.after);
         stack().undo();
@@ -283,7 +284,7 @@ TEST_F(ParagraphActionTest, IndentAndUnindent)
 TEST_F(ParagraphActionTest, IndentingTakesTabsAsLevels)
 {
     type(0, "\t\tx\n\ty");
-    push(text().makeParagraphIndentAction(1, 0, 6));
+    push(makeParagraphIndentAction(text(), 1, 0, 6));
     EXPECT_EQ(layoutText(), "x\ny");
     EXPECT_EQ(paragraphStyles(), (Styles {{Type::Paragraph, 1}, {Type::Paragraph, 0}}));
     stack().undo();
@@ -291,7 +292,7 @@ TEST_F(ParagraphActionTest, IndentingTakesTabsAsLevels)
     EXPECT_EQ(paragraphStyles(), (Styles {{Type::Paragraph, 0}, {Type::Paragraph, 0}}));
 
     // Unindenting a plain paragraph takes one tab away.
-    push(text().makeParagraphIndentAction(0, 0));
+    push(makeParagraphIndentAction(text(), 0, 0));
     EXPECT_EQ(layoutText(), "\tx\n\ty");
     stack().undo();
     EXPECT_EQ(layoutText(), "\t\tx\n\ty");
@@ -300,8 +301,8 @@ TEST_F(ParagraphActionTest, IndentingTakesTabsAsLevels)
 TEST_F(ParagraphActionTest, CursorAfterRedoAndUndo)
 {
     type(0, "ab\ncd\nef");
-    push(text().makeParagraphFormatAction(1, 4, ParagraphStyle::bulletpoint(),
-                                          Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 1, 4, ParagraphStyle::bulletpoint(),
+                                   Handling::KeepListIndent));
     // From the range's first character to behind its last.
     EXPECT_EQ(orderedSelection(), std::make_pair(1, 5));
     EXPECT_EQ(scene->participant()->cursorParagraphStyle(), ParagraphStyle::bulletpoint());
@@ -311,13 +312,13 @@ TEST_F(ParagraphActionTest, CursorAfterRedoAndUndo)
     EXPECT_EQ(scene->participant()->cursorParagraphStyle(), ParagraphStyle::paragraph());
 
     text().clearSelection();
-    push(text().makeParagraphFormatAction(4, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
-                                          Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 4, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
+                                   Handling::KeepListIndent));
     EXPECT_EQ(text().cursorIndex(), 4);
     EXPECT_FALSE(text().selection());
     // At the end the cursor goes behind the last character.
-    push(text().makeParagraphFormatAction(20, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
-                                          Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 20, ParagraphStyle::title(),
+                                   SceneTextAction::PlaceCursor, Handling::KeepListIndent));
     EXPECT_EQ(text().cursorIndex(), 8);
     EXPECT_EQ(scene->participant()->cursorParagraphStyle(), ParagraphStyle::title());
 }
@@ -365,10 +366,10 @@ TEST_F(ParagraphActionTest, BatchOfCheckboxToggles)
 TEST_F(ParagraphActionTest, StylesFollowTheParagraphNotThePosition)
 {
     type(0, "ab\ncd");
-    push(text().makeParagraphFormatAction(3, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
-                                          Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 3, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
+                                   Handling::KeepListIndent));
     // The line feed goes and comes back under a new id.
-    stack().push(text().makeRemoveAction(2, 1, SceneTextAction::LeaveCursor));
+    stack().push(makeRemoveAction(text(), 2, 1, SceneTextAction::LeaveCursor));
     ASSERT_EQ(layoutText(), "abcd");
     stack().undo();
     ASSERT_EQ(paragraphStyles(), (Styles {{Type::Paragraph, 0}, {Type::Title, 0}}));
@@ -387,9 +388,8 @@ TEST_F(ParagraphActionTest, StylesFollowTheParagraphNotThePosition)
 TEST_F(ParagraphActionTest, LayoutOfTheNewStyle)
 {
     type(0, "ab\ncd");
-    push(text().makeRangeFormatAction(0, 2, scene::CharacterStyle::Bold,
-                                      SceneTextItem::RangeOperation::Add,
-                                      SceneTextAction::LeaveCursor));
+    push(makeRangeFormatAction(text(), 0, 2, scene::CharacterStyle::Bold,
+                               SceneTextItem::RangeOperation::Add, SceneTextAction::LeaveCursor));
     const auto weightAt = [this](int position) {
         QTextCursor cursor(text().layoutDocument());
         cursor.setPosition(position);
@@ -397,22 +397,22 @@ TEST_F(ParagraphActionTest, LayoutOfTheNewStyle)
     };
     ASSERT_EQ(weightAt(1), QFont::Bold);
     // Bold takes the weight the paragraph's style counts as bold, and stays bold.
-    push(text().makeParagraphFormatAction(0, ParagraphStyle::subheading2(),
-                                          SceneTextAction::PlaceCursor, Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 0, ParagraphStyle::subheading2(),
+                                   SceneTextAction::PlaceCursor, Handling::KeepListIndent));
     EXPECT_EQ(weightAt(1), QFont::ExtraBold);
     EXPECT_EQ(styleMap(scene::CharacterStyle::Bold), "BB/..");
     stack().undo();
     EXPECT_EQ(weightAt(1), QFont::Bold);
     EXPECT_EQ(styleMap(scene::CharacterStyle::Bold), "BB/..");
 
-    push(text().makeParagraphFormatAction(3, ParagraphStyle::checkboxChecked().withIndentLevel(1),
-                                          SceneTextAction::PlaceCursor, Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 3, ParagraphStyle::checkboxChecked().withIndentLevel(1),
+                                   SceneTextAction::PlaceCursor, Handling::KeepListIndent));
     const QTextBlock list = text().layoutDocument()->findBlock(3);
     // A list item sits one level further in than its level.
     EXPECT_EQ(list.blockFormat().indent(), 2);
     EXPECT_EQ(list.blockFormat().topMargin(), 24);
-    push(text().makeParagraphFormatAction(3, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
-                                          Handling::KeepListIndent));
+    push(makeParagraphFormatAction(text(), 3, ParagraphStyle::title(), SceneTextAction::PlaceCursor,
+                                   Handling::KeepListIndent));
     EXPECT_EQ(text().layoutDocument()->findBlock(3).blockFormat().topMargin(), 88);
     EXPECT_EQ(text().layoutDocument()->findBlock(3).blockFormat().indent(), 0);
 }

@@ -67,7 +67,7 @@ protected:
         return positions;
     }
 
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(scene::makeSceneHelpers);
 };
 
 TEST_F(TextActionTest, TypingFoldsIntoOneStepPerWord)
@@ -96,7 +96,7 @@ TEST_F(TextActionTest, TypingFoldsIntoOneStepPerWord)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         SetUp();
         for (const auto &[position, value] : row.steps) {
             if (value.isEmpty())
@@ -114,7 +114,7 @@ TEST_F(TextActionTest, InsertedLineBreaksAreLineFeeds)
 {
     for (const QString &input :
          {QStringLiteral("a\r\nb"), QStringLiteral("a\rb"), QStringLiteral("a\u2029b")}) {
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         SetUp();
         type(0, input);
         EXPECT_EQ(plain(), "a\nb");
@@ -176,7 +176,7 @@ TEST_F(TextActionTest, KeyRepeatsFoldIntoOneRemoval)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         SetUp();
         type(0, "-xyz-");
         for (int i = 0; i < 3; ++i) {
@@ -301,7 +301,7 @@ TEST_F(TextActionTest, BadActionsAreRefused)
 
 TEST_F(TextActionTest, NothingRunsWithoutAuthor)
 {
-    Scene anonymous;
+    Scene anonymous {scene::makeSceneHelpers};
     anonymous.createRootDocument();
     anonymous.actionStack()->push(
         std::make_shared<SceneTextInsertAction>(anonymous.rootText().get(), 0, "a"));
@@ -339,7 +339,7 @@ TEST_F(TextActionTest, AHighlightOverRemovedTextComesBackWithUndo)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         SetUp();
         type(0, QStringLiteral("hello brave world"));
         const QString covered = plain().mid(row.start, row.length);

@@ -3,6 +3,7 @@
 #include "scene/actions/sceneitemactions.h"
 #include "scene/actions/scenelayeractions.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 
 namespace {
@@ -25,12 +26,12 @@ TEST_F(AnchorTest, StrokeOverTextFollowsTypingRemovalAndRelayout)
     EXPECT_NE(moved, QPointF());
     EXPECT_EQ(groupBounds(), before.translated(moved));
 
-    stack().push(text().makeRemoveAction(0, 3, 0));
+    stack().push(makeRemoveAction(text(), 0, 3, 0));
     EXPECT_EQ(record().index, anchored);
     EXPECT_EQ(groupBounds(), before);
 
     // Removing the anchor character keeps the group on the place where it stood.
-    stack().push(text().makeRemoveAction(anchored, 1, 0));
+    stack().push(makeRemoveAction(text(), anchored, 1, 0));
     EXPECT_EQ(record().index, anchored);
     stack().undo();
     EXPECT_EQ(groupBounds(), before);

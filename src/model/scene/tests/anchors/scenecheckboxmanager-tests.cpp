@@ -1,6 +1,7 @@
 #include "anchors/sceneanchormanager-test-support.h"
 
 #include "scene/actions/scenetextaction-paragraph.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/scenecheckboxmanager.h"
 
 namespace {
@@ -24,9 +25,9 @@ public:
         type(0, QStringLiteral("Alpha\nBravo\nCharlie\nDelta"));
         const scene::ParagraphStyle box = scene::ParagraphStyle::checkboxUnchecked();
         for (const int position : {alpha, delta})
-            text().setParagraphType(position, box);
+            setParagraphType(text(), position, box);
         for (const int position : {bravo, charlie})
-            text().setParagraphType(position, box.withIndentLevel(1));
+            setParagraphType(text(), position, box.withIndentLevel(1));
         stack().clear();
     }
 
@@ -178,7 +179,7 @@ TEST_F(CheckboxTest, IndentingUnderATickedBoxIsOneStep)
     boxes().toggleCheckbox(alpha);
     ASSERT_EQ(states(), QStringLiteral("ciiu"));
     const int steps = stack().undoCount();
-    stack().push(text().makeParagraphIndentAction(1, delta));
+    stack().push(makeParagraphIndentAction(text(), 1, delta));
     EXPECT_EQ(stack().undoCount(), steps + 1);
     EXPECT_EQ(boxes().checkboxes()[3].parentPosition, alpha);
     EXPECT_EQ(states().at(0), u'p');

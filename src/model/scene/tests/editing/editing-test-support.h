@@ -8,6 +8,7 @@
 #include "text/pagefonts-test-support.h"
 
 #include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/editing/sceneparticipant.h"
 #include "scene/model/scene.h"
 #include "scene/text/paragraphstyle.h"
@@ -48,7 +49,7 @@ protected:
     {
         auto io = std::make_unique<qztest::MemoryResourceIO>();
         images = io.get();
-        scene = std::make_unique<Scene>(nullptr, std::move(io));
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers, nullptr, std::move(io));
         scene->setAuthor(
             QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-0000000000e1}")), false,
             false);
@@ -91,7 +92,7 @@ protected:
         QStringList parts;
         for (const QString &row : rows)
             parts << row.section(QLatin1Char(':'), 1);
-        text().insertText(0, parts.join(QLatin1Char('\n')));
+        insertText(text(), 0, parts.join(QLatin1Char('\n')));
         int position = 0;
         for (const QString &row : rows) {
             const QString name = row.section(QLatin1Char(':'), 0, 0);
@@ -99,8 +100,9 @@ protected:
             const int value = QMetaEnum::fromType<scene::ParagraphStyle::Type>().keyToValue(
                 name.toLatin1().constData(), &ok);
             EXPECT_TRUE(ok) << name.toStdString();
-            text().setParagraphType(
-                position, scene::ParagraphStyle(static_cast<scene::ParagraphStyle::Type>(value)));
+            setParagraphType(
+                text(), position,
+                scene::ParagraphStyle(static_cast<scene::ParagraphStyle::Type>(value)));
             position += static_cast<int>(row.section(QLatin1Char(':'), 1).size()) + 1;
         }
         stack().clear();

@@ -1,6 +1,7 @@
 #include "editing/editing-test-support.h"
 
 #include "scene/actions/sceneactionstack.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/editing/sceneparticipant.h"
 
 #include <QStringList>
@@ -284,9 +285,9 @@ protected:
     void SetUp() override
     {
         KeyTest::SetUp();
-        text().insertText(0, QStringLiteral("ab\n\ncd"));
+        insertText(text(), 0, QStringLiteral("ab\n\ncd"));
         text().crdtDocument().insertImage(QUuid::createUuid(), 3, scene->tree().nextId());
-        text().setParagraphType(3, scene::ParagraphStyle::imageBlock());
+        setParagraphType(text(), 3, scene::ParagraphStyle::imageBlock());
         stack().clear();
         ASSERT_EQ(text().layoutDocument()->characterAt(3), QChar::ObjectReplacementCharacter);
         ASSERT_EQ(
@@ -320,9 +321,9 @@ TEST_F(ImageBlockKeyTest, KeysBesideAnImageParagraphRemoveItWhole)
 TEST_F(ImageBlockKeyTest, RemovingTheTextBetweenTwoImagesKeepsThemApart)
 {
     // ab | image | x | image | cd
-    text().insertText(5, QStringLiteral("x\n\n"));
+    insertText(text(), 5, QStringLiteral("x\n\n"));
     text().crdtDocument().insertImage(QUuid::createUuid(), 7, scene->tree().nextId());
-    text().setParagraphType(7, scene::ParagraphStyle::imageBlock());
+    setParagraphType(text(), 7, scene::ParagraphStyle::imageBlock());
     stack().clear();
     participant().setSelection(5, 6);
     press("Backspace");

@@ -1,4 +1,5 @@
 #include "scene/items/line.h"
+#include "scene/items/linetools.h"
 
 #include "testsupport/category-log.h"
 
@@ -253,6 +254,20 @@ TEST(LineValue, GadgetPropertiesAndEnumerationNames)
 
     const QVariant variant = QVariant::fromValue(line);
     EXPECT_TRUE(variant.value<Line>() == line);
+}
+
+// The compiler checks the rows' order; whether every enumerator has one only the enumeration's
+// meta-object knows.
+TEST(LineValue, EveryToolOfTheEnumerationHasItsRowInThePenToolTable)
+{
+    const QMetaEnum tools = QMetaEnum::fromType<Line::Tool>();
+    EXPECT_EQ(static_cast<std::size_t>(tools.keyCount()), lineTools().size());
+    for (int i = 0; i < tools.keyCount(); ++i) {
+        const auto tool = static_cast<Line::Tool>(tools.value(i));
+        const LineToolRow *row = lineTool(tool);
+        ASSERT_NE(row, nullptr) << tools.key(i);
+        EXPECT_EQ(row->tool, tool) << tools.key(i);
+    }
 }
 
 TEST(LineValue, BoundingRectHoldsHalfTheMaximumStrokeWidthAndTheInkOfTheWidestPoint)

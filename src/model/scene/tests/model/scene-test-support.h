@@ -67,7 +67,7 @@ protected:
         return *scene->tree().findNode(scene->layerIdAt(index));
     }
 
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(scene::makeSceneHelpers);
 };
 
 } // namespace qztest

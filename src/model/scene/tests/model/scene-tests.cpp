@@ -399,7 +399,7 @@ TEST_F(SceneTest, MigrateFromOrientationMapsItemsIntoThePage)
 
 TEST_F(SceneTest, ScenesCompareTheirContentAndRootTexts)
 {
-    Scene other;
+    Scene other {scene::makeSceneHelpers};
     EXPECT_TRUE(*scene == other);
 
     other.setBackgroundVisible(false);

@@ -64,7 +64,8 @@ class SceneImageItemTest : public ::testing::Test
 protected:
     SceneImageItemTest()
         : io(new qztest::MemoryResourceIO),
-          scene(nullptr, std::unique_ptr<scene::ISceneResourceIOManager>(io))
+          scene(scene::makeSceneHelpers, nullptr,
+                std::unique_ptr<scene::ISceneResourceIOManager>(io))
     { }
 
     // Stores picture in the scene's table under a new id and makes item show it.
@@ -93,7 +94,7 @@ protected:
     }
 
     qztest::MemoryResourceIO *io;
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
 };
 
 TEST_F(SceneImageItemTest, TransformTakesOnlyStampsWithACounter)

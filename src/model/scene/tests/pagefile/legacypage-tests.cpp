@@ -132,7 +132,7 @@ TEST(LegacyPageFile, ReadFilesReplaceTheLayers)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         scene.tree().addNode(SceneTree::rootId, QStringLiteral("old"), -1);
         ASSERT_TRUE(
             scenefile::readLegacySceneFile(openFile(row.file.bytes()), &scene, row.file.version()));
@@ -247,7 +247,7 @@ TEST(LegacyPageFile, RefusedFilesLeaveTheSceneAlone)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         scene.tree().addNode(SceneTree::rootId, QStringLiteral("kept"), -1);
         const SceneLayers before = layersOf(scene);
         const bool pristine = scene.pristine();

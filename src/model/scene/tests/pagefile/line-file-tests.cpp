@@ -1,5 +1,7 @@
 #include "scene/items/line.h"
 
+#include "pagefile/line-file.h"
+
 #include "filesystem/file-system.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
@@ -85,7 +87,7 @@ TEST_F(LineFile, LayoutByteForByte)
     line.startingLength = 0.5f;
     line.points = {LinePoint {1.0f, -2.0f, 6, 8, 255, 51}};
     const QString path = dir.filePath("stroke.line");
-    ASSERT_TRUE(line.saveToFile(path));
+    ASSERT_TRUE(linefile::saveToFile(line, path));
 
     const QByteArray expected = QByteArray::fromHex("00000008004c0049004e0045" // "LINE"
                                                     "00000001" // version
@@ -107,13 +109,13 @@ TEST_F(LineFile, RoundTripKeepsEveryPointFieldExactly)
 {
     const Line saved = sampleLine();
     const QString path = dir.filePath("stroke.line");
-    ASSERT_TRUE(saved.saveToFile(path));
+    ASSERT_TRUE(linefile::saveToFile(saved, path));
 
     Line loaded;
     loaded.argbCode = 0xffabcdef;
     loaded.points = {LinePoint {500, 500, 0, 0, 0, 0}};
     loaded.boundingRect();
-    ASSERT_TRUE(loaded.loadFromFile(path));
+    ASSERT_TRUE(linefile::loadFromFile(loaded, path));
 
     EXPECT_EQ(loaded.tool(), Line::Calligraphy);
     EXPECT_EQ(loaded.color, Line::HighlighterBlue);
@@ -135,12 +137,12 @@ TEST_F(LineFile, TheLargestAcceptedFileHoldsThirtyThousandPoints)
     const QString path
         = dir.writeFile("full.line", lineFileHeader("LINE", 1, 14, 30000) + pointRecords(30000));
     Line line;
-    ASSERT_TRUE(line.loadFromFile(path));
+    ASSERT_TRUE(linefile::loadFromFile(line, path));
     EXPECT_EQ(line.pointCount(), 30000);
     EXPECT_EQ(float(line.points.last().x), 29999.0f);
 
     const QString empty = dir.writeFile("empty.line", lineFileHeader("LINE", 1, 14, 0));
-    ASSERT_TRUE(line.loadFromFile(empty));
+    ASSERT_TRUE(linefile::loadFromFile(line, empty));
     EXPECT_EQ(line.pointCount(), 0);
     EXPECT_EQ(line.tool(), Line::Marker);
 }
@@ -180,14 +182,14 @@ TEST_F(LineFile, RefusedFilesLeaveTheLineUnchanged)
         const QString path = dir.writeFile("refused.line", row.contents());
         Line line = original;
         qztest::CategoryLogCapture log("qz.scene");
-        EXPECT_FALSE(line.loadFromFile(path));
+        EXPECT_FALSE(linefile::loadFromFile(line, path));
         EXPECT_TRUE(sameLine(line, original));
         EXPECT_EQ(line.tool(), original.tool());
         EXPECT_EQ(!log.records().empty(), row.warns);
     }
 
     Line line = original;
-    EXPECT_FALSE(line.loadFromFile(dir.filePath("missing.line")));
+    EXPECT_FALSE(linefile::loadFromFile(line, dir.filePath("missing.line")));
     EXPECT_TRUE(sameLine(line, original));
 }
 
@@ -200,16 +202,16 @@ TEST_F(LineFile, ALongerStrokeIsSavedWithItsFirstThirtyThousandPoints)
     const QString path = dir.filePath("long.line");
     {
         qztest::CategoryLogCapture log("qz.scene");
-        ASSERT_TRUE(line.saveToFile(path));
+        ASSERT_TRUE(linefile::saveToFile(line, path));
         EXPECT_EQ(log.records().size(), 1u);
     }
     Line loaded;
-    ASSERT_TRUE(loaded.loadFromFile(path));
+    ASSERT_TRUE(linefile::loadFromFile(loaded, path));
     EXPECT_EQ(loaded.pointCount(), 30000);
     EXPECT_EQ(float(loaded.points.last().x), 29999.0f);
 }
 
 TEST_F(LineFile, SavingIntoAMissingFolderFails)
 {
-    EXPECT_FALSE(sampleLine().saveToFile(dir.filePath("missing/stroke.line")));
+    EXPECT_FALSE(linefile::saveToFile(sampleLine(), dir.filePath("missing/stroke.line")));
 }

@@ -113,7 +113,7 @@ class SceneFileJsonReadRoundTrip : public qztest::SceneTest,
 TEST_P(SceneFileJsonReadRoundTrip, CopyStoresTheSamePageFile)
 {
     GetParam().fill(*scene);
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_TRUE(readJson(jsonDocumentOf(*scene), copy));
     EXPECT_TRUE(copy.tree() == scene->tree());
     EXPECT_EQ(writeBody(copy).toHex().toStdString(), writeBody(*scene).toHex().toStdString());
@@ -230,7 +230,7 @@ TEST_F(SceneFileJsonRead, IdsAreTakenIntoTheScenesAuthorTable)
         scenetest::lineItem(Line::Fineliner, {fullPoint(7, 9)}));
     ASSERT_EQ(group.author(), 1);
 
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     copy.setAuthor(kJsonReader, false, false);
     ASSERT_TRUE(readJson(jsonDocumentOf(*scene), copy));
     const std::uint16_t author = copy.authors().indexOf(crdt::Uuid::fromQUuid(kJsonWriterA));
@@ -245,7 +245,7 @@ TEST_F(SceneFileJsonRead, IdsAreTakenIntoTheScenesAuthorTable)
 TEST_F(SceneFileJsonRead, AuthorsWithoutRoomInTheScenesTableReadNothing)
 {
     const QJsonObject document = lineDocument();
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     copy.authors() = crdt::UuidIndexMap::fromEntries({{crdt::Uuid::fromQUuid(kJsonReader), 65535}});
     const crdt::UuidIndexMap before = copy.authors();
     qztest::CategoryLogCapture log("qz.scenefile");
@@ -268,7 +268,7 @@ TEST_F(SceneFileJsonRead, LineOfAnOlderVersionIsStoredInTheCurrentForm)
     element.insert(QStringLiteral("minVersion"), 1);
     elements.replace(at, element);
 
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_TRUE(readJson(withElements(document, elements), copy));
     std::vector<int> lineVersions;
     for (const BlockSummary &summary : splitBlocks(writeBody(copy))) {
@@ -295,7 +295,7 @@ TEST_F(SceneFileJsonRead, TopLevelValuesAreFoundByTheirNumbers)
         ASSERT_GE(tag, 0) << key.toStdString();
         numbered.insert(QString::number(tag), it.value());
     }
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     copy.setAuthor(kJsonReader, false, false);
     ASSERT_TRUE(readJson(numbered, copy));
     EXPECT_TRUE(copy.tree() == scene->tree());
@@ -391,7 +391,7 @@ TEST_P(SceneFileJsonReadRefusal, WarnsAndKeepsWhatCameBefore)
     const qsizetype position = elements.size();
     elements.append(row.element);
 
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     qztest::CategoryLogCapture log("qz.scenefile");
     EXPECT_EQ(readJson(withElements(document, elements), copy), row.result);
     std::vector<QString> expected;
@@ -417,7 +417,7 @@ TEST_F(SceneFileJsonRead, NothingAfterARefusedElementIsRead)
     elements.append(QJsonObject {{"SceneInfo", QJsonObject()}});
     elements.append(line);
 
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     qztest::CategoryLogCapture log("qz.scenefile");
     EXPECT_FALSE(readJson(withElements(document, elements), copy));
     EXPECT_EQ(log.messages(), (std::vector<QString> {"Unexpected key SceneInfo in array"}));
@@ -439,9 +439,9 @@ TEST_F(SceneFileJsonRead, NewerElementReadableByOlderReadersIsTaken)
         element.insert(QStringLiteral("minVersion"), 0);
         elements.replace(i, element);
     }
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_TRUE(readJson(withElements(document, elements), copy));
-    Scene again;
+    Scene again {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(writeBody(copy), again).value(), 1);
     EXPECT_TRUE(again.tree() == copy.tree());
 }
@@ -469,7 +469,7 @@ TEST_F(SceneFileJsonRead, LineBeyondThePointLimitIsReadWithoutPoints)
         element.insert(QStringLiteral("CrdtLineItem"), content);
         elements.replace(at, element);
 
-        Scene copy;
+        Scene copy {scene::makeSceneHelpers};
         qztest::CategoryLogCapture log("qz.scene.item");
         ASSERT_TRUE(readJson(withElements(document, elements), copy));
         qsizetype pointsRead = 0;
@@ -489,14 +489,14 @@ TEST_F(SceneFileJsonRead, TextThatIsNoJsonObjectReadsNothing)
         QByteArray text;
     } rows[] = {{"not JSON", "Uuid2Index: nothing"}, {"an array", "[1, 2]"}, {"empty", ""}};
     for (const auto &row : rows) {
-        Scene copy;
+        Scene copy {scene::makeSceneHelpers};
         qztest::CategoryLogCapture log("qz.scenefile");
         EXPECT_FALSE(readJson(row.text, copy)) << row.name;
         ASSERT_EQ(log.messages().size(), 1u) << row.name;
         EXPECT_TRUE(log.messages()[0].startsWith("Unable to parse the Json scene file: "))
             << row.name;
         EXPECT_EQ(copy.rootText(), nullptr) << row.name;
-        EXPECT_TRUE(copy.tree() == Scene().tree()) << row.name;
+        EXPECT_TRUE(copy.tree() == Scene(scene::makeSceneHelpers).tree()) << row.name;
     }
 }
 

@@ -45,7 +45,7 @@ std::vector<std::string> warnings(const qztest::CategoryLogCapture &log)
 
 TEST(SceneFileRead, HeadAloneReadsIntoEmptyScene)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     qztest::CategoryLogCapture log("qz.scenefile");
     const SceneFile::ReadResult result = readBody(head(), scene);
 
@@ -65,14 +65,14 @@ TEST(SceneFileRead, HeadAloneReadsIntoEmptyScene)
 
 TEST(SceneFileRead, FileWithoutAuthorTableUsesTheFixedAuthors)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     qztest::CategoryLogCapture log("qz.scenefile");
     // Fixed author 3 keeps its index; 25 is not in the default table and becomes nil.
     EXPECT_EQ(readBody(conversionBlock(3, 1), scene).value(), 1);
     EXPECT_EQ(scene.migration().migrationId, crdt::Id(3, 1));
     EXPECT_EQ(warnings(log), std::vector<std::string> {"File missing uuidmap"});
 
-    Scene other;
+    Scene other {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(conversionBlock(25, 1), other).value(), 1);
     EXPECT_EQ(other.migration().migrationId, crdt::Id(0, 1));
 }
@@ -161,7 +161,7 @@ TEST(SceneFileRead, RefusalsGiveTheirResultAndWarning)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         qztest::CategoryLogCapture log("qz.scenefile");
         EXPECT_EQ(readBody(row.body, scene).value(), row.result);
         EXPECT_EQ(warnings(log), row.warnings);
@@ -170,7 +170,7 @@ TEST(SceneFileRead, RefusalsGiveTheirResultAndWarning)
 
 TEST(SceneFileRead, ShortBlockHeaderIsNamedOnTheDefaultCategory)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     qztest::CategoryLogCapture log("default");
     EXPECT_EQ(readBody(head() + bytes({1, 2, 3}), scene).value(), 0);
     EXPECT_EQ(warnings(log), std::vector<std::string> {"Unable to read header: 3/8 bytes"});
@@ -212,7 +212,7 @@ TEST(SceneFileRead, PayloadLengthsAskForNoMoreThanTheFileHolds)
         device->setData(scenefile::versionHeader(6) + row.body);
         device->open(QIODevice::ReadOnly);
         device->seek(kBodyStart);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         EXPECT_EQ(SceneFile::readFile({device, QStringLiteral("page.qz")}, &scene, 6).value(),
                   row.result);
         EXPECT_LE(device->largestRead, device->size());
@@ -223,7 +223,7 @@ TEST(SceneFileRead, FileWhoseAuthorsFindNoRoomInTheSceneIsRefused)
 {
     // The scene's table already uses the last index: the file's author could only become
     // index 0, which would hand its ids to nobody.
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     scene.authors() = crdt::UuidIndexMap::fromEntries({{kOtherAuthor, 65535}});
     const crdt::UuidIndexMap before = scene.authors();
     qztest::CategoryLogCapture log("qz.scenefile");
@@ -256,7 +256,7 @@ TEST(SceneFileRead, AcceptanceDecidesBetweenDecodingKeepingAndRefusing)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         qztest::CategoryLogCapture log("qz.scenefile");
         EXPECT_EQ(readBody(head() + row.block, scene).value(), 1);
         if (row.kept) {
@@ -297,7 +297,7 @@ TEST(SceneFileRead, NewerOptionalBlockThatDoesNotDecodeIsKeptRaw)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         qztest::CategoryLogCapture log("qz.scenefile");
         EXPECT_EQ(readBody(head() + row.block + stats, scene).value(), row.result);
         if (!row.kept) {
@@ -314,7 +314,7 @@ TEST(SceneFileRead, NewerOptionalBlockThatDoesNotDecodeIsKeptRaw)
 
 TEST(SceneFileRead, RefusedItemLeavesTheReadGoingWithoutClean)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     qztest::CategoryLogCapture log("qz.scenefile");
     const QByteArray kept = block(200, 0, 0, bytes({1}));
     EXPECT_EQ(readBody(head() + block(5, 2, 2, {}) + kept, scene).value(), 1);
@@ -331,7 +331,7 @@ TEST(SceneFileRead, KeptBlocksReadAgainAreKeptOnce)
 {
     const QByteArray first = block(200, 0, 0, bytes({1}));
     const QByteArray second = block(200, 0, 0, bytes({2}));
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(head() + first, scene).value(), 1);
     EXPECT_EQ(readBody(head() + first, scene).value(), 1);
     EXPECT_EQ(readBody(writeBody(scene), scene).value(), 1);
@@ -353,7 +353,7 @@ TEST(SceneFileRead, UndecodedSceneInfoFieldsSurviveMerges)
         const std::vector<std::uint8_t> &bytes = scene.info().trailingBytes;
         return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     };
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(head() + info(7), scene).value(), 1);
     const QByteArray first = tail(scene);
     ASSERT_FALSE(first.isEmpty());
@@ -365,7 +365,7 @@ TEST(SceneFileRead, UndecodedSceneInfoFieldsSurviveMerges)
     EXPECT_EQ(tail(scene), first);
 
     // A scene without one takes the first that comes.
-    Scene other;
+    Scene other {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(head() + block(13, 1, 0, {}), other).value(), 1);
     EXPECT_EQ(readBody(head() + info(7), other).value(), 1);
     EXPECT_EQ(tail(other), first);
@@ -374,12 +374,12 @@ TEST(SceneFileRead, UndecodedSceneInfoFieldsSurviveMerges)
 TEST(SceneFileRead, StatisticsOfALoadedPageOnlyCountTheMerge)
 {
     const QByteArray stats = block(10, 1, 0, bytes({0x14, 7, 0, 0, 0, 0x24, 2, 0, 0, 0}));
-    Scene fresh;
+    Scene fresh {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(head() + stats, fresh).value(), 1);
     EXPECT_EQ(fresh.stats().loads, 7u);
     EXPECT_EQ(fresh.stats().merges, 2u);
 
-    Scene loaded;
+    Scene loaded {scene::makeSceneHelpers};
     loaded.stats().loads = 4;
     loaded.stats().merges = 1;
     EXPECT_EQ(readBody(head() + stats, loaded).value(), 1);
@@ -389,7 +389,7 @@ TEST(SceneFileRead, StatisticsOfALoadedPageOnlyCountTheMerge)
 
 TEST(SceneFileRead, NewerMigrationOfTheSceneStopsAfterTheHead)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     // A later generation of the same page: the file's copy has nothing to give.
     scene.migration().migrationId = crdt::Id(1, 5);
     qztest::CategoryLogCapture log("qz.scenefile");
@@ -403,7 +403,7 @@ TEST(SceneFileRead, VersionsOutsideTheKnownOnesReadNothing)
 {
     for (int version : {2, 7}) {
         SCOPED_TRACE(version);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         const SceneFile::FileHandle handle = memoryHandle(head());
         EXPECT_EQ(SceneFile::readFile(handle, &scene, version).value(), 256);
         EXPECT_EQ(handle.device->pos(), kBodyStart);

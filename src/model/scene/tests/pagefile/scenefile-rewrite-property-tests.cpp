@@ -260,13 +260,13 @@ TEST_F(SceneFileRewriteProperty, WhatTheReaderAcceptsIsWrittenBackReadable)
     int accepted = 0;
     for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
         const QByteArray mutant = PageMutator(seed).mutate(original);
-        Scene first;
+        Scene first {scene::makeSceneHelpers};
         if (readBody(mutant, first).value() != 1)
             continue;
         ++accepted;
         const QByteArray written = writeBody(first);
         ASSERT_FALSE(written.isEmpty()) << "seed " << seed << ": the accepted page is not written";
-        Scene second;
+        Scene second {scene::makeSceneHelpers};
         ASSERT_EQ(readBody(written, second).value(), 1)
             << "seed " << seed << ": the written page does not read\n"
             << mutant.toHex().toStdString();
@@ -296,12 +296,12 @@ TEST_F(SceneFileRewriteProperty, FoundPagesAreWrittenReadable)
         QFile file(QStringLiteral(QZ_PAGEFILE_TEST_DATA "/") + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray body = file.readAll().mid(kBodyStart);
-        Scene first;
+        Scene first {scene::makeSceneHelpers};
         ASSERT_EQ(readBody(body, first).value(), 1);
 
         const QByteArray written = writeBody(first);
         ASSERT_FALSE(written.isEmpty());
-        Scene second;
+        Scene second {scene::makeSceneHelpers};
         ASSERT_EQ(readBody(written, second).value(), 1);
         ASSERT_EQ(second.rootText() != nullptr, first.rootText() != nullptr);
         if (first.rootText()) {

@@ -37,7 +37,7 @@ namespace {
 
 QByteArray readAndWriteAgain(const QByteArray &body)
 {
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     EXPECT_EQ(readBody(body, copy).value(), 1);
     // Every store counts itself in the statistics; take back the count this one adds.
     copy.stats().loads -= 1;
@@ -49,7 +49,7 @@ class SceneFileWrite : public qztest::SceneTest
 
 TEST_F(SceneFileWrite, EmptySceneGivesTheHeadBlocksInOrder)
 {
-    Scene empty;
+    Scene empty {scene::makeSceneHelpers};
     empty.tree().clear();
     // The tree always holds its root node.
     EXPECT_EQ(blockTags(writeBody(empty)), (std::vector<int> {9, 0, 10, 13, 2}));
@@ -147,7 +147,7 @@ TEST_F(SceneFileWrite, LargePageIsTheSameThroughMemoryAndAFile)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene copy;
+        Scene copy {scene::makeSceneHelpers};
         ASSERT_EQ(SceneFile::readV6(row.open(), &copy).value(), 1);
         EXPECT_TRUE(copy.tree() == scene->tree());
         ASSERT_NE(copy.rootText(), nullptr);
@@ -259,8 +259,8 @@ TEST_F(SceneFileInMemory, PlainBufferReadsAsThroughTheDevice)
         };
         auto plain = std::make_shared<QBuffer>();
         auto through = std::make_shared<ThroughTheDeviceBuffer>();
-        Scene fromPlain;
-        Scene fromDevice;
+        Scene fromPlain {scene::makeSceneHelpers};
+        Scene fromDevice {scene::makeSceneHelpers};
         read(plain, fromPlain);
         read(through, fromDevice);
         EXPECT_EQ(plain->pos(), through->pos());
@@ -280,7 +280,7 @@ TEST_F(SceneFileInMemory, PlainBufferReadsAsThroughTheDevice)
 TEST_F(SceneFileWrite, ReadBackSceneHoldsWhatWasWritten)
 {
     fillScene(*scene);
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_EQ(readBody(writeBody(*scene), copy).value(), 1);
     EXPECT_EQ(copy.layerCount(), 2);
     EXPECT_TRUE(copy.tree() == scene->tree());
@@ -298,7 +298,7 @@ TEST_F(SceneFileWrite, RecordedBlockVersionsAreWrittenBack)
         = block(1, 1, 0, bytes({0x1F, 1, 20, 0x31, 1, 0x4C, 3, 0, 0, 0, 0x1F, 0, 1}));
     const QByteArray node = block(2, 3, 0, bytes({0x1F, 1, 20, 0xF1, 0x01, 5}));
     const QByteArray body = head() + move + node;
-    Scene copy;
+    Scene copy {scene::makeSceneHelpers};
     ASSERT_EQ(readBody(body, copy).value(), 1);
     const std::vector<BlockSummary> blocks = splitBlocks(writeBody(copy));
     std::vector<std::vector<int>> headers;
@@ -491,14 +491,14 @@ TEST_F(SceneFileWrite, JsonCopyGoesBesideThePageFile)
 void writeSeedPages(Scene &firstLayer,
                     const std::function<void(const char *, const Scene &)> &write)
 {
-    Scene empty;
+    Scene empty {scene::makeSceneHelpers};
     empty.tree().clear();
     write("empty", empty);
     write("first-layer", firstLayer);
     fillScene(firstLayer);
     firstLayer.keepRawBlock(block(200, 0, 0, bytes({1, 2, 3}), bytes({9})));
     write("full", firstLayer);
-    Scene text;
+    Scene text {scene::makeSceneHelpers};
     text.createRootDocument();
     qztest::typeText(*text.rootText(), QStringLiteral("Some words on a page"));
     write("text", text);

@@ -1,6 +1,7 @@
 #include "actions/sceneaction-test-support.h"
 
 #include "pagefile/sceneintegrator.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/anchors/scenecheckboxmanager.h"
 #include "scene/editing/sceneparticipant.h"
@@ -24,13 +25,15 @@ public:
     // A page with text, two checkbox paragraphs and an anchored stroke, as stored.
     static QByteArray startingPage()
     {
-        Scene page;
+        Scene page {scene::makeSceneHelpers};
         page.setAuthor(actiontest::kLocalAuthor, false, false);
         page.createRootDocument();
-        page.actionStack()->push(page.rootText()->makeInsertAction(
-            0, QStringLiteral("Shopping list\nMilk\nBread\nSome more text below the list.")));
+        page.actionStack()->push(makeInsertAction(
+            *page.rootText(), 0,
+            QStringLiteral("Shopping list\nMilk\nBread\nSome more text below the list.")));
         for (const int position : {14, 19})
-            page.rootText()->setParagraphType(position, scene::ParagraphStyle::checkboxUnchecked());
+            setParagraphType(*page.rootText(), position,
+                             scene::ParagraphStyle::checkboxUnchecked());
         page.anchorManager()->activate();
         const QPointF at = page.rootText()->cursorPoint(3, 0);
         EXPECT_EQ(page.addLine(page.layerIdAt(0), stroke(at + QPointF(0, -10), 5, {3, 1})), 1);
@@ -39,7 +42,7 @@ public:
 
     static std::unique_ptr<Scene> replica(const QByteArray &page, const QUuid &author)
     {
-        auto scene = std::make_unique<Scene>();
+        auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         scene->setAuthor(author, false, false);
         EXPECT_EQ(readBody(page, *scene).value(), 1);
         // The read replaced the empty tree the scene started with: ids are the author's
@@ -58,7 +61,7 @@ TEST_F(IntegratorAnchorTest, LoadedAnchoredGroupsAreAttachedAndFollowTheText)
     const AnchorRecord &record = anchors.anchors().front();
     EXPECT_EQ(record.node->origin(), anchors.anchorPoint(record.index));
     const int index = record.index;
-    scene->actionStack()->push(scene->rootText()->makeInsertAction(0, QStringLiteral("My ")));
+    scene->actionStack()->push(makeInsertAction(*scene->rootText(), 0, QStringLiteral("My ")));
     EXPECT_EQ(anchors.anchors().front().index, index + 3);
     EXPECT_EQ(scene->checkboxManager()->checkboxes().size(), 2u);
 }
@@ -66,7 +69,7 @@ TEST_F(IntegratorAnchorTest, LoadedAnchoredGroupsAreAttachedAndFollowTheText)
 // A read that fails half-way must leave a page that takes strokes.
 TEST_F(IntegratorAnchorTest, FailedReadKeepsALayerAndAnchoring)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     scene.setAuthor(actiontest::kLocalAuthor, false, false);
     scene.createRootDocument();
     {
@@ -91,7 +94,7 @@ TEST_F(IntegratorAnchorTest, CursorStaysOnItsCharacterThroughAMerge)
     const QByteArray page = startingPage();
     const std::unique_ptr<Scene> mine = replica(page, actiontest::kLocalAuthor);
     const std::unique_ptr<Scene> theirs = replica(page, kOtherAuthor);
-    theirs->actionStack()->push(theirs->rootText()->makeInsertAction(0, QStringLiteral("abc")));
+    theirs->actionStack()->push(makeInsertAction(*theirs->rootText(), 0, QStringLiteral("abc")));
     SceneTextItem &text = *mine->rootText();
     mine->participant()->focus(text.id, 5, false, true);
     ASSERT_EQ(readBody(writeBody(*theirs), *mine).value(), 1);
@@ -115,8 +118,8 @@ TEST_F(IntegratorAnchorTest, ReplicasConverge)
                 const int position = static_cast<int>(random() % static_cast<unsigned>(length));
                 switch (random() % 5) {
                 case 0:
-                    scene->actionStack()->push(text.makeInsertAction(
-                        position, QStringLiteral("xy\nz").left(1 + random() % 4)));
+                    scene->actionStack()->push(makeInsertAction(
+                        text, position, QStringLiteral("xy\nz").left(1 + random() % 4)));
                     break;
                 case 1: {
                     const QPointF at
@@ -138,7 +141,7 @@ TEST_F(IntegratorAnchorTest, ReplicasConverge)
                     break;
                 default:
                     if (position + 2 < length)
-                        scene->actionStack()->push(text.makeRemoveAction(position, 2, 0));
+                        scene->actionStack()->push(makeRemoveAction(text, position, 2, 0));
                     break;
                 }
             }

@@ -75,7 +75,7 @@ TEST_F(SceneIntegratorTest, MigrationDecidesWhatTheFileMayTouch)
             EXPECT_EQ(integrator.decision().integrateTree, !row.treeKept);
             EXPECT_EQ(scene->tree().hasNode(layerId), row.treeKept);
         }
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(SceneIntegratorTest, FinishCleansUpUnlessAStepFailed)
 {
     for (const bool failed : {false, true}) {
         SCOPED_TRACE(failed);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
         SetUp();
         scene->createRootDocument();
         const crdt::Id layerId = scene->layerIdAt(0);

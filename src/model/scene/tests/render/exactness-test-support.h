@@ -89,7 +89,7 @@ inline std::unique_ptr<Scene> randomPage(unsigned seed, const std::vector<Line::
                                          int lines, const QRectF &area)
 {
     std::mt19937 rng(seed);
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     scene->addLayer();
     std::uniform_int_distribution<std::size_t> pick(0, tools.size() - 1);
     std::uniform_int_distribution<int> groupSize(1, 4);

@@ -37,7 +37,8 @@ public:
 
 std::unique_ptr<Scene> sceneWithImages()
 {
-    auto scene = std::make_unique<Scene>(nullptr, std::make_unique<MemoryImages>());
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers, nullptr,
+                                         std::make_unique<MemoryImages>());
     scene->setAuthor(actiontest::kLocalAuthor, false, false);
     return scene;
 }

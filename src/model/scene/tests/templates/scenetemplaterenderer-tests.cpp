@@ -88,7 +88,7 @@ public:
         return true;
     }
 
-    mutable Scene scene;
+    mutable Scene scene {scene::makeSceneHelpers};
     QTemporaryDir dir;
 };
 

@@ -28,7 +28,7 @@ protected:
     {
         auto storage = std::make_unique<qztest::MemoryResourceIO>();
         io = storage.get();
-        scene = std::make_unique<Scene>(nullptr, std::move(storage));
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers, nullptr, std::move(storage));
         scene->authors().indexOf(QUuid("{00000000-0000-4000-8000-000000000001}"));
         scene->createRootDocument();
     }

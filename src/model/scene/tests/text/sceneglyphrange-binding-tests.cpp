@@ -131,7 +131,7 @@ TEST_F(GlyphRangeBinding, UnknownFirstCharacterIsReportedAndChangesNothing)
 
 TEST_F(GlyphRangeBinding, ResolvedRectanglesGrowTheScenesDirtyArea)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     SceneTextItem onScene(scene.authors(), &scene);
     onScene.setTextWidth(400);
     const std::uint16_t writer = scene.authors().indexOf(QUuid::createUuid());

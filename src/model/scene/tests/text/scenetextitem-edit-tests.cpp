@@ -2,6 +2,7 @@
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/scenetextaction.h"
+#include "scene/actions/scenetextedits.h"
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
@@ -76,7 +77,7 @@ protected:
         action.redo(scene);
     }
 
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
 };
 
 TEST_F(TextItemEditTest, InsertActionsTakeBoldAndItalicOnly)
@@ -98,10 +99,10 @@ TEST_F(TextItemEditTest, InsertActionsTakeBoldAndItalicOnly)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
-        text().insertText(0, "ab");
+        insertText(text(), 0, "ab");
         text().crdtDocument().formatRange(
             0, 2, crdt::TextStyle::Bold, [this] { return scene.tree().nextId(); }, 1);
-        const auto action = text().makeInsertAction(2, "c\r\nd", row.styles);
+        const auto action = makeInsertAction(text(), 2, "c\r\nd", row.styles);
         EXPECT_EQ(action->text(), "c\nd");
         run(*action);
         EXPECT_EQ(text().layoutDocument()->toPlainText(), "abc\nd");
@@ -111,10 +112,10 @@ TEST_F(TextItemEditTest, InsertActionsTakeBoldAndItalicOnly)
 
 TEST_F(TextItemEditTest, PendingLinesBecomeLineFeedsAtTheCursor)
 {
-    text().insertText(0, "abc");
-    EXPECT_EQ(text().takePendingNewlines(), nullptr);
+    insertText(text(), 0, "abc");
+    EXPECT_EQ(takePendingNewlines(text()), nullptr);
     text().setCursorIndex(3, 3);
-    const auto action = text().takePendingNewlines();
+    const auto action = takePendingNewlines(text());
     ASSERT_TRUE(action);
     EXPECT_EQ(action->text(), "\n\n\n");
     EXPECT_EQ(action->position(), 3);
@@ -123,22 +124,22 @@ TEST_F(TextItemEditTest, PendingLinesBecomeLineFeedsAtTheCursor)
 
 TEST_F(TextItemEditTest, RemovalActions)
 {
-    text().insertText(0, "abcdef");
-    const auto removal = text().makeRemoveAction(1, 2, SceneTextAction::LeaveCursor);
+    insertText(text(), 0, "abcdef");
+    const auto removal = makeRemoveAction(text(), 1, 2, SceneTextAction::LeaveCursor);
     EXPECT_FALSE(removal->forward());
     run(*removal);
     EXPECT_EQ(text().layoutDocument()->toPlainText(), "adef");
-    const auto backspace = text().makeRemoveCharAction(3, false);
+    const auto backspace = makeRemoveCharAction(text(), 3, false);
     EXPECT_FALSE(backspace->forward());
     EXPECT_EQ(backspace->length(), 1);
-    EXPECT_TRUE(text().makeRemoveCharAction(0, true, 2)->forward());
+    EXPECT_TRUE(makeRemoveCharAction(text(), 0, true, 2)->forward());
 }
 
 TEST_F(TextItemEditTest, DirectEditsLeaveNoUndoStep)
 {
-    text().insertText(0, "one two one");
-    text().insertText(0, QString());
-    text().removeText(0, 0);
+    insertText(text(), 0, "one two one");
+    insertText(text(), 0, QString());
+    removeText(text(), 0, 0);
     EXPECT_EQ(text().layoutDocument()->toPlainText(), "one two one");
     EXPECT_EQ(scene.actionStack()->undoCount(), 0);
     EXPECT_TRUE(text().checkLength());

@@ -128,7 +128,7 @@ TEST(Classification, OnlyLaterErasersOfTheSameRunMakeADirectLineRaster)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         const SceneItemPtr f = stroke(Line::Fineliner);
         const Items items = classify(row.items(f, scene));
         EXPECT_EQ(setOf(items, f.get()), row.expected);
@@ -137,7 +137,7 @@ TEST(Classification, OnlyLaterErasersOfTheSameRunMakeADirectLineRaster)
 
 TEST(Classification, GroupsSplitTheLayerIntoRunsWithTheGroupsOrigin)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     const SceneItemPtr before = stroke(Line::Finelinerv2);
     layerNode(scene, 0).appendItem(before);
     auto group = addGroup(scene, 0, crdt::Id(1, 900), QPointF(100, 50));

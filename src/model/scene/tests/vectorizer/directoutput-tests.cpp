@@ -51,7 +51,7 @@ TEST(DirectLines, PolylinesCarryTheirToolsPenStyle)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         Line line = makeLine(row.tool, {penPoint(1, 2, 10), penPoint(30, 4, 2), penPoint(60, 9, 6)},
                              row.color);
         line.argbCode = row.argb;
@@ -78,7 +78,7 @@ TEST(DirectLines, PolylinesCarryTheirToolsPenStyle)
 
 TEST(DirectLines, ImagesAndLinesKeepPageOrderAndGroupOffsets)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     layerNode(scene, 0).appendItem(
         lineItem(makeLine(Line::Fineliner, {penPoint(0, 0), penPoint(5, 0)})));
     auto group = addGroup(scene, 0, crdt::Id(1, 900), QPointF(100, 50));
@@ -162,7 +162,7 @@ TEST(TextHighlights, MergedRectanglesReachTheSinkInGroupsOfOneColour)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         for (const auto &range : row.ranges)
             layerNode(scene, 0).appendItem(range);
         RecordingSink sink;
@@ -188,7 +188,7 @@ TEST(TextHighlights, MergedRectanglesReachTheSinkInGroupsOfOneColour)
 
 TEST(TextHighlights, OverlappingColoursSplitIntoDisjointPiecesWithTheDarkenInTheOverlap)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     layerNode(scene, 0).appendItem(highlight({QRectF(0, 0, 20, 10)}, Line::HighlighterPink));
     layerNode(scene, 0).appendItem(highlight({QRectF(10, 5, 20, 10)}, Line::HighlighterYellow));
     RecordingSink sink;

@@ -46,7 +46,7 @@ QRect rasterArea(const Scene &scene)
 
 std::unique_ptr<Scene> toolPage(Line::Tool tool, Line::Color color)
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     SceneTreeNode &layer = layerNode(*scene, 0);
     for (int i = 0; i < 5; ++i) {
         const float width = 3.0f + 5.0f * static_cast<float>(i);
@@ -166,7 +166,7 @@ QImage windowedRendering(Scene &scene, const QRect &area)
 // edges.
 std::unique_ptr<Scene> largePage(Line::Tool tool, Line::Color color)
 {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(scene::makeSceneHelpers);
     SceneTreeNode &layer = layerNode(*scene, 0);
     for (int i = 0; i < 6; ++i) {
         const float y = 120.0f + 190.0f * static_cast<float>(i);

@@ -103,7 +103,7 @@ TEST(RasterPasses, DirectItemsAndErasersShapeTheTracedAreas)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         layerNode(scene, 0).appendItem(lineItem(raster));
         for (const Line &line : row.after)
             layerNode(scene, 0).appendItem(lineItem(line));
@@ -117,7 +117,7 @@ TEST(RasterPasses, DirectItemsAndErasersShapeTheTracedAreas)
 TEST(RasterPasses, HighlighterInkDarkensOrBlends)
 {
     // A raster stroke under a highlighter line: the page's darkened colour, painted plainly.
-    Scene under;
+    Scene under {scene::makeSceneHelpers};
     layerNode(under, 0).appendItem(lineItem(
         makeLine(Line::SolidPen, {penPoint(-100, 100, 12), penPoint(100, 100, 12)}, Line::Blue)));
     layerNode(under, 0).appendItem(
@@ -131,7 +131,7 @@ TEST(RasterPasses, HighlighterInkDarkensOrBlends)
     EXPECT_FALSE(tracedDarkenAt(sink, QPointF(0, 100)));
 
     // A shading marker stroke alone is not in the cover pass: darken blending.
-    Scene shading;
+    Scene shading {scene::makeSceneHelpers};
     layerNode(shading, 0)
         .appendItem(lineItem(makeLine(
             Line::ShadingMarker, {penPoint(-100, 100, 20), penPoint(100, 100, 20)}, Line::Blue)));
@@ -143,7 +143,7 @@ TEST(RasterPasses, HighlighterInkDarkensOrBlends)
 
 TEST(RasterPasses, GrayscaleTracesGreyValues)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     layerNode(scene, 0).appendItem(lineItem(
         makeLine(Line::SolidPen, {penPoint(-100, 100, 12), penPoint(100, 100, 12)}, Line::Red)));
     RecordingSink sink;
@@ -206,7 +206,7 @@ TEST(HostilePages, LongStrokesAndHugeCoordinatesStayWithinThePage)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         row.fill(layerNode(scene, 0));
         RecordingSink sink;
         qztest::CategoryLogCapture log("qz.vectorizer", false);
@@ -217,7 +217,7 @@ TEST(HostilePages, LongStrokesAndHugeCoordinatesStayWithinThePage)
 
 TEST(HostilePages, TheExportersPageRectBoundsTheRaster)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     Line line;
     line.setTool(Line::Ballpointv2);
     line.points = {penPoint(0, 100, 4), penPoint(0, 1e7f, 4)};

@@ -33,7 +33,7 @@ Line ballpoint(float y)
 
 TEST(PagePipeline, AnEmptyPageSendsNothingAndLogsZeroCounts)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     RecordingSink sink;
     qztest::CategoryLogCapture log("qz.vectorizer", true);
     sink.vectorizePage(&scene);
@@ -51,7 +51,7 @@ TEST(PagePipeline, AnEmptyPageSendsNothingAndLogsZeroCounts)
 
 TEST(PagePipeline, TheStatisticsCountWhatTheyName)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     layerNode(scene, 0).appendItems(
         {lineItem(fineliner(100)), lineItem(ballpoint(200)), lineItem(ballpoint(400))});
     RecordingSink sink;
@@ -98,7 +98,7 @@ TEST(PagePipeline, EnvironmentSwitchesDirectLines)
                    : qunsetenv("VECTORIZER_DIRECT_LINES");
         row.noDirect ? qputenv("VECTORIZER_NO_DIRECT_LINES", row.noDirect)
                      : qunsetenv("VECTORIZER_NO_DIRECT_LINES");
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         layerNode(scene, 0).appendItem(lineItem(fineliner(100)));
         layerNode(scene, 0).appendItem(std::make_shared<SceneGlyphRangeItem>(
             0, 1, QStringLiteral("x"), QList<QRectF> {QRectF(0, 300, 40, 10)},
@@ -116,7 +116,7 @@ TEST(PagePipeline, EnvironmentSwitchesDirectLines)
 
 TEST(PagePipeline, HiddenLayersContributeNothingButCount)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     scene.addLayer();
     layerNode(scene, 1).appendItem(lineItem(fineliner(100)));
     layerNode(scene, 1).appendItem(lineItem(ballpoint(300)));
@@ -130,7 +130,7 @@ TEST(PagePipeline, HiddenLayersContributeNothingButCount)
 
 TEST(PagePipeline, RasterOutputComesAfterImagesDirectLinesAndHighlights)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     layerNode(scene, 0).appendItem(lineItem(ballpoint(100)));
     layerNode(scene, 0).appendItem(std::make_shared<SceneGlyphRangeItem>(
         0, 1, QStringLiteral("x"), QList<QRectF> {QRectF(0, 300, 40, 10)}, Line::HighlighterYellow,

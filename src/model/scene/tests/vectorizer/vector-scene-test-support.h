@@ -58,7 +58,7 @@ inline Line makeLine(Line::Tool tool, QList<LinePoint> points, Line::Color color
     line.points = std::move(points);
     line.invalidateBoundingRect();
     const QRect area = line.pointsBoundingRect().toAlignedRect().adjusted(-80, -80, 80, 80);
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     scene.tree().findNode(scene.layerIdAt(0))->appendItem(std::make_shared<SceneLineItem>(line));
     const QRect ink = inkRect(rasterizedPage(scene, area)).translated(area.topLeft());
     // Erasers leave no ink on white paper.

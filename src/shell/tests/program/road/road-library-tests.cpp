@@ -43,7 +43,7 @@ const QPoint kMyFilesFilter(40, 75);
 // null without a stroke.
 std::optional<QPointF> strokeMiddleOnPage(const QString &pagePath)
 {
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     if (!PageIO::readSceneFile(pagePath, scene, 0).success)
         return std::nullopt;
     for (const auto &node : scene.tree().sortedNodes()) {

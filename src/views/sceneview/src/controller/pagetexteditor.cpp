@@ -6,6 +6,7 @@
 #include "textcursormirror.h"
 #include "texthelpers.h"
 
+#include "scene/actions/scenetextedits.h"
 #include "scene/anchors/sceneanchormanager.h"
 #include "scene/model/scene.h"
 
@@ -59,7 +60,7 @@ void PageTextEditor::createRootDocument(std::optional<scene::ParagraphStyle> ini
         if (initalParagraphFormat && scene->rootText()) {
             LOG_DEBUG(lcSceneController, "Setting intial paragraph type to: {}",
                       static_cast<int>(initalParagraphFormat->type()));
-            scene->rootText()->setParagraphType(0, *initalParagraphFormat);
+            setParagraphType(*scene->rootText(), 0, *initalParagraphFormat);
         }
         if (SceneAnchorManager *anchors = scene->anchorManager())
             anchors->activate();

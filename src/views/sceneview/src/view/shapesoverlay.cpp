@@ -2,6 +2,7 @@
 
 #include "shared/log.h"
 
+#include "scene/pagefile/linefile.h"
 #include "scene/render/strokerenderer.h"
 
 #include <QDir>
@@ -238,7 +239,7 @@ void ShapesOverlay::saveStroke(QString folderPath)
     // ends in one: the number was looked for inside the folder.
     const QString path
         = folder.filePath(typeName + QString::number(next) + QStringLiteral(".line"));
-    if (!stroke.saveToFile(path))
+    if (!linefile::saveToFile(stroke, path))
         LOG_WARNING(lcShapesOverlay, "Failed to save line data");
 }
 

@@ -126,7 +126,7 @@ TEST(SceneControllerPen, DrawnLinesAreKeptUpToTheirPointLimit)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Scene scene;
+        Scene scene {scene::makeSceneHelpers};
         scene.setAuthor(controllertest::kAuthor, false, true);
         scene.ensureLayer();
         const bool repaint

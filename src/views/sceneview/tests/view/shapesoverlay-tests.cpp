@@ -1,6 +1,7 @@
 #include "sceneview/shapesoverlay.h"
 
 #include "failing-file-system.h"
+#include "scene/pagefile/linefile.h"
 #include "testsupport/category-log.h"
 #include "testsupport/fixtures.h"
 
@@ -182,7 +183,7 @@ TEST(ShapesOverlay, StrokesAreSavedUnderTheNextFreeNumberInsideTheFolder)
         EXPECT_TRUE(QFile::exists(folder + "/" + row.expected));
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), row.existing.size() + 1);
         Line read;
-        EXPECT_TRUE(read.loadFromFile(folder + "/" + row.expected));
+        EXPECT_TRUE(linefile::loadFromFile(read, folder + "/" + row.expected));
         EXPECT_EQ(read.points.size(), 3);
     }
 }

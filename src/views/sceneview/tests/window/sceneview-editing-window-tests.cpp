@@ -76,7 +76,7 @@ struct PageOnDisk
 PageOnDisk readPageFile(const QString &path)
 {
     PageOnDisk page;
-    Scene scene;
+    Scene scene {scene::makeSceneHelpers};
     if (!PageIO::readSceneFile(path, scene, 0).success)
         return page;
     for (const auto &node : scene.tree().sortedNodes())

@@ -220,11 +220,6 @@ public:
     SimplifiedLine simplifyToLimit(int maxPoints) const;
     static float perpendicularDistance(QPointF p, QPointF a, QPointF b);
 
-    // The ".line" stroke file. Loading refuses a file that is not one, or whose point
-    // count does not fit the file, and then leaves the line unchanged.
-    bool saveToFile(const QString &path) const;
-    bool loadFromFile(const QString &path);
-
     // Tool, colour, ARGB colour, fuzzy thickness and points; neither the starting length
     // nor the cached bounds.
     bool operator==(const Line &other) const;

@@ -4,14 +4,17 @@
 // end and the template renderer for as long as the scene lives, the anchor and checkbox
 // managers for as long as it has a root text. The model reaches them only through this
 // interface, so that it does not depend on the layers that define them; those layers make
-// them for each scene (makeSceneHelpers).
+// them for each scene (makeSceneHelpers), which its owner hands the scene.
 
 #include "scene/model/scenelink.h"
+
+#include "crdt/id.h"
 
 #include <QPointF>
 
 #include <memory>
 
+class Line;
 class Scene;
 class SceneActionStack;
 class SceneAnchorManager;
@@ -46,6 +49,11 @@ public:
     // The link of the checkbox under point (scene coordinates); empty when none.
     virtual SceneLink checkboxLinkAt(const QPointF &point) const = 0;
 
+    // A stroke into a layer as Scene::addLine and Scene::addSnappedHighlightLine describe
+    // it: through the undo stack, anchored and checked against the checkboxes.
+    virtual int addLine(crdt::Id layerId, const ::Line &line) = 0;
+    virtual bool addSnappedHighlightLine(crdt::Id layerId, const ::Line &line) = 0;
+
     // The template, under everything else of a render pass.
     virtual void paintBackground(SceneRenderContext &context) = 0;
     // The managers' visualisations when enabled, over everything else.
@@ -53,6 +61,10 @@ public:
 };
 
 // Called once by each scene while it is constructed.
+using SceneHelpersMaker = std::unique_ptr<ISceneHelpers> (*)(Scene &scene);
+
+// Editing's helpers (scene_editing): the undo stack, the participant, the template renderer,
+// the anchors and checkboxes.
 std::unique_ptr<ISceneHelpers> makeSceneHelpers(Scene &scene);
 
 } // namespace scene

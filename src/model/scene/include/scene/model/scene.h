@@ -111,9 +111,13 @@ public:
         int persistResource(const QString &name, const QByteArray &data) override;
     };
 
-    // Without a localization manager layers are named "Layer %1"; without storage every
-    // image load and store fails.
-    explicit Scene(std::unique_ptr<ISceneLocalizationManager> localization = {},
+    // The owner hands the scene the maker of its helpers, which build on the model from the
+    // libraries above it (editing's, scene::makeSceneHelpers, for a scene to edit; null for
+    // none), so that the model itself calls nothing of a later library. Without a
+    // localization manager layers are named "Layer %1"; without storage every image load and
+    // store fails.
+    explicit Scene(scene::SceneHelpersMaker makeHelpers,
+                   std::unique_ptr<ISceneLocalizationManager> localization = {},
                    std::unique_ptr<scene::ISceneResourceIOManager> io
                    = std::make_unique<AllFailIOManager>());
     ~Scene() override;

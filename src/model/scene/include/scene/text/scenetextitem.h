@@ -57,17 +57,8 @@ inline std::mutex textRenderingMutex;
 class QPainter;
 class QSvgRenderer;
 class Scene;
-class SceneInlineImageInsertAction;
 struct SceneClipboardText;
 class SceneResourceManager;
-class SceneTextInsertAction;
-class SceneTextParagraphFormatAction;
-class SceneTextParagraphIndentAction;
-class SceneTextRangeFormatAction;
-class SceneTextRangeFormatPayloadAction;
-class SceneTextRangeFormatPayloadRemoveAction;
-class SceneTextRemoveAction;
-class SceneTextRemoveCharAction;
 class PendingLines;
 class TextComposition;
 class TextCursor;
@@ -383,53 +374,17 @@ private:
     void loadCheckboxes();
 
 public:
-    // --- undoable edits, for the caller to push on the scene's action stack
-    // The format state of the flags (bold and italic; a link is not carried) when given.
-    std::shared_ptr<SceneTextInsertAction>
-    makeInsertAction(int position, const QString &text,
-                     std::optional<scene::CharacterStyle::Types> styles = std::nullopt);
-    std::shared_ptr<SceneInlineImageInsertAction>
-    makeInlineImageInsertAction(int position, const QString &imageName,
-                                std::optional<QRect> imageRect = std::nullopt);
-    std::shared_ptr<SceneTextRemoveAction> makeRemoveAction(int position, int length, int mode);
-    // forward: Delete, else Backspace.
-    std::shared_ptr<SceneTextRemoveCharAction> makeRemoveCharAction(int position, bool forward,
-                                                                    int length = 1);
-    // The pending lines below the text as line feeds inserted at the cursor, which no
-    // longer stands on pending lines; null without pending lines.
-    std::shared_ptr<SceneTextInsertAction> takePendingNewlines();
+    // The undoable edits and the edits run at once are made by the actions above the text
+    // (scene/actions/scenetextedits.h).
 
-    // --- undoable character and paragraph formats, for the caller to push
-    // mode is a SceneTextAction::CursorMode.
-    std::shared_ptr<SceneTextRangeFormatAction>
-    makeRangeFormatAction(int position, int length, scene::CharacterStyle::Type style,
-                          RangeOperation operation, int mode);
-    // A style that carries a payload, such as a link and its target.
-    std::shared_ptr<SceneTextRangeFormatPayloadAction>
-    makeRangeFormatPayloadAction(int position, int length, scene::CharacterStyle::Type style,
-                                 const QString &payload, int mode);
-    std::shared_ptr<SceneTextRangeFormatPayloadRemoveAction>
-    makeRangeFormatPayloadRemoveAction(int position, int length, scene::CharacterStyle::Type style);
-    // The paragraph at position.
-    std::shared_ptr<SceneTextParagraphFormatAction>
-    makeParagraphFormatAction(int position, const scene::ParagraphStyle &style, int mode,
-                              IndentHandling handling);
-    // Every paragraph of the range, which ends up selected.
-    std::shared_ptr<SceneTextParagraphFormatAction>
-    makeParagraphFormatAction(int position, int length, const scene::ParagraphStyle &style,
-                              IndentHandling handling);
-    // direction 1 indents, anything else unindents.
-    std::shared_ptr<SceneTextParagraphIndentAction> makeParagraphIndentAction(int direction,
-                                                                              int position);
-    std::shared_ptr<SceneTextParagraphIndentAction>
-    makeParagraphIndentAction(int direction, int position, int length);
-    // Styles the paragraph at position at once, leaving no undo step and the cursor where
-    // it is; nothing without a scene.
-    void setParagraphType(int position, const scene::ParagraphStyle &style);
-
-    // --- edits that leave no undo step, run at once on the item's scene (none without one)
-    void insertText(int position, const QString &text);
-    void removeText(int position, int length);
+    // The pending lines below the text as line feeds to insert at the cursor, which no longer
+    // stands on pending lines: how many, and where; 0 lines without pending lines.
+    struct TakenPendingLines
+    {
+        int count = 0;
+        int position = 0;
+    };
+    TakenPendingLines takePendingLines();
 
     // Text as an insertion stores it: every paragraph separator, CR LF and lone CR becomes
     // one line feed, the only line break the replicated text holds, and byte-order marks

@@ -1,4 +1,4 @@
-#include "entry/documentpagelist.h"
+#include "document/documentpagelist.h"
 
 #include "entry/contentmetadata.h"
 

@@ -5,6 +5,8 @@
 // the library use through two functions the document gives it. Used on the document's
 // thread.
 
+#include "entry/pagetagsreport.h"
+
 #include "entryfile/entrytags.h"
 #include "entryfile/pagetag.h"
 #include "entryfile/pagetags.h"
@@ -19,21 +21,6 @@
 #include <functional>
 #include <map>
 #include <vector>
-
-namespace tags {
-
-// One tagged page of a document, for the library's tag view.
-struct PageTagsReport
-{
-    std::int32_t page = -1;
-    // Ascending by name.
-    QStringList tags;
-    std::uint64_t timestamp = 0;
-    QString documentId;
-    QString title;
-};
-
-} // namespace tags
 
 // Every tag name once, with the newest moment met for it.
 class TagLabelMap
@@ -54,8 +41,6 @@ private:
 // Drops the labels that no page carrying every selected name has too.
 void removeIrrelevantTags(TagLabelMap &labels, const PageTags &pageTags,
                           const QStringList &selection);
-
-QJsonArray pageTagsReportsToJson(const std::vector<tags::PageTagsReport> &reports);
 
 class DocumentTags
 {

@@ -1,4 +1,4 @@
-#include "pdfrenderer/image-buffer-pool.h"
+#include "pdfbase/image-buffer-pool.h"
 
 #include <QPixelFormat>
 

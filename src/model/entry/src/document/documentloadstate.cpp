@@ -1,4 +1,4 @@
-#include "entry/documentloadstate.h"
+#include "document/documentloadstate.h"
 
 bool DocumentLoadState::setLoadError(LoadError error)
 {

@@ -1,4 +1,4 @@
-#include "entry/documentviewsettings.h"
+#include "document/documentviewsettings.h"
 
 bool DocumentViewSettings::setOrientation(int orientation)
 {

@@ -1,4 +1,4 @@
-#include "entry/documenttags.h"
+#include "document/documenttags.h"
 
 #include "entry-log.h"
 
@@ -50,22 +50,6 @@ void removeIrrelevantTags(TagLabelMap &labels, const PageTags &pageTags,
         LOG_WARNING(lcDocumentTagHolder, "ignoring irrelevant tag: {}", name);
         labels.erase(name);
     }
-}
-
-QJsonArray pageTagsReportsToJson(const std::vector<tags::PageTagsReport> &reports)
-{
-    QJsonArray array;
-    for (const tags::PageTagsReport &report : reports) {
-        array.append(QJsonObject {
-            {"page", report.page},
-            {"tags", QJsonArray::fromStringList(report.tags)},
-            {"timestamp", static_cast<double>(report.timestamp)},
-            {"documentId", report.documentId},
-            {"title", report.title},
-            {"isPage", true},
-        });
-    }
-    return array;
 }
 
 DocumentTags::DocumentTags(PageIdFunction pageIdFromPageNumber, PageNumberFunction pageNumberFromId)

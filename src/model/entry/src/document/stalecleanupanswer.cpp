@@ -1,4 +1,4 @@
-#include "entry/stalecleanupanswer.h"
+#include "document/stalecleanupanswer.h"
 
 #include "entry-log.h"
 

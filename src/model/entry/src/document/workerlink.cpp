@@ -1,4 +1,4 @@
-#include "entry/workerlink.h"
+#include "document/workerlink.h"
 
 #include "application-thread.h"
 

@@ -1,4 +1,4 @@
-#include "entry/pagelock.h"
+#include "document/pagelock.h"
 
 #include "entry-log.h"
 
