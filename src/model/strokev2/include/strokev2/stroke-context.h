@@ -62,16 +62,20 @@ namespace detail {
 // differences are the ones the join sees; their products are exact in double and each sum is
 // rounded once, so the test sees the true angle between them to about 1e-16, and a margin of
 // 1e-4 radians covers by far the error of the join's measure. Turns near the threshold, and
-// vectors too small or large for the products, are left to that measure.
+// vectors too small or large for the products, are left to that measure. From the turn's
+// dot and cross products, or from the corners and the point.
+inline bool isClearlySmallTurn(double dot, double cross)
+{
+    // tan(pi / 10 - 1e-4).
+    constexpr double kTan = 0.32480914254;
+    return dot > 0.0 && std::fabs(cross) < kTan * dot;
+}
+
 inline bool isClearlySmallTurn(Vertex from, Vertex to, Vertex c)
 {
     const double ux = from.x - c.x, uy = from.y - c.y;
     const double vx = to.x - c.x, vy = to.y - c.y;
-    const double dot = ux * vx + uy * vy;
-    const double cross = ux * vy - uy * vx;
-    // tan(pi / 10 - 1e-4).
-    constexpr double kTan = 0.32480914254;
-    return dot > 0.0 && std::fabs(cross) < kTan * dot;
+    return isClearlySmallTurn(ux * vx + uy * vy, ux * vy - uy * vx);
 }
 
 // atan(t) for |t| <= tan(pi / 8), to about 1e-8: the odd series, whose next term is below
@@ -79,9 +83,12 @@ inline bool isClearlySmallTurn(Vertex from, Vertex to, Vertex c)
 inline double atanNearZero(double t)
 {
     const double t2 = t * t;
-    double s = -1.0 / 15.0;
-    for (const double k : {1.0 / 13.0, -1.0 / 11.0, 1.0 / 9.0, -1.0 / 7.0, 1.0 / 5.0, -1.0 / 3.0})
-        s = s * t2 + k;
+    const double s = -1.0 / 3
+        + t2
+            * (1.0 / 5
+               + t2
+                   * (-1.0 / 7
+                      + t2 * (1.0 / 9 + t2 * (-1.0 / 11 + t2 * (1.0 / 13 - t2 * (1.0 / 15))))));
     return t + t * t2 * s;
 }
 
@@ -94,10 +101,11 @@ inline double angleOf(double y, double x)
     const double hi = std::max(ax, ay), lo = std::min(ax, ay);
     if (hi == 0.0)
         return 0.0;
-    // The angle of (hi, lo) in [0, pi / 4], brought nearer zero above tan(pi / 8).
-    const double q = lo / hi;
-    double a
-        = q <= 0.41421356237309503 ? atanNearZero(q) : kPi / 4 + atanNearZero((q - 1) / (q + 1));
+    // The angle of (hi, lo) in [0, pi / 4], brought nearer zero above tan(pi / 8): there
+    // atan(lo / hi) = pi / 4 + atan((lo - hi) / (lo + hi)), one division either way.
+    const bool far = lo > 0.41421356237309503 * hi;
+    const double t = far ? (lo - hi) / (lo + hi) : lo / hi;
+    double a = (far ? kPi / 4 : 0.0) + atanNearZero(t);
     if (ay > ax)
         a = kPi / 2 - a;
     if (x < 0.0)
@@ -105,19 +113,20 @@ inline double angleOf(double y, double x)
     return y < 0.0 ? -a : a;
 }
 
-// sin and cos of |a| <= pi / 2, to about 1e-8, by their series to a^13 and a^14, nested:
-// sin a = a (1 - a^2 / (2 3) (1 - a^2 / (4 5) (...))), cos a = 1 - a^2 / (1 2) (1 - ...).
+// sin and cos of |a| <= pi / 2, to about 1e-9, by their series to a^13 and a^14, nested:
+// sin a = a (1 - a^2 / (2 3) (1 - a^2 / (4 5) (...))), cos a = 1 - a^2 / (1 2) (1 - ...),
+// with the divisions' reciprocals folded into constants.
 inline void sinCos(double a, double &s, double &c)
 {
     const double a2 = a * a;
     s = 1.0;
     c = 1.0;
     for (int k = 12; k >= 2; k -= 2) {
-        s = 1.0 - a2 * s / (k * (k + 1));
-        c = 1.0 - a2 * c / ((k + 1) * (k + 2));
+        s = 1.0 - a2 * s * (1.0 / ((k + 0.0) * (k + 1)));
+        c = 1.0 - a2 * c * (1.0 / ((k + 1.0) * (k + 2)));
     }
     s *= a;
-    c = 1.0 - a2 * c / 2.0;
+    c = 1.0 - a2 * c * 0.5;
 }
 
 } // namespace detail
@@ -246,15 +255,15 @@ public:
         const float r = at.width / 2.0f;
         // Most turns of handwriting are small: those well below the threshold are known to
         // be bevels before the angle is measured.
-        if (detail::isClearlySmallTurn(previous.a1, next.a0, c)) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
-            return;
-        }
         // The turn from the old outer corner to the new one, about the point.
         const double ux = previous.a1.x - c.x, uy = previous.a1.y - c.y;
         const double vx = next.a0.x - c.x, vy = next.a0.y - c.y;
-        const auto theta
-            = static_cast<float>(detail::angleOf(ux * vy - uy * vx, ux * vx + uy * vy));
+        const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
+        if (detail::isClearlySmallTurn(dot, cross)) {
+            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
+            return;
+        }
+        const auto theta = static_cast<float>(detail::angleOf(cross, dot));
         // Small turns gain nothing from a fan.
         if (std::fabs(theta) < 0.3141592653589793) {
             wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
