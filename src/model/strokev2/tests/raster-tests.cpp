@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
@@ -388,10 +389,38 @@ TEST(RasterIndexTest, IndicesFoundTogetherAreThoseFoundOneByOne)
     }
 }
 
-// A pair drawn at once gives the spans, in order and with their varyings, that its two
-// triangles give drawn one after the other: stroke-like quads, slivers and bow ties, lying
-// inside a tile, across its edges or outside it, at any page offset.
-TEST(RasterPairTest, PairsGiveTheSpansOfTheirTrianglesDrawnInTurn)
+// The pixels of spans, in target coordinates: false if a span covers a pixel again.
+bool pixelsOnce(const std::vector<SpanTriple> &spans, std::set<std::pair<int, int>> &pixels)
+{
+    bool once = true;
+    for (const auto &[x, y, count] : spans)
+        for (int i = 0; i < count; ++i)
+            once = pixels.emplace(x + i, y).second && once;
+    return once;
+}
+
+// Whether the centre of page pixel (x, y) lies within a hair of a line through two corners of
+// the pair, where the rounding of one walk or another decides.
+bool onAnEdge(const Quill::TrianglePair &pair, int x, int y)
+{
+    const double cx = x + 0.5, cy = y + 0.5;
+    for (const auto &[i, k] : {std::pair {0, 1}, {1, 3}, {3, 2}, {2, 0}, {1, 2}}) {
+        const Quill::Vertex &a = pair.p[i], &b = pair.p[k];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::hypot(dx, dy);
+        if (length == 0.0 || std::fabs(dx * (cy - a.y) - dy * (cx - a.x)) < 1e-3 * length)
+            return true;
+    }
+    return false;
+}
+
+// A pair drawn at once covers the pixels that its two triangles cover drawn one after the
+// other, each once, and those of the scissor alone, whatever the scissor: stroke-like quads,
+// slivers and bow ties, lying inside a tile, across its edges or outside it, at any page
+// offset. The walk without varyings takes a convex pair as one quad, so that only pixels
+// whose centres lie within a hair of an edge may differ; the walk with varyings gives the
+// triangles' spans in order, with their varyings.
+TEST(RasterPairTest, PairsGiveThePixelsOfTheirTrianglesDrawnInTurn)
 {
     std::map<Quill::Scissor::Overlap, int> overlaps;
     for (unsigned seed = 1; seed <= 30; ++seed) {
@@ -435,7 +464,7 @@ TEST(RasterPairTest, PairsGiveTheSpansOfTheirTrianglesDrawnInTurn)
             SCOPED_TRACE(testing::Message() << "seed " << seed << " pair " << n);
             ++overlaps[scissor.overlap(pair)];
 
-            std::vector<SpanTriple> monoTurn, monoPair;
+            std::vector<SpanTriple> monoTurn, monoPair, monoWhole;
             strokev2::Rasterizer<MonoSpanFill> mono;
             mono.fill.spans = &monoTurn;
             mono.drawTriangle(pair.first(), {}, {}, {}, scissor);
@@ -443,7 +472,30 @@ TEST(RasterPairTest, PairsGiveTheSpansOfTheirTrianglesDrawnInTurn)
             mono.fill.spans = &monoPair;
             const Quill::VaryingNoop none[4] = {};
             mono.drawPair(pair, none, scissor);
-            ASSERT_EQ(monoPair, monoTurn);
+            mono.fill.spans = &monoWhole;
+            mono.drawPair(
+                pair, none,
+                Quill::Scissor::ofTarget(-100000, -100000, 100000, 100000, offsetX, offsetY));
+            std::set<std::pair<int, int>> turn, drawn, whole;
+            for (const SpanTriple &span : monoTurn)
+                for (int i = 0; i < std::get<2>(span); ++i)
+                    turn.emplace(std::get<0>(span) + i, std::get<1>(span));
+            // Four unrelated corners may overlap themselves; a stroke's quads do not.
+            const bool once = pixelsOnce(monoPair, drawn);
+            pixelsOnce(monoWhole, whole);
+            ASSERT_TRUE(once || n % 3 == 0);
+            std::set<std::pair<int, int>> clipped;
+            for (const auto &[x, y] : whole)
+                if (x >= left + offsetX && x < left + offsetX + size && y >= top + offsetY
+                    && y < top + offsetY + size)
+                    clipped.emplace(x, y);
+            ASSERT_EQ(drawn, clipped);
+            std::vector<std::pair<int, int>> differ;
+            std::set_symmetric_difference(turn.begin(), turn.end(), drawn.begin(), drawn.end(),
+                                          std::back_inserter(differ));
+            for (const auto &[x, y] : differ)
+                ASSERT_TRUE(onAnEdge(pair, x - offsetX, y - offsetY))
+                    << "pixel " << x << ", " << y << (turn.count({x, y}) ? " lost" : " added");
 
             std::vector<Span<Varying2D>> lerpTurn, lerpPair;
             strokev2::Rasterizer<RecordingFill<Varying2D>> lerp;
@@ -553,8 +605,7 @@ Quill::Scissor scissorNear(std::mt19937 &rng, const Triangle &t)
     const int w = size(rng), h = size(rng);
     // The triangles include non-finite and far-off corners, which no int holds.
     const auto pixel = [](float v) {
-        return std::isfinite(v) ? static_cast<int>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f)))
-                                : 0;
+        return std::isfinite(v) ? static_cast<int>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f))) : 0;
     };
     const int left = pixel(t.v[0].x) - w / 2 + shift(rng) / 10;
     const int top = pixel(t.v[0].y) - h / 2 + shift(rng) / 10;

@@ -429,7 +429,11 @@ struct PictureDigest
 // The pictures of one join between two segments, without caps, as the joins have always drawn
 // them: the runs of the walk without varyings, and the runs with the varyings to the bit of
 // the walk that interpolates them. A new way of making the joins must draw these pictures
-// again. Points are literals, not computed here, so that no compiler folds them otherwise.
+// again. (When the fans became rotations instead of a sine and cosine a step, every row kept
+// its pixels and the varyings of four rows moved by a rounding; when the walk without
+// varyings took each pair as one quad, every row's runs changed their order and split, and
+// the wide pen's kept all but 15 of its 835,000 pixels, at its fan's edge.) Points are
+// literals, not computed here, so that no compiler folds them otherwise.
 TEST(StrokeJoinTest, JoinsDrawThePicturesTheyAlwaysDrew)
 {
     struct MonoDigest
@@ -464,115 +468,115 @@ TEST(StrokeJoinTest, JoinsDrawThePicturesTheyAlwaysDrew)
          Quill::JoinRound,
          6.4000001f,
          {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {619.897339f, 504.692993f}},
-         0xcd8d2c79cdc3069full,
+         0xbc6e1e51eff23675ull,
          0xdd2fe5ba21ca755full},
         {"small turn",
          Quill::JoinRound,
          6.4000001f,
          {{600.883972f, 480.708527f}, {600.299988f, 500.700012f}, {598.71759f, 520.637329f}},
-         0xceefc9cf808e8e92ull,
+         0x2bfdb84e1da9c01eull,
          0x0eb79660b231f247ull},
         {"just under a tenth of a half turn",
          Quill::JoinRound,
          6.4000001f,
          {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {617.714722f, 510.535034f}},
-         0xddd791e633d12f96ull,
+         0x2d814175d291d4ddull,
          0x8604d28bf12209ceull},
         {"just over a tenth of a half turn",
          Quill::JoinRound,
          6.4000001f,
          {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {617.712769f, 510.538513f}},
-         0xddd791e633d12f96ull,
+         0x2d814175d291d4ddull,
          0x5b9eca5ccff5b6f2ull},
         {"eighth turn",
          Quill::JoinRound,
          3.0f,
          {{607.362f, 490.998047f}, {600.299988f, 500.700012f}, {588.446106f, 502.566711f}},
-         0x8eed823510fea2b7ull,
+         0x6c2e71156ea505eeull,
          0x0965f8a8d87cd8d7ull},
         {"quarter turn the other way",
          Quill::JoinRound,
          3.0f,
          {{591.121887f, 492.969391f}, {600.299988f, 500.700012f}, {608.03064f, 491.521881f}},
-         0xf8c200954e3e94ecull,
+         0xc54b6187f553eb61ull,
          0xcd389d63f94df7f0ull},
         {"sharp turn",
          Quill::JoinRound,
          6.4000001f,
          {{616.322876f, 512.669434f}, {600.299988f, 500.700012f}, {620.299988f, 500.700012f}},
-         0xe1b166e839263a62ull,
+         0xd906a5914cf84cc9ull,
          0xf5a4029f170a5076ull},
         {"hairpin",
          Quill::JoinRound,
          6.4000001f,
          {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {580.659912f, 496.922821f}},
-         0x901adeefd7c07a07ull,
-         0x243f1b6b8cd1783full},
+         0xfd6c339f3c72b9d5ull,
+         0x3d7b0b0a721a7c76ull},
         {"hairpin within a hair",
          Quill::JoinRound,
          6.4000001f,
          {{591.228088f, 482.875854f}, {600.299988f, 500.700012f}, {591.229858f, 482.874939f}},
-         0xd0701c41c419f68cull,
+         0x544782ada121c5fdull,
          0x5926f21074c1ce5cull},
         {"corners across the branch cut, left",
          Quill::JoinRound,
          6.4000001f,
          {{599.300415f, 520.674988f}, {600.299988f, 500.700012f}, {612.403748f, 484.77832f}},
-         0x4400b86f590c8001ull,
+         0xa0fb1bd257caf587ull,
          0x6438da65db7984bdull},
         {"corners across the branch cut, right",
          Quill::JoinRound,
          6.4000001f,
          {{601.299561f, 520.674988f}, {600.299988f, 500.700012f}, {588.196289f, 484.77832f}},
-         0xa7f0d30e3b11bed9ull,
+         0x9f6c3380b30f04e9ull,
          0x0e706fc5a5c4da9cull},
         {"thin pen, sharp turn",
          Quill::JoinRound,
          1.0f,
          {{595.694702f, 498.752899f}, {600.299988f, 500.700012f}, {596.613037f, 504.077301f}},
-         0x61581677c1caa280ull,
-         0xe29f3351c5918fceull},
+         0x88c426766e960643ull,
+         0xa44af63e00529210ull},
         {"thinner than a pixel",
          Quill::JoinRound,
          0.600000024f,
          {{604.183838f, 499.743011f}, {600.299988f, 500.700012f}, {598.338928f, 497.213684f}},
-         0xaa1d354d84fc7d05ull,
+         0x1579c5d1b9b7579dull,
          0x735efbaea26f7cfdull},
         {"wide pen, thirty steps",
          Quill::JoinRound,
          1000.0f,
          {{218.165405f, 382.491913f}, {600.299988f, 500.700012f}, {205.30809f, 437.601715f}},
-         0x5654217f3a7eebb0ull,
-         0xc9bcf0389fa5b99bull},
+         0x9ffc2b332d429337ull,
+         0x2769b2d9587c7fe4ull},
         {"segment shorter than the width",
          Quill::JoinRound,
          6.4000001f,
          {{587.867798f, 485.033447f}, {600.299988f, 500.700012f}, {600.290588f, 500.703339f}},
-         0xefeee08f236c8bcdull,
+         0x8ea0c364b4d5e835ull,
          0xfcf7fd08b11ab355ull},
         {"segment of a thousandth",
          Quill::JoinRound,
          6.4000001f,
          {{600.299744f, 500.700958f}, {600.299988f, 500.700012f}, {581.570862f, 507.715668f}},
-         0xeaff94595023c40dull,
-         0xbfd14163258115a3ull},
+         0xc6d68b58640ad7ddull,
+         0x563d7f60f3d4b764ull},
         {"bevel, quarter turn",
          Quill::JoinBevel,
          6.4000001f,
          {{580.698669f, 496.726624f}, {600.299988f, 500.700012f}, {596.326599f, 520.301331f}},
-         0xc452fefed61f8e1dull,
+         0xc8f62490d4361928ull,
          0xc9014137b98be9acull},
         {"bevel, hairpin",
          Quill::JoinBevel,
          6.4000001f,
          {{608.622925f, 482.514038f}, {600.299988f, 500.700012f}, {608.440674f, 482.431732f}},
-         0x11eb70792ca3216eull,
+         0x0fe5f9e55ed33368ull,
          0x11757da469158d9bull},
         {"bevel, tiny segment",
          Quill::JoinBevel,
          6.4000001f,
          {{586.365845f, 515.047119f}, {600.299988f, 500.700012f}, {600.309814f, 500.701996f}},
-         0xcd187a2a6b23e166ull,
+         0x985a3c32911d91ddull,
          0x4b89656973e77733ull},
     };
     const QRect clip(0, 0, 1400, 1100);
@@ -685,10 +689,10 @@ TEST(StrokeClipTest, SegmentsLeftOutsideSmallClipsWriteNothingThere)
     EXPECT_GT(drawn, 100) << "most clips meet the strokes";
 }
 
-// The context hands the rasterizer the triangles of a segment, join or cap step as a pair
-// where it can: the pixels come out as the triangles give them one after the other, in the
-// same order, whatever the clip.
-TEST(StrokeClipTest, SolidStrokesGiveTheSpansOfTheirTrianglesInTurn)
+// The context hands the rasterizer the triangles of a segment, join or cap step as a pair:
+// the pixels come out as the pairs give them one after the other, in the same order, whatever
+// the clip.
+TEST(StrokeClipTest, SolidStrokesGiveTheSpansOfTheirPairsInTurn)
 {
     using Spans = std::vector<std::tuple<int, int, int>>;
     struct SpanFill
@@ -731,11 +735,19 @@ TEST(StrokeClipTest, SolidStrokesGiveTheSpansOfTheirTrianglesInTurn)
         recording.rasterizer = &recorder;
         feed(recording, strokeRng);
 
+        // The recorder is handed each pair as its two triangles, one after the other.
         Spans inTurn;
         strokev2::Rasterizer<SpanFill> replay;
         replay.fill.spans = &inTurn;
-        for (const auto &t : recorder.triangles)
-            replay.drawTriangle(t.t, {}, {}, {}, t.scissor);
+        ASSERT_EQ(recorder.triangles.size() % 2, 0u);
+        for (std::size_t i = 0; i < recorder.triangles.size(); i += 2) {
+            const Triangle &first = recorder.triangles[i].t;
+            const Triangle &second = recorder.triangles[i + 1].t;
+            ASSERT_TRUE(second.v[0] == first.v[2] && second.v[1] == first.v[1]);
+            const VaryingNoop none[4] = {};
+            replay.drawPair({{first.v[0], first.v[1], first.v[2], second.v[2]}}, none,
+                            recorder.triangles[i].scissor);
+        }
 
         Spans drawnSpans;
         strokev2::Rasterizer<SpanFill> raster;

@@ -263,6 +263,12 @@ public:
         const Scissor::Overlap overlap = scissor.overlap(pair);
         if (overlap == Scissor::Outside)
             return;
+        // Every pair a stroke makes (a segment, a join's step, a cap's step) is a convex
+        // quad, p0 p1 p3 p2 round its edge: its rows are walked once between its outline's
+        // edges, where its two triangles cost two set-ups, four parts and a row each across
+        // the edge they share.
+        if (quad(pair, scissor, overlap == Scissor::Across))
+            return;
         if (overlap == Scissor::Across) {
             drawTriangle(pair.first(), scissor);
             drawTriangle(pair.second(), scissor);
@@ -278,6 +284,96 @@ public:
     }
 
 private:
+    // The pair as one convex quad, if it is one: false, having drawn nothing, otherwise. The
+    // quad is the intersection of its edges' half-planes, so each row runs from the rightmost
+    // of the edges that bound it on the left to the leftmost of those on the right, every edge
+    // followed by additions from its upper end (and afresh at each anchor, as the parts are):
+    // the centres taken are those of the triangles' rule, y0 <= c < y2 and left < c <= right,
+    // and the pixels do not depend on the scissor. A flat edge bounds no row, nor one so
+    // nearly flat that its slope would overflow the walk: it lies within 1e-20 of a pixel's
+    // height of its row.
+    [[gnu::always_inline]] bool quad(const TrianglePair &pair, const Scissor &scissor, bool clamp)
+    {
+        const Vertex q[4] = {pair.p[0], pair.p[1], pair.p[3], pair.p[2]};
+        float turn[4];
+        for (int i = 0; i < 4; ++i) {
+            const Vertex &a = q[i], &b = q[(i + 1) & 3], &c = q[(i + 2) & 3];
+            turn[i] = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        }
+        const bool left = turn[0] >= 0.0f && turn[1] >= 0.0f && turn[2] >= 0.0f && turn[3] >= 0.0f;
+        const bool right = turn[0] <= 0.0f && turn[1] <= 0.0f && turn[2] <= 0.0f && turn[3] <= 0.0f;
+        // A bow tie, or a quad of no area, is left to the triangles.
+        if (left == right)
+            return false;
+        constexpr float kInf = __builtin_huge_valf();
+        float ys[4], xs[4], sl[4], sr[4], vl[4], vr[4];
+        for (int i = 0; i < 4; ++i) {
+            const Vertex &a = q[i], &b = q[(i + 1) & 3];
+            const bool down = a.y < b.y;
+            const Vertex &top = down ? a : b, &bottom = down ? b : a;
+            xs[i] = top.x;
+            ys[i] = top.y;
+            const float slope = (bottom.x - top.x) / (bottom.y - top.y);
+            // An edge bounds the rows on the right where its direction down or up agrees with
+            // the way the quad turns, on the left otherwise.
+            const bool bounds = std::fabs(slope) <= 1e20f;
+            const bool isLeft = bounds && (down != left);
+            const bool isRight = bounds && (down == left);
+            sl[i] = isLeft ? slope : 0.0f;
+            sr[i] = isRight ? slope : 0.0f;
+            vl[i] = isLeft ? 0.0f : -kInf;
+            vr[i] = isRight ? 0.0f : kInf;
+        }
+        const float minY = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
+        const float maxY = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
+        int first = 0, end = 0, unused = 0;
+        detail::firstRows<true, true>(minY, maxY, maxY, first, end, unused);
+        const Scissor s = scissor;
+        const int start = clamp ? std::max(first, s.top) : first;
+        const int last = clamp ? std::min(end - 1, s.bottom - 1) : end - 1;
+        if (start > last)
+            return true;
+        float xl[4], xr[4];
+        auto at = [&](int j) __attribute__((always_inline))
+        {
+            for (int i = 0; i < 4; ++i) {
+                const float d = centre(j) - ys[i];
+                xl[i] = vl[i] == 0.0f ? xs[i] + d * sl[i] + 0.5f : vl[i];
+                xr[i] = vr[i] == 0.0f ? xs[i] + d * sr[i] + 0.5f : vr[i];
+            }
+        };
+        auto step = [&]() __attribute__((always_inline))
+        {
+            for (int i = 0; i < 4; ++i) {
+                xl[i] += sl[i];
+                xr[i] += sr[i];
+            }
+        };
+        int j = std::max(first, detail::anchorAtOrBefore(start));
+        at(j);
+        while (j < start) {
+            ++j;
+            if (detail::isAnchor(j))
+                at(j);
+            else
+                step();
+        }
+        for (;;) {
+            const float l = std::max(std::max(xl[0], xl[1]), std::max(xl[2], xl[3]));
+            const float r = std::min(std::min(xr[0], xr[1]), std::min(xr[2], xr[3]));
+            // Columns clamped to the scissor whatever the rows: an edge evaluated beyond its
+            // own rows still bounds the quad, but may lie far out.
+            span<true>(l, r, j, s);
+            if (j == last)
+                return true;
+            ++j;
+            if (detail::isAnchor(j))
+                at(j);
+            else
+                step();
+        }
+    }
+
     // Clamped to the scissor, or not: the same arithmetic either way.
     template<bool Clamp>
     [[gnu::always_inline]] void draw(const Vertex *p, const Scissor &scissor)

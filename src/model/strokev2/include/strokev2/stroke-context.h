@@ -58,20 +58,75 @@ enum : std::uint8_t { CapNone = 0, CapSquare = 1, CapRound = 2 };
 namespace detail {
 
 // Whether the turn from (from - c) to (to - c) is certainly below the round join's threshold
-// of pi / 10, which the join measures as a difference of two atan2f. The float differences
-// are the ones the atan2f see; their products are exact in double and each sum is rounded
-// once, so the test sees the true angle between them to about 1e-16, and a margin of 1e-4
-// radians covers the few ulps by which the two atan2f and their difference may stray. Turns
-// near the threshold, and vectors too small or large for the products, are left to atan2f.
+// of pi / 10, before the join measures the angle itself (angleOf below). The float
+// differences are the ones the join sees; their products are exact in double and each sum is
+// rounded once, so the test sees the true angle between them to about 1e-16, and a margin of
+// 1e-4 radians covers by far the error of the join's measure. Turns near the threshold, and
+// vectors too small or large for the products, are left to that measure. From the turn's
+// dot and cross products, or from the corners and the point.
+inline bool isClearlySmallTurn(double dot, double cross)
+{
+    // tan(pi / 10 - 1e-4).
+    constexpr double kTan = 0.32480914254;
+    return dot > 0.0 && std::fabs(cross) < kTan * dot;
+}
+
 inline bool isClearlySmallTurn(Vertex from, Vertex to, Vertex c)
 {
     const double ux = from.x - c.x, uy = from.y - c.y;
     const double vx = to.x - c.x, vy = to.y - c.y;
-    const double dot = ux * vx + uy * vy;
-    const double cross = ux * vy - uy * vx;
-    // tan(pi / 10 - 1e-4).
-    constexpr double kTan = 0.32480914254;
-    return dot > 0.0 && std::fabs(cross) < kTan * dot;
+    return isClearlySmallTurn(ux * vx + uy * vy, ux * vy - uy * vx);
+}
+
+// atan(t) for |t| <= tan(pi / 8), to about 1e-8: the odd series, whose next term is below
+// that there.
+inline double atanNearZero(double t)
+{
+    const double t2 = t * t;
+    const double s = -1.0 / 3
+        + t2
+            * (1.0 / 5
+               + t2
+                   * (-1.0 / 7
+                      + t2 * (1.0 / 9 + t2 * (-1.0 / 11 + t2 * (1.0 / 13 - t2 * (1.0 / 15))))));
+    return t + t * t2 * s;
+}
+
+// atan2(y, x) in [-pi, pi] without a call to the maths library, which the joins of a page of
+// handwriting called often enough to show; 0 where both are 0, NaN for NaN.
+inline double angleOf(double y, double x)
+{
+    constexpr double kPi = 3.141592653589793;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double hi = std::max(ax, ay), lo = std::min(ax, ay);
+    if (hi == 0.0)
+        return 0.0;
+    // The angle of (hi, lo) in [0, pi / 4], brought nearer zero above tan(pi / 8): there
+    // atan(lo / hi) = pi / 4 + atan((lo - hi) / (lo + hi)), one division either way.
+    const bool far = lo > 0.41421356237309503 * hi;
+    const double t = far ? (lo - hi) / (lo + hi) : lo / hi;
+    double a = (far ? kPi / 4 : 0.0) + atanNearZero(t);
+    if (ay > ax)
+        a = kPi / 2 - a;
+    if (x < 0.0)
+        a = kPi - a;
+    return y < 0.0 ? -a : a;
+}
+
+// sin and cos of |a| <= pi / 2, to about 1e-9, by their series to a^13 and a^14, nested:
+// sin a = a (1 - a^2 / (2 3) (1 - a^2 / (4 5) (...))), cos a = 1 - a^2 / (1 2) (1 - ...),
+// with the divisions' reciprocals folded into constants.
+inline void sinCos(double a, double &s, double &c)
+{
+    const double a2 = a * a;
+    s = 1.0;
+    c = 1.0;
+    for (int k = 12; k >= 2; k -= 2) {
+        s = 1.0 - a2 * s * (1.0 / ((k + 0.0) * (k + 1)));
+        c = 1.0 - a2 * c * (1.0 / ((k + 1.0) * (k + 2)));
+    }
+    s *= a;
+    c = 1.0 - a2 * c * 0.5;
 }
 
 } // namespace detail
@@ -199,17 +254,16 @@ public:
         const Vertex c {at.x, at.y};
         const float r = at.width / 2.0f;
         // Most turns of handwriting are small: those well below the threshold are known to
-        // be bevels before any atan2.
-        if (detail::isClearlySmallTurn(previous.a1, next.a0, c)) {
+        // be bevels before the angle is measured.
+        // The turn from the old outer corner to the new one, about the point.
+        const double ux = previous.a1.x - c.x, uy = previous.a1.y - c.y;
+        const double vx = next.a0.x - c.x, vy = next.a0.y - c.y;
+        const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
+        if (detail::isClearlySmallTurn(dot, cross)) {
             wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
             return;
         }
-        const float theta0 = std::atan2(previous.a1.y - c.y, previous.a1.x - c.x);
-        float theta = std::atan2(next.a0.y - c.y, next.a0.x - c.x) - theta0;
-        if (theta < -M_PI)
-            theta += 6.2831855f;
-        else if (theta > M_PI)
-            theta -= 6.2831855f;
+        const auto theta = static_cast<float>(detail::angleOf(cross, dot));
         // Small turns gain nothing from a fan.
         if (std::fabs(theta) < 0.3141592653589793) {
             wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
@@ -220,18 +274,27 @@ public:
         if (!(steps >= 1.0))
             return;
         const int n = steps > 30.0 ? 30 : static_cast<int>(steps);
+        // The old corner turned about the point a step at a time, a rotation rather than a
+        // sine and cosine for each; the last step lands on the next segment's own corners, so
+        // that no sliver opens between the fan and the segment.
+        double sn = 0.0, cs = 1.0;
+        if (n > 1)
+            detail::sinCos(static_cast<double>(theta) / n, sn, cs);
+        double dx = ux, dy = uy;
         Vertex e = previous.a1;
         Vertex f = previous.b1;
-        for (int k = 1; k <= n; ++k) {
-            const float phi = theta0 + static_cast<float>(k) * theta / static_cast<float>(n);
-            const float cx = r * std::cos(phi);
-            const float cy = r * std::sin(phi);
-            const Vertex ek {c.x + cx, c.y + cy};
-            const Vertex fk {c.x - cx, c.y - cy};
+        for (int k = 1; k < n; ++k) {
+            const double rx = dx * cs - dy * sn;
+            dy = dx * sn + dy * cs;
+            dx = rx;
+            const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+            const Vertex ek {c.x + fx, c.y + fy};
+            const Vertex fk {c.x - fx, c.y - fy};
             wedge(e, ek, f, fk, at.plus, at.minus);
             e = ek;
             f = fk;
         }
+        wedge(e, next.a0, f, next.b0, at.plus, at.minus);
     }
 
     // One cap beyond the end points of edges a and b, at point `at`.
@@ -253,7 +316,6 @@ public:
         if (style == CapRound) {
             const float r = w / 2.0f;
             const Vertex c {at.x, at.y};
-            const float t0 = std::atan2(a.end.y - c.y, a.end.x - c.x);
             const float p = static_cast<float>(static_cast<double>(r) * M_PI);
             const double divisions = std::ceil(std::fabs(static_cast<double>(p) / M_PI));
             // At least two divisions: with one, the single step of pi from each edge lands on
@@ -262,17 +324,29 @@ public:
             const int m
                 = divisions > 30.0 ? 30 : (divisions < 2.0 ? 2 : static_cast<int>(divisions));
             const int n = m / 2 > 1 ? m / 2 : 1;
-            const float d = static_cast<float>(M_PI / m);
-            const float pi = static_cast<float>(M_PI);
+            // The radius to the end corner, turned by k pi / m towards the tip from either
+            // side (a turn by pi - k pi / m from the end corner), by a rotation a step.
+            double ux = a.end.x - c.x, uy = a.end.y - c.y;
+            const double length = std::sqrt(ux * ux + uy * uy);
+            if (!(length > 0.0))
+                return;
+            ux *= r / length;
+            uy *= r / length;
+            double sd = 0.0, cd = 1.0;
+            detail::sinCos(M_PI / m, sd, cd);
+            double ck = 1.0, sk = 0.0;
             // The fan walks from both edges towards the tip; every vertex keeps the varying
             // of the side it started from.
             Vertex pa = a.end;
             Vertex pb = b.end;
             for (int k = 1; k <= n; ++k) {
-                const float kd = static_cast<float>(k) * d;
-                const Vertex na {c.x + r * std::cos(t0 + kd), c.y + r * std::sin(t0 + kd)};
-                const Vertex nb {c.x + r * std::cos(t0 + pi - kd),
-                                 c.y + r * std::sin(t0 + pi - kd)};
+                const double rc = ck * cd - sk * sd;
+                sk = ck * sd + sk * cd;
+                ck = rc;
+                const Vertex na {c.x + static_cast<float>(ux * ck - uy * sk),
+                                 c.y + static_cast<float>(ux * sk + uy * ck)};
+                const Vertex nb {c.x + static_cast<float>(-ux * ck - uy * sk),
+                                 c.y + static_cast<float>(ux * sk - uy * ck)};
                 emitPair({{pa, na, pb, nb}}, {va, va, vb, vb});
                 pa = na;
                 pb = nb;
@@ -369,17 +443,23 @@ private:
     }
 
     // Triangles (p[0], p[1], p[2]) and (p[2], p[1], p[3]) with the varyings of their
-    // corners, in that order: the rasterizer takes the pair at once when the clip is a
-    // rectangle and every corner is finite.
+    // corners, in that order: the rasterizer takes the pair at once, through each rectangle
+    // of a region in turn, when every corner is finite, so that a region's pixels are the
+    // rectangle's.
     void emitPair(const TrianglePair &pair, const V (&v)[4])
     {
-        if (m_hasRegion || !rasterizer || !isFinite(pair)) {
+        if (!rasterizer || !isFinite(pair)) {
             emitTriangle(pair.p[0], pair.p[1], pair.p[2], v[0], v[1], v[2]);
             emitTriangle(pair.p[2], pair.p[1], pair.p[3], v[2], v[1], v[3]);
             return;
         }
         triangleCount += 2;
-        rasterizer->drawPair(pair, v, m_scissor);
+        if (!m_hasRegion) {
+            rasterizer->drawPair(pair, v, m_scissor);
+            return;
+        }
+        for (const QRect &r : m_clipRegion)
+            rasterizer->drawPair(pair, v, scissor(r));
     }
 
     void emitTriangle(Vertex a, Vertex b, Vertex c, const V &va, const V &vb, const V &vc)
