@@ -291,6 +291,8 @@ private:
 
     // Pages.
     void doReleaseCache(Page &page, int index, const QString &pageId);
+    // Lets go of the pages that a callback over many pages loaded and nothing else holds.
+    void releasePassingPages();
 
     // Page operations.
     void doAddPage(int index, const DocumentWorkerPageSettings &settings);
@@ -373,6 +375,11 @@ private:
     std::unique_ptr<PageStore> m_pages;
     // Worker thread only.
     std::unique_ptr<PageResources> m_resources;
+    // Worker thread only. A callback over many pages (a search of every page) loads them one
+    // after another: each it loaded that no view holds is let go once it moves on, as each
+    // page's scene takes kilobytes and a document may have 100,000 pages.
+    bool m_overManyPages = false;
+    QStringList m_passingPages;
 
     std::unique_ptr<Thread> m_thread;
 };

@@ -147,8 +147,11 @@ void DocumentWorker::processJob(const Job &job)
     case JobType::MultipleSceneCallbackOnThread: {
         LOG_DEBUG(lcDocWorker, " -> doMultipleSceneCallbackOnThread:");
         const auto callback = job.payload.value<MultipleSceneCallback>();
+        m_overManyPages = true;
         if (callback)
             callback(this);
+        m_overManyPages = false;
+        releasePassingPages();
         return;
     }
     case JobType::LoadDocument:

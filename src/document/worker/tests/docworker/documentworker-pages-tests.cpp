@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using workertest::WorkerFixture;
@@ -304,3 +309,50 @@ TEST(DocumentWorkerPages, DroppedBlockingCallbacksNeverHoldTheirCaller)
 }
 
 } // namespace
+
+// A search of every page loads each page's scene in turn, and the worker kept each: a
+// document of 100,000 pages grew by gigabytes and kept them while its worker lived. A walk
+// over the pages holds only the page it is on, besides the pages a view holds and a page
+// whose edit waits for its store, which are the same objects afterwards and keep the edit.
+TEST(DocumentWorkerPages, AWalkOverEveryPageHoldsOnlyThePageItIsOn)
+{
+    constexpr int kPages = 400;
+    WorkerFixture fixture(kPages);
+    startWithoutTimedStores(fixture);
+    const QString viewed = fixture.pageId(7);
+    const QString edited = fixture.pageId(200);
+    const auto token = fixture.worker->cachePage(viewed);
+    ASSERT_TRUE(fixture.drawStroke(edited));
+    const std::weak_ptr<Page> viewedBefore = fixture.worker->pageForId(viewed);
+    const std::weak_ptr<Page> editedBefore = fixture.worker->pageForId(edited);
+
+    std::vector<std::weak_ptr<Page>> walked;
+    std::atomic<int> mostHeld {0};
+    std::atomic<int> loaded {0};
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const QStringList ids = fixture.worker->allPageIds();
+    fixture.worker->requestThreadMultipleSceneCallback([&, done](SceneProvider *provider) {
+        for (const QString &id : ids) {
+            LockedPage locked = provider->lockedPage(id);
+            if (!locked)
+                continue;
+            ++loaded;
+            walked.push_back(locked.page());
+            const int held = int(std::count_if(walked.begin(), walked.end(),
+                                               [](const auto &page) { return !page.expired(); }));
+            mostHeld = std::max(mostHeld.load(), held);
+        }
+        done->store(true);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 60000));
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    EXPECT_EQ(loaded.load(), kPages);
+    // The page walked on, the one a view holds and the edited one.
+    EXPECT_LE(mostHeld.load(), 3);
+    const int held = int(std::count_if(walked.begin(), walked.end(),
+                                       [](const auto &page) { return !page.expired(); }));
+    EXPECT_EQ(held, 2);
+    EXPECT_EQ(fixture.worker->pageForId(viewed), viewedBefore.lock());
+    EXPECT_EQ(fixture.worker->pageForId(edited), editedBefore.lock());
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, edited), 1);
+}
