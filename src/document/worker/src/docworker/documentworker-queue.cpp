@@ -152,7 +152,6 @@ void DocumentWorker::processJob(const Job &job)
         if (callback)
             callback(this);
         m_overManyPages = false;
-        releasePassingPages();
         return;
     }
     case JobType::LoadDocument: {

@@ -289,9 +289,6 @@ bool DocumentWorker::isPageLandscape(int index)
 LockedPage DocumentWorker::lockedPage(const QString &pageId)
 {
     const bool passing = m_overManyPages && QThread::currentThread() == m_thread.get();
-    // The callback has moved on from the pages it asked for before.
-    if (passing)
-        releasePassingPages();
     int index = -1;
     bool loadedBefore = false;
     std::shared_ptr<Page> page;
@@ -303,28 +300,30 @@ LockedPage DocumentWorker::lockedPage(const QString &pageId)
     }
     if (!page)
         return {};
-    if (passing && !loadedBefore)
+    if (passing && !loadedBefore) {
         m_passingPages.append(pageId);
+        releasePassingPages(kWalkedPagesKept);
+    }
     LockedPage locked(page);
     if (!loadLinesForPage(*page, index, pageId))
         return {};
     return locked;
 }
 
-void DocumentWorker::releasePassingPages()
+void DocumentWorker::releasePassingPages(int kept)
 {
-    if (m_passingPages.isEmpty())
+    if (m_passingPages.size() <= kept)
         return;
     // Edits waiting for their store keep their page, as a release of the last cache token
     // does.
     const QStringList pending = pendingStorePageIds();
     std::lock_guard lock(m_workerMutex);
-    for (const QString &pageId : std::as_const(m_passingPages)) {
+    while (m_passingPages.size() > kept) {
+        const QString pageId = m_passingPages.takeFirst();
         if (m_pageMap.cacheCount(pageId) == 0 && !pending.contains(pageId)
             && !m_pages->isUnsaved(pageId))
             m_pageMap.releaseLoadedPage(pageId);
     }
-    m_passingPages.clear();
 }
 
 int DocumentWorker::documentPageIndex(int index)
