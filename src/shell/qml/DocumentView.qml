@@ -81,6 +81,8 @@ FocusScope {
         searchBar.reset()
         contentsVisible = false
         pageSelection.pages = []
+        // The selection holds the document's worker, and with it all that the worker read.
+        pageSelection.documentId = ""
         waitingPageChange = null
         document = null
     }

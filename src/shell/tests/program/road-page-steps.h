@@ -48,6 +48,18 @@ inline QString storedEntryId(const QString &home, const QString &visibleName)
     return {};
 }
 
+// Whether the library holds an entry of this visible name whose first page is pictured: an
+// import's last step.
+inline bool picturedEntry(const QString &home, const QString &visibleName)
+{
+    const QString root = windowtest::libraryRoot(home);
+    const QString id = storedEntryId(home, visibleName);
+    const QStringList pages = id.isEmpty() ? QStringList() : windowtest::pagesOnDisk(root, id);
+    return !pages.isEmpty()
+        && QFile::exists(root + QLatin1Char('/') + id + QStringLiteral(".thumbnails/")
+                         + pages.first() + QStringLiteral(".png"));
+}
+
 // Types the name into the naming dialog that the notebook button opened and takes it with
 // Return: the new notebook's id once the program has stored it; empty, with a failure, when
 // it did not within ten seconds.
@@ -90,9 +102,8 @@ inline std::optional<PairedWindow> pairWithPrintedCode(windowtest::RoadProgram &
     x.focus(shown->id);
     x.type(code);
     x.pressReturn();
-    const QImage empty
-        = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/main-window.png"))
-              .convertToFormat(QImage::Format_RGB32);
+    const QImage empty = QImage(QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/main-window.png"))
+                             .convertToFormat(QImage::Format_RGB32);
     const QImage library = windowtest::waitForLook(*shown, empty, 60000);
     if (windowtest::differingShare(library, empty) >= 0.01) {
         ADD_FAILURE() << "the library did not show\n" << program.output().toStdString();

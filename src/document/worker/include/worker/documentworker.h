@@ -225,6 +225,10 @@ public:
     QString templateNameAt(int index) const;
     bool isNotebookPage(int index);
 
+    // The pages that callbacks over many pages loaded, and that no view holds, which the
+    // worker keeps loaded: the last ones they loaded.
+    static constexpr int kWalkedPagesKept = 256;
+
     // SceneProvider.
     bool isNotebookPage(const QString &pageId) override;
     LockedPage lockedPage(const QString &pageId) override;
@@ -295,6 +299,9 @@ private:
 
     // Pages.
     void doReleaseCache(Page &page, int index, const QString &pageId);
+    // Lets go of the pages that callbacks over many pages loaded and nothing else holds, but
+    // the last `kept` of them.
+    void releasePassingPages(int kept);
 
     // Page operations.
     void doAddPage(int index, const DocumentWorkerPageSettings &settings);
@@ -377,6 +384,13 @@ private:
     std::unique_ptr<PageStore> m_pages;
     // Worker thread only.
     std::unique_ptr<PageResources> m_resources;
+    // Worker thread only. A callback over many pages (a search of every page) loads them one
+    // after another: the pages it loaded that no view holds are let go but the last
+    // kWalkedPagesKept, as each page's scene takes kilobytes and a document may have
+    // 100,000 pages; a notebook of a few hundred pages is searched again without reading
+    // its pages anew. Oldest first.
+    bool m_overManyPages = false;
+    QStringList m_passingPages;
 
     std::unique_ptr<Thread> m_thread;
 };

@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <malloc.h>
 
 quint64 DocumentWorker::enqueueJob(Job job)
 {
@@ -147,14 +148,23 @@ void DocumentWorker::processJob(const Job &job)
     case JobType::MultipleSceneCallbackOnThread: {
         LOG_DEBUG(lcDocWorker, " -> doMultipleSceneCallbackOnThread:");
         const auto callback = job.payload.value<MultipleSceneCallback>();
+        m_overManyPages = true;
         if (callback)
             callback(this);
+        m_overManyPages = false;
         return;
     }
-    case JobType::LoadDocument:
+    case JobType::LoadDocument: {
         LOG_DEBUG(lcDocWorker, " -> doLoadDocument:");
+        const bool loaded = m_renderer != nullptr;
         ensureRenderer(static_cast<DocumentLoadType>(job.payload.toInt()));
+        // Reading a document's pages takes far more than what it keeps of them, freed in blocks
+        // among others that live on, which the C library would keep for later: for 100,000
+        // pages some 140 MB. Handed back to the system once the document is read.
+        if (!loaded && m_renderer)
+            malloc_trim(0);
         return;
+    }
     case JobType::SetGlobalWorkerSettings:
         m_settings = job.payload.value<DocumentWorkerSettings>();
         return;

@@ -10,6 +10,7 @@
 #include "documentsceneadaptor.h"
 
 #include "docworker-template.h"
+#include "docworker-thread.h"
 #include "pagestore.h"
 
 #include "../page/page-log.h"
@@ -21,6 +22,8 @@
 #include "filesystem/file-system.h"
 
 #include "shared/log.h"
+
+#include <QThread>
 
 #include <cmath>
 
@@ -285,14 +288,42 @@ bool DocumentWorker::isPageLandscape(int index)
 
 LockedPage DocumentWorker::lockedPage(const QString &pageId)
 {
-    const int index = pageIndexForId(pageId);
-    std::shared_ptr<Page> page = pageAt(index);
+    const bool passing = m_overManyPages && QThread::currentThread() == m_thread.get();
+    int index = -1;
+    bool loadedBefore = false;
+    std::shared_ptr<Page> page;
+    {
+        std::lock_guard lock(m_workerMutex);
+        index = m_pageMap.indexOf(pageId);
+        loadedBefore = m_pageMap.loadedPageAt(index) != nullptr;
+        page = pageAtLocked(index);
+    }
     if (!page)
         return {};
+    if (passing && !loadedBefore) {
+        m_passingPages.append(pageId);
+        releasePassingPages(kWalkedPagesKept);
+    }
     LockedPage locked(page);
     if (!loadLinesForPage(*page, index, pageId))
         return {};
     return locked;
+}
+
+void DocumentWorker::releasePassingPages(int kept)
+{
+    if (m_passingPages.size() <= kept)
+        return;
+    // Edits waiting for their store keep their page, as a release of the last cache token
+    // does.
+    const QStringList pending = pendingStorePageIds();
+    std::lock_guard lock(m_workerMutex);
+    while (m_passingPages.size() > kept) {
+        const QString pageId = m_passingPages.takeFirst();
+        if (m_pageMap.cacheCount(pageId) == 0 && !pending.contains(pageId)
+            && !m_pages->isUnsaved(pageId))
+            m_pageMap.releaseLoadedPage(pageId);
+    }
 }
 
 int DocumentWorker::documentPageIndex(int index)

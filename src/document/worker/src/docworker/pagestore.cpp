@@ -192,6 +192,12 @@ bool PageStore::storeUnprotected(const StoreRequest &request)
     return true;
 }
 
+bool PageStore::isUnsaved(const QString &pageId) const
+{
+    std::lock_guard lock(m_unsavedMutex);
+    return m_unsavedPages.contains(pageId);
+}
+
 void PageStore::setUnsaved(const QString &pageId, bool unsaved)
 {
     bool before = false;

@@ -68,6 +68,8 @@ public:
     // A Ready page merged with its conflict copy, stored, and the copy removed.
     bool resolveConflict(Page &page, int index, const QString &pageId);
     void setStatus(Page &page, int index, const QString &pageId, const Page::Status &status);
+    // Whether the page's last store failed, its changes only in memory.
+    bool isUnsaved(const QString &pageId) const;
 
 private:
     struct StoreRequest
@@ -87,7 +89,7 @@ private:
     bool lockedForLoading(bool acquired, Page &page, int index, const QString &pageId);
 
     Host &m_host;
-    std::mutex m_unsavedMutex;
+    mutable std::mutex m_unsavedMutex;
     // Pages whose last store failed: their changes are only in memory.
     QSet<QString> m_unsavedPages;
 };

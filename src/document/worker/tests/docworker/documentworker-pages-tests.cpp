@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using workertest::WorkerFixture;
@@ -301,6 +306,72 @@ TEST(DocumentWorkerPages, DroppedBlockingCallbacksNeverHoldTheirCaller)
         ASSERT_FALSE(missing.has_value()) << i;
     }
     ASSERT_TRUE(fixture.worker->completeJobs());
+}
+
+// A search of every page loads each page's scene in turn, and the worker kept each: a
+// document of 100,000 pages grew by gigabytes and kept them while its worker lived. A walk
+// over the pages keeps only the last pages it loaded, besides the pages a view holds and a
+// page whose edit waits for its store, which are the same objects afterwards and keep the
+// edit.
+TEST(DocumentWorkerPages, AWalkOverEveryPageKeepsOnlyTheLastPagesItLoaded)
+{
+    constexpr int kKept = DocumentWorker::kWalkedPagesKept;
+    constexpr int kPages = 2 * kKept + 100;
+    WorkerFixture fixture(kPages);
+    startWithoutTimedStores(fixture);
+    const QString viewed = fixture.pageId(7);
+    const QString edited = fixture.pageId(200);
+    const auto token = fixture.worker->cachePage(viewed);
+    ASSERT_TRUE(fixture.drawStroke(edited));
+    const std::weak_ptr<Page> viewedBefore = fixture.worker->pageForId(viewed);
+    const std::weak_ptr<Page> editedBefore = fixture.worker->pageForId(edited);
+
+    const QStringList ids = fixture.worker->allPageIds();
+    struct Walk
+    {
+        std::vector<std::weak_ptr<Page>> walked;
+        int mostHeld = 0;
+        int loaded = 0;
+    };
+    const auto walk = [&] {
+        auto result = std::make_shared<Walk>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        fixture.worker->requestThreadMultipleSceneCallback(
+            [&ids, result, done](SceneProvider *provider) {
+                for (const QString &id : ids) {
+                    LockedPage locked = provider->lockedPage(id);
+                    if (!locked)
+                        continue;
+                    ++result->loaded;
+                    result->walked.push_back(locked.page());
+                    const int held
+                        = int(std::count_if(result->walked.begin(), result->walked.end(),
+                                            [](const auto &page) { return !page.expired(); }));
+                    result->mostHeld = std::max(result->mostHeld, held);
+                }
+                done->store(true);
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 60000));
+        EXPECT_TRUE(fixture.worker->completeJobs());
+        return result;
+    };
+    const auto held = [](const Walk &walk) {
+        return int(std::count_if(walk.walked.begin(), walk.walked.end(),
+                                 [](const auto &page) { return !page.expired(); }));
+    };
+    const auto first = walk();
+    EXPECT_EQ(first->loaded, kPages);
+    // The pages last walked, the one a view holds and the edited one.
+    EXPECT_LE(first->mostHeld, kKept + 2);
+    EXPECT_EQ(held(*first), kKept + 2);
+    EXPECT_EQ(fixture.worker->pageForId(viewed), viewedBefore.lock());
+    EXPECT_EQ(fixture.worker->pageForId(edited), editedBefore.lock());
+    EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, edited), 1);
+    // A second walk finds what the first kept loaded, and keeps as much.
+    const auto second = walk();
+    EXPECT_EQ(second->loaded, kPages);
+    EXPECT_LE(second->mostHeld, kKept + 2);
+    EXPECT_EQ(held(*second), kKept + 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "worker-test-support.h"
 
 #include "worker/notebookbackgroundrenderer.h"
+#include "worker/pdfrenderer.h"
 #include "worker/registries.h"
 
 #include "docworker/documentsceneadaptor.h"
@@ -10,9 +11,15 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include "pdf-test-files.h"
+
 #include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/process-memory.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -195,6 +202,45 @@ TEST(DocumentWorkerRenderer, ThumbnailIsFlushedBeforeItIsShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() >= 1; }, 5000));
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(QImage(thumbnail).size(), QSize(384, 512));
+}
+
+// Reading a PDF of 100,000 pages takes hundreds of megabytes more than the worker keeps of it
+// (the engine's page objects), freed in blocks among others that live on, which the C library
+// kept for the program while the document stayed open. The worker hands them back once it
+// has read the document.
+TEST(DocumentWorkerRenderer, AReadDocumentKeepsLittleMoreThanWhatItHolds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's heap keeps what is freed, as it is meant to";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's heap keeps what is freed, as it is meant to";
+#endif
+#endif
+    constexpr int kPages = 100000;
+    WorkerFixture fixture(0);
+    for (int i = 0; i < kPages; ++i)
+        fixture.pageMap.addPage(pagetest::newId(), QStringLiteral("Blank"), i, InsertMode::Normal);
+    ASSERT_TRUE(qztest::writeFile(fixture.files.externalDocumentPath(QStringLiteral("pdf")),
+                                  pdftest::simpleDocument(kPages)));
+    rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
+    fixture.make();
+    fixture.worker->setFileType(QStringLiteral("pdf"));
+    const auto resident = [] { return qztest::processStatusKiB(0, "VmRSS").value_or(0); };
+    // Starting from what the test itself keeps.
+    malloc_trim(0);
+    const qint64 before = resident();
+    QSignalSpy succeeded(fixture.worker.get(), &IDocumentWorker::loadingSucceeded);
+    fixture.worker->start();
+    fixture.worker->requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return succeeded.count() > 0; }, 60000));
+    EXPECT_EQ(fixture.worker->documentRenderer()->pageCount(), kPages);
+    const qint64 kept = resident() - before;
+    // The engine's page objects and the worker's page map, some 200 MB; 340 MB while the C
+    // library kept what the reading freed.
+    EXPECT_LT(kept, 256 * 1024) << "the open document holds " << kept / 1024 << " MiB";
+    std::cout << "[ memory   ] the open document holds " << kept / 1024 << " MiB" << std::endl;
 }
 
 } // namespace

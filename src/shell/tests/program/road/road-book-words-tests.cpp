@@ -23,8 +23,7 @@ namespace {
 
 using namespace windowtest;
 
-// The document bar's search button, and the top of the page below the search header.
-const QPoint kRoadBookSearchButton(733, 63);
+// The top of the page below the search header.
 constexpr int kRoadBookSearchPageTop = 136;
 
 struct LostWords
@@ -69,7 +68,7 @@ TEST_P(RoadBookWords, TheWordOnceLostIsFoundAndShown)
 
     // The field has the keyboard as soon as the bar opens; Return looks for the word from the
     // page shown, through the book's pages as they are laid out.
-    x.click(road.onScreen(kRoadBookSearchButton));
+    x.click(road.onScreen(kRoadDocumentSearchButton));
     ASSERT_FALSE(waitForChange(road.window, opened, 0.0005, 10000).isNull()) << "no search bar";
     x.type(QString::fromLatin1(row.word));
     const QImage typed = waitForSteady(road.window, 500);

@@ -9,6 +9,7 @@
 #include "epub-book.h"
 #include "pdf-inflating-images.h"
 #include "pdf-test-files.h"
+#include "road-pdf.h"
 
 #include "testsupport/fixtures.h"
 #include "testsupport/process-memory.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <vector>
 
@@ -71,6 +73,13 @@ bool emptyOnDisk(const QString &root, const QString &id)
         || pagesOnDisk(root, id).isEmpty();
 }
 
+// The book written as a zip at the path given, and its bytes.
+QByteArray zipped(const epubtest::Book &book, const QString &path)
+{
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
 // A book with one readable chapter whose package, table of contents and chapter also name
 // a chapter and a picture above the book's root.
 QByteArray bookReachingOutside(const QString &folder)
@@ -93,9 +102,7 @@ QByteArray bookReachingOutside(const QString &folder)
         "<content src=\"ch1.xhtml\"/></navPoint>"
         "<navPoint id=\"n2\" playOrder=\"2\"><navLabel><text>Outside</text></navLabel>"
         "<content src=\"../../outside.xhtml\"/></navPoint></navMap></ncx>");
-    const QString path = folder + QStringLiteral("/wanderer.epub");
-    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
-    return qztest::readFile(path);
+    return zipped(book, folder + QStringLiteral("/wanderer.epub"));
 }
 
 QByteArray randomBytes(qsizetype size)
@@ -141,9 +148,7 @@ QByteArray bookWithBomb(const QString &folder)
 {
     epubtest::Book book = epubtest::Book::simple({"<p>Small.</p>"});
     book.files.insert(QStringLiteral("OEBPS/filler.bin"), QByteArray((qint64(64) << 20) + 1, '\0'));
-    const QString path = folder + QStringLiteral("/bomb.epub");
-    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
-    return qztest::readFile(path);
+    return zipped(book, folder + QStringLiteral("/bomb.epub"));
 }
 
 // A small book among more files than a book may have.
@@ -152,9 +157,7 @@ QByteArray bookOfTooManyFiles(const QString &folder)
     epubtest::Book book = epubtest::Book::simple({"<p>Small.</p>"});
     for (int i = 0; i < 20000; ++i)
         book.files.insert(QStringLiteral("OEBPS/n%1").arg(i), "x");
-    const QString path = folder + QStringLiteral("/crowd.epub");
-    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
-    return qztest::readFile(path);
+    return zipped(book, folder + QStringLiteral("/crowd.epub"));
 }
 
 // One page of a hundred images, each of just fewer samples than an image may have: each
@@ -207,6 +210,36 @@ QStringList filesOfNoEntry(const QString &root)
             names.append(name);
     }
     return names;
+}
+
+// A chapter of a hundred thousand divisions, one inside the other, closed or never closed.
+QByteArray nestedDivisions(bool closed)
+{
+    const QByteArray opened
+        = QByteArray("<div>").repeated(100000) + "<p>The deep end of the book.</p>";
+    return closed ? opened + QByteArray("</div>").repeated(100000) : opened;
+}
+
+// A book whose META-INF/encryption.xml names its second chapter, which holds random bytes.
+QByteArray bookWithEncryptedChapter(const QString &folder)
+{
+    epubtest::Book book = epubtest::Book::simple({"<p>The open chapter.</p>", "<p></p>"});
+    book.files.insert(QStringLiteral("OEBPS/ch2.xhtml"), randomBytes(20000));
+    book.files.insert(
+        QStringLiteral("META-INF/encryption.xml"),
+        "<?xml version=\"1.0\"?><encryption "
+        "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+        "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+        "<enc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/>"
+        "<enc:CipherData><enc:CipherReference URI=\"OEBPS/ch2.xhtml\"/></enc:CipherData>"
+        "</enc:EncryptedData></encryption>");
+    return zipped(book, folder + QStringLiteral("/sealed.epub"));
+}
+
+// A book of the given chapters, written in the folder given.
+QByteArray bookOfChapters(const QString &folder, const QList<QByteArray> &chapters)
+{
+    return zipped(epubtest::Book::simple(chapters), folder + QStringLiteral("/book.epub"));
 }
 
 struct ImportRow
@@ -425,16 +458,14 @@ TEST_F(RoadImport, BooksNestedFarDeeperThanBrowsersBuildAreShownAndWhatWaitsBehi
     constexpr int kEndBoundMs = 5000;
     const qztest::TempDir files;
     const QString pdf = files.writeFile(QStringLiteral("behind.pdf"), pdftest::simpleDocument());
-    const QByteArray opened
-        = QByteArray("<div>").repeated(100000) + "<p>The deep end of the book.</p>";
     struct DeepRow
     {
         const char *name;
         QByteArray chapter;
     };
     const std::vector<DeepRow> rows {
-        {"divisions closed", opened + QByteArray("</div>").repeated(100000)},
-        {"divisions never closed", opened},
+        {"divisions closed", nestedDivisions(true)},
+        {"divisions never closed", nestedDivisions(false)},
     };
     for (const DeepRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -493,6 +524,141 @@ TEST_F(RoadImport, BooksNestedFarDeeperThanBrowsersBuildAreShownAndWhatWaitsBehi
         EXPECT_EQ(documentsOnDisk(next.root()).size(), before.size() + 4);
         EXPECT_EQ(next.terminate(), 0) << next.output();
     }
+}
+
+// Files whose shape held the program: a book nested without end (both forms), a book of one
+// chapter of 2 MB, a kilobyte's picture that claims 100,000 by 100,000 pixels, a page whose
+// content is gigabytes of compressed blanks, a PDF of 100,000 pages and a book whose second
+// chapter is encrypted. Each is handed over as a file manager hands it, a plain PDF right
+// behind it: each import ends within the bound, the plain PDF is imported and pictured, and
+// the program holds less memory than the bound meanwhile; SIGTERM while the shape is
+// imported again ends the program within 5 s.
+TEST_F(RoadImport, FilesOfEveryShapeThatHeldTheProgramAreTakenInTurnAndHoldNeitherQueueNorQuit)
+{
+    // What a person waits for a file at most, and the memory of a program with a document of
+    // 100,000 pages open and searched (in a sanitizer build too): far below what these files
+    // took (minutes; 3 GB for the picture, 2.5 GB for the search).
+    constexpr int kImportBoundMs = 120000;
+    constexpr qint64 kMemoryBound = qint64(2) << 30;
+    constexpr int kEndBoundMs = 5000;
+    const qztest::TempDir files;
+    const epubtest::LongChapterBook longBook = epubtest::longChapterBook(2000498);
+    ASSERT_FALSE(longBook.book.files.isEmpty()) << "the packaging guide is not installed";
+    struct ShapeRow
+    {
+        const char *name;
+        QString fileName;
+        std::function<QByteArray(const QString &)> contents;
+        // What a person then does with it, once the plain PDF is imported.
+        std::function<void(RoadSession &, const QString &home)> then = nullptr;
+    };
+    // A document of 100,000 pages opened and searched took a gigabyte, which its worker kept
+    // after it was closed: the worker ends once it is closed.
+    const auto searchAndClose = [this](RoadSession &road, const QString &home) {
+        ASSERT_TRUE(road.open(kSecondCell, QStringLiteral("many")));
+        const QString id = roadsteps::storedEntryId(home, QStringLiteral("many"));
+        const QImage opened = waitForSteady(road.window, 1000);
+        x.click(road.onScreen(kRoadDocumentSearchButton));
+        const QImage bar = waitForChange(road.window, opened, 0.0005, 10000);
+        ASSERT_FALSE(bar.isNull()) << "no search bar";
+        x.type(QStringLiteral("Page"));
+        ASSERT_FALSE(waitForChange(road.window, bar, 0.00005, 10000).isNull())
+            << "the search field took no text";
+        const QImage typed = waitForSteady(road.window, 500);
+        x.pressReturn();
+        // The search goes on through the pages, each a hit, which the window may be too busy
+        // with to show them at once: it is closed while the search runs, at its first hit if
+        // one shows by then.
+        const bool shown = !waitForChange(road.window, typed, 0.0002, 10000).isNull();
+        std::cout << "[ search   ] a hit " << (shown ? "showed" : "did not show yet")
+                  << " before the document was closed" << std::endl;
+        ASSERT_TRUE(road.closeDocument()) << road.output();
+        const auto workers = [&](const char *state) {
+            return QString::fromStdString(road.output())
+                .count(QStringLiteral("worker on %1 now %2").arg(id, QLatin1String(state)));
+        };
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return workers("running") > 0 && workers("exiting") == workers("running"); },
+            30000))
+            << workers("running") << " workers started, " << workers("exiting") << " ended";
+    };
+    const std::vector<ShapeRow> rows {
+        {"book nested 100,000 divisions deep, closed", QStringLiteral("deep.epub"),
+         [](const QString &folder) {
+             return bookOfChapters(folder, {"<p>The first chapter.</p>", nestedDivisions(true)});
+         }},
+        {"book nested 100,000 divisions deep, never closed", QStringLiteral("open.epub"),
+         [](const QString &folder) {
+             return bookOfChapters(folder, {"<p>The first chapter.</p>", nestedDivisions(false)});
+         }},
+        {"book of one chapter of 2 MB", QStringLiteral("long.epub"),
+         [&](const QString &folder) {
+             return zipped(longBook.book, folder + QStringLiteral("/long.epub"));
+         }},
+        {"JPEG 2000 picture claiming 100,000 by 100,000 pixels", QStringLiteral("claims.pdf"),
+         [](const QString &) {
+             return pdftest::claimingPictureDocument(
+                 {100000, 100000, 3, pdftest::ClaimingPicture::Jp2});
+         }},
+        {"page of 32 GB of compressed blanks", QStringLiteral("blanks.pdf"),
+         [](const QString &) { return pdftest::blankContentDocument(qint64(1) << 35); }},
+        {"PDF of 100,000 pages", QStringLiteral("many.pdf"),
+         [](const QString &) { return pdftest::simpleDocument(100000); }, searchAndClose},
+        {"book with an encrypted chapter", QStringLiteral("sealed.epub"), bookWithEncryptedChapter},
+    };
+    QElapsedTimer whole;
+    whole.start();
+    for (const ShapeRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = files.makeDir(QLatin1String(row.name));
+        const QString shape
+            = files.writeFile(QLatin1String(row.name) + u'/' + row.fileName, row.contents(folder));
+        const QString plain = files.writeFile(
+            QLatin1String(row.name) + QStringLiteral("/Tide table.pdf"), windowtest::boxedPdf());
+        const qztest::TempDir rowHome;
+        RoadSession road(x, rowHome.path());
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.pair());
+        const auto handOver = [&](const QStringList &paths) {
+            ProgramRun second(rowHome.path(), QProcessEnvironment(), paths);
+            EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        handOver({shape, plain});
+        // The plain PDF is imported once the shape's import has ended, refused or not.
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return roadsteps::picturedEntry(rowHome.path(), QStringLiteral("Tide table")); },
+            kImportBoundMs))
+            << road.output();
+        const qint64 imported = clock.elapsed();
+        EXPECT_LT(imported, kImportBoundMs);
+        for (const QString &id : documentsOnDisk(road.root()))
+            EXPECT_FALSE(emptyOnDisk(road.root(), id))
+                << "empty document "
+                << metadataOnDisk(road.root(), id).value("visibleName").toString().toStdString();
+        if (row.then)
+            row.then(road, rowHome.path());
+        const qint64 peak = road.peakMemoryBytes();
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, kMemoryBound);
+
+        // Once more, and SIGTERM while its copy is in the library.
+        const QString suffix = u'*' + row.fileName.section(u'.', -1);
+        const auto sources = [&] { return QDir(road.root()).entryList({suffix}).size(); };
+        const qsizetype before = sources();
+        handOver({shape});
+        EXPECT_TRUE(windowtest::waitFor([&] { return sources() > before; }, 60000))
+            << road.output();
+        clock.restart();
+        EXPECT_EQ(road.terminate(), 0) << road.output();
+        const qint64 ended = clock.elapsed();
+        EXPECT_LT(ended, kEndBoundMs) << road.output();
+        std::cout << "[ shape    ] " << row.name << ": imported with the PDF behind it in "
+                  << imported << " ms, at most " << peak / (1 << 20) << " MiB; SIGTERM ended in "
+                  << ended << " ms" << std::endl;
+    }
+    std::cout << "[ shapes   ] all in " << whole.elapsed() << " ms" << std::endl;
 }
 
 // Four images of 60,000 by 60,000 pixels of 16-bit CMYK, 28.8 GB of samples each in a file of

@@ -247,14 +247,8 @@ TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQ
         // Both imported and pictured, the plain one though it came second.
         QElapsedTimer clock;
         clock.start();
-        const auto pictured = [&](const QString &name) {
-            const QString id = roadsteps::storedEntryId(rowHome.path(), name);
-            const QStringList pages = id.isEmpty() ? QStringList() : pagesOnDisk(road.root(), id);
-            return !pages.isEmpty()
-                && QFile::exists(road.root() + QLatin1Char('/') + id
-                                 + QStringLiteral(".thumbnails/") + pages.first()
-                                 + QStringLiteral(".png"));
-        };
+        const auto pictured
+            = [&](const QString &name) { return roadsteps::picturedEntry(rowHome.path(), name); };
         EXPECT_TRUE(
             windowtest::waitFor([&] { return pictured(QStringLiteral("Tide table")); }, 120000))
             << road.output();
