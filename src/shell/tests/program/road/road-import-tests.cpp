@@ -220,22 +220,6 @@ QByteArray nestedDivisions(bool closed)
     return closed ? opened + QByteArray("</div>").repeated(100000) : opened;
 }
 
-// A book whose META-INF/encryption.xml names its second chapter, which holds random bytes.
-QByteArray bookWithEncryptedChapter(const QString &folder)
-{
-    epubtest::Book book = epubtest::Book::simple({"<p>The open chapter.</p>", "<p></p>"});
-    book.files.insert(QStringLiteral("OEBPS/ch2.xhtml"), randomBytes(20000));
-    book.files.insert(
-        QStringLiteral("META-INF/encryption.xml"),
-        "<?xml version=\"1.0\"?><encryption "
-        "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
-        "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
-        "<enc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/>"
-        "<enc:CipherData><enc:CipherReference URI=\"OEBPS/ch2.xhtml\"/></enc:CipherData>"
-        "</enc:EncryptedData></encryption>");
-    return zipped(book, folder + QStringLiteral("/sealed.epub"));
-}
-
 // A book of the given chapters, written in the folder given.
 QByteArray bookOfChapters(const QString &folder, const QList<QByteArray> &chapters)
 {
