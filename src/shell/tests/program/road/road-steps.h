@@ -111,17 +111,27 @@ public:
         return true;
     }
 
-    // Pairs with the code the script printed; true once the empty library shows.
-    bool pair()
+    // Pairs with the code the script printed; true once the empty library shows, above the
+    // bottom `leftOut` pixels of the window where that is given (where a notice stays, as
+    // the one of a clock far off the cloud's).
+    bool pair(int leftOut = 0)
     {
         const QString code = m_program->code();
         if (code.isEmpty()) {
             ADD_FAILURE() << "no code printed\n" << output();
             return false;
         }
+        const auto above = [leftOut](const QImage &image) {
+            return leftOut > 0 ? image.copy(0, 0, image.width(), image.height() - leftOut) : image;
+        };
         const QImage empty = roadReference("main-window.png");
         typeCode(m_x, window, code);
-        if (differingShare(waitForLook(window, empty, 30000), empty) >= 0.01) {
+        const bool shown = leftOut > 0
+            ? windowtest::waitFor(
+                [&] { return differingShare(above(grabWindow(window)), above(empty)) < 0.01; },
+                30000)
+            : differingShare(waitForLook(window, empty, 30000), empty) < 0.01;
+        if (!shown) {
             ADD_FAILURE() << "the library did not show\n" << output();
             return false;
         }

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 
 #include <limits>
 #include <memory>
@@ -103,6 +104,8 @@ public:
     ~Home() { end(); }
 
     const QString &name() const { return m_name; }
+    // For every start from now on.
+    void setEnvironment(const QString &name, const QString &value) { m_environment[name] = value; }
     QString root() const { return windowtest::libraryRoot(m_folder); }
 
     // The program started through tools/run, against the cloud (or alone while the cloud is
@@ -115,6 +118,8 @@ public:
             QStringLiteral("QT_LOGGING_RULES"),
             QStringLiteral("qz.peapp.info=true;qz.network.document.sync.debug=true;"
                            "qz.network.notifications.debug=true"));
+        for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it)
+            m_session->setEnvironment(it.key(), it.value());
         m_log = SyncLog();
         m_startedAlone = !cloud.running;
         ++m_starts;
@@ -127,7 +132,9 @@ public:
         return !windowtest::waitForSteady(m_session->window, 600, 30000).isNull();
     }
 
-    bool pair() { return m_session && m_session->pair(); }
+    // A notice at the bottom of the window, as the one of a clock far off the cloud's, stays
+    // out of the look of the paired library.
+    bool pair(int leftOut) { return m_session && m_session->pair(leftOut); }
 
     // SIGKILL to the program; true once it and its script have gone.
     bool kill()
@@ -180,6 +187,7 @@ private:
     QPoint m_place;
     QString m_logFolder;
     std::unique_ptr<RoadSession> m_session;
+    QMap<QString, QString> m_environment;
     SyncLog m_log;
     bool m_startedAlone = false;
     bool m_endedByItself = false;

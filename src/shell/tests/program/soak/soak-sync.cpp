@@ -14,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include "testsupport/throttling-proxy.h"
+
 #include <array>
 #include <cstdio>
 #include <map>
@@ -35,6 +37,12 @@ struct Options
     int minutes = 3;
     quint64 seed = 0;
     QString out;
+    // A's clock this many minutes ahead of the machine's (libfaketime); 0: the machine's.
+    int clockAheadMinutes = 0;
+    QString faketimeLibrary;
+    // B's link to the cloud passes this many bytes a second each way, with the large buffer
+    // of a proxy that scans uploads; 0: a direct link.
+    qint64 slowLinkBytesPerSecond = 0;
 };
 
 // Failed checks of the road harness (a step that did not go as expected) are counted and
@@ -78,6 +86,13 @@ public:
             m_x, QStringLiteral("A"), options.out + QStringLiteral("/A"), QPoint(0, 0), logs());
         m_homes[1] = std::make_unique<Home>(
             m_x, QStringLiteral("B"), options.out + QStringLiteral("/B"), QPoint(1300, 0), logs());
+        if (options.clockAheadMinutes != 0) {
+            m_homes[0]->setEnvironment(QStringLiteral("LD_PRELOAD"), options.faketimeLibrary);
+            m_homes[0]->setEnvironment(QStringLiteral("FAKETIME"),
+                                       QStringLiteral("%1%2m")
+                                           .arg(options.clockAheadMinutes > 0 ? "+" : "")
+                                           .arg(options.clockAheadMinutes));
+        }
         m_clock.start();
     }
 
@@ -87,6 +102,11 @@ public:
                 .arg(m_options.seed)
                 .arg(m_options.minutes)
                 .arg(m_options.out));
+        if (m_options.clockAheadMinutes != 0)
+            say(QStringLiteral("A's clock is %1 minutes ahead").arg(m_options.clockAheadMinutes));
+        if (m_options.slowLinkBytesPerSecond > 0)
+            say(QStringLiteral("B's link passes %1 bytes a second")
+                    .arg(m_options.slowLinkBytesPerSecond));
         if (!m_x.isReady())
             return abort(QStringLiteral("no X test extension"));
         if (!setUp())
@@ -147,6 +167,21 @@ private:
     {
         return SharedCloud {m_cloud.port(), m_cloud.dataFolder(), m_cloud.isRunning()};
     }
+    // What the home reaches the cloud through: B through its slow link, when it has one.
+    SharedCloud sharedFor(const Home &home)
+    {
+        SharedCloud cloud = shared();
+        if (&home != m_homes[1].get() || m_options.slowLinkBytesPerSecond <= 0)
+            return cloud;
+        if (!m_link || m_linkTarget != cloud.port) {
+            m_link = std::make_unique<qztest::ThrottlingProxy>(
+                quint16(cloud.port),
+                qztest::ThrottlingProxy::Shape {m_options.slowLinkBytesPerSecond, 1500000});
+            m_linkTarget = cloud.port;
+        }
+        cloud.port = m_link->port();
+        return cloud;
+    }
 
     bool startCloud()
     {
@@ -170,7 +205,7 @@ private:
     {
         const bool alone = !m_cloud.isRunning();
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (home.start(shared())) {
+            if (home.start(sharedFor(home))) {
                 // Signed in from the first frame on: a wizard would mean a lost account.
                 const QImage wizard = windowtest::roadReference("login-window.png");
                 if (m_paired
@@ -202,7 +237,9 @@ private:
         if (!startCloud())
             return false;
         for (auto &home : m_homes) {
-            if (!startHome(*home) || !home->pair())
+            // The clock's notice stands over the bottom of the library.
+            const bool notice = home.get() == m_homes[0].get() && m_options.clockAheadMinutes != 0;
+            if (!startHome(*home) || !home->pair(notice ? 160 : 0))
                 return false;
         }
         m_paired = true;
@@ -522,6 +559,8 @@ private:
     std::mt19937_64 m_random;
     QElapsedTimer m_clock;
     localcloud::testing::Server m_cloud;
+    std::unique_ptr<qztest::ThrottlingProxy> m_link;
+    int m_linkTarget = 0;
     bool m_cloudStarted = false;
     bool m_paired = false;
     bool m_aborted = false;
@@ -560,6 +599,13 @@ int main(int argc, char **argv)
     options.minutes = qEnvironmentVariableIntValue("QZ_SOAK_MINUTES");
     options.seed = qEnvironmentVariable("QZ_SOAK_SEED").toULongLong();
     options.out = qEnvironmentVariable("QZ_SOAK_OUT");
+    options.clockAheadMinutes = qEnvironmentVariableIntValue("QZ_SOAK_CLOCK_AHEAD_MINUTES");
+    options.faketimeLibrary = qEnvironmentVariable("QZ_SOAK_FAKETIME_LIBRARY");
+    if (options.clockAheadMinutes != 0 && options.faketimeLibrary.isEmpty()) {
+        std::fprintf(stderr, "soak_sync: a clock ahead needs QZ_SOAK_FAKETIME_LIBRARY\n");
+        return 2;
+    }
+    options.slowLinkBytesPerSecond = qEnvironmentVariable("QZ_SOAK_SLOW_LINK").toLongLong();
     if (options.minutes <= 0 || options.out.isEmpty()) {
         std::fprintf(stderr, "soak_sync: run it through tools/soak-sync\n");
         return 2;
