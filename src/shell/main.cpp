@@ -15,6 +15,7 @@
 #include "shared/messagehandler.h"
 #include "ui/dragiconimageprovider.h"
 #include "webrtc/webrtc.h"
+#include "worker/documentworker.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -258,6 +259,7 @@ int main(int argc, char *argv[])
 
     const int exitCode = QGuiApplication::exec();
     LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);
+    DocumentWorker::interruptAllRenders();
     // Whatever is handed over from now on could no longer be imported: a second start waits
     // for this process to end and opens it itself.
     fileImporter->stopPolling();

@@ -119,7 +119,55 @@ bool EPubContainer::parsePackage(const QString &path)
         for (const QDomElement &reference : descendantsNamed(guide, QStringLiteral("reference")))
             parseGuideItem(reference);
     }
+    countUnshownChapters();
     return true;
+}
+
+QSet<QString> EPubContainer::encryptedPaths() const
+{
+    const QString listPath = QStringLiteral("META-INF/encryption.xml");
+    if (!hasFile(listPath, true))
+        return {};
+    const std::optional<QDomDocument> xml = readXml(listPath, true);
+    if (!xml)
+        return {};
+    // The references are relative to the book's root, percent-encoded as URIs are.
+    QSet<QString> paths;
+    for (const QDomElement &reference : descendantsNamed(*xml, QStringLiteral("CipherReference"))) {
+        const QString uri = attribute(reference, QStringLiteral("URI"));
+        if (const std::optional<QString> path
+            = epub::bookPath(QUrl::fromPercentEncoding(uri.toUtf8())))
+            paths.insert(*path);
+    }
+    return paths;
+}
+
+void EPubContainer::countUnshownChapters()
+{
+    // Only counted, for the window to tell: the spine stays as it is read, so that a book's
+    // pages, and the notes kept on them, stay where they were. An encrypted chapter's bytes
+    // read as noise and show as a blank page; one without its file shows nothing.
+    const QSet<QString> encrypted = encryptedPaths();
+    QSet<QString> chapterFiles;
+    for (const QString &id : std::as_const(m_spine))
+        chapterFiles.insert(m_items.value(id).path);
+    for (const QString &id : std::as_const(m_spine)) {
+        const QString &path = m_items.value(id).path;
+        if (encrypted.contains(path)) {
+            LOG_WARNING(lcEpubContainer, "Chapter \"{}\" is encrypted", id);
+            ++m_encryptedChapters;
+            continue;
+        }
+        // Some books name each section of a chapter as an item of its own, "ch.xhtml#s2":
+        // the chapter itself shows them.
+        const qsizetype hash = path.indexOf(QLatin1Char('#'));
+        if (hash > 0 && chapterFiles.contains(path.left(hash)))
+            continue;
+        if (!hasFile(path)) {
+            LOG_WARNING(lcEpubContainer, "Chapter \"{}\" is not in the book", id);
+            ++m_missingChapters;
+        }
+    }
 }
 
 void EPubContainer::parseMetadataNode(const QDomNode &node)
@@ -187,6 +235,7 @@ void EPubContainer::parseManifestItem(const QDomElement &element, const QString 
         LOG_WARNING(lcEpubContainer, "Refusing item outside the book at line {}",
                     element.lineNumber());
         noteRefusedPath();
+        m_refusedItemIds.insert(id);
         return;
     }
     m_items.insert(id, Item {*path, mediaType});
@@ -212,6 +261,9 @@ void EPubContainer::parseSpineItem(const QDomElement &element)
     }
     if (!m_items.contains(idref)) {
         LOG_WARNING(lcEpubContainer, "Unable to find \"{}\" in items", idref);
+        // One refused for lying outside the book is told as such.
+        if (!m_refusedItemIds.contains(idref))
+            ++m_missingChapters;
         return;
     }
     m_orphanDocuments.remove(idref);

@@ -46,6 +46,9 @@ bool EPubContainer::open(const QString &path)
     m_archive.reset();
     m_archiveFile.reset();
     m_overLimits = false;
+    m_refusedItemIds.clear();
+    m_missingChapters = 0;
+    m_encryptedChapters = 0;
     m_bookPath = path;
     FileSystem &fs = FileSystem::instance();
     if (fs.isFile(path)) {
@@ -93,7 +96,7 @@ QByteArray EPubContainer::readFile(const QString &path) const
     return device ? pefs::readUpTo(*device, MaxFileBytes) : QByteArray();
 }
 
-std::shared_ptr<QIODevice> EPubContainer::getArchiveFile(const QString &path) const
+const archive::FileEntry *EPubContainer::archiveFileEntry(const QString &path, bool optional) const
 {
     const archive::Directory *directory = m_archive ? m_archive->directory() : nullptr;
     if (!directory) {
@@ -104,8 +107,9 @@ std::shared_ptr<QIODevice> EPubContainer::getArchiveFile(const QString &path) co
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const archive::Entry *entry = directory->entry(parts.at(i));
         if (!entry) {
-            LOG_WARNING(lcEpubContainer, "Unable to find folder name \"{}\" in \"{}\"", parts.at(i),
-                        path);
+            if (!optional)
+                LOG_WARNING(lcEpubContainer, "Unable to find folder name \"{}\" in \"{}\"",
+                            parts.at(i), path);
             return nullptr;
         }
         if (!entry->isDirectory()) {
@@ -120,10 +124,19 @@ std::shared_ptr<QIODevice> EPubContainer::getArchiveFile(const QString &path) co
     const archive::FileEntry *file = entry ? entry->asFile() : nullptr;
     // A link member would read its target text, never another file; it is no file of the book.
     if (!file || !file->symLinkTarget().isEmpty()) {
-        LOG_WARNING(lcEpubContainer, "Unable to find file \"{}\" in \"{}\"", name,
-                    directory->name());
+        if (!optional)
+            LOG_WARNING(lcEpubContainer, "Unable to find file \"{}\" in \"{}\"", name,
+                        directory->name());
         return nullptr;
     }
+    return file;
+}
+
+std::shared_ptr<QIODevice> EPubContainer::getArchiveFile(const QString &path) const
+{
+    const archive::FileEntry *file = archiveFileEntry(path);
+    if (!file)
+        return nullptr;
     pestd::expected<QByteArray, QString> data = file->data(MaxFileBytes);
     if (!data) {
         LOG_WARNING(lcEpubContainer, "Unable to read file \"{}\": {}", path,
@@ -131,6 +144,15 @@ std::shared_ptr<QIODevice> EPubContainer::getArchiveFile(const QString &path) co
         return nullptr;
     }
     return bufferDevice(std::move(data).unwrap_as());
+}
+
+bool EPubContainer::hasFile(const QString &path, bool optional) const
+{
+    if (m_archiveFile)
+        return archiveFileEntry(path, optional) != nullptr;
+    if (optional && !FileSystem::instance().isFile(m_bookPath + QLatin1Char('/') + path))
+        return false;
+    return getFolderFile(path) != nullptr;
 }
 
 std::shared_ptr<QIODevice> EPubContainer::getFolderFile(const QString &path) const

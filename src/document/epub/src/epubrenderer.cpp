@@ -118,7 +118,13 @@ bool EPubRenderer::initialize()
     // A book whose every chapter was refused or unreadable lays out to nothing.
     if (pages == 0)
         setReadProblem(ReadProblem::Damaged);
-    setLeftOutParts(m_context->container()->refusedPaths() > 0);
+    const EPubContainer &container = *m_context->container();
+    if (container.encryptedChapters() > 0)
+        setLeftOut(LeftOut::EncryptedChapters);
+    else if (container.missingChapters() > 0)
+        setLeftOut(LeftOut::MissingChapters);
+    else
+        setLeftOut(container.refusedPaths() > 0 ? LeftOut::OutsideParts : LeftOut::None);
     if (activeInterrupter->isInterrupted()) {
         LOG_DEBUG(lcDocumentEpub, "Aborted during init!");
         return false;

@@ -39,6 +39,16 @@ QByteArray containerXml(const QList<QByteArray> &rootfiles)
     return text + "</rootfiles></container>\n";
 }
 
+QByteArray encryptionXml(const QByteArray &uri)
+{
+    return "<?xml version=\"1.0\"?><encryption "
+           "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+           "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+           "<enc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/>"
+           "<enc:CipherData><enc:CipherReference URI=\""
+        + uri + "\"/></enc:CipherData></enc:EncryptedData></encryption>";
+}
+
 Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
                   const QByteArray &language)
 {

@@ -55,6 +55,8 @@ QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const
 QByteArray containerXml(const QList<QByteArray> &rootfiles);
 // An NCX table of contents of the given entries, in their order.
 QByteArray ncx(const QList<NavPoint> &entries);
+// META-INF/encryption.xml naming one encrypted file by its URI.
+QByteArray encryptionXml(const QByteArray &uri);
 // A PNG picture of one colour.
 QByteArray pngBytes(QSize size);
 

@@ -71,7 +71,8 @@ TEST_F(EpubRendererTest, BeforeInitialize)
 }
 
 // What the importer tells a person about a file: why it could not be read, or that what is
-// shown of it lacks items the book names outside itself.
+// shown of it lacks items the book names outside itself, chapters it names and does not hold,
+// or chapters it holds encrypted.
 TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
 {
     using Problem = DocumentRenderer::ReadProblem;
@@ -85,32 +86,44 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                   "<spine><itemref idref=\"c1\"/>" + spine + "</spine>"));
         return book;
     };
+    using LeftOut = DocumentRenderer::LeftOut;
     struct Row
     {
         const char *name;
         std::function<QString(EpubRendererTest &)> make;
         bool initialized;
         Problem problem;
-        bool leftOut;
+        LeftOut leftOut;
+        // The pages of a book read, -1 for any.
+        int pages = -1;
+    };
+    const auto encryptedSecond = [](const QByteArray &list) {
+        Book book = Book::simple({"<p>inside</p>", "<p>second</p>"});
+        QByteArray noise(4000, '\0');
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        book.files.insert(QStringLiteral("OEBPS/ch2.xhtml"), noise);
+        book.files.insert(QStringLiteral("META-INF/encryption.xml"), encryptionXml(list));
+        return book;
     };
     const std::vector<Row> rows {
         {"whole book",
          [](EpubRendererTest &t) {
              return t.zip(Book::simple({"<p>a</p>"}), QStringLiteral("whole.epub"));
          },
-         true, Problem::None, false},
+         true, Problem::None, LeftOut::None},
         {"empty file", [](EpubRendererTest &t) { return t.writeBytes("empty.epub", {}); }, false,
-         Problem::Empty, false},
+         Problem::Empty, LeftOut::None},
         {"text, no zip",
          [](EpubRendererTest &t) { return t.writeBytes("text.epub", "plain words\n"); }, false,
-         Problem::WrongType, false},
+         Problem::WrongType, LeftOut::None},
         {"zip without a book",
          [](EpubRendererTest &t) {
              Book notABook;
              notABook.files.insert(QStringLiteral("readme.txt"), "hello");
              return t.zip(notABook, QStringLiteral("nobook.epub"));
          },
-         false, Problem::WrongType, false},
+         false, Problem::WrongType, LeftOut::None},
         {"member inflating past a book's file",
          [](EpubRendererTest &t) {
              Book book = Book::simple({"<p>a</p>"});
@@ -118,7 +131,7 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                QByteArray(EPubContainer::MaxFileBytes + 1, '\0'));
              return t.zip(book, QStringLiteral("bomb.epub"));
          },
-         false, Problem::TooLarge, false},
+         false, Problem::TooLarge, LeftOut::None},
         // Told apart from a member too large: its members are small, only too many.
         {"more members than a book may have",
          [](EpubRendererTest &t) {
@@ -127,7 +140,7 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                  book.files.insert(QStringLiteral("OEBPS/f%1").arg(i), "x");
              return t.zip(book, QStringLiteral("crowd.epub"));
          },
-         false, Problem::TooManyFiles, false},
+         false, Problem::TooManyFiles, LeftOut::None},
         {"chapter outside",
          [withPackage](EpubRendererTest &t) {
              return t.zip(withPackage("<item id=\"out\" href=\"../../out.xhtml\" "
@@ -135,13 +148,13 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                       "<itemref idref=\"out\"/>"),
                           QStringLiteral("chapter-outside.epub"));
          },
-         true, Problem::None, true},
+         true, Problem::None, LeftOut::OutsideParts},
         {"picture outside",
          [](EpubRendererTest &t) {
              return t.zip(Book::simple({"<p>a</p><img src=\"../../../picture.png\"/>"}),
                           QStringLiteral("picture-outside.epub"));
          },
-         true, Problem::None, true},
+         true, Problem::None, LeftOut::OutsideParts},
         {"every chapter outside",
          [](EpubRendererTest &t) {
              Book book = Book::simple({});
@@ -152,7 +165,41 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                                        "<spine><itemref idref=\"out\"/></spine>"));
              return t.zip(book, QStringLiteral("all-outside.epub"));
          },
-         true, Problem::Damaged, true},
+         true, Problem::Damaged, LeftOut::OutsideParts},
+        {"encrypted chapter",
+         [encryptedSecond](EpubRendererTest &t) {
+             return t.zip(encryptedSecond("OEBPS/ch2.xhtml"), QStringLiteral("encrypted.epub"));
+         },
+         true, Problem::None, LeftOut::EncryptedChapters, 2},
+        {"encrypted chapter named percent-encoded",
+         [encryptedSecond](EpubRendererTest &t) {
+             return t.zip(encryptedSecond("OEBPS/%63h2.xhtml"),
+                          QStringLiteral("encrypted-encoded.epub"));
+         },
+         true, Problem::None, LeftOut::EncryptedChapters, 2},
+        // As some real books name each section of a chapter: no chapter is missing.
+        {"spine names sections of a chapter",
+         [withPackage](EpubRendererTest &t) {
+             return t.zip(withPackage("<item id=\"c1s\" href=\"ch1.xhtml#s\" "
+                                      "media-type=\"application/xhtml+xml\"/>",
+                                      "<itemref idref=\"c1s\"/>"),
+                          QStringLiteral("sections.epub"));
+         },
+         true, Problem::None, LeftOut::None, 1},
+        {"spine names an item the manifest lacks",
+         [withPackage](EpubRendererTest &t) {
+             return t.zip(withPackage({}, "<itemref idref=\"gone\"/>"),
+                          QStringLiteral("no-item.epub"));
+         },
+         true, Problem::None, LeftOut::MissingChapters, 1},
+        {"manifest item without its file",
+         [withPackage](EpubRendererTest &t) {
+             return t.zip(withPackage("<item id=\"c2\" href=\"absent.xhtml\" "
+                                      "media-type=\"application/xhtml+xml\"/>",
+                                      "<itemref idref=\"c2\"/>"),
+                          QStringLiteral("no-file.epub"));
+         },
+         true, Problem::None, LeftOut::MissingChapters, 1},
     };
     // Each row's book has a name of its own: a book's index is reused by its path.
     for (const Row &row : rows) {
@@ -161,7 +208,10 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
         renderer.setSourcePath(row.make(*this));
         EXPECT_EQ(renderer.initialize(), row.initialized);
         EXPECT_EQ(renderer.readProblem(), row.problem);
-        EXPECT_EQ(renderer.leftOutParts(), row.leftOut);
+        EXPECT_EQ(renderer.leftOut(), row.leftOut);
+        if (row.pages >= 0) {
+            EXPECT_EQ(renderer.pageCount(), row.pages);
+        }
     }
 }
 

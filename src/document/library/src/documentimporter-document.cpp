@@ -54,6 +54,22 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
     return Problem::Unreadable;
 }
 
+DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
+{
+    using Problem = DocumentImporter::Problem;
+    switch (leftOut) {
+    case DocumentRenderer::LeftOut::OutsideParts:
+        return Problem::LeftOutParts;
+    case DocumentRenderer::LeftOut::MissingChapters:
+        return Problem::MissingChapters;
+    case DocumentRenderer::LeftOut::EncryptedChapters:
+        return Problem::EncryptedChapters;
+    case DocumentRenderer::LeftOut::None:
+        break;
+    }
+    return Problem::None;
+}
+
 } // namespace
 
 DocumentImporter::ImportedDocument
@@ -112,7 +128,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         document->deleteFiles();
         return {};
     }
-    const bool leftOutParts = renderer->leftOutParts();
+    const DocumentRenderer::LeftOut leftOut = renderer->leftOut();
 
     document->setOrientation(
         renderer->orientation() == DocumentOrientation::Landscape ? Qt::Horizontal : Qt::Vertical);
@@ -171,7 +187,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     document->moveToThread(application->thread());
     LOG_DEBUG(lcDocumentImporter, "returning document");
-    problem = leftOutParts ? Problem::LeftOutParts : Problem::None;
+    problem = leftOutProblem(leftOut);
     return imported;
 }
 

@@ -364,7 +364,7 @@ DocumentImporter::JobResult DocumentImporter::runJob(const LibrarySnapshot &libr
         return result;
     }
     if (!imported) {
-        if (result.problem == Problem::None || result.problem == Problem::LeftOutParts)
+        if (result.problem == Problem::None || importedInPart(result.problem))
             result.problem = Problem::Unreadable;
         return result;
     }
@@ -462,6 +462,11 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("the file could not be read"));
     case Problem::LeftOutParts:
         return tr("\"%1\" was imported without parts that lie outside it").arg(fileName);
+    case Problem::MissingChapters:
+        return tr("\"%1\" was imported without chapters that it names but does not hold")
+            .arg(fileName);
+    case Problem::EncryptedChapters:
+        return tr("\"%1\" holds encrypted chapters that cannot be shown").arg(fileName);
     }
     return {};
 }

@@ -388,10 +388,76 @@ TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
     EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
 }
 
+// A book's renderer that draws nothing, for tests of how the importer reads it.
+class FakeBookRenderer : public DocumentRenderer
+{
+public:
+    RenderResult renderToImage(int, QSize, const QPointF &, const QSizeF &) override
+    {
+        return RenderResult::failure();
+    }
+    void setDocumentWorker(DocumentWorker *) override { }
+    QList<DocumentChapter> chapters() override { return {}; }
+    void print(QPainter *, int) override { }
+};
+
+// A book read with one page, less what it leaves out.
+class PartlyReadBookRenderer : public FakeBookRenderer
+{
+public:
+    explicit PartlyReadBookRenderer(LeftOut leftOut) : m_leftOut(leftOut) { }
+    bool initialize() override
+    {
+        setPageCount(1);
+        setLeftOut(m_leftOut);
+        return true;
+    }
+
+private:
+    LeftOut m_leftOut;
+};
+
+// A book imported with less than its file holds joins the library, and the window says what
+// it lacks.
+TEST_F(DocumentImporterTest, ABookReadInPartIsImportedAndWhatItLacksIsSaid)
+{
+    using LeftOut = DocumentRenderer::LeftOut;
+    using Problem = DocumentImporter::Problem;
+    struct Row
+    {
+        const char *name;
+        LeftOut leftOut;
+        Problem problem;
+    };
+    const std::vector<Row> rows {
+        {"whole", LeftOut::None, Problem::None},
+        {"parts outside it", LeftOut::OutsideParts, Problem::LeftOutParts},
+        {"chapters it does not hold", LeftOut::MissingChapters, Problem::MissingChapters},
+        {"encrypted chapters", LeftOut::EncryptedChapters, Problem::EncryptedChapters},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        rendererRegistry.add(QStringLiteral("epub"), [leftOut = row.leftOut] {
+            return std::make_unique<PartlyReadBookRenderer>(leftOut);
+        });
+        events.clear();
+        reported.clear();
+        importedDocuments.clear();
+        const QUrl book = source("book.epub", "PK\x03\x04");
+        enqueue(book);
+        ASSERT_TRUE(drained());
+        EXPECT_EQ(events,
+                  QStringList({"started book.epub", "finished book.epub", "imported book.epub"}));
+        EXPECT_EQ(importedDocuments.size(), 1u);
+        const QString said = DocumentImporter::problemText(row.problem, book.fileName());
+        EXPECT_EQ(reported, said.isEmpty() ? QStringList() : QStringList {said});
+    }
+}
+
 // A book whose reading goes on until its renderer is interrupted, or a minute has passed.
 // Given a flag, it polls nothing but that flag instead, as one call into Qt's layout does,
 // until the test lets it go.
-class EndlessBookRenderer : public DocumentRenderer
+class EndlessBookRenderer : public FakeBookRenderer
 {
 public:
     explicit EndlessBookRenderer(std::atomic<int> &reading,
@@ -399,11 +465,6 @@ public:
         : m_reading(reading), m_released(released)
     { }
 
-    RenderResult renderToImage(int, QSize, const QPointF &, const QSizeF &) override
-    {
-        return RenderResult::failure();
-    }
-    void setDocumentWorker(DocumentWorker *) override { }
     bool initialize() override
     {
         ++m_reading;
@@ -419,8 +480,6 @@ public:
         setPageCount(interrupted ? 0 : 1);
         return !interrupted;
     }
-    QList<DocumentChapter> chapters() override { return {}; }
-    void print(QPainter *, int) override { }
 
 private:
     std::atomic<int> &m_reading;

@@ -99,11 +99,12 @@ TEST_F(PdfBoundedRun, APageThatRunsPastItsLimitsIsShownAsTooComplexWithoutText)
         // Far below the minutes the page would take, even on a loaded machine.
         EXPECT_LT(clock.elapsed(), 30000);
         ASSERT_TRUE(drawn.hasImage());
-        // White but for the line in the middle that says why.
+        // White but for the line a quarter down the page that says why, where the editor
+        // shows it on a page as tall as this one.
         const QImage &image = drawn.image();
-        EXPECT_GT(boundedDarkPixels(image.copy(0, 180, 300, 64)), 50);
-        EXPECT_EQ(boundedDarkPixels(image.copy(0, 0, 300, 150)), 0);
-        EXPECT_EQ(boundedDarkPixels(image.copy(0, 274, 300, 150)), 0);
+        EXPECT_GT(boundedDarkPixels(image.copy(0, 74, 300, 64)), 50);
+        EXPECT_EQ(boundedDarkPixels(image.copy(0, 0, 300, 44)), 0);
+        EXPECT_EQ(boundedDarkPixels(image.copy(0, 168, 300, 256)), 0);
 
         // Known now: a tile elsewhere on the page and the text take no new run.
         clock.restart();

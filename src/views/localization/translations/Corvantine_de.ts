@@ -1782,6 +1782,14 @@ Bitte suche nach Updates</translation>
         <source>&quot;%1&quot; was imported without parts that lie outside it</source>
         <translation>„%1“ wurde ohne die Teile importiert, die außerhalb der Datei liegen</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was imported without chapters that it names but does not hold</source>
+        <translation>„%1“ wurde ohne Kapitel importiert, die es nennt, aber nicht enthält</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
+        <translation>„%1“ enthält verschlüsselte Kapitel, die nicht angezeigt werden können</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

@@ -1776,6 +1776,14 @@ Please check for updates</source>
         <source>&quot;%1&quot; was imported without parts that lie outside it</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was imported without chapters that it names but does not hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

@@ -1782,6 +1782,14 @@ Busca actualizaciones</translation>
         <source>&quot;%1&quot; was imported without parts that lie outside it</source>
         <translation>«%1» se importó sin las partes que están fuera del archivo</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was imported without chapters that it names but does not hold</source>
+        <translation>«%1» se importó sin capítulos que nombra pero no contiene</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
+        <translation>«%1» contiene capítulos cifrados que no se pueden mostrar</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

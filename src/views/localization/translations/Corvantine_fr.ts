@@ -1782,6 +1782,14 @@ Veuillez rechercher des mises à jour</translation>
         <source>&quot;%1&quot; was imported without parts that lie outside it</source>
         <translation>« %1 » a été importé sans les éléments situés en dehors du fichier</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was imported without chapters that it names but does not hold</source>
+        <translation>« %1 » a été importé sans les chapitres qu’il nomme mais ne contient pas</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
+        <translation>« %1 » contient des chapitres chiffrés qui ne peuvent pas être affichés</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

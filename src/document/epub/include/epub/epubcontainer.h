@@ -27,8 +27,9 @@ class QDomElement;
 class QDomNode;
 
 namespace archive {
+class FileEntry;
 class ZipArchive;
-}
+} // namespace archive
 
 class EPubContainer : public QObject
 {
@@ -125,9 +126,19 @@ public:
     // than the book means to hold.
     int refusedPaths() const { return m_refusedPaths.load(); }
     void noteRefusedPath() const { ++m_refusedPaths; }
+    // Chapters of the spine that cannot be shown: named without a manifest item or a file of
+    // the book (left out), or encrypted (META-INF/encryption.xml names them; shown blank).
+    int missingChapters() const { return m_missingChapters; }
+    int encryptedChapters() const { return m_encryptedChapters; }
 
 private:
     std::shared_ptr<QIODevice> getArchiveFile(const QString &path) const;
+    // The archive's member of the path, a file and no link; null when there is none, which
+    // is logged unless the file is one a book may lack.
+    const archive::FileEntry *archiveFileEntry(const QString &path, bool optional = false) const;
+    bool hasFile(const QString &path, bool optional = false) const;
+    QSet<QString> encryptedPaths() const;
+    void countUnshownChapters();
     std::shared_ptr<QIODevice> getFolderFile(const QString &path) const;
     // A file of the book parsed as XML (parse errors are not reported); nothing when absent.
     std::optional<QDomDocument> readXml(const QString &path, bool namespaces) const;
@@ -171,6 +182,10 @@ private:
     QString m_bookPath;
     bool m_overLimits = false;
     bool m_overMemberCount = false;
+    // Manifest items refused for lying outside the book, counted there already.
+    QSet<QString> m_refusedItemIds;
+    int m_missingChapters = 0;
+    int m_encryptedChapters = 0;
     // Fragments ask for their resources through the const readers.
     mutable std::atomic<int> m_refusedPaths = 0;
 };

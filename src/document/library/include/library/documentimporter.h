@@ -130,8 +130,19 @@ public:
         Unreadable,
         // Imported, but without parts that the file names outside itself.
         LeftOutParts,
+        // Imported, but without chapters that the book names and does not hold.
+        MissingChapters,
+        // Imported with chapters that the book holds encrypted, shown blank.
+        EncryptedChapters,
     };
     Q_ENUM(Problem)
+
+    // Whether the problem is of a document imported showing less than its file holds.
+    static bool importedInPart(Problem problem)
+    {
+        return problem == Problem::LeftOutParts || problem == Problem::MissingChapters
+            || problem == Problem::EncryptedChapters;
+    }
 
     // The sentence the window shows for an import of the file named `fileName`; empty for
     // Problem::None.

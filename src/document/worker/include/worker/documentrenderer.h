@@ -98,9 +98,19 @@ public:
 
     // Set by initialize() when it failed, or found no page to show.
     ReadProblem readProblem() const { return m_readProblem; }
-    // True when initialize() read the file but left out parts it names, such as a book's
-    // items outside the book: the document shows less than its file holds.
-    bool leftOutParts() const { return m_leftOutParts; }
+    // What initialize() left out of a file it read, the gravest kind when it left out several:
+    // the document shows less than its file holds.
+    enum class LeftOut {
+        None,
+        // Items the file names outside itself, such as a book's chapter above its root.
+        OutsideParts,
+        // Chapters that the book's spine names but that it does not hold.
+        MissingChapters,
+        // Chapters that the book holds encrypted, whose pages show blank.
+        EncryptedChapters,
+    };
+    LeftOut leftOut() const { return m_leftOut; }
+    bool leftOutParts() const { return m_leftOut != LeftOut::None; }
 
     // Set by the worker just before a render and reset after it: "off", "fullpage" or
     // any other value.
@@ -127,7 +137,7 @@ protected:
     const QString &password() const { return m_password; }
     QVariantMap &mutableMetadata() { return m_metadata; }
     void setReadProblem(ReadProblem problem) { m_readProblem = problem; }
-    void setLeftOutParts(bool leftOut) { m_leftOutParts = leftOut; }
+    void setLeftOut(LeftOut leftOut) { m_leftOut = leftOut; }
     const Interrupter &interrupter() const { return m_interrupter; }
 
 private:
@@ -138,7 +148,7 @@ private:
     Interrupter m_interrupter {QString()};
     int m_pageCount = 0;
     ReadProblem m_readProblem = ReadProblem::None;
-    bool m_leftOutParts = false;
+    LeftOut m_leftOut = LeftOut::None;
     // "title" holds a QString, "authors" a QStringList.
     QVariantMap m_metadata;
 };

@@ -200,6 +200,10 @@ public:
     // Settings shared by all workers.
     static DocumentWorkerSettings globalWorkerSettings();
     static void setGlobalWorkerSettings(const DocumentWorkerSettings &settings);
+    // At the program's end, before the workers go one by one: the drawing of every worker is
+    // given up, so that no worker's end waits on the PDF engine for another's page that would
+    // run to its bound.
+    static void interruptAllRenders();
     // The worker thread's copy.
     const DocumentWorkerSettings &settings() const { return m_settings; }
 

@@ -218,6 +218,13 @@ void DocumentWorker::setGlobalWorkerSettings(const DocumentWorkerSettings &setti
         worker->postGlobalSettings(g_globalSettings);
 }
 
+void DocumentWorker::interruptAllRenders()
+{
+    std::lock_guard lock(g_workerListMutex);
+    for (DocumentWorker *worker : g_liveWorkers)
+        worker->m_renderInterrupter.interrupt();
+}
+
 void DocumentWorker::postGlobalSettings(const DocumentWorkerSettings &settings)
 {
     removePendingJobs(JobType::SetGlobalWorkerSettings, -1, {});

@@ -43,7 +43,9 @@ void drawNote(QPainter &painter, const QRectF &area, const QSizeF &scaledPageSiz
 }
 
 // What stands for a page whose content runs past the bound of one run: white, with a line
-// saying so in the middle of the page, wherever the tile lies on it.
+// saying so, wherever the tile lies on the page. The line stands a quarter down the page, not
+// in its middle: the editor opens a page at its top, as wide as the view, and shows less than
+// the upper half of a tall one.
 QImage tooComplexPicture(QSize imageSize, const QPointF &offset, const QSizeF &scaledPageSize)
 {
     QImage image(imageSize, QImage::Format_RGB32);
@@ -51,7 +53,8 @@ QImage tooComplexPicture(QSize imageSize, const QPointF &offset, const QSizeF &s
         return image;
     image.fill(Qt::white);
     QPainter painter(&image);
-    drawNote(painter, QRectF(-offset, scaledPageSize), scaledPageSize,
+    const QSizeF upperHalf(scaledPageSize.width(), scaledPageSize.height() / 2);
+    drawNote(painter, QRectF(-offset, upperHalf), scaledPageSize,
              QCoreApplication::translate("PdfRenderer", "This page is too complex to show"));
     return image;
 }

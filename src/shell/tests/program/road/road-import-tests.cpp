@@ -98,6 +98,44 @@ QByteArray bookReachingOutside(const QString &folder)
     return qztest::readFile(path);
 }
 
+QByteArray randomBytes(qsizetype size)
+{
+    QRandomGenerator random(20250208);
+    QByteArray bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// A book of two chapters whose second one META-INF/encryption.xml names: its bytes are noise.
+QByteArray bookWithEncryptedChapter(const QString &folder)
+{
+    epubtest::Book book
+        = epubtest::Book::simple({"<p>The open chapter.</p>", "<p>The locked chapter.</p>"});
+    book.files.insert(QStringLiteral("OEBPS/ch2.xhtml"), randomBytes(3000));
+    book.files.insert(QStringLiteral("META-INF/encryption.xml"),
+                      epubtest::encryptionXml("OEBPS/ch2.xhtml"));
+    const QString path = folder + QStringLiteral("/locked.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
+// A book whose spine names a chapter of its manifest that the book does not hold.
+QByteArray bookMissingAChapter(const QString &folder)
+{
+    epubtest::Book book = epubtest::Book::simple({"<p>The chapter that is there.</p>"});
+    book.files.insert(
+        QStringLiteral("OEBPS/content.opf"),
+        epubtest::package(
+            "<dc:title>Gaps</dc:title><dc:language>en</dc:language>",
+            "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c2\" href=\"ch2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>"));
+    const QString path = folder + QStringLiteral("/gaps.epub");
+    EXPECT_TRUE(book.writeZip(path)) << path.toStdString();
+    return qztest::readFile(path);
+}
+
 // A small book beside one member that inflates past what a book's file may hold.
 QByteArray bookWithBomb(const QString &folder)
 {
@@ -125,15 +163,6 @@ QByteArray slowFirstPage()
 {
     return pdftest::inflatingImagesDocument(
         std::vector<pdftest::InflatingImage>(100, {23000, 23000}));
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QRandomGenerator random(20250208);
-    QByteArray bytes(size, '\0');
-    for (char &byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
 }
 
 // The band of the message bar once it looks like the committed picture `name`, or the last
@@ -213,6 +242,10 @@ TEST_F(RoadImport, EveryRefusedOrPartlyReadFileIsNamedInTheWindowAndLeavesNoEmpt
          bookOfTooManyFiles, "road-import-epub-too-many-files.png", false},
         {"EPUB naming items outside itself", QStringLiteral("wanderer.epub"), bookReachingOutside,
          "road-import-epub-outside.png", true},
+        {"EPUB holding an encrypted chapter", QStringLiteral("locked.epub"),
+         bookWithEncryptedChapter, "road-import-epub-encrypted.png", true},
+        {"EPUB naming a chapter it lacks", QStringLiteral("gaps.epub"), bookMissingAChapter,
+         "road-import-epub-missing-chapter.png", true},
         {"PDF cut short", QStringLiteral("cut.pdf"),
          [](const QString &) { return qztest::readFile(QLatin1String(kLongPdf)).left(20000); },
          "road-import-pdf-cut-short.png", false},

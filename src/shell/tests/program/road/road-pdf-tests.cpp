@@ -24,6 +24,10 @@ using namespace windowtest;
 class RoadPdf : public RoadHome
 { };
 
+// A band across the upper part of the page that the editor shows first, where a page too
+// complex to show says so.
+const QRect kTooComplexPageBand(40, 400, 1190, 260);
+
 QByteArray roadPdfFileHash(const QString &path)
 {
     QFile file(path);
@@ -209,8 +213,9 @@ TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
 // Pages that take the engine minutes or more: forms ten wide and twelve deep in 5 KB, and a
 // long run of plain operators from a small file. Each is handed to the running program with a
 // plain PDF right behind it: both are in the library within the import's bound, the slow one's
-// page pictured as too complex to show; and SIGTERM during such an import ends the program
-// within 5 s.
+// page pictured as too complex to show, and opened, its page says so in the editor too; and
+// SIGTERM during such an import ends the program within 5 s, though the editor's worker of
+// the slow one is still there to end.
 TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQuit)
 {
     const struct
@@ -269,6 +274,22 @@ TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQ
         const ReferenceComparison card = compareWithReference(
             cards.copy(slowCard), QStringLiteral("road-pdf-too-complex-card.png"));
         EXPECT_LT(card.share, 0.01) << card.describe();
+
+        // Opened, its page says the same, not a blank white page: the editor's renderer
+        // finds the page too complex anew, within the bound of one run, and shows the page
+        // from its top, as wide as the view.
+        const QString slowName = QString::fromUtf8(row.name);
+        ASSERT_TRUE(road.open(slowCard == kFirstThumbnail ? kFirstCell : kSecondCell, slowName));
+        // The first run of the page ends at its bound of 10 s, on a loaded machine later.
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return roadsteps::inkIn(grabWindow(road.window), kTooComplexPageBand) > 200; },
+            90000))
+            << "the page says nothing\n"
+            << road.output();
+        const ReferenceComparison opened = bandWhenSettled(
+            road, kTooComplexPageBand, QStringLiteral("road-pdf-too-complex-page.png"));
+        EXPECT_LT(opened.share, 0.01) << opened.describe() << "\n" << road.output();
+        ASSERT_TRUE(road.closeDocument()) << road.output();
 
         // Another such file under way (its copy in the library), and SIGTERM.
         const auto sources
