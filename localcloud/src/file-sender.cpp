@@ -15,8 +15,11 @@ namespace localcloud {
 namespace {
 
 constexpr qint64 PieceBytes = 256 * 1024;
-// Enough in flight that the connection never waits for the file.
-constexpr qint64 QueuedBytes = 4 * PieceBytes;
+// Enough in flight that the connection never waits for the file: the kernel's buffer holds
+// more. Each connection's turn encrypts up to this much, and every connection has its turn
+// before the next step of a TLS handshake: with four pieces, 200 downloads at once made a
+// turn so long that new connections reached their hello deadline waiting for a handshake.
+constexpr qint64 QueuedBytes = PieceBytes;
 
 } // namespace
 

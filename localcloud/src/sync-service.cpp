@@ -227,14 +227,19 @@ Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &a
     std::optional<BlobFiles::Opened> blob = m_blobs.open(accountId, name, m_settings.maxBlobBytes);
     if (!blob)
         return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
-    // Taken when the blob was stored; only a blob indexed without one is read for it here.
-    // A file that went bad on disk since is then answered with the checksum of what was
-    // stored, which the client finds it does not match.
-    std::optional<quint32> crc = m_store.blobChecksum(accountId, name.toByteArray(), blob->size);
-    if (!crc)
+    // Taken when the blob was stored; only a blob indexed without one is read for it here,
+    // on the service's one thread, and once: it is kept then. A file that went bad on disk
+    // since is answered with the checksum of what was stored, which the client finds it does
+    // not match.
+    const QByteArray key = name.toByteArray();
+    std::optional<quint32> crc = m_store.blobChecksum(accountId, key, blob->size);
+    if (!crc) {
         crc = BlobFiles::checksum(*blob);
-    if (!crc)
-        return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
+        if (!crc)
+            return problemReply(404, "sync/blob-not-found", "Not found", "no blob of that name");
+        // Not kept, it is read again at the next download; the answer holds all the same.
+        m_store.keepBlobChecksum(accountId, key, blob->size, *crc);
+    }
     // Of the whole object in every answer, a part's included: clients check the whole file
     // they put together.
     Reply reply {200, "application/octet-stream", {}, {}};

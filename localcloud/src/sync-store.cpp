@@ -146,6 +146,16 @@ std::optional<quint32> SyncStore::blobChecksum(const QString &accountId, const Q
     return quint32(query->value(0).toLongLong());
 }
 
+bool SyncStore::keepBlobChecksum(const QString &accountId, const QByteArray &name, qint64 size,
+                                 quint32 crc32c)
+{
+    Statement query
+        = m_statements->prepared("UPDATE blobs SET crc32c = ? WHERE account = ? AND name = ? AND "
+                                 "size = ? AND crc32c IS NULL",
+                                 {qint64(crc32c), accountId, QString::fromLatin1(name), size});
+    return run(query, "blob checksum not kept");
+}
+
 bool SyncStore::hasBlob(const QString &accountId, const QByteArray &name)
 {
     Statement query = m_statements->prepared("SELECT 1 FROM blobs WHERE account = ? AND name = ?",

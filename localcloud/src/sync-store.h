@@ -63,6 +63,10 @@ public:
     // for a blob that is not indexed or was indexed without one.
     std::optional<quint32> blobChecksum(const QString &accountId, const QByteArray &name,
                                         qint64 size);
+    // Gives a row of this size that has no CRC-32C yet this one (a blob indexed before the
+    // index held them), so that the blob is read for it once, not for every download.
+    bool keepBlobChecksum(const QString &accountId, const QByteArray &name, qint64 size,
+                          quint32 crc32c);
 
     bool addReport(const QString &accountId, const QString &deviceId, const QByteArray &body);
     // Oldest first.

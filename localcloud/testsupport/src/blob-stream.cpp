@@ -53,9 +53,14 @@ void readAnswer(QSslSocket &socket, QByteArray pending, const QDeadlineTimer &de
     if (head.startsWith("http/1.1 "))
         answer.status = head.mid(9, 3).toInt();
     qint64 length = 0;
+    qsizetype at = 0;
     for (const QByteArray &line : head.split('\n')) {
         if (line.startsWith("content-length:"))
             length = line.mid(15).trimmed().toLongLong();
+        // The value as sent: base64 is not to be lowered.
+        if (line.startsWith("x-goog-hash:"))
+            answer.googHash = pending.mid(at + 12, line.size() - 12).trimmed();
+        at += line.size() + 1;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto take = [&](QByteArrayView bytes) {
@@ -154,17 +159,20 @@ StreamedAnswer putStreamed(const Server &server, const QByteArray &token, const 
 }
 
 StreamedAnswer getStreamed(const Server &server, const QByteArray &token, const QByteArray &name,
-                           int waitMs)
+                           int waitMs, std::optional<qint64> rangeFrom)
 {
     StreamedAnswer answer;
     const QDeadlineTimer deadline(waitMs);
     std::unique_ptr<QSslSocket> socket = connected(server, waitMs, answer.error);
     if (!socket)
         return answer;
-    socket->write("GET " + filePath(name)
-                  + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                    "Authorization: Bearer "
-                  + token + "\r\nConnection: close\r\n\r\n");
+    socket->write(
+        "GET " + filePath(name)
+        + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+          "Authorization: Bearer "
+        + token + "\r\n"
+        + (rangeFrom ? "Range: bytes=" + QByteArray::number(*rangeFrom) + "-\r\n" : QByteArray())
+        + "Connection: close\r\n\r\n");
     readAnswer(*socket, {}, deadline, answer);
     return answer;
 }

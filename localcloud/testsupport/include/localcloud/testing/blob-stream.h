@@ -10,6 +10,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace localcloud::testing {
 
 // The same bytes for the same size and seed, made a piece at a time.
@@ -48,14 +50,16 @@ struct StreamedAnswer
     // Of a download: the body's length and SHA-256 in hex.
     qint64 bodyBytes = 0;
     QByteArray bodySha256;
+    // Its x-goog-hash field as it came; empty when there was none.
+    QByteArray googHash;
     QString error;
 };
 
 // PUT /sync/v3/files/<name>, its x-goog-hash field already in the form the service reads.
 StreamedAnswer putStreamed(const Server &server, const QByteArray &token, const MadeBlob &blob,
                            const QByteArray &googHash, int waitMs);
-// GET of that path.
+// GET of that path; of its bytes from `rangeFrom` on ("range: bytes=N-") when one is given.
 StreamedAnswer getStreamed(const Server &server, const QByteArray &token, const QByteArray &name,
-                           int waitMs);
+                           int waitMs, std::optional<qint64> rangeFrom = std::nullopt);
 
 } // namespace localcloud::testing
