@@ -65,7 +65,7 @@ constexpr Shape kShapes[] = {
     {"entryFailed", "(ay)"},
     {"pathsDeleted", "(aay)"},
     {"requestTokenRefresh", ""},
-    {"syncProgressChanged", "(iidiibibx)"},
+    {"syncProgressChanged", "(iidiibibxb)"},
     {"syncStatusChanged", "(i)s"},
 };
 constexpr const char *kEndMarker = "fuzzInputDone";
@@ -118,7 +118,7 @@ void readArguments(const QDBusMessage &message)
         (void)read<qzsync::ProgressType>(arguments[2]);
     } else if (member == "pathsDeleted" && signature == "(aay)") {
         checkPaths(read<entry::file::Paths>(arguments[0]));
-    } else if (member == "syncProgressChanged" && signature == "(iidiibibx)") {
+    } else if (member == "syncProgressChanged" && signature == "(iidiibibxb)") {
         (void)read<qzsync::ProgressStats>(arguments[0]);
     } else if (member == "syncStatusChanged" && signature == "(i)s") {
         (void)read<qzsync::Status>(arguments[0]);
