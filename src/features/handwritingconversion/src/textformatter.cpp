@@ -64,7 +64,7 @@ bool isParagraphBreak(const QList<RecognizedLine> &block, const RecognizedLine &
         return false;
     double mean = 0;
     for (const RecognizedLine &previous : block)
-        mean += TextFormatter::averageHeight(previous);
+        mean += TextFormatter::lineHeight(previous);
     mean /= block.size();
     double gaps = 0;
     int pairs = 0;
@@ -195,8 +195,7 @@ public:
     }
     bool matches(const RecognizedLine &line) const override
     {
-        return averageHeight(line)
-            > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation();
+        return lineHeight(line) > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation();
     }
     // A list line ends a heading only when it is heading-sized itself: a normal-sized line
     // with a marker right under a heading joins it.
@@ -223,20 +222,18 @@ TextFormatter::TextFormatter(QList<RecognizedLine> lines)
 
 TextFormatter::~TextFormatter() = default;
 
-// Of the written words alone: the separators between them have no box, and counted as words
-// of no height they made a line of one word look taller than a line of many, so the last
-// word of a block stood apart as a heading.
-float TextFormatter::averageHeight(const RecognizedLine &line)
+// From the top of its highest word to the bottom of its lowest, the separators between words
+// having no box: a word's box reaches as far as its letters do (tall letters, dots, tails), and
+// the mean of the boxes made a line of one word with tall letters and a tail ("simple") look
+// larger than lines of short words and the last word of a block stood apart as a heading.
+float TextFormatter::lineHeight(const RecognizedLine &line)
 {
-    float sum = 0;
-    int words = 0;
+    QRectF united;
     for (const RecognizedWord &word : line) {
-        if (word.boundingBox.isEmpty())
-            continue;
-        sum += float(word.boundingBox.height());
-        ++words;
+        if (!word.boundingBox.isEmpty())
+            united |= word.boundingBox;
     }
-    return words > 0 ? sum / float(words) : 0;
+    return float(united.height());
 }
 
 QString TextFormatter::lineText(const RecognizedLine &line)
@@ -264,10 +261,10 @@ void TextFormatter::computeStatistics(const QList<RecognizedLine> &lines)
     const float count = float(lines.size());
     float mean = 0;
     for (const RecognizedLine &line : lines)
-        mean += averageHeight(line) / count;
+        mean += lineHeight(line) / count;
     float squares = 0;
     for (const RecognizedLine &line : lines) {
-        const float difference = averageHeight(line) - mean;
+        const float difference = lineHeight(line) - mean;
         squares += difference * difference / count;
     }
     m_meanHeight = mean;

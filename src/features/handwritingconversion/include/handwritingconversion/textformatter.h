@@ -52,7 +52,7 @@ public:
     double heightDeviation() const { return m_heightDeviation; }
 
     // The measures the blocks decide by.
-    static float averageHeight(const RecognizedLine &line);
+    static float lineHeight(const RecognizedLine &line);
     static QString lineText(const RecognizedLine &line);
     static bool isBulletLine(const RecognizedLine &line);
     static bool isCheckboxLine(const RecognizedLine &line);
