@@ -218,6 +218,7 @@ void EPubContext::printPage(QPainter *painter, int page, const FragmentEntry &en
     context.palette = printPalette();
     context.clip = rect;
     document->documentLayout()->draw(painter, context);
+    drawHyphensOfBrokenWords(painter, document, rect, context.palette);
     painter->restore();
 }
 
