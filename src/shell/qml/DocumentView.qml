@@ -513,6 +513,11 @@ FocusScope {
             return sum + Math.max(0, shown - 1) * barEnd.spacing
         }
         readonly property bool narrow: startWidth + endFullWidth > width
+        // The page counter keeps the width of the widest count only where the document's name
+        // still finds room beside it (a book's bar, with its text size buttons, has none to
+        // spare in a window 1280 pixels wide).
+        readonly property bool counterRoom: startWidth + endFullWidth - pageCounterSlot.fullWidth
+                                            + pageCounterSlot.widestWidth + 150 <= width
 
         Row {
             id: barStart
@@ -667,63 +672,84 @@ FocusScope {
                 onClicked: view.showPage(view.pageNumber - 1)
             }
             // The number of the page shown takes the number of another page typed over it;
-            // Return turns to that page. It looks as plain as the text beside it.
-            Row {
-                id: pageCounter
+            // Return turns to that page. It looks as plain as the text beside it. It is as
+            // wide as the widest count of pages a document has (a PDF's bound), its text in
+            // its middle: the buttons before it stay where they are as pages are added. A bar
+            // without the room for that gives it no more than its text.
+            Item {
+                id: pageCounterSlot
 
+                // What the bar's buttons need beside it: its text.
+                readonly property real fullWidth: pageCounter.implicitWidth
+                readonly property real widestWidth: Math.max(pageCounter.implicitWidth,
+                                                             widestPageCount.advanceWidth)
+
+                width: bar.counterRoom ? widestWidth : fullWidth
+                height: pageCounter.implicitHeight
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: spaceMetrics.advanceWidth(" ")
 
-                FontMetrics {
-                    id: spaceMetrics
-                    font: pageCountLabel.font
-                }
                 TextMetrics {
-                    id: widestPageNumber
+                    id: widestPageCount
                     font: pageCountLabel.font
-                    text: "8".repeat(String(Math.max(1, view.pageCount)).length)
+                    text: "888888 " + qsTr("of %1").arg("888888")
                 }
-                TextField {
-                    id: pageNumberField
+                Row {
+                    id: pageCounter
 
-                    objectName: "pageNumberField"
-                    padding: 0
-                    leftPadding: 0
-                    rightPadding: 0
-                    background: null
-                    color: pageCountLabel.color
-                    font: pageCountLabel.font
-                    // As wide as the document's longest page number, its number set to the
-                    // right: the buttons before the counter stay where they are from page to
-                    // page.
-                    width: Math.max(implicitWidth, widestPageNumber.advanceWidth)
-                    horizontalAlignment: TextInput.AlignRight
-                    selectByMouse: true
-                    // Digits only; what they name is worked out on Return.
-                    validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
-                    text: String(view.pageNumber + 1)
-                    // The typed number replaces the one shown. The press that gave the
-                    // keyboard places the cursor after this handler.
-                    onActiveFocusChanged: {
-                        if (activeFocus)
-                            Qt.callLater(selectAll)
-                        else
-                            text = Qt.binding(() => String(view.pageNumber + 1))
+                    anchors.centerIn: parent
+                    spacing: spaceMetrics.advanceWidth(" ")
+
+                    FontMetrics {
+                        id: spaceMetrics
+                        font: pageCountLabel.font
                     }
-                    onAccepted: view.showTypedPage(text)
-                    Keys.onEscapePressed: sceneView.forceActiveFocus()
-                }
-                Label {
-                    id: pageCountLabel
+                    TextMetrics {
+                        id: widestPageNumber
+                        font: pageCountLabel.font
+                        text: "8".repeat(String(Math.max(1, view.pageCount)).length)
+                    }
+                    TextField {
+                        id: pageNumberField
 
-                    objectName: "pageCountLabel"
-                    text: qsTr("of %1").arg(view.pageCount)
-                    font.pixelSize: Values.fontSizeParagraph
+                        objectName: "pageNumberField"
+                        padding: 0
+                        leftPadding: 0
+                        rightPadding: 0
+                        background: null
+                        color: pageCountLabel.color
+                        font: pageCountLabel.font
+                        // As wide as the document's longest page number, its number set to the
+                        // right: the buttons before the counter stay where they are from page to
+                        // page.
+                        width: Math.max(implicitWidth, widestPageNumber.advanceWidth)
+                        horizontalAlignment: TextInput.AlignRight
+                        selectByMouse: true
+                        // Digits only; what they name is worked out on Return.
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
+                        text: String(view.pageNumber + 1)
+                        // The typed number replaces the one shown. The press that gave the
+                        // keyboard places the cursor after this handler.
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                Qt.callLater(selectAll)
+                            else
+                                text = Qt.binding(() => String(view.pageNumber + 1))
+                        }
+                        onAccepted: view.showTypedPage(text)
+                        Keys.onEscapePressed: sceneView.forceActiveFocus()
+                    }
+                    Label {
+                        id: pageCountLabel
 
-                    // A click on the count edits the number too.
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: pageNumberField.forceActiveFocus()
+                        objectName: "pageCountLabel"
+                        text: qsTr("of %1").arg(view.pageCount)
+                        font.pixelSize: Values.fontSizeParagraph
+
+                        // A click on the count edits the number too.
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: pageNumberField.forceActiveFocus()
+                        }
                     }
                 }
             }
