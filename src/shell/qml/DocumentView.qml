@@ -63,6 +63,7 @@ FocusScope {
         positionTracker.reset()
         requestedTextScale = 0
         pendingTextScale = 0
+        queuedTextScale = 0
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
                                           (newDocument ? newDocument.pageCount : 1) - 1))
         visible = true
@@ -95,15 +96,40 @@ FocusScope {
     // The text scale asked for while the view learns whether the book's pages hold drawings;
     // 0 when none is.
     property real pendingTextScale: 0
+    // The text scale of the clicks made while the book was laid out anew or its drawings were
+    // looked for, which the next layout takes at once; 0 when there were none.
+    property real queuedTextScale: 0
+    // While a new layout, or a step clicked meanwhile, is under way: the size buttons look
+    // off then, though each click still counts.
+    readonly property bool textScaleBusy: requestedTextScale !== 0 || pendingTextScale !== 0
+                                          || queuedTextScale !== 0
+    // The scale the clicks so far come to.
+    readonly property real targetTextScale: queuedTextScale !== 0 ? queuedTextScale
+                                            : pendingTextScale !== 0 ? pendingTextScale
+                                            : requestedTextScale !== 0 ? requestedTextScale
+                                            : epubProperties.textScale
     function changeTextScale(step) {
-        if (!isBook || requestedTextScale !== 0 || pendingTextScale !== 0)
+        if (!isBook)
             return
-        const scale = Math.round(Math.max(0.5, Math.min(3, epubProperties.textScale + step)) * 100)
-                      / 100
-        if (scale === epubProperties.textScale)
+        const scale = Math.round(Math.max(0.5, Math.min(3, targetTextScale + step)) * 100) / 100
+        if (scale === targetTextScale)
             return
+        if (requestedTextScale !== 0 || pendingTextScale !== 0) {
+            queuedTextScale = scale
+            return
+        }
+        startTextScale(scale)
+    }
+    function startTextScale(scale) {
         pendingTextScale = scale
         epubProperties.requestAnnotationState()
+    }
+    // Once a layout is done, the clicks made meanwhile lay the book out once more.
+    function startQueuedTextScale() {
+        const scale = queuedTextScale
+        queuedTextScale = 0
+        if (scale !== 0 && scale !== epubProperties.textScale && isBook)
+            startTextScale(scale)
     }
     // Drawings belong to a page, not to the text on it: laid out anew, the book would show
     // them beside other text, and those on pages past its new end would be gone.
@@ -113,6 +139,7 @@ FocusScope {
         if (scale === 0 || !isBook)
             return
         if (hasDrawings) {
+            queuedTextScale = 0
             problemReported(qsTr("The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on"))
             return
         }
@@ -463,6 +490,7 @@ FocusScope {
             const page = positionTracker.restore(chapters, view.pageCount)
             if (page >= 0)
                 view.showPage(page)
+            view.startQueuedTextScale()
         }
     }
 
@@ -607,8 +635,8 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
-                         && epubProperties.textScale > 0.5
+                enabled: view.targetTextScale > 0.5
+                opacity: view.textScaleBusy ? 0.3 : 1
                 text: "A\u2212"
                 onClicked: view.changeTextScale(-0.25)
             }
@@ -617,8 +645,8 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
-                         && epubProperties.textScale < 3
+                enabled: view.targetTextScale < 3
+                opacity: view.textScaleBusy ? 0.3 : 1
                 text: "A+"
                 onClicked: view.changeTextScale(0.25)
             }
