@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -64,7 +65,7 @@ bool isParagraphBreak(const QList<RecognizedLine> &block, const RecognizedLine &
         return false;
     double mean = 0;
     for (const RecognizedLine &previous : block)
-        mean += TextFormatter::lineHeight(previous);
+        mean += TextFormatter::averageHeight(previous);
     mean /= block.size();
     double gaps = 0;
     int pairs = 0;
@@ -193,9 +194,16 @@ public:
     {
         return scene::ParagraphStyle(scene::ParagraphStyle::Type::Subheading);
     }
+    // Written larger, by its words and by the line they make: a word's box reaches as far
+    // as its letters do, and a line of one word with tall letters and a tail ("simple"),
+    // which the reader may give as a block of its own, stands higher than the mean of the
+    // words of a line of short ones, though it is written no larger.
     bool matches(const RecognizedLine &line) const override
     {
-        return lineHeight(line) > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation();
+        return averageHeight(line)
+            > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation()
+            && lineHeight(line)
+            > m_formatter->m_meanLineHeight + 1.9 * m_formatter->m_lineHeightDeviation;
     }
     // A list line ends a heading only when it is heading-sized itself: a normal-sized line
     // with a marker right under a heading joins it.
@@ -222,10 +230,22 @@ TextFormatter::TextFormatter(QList<RecognizedLine> lines)
 
 TextFormatter::~TextFormatter() = default;
 
-// From the top of its highest word to the bottom of its lowest, the separators between words
-// having no box: a word's box reaches as far as its letters do (tall letters, dots, tails), and
-// the mean of the boxes made a line of one word with tall letters and a tail ("simple") look
-// larger than lines of short words and the last word of a block stood apart as a heading.
+// Of the written words alone: the separators between them have no box, and counted as words
+// of no height they made a line of one word look taller than a line of many, so the last
+// word of a block stood apart as a heading.
+float TextFormatter::averageHeight(const RecognizedLine &line)
+{
+    float sum = 0;
+    int words = 0;
+    for (const RecognizedWord &word : line) {
+        if (word.boundingBox.isEmpty())
+            continue;
+        sum += float(word.boundingBox.height());
+        ++words;
+    }
+    return words > 0 ? sum / float(words) : 0;
+}
+
 float TextFormatter::lineHeight(const RecognizedLine &line)
 {
     QRectF united;
@@ -258,17 +278,21 @@ void TextFormatter::computeStatistics(const QList<RecognizedLine> &lines)
 {
     if (lines.isEmpty())
         return;
-    const float count = float(lines.size());
-    float mean = 0;
-    for (const RecognizedLine &line : lines)
-        mean += lineHeight(line) / count;
-    float squares = 0;
-    for (const RecognizedLine &line : lines) {
-        const float difference = lineHeight(line) - mean;
-        squares += difference * difference / count;
-    }
-    m_meanHeight = mean;
-    m_heightDeviation = std::sqrt(squares);
+    // The mean and the deviation of a measure of the lines.
+    const auto statistics = [&](float (*measure)(const RecognizedLine &)) {
+        const float count = float(lines.size());
+        float mean = 0;
+        for (const RecognizedLine &line : lines)
+            mean += measure(line) / count;
+        float squares = 0;
+        for (const RecognizedLine &line : lines) {
+            const float difference = measure(line) - mean;
+            squares += difference * difference / count;
+        }
+        return std::pair<double, double>(mean, std::sqrt(squares));
+    };
+    std::tie(m_meanHeight, m_heightDeviation) = statistics(&TextFormatter::averageHeight);
+    std::tie(m_meanLineHeight, m_lineHeightDeviation) = statistics(&TextFormatter::lineHeight);
 }
 
 void TextFormatter::joinFragments(QList<RecognizedLine> &lines, double tolerance)
