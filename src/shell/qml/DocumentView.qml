@@ -63,6 +63,7 @@ FocusScope {
         positionTracker.reset()
         requestedTextScale = 0
         pendingTextScale = 0
+        queuedTextScale = 0
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
                                           (newDocument ? newDocument.pageCount : 1) - 1))
         visible = true
@@ -97,15 +98,40 @@ FocusScope {
     // The text scale asked for while the view learns whether the book's pages hold drawings;
     // 0 when none is.
     property real pendingTextScale: 0
+    // The text scale of the clicks made while the book was laid out anew or its drawings were
+    // looked for, which the next layout takes at once; 0 when there were none.
+    property real queuedTextScale: 0
+    // While a new layout, or a step clicked meanwhile, is under way: the size buttons look
+    // off then, though each click still counts.
+    readonly property bool textScaleBusy: requestedTextScale !== 0 || pendingTextScale !== 0
+                                          || queuedTextScale !== 0
+    // The scale the clicks so far come to.
+    readonly property real targetTextScale: queuedTextScale !== 0 ? queuedTextScale
+                                            : pendingTextScale !== 0 ? pendingTextScale
+                                            : requestedTextScale !== 0 ? requestedTextScale
+                                            : epubProperties.textScale
     function changeTextScale(step) {
-        if (!isBook || requestedTextScale !== 0 || pendingTextScale !== 0)
+        if (!isBook)
             return
-        const scale = Math.round(Math.max(0.5, Math.min(3, epubProperties.textScale + step)) * 100)
-                      / 100
-        if (scale === epubProperties.textScale)
+        const scale = Math.round(Math.max(0.5, Math.min(3, targetTextScale + step)) * 100) / 100
+        if (scale === targetTextScale)
             return
+        if (requestedTextScale !== 0 || pendingTextScale !== 0) {
+            queuedTextScale = scale
+            return
+        }
+        startTextScale(scale)
+    }
+    function startTextScale(scale) {
         pendingTextScale = scale
         epubProperties.requestAnnotationState()
+    }
+    // Once a layout is done, the clicks made meanwhile lay the book out once more.
+    function startQueuedTextScale() {
+        const scale = queuedTextScale
+        queuedTextScale = 0
+        if (scale !== 0 && scale !== epubProperties.textScale && isBook)
+            startTextScale(scale)
     }
     // Drawings belong to a page, not to the text on it: laid out anew, the book would show
     // them beside other text, and those on pages past its new end would be gone.
@@ -115,6 +141,7 @@ FocusScope {
         if (scale === 0 || !isBook)
             return
         if (hasDrawings) {
+            queuedTextScale = 0
             problemReported(qsTr("The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on"))
             return
         }
@@ -468,6 +495,7 @@ FocusScope {
             const page = positionTracker.restore(chapters, view.pageCount)
             if (page >= 0)
                 view.showPage(page)
+            view.startQueuedTextScale()
         }
     }
 
@@ -517,6 +545,11 @@ FocusScope {
             return sum + Math.max(0, shown - 1) * barEnd.spacing
         }
         readonly property bool narrow: startWidth + endFullWidth > width
+        // The page counter keeps the width of the widest count only where the document's name
+        // still finds room beside it (a book's bar, with its text size buttons, has none to
+        // spare in a window 1280 pixels wide).
+        readonly property bool counterRoom: startWidth + endFullWidth - pageCounterSlot.fullWidth
+                                            + pageCounterSlot.widestWidth + 150 <= width
 
         Row {
             id: barStart
@@ -608,8 +641,8 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
-                         && epubProperties.textScale > 0.5
+                enabled: view.targetTextScale > 0.5
+                opacity: view.textScaleBusy ? 0.3 : 1
                 text: "A\u2212"
                 onClicked: view.changeTextScale(-0.25)
             }
@@ -618,8 +651,8 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.requestedTextScale === 0 && view.pendingTextScale === 0
-                         && epubProperties.textScale < 3
+                enabled: view.targetTextScale < 3
+                opacity: view.textScaleBusy ? 0.3 : 1
                 text: "A+"
                 onClicked: view.changeTextScale(0.25)
             }
@@ -673,63 +706,84 @@ FocusScope {
                 onClicked: view.showPage(view.pageNumber - 1)
             }
             // The number of the page shown takes the number of another page typed over it;
-            // Return turns to that page. It looks as plain as the text beside it.
-            Row {
-                id: pageCounter
+            // Return turns to that page. It looks as plain as the text beside it. It is as
+            // wide as the widest count of pages a document has (a PDF's bound), its text in
+            // its middle: the buttons before it stay where they are as pages are added. A bar
+            // without the room for that gives it no more than its text.
+            Item {
+                id: pageCounterSlot
 
+                // What the bar's buttons need beside it: its text.
+                readonly property real fullWidth: pageCounter.implicitWidth
+                readonly property real widestWidth: Math.max(pageCounter.implicitWidth,
+                                                             widestPageCount.advanceWidth)
+
+                width: bar.counterRoom ? widestWidth : fullWidth
+                height: pageCounter.implicitHeight
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: spaceMetrics.advanceWidth(" ")
 
-                FontMetrics {
-                    id: spaceMetrics
-                    font: pageCountLabel.font
-                }
                 TextMetrics {
-                    id: widestPageNumber
+                    id: widestPageCount
                     font: pageCountLabel.font
-                    text: "8".repeat(String(Math.max(1, view.pageCount)).length)
+                    text: "888888 " + qsTr("of %1").arg("888888")
                 }
-                TextField {
-                    id: pageNumberField
+                Row {
+                    id: pageCounter
 
-                    objectName: "pageNumberField"
-                    padding: 0
-                    leftPadding: 0
-                    rightPadding: 0
-                    background: null
-                    color: pageCountLabel.color
-                    font: pageCountLabel.font
-                    // As wide as the document's longest page number, its number set to the
-                    // right: the buttons before the counter stay where they are from page to
-                    // page.
-                    width: Math.max(implicitWidth, widestPageNumber.advanceWidth)
-                    horizontalAlignment: TextInput.AlignRight
-                    selectByMouse: true
-                    // Digits only; what they name is worked out on Return.
-                    validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
-                    text: String(view.pageNumber + 1)
-                    // The typed number replaces the one shown. The press that gave the
-                    // keyboard places the cursor after this handler.
-                    onActiveFocusChanged: {
-                        if (activeFocus)
-                            Qt.callLater(selectAll)
-                        else
-                            text = Qt.binding(() => String(view.pageNumber + 1))
+                    anchors.centerIn: parent
+                    spacing: spaceMetrics.advanceWidth(" ")
+
+                    FontMetrics {
+                        id: spaceMetrics
+                        font: pageCountLabel.font
                     }
-                    onAccepted: view.showTypedPage(text)
-                    Keys.onEscapePressed: sceneView.forceActiveFocus()
-                }
-                Label {
-                    id: pageCountLabel
+                    TextMetrics {
+                        id: widestPageNumber
+                        font: pageCountLabel.font
+                        text: "8".repeat(String(Math.max(1, view.pageCount)).length)
+                    }
+                    TextField {
+                        id: pageNumberField
 
-                    objectName: "pageCountLabel"
-                    text: qsTr("of %1").arg(view.pageCount)
-                    font.pixelSize: Values.fontSizeParagraph
+                        objectName: "pageNumberField"
+                        padding: 0
+                        leftPadding: 0
+                        rightPadding: 0
+                        background: null
+                        color: pageCountLabel.color
+                        font: pageCountLabel.font
+                        // As wide as the document's longest page number, its number set to the
+                        // right: the buttons before the counter stay where they are from page to
+                        // page.
+                        width: Math.max(implicitWidth, widestPageNumber.advanceWidth)
+                        horizontalAlignment: TextInput.AlignRight
+                        selectByMouse: true
+                        // Digits only; what they name is worked out on Return.
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
+                        text: String(view.pageNumber + 1)
+                        // The typed number replaces the one shown. The press that gave the
+                        // keyboard places the cursor after this handler.
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                Qt.callLater(selectAll)
+                            else
+                                text = Qt.binding(() => String(view.pageNumber + 1))
+                        }
+                        onAccepted: view.showTypedPage(text)
+                        Keys.onEscapePressed: sceneView.forceActiveFocus()
+                    }
+                    Label {
+                        id: pageCountLabel
 
-                    // A click on the count edits the number too.
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: pageNumberField.forceActiveFocus()
+                        objectName: "pageCountLabel"
+                        text: qsTr("of %1").arg(view.pageCount)
+                        font.pixelSize: Values.fontSizeParagraph
+
+                        // A click on the count edits the number too.
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: pageNumberField.forceActiveFocus()
+                        }
                     }
                 }
             }

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -835,6 +836,114 @@ QPalette printPalette()
     return palette;
 }
 
+namespace {
+
+bool isWordLetter(QChar c)
+{
+    return c.isLetter() || c.isMark();
+}
+
+// Scripts whose words a line may end inside with a hyphen; the others break between their
+// letters, or where a dictionary says, with no sign.
+bool breaksWordsWithAHyphen(QChar letter)
+{
+    switch (letter.script()) {
+    case QChar::Script_Latin:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Greek:
+    case QChar::Script_Armenian:
+    case QChar::Script_Georgian:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the line that ends at `at` of the block's text ends inside a word that the layout
+// had to break, being wider than its line, of a script that breaks words with a hyphen. A word
+// that is part of something else (a number, a path, an address) breaks with no sign.
+bool endsInsideAWord(const QString &text, int at)
+{
+    if (at <= 0 || at >= text.size() || !isWordLetter(text.at(at - 1))
+        || !isWordLetter(text.at(at)))
+        return false;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(at);
+    if (breaks.isAtBoundary())
+        return false;
+    int start = at;
+    while (start > 0 && isWordLetter(text.at(start - 1)))
+        --start;
+    int end = at;
+    while (end < text.size() && isWordLetter(text.at(end)))
+        ++end;
+    const auto partOfAToken = [](QChar c) { return !c.isSpace() && !c.isPunct(); };
+    if ((start > 0 && partOfAToken(text.at(start - 1)))
+        || (end < text.size() && partOfAToken(text.at(end))))
+        return false;
+    for (int i = start; i < end; ++i) {
+        if (text.at(i).isLetter() && !breaksWordsWithAHyphen(text.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void drawHyphensOfBrokenWords(QPainter *painter, QTextDocument *document, const QRectF &clip,
+                              const QPalette &palette)
+{
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const QRectF bounds = layout->blockBoundingRect(block);
+        if (!bounds.intersects(clip))
+            continue;
+        const QPointF origin = bounds.topLeft() - lines->boundingRect().topLeft();
+        const QString text = block.text();
+        for (int i = 0; i + 1 < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int at = lines->lineAt(i + 1).textStart();
+            if (!endsInsideAWord(text, at))
+                continue;
+            // In the font and colour of the letter before it, just after that letter: the
+            // layout left no room for it, and it stands a little into the margin.
+            const QList<QGlyphRun> runs = line.glyphRuns(at - 1, 1);
+            if (runs.isEmpty())
+                continue;
+            QGlyphRun hyphen;
+            hyphen.setRawFont(runs.constLast().rawFont());
+            const QList<quint32> glyphs
+                = hyphen.rawFont().glyphIndexesForString(QStringLiteral("-"));
+            if (glyphs.isEmpty() || glyphs.constFirst() == 0)
+                continue;
+            hyphen.setGlyphIndexes(glyphs);
+            hyphen.setPositions({QPointF()});
+            const QPointF baseline(origin.x() + line.cursorToX(at),
+                                   origin.y() + line.y() + line.ascent());
+            if (!clip.contains(QPointF(baseline.x() - 1, baseline.y())))
+                continue;
+            QTextCharFormat letter = block.charFormat();
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() - block.position() < at
+                    && fragment.position() + fragment.length() - block.position() >= at) {
+                    letter = fragment.charFormat();
+                    break;
+                }
+            }
+            painter->save();
+            painter->setPen(letter.hasProperty(QTextFormat::ForegroundBrush)
+                                ? letter.foreground().color()
+                                : palette.color(QPalette::Text));
+            painter->drawGlyphRun(baseline, hyphen);
+            painter->restore();
+        }
+    }
+}
+
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize)
 {
@@ -864,6 +973,7 @@ void drawFragment(QTextDocument *document, QPainter *painter, const QRectF &clip
     context.clip = clip;
     context.palette = printPalette();
     document->documentLayout()->draw(painter, context);
+    drawHyphensOfBrokenWords(painter, document, clip, context.palette);
     if (const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document))
         fragment->drawEmboldening(painter, clip);
 }

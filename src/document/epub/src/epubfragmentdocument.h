@@ -120,6 +120,11 @@ void fitPicturesToPageHeight(QTextDocument *document, double textHeight);
 void justifyBySpaces(QTextDocument *document);
 // Makes the justified paragraphs keep the glyphs that their next layout shapes; returns them.
 std::vector<QTextBlock> keepShapesOfJustifiedBlocks(QTextDocument *document);
+// Draws a hyphen at the end of each line of the clip that the layout ended inside a word,
+// which it breaks anywhere, with no sign that the word goes on, once the word is wider than
+// its line. Drawn, not put in the text: the chapter's text keeps its words whole for search.
+void drawHyphensOfBrokenWords(QPainter *painter, QTextDocument *document, const QRectF &clip,
+                              const QPalette &palette);
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,
                           const QSizeF &scaledPageSize);
 // Draws the part of a fragment's text in the clip, in the colours of print.

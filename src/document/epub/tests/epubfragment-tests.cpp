@@ -845,6 +845,53 @@ TEST_F(EpubFragmentTest, WideLinesWrapInsideThePage)
     }
 }
 
+// A word wider than its line ends each line it is broken at with a hyphen, where its script
+// breaks words so, while the chapter's text keeps the word whole for search; a number or an
+// address is broken as it comes.
+TEST_F(EpubFragmentTest, AWordWiderThanTheLineIsBrokenWithAHyphen)
+{
+    struct Row
+    {
+        const char *name;
+        QString word;
+        QByteArray language;
+        bool hyphenated;
+    };
+    const std::vector<Row> rows {
+        {"a Russian word", QString::fromUtf8("превысокомногорассмотрительствующий"), "ru", true},
+        {"a Spanish word", QStringLiteral("Empaquetandoempaquetandoempaquetandoempaquetando"), "es",
+         true},
+        {"a number", QStringLiteral("0123456789").repeated(8), "en", false},
+        {"letters and digits", QStringLiteral("abcdefghij0123456789").repeated(4), "en", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        open("<p>x</p>", {}, row.language);
+        const auto document = load("<p>" + row.word.toUtf8() + "</p>", 3.0);
+        const QTextBlock block = blockStarting(*document, row.word.left(4));
+        ASSERT_TRUE(block.isValid());
+        EXPECT_EQ(block.text().trimmed(), row.word);
+        EXPECT_TRUE(document->toPlainText().contains(row.word));
+        const QTextLayout *lines = block.layout();
+        ASSERT_GT(lines->lineCount(), 1) << "the word fits a line: nothing shown";
+        // Just right of the first line's last letter, over its letters' middle.
+        const QTextLine first = lines->lineAt(0);
+        const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
+        const QPointF origin = bounds.topLeft() - lines->boundingRect().topLeft();
+        const int end = lines->lineAt(1).textStart();
+        const int left = int(origin.x() + first.cursorToX(end)) + 1;
+        const int middle = int(origin.y() + first.y() + first.ascent() - first.ascent() / 4);
+        const QSizeF page = document->pageSize();
+        const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+        int ink = 0;
+        for (int x = left; x < left + int(EPubContext::PixelsPerEm) && x < image.width(); ++x) {
+            for (int y = middle - 3; y <= middle + 3; ++y)
+                ink += qGray(image.pixel(x, y)) < 128;
+        }
+        EXPECT_EQ(ink > 0, row.hyphenated) << "ink after the line's end: " << ink;
+    }
+}
+
 struct JustifiedLineCase
 {
     const char *name;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -193,10 +194,16 @@ public:
     {
         return scene::ParagraphStyle(scene::ParagraphStyle::Type::Subheading);
     }
+    // Written larger, by its words and by the line they make: a word's box reaches as far
+    // as its letters do, and a line of one word with tall letters and a tail ("simple"),
+    // which the reader may give as a block of its own, stands higher than the mean of the
+    // words of a line of short ones, though it is written no larger.
     bool matches(const RecognizedLine &line) const override
     {
         return averageHeight(line)
-            > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation();
+            > m_formatter->meanHeight() + 1.9 * m_formatter->heightDeviation()
+            && lineHeight(line)
+            > m_formatter->m_meanLineHeight + 1.9 * m_formatter->m_lineHeightDeviation;
     }
     // A list line ends a heading only when it is heading-sized itself: a normal-sized line
     // with a marker right under a heading joins it.
@@ -239,6 +246,16 @@ float TextFormatter::averageHeight(const RecognizedLine &line)
     return words > 0 ? sum / float(words) : 0;
 }
 
+float TextFormatter::lineHeight(const RecognizedLine &line)
+{
+    QRectF united;
+    for (const RecognizedWord &word : line) {
+        if (!word.boundingBox.isEmpty())
+            united |= word.boundingBox;
+    }
+    return float(united.height());
+}
+
 QString TextFormatter::lineText(const RecognizedLine &line)
 {
     QString text;
@@ -261,17 +278,21 @@ void TextFormatter::computeStatistics(const QList<RecognizedLine> &lines)
 {
     if (lines.isEmpty())
         return;
-    const float count = float(lines.size());
-    float mean = 0;
-    for (const RecognizedLine &line : lines)
-        mean += averageHeight(line) / count;
-    float squares = 0;
-    for (const RecognizedLine &line : lines) {
-        const float difference = averageHeight(line) - mean;
-        squares += difference * difference / count;
-    }
-    m_meanHeight = mean;
-    m_heightDeviation = std::sqrt(squares);
+    // The mean and the deviation of a measure of the lines.
+    const auto statistics = [&](float (*measure)(const RecognizedLine &)) {
+        const float count = float(lines.size());
+        float mean = 0;
+        for (const RecognizedLine &line : lines)
+            mean += measure(line) / count;
+        float squares = 0;
+        for (const RecognizedLine &line : lines) {
+            const float difference = measure(line) - mean;
+            squares += difference * difference / count;
+        }
+        return std::pair<double, double>(mean, std::sqrt(squares));
+    };
+    std::tie(m_meanHeight, m_heightDeviation) = statistics(&TextFormatter::averageHeight);
+    std::tie(m_meanLineHeight, m_lineHeightDeviation) = statistics(&TextFormatter::lineHeight);
 }
 
 void TextFormatter::joinFragments(QList<RecognizedLine> &lines, double tolerance)

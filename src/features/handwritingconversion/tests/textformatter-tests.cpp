@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Type = scene::ParagraphStyle::Type;
@@ -76,6 +78,36 @@ QList<RecognizedLine> element(const QList<QStringList> &lines, double top = 0)
     return result;
 }
 
+// Lines of one element written by hand, each word's box as far as its ink reaches: up to
+// the tops of its tall letters and dots, down to its tails.
+QList<RecognizedLine> handwritten(const QList<QStringList> &lines, double top = 0)
+{
+    const QString tall = QStringLiteral("bdfhijklt");
+    const QString tailed = QStringLiteral("gjpqy");
+    QList<RecognizedLine> result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double baseline = top + 24 * double(i) + 15;
+        RecognizedLine words;
+        double x = 0;
+        for (const QString &label : lines.at(i)) {
+            if (!words.isEmpty())
+                words.append(space());
+            const auto has = [&](const QString &letters) {
+                return std::any_of(label.begin(), label.end(),
+                                   [&](QChar c) { return letters.contains(c); });
+            };
+            const double above = has(tall) ? 15 : 10;
+            const double below = has(tailed) ? 5 : 0;
+            words.append(word(label, x, baseline - above, 40, above + below));
+            x += 50;
+        }
+        if (i + 1 < lines.size())
+            words.append(space());
+        result.append(words);
+    }
+    return result;
+}
+
 TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
 {
     const QString bullet = QString::fromUtf8("•");
@@ -137,6 +169,18 @@ TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
              + element({{"text", "of", "a", "very"}, {"small", "and", "a", "old"}, {"house"}}, 100),
          {{Type::Paragraph, "this is a very small and a very simple\n"},
           {Type::Paragraph, "text of a very small and a old house\n"}}},
+        // A word with tall letters and a tail reaches higher and lower than a line's short
+        // words, but a line of it alone, which the reader may give as a block of its own, is
+        // written no larger than the lines of many words.
+        {"handwriting whose letters reach up and down",
+         handwritten({{"this", "is", "a", "very"}, {"small", "and", "a", "very"}})
+             + handwritten({{"simple"}}, 100)
+             + handwritten({{"text", "of", "a", "very"}, {"small", "and", "a", "old"}}, 200)
+             + handwritten({{"house"}}, 300),
+         {{Type::Paragraph, "this is a very small and a very\n"},
+          {Type::Paragraph, "simple\n"},
+          {Type::Paragraph, "text of a very small and a old\n"},
+          {Type::Paragraph, "house\n"}}},
     };
     for (const auto &row : rows) {
         const std::vector<Block> blocks = blocksOf(row.lines);

@@ -286,10 +286,10 @@ inline const QPoint kFirstCell(260, 230);
 inline const QPoint kSecondCell(470, 230);
 inline const QPoint kThirdCell(680, 230);
 inline const QPoint kCloseDocumentButton(40, 62);
-inline const QPoint kPreviousPageButton(1057, 62);
+inline const QPoint kPreviousPageButton(970, 62);
 inline const QPoint kNextPageButton(1211, 62);
-inline const QPoint kPagesButton(842, 62);
-inline const QPoint kAddPageButton(950, 62);
+inline const QPoint kPagesButton(755, 62);
+inline const QPoint kAddPageButton(863, 62);
 inline const QPoint kAddPageCell(136, 631);
 // The library's import button, and the import dialog's places: its first file row (after the
 // folders of its home folder), the path field, the next rows and its import button.

@@ -53,6 +53,8 @@ public:
 
     // The measures the blocks decide by.
     static float averageHeight(const RecognizedLine &line);
+    // From the top of the line's highest word to the bottom of its lowest.
+    static float lineHeight(const RecognizedLine &line);
     static QString lineText(const RecognizedLine &line);
     static bool isBulletLine(const RecognizedLine &line);
     static bool isCheckboxLine(const RecognizedLine &line);
@@ -67,4 +69,6 @@ private:
     std::vector<std::unique_ptr<IStyle>> m_styles;
     double m_meanHeight = 0;
     double m_heightDeviation = 0;
+    double m_meanLineHeight = 0;
+    double m_lineHeightDeviation = 0;
 };

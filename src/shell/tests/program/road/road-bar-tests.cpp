@@ -22,7 +22,9 @@ class RoadBar : public RoadHome
 { };
 
 // The bar's buttons before the page counter: Search, Pages, Add page and the previous page.
-const QRect kButtonsBeforeCounter(660, 42, 432, 44);
+const QRect kButtonsBeforeCounter(573, 42, 432, 44);
+// Search, Pages and Add page.
+const QRect kButtonsBeforePrevious(573, 42, 345, 44);
 
 // Pages added with the bar's button after the first, each shown as it comes, until the
 // notebook has `count`; true once the last is drawn.
@@ -50,10 +52,24 @@ TEST_F(RoadBar, TheButtonsStayPutAsThePageNumberGainsADigit)
     ASSERT_TRUE(road.pair());
     const QString id = road.openNewNotebook(name);
     ASSERT_FALSE(id.isEmpty());
+    // The pointer away from the buttons, which it would light.
+    const QPoint away(640, 500);
+    x.moveTo(road.onScreen(away));
+    const QImage first = waitForSteady(road.window, 1000);
+    ASSERT_FALSE(first.isNull());
+    const auto one = compareWithReference(first, QStringLiteral("road-bar-first-of-one.png"));
+    EXPECT_LT(one.share, 0.01) << one.describe();
     // The tenth is shown last.
     ASSERT_TRUE(addPagesUpTo(x, road, id, 10));
+    x.moveTo(road.onScreen(away));
     const QImage tenth = waitForSteady(road.window, 1000);
     ASSERT_FALSE(tenth.isNull());
+    // The count of pages gains a digit, "1 of 1" becoming "10 of 10": the buttons before the
+    // previous page's (which the first page shows off) stay where they were.
+    EXPECT_LT(
+        differingShare(tenth.copy(kButtonsBeforePrevious), first.copy(kButtonsBeforePrevious)),
+        0.001)
+        << "the buttons moved as the count of pages gained a digit";
     x.click(road.onScreen(kPreviousPageButton));
     const QImage ninth = waitForChange(road.window, tenth, 0.00001, 20000);
     ASSERT_FALSE(ninth.isNull()) << "the previous page did not show";

@@ -587,7 +587,7 @@ TEST_F(RoadConvert, ASelectionOfAllThePagesStrokesReadsAsThePageDoes)
 // The bar's tool buttons and an empty stretch of the bar beside them, for the name these
 // roads give their notebooks.
 const QPoint kRoadPenButton(250, 62);
-const QPoint kRoadEmptyBar(600, 62);
+const QPoint kRoadEmptyBar(500, 62);
 // The Edit menu's Cut, Copy and Paste over a page.
 const QPoint kRoadCutItem(160, 152);
 const QPoint kRoadPasteItem(160, 232);

@@ -23,7 +23,7 @@ using windowtest::XInput;
 
 // The library's header and the document's bar (window coordinates), as the committed
 // pictures show them.
-const QPoint kRoadSearchButton(733, 63);
+const QPoint kRoadSearchButton(646, 63);
 // The search header under the bar: the hit buttons, and the page below it.
 const QPoint kRoadPreviousHitButton(661, 111);
 const QPoint kRoadNextHitButton(816, 111);
@@ -550,8 +550,8 @@ constexpr int kBarsZoneRight = 950;
 const QPoint kRoadBarePaper(1100, 700);
 // The page counter of the document's bar, between the page-turn buttons: its number, and
 // the page count after it.
-const QPoint kRoadPageCounter(1120, 62);
-const QPoint kRoadPageCount(1142, 62);
+const QPoint kRoadPageCounter(1076, 62);
+const QPoint kRoadPageCount(1098, 62);
 
 struct BarShown
 {

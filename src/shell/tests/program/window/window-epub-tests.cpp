@@ -313,6 +313,14 @@ TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsL
     ASSERT_TRUE(
         searchAndCompare(larger, QStringLiteral("last words"), picture("last-page-search.png")));
 
+    // Every click counts, each a step, also the quick ones made while the book is laid out
+    // anew, which come as double clicks: four give four steps more.
+    const QImage found = grabWindow(window);
+    for (int i = 0; i < 2; ++i)
+        x.doubleClick(onScreen(sizeButtons[1].center()));
+    ASSERT_FALSE(waitForChange(window, found, 0.01, 30000).isNull()) << "the text did not grow";
+    ASSERT_FALSE(waitForSteady(window, 2500, 60000).isNull());
+
     // The larger text is the document's own layout now.
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
     const QString root = libraryRoot(home.path());
@@ -320,7 +328,7 @@ TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsL
     QFile content(root + QLatin1Char('/') + id + QStringLiteral(".content"));
     ASSERT_TRUE(content.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(content.readAll()).object().value("textScale").toDouble(),
-              1.25);
+              2.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EpubVersionWindow, ::testing::Values("epub3", "epub2"),

@@ -16,7 +16,7 @@ namespace {
 using namespace windowtest;
 
 // Where things are in the window (window coordinates), as the committed pictures show them.
-const QPoint kDocumentSearchButton(733, 62);
+const QPoint kDocumentSearchButton(646, 62);
 const QPoint kSearchField(503, 111);
 const QPoint kPreviousHitButton(661, 111);
 const QPoint kNextHitButton(816, 111);
