@@ -11,6 +11,7 @@
 #include "testsupport/fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
