@@ -258,10 +258,28 @@ void libraryToANewDevice(benchmark::State &state)
     state.counters["rsync_unchanged_ms_per_document"] = rsyncUnchanged / rounds * 1000 / documents;
 }
 BENCHMARK(libraryToANewDevice)
+    ->Arg(benchsupport::sized(200, 30))
     ->Arg(benchsupport::sized(1000, 50))
     ->Arg(benchsupport::sized(5000, 70))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(benchsupport::sized(3, 1));
+
+// The largest library, once: minutes a round. A quick run measures the small cases only.
+const bool g_largest = [] {
+    if (benchsupport::quickRun())
+        return false;
+    for (auto *run : {&newDocumentsToAnotherDevice, &libraryToANewDevice}) {
+        benchmark::RegisterBenchmark(run == &newDocumentsToAnotherDevice
+                                         ? "newDocumentsToAnotherDevice"
+                                         : "libraryToANewDevice",
+                                     run)
+            ->Arg(20000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 } // namespace

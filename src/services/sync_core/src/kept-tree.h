@@ -5,7 +5,9 @@
 // starts from it without reading and parsing the whole file again. It serves only while the
 // file is the one written: a file that anything else replaced, changed or removed is read
 // again. A batch takes it over, so a batch that fails before it saves leaves nothing kept and
-// the next one reads the file, which still holds the last saved state.
+// the next one reads the file, which still holds the last saved state. What the save left of
+// the file (the tree's stamp, the journal's size) stays known while the tree taken is the
+// batch's: its save may append to that journal.
 
 #include "sync_core/state-tree.h"
 
@@ -20,16 +22,22 @@ namespace qzsync {
 class KeptTree
 {
 public:
-    // The tree was just written to the file at the path; it is kept in its read-back form.
-    void keep(const QString &path, StateTree tree);
+    // The tree was just written to the file at the path (and its journal); it is kept in its
+    // read-back form.
+    void keep(const QString &path, StateTree tree, const SavedTreeFile &saved);
     // The kept tree when it is still the one of the file at the path, for that user.
     std::optional<StateTree> take(const QString &path, const QString &userId);
     const StateTree *tree() const { return m_tree ? &*m_tree : nullptr; }
+    // The file as the save of the tree last taken left it; none after a take that found none.
+    const SavedTreeFile *basis() const { return m_basis ? &*m_basis : nullptr; }
 
 private:
     QString m_path;
     FileSystem::FileInfo m_file;
+    FileSystem::FileInfo m_journal;
+    SavedTreeFile m_saved;
     std::optional<StateTree> m_tree;
+    std::optional<SavedTreeFile> m_basis;
 };
 
 } // namespace qzsync

@@ -205,9 +205,11 @@ void LocalTreeBuilder::beginEntry()
         return;
     }
     const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
-    if (sameUpstream && callback_unchangedInThisSync && callback_unchangedInThisSync(*m_entryNode)
-        && takePrevious(*m_entryNode)) {
+    if (const NodeHash *local = sameUpstream && callback_unchangedInThisSync
+            ? callback_unchangedInThisSync(*m_entryNode)
+            : nullptr) {
         LOG_DEBUG(lcSyncTree, " - {} unchanged since an earlier batch", id);
+        takePrevious(*m_entryNode, *local);
         nextEntry();
         return;
     }
@@ -465,6 +467,15 @@ bool LocalTreeBuilder::takeUnchanged(EntryNode &entry)
             return false;
     }
     return takePrevious(entry);
+}
+
+void LocalTreeBuilder::takePrevious(EntryNode &entry, const NodeHash &local)
+{
+    // The files' hashes are the ones the entry's hash was computed from: computing it again,
+    // for every document of the library in every batch, would give it again.
+    for (const auto &child : entry.children())
+        child->hash(Location::Local) = child->hash(Location::Previous);
+    entry.hash(Location::Local) = local;
 }
 
 bool LocalTreeBuilder::takePrevious(EntryNode &entry)

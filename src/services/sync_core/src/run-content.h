@@ -17,6 +17,8 @@
 //    request for a sync, and a sync asked for during another starts from nothing known.
 // Lives on the sync thread, as the jobs do.
 
+#include "sync_core/node-hash.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -67,14 +69,18 @@ public:
     void whenReleased(const QByteArray &hexName, bool upload, QObject *context,
                       std::function<void()> resume);
 
-    void noteUnchanged(const QByteArray &id, const QByteArray &hash)
+    // With the Local hash computed for it from its files' hashes.
+    void noteUnchanged(const QByteArray &id, const QByteArray &hash, const NodeHash &local)
     {
-        m_unchanged.insert(id, hash);
+        m_unchanged.insert(id, {hash, local});
     }
-    bool isUnchanged(const QByteArray &id, const QByteArray &hash) const
+    // The Local hash noted of the document at that hash; null when none is.
+    const NodeHash *unchangedLocal(const QByteArray &id, const QByteArray &hash) const
     {
         const auto found = m_unchanged.constFind(id);
-        return found != m_unchanged.cend() && !hash.isEmpty() && found.value() == hash;
+        return found != m_unchanged.cend() && !hash.isEmpty() && found->previous == hash
+            ? &found->local
+            : nullptr;
     }
     void forgetUnchanged(const QByteArray &id) { m_unchanged.remove(id); }
 
@@ -104,7 +110,12 @@ private:
     QSet<QByteArray> m_claimed[2];
     QHash<QByteArray, std::vector<Waiter>> m_waiters[2];
     QSet<QByteArray> m_uploaded;
-    QHash<QByteArray, QByteArray> m_unchanged;
+    struct Unchanged
+    {
+        QByteArray previous;
+        NodeHash local;
+    };
+    QHash<QByteArray, Unchanged> m_unchanged;
     QHash<QByteArray, QByteArray> m_contentNotedAt;
 };
 

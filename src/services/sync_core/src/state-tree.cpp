@@ -1,5 +1,6 @@
 #include "sync_core/state-tree.h"
 
+#include "crc32c.h"
 #include "sync-log.h"
 
 #include "filesystem/file-system.h"
@@ -149,6 +150,7 @@ void applyRecord(Node &node, const NodeRecord &record)
 {
     node.hash(Location::Previous) = record.hash;
     node.setMarkers(record.markers);
+    node.setStored(record.markers);
 }
 
 pestd::expected<RootNode, std::string> loadBody(QDataStream &stream, qint32 version,
@@ -190,6 +192,10 @@ pestd::expected<RootNode, std::string> loadBody(QDataStream &stream, qint32 vers
     }
     return root;
 }
+
+pestd::expected<void, std::string> applyJournal(const QString &treePath,
+                                                const QByteArray &treeBytes, StateTree &tree,
+                                                const std::optional<QString> &expectedUserId);
 
 } // namespace
 
@@ -255,10 +261,13 @@ pestd::expected<StateTree, std::string> load(const QString &path,
     auto root = loadBody(stream, metadata->version, metadata->lastSyncTimestamp);
     if (!root)
         return pestd::make_unexpected(root.unwrap_error_as());
+    StateTree tree {metadata.unwrap_as(), std::move(root).unwrap_as()};
+    if (auto journal = applyJournal(path, bytes, tree, expectedUserId); !journal)
+        return pestd::make_unexpected(journal.unwrap_error_as());
 
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     LOG_DEBUG(lcSynchronizer, " - read {:?} in {:.9f}s (success)", path.toStdString(), seconds);
-    return StateTree {metadata.unwrap_as(), std::move(root).unwrap_as()};
+    return tree;
 }
 
 pestd::expected<void, std::string> saveHeader(const TreeMetadata &metadata, QDataStream &stream)
@@ -284,20 +293,27 @@ int getNodeVersion(const Node &node)
 
 namespace {
 
-// The node as its record in the file reads back: its Final hash, in the version the file
-// gives it, becomes its Previous hash; the markers the file keeps stay.
-template<typename NodeType>
-NodeType readBackForm(const NodeType &node, NodeType fresh)
+// The hash that a node's Final hash reads back as from the file, in the version the file
+// gives it.
+NodeHash readBackHash(const NodeHash &final)
 {
-    const NodeHash &final = node.hash(Location::Final);
     const std::optional<SchemaVersion> &version = final.version();
     const qint32 stored = version ? static_cast<qint32>(*version)
                                   : static_cast<qint32>(SchemaVersion::hashOfHashesV3);
     const SchemaVersion readBack = isReadableHashVersion(stored)
         ? static_cast<SchemaVersion>(stored)
         : SchemaVersion::hashOfHashesV3;
-    fresh.hash(Location::Previous) = NodeHash(final.bytes(), final.size(), final.stamp(), readBack);
+    return NodeHash(final.bytes(), final.size(), final.stamp(), readBack);
+}
+
+// The node as its record in the file reads back: its Final hash becomes its Previous hash;
+// the markers the file keeps stay.
+template<typename NodeType>
+NodeType readBackForm(const NodeType &node, NodeType fresh)
+{
+    fresh.hash(Location::Previous) = readBackHash(node.hash(Location::Final));
     fresh.setMarkers(keptMarkers(node.markers()));
+    fresh.setStored(keptMarkers(node.markers()));
     return fresh;
 }
 
@@ -358,6 +374,20 @@ qint32 filesWithFinalHash(const EntryNode &entry)
     return count;
 }
 
+// An entry and its files with a Final hash.
+pestd::expected<void, std::string> saveEntry(const EntryNode &entry, QDataStream &stream)
+{
+    if (auto written = streamNodeData(entry, filesWithFinalHash(entry), stream); !written)
+        return written;
+    for (const auto &child : entry.children()) {
+        if (child->hash(Location::Final).isEmpty())
+            continue;
+        if (auto written = streamNodeData(*child, 0, stream); !written)
+            return written;
+    }
+    return {};
+}
+
 // Only nodes with a Final hash are written, and the child counts count exactly those.
 pestd::expected<void, std::string> saveBody(const RootNode &root, QDataStream &stream)
 {
@@ -369,21 +399,202 @@ pestd::expected<void, std::string> saveBody(const RootNode &root, QDataStream &s
     for (const auto &entry : root.entries()) {
         if (entry->hash(Location::Final).isEmpty())
             continue;
-        if (auto written = streamNodeData(*entry, filesWithFinalHash(*entry), stream); !written)
+        if (auto written = saveEntry(*entry, stream); !written)
             return written;
-        for (const auto &child : entry->children()) {
-            if (child->hash(Location::Final).isEmpty())
-                continue;
-            if (auto written = streamNodeData(*child, 0, stream); !written)
-                return written;
-        }
     }
+    return {};
+}
+
+// The tree's header and what the body writes, made whole in memory.
+template<typename Body>
+pestd::expected<QByteArray, std::string> serialized(const TreeMetadata &metadata, Body body)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    if (auto header = saveHeader(metadata, stream); !header)
+        return pestd::make_unexpected(header.unwrap_error_as());
+    if (auto written = body(stream); !written)
+        return pestd::make_unexpected(written.unwrap_error_as());
+    buffer.close();
+    return bytes;
+}
+
+} // namespace
+
+namespace {
+
+constexpr QByteArrayView kJournalMagic = "qZ sync tree journal";
+// A record's length and checksum come before it: a record cut short by a crash, or one that
+// claims more than the journal holds, ends what is read of it.
+constexpr qsizetype kRecordFrameBytes = 8;
+
+bool sameHash(const NodeHash &a, const NodeHash &b)
+{
+    return a.bytes() == b.bytes() && a.size() == b.size() && a.stamp() == b.stamp()
+        && a.version() == b.version();
+}
+
+// The file holds the node as a save would write it now.
+bool storedAsSaved(const Node &node)
+{
+    const NodeHash &final = node.hash(Location::Final);
+    if (final.isEmpty())
+        return !node.isStored();
+    return node.isStored() && node.storedMarkers() == keptMarkers(node.markers())
+        && sameHash(node.hash(Location::Previous), readBackHash(final));
+}
+
+quint32 checksumOf(QByteArrayView bytes)
+{
+    return crc32c::Extend(0, bytes.data(), std::size_t(bytes.size()));
+}
+
+enum class WriteFailure { Open, Write };
+
+// Writes the bytes to the file and flushes them to stable storage.
+pestd::expected<void, WriteFailure> writeAndFlush(const QString &path, File::OpenMode mode,
+                                                  const QByteArray &bytes)
+{
+    FileSystem &fs = FileSystem::instance();
+    std::unique_ptr<File> file = fs.openFile(path);
+    if (!file || !file->open(mode))
+        return pestd::make_unexpected(WriteFailure::Open);
+    if (file->write(std::span<const char>(bytes.constData(), std::size_t(bytes.size())))
+            != bytes.size()
+        || !file->flush() || !fs.sync(path, FileSystem::SyncScope::Contents))
+        return pestd::make_unexpected(WriteFailure::Write);
+    return {};
+}
+
+std::string journalWriteError(const QString &path, WriteFailure failure)
+{
+    return fmt::format("Failed {} {}", failure == WriteFailure::Open ? "to open" : "writing", path);
+}
+
+// Replaces the entry, or removes it when the record says it is gone.
+pestd::expected<void, std::string> applyEntryRecord(RootNode &root, QDataStream &stream,
+                                                    qint32 version, qint64 lastSync)
+{
+    qint8 present = 0;
+    stream >> present;
+    if (present == 0) {
+        const QByteArray path = readBytes(stream);
+        if (stream.status() != QDataStream::Ok || path.isEmpty())
+            return pestd::make_unexpected(std::string("bad removal in tree journal"));
+        RootNode::Entries &entries = root.entries();
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&path](const auto &entry) { return entry->path() == path; }),
+                      entries.end());
+        return {};
+    }
+    auto entryRecord = readNodeRecord(stream, version, lastSync);
+    if (!entryRecord)
+        return pestd::make_unexpected(entryRecord.unwrap_error_as());
+    const entry::Id id(QByteArrayView(entryRecord->path));
+    EntryNode &entry = root.getOrCreateEntry(id);
+    entry = EntryNode(id);
+    applyRecord(entry, entryRecord.unwrap_as());
+    for (qint32 f = 0; f < entryRecord->childCount; ++f) {
+        auto fileRecord = readNodeRecord(stream, version, lastSync);
+        if (!fileRecord)
+            return pestd::make_unexpected(fileRecord.unwrap_error_as());
+        if (fileRecord->childCount != 0)
+            return pestd::make_unexpected(
+                fmt::format("File {:?} has children", fileRecord->path.toStdString()));
+        applyRecord(entry.getOrCreateChild(fileRecord->path), fileRecord.unwrap_as());
+    }
+    return {};
+}
+
+// One batch's record: the tree's metadata and root, then each entry it changed.
+pestd::expected<void, std::string> applyJournalRecord(StateTree &tree, const QByteArray &payload,
+                                                      const std::optional<QString> &expectedUserId)
+{
+    QDataStream stream(payload);
+    auto metadata = loadMetadata(tree.metadata.lastSyncTimestamp, expectedUserId, stream);
+    if (!metadata)
+        return pestd::make_unexpected(metadata.unwrap_error_as());
+    auto rootRecord = readNodeRecord(stream, metadata->version, metadata->lastSyncTimestamp);
+    if (!rootRecord)
+        return pestd::make_unexpected(rootRecord.unwrap_error_as());
+    if (rootRecord->path != ".")
+        return pestd::make_unexpected(std::string("Illegal root path in tree journal"));
+    qint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count < 0)
+        return pestd::make_unexpected(std::string("bad entry count in tree journal"));
+    tree.metadata = metadata.unwrap_as();
+    applyRecord(tree.root, rootRecord.unwrap_as());
+    for (qint32 e = 0; e < count; ++e) {
+        if (auto applied = applyEntryRecord(tree.root, stream, tree.metadata.version,
+                                            tree.metadata.lastSyncTimestamp);
+            !applied)
+            return applied;
+    }
+    return {};
+}
+
+// The records of the journal that follow the tree whose bytes are given, applied in order;
+// a journal of another tree is left out whole, and a record cut short by a crash ends the
+// reading. A whole record that does not read is a damaged tree.
+pestd::expected<void, std::string> applyJournal(const QString &treePath,
+                                                const QByteArray &treeBytes, StateTree &tree,
+                                                const std::optional<QString> &expectedUserId)
+{
+    FileSystem &fs = FileSystem::instance();
+    const QString path = treeJournalPath(treePath);
+    if (!fs.isFile(path))
+        return {};
+    std::unique_ptr<File> file = fs.openFile(path);
+    if (!file || !file->open(File::Read))
+        return pestd::make_unexpected(fmt::format("Failed to open {}", path));
+    const QByteArray bytes = file->device()->readAll();
+    file.reset();
+    QDataStream header(bytes);
+    qint64 baseSize = -1;
+    quint32 baseChecksum = 0;
+    const QByteArray magic = readBytes(header);
+    header >> baseSize >> baseChecksum;
+    if (header.status() != QDataStream::Ok || magic != kJournalMagic || baseSize != treeBytes.size()
+        || baseChecksum != checksumOf(treeBytes)) {
+        LOG_INFO(lcSynchronizer, "The tree journal follows another tree: left out");
+        return {};
+    }
+    qsizetype at = header.device()->pos();
+    int applied = 0;
+    while (bytes.size() - at >= kRecordFrameBytes) {
+        QDataStream frame(bytes.sliced(at, kRecordFrameBytes));
+        quint32 length = 0;
+        quint32 checksum = 0;
+        frame >> length >> checksum;
+        if (qint64(length) > bytes.size() - at - kRecordFrameBytes)
+            break;
+        const QByteArray payload = bytes.sliced(at + kRecordFrameBytes, qsizetype(length));
+        if (checksumOf(payload) != checksum)
+            break;
+        if (auto done = applyJournalRecord(tree, payload, expectedUserId); !done)
+            return pestd::make_unexpected(fmt::format("Tree journal record {} not read: {}",
+                                                      applied + 1, done.unwrap_error_as()));
+        ++applied;
+        at += kRecordFrameBytes + qsizetype(length);
+    }
+    if (at != bytes.size())
+        LOG_WARNING(lcSynchronizer, "The tree journal ends in {} byte(s) of a record cut short",
+                    bytes.size() - at);
+    LOG_DEBUG(lcSynchronizer, " - applied {} tree journal record(s)", applied);
     return {};
 }
 
 } // namespace
 
-pestd::expected<void, std::string> save(const QString &path, const StateTree &tree)
+QString treeJournalPath(const QString &treePath)
+{
+    return treePath + QStringLiteral(".journal");
+}
+
+pestd::expected<TreeFileStamp, std::string> save(const QString &path, const StateTree &tree)
 {
     PESTD_ASSERT(tree.metadata.generation > 0, "tree.metadata.generation > 0");
     PESTD_ASSERT(tree.metadata.lastSyncTimestamp > 0, "tree.metadata.lastSyncTimestamp > 0");
@@ -393,24 +604,95 @@ pestd::expected<void, std::string> save(const QString &path, const StateTree &tr
 
     QElapsedTimer timer;
     timer.start();
-    FileSystem &fs = FileSystem::instance();
-    std::unique_ptr<File> file = fs.openFile(path);
-    if (!file || !file->open(File::Write))
-        return pestd::make_unexpected(std::string("Failed to open .tree for writing"));
-    {
-        QDataStream stream(file->device().get());
-        if (auto header = saveHeader(tree.metadata, stream); !header)
-            return header;
-        if (auto body = saveBody(tree.root, stream); !body)
-            return body;
-    }
-    // What is buffered must reach the file before its contents are flushed to the disk. The
-    // temporary name need not last: the caller's move flushes the folder entry that does.
-    if (!file->flush() || !fs.sync(path, FileSystem::SyncScope::Contents))
-        return pestd::make_unexpected(std::string("Failed syncing .tree"));
+    // Made whole in memory first: a journal that follows this tree names its checksum.
+    auto made = serialized(tree.metadata,
+                           [&tree](QDataStream &stream) { return saveBody(tree.root, stream); });
+    if (!made)
+        return pestd::make_unexpected(made.unwrap_error_as());
+    const QByteArray &bytes = made.unwrap_as();
+    // The temporary name need not last: the caller's move flushes the folder entry that does.
+    if (auto written = writeAndFlush(path, File::Write, bytes); !written)
+        return pestd::make_unexpected(std::string(written.unwrap_error_as() == WriteFailure::Open
+                                                      ? "Failed to open .tree for writing"
+                                                      : "Failed syncing .tree"));
 
     LOG_DEBUG(lcSynchronizer, " - wrote {} in {}ms", path, timer.elapsed());
-    return {};
+    return TreeFileStamp {bytes.size(), checksumOf(bytes)};
+}
+
+std::optional<std::vector<const EntryNode *>> entriesChangedSinceStored(const RootNode &root)
+{
+    if (root.hash(Location::Final).isEmpty() || !root.isStored())
+        return std::nullopt;
+    std::vector<const EntryNode *> changed;
+    for (const auto &entry : root.entries()) {
+        const bool same = storedAsSaved(*entry)
+            && std::all_of(entry->children().begin(), entry->children().end(),
+                           [](const auto &child) { return storedAsSaved(*child); });
+        if (!same)
+            changed.push_back(entry.get());
+    }
+    return changed;
+}
+
+pestd::expected<qint64, std::string> appendToJournal(const QString &treePath,
+                                                     const TreeFileStamp &base, qint64 journalSize,
+                                                     const StateTree &tree,
+                                                     const std::vector<const EntryNode *> &changed)
+{
+    PESTD_ASSERT(tree.metadata.version == kTreeVersion);
+    PESTD_ASSERT(!tree.root.hash(Location::Final).isEmpty());
+    auto made
+        = serialized(tree.metadata, [&](QDataStream &stream) -> pestd::expected<void, std::string> {
+              const qint32 entries = qint32(tree.root.childCount(Location::Final));
+              if (auto written = streamNodeData(tree.root, entries, stream); !written)
+                  return written;
+              stream << qint32(changed.size());
+              for (const EntryNode *entry : changed) {
+                  if (!entry->hash(Location::Final).isEmpty()) {
+                      stream << qint8(1);
+                      if (auto written = saveEntry(*entry, stream); !written)
+                          return written;
+                  } else {
+                      stream << qint8(0) << entry->path();
+                  }
+              }
+              if (stream.status() != QDataStream::Ok)
+                  return pestd::make_unexpected(std::string("Failed writing tree journal"));
+              return {};
+          });
+    if (!made)
+        return pestd::make_unexpected(made.unwrap_error_as());
+    const QByteArray &payload = made.unwrap_as();
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        if (journalSize == 0)
+            stream << QByteArray(kJournalMagic.data(), kJournalMagic.size()) << base.size
+                   << base.checksum;
+        stream << quint32(payload.size()) << checksumOf(payload);
+    }
+    bytes += payload;
+    const QString path = treeJournalPath(treePath);
+    if (journalSize > 0) {
+        if (auto appended = writeAndFlush(path, File::Write | File::Append, bytes); !appended)
+            return pestd::make_unexpected(journalWriteError(path, appended.unwrap_error_as()));
+        return journalSize + bytes.size();
+    }
+    // A new journal takes the place of any other one whole, so that no record of an older
+    // tree's journal stays behind its first one.
+    const QString tmpPath = path + QStringLiteral(".tmp");
+    if (auto written = writeAndFlush(tmpPath, File::Write, bytes); !written) {
+        (void)FileSystem::instance().remove(tmpPath);
+        return pestd::make_unexpected(journalWriteError(tmpPath, written.unwrap_error_as()));
+    }
+    const pefs::ReplaceResult placed
+        = FileSystem::instance().durableMoveIn(tmpPath, path, {.flushContents = false});
+    if (placed != pefs::ReplaceResult::Replaced) {
+        (void)FileSystem::instance().remove(tmpPath);
+        return pestd::make_unexpected(std::string("Failed to move the tree journal in place"));
+    }
+    return bytes.size();
 }
 
 } // namespace qzsync

@@ -43,7 +43,12 @@ public:
     Settings settings() const override { return m_engine->m_settings; }
     void setSettings(const Settings &settings) override { m_engine->setSettings(settings); }
     std::shared_ptr<RunContent> runContent() override { return m_engine->m_runContent; }
-    void treeSaved(const QString &path) override { m_engine->m_savedTreePath = path; }
+    void treeSaved(const QString &path, const SavedTreeFile &file) override
+    {
+        m_engine->m_savedTreePath = path;
+        m_engine->m_savedTreeFile = file;
+    }
+    const SavedTreeFile *keptTreeFile() const override { return m_engine->m_keptTree->basis(); }
     std::optional<StateTree> takeKeptTree(const QString &path, const QString &userId) override
     {
         return m_engine->m_keptTree->take(path, userId);

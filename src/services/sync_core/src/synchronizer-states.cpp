@@ -226,7 +226,8 @@ void Synchronizer::cleanup()
     if (m_runContent)
         m_runContent->endBatch(m_tree.metadata.generation);
     if (!m_savedTreePath.isEmpty())
-        m_keptTree->keep(std::exchange(m_savedTreePath, QString()), std::move(m_tree));
+        m_keptTree->keep(std::exchange(m_savedTreePath, QString()), std::move(m_tree),
+                         m_savedTreeFile);
     m_tree = StateTree();
     m_loadedMetadata = TreeMetadata();
     m_entryLocker.unlockAll();

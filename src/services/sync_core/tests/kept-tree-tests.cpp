@@ -72,13 +72,21 @@ TEST(KeptTree, servesOnlyWhileItsFileIsTheOneItWasSavedTo)
              file.write("x");
          },
          path, kOwner, false},
+        {"a journal put beside it",
+         [](const QString &p) {
+             QFile file(treeJournalPath(p));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("x");
+         },
+         path, kOwner, false},
         {"another library", [](const QString &) {}, dir.filePath("other/.tree"), kOwner, false},
         {"another user", [](const QString &) {}, path, QStringLiteral("auth0|other"), false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         KeptTree kept;
-        kept.keep(path, savedTree(path, 7));
+        QFile::remove(treeJournalPath(path));
+        kept.keep(path, savedTree(path, 7), {});
         ASSERT_NE(kept.tree(), nullptr);
         row.meanwhile(path);
         std::optional<StateTree> taken = kept.take(row.askedPath, row.user);

@@ -493,8 +493,11 @@ TEST_F(LocalTreeBuilderTest, aDocumentFoundUnchangedInThisSyncIsTakenWithoutItsF
         builder->callback_takenUnchanged = [&told](const qzsync::EntryNode &node) {
             told.push_back(node.hash(Location::Previous).bytes());
         };
-        builder->callback_unchangedInThisSync = [&row, &foundAt](const qzsync::EntryNode &node) {
-            return row.foundBefore && node.hash(Location::Previous).bytes() == foundAt;
+        builder->callback_unchangedInThisSync
+            = [&row, &foundAt](const qzsync::EntryNode &node) -> const qzsync::NodeHash * {
+            return row.foundBefore && node.hash(Location::Previous).bytes() == foundAt
+                ? &node.hash(Location::Previous)
+                : nullptr;
         };
         build(*builder);
         EXPECT_EQ(!locked.empty(), row.locked) << row.name;

@@ -2,6 +2,7 @@
 // random trees, with every slot, marker and version a batch may leave on a node.
 
 #include "tree-compare.h"
+#include "tree-support.h"
 
 #include "sync_core/state-tree.h"
 
@@ -23,18 +24,8 @@ struct TreeMaker
     int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); }
     bool oneIn(int n) { return below(n) == 0; }
 
-    NodeHash hash()
-    {
-        QByteArray bytes(32, Qt::Uninitialized);
-        for (char &byte : bytes)
-            byte = static_cast<char>(below(256));
-        // Unset, the obsolete ones, both current ones and one no reader knows.
-        const int versions[] = {0, 1, 2, 3, 4, 7};
-        const int version = versions[below(6)];
-        return NodeHash(bytes, below(1 << 20), 1'700'000'000'000 + below(1 << 30),
-                        version == 0 ? std::nullopt
-                                     : std::optional(static_cast<SchemaVersion>(version)));
-    }
+    // Unset, the obsolete ones, both current ones and one no reader knows.
+    NodeHash hash() { return synctest::randomHash(random, {0, 1, 2, 3, 4, 7}); }
 
     // Any slot may be filled, and the Final one is left empty now and then: such a node is
     // not saved.

@@ -30,6 +30,14 @@ public:
         : m_device(device), m_next(firstNumber), m_random(random)
     { }
 
+    void addDocuments(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            writeDocument(m_device.library, m_next, 1 + below(2));
+            m_documents.push_back(m_next++);
+        }
+    }
+
     void editSome()
     {
         // Only documents that a sync took are removed: the marker of one that never was
@@ -92,6 +100,34 @@ TEST_P(KeptTreeRunTest, theKeptTreeIsTheSavedOneAndBothLibrariesEndAlike)
     Editor mine(*first, 1, random);
     Editor theirs(other, 1001, random);
     const QString treePath = treeFilePath(first->root + u'/');
+    // After every batch, the last of a sync or not: what it kept is what the file (with its
+    // journal) reads back as. A batch that only appended to the journal left the tree file
+    // as it was.
+    QByteArray lastTree;
+    int appendedOnly = 0;
+    std::string batchDifference;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, first->engine.get(),
+                     [&](State from, State to) {
+                         if (!isFirst(to) || from != last(from.mode()))
+                             return;
+                         const StateTree *kept = first->engine->keptTree();
+                         if (kept == nullptr)
+                             return;
+                         auto stored = load(treePath, QString::fromStdString(user.userId()));
+                         const std::string difference = stored
+                             ? synctest::treeDifference(*kept, stored.unwrap_as())
+                             : stored.unwrap_error_as();
+                         if (batchDifference.empty())
+                             batchDifference = difference;
+                         const QByteArray tree = fileBytes(treePath);
+                         if (tree == lastTree && QFile::exists(treeJournalPath(treePath)))
+                             ++appendedOnly;
+                         lastTree = tree;
+                     });
+    // More documents than a batch takes: the first sync runs through several batches.
+    mine.addDocuments(8);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(batchDifference, "");
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(fmt::format("round {}", round));
         mine.editSome();
@@ -110,9 +146,11 @@ TEST_P(KeptTreeRunTest, theKeptTreeIsTheSavedOneAndBothLibrariesEndAlike)
             ASSERT_TRUE(stored) << stored.unwrap_error_as();
             ASSERT_EQ(synctest::treeDifference(*kept, stored.unwrap_as()), "");
         }
+        ASSERT_EQ(batchDifference, "");
         ASSERT_EQ(other.sync(), Status::Success) << describe(other);
         ASSERT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
     }
+    EXPECT_GT(appendedOnly, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KeptTreeRunTest, ::testing::Range(1u, 9u));

@@ -257,9 +257,17 @@ TEST(SyncKillChild, DISABLED_WriteAndSyncForever)
     Device device(paired, user, mode, qEnvironmentVariable(ChildSettings::kLibrary));
     paired.userToken = qgetenv(ChildSettings::kOtherToken);
     Device other(paired, user, mode, qEnvironmentVariable(ChildSettings::kOther));
+    // One document a batch, and two documents changed a sync: kills also come between the
+    // batches of a sync and in the middle of their saves.
+    for (Device *each : {&device, &other}) {
+        Settings oneByOne = each->engine->settings();
+        oneByOne.maxLockCountValue = 1;
+        each->engine->setSettings(oneByOne);
+    }
     Writer writer(device.root, qEnvironmentVariable(ChildSettings::kScratch));
-    for (int n = 1000 * (qEnvironmentVariableIntValue(ChildSettings::kRound) + 1);; ++n) {
+    for (int n = 1000 * (qEnvironmentVariableIntValue(ChildSettings::kRound) + 1);; n += 2) {
         ASSERT_TRUE(writer.step(n));
+        ASSERT_TRUE(writer.step(n + 1));
         device.start();
         if (n % 1000 == 0)
             qztest::tellParent("syncing");

@@ -3,8 +3,14 @@
 // Ids and hashes that the tree tests share.
 
 #include "sync_core/hash.h"
+#include "sync_core/node-hash.h"
 
 #include <QByteArray>
+
+#include <initializer_list>
+#include <optional>
+#include <random>
+#include <vector>
 
 namespace synctest {
 
@@ -20,6 +26,21 @@ inline QByteArray hashOf(const char *seed)
 inline QByteArray hexOf(const char *seed)
 {
     return hashOf(seed).toHex();
+}
+
+// A node hash of random bytes, size and stamp, in one of the versions given (0: unset).
+inline qzsync::NodeHash randomHash(std::mt19937 &random, std::initializer_list<int> versions)
+{
+    const auto below
+        = [&random](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    QByteArray bytes(32, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = static_cast<char>(below(256));
+    const std::vector<int> choices(versions);
+    const int version = choices[std::size_t(below(int(choices.size())))];
+    return qzsync::NodeHash(
+        bytes, below(1 << 20), 1'700'000'000'000 + below(1 << 30),
+        version == 0 ? std::nullopt : std::optional(static_cast<qzsync::SchemaVersion>(version)));
 }
 
 } // namespace synctest

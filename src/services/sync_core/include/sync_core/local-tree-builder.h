@@ -91,8 +91,9 @@ public:
     std::function<void(const EntryNode &)> callback_takenUnchanged;
     // Whether an earlier batch of the same sync found the document unchanged at the Previous
     // hash it has now, with nothing asked of it since: it is taken as it is, without looking
-    // at its files again. Unset: never.
-    std::function<bool(const EntryNode &)> callback_unchangedInThisSync;
+    // at its files again, with the Local hash that batch computed for it (null: not found).
+    // Unset: never.
+    std::function<const NodeHash *(const EntryNode &)> callback_unchangedInThisSync;
     // Whether the batch holds as many locks as it may: a document that would need one is
     // left for a later batch before anything of it is read. Unset: never.
     std::function<bool()> callback_locksFull;
@@ -117,6 +118,8 @@ private:
     void nextEntry();
     bool takeUnchanged(EntryNode &entry);
     bool takePrevious(EntryNode &entry);
+    // takePrevious with the entry's Local hash known already.
+    void takePrevious(EntryNode &entry, const NodeHash &local);
 
     NodeHasher m_hasher {kHashChunkSize};
     std::vector<QByteArray> m_entries;

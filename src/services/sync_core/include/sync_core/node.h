@@ -43,6 +43,17 @@ public:
 
     bool isDirty() const { return m_dirty; }
 
+    // What the .tree file holds of the node: whether it holds it at all, and the markers it
+    // keeps of it (its hash the file gives as the Previous one). A save compares the node
+    // with it to write only the entries that changed.
+    bool isStored() const { return m_stored; }
+    Markers storedMarkers() const { return m_storedMarkers; }
+    void setStored(Markers keptMarkers)
+    {
+        m_stored = true;
+        m_storedMarkers = keptMarkers;
+    }
+
     // The version in which this node's schema and hash are made: never below what was
     // requested, and never below the server's copy.
     SchemaVersion effectiveSchemaVersion(SchemaVersion requested) const;
@@ -58,6 +69,8 @@ private:
     NodeHash m_previousHash;
     Markers m_markers = 0;
     bool m_dirty = false;
+    bool m_stored = false;
+    Markers m_storedMarkers = 0;
     QByteArray m_path;
     qint32 m_hints = 0;
 };

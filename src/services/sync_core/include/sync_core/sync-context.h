@@ -48,7 +48,14 @@ public:
     // What the running sync fetched or read already; none where every request is sent.
     virtual std::shared_ptr<RunContent> runContent() { return nullptr; }
     // The file at the path now holds the batch's tree as it is.
-    virtual void treeSaved(const QString &path) { (void)path; }
+    virtual void treeSaved(const QString &path, const SavedTreeFile &file)
+    {
+        (void)path;
+        (void)file;
+    }
+    // The file as the save that kept the batch's tree left it, when the batch started from
+    // that tree (takeKeptTree): a save may then append what it changed.
+    virtual const SavedTreeFile *keptTreeFile() const { return nullptr; }
     // The tree that an earlier batch saved to the file at the path, for the user, while the
     // file is still the one it wrote; none otherwise, and the file is read.
     virtual std::optional<StateTree> takeKeptTree(const QString &path, const QString &userId)

@@ -148,6 +148,7 @@ private:
     TreeMetadata m_loadedMetadata;
     // What the batch saved, which the next batch starts from instead of reading the file.
     QString m_savedTreePath;
+    SavedTreeFile m_savedTreeFile;
     std::unique_ptr<KeptTree> m_keptTree;
     std::unique_ptr<NetworkWorker> m_networkWorker;
     std::unique_ptr<DocumentProgress> m_documentProgress;

@@ -92,13 +92,15 @@ BuildLocalTreeAction::createLocalTreeBuilder()
     const std::shared_ptr<RunContent> content = m_context->runContent();
     if (content) {
         builder->callback_takenUnchanged = [content](const EntryNode &entry) {
-            content->noteUnchanged(entry.id().toByteArray(),
-                                   entry.hash(Location::Previous).bytes());
+            content->noteUnchanged(entry.id().toByteArray(), entry.hash(Location::Previous).bytes(),
+                                   entry.hash(Location::Local));
         };
-        builder->callback_unchangedInThisSync = [content, requested](const EntryNode &entry) {
+        builder->callback_unchangedInThisSync
+            = [content, requested](const EntryNode &entry) -> const NodeHash * {
             const entry::Id id = entry.id();
-            return !requested(id)
-                && content->isUnchanged(id.toByteArray(), entry.hash(Location::Previous).bytes());
+            return requested(id)
+                ? nullptr
+                : content->unchangedLocal(id.toByteArray(), entry.hash(Location::Previous).bytes());
         };
     }
     builder->callback_locksFull = [this] { return m_lockedEntries.isFull(); };

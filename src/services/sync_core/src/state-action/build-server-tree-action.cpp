@@ -147,6 +147,13 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
     if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
         if (std::optional<QByteArray> text = content->schema(name)) {
             LOG_DEBUG(lcSynchronizer, "Schema {} of {} was read earlier in this sync", name, id);
+            if (!isRoot) {
+                // At once: every document of the library the batches of a sync pass by comes
+                // here again in each of them, and an event each would be most of the step.
+                // The root's schema is still pending, so this does not end the step.
+                onSchemaText(node, false, *text);
+                return;
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, &node, isRoot, text = std::move(*text)] {

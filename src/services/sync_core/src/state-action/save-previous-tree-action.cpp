@@ -102,6 +102,8 @@ void SavePreviousTreeAction::saveTree()
     tree.metadata.lastSyncTimestamp = m_batchStartTime;
     tree.metadata.version = kTreeVersion;
     tree.metadata.userId = QString::fromStdString(m_userId.userId());
+    if (!tree.metadata.userId.isEmpty() && appendToJournal(path))
+        return;
 
     // The temporary file is flushed to the disk (by save) before it replaces the tree, and the
     // folder after: a crash leaves the old tree or the new one, never an empty or torn file.
@@ -126,9 +128,40 @@ void SavePreviousTreeAction::saveTree()
                    QStringLiteral("Failed to sync the folder of the tree"), nowMs()});
         LOG_WARNING(lcSynchronizer, "Failed to sync the folder of {}", path);
     }
+    // The journal of the tree replaced names that one: nothing reads it any more.
+    const QString journal = treeJournalPath(path);
+    if (fs.exists(journal))
+        (void)fs.remove(journal);
     // In place either way: the folder's flush only decides whether it outlives a power loss.
     if (placed == pefs::ReplaceResult::Replaced || placed == pefs::ReplaceResult::FolderFlushFailed)
-        m_context->treeSaved(path);
+        m_context->treeSaved(path, {saved.unwrap_as(), 0});
+}
+
+bool SavePreviousTreeAction::appendToJournal(const QString &path)
+{
+    // The last batch of a sync writes the tree whole, and so does one that did not start from
+    // the tree the file holds.
+    const SavedTreeFile *file = m_context->keptTreeFile();
+    if (file == nullptr || !m_lockedEntries.lockLimitReached())
+        return false;
+    // A journal grown to the tree's own size is folded into it: what a sync writes stays in
+    // proportion to what it changed.
+    if (file->journalSize > file->tree.size)
+        return false;
+    const StateTree &tree = m_context->tree();
+    const auto changed = entriesChangedSinceStored(tree.root);
+    if (!changed)
+        return false;
+    auto appended = qzsync::appendToJournal(path, file->tree, file->journalSize, tree, *changed);
+    if (!appended) {
+        LOG_WARNING(lcSynchronizer, "Failed to append to the tree journal: {}",
+                    appended.unwrap_error_as());
+        return false;
+    }
+    LOG_DEBUG(lcSynchronizer, " - {} changed entries appended to the tree journal",
+              changed->size());
+    m_context->treeSaved(path, {file->tree, appended.unwrap_as()});
+    return true;
 }
 
 } // namespace qzsync

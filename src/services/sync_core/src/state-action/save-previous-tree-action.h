@@ -26,6 +26,9 @@ private:
     void removeTombstones(const QString &basePath, RootNode &root);
     void prepareTreeForSave(RootNode &root);
     void saveTree();
+    // Appends what the batch changed to the journal of the tree instead; false when the tree
+    // is to be written whole.
+    bool appendToJournal(const QString &path);
     void reportSaveFailure(const QString &detail);
 
     const pefm::libs::user::IUserId &m_userId;
