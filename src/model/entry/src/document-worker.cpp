@@ -82,6 +82,16 @@ QMetaObject::Connection Document::connectWorker(IDocumentWorker *worker)
             Qt::QueuedConnection);
     connect(worker, &IDocumentWorker::unsavedChangesChanged, this, &Document::unsavedChangesChanged,
             Qt::QueuedConnection);
+    // Changes the disk refused live in the worker alone, which stores them once there is room:
+    // it stays while they wait, also after the last view of the document let it go.
+    connect(
+        worker, &IDocumentWorker::unsavedChangesChanged, this,
+        [this](bool unsaved) {
+            m_workerHeldForUnsaved = unsaved
+                ? acquireDocumentWorker(WorkerAcquireBehavior::ExistingOnly)
+                : DocumentWorkerPointer();
+        },
+        Qt::QueuedConnection);
     connect(worker, &IDocumentWorker::contentsUpdated, this, &Entry::storeChangesAndUpload);
     connect(worker, &IDocumentWorker::commitEpubLayout, this, &Document::commitEpubLayout);
     connect(worker, &IDocumentWorker::epubLayoutProgressChanged, this,
@@ -147,5 +157,6 @@ void Document::retainWorkerUntilCompleted(DocumentWorkerPointer &&worker)
 
 DocumentWorkerPointer Document::finishDocumentWorker()
 {
+    m_workerHeldForUnsaved = {};
     return m_workerLink->finish();
 }

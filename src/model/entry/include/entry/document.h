@@ -356,6 +356,8 @@ private:
     std::unique_ptr<DocumentTags> m_tags;
 
     std::unique_ptr<WorkerLink> m_workerLink;
+    // Set while the worker holds changes that could not be stored.
+    DocumentWorkerPointer m_workerHeldForUnsaved;
 
     std::unique_ptr<PageLock> m_pageLock;
 
