@@ -12,6 +12,13 @@
 #include <malloc.h>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define QZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 using Result = PdfiumWrapper::WithDocumentResult;
 using PageResult = PdfiumWrapper::WithPageResult;
 
@@ -235,6 +242,9 @@ TEST_F(PdfiumWrapperTest, AClosedDocumentGivesItsMemoryBack)
     const auto resident = [] { return qztest::processStatusKiB(0, "VmRSS").value_or(0); };
     // Starting from what the test itself keeps.
     malloc_trim(0);
+#ifdef QZ_ADDRESS_SANITIZER
+    __sanitizer_purge_allocator();
+#endif
     const qint64 before = resident();
     int pages = 0;
     int hits = 0;
@@ -251,6 +261,11 @@ TEST_F(PdfiumWrapperTest, AClosedDocumentGivesItsMemoryBack)
     EXPECT_EQ(pages, 100000);
     EXPECT_EQ(hits, 100);
     PdfiumWrapper::instance().clearCachedDocument(path);
+#ifdef QZ_ADDRESS_SANITIZER
+    // The sanitizer's heap holds freed blocks in quarantine, however they were freed: only
+    // what the closed document still holds is measured then.
+    __sanitizer_purge_allocator();
+#endif
     const qint64 kept = resident() - before;
     EXPECT_LT(kept, 48 * 1024) << "the closed document kept " << kept / 1024 << " MiB";
 }
