@@ -236,9 +236,6 @@ public:
     int documentPageIndex(int index) override;
     QHash<int, int> documentPageIndexes() override;
 
-    // The resource check of a store, on the worker thread.
-    void setPageMarkedForResourceDeletion(const QString &pageId, bool marked);
-
     // Worker thread: what handlers and tests of handlers call.
     bool ensureRenderer(DocumentLoadType type);
     bool loadLinesForPage(Page &page, int index, const QString &pageId);

@@ -199,11 +199,6 @@ quint64 DocumentWorker::requestMarkPagesForResourceDeletion(const std::vector<QS
     });
 }
 
-void DocumentWorker::setPageMarkedForResourceDeletion(const QString &pageId, bool marked)
-{
-    m_resources->setMarkedForDeletion(pageId, marked);
-}
-
 quint64 DocumentWorker::requestAddPage(int insert, const DocumentWorkerPageSettings &settings)
 {
     LOG_DEBUG(lcDocWorker, "Request(AddPage): insert={}", insert);
