@@ -6,6 +6,7 @@
 #include "templateinfolookup.h"
 
 #include "entry/documentcopyhelper.h"
+#include "epub/epubdocumentkind.h"
 #include "epub/epubrenderer.h"
 #include "filesystem/file-system.h"
 #include "filesystem/private-files.h"
@@ -332,6 +333,8 @@ void PeApp::initializeMembers()
         loadBookFonts();
         return std::make_unique<EPubRenderer>();
     });
+    documentKindRegistry.add(QStringLiteral("epub"),
+                             [] { return std::make_unique<EpubDocumentKind>(); });
     epubCoverExtractor = [](const QString &epubPath, const QString &thumbnailPath,
                             const std::function<bool()> &hasEnoughSpace) {
         loadBookFonts();
@@ -395,6 +398,7 @@ void PeApp::markAsDestroying()
     // The makers are dropped while no document worker may start another export or render.
     rendererRegistry.clear();
     exporterRegistry.clear();
+    documentKindRegistry.clear();
     epubCoverExtractor = nullptr;
 }
 

@@ -3,8 +3,6 @@
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
 
-#include "worker/documentworker.h"
-
 #include "filesystem/file-system.h"
 #include "shared/log.h"
 
@@ -34,20 +32,21 @@ QString EPubRenderer::indexPath() const
     return explicitPath.left(dot + 1) + QStringLiteral("epubindex");
 }
 
-void EPubRenderer::setDocumentWorker(DocumentWorker *worker)
+void EPubRenderer::setHost(DocumentRendererHost *host)
 {
-    if (!worker)
+    if (!host)
         return;
-    connect(this, &EPubRenderer::commitEpubLayout, worker, &IDocumentWorker::commitEpubLayout);
-    connect(this, &EPubRenderer::layoutProgress, worker,
-            &IDocumentWorker::epubLayoutProgressChanged);
-    const entry::file::EpubLayout current = worker->currentEpubLayout();
+    connect(this, &EPubRenderer::commitEpubLayout, this,
+            [host](const entry::file::EpubLayout &layout) { host->commitEpubLayout(layout); });
+    connect(this, &EPubRenderer::layoutProgress, this,
+            [host](double progress) { host->epubLayoutProgress(progress); });
+    const entry::file::EpubLayout current = host->epubLayout();
     m_layout.textScale = current.textScale;
     m_layout.lineHeight = current.lineHeight;
     m_layout.textAlignment = current.textAlignment;
     m_layout.fontName = current.fontName;
     m_layout.margins = current.margins.value_or(m_initialLayout.margins.value_or(125.0));
-    setFiles(worker->files());
+    setFiles(host->files());
 }
 
 bool EPubRenderer::initialize()

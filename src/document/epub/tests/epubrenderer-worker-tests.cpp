@@ -4,6 +4,7 @@
 
 #include "epub-test-support.h"
 
+#include "epub/epubdocumentkind.h"
 #include "epub/epubrenderer.h"
 
 #include "worker/documentworker.h"
@@ -49,6 +50,8 @@ protected:
     {
         rendererRegistry.add(QStringLiteral("epub"),
                              [] { return std::make_unique<EPubRenderer>(); });
+        documentKindRegistry.add(QStringLiteral("epub"),
+                                 [] { return std::make_unique<EpubDocumentKind>(); });
         const entry::Files files(m_dir.path(), entry::Id(QUuid::createUuid()));
         ASSERT_TRUE(book().writeZip(files.externalDocumentPath(u"epub")));
         PageMap pageMap(crdt::Uuid::fromQUuid(QUuid::createUuid()));
@@ -68,6 +71,7 @@ protected:
     {
         worker.reset();
         rendererRegistry.clear();
+        documentKindRegistry.clear();
     }
 
     static Book book() { return Book::simple({numberedParagraphs(40), numberedParagraphs(30)}); }

@@ -396,7 +396,7 @@ public:
     {
         return RenderResult::failure();
     }
-    void setDocumentWorker(DocumentWorker *) override { }
+    void setHost(DocumentRendererHost *) override { }
     QList<DocumentChapter> chapters() override { return {}; }
     void print(QPainter *, int) override { }
 };

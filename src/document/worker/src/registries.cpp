@@ -6,6 +6,7 @@
 
 Factory<DocumentRenderer> rendererRegistry;
 Factory<DocumentExporter> exporterRegistry;
+Factory<DocumentKind> documentKindRegistry;
 EpubCoverExtractor epubCoverExtractor;
 
 namespace factorydetail {

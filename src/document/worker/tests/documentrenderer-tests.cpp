@@ -17,7 +17,7 @@ public:
     {
         return RenderResult::failure();
     }
-    void setDocumentWorker(DocumentWorker *) override { }
+    void setHost(DocumentRendererHost *) override { }
     bool initialize() override { return true; }
     QList<DocumentChapter> chapters() override { return {}; }
     void print(QPainter *, int) override { }

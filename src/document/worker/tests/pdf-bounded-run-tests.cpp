@@ -6,7 +6,6 @@
 
 #include "mupdf/pagerun-budget.h"
 
-#include "worker/documentworker.h"
 #include "worker/pdfrenderer.h"
 
 #include "scene/render/interrupter.h"
@@ -39,8 +38,8 @@ std::unique_ptr<PdfRenderer> boundedRenderer(const QString &path)
 {
     auto renderer = std::make_unique<PdfRenderer>();
     renderer->setSourcePath(path);
-    DocumentWorker worker;
-    renderer->setDocumentWorker(&worker);
+    PasswordRendererHost host;
+    renderer->setHost(&host);
     return renderer;
 }
 

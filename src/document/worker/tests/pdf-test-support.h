@@ -7,6 +7,8 @@
 
 #include "pdfiumwrapper/pdfiumwrapper.h"
 
+#include "worker/documentrenderer.h"
+
 #include "filesystem/file-system.h"
 #include "testsupport/fixtures.h"
 
@@ -15,6 +17,23 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+// The document a renderer shows, as its worker answers for it: its password, nothing else.
+class PasswordRendererHost : public DocumentRendererHost
+{
+public:
+    explicit PasswordRendererHost(QString password = QString())
+        : m_password(std::move(password)) { }
+    const entry::Files &files() const override { return m_files; }
+    QString password() const override { return m_password; }
+    entry::file::EpubLayout epubLayout() const override { return {}; }
+    void commitEpubLayout(const entry::file::EpubLayout &) override { }
+    void epubLayoutProgress(double) override { }
+
+private:
+    entry::Files m_files;
+    QString m_password;
+};
 
 class PdfFileTest : public ::testing::Test
 {

@@ -1,7 +1,6 @@
 #include "pdf-test-support.h"
 
 #include "pdfbase/image-buffer-pool.h"
-#include "worker/documentworker.h"
 #include "worker/pdfrenderer.h"
 
 #include "testsupport/category-log.h"
@@ -17,9 +16,8 @@ std::unique_ptr<PdfRenderer> rendererFor(const QString &path, const QString &pas
 {
     auto renderer = std::make_unique<PdfRenderer>();
     renderer->setSourcePath(path);
-    DocumentWorker worker;
-    worker.setPassword(password);
-    renderer->setDocumentWorker(&worker);
+    PasswordRendererHost host(password);
+    renderer->setHost(&host);
     return renderer;
 }
 

@@ -6,6 +6,7 @@
 #include "document-controller-test-support.h"
 #include "epub-book.h"
 
+#include "epub/epubdocumentkind.h"
 #include "epub/epubrenderer.h"
 #include "epubsettings/epubproperties.h"
 
@@ -13,9 +14,9 @@
 
 #include <QSignalSpy>
 
+using entrytest::waitUntil;
 using pefm::libs::epub::EpubProperties;
 using pefm::libs::epub::EpubSettings;
-using entrytest::waitUntil;
 
 namespace {
 
@@ -27,6 +28,13 @@ protected:
         DocumentControllerTest::SetUp();
         rendererRegistry.add(QStringLiteral("epub"),
                              [] { return std::make_unique<EPubRenderer>(); });
+        documentKindRegistry.add(QStringLiteral("epub"),
+                                 [] { return std::make_unique<EpubDocumentKind>(); });
+    }
+    void TearDown() override
+    {
+        DocumentControllerTest::TearDown();
+        documentKindRegistry.clear();
     }
 
     std::shared_ptr<Document> importBook()

@@ -22,7 +22,7 @@ public:
                           const EPubContext::Options &options = {}, QObject *parent = nullptr);
     ~EPubRenderer() override;
 
-    void setDocumentWorker(DocumentWorker *worker) override;
+    void setHost(DocumentRendererHost *host) override;
     bool initialize() override;
     RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
                                const QSizeF &scaledPageSize) override;

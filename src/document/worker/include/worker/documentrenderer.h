@@ -2,10 +2,13 @@
 
 // The source of a document's printed content: page count and sizes, page images, the text
 // layer, links, search, the table of contents and the document metadata. A document worker
-// makes one per open document through rendererRegistry and calls it only on its own thread;
-// abort alone may come from any thread, since it only sets an atomic flag.
+// makes one per open document through rendererRegistry (as its document's kind asks, see
+// documentkind.h) and calls it only on its own thread; abort alone may come from any thread,
+// since it only sets an atomic flag.
 
 #include "worker/documentrenderer-types.h"
+
+#include "entry/epublayout.h"
 
 #include "entryfile/entry-files.h"
 #include "scene/items/scene-glyph.h"
@@ -24,8 +27,23 @@
 #include <optional>
 #include <vector>
 
-class DocumentWorker;
 class QPainter;
+
+// What a renderer reads of the document it shows, and where a book's layout reports: the
+// document's worker, on the worker's thread.
+class DocumentRendererHost
+{
+public:
+    virtual ~DocumentRendererHost() = default;
+    virtual const entry::Files &files() const = 0;
+    virtual QString password() const = 0;
+    // The text layout a book is to be laid out with.
+    virtual entry::file::EpubLayout epubLayout() const = 0;
+    // The layout a book's print into a PDF was made with.
+    virtual void commitEpubLayout(const entry::file::EpubLayout &layout) = 0;
+    // How far a book's layout got, from 0 to 1.
+    virtual void epubLayoutProgress(double progress) = 0;
+};
 
 class DocumentRenderer : public QObject
 {
@@ -78,7 +96,7 @@ public:
     virtual RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
                                        const QSizeF &scaledPageSize)
         = 0;
-    virtual void setDocumentWorker(DocumentWorker *worker) = 0;
+    virtual void setHost(DocumentRendererHost *host) = 0;
     virtual bool initialize() = 0;
     virtual void setPdfPath(const QString &path);
     virtual SearchResult search(int page, const QString &text);

@@ -42,6 +42,7 @@
 #include <set>
 
 class DeferredPageJobs;
+class DocumentKind;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
@@ -123,12 +124,13 @@ public:
     void applySetup(const Setup &setup);
     void setFiles(const entry::Files &files) { m_files = files; }
     const entry::Files &files() const { return m_files; }
-    void setFileType(const QString &type) { m_fileType = type; }
+    // Also chooses how the document opens: the kind registered for the type, else the worker's
+    // own for a PDF or a notebook.
+    void setFileType(const QString &type);
     QString fileType() const { return m_fileType; }
     void setHasBackingDocument(bool backed) { m_hasBackingDocument = backed; }
     bool hasBackingDocument() const;
     void setAuthor(const QUuid &author) { m_author = author; }
-    void setCommittedEpubLayout(const entry::file::EpubLayout &layout);
     void setLoadFailed(bool failed, DocumentIO::LoadErrorType type);
     bool loadFailed() const { return m_loadFailed.load(); }
     void setPassword(const QString &password) override;
@@ -236,9 +238,6 @@ public:
     int documentPageIndex(int index) override;
     QHash<int, int> documentPageIndexes() override;
 
-    // The resource check of a store, on the worker thread.
-    void setPageMarkedForResourceDeletion(const QString &pageId, bool marked);
-
     // Worker thread: what handlers and tests of handlers call.
     bool ensureRenderer(DocumentLoadType type);
     bool loadLinesForPage(Page &page, int index, const QString &pageId);
@@ -318,6 +317,7 @@ private:
     // Renderer.
     std::unique_ptr<DocumentRenderer> createRenderer(const QString &type);
     void setupRenderer(DocumentRenderer &renderer, bool &passwordRejected);
+    void reportLoadFailure(DocumentIO::LoadErrorType error);
 
     // Rendering, export, EPUB and contents.
     void doRenderTile(Page &page, const QString &pageId, const TileRequest &request);
@@ -370,13 +370,12 @@ private:
     Interrupter m_renderInterrupter {QStringLiteral("document render")};
     Interrupter m_cancelExport {QStringLiteral("DocumentWorker_cancelExport")};
 
-    // Renderer and EPUB layouts.
+    // How the document opens, what its renderer and its kind ask of the worker, and the
+    // renderer.
+    std::unique_ptr<DocumentKind> m_kind;
+    class KindHost;
+    std::unique_ptr<KindHost> m_kindHost;
     std::unique_ptr<DocumentRenderer> m_renderer;
-    QVariantMap m_epubMetadata;
-    mutable std::mutex m_layoutMutex;
-    entry::file::EpubLayout m_currentLayout;
-    entry::file::EpubLayout m_committedLayout;
-    std::atomic<quint64> m_layoutGeneration {0};
 
     // Loads, stores, reloads and merges of pages.
     class PageStoreHost;

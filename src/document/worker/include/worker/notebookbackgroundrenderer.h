@@ -5,6 +5,7 @@
 // question as a document with nothing of its own. DummyDocumentRenderer draws each page in
 // the colour its template name gives; nothing of the program chooses it.
 
+#include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 
 #include <QHash>
@@ -21,7 +22,7 @@ public:
 
     RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
                                const QSizeF &scaledPageSize) override;
-    void setDocumentWorker(DocumentWorker *worker) override;
+    void setHost(DocumentRendererHost *host) override;
     bool initialize() override;
     SearchResult search(int page, const QString &text) override;
     QList<DocumentChapter> chapters() override;
@@ -37,7 +38,7 @@ public:
 
     RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
                                const QSizeF &scaledPageSize) override;
-    void setDocumentWorker(DocumentWorker *worker) override;
+    void setHost(DocumentRendererHost *host) override;
     bool initialize() override;
     SearchResult search(int page, const QString &text) override;
     QList<DocumentChapter> chapters() override;
@@ -49,8 +50,17 @@ public:
     QList<DocumentChapter> chapterList;
     std::function<void()> abortCallback;
     std::function<SearchResult(int, const QString &)> searchCallback;
+    // The template name of each page, in whose colour the page is drawn.
+    void setPageColors(const QStringList &templateNames) { m_pageColors = templateNames; }
 
 private:
-    DocumentWorker *m_worker = nullptr;
     QStringList m_pageColors;
+};
+
+// A notebook, or a document of any type without a kind of its own: shown through the renderer
+// registered without a type when there is one, else with nothing behind its pages.
+class NotebookDocumentKind : public DocumentKind
+{
+public:
+    std::unique_ptr<DocumentRenderer> open(Host &host, LoadType type) override;
 };

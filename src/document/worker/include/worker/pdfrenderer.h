@@ -5,6 +5,7 @@
 // PDF wrapper for its file as the cached document (and the wanted page as the cached page)
 // and works on them under the wrapper's mutex, on the calling thread.
 
+#include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 
 #include <QSet>
@@ -29,7 +30,7 @@ public:
     // An RGB32 image of imageSize.
     RenderResult renderToImage(int page, QSize imageSize, const QPointF &offset,
                                const QSizeF &scaledPageSize) override;
-    void setDocumentWorker(DocumentWorker *worker) override;
+    void setHost(DocumentRendererHost *host) override;
     // True when the PDF opens; emits invalidPassword() when the password is wrong.
     bool initialize() override;
     SearchResult search(int page, const QString &text) override;
@@ -51,4 +52,13 @@ private:
     QSet<int> m_tooComplex;
 
     std::vector<std::optional<QSizeF>> m_pageSizeCache;
+};
+
+// A PDF document: the renderer registered for "pdf" shows its file.
+class PdfDocumentKind : public DocumentKind
+{
+public:
+    std::unique_ptr<DocumentRenderer> open(Host &host, LoadType type) override;
+    // A PDF whose file is not there is missing, not damaged.
+    DocumentIO::LoadErrorType loadError(const Host &host) const override;
 };

@@ -1,9 +1,12 @@
 #pragma once
 
-// The two registries through which document workers make renderers and exporters, keyed by
-// file-type name ("pdf", "epub"; "pdf", "svg", "png", "html", "qzdoc").
+// The registries through which document workers make renderers and exporters, keyed by
+// file-type name ("pdf", "epub"; "pdf", "svg", "png", "html", "qzdoc"), and the kinds of
+// document that open in a way of their own ("epub"); a worker opens a PDF and a notebook
+// itself when no kind is registered for them.
 
 #include "worker/documentexporter.h"
+#include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 #include "worker/factory.h"
 
@@ -16,6 +19,7 @@
 
 extern Factory<DocumentRenderer> rendererRegistry;
 extern Factory<DocumentExporter> exporterRegistry;
+extern Factory<DocumentKind> documentKindRegistry;
 
 // Stores the cover picture of an EPUB (its path) as the thumbnail at the second path, unless
 // one is there; the third argument says whether there is room. The application sets it; the

@@ -3,10 +3,12 @@
 #include "worker/documentworker.h"
 
 #include "worker/documentexporter.h"
+#include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 #include "worker/registries.h"
 
 #include "../page/page-log.h"
+#include "documentworker-kindhost.h"
 #include "exportrun.h"
 #include "jobqueue.h"
 
@@ -106,22 +108,17 @@ void DocumentWorker::doGeneratePdfFromEpub()
         return;
     }
     m_renderer.reset();
+    if (!m_kind->beginRelayout(*m_kindHost)) {
+        Q_EMIT epubLayoutProgressChanged(-1);
+        return;
+    }
+    const bool laidOut = ensureRenderer(DocumentLoadType::Unconditional);
+    m_kind->endRelayout(*m_kindHost, laidOut);
+    if (!laidOut) {
+        Q_EMIT epubLayoutProgressChanged(-1);
+        return;
+    }
     FileSystem &fs = FileSystem::instance();
-    const QString pdfPath = m_files.externalDocumentPath(QStringLiteral("pdf"));
-    const QString backup = pdfPath + QStringLiteral(".backup");
-    if (fs.exists(pdfPath) && !fs.rename(pdfPath, backup)) {
-        LOG_WARNING(lcDocWorker, "Failed to move existing EPUB PDF aside");
-        Q_EMIT epubLayoutProgressChanged(-1);
-        return;
-    }
-    if (!ensureRenderer(DocumentLoadType::Unconditional)) {
-        if (fs.exists(backup) && !fs.rename(backup, pdfPath))
-            LOG_WARNING(lcDocWorker, "Failed to restore previous EPUB PDF after abort/failure");
-        Q_EMIT epubLayoutProgressChanged(-1);
-        return;
-    }
-    if (fs.exists(backup) && !fs.remove(backup))
-        LOG_WARNING(lcDocWorker, "Failed to remove old EPUB PDF backup after successful render");
     const QString thumbnails = m_files.thumbnailsDirectoryPath();
     for (const QString &name : fs.entryList(thumbnails, {QStringLiteral("*")}))
         (void)fs.remove(thumbnails + QLatin1Char('/') + name);

@@ -12,6 +12,7 @@
 
 #include "../page/page-log.h"
 #include "jobqueue.h"
+#include "pageresources.h"
 
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
@@ -236,7 +237,7 @@ void DocumentWorker::doDeletePages(const QList<int> &requested)
             if (!guard)
                 guard.emplace(*this);
             if (guard->acquired())
-                (void)PageIO::storePage(this, {page.get(), {m_files, id}, false});
+                (void)PageIO::storePage(m_resources.get(), {page.get(), {m_files, id}, false});
             else
                 deferStore(id);
         }

@@ -6,6 +6,7 @@
 #include "worker/documentworker.h"
 #include "worker/page/pageio.h"
 
+#include "pageresources.h"
 #include "pagestore.h"
 
 class DocumentWorker::PageStoreHost : public PageStore::Host
@@ -43,7 +44,7 @@ public:
     }
     PageIO::StorePageResult storePage(const PageHandle &handle) override
     {
-        return PageIO::storePage(&m_worker, handle);
+        return PageIO::storePage(m_worker.m_resources.get(), handle);
     }
     void deferStore(const QString &pageId) override { m_worker.deferStore(pageId); }
 

@@ -1,13 +1,17 @@
-// The document renderer of the worker (built on demand), the set-up every page scene gets,
-// and the page access the worker gives renderers and callbacks.
+// The document's kind, the renderer it opens (built on demand) and what the worker does with
+// every renderer, the set-up every page scene gets, and the page access the worker gives
+// renderers and callbacks.
 
 #include "worker/documentworker.h"
 
+#include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 #include "worker/notebookbackgroundrenderer.h"
+#include "worker/pdfrenderer.h"
 #include "worker/registries.h"
 
 #include "documentsceneadaptor.h"
+#include "documentworker-kindhost.h"
 
 #include "docworker-template.h"
 #include "docworker-thread.h"
@@ -18,8 +22,6 @@
 #include "scene/actions/sceneactionstack.h"
 #include "scene/actions/sceneitemactions.h"
 #include "scene/model/scene.h"
-
-#include "filesystem/file-system.h"
 
 #include "shared/log.h"
 
@@ -72,6 +74,18 @@ QRectF initialPdfContentRect(Scene &scene, bool hasPrimary)
 
 } // namespace
 
+void DocumentWorker::setFileType(const QString &type)
+{
+    m_fileType = type;
+    m_kind = documentKindRegistry.contains(type) ? documentKindRegistry.create(type) : nullptr;
+    if (m_kind)
+        return;
+    if (type == QLatin1String("pdf"))
+        m_kind = std::make_unique<PdfDocumentKind>();
+    else
+        m_kind = std::make_unique<NotebookDocumentKind>();
+}
+
 std::unique_ptr<DocumentRenderer> DocumentWorker::createRenderer(const QString &type)
 {
     std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(type);
@@ -80,7 +94,7 @@ std::unique_ptr<DocumentRenderer> DocumentWorker::createRenderer(const QString &
         return nullptr;
     }
     renderer->setFiles(m_files);
-    renderer->setDocumentWorker(this);
+    renderer->setHost(m_kindHost.get());
     renderer->memoryCheck = m_settings.hasEnoughMemory;
     m_renderInterrupter.clearInterruption();
     renderer->activeInterrupter = &m_renderInterrupter;
@@ -101,6 +115,13 @@ void DocumentWorker::setupRenderer(DocumentRenderer &renderer, bool &passwordRej
     passwordRejected = false;
 }
 
+void DocumentWorker::reportLoadFailure(DocumentIO::LoadErrorType error)
+{
+    m_loadFailed.store(true);
+    Q_EMIT errorOccurred();
+    Q_EMIT documentError(error);
+}
+
 bool DocumentWorker::ensureRenderer(DocumentLoadType type)
 {
     if (m_renderer) {
@@ -116,75 +137,7 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
         return false;
     }
     LOG_DEBUG(lcDocWorker, "    creating document renderer for {}", m_fileType);
-    FileSystem &fs = FileSystem::instance();
-    const QString pdfPath = m_files.externalDocumentPath(QStringLiteral("pdf"));
-    QString temporary;
-    std::unique_ptr<DocumentRenderer> renderer;
-    if (m_fileType == QLatin1String("pdf")) {
-        renderer = createRenderer(QStringLiteral("pdf"));
-    } else if (m_fileType == QLatin1String("epub")) {
-        const QString backup = pdfPath + QStringLiteral(".backup");
-        temporary = pdfPath + QStringLiteral(".temp");
-        if (fs.exists(backup) && fs.exists(pdfPath)) {
-            LOG_WARNING(lcDocWorker, "Found stale EPUB PDF backup, removing it: {}", backup);
-            if (!fs.remove(backup))
-                LOG_WARNING(lcDocWorker, "Failed to remove stale EPUB PDF backup");
-        }
-        if (type == DocumentLoadType::NotIfPreviouslyFailed && fs.exists(temporary)) {
-            m_loadFailed.store(true);
-            Q_EMIT errorOccurred();
-            Q_EMIT documentError(DocumentIO::LoadErrorType::PotentiallyUnstable);
-            return false;
-        }
-        (void)fs.writeFile(temporary, {});
-        if (fs.exists(pdfPath)) {
-            LOG_DEBUG(lcDocWorker, "{} exists, no need to worry...", pdfPath);
-        } else if (!m_settings.runningOnDevice) {
-            renderer = createRenderer(QStringLiteral("epub"));
-        } else {
-            LOG_DEBUG(lcDocWorker, "No .pdf exists for {}, creating...", m_files.id().toString());
-            std::unique_ptr<DocumentRenderer> printer = createRenderer(QStringLiteral("epub"));
-            const auto fail = [&](bool aborted) {
-                (void)fs.remove(temporary);
-                Q_EMIT epubLayoutProgressChanged(-1);
-                if (!aborted) {
-                    m_loadFailed.store(true);
-                    Q_EMIT errorOccurred();
-                    Q_EMIT documentError(DocumentIO::LoadErrorType::Unspecified);
-                }
-                return false;
-            };
-            if (!printer) {
-                LOG_WARNING(lcDocWorker, "Failed to create epubRenderer");
-                return fail(false);
-            }
-            printer->setPdfPath(temporary);
-            const bool printed = printer->initialize();
-            const bool aborted = printer->activeInterrupter->isInterrupted();
-            if (!printed || aborted)
-                return fail(aborted);
-            // The book's pages are laid out from this file from now on; one that a power loss
-            // emptied under its final name would pass for a finished layout.
-            const pefs::ReplaceResult placed = fs.durableMoveIn(temporary, pdfPath, {});
-            if (placed != pefs::ReplaceResult::Replaced
-                && placed != pefs::ReplaceResult::FolderFlushFailed)
-                return fail(false);
-            m_epubMetadata = printer->metadata();
-            LOG_DEBUG(lcDocWorker, "Found metadata for Epub: {} keys", m_epubMetadata.size());
-            Q_EMIT contentsUpdated();
-            Q_EMIT epubLayoutProgressChanged(-1);
-        }
-        if (!renderer) {
-            LOG_DEBUG(lcDocWorker, "Creating PDF renderer for EPUB document");
-            renderer = createRenderer(QStringLiteral("pdf"));
-        }
-    } else {
-        renderer = createRenderer(QString());
-        if (!renderer) {
-            renderer = std::make_unique<NotebookBackgroundRenderer>();
-            renderer->setFiles(m_files);
-        }
-    }
+    std::unique_ptr<DocumentRenderer> renderer = m_kind->open(*m_kindHost, type);
     if (!renderer)
         return false;
     bool passwordRejected = false;
@@ -193,13 +146,11 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
         renderer.get(), &DocumentRenderer::invalidPassword, this,
         [&passwordRejected] { passwordRejected = true; }, Qt::DirectConnection);
     const bool ok = renderer->initialize();
-    if (!temporary.isEmpty())
-        (void)fs.remove(temporary);
+    m_kind->opened(ok);
     disconnect(rejected);
     if (ok) {
         QVariantMap metadata = renderer->metadata();
-        for (auto it = m_epubMetadata.cbegin(); it != m_epubMetadata.cend(); ++it)
-            metadata.insert(it.key(), it.value());
+        m_kind->addMetadata(metadata);
         m_renderer = std::move(renderer);
         if (!metadata.isEmpty())
             Q_EMIT documentMetadataAvailable(metadata);
@@ -210,12 +161,12 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
     renderer.reset();
     if (!aborted) {
         m_passwordRefused.store(passwordRejected);
-        m_loadFailed.store(true);
-        Q_EMIT errorOccurred();
-        if (!passwordRejected)
-            Q_EMIT documentError(m_fileType == QLatin1String("pdf") && !fs.exists(pdfPath)
-                                     ? DocumentIO::LoadErrorType::MissingPdf
-                                     : DocumentIO::LoadErrorType::Unspecified);
+        if (passwordRejected) {
+            m_loadFailed.store(true);
+            Q_EMIT errorOccurred();
+        } else {
+            reportLoadFailure(m_kind->loadError(*m_kindHost));
+        }
     }
     return false;
 }

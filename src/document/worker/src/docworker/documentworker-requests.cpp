@@ -2,6 +2,8 @@
 
 #include "worker/documentworker.h"
 
+#include "worker/documentkind.h"
+
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
 #include "docworker-text.h"
@@ -199,11 +201,6 @@ quint64 DocumentWorker::requestMarkPagesForResourceDeletion(const std::vector<QS
     });
 }
 
-void DocumentWorker::setPageMarkedForResourceDeletion(const QString &pageId, bool marked)
-{
-    m_resources->setMarkedForDeletion(pageId, marked);
-}
-
 quint64 DocumentWorker::requestAddPage(int insert, const DocumentWorkerPageSettings &settings)
 {
     LOG_DEBUG(lcDocWorker, "Request(AddPage): insert={}", insert);
@@ -329,33 +326,22 @@ void DocumentWorker::doReleaseCache(Page &page, int index, const QString &pageId
 
 entry::file::EpubLayout DocumentWorker::currentEpubLayout() const
 {
-    std::lock_guard lock(m_layoutMutex);
-    return m_currentLayout;
+    return m_kind->layout();
 }
 
 quint64 DocumentWorker::setEpubLayout(const entry::file::EpubLayout &layout)
 {
-    bool sameAsCommitted = false;
-    {
-        std::lock_guard lock(m_layoutMutex);
-        if (layout == m_currentLayout)
-            return 0;
-        // Only a printed PDF keeps the committed layout: the desktop shows the book from the
-        // renderer's own layout, which the layout before this one has replaced.
-        entry::file::EpubLayout comparison = layout;
-        if (!comparison.margins)
-            comparison.margins = m_committedLayout.margins;
-        sameAsCommitted = m_settings.runningOnDevice && comparison == m_committedLayout;
-        m_currentLayout = layout;
-    }
-    ++m_layoutGeneration;
+    const DocumentKind::LayoutChange change
+        = m_kind->changeLayout(layout, m_settings.runningOnDevice);
+    if (change == DocumentKind::LayoutChange::None)
+        return 0;
     LOG_DEBUG(lcDocWorker, "setEpubLayout");
     if (!isRunning())
         return 0;
     removePendingJobs(JobType::GeneratePdfFromEpub, -1, {});
     m_renderInterrupter.interrupt();
     Q_EMIT epubLayoutProgressChanged(-1.0);
-    if (sameAsCommitted)
+    if (change == DocumentKind::LayoutChange::Printed)
         return 0;
     return enqueueJob(JobType::GeneratePdfFromEpub, -1);
 }

@@ -3,10 +3,12 @@
 
 #include "worker/documentworker.h"
 
+#include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
+#include "documentworker-kindhost.h"
 #include "documentworker-pagestorehost.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
@@ -45,6 +47,7 @@ DocumentWorker::DocumentWorker()
               enqueueJob(type, pageId);
           },
           this)),
+      m_kindHost(std::make_unique<KindHost>(*this)),
       m_pageHost(std::make_unique<PageStoreHost>(*this)),
       m_pages(std::make_unique<PageStore>(*m_pageHost)),
       m_resources(std::make_unique<PageResources>()),
@@ -55,8 +58,9 @@ DocumentWorker::DocumentWorker()
     qRegisterMetaType<PageMap>("PageMap");
     qRegisterMetaType<DocumentWorkerSettings>("DocumentWorkerSettings");
     LOG_DEBUG(lcDocWorker, "DocumentWorker({}) created", static_cast<const void *>(this));
+    setFileType(QString());
     connect(this, &IDocumentWorker::commitEpubLayout, this,
-            [this](const entry::file::EpubLayout &layout) { setCommittedEpubLayout(layout); });
+            [this](const entry::file::EpubLayout &layout) { m_kind->commitLayout(layout); });
     std::lock_guard lock(g_workerListMutex);
     m_settings = g_globalSettings;
     g_liveWorkers.push_back(this);
@@ -90,14 +94,10 @@ void DocumentWorker::applySetup(const Setup &setup)
 {
     m_files = setup.files;
     setVisibleName(setup.visibleName);
-    m_fileType = setup.fileType;
+    setFileType(setup.fileType);
     m_hasBackingDocument
         = setup.fileType == QLatin1String("pdf") || setup.fileType == QLatin1String("epub");
-    {
-        std::lock_guard lock(m_layoutMutex);
-        m_currentLayout = setup.epubLayout;
-        m_committedLayout = setup.generatedPdfLayout;
-    }
+    m_kind->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
     {
         std::lock_guard lock(m_workerMutex);
         m_pageMap = setup.pageMap;
@@ -137,12 +137,6 @@ bool DocumentWorker::hasBackingDocument() const
 {
     return m_hasBackingDocument || m_fileType == QLatin1String("pdf")
         || m_fileType == QLatin1String("epub");
-}
-
-void DocumentWorker::setCommittedEpubLayout(const entry::file::EpubLayout &layout)
-{
-    std::lock_guard lock(m_layoutMutex);
-    m_committedLayout = layout;
 }
 
 void DocumentWorker::setLoadFailed(bool failed, DocumentIO::LoadErrorType type)

@@ -1,7 +1,5 @@
 #include "worker/notebookbackgroundrenderer.h"
 
-#include "worker/documentworker.h"
-
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -11,7 +9,7 @@ RenderResult NotebookBackgroundRenderer::renderToImage(int, QSize, const QPointF
     return RenderResult(QImage());
 }
 
-void NotebookBackgroundRenderer::setDocumentWorker(DocumentWorker *) { }
+void NotebookBackgroundRenderer::setHost(DocumentRendererHost *) { }
 
 bool NotebookBackgroundRenderer::initialize()
 {
@@ -34,13 +32,8 @@ RenderResult DummyDocumentRenderer::renderToImage(int page, QSize imageSize, con
                                                   const QSizeF &)
 {
     QString name;
-    if (m_worker) {
-        if (page < 0 || page >= m_worker->pageCount())
-            return RenderResult(QImage());
-        name = m_worker->templateNameAt(page);
-    } else if (page >= 0 && page < m_pageColors.size()) {
+    if (page >= 0 && page < m_pageColors.size())
         name = m_pageColors.at(page);
-    }
     const QColor color = QColor::fromString(name);
     if (!color.isValid())
         return RenderResult(QImage());
@@ -49,12 +42,7 @@ RenderResult DummyDocumentRenderer::renderToImage(int page, QSize imageSize, con
     return RenderResult(std::move(image));
 }
 
-void DummyDocumentRenderer::setDocumentWorker(DocumentWorker *worker)
-{
-    m_worker = worker;
-    if (worker)
-        m_pageColors = worker->templateNames();
-}
+void DummyDocumentRenderer::setHost(DocumentRendererHost *) { }
 
 bool DummyDocumentRenderer::initialize()
 {
@@ -88,4 +76,14 @@ void DummyDocumentRenderer::abort()
     DocumentRenderer::abort();
     if (abortCallback)
         abortCallback();
+}
+
+std::unique_ptr<DocumentRenderer> NotebookDocumentKind::open(Host &host, LoadType)
+{
+    std::unique_ptr<DocumentRenderer> renderer = host.createRenderer(QString());
+    if (!renderer) {
+        renderer = std::make_unique<NotebookBackgroundRenderer>();
+        renderer->setFiles(host.files());
+    }
+    return renderer;
 }

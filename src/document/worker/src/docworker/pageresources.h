@@ -4,6 +4,8 @@
 // marker says its resources may have changed, and, when the worker's thread ends, those a
 // store marked deleted. Worker thread only; the caller holds the page and document locks.
 
+#include "worker/page/resourceio.h"
+
 #include "entryfile/entry-files.h"
 
 #include <QString>
@@ -12,11 +14,11 @@
 
 class Page;
 
-class PageResources
+class PageResources : public ResourceMarks
 {
 public:
     // The page keeps resources marked deleted, for removal when the worker ends.
-    void setMarkedForDeletion(const QString &pageId, bool marked);
+    void setMarkedForDeletion(const QString &pageId, bool marked) override;
     bool hasMarked() const { return !m_marked.empty(); }
 
     // The resources of the page that neither its file nor its scene in memory (when loaded)

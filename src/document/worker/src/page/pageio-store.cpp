@@ -26,7 +26,7 @@ bool writtenFileReadsBack(const QString &path, std::int32_t version)
 
 } // namespace
 
-PageIO::StorePageResult PageIO::storePage(DocumentWorker *worker, const PageHandle &handle)
+PageIO::StorePageResult PageIO::storePage(ResourceMarks *marks, const PageHandle &handle)
 {
     PESTD_ASSERT(handle.page != nullptr, "Page should not be null");
     const entry::Files &files = handle.locator.files;
@@ -34,7 +34,7 @@ PageIO::StorePageResult PageIO::storePage(DocumentWorker *worker, const PageHand
     if (!FileSystem::instance().mkpath(files.documentPath()))
         LOG_WARNING(lcPageIO, "Unable to create lines directory");
 
-    const ResourceCheckResult resources = checkResourcesForPage(worker, handle);
+    const ResourceCheckResult resources = checkResourcesForPage(marks, handle);
     if (!resources)
         LOG_CRITICAL(lcPageIO, "Failed to check resources for page {} - error is {}", pageId,
                      resourceCheckErrorText(resources.unwrap_error_as()));

@@ -1,6 +1,5 @@
 #include "worker/page/resourceio.h"
 
-#include "worker/documentworker.h"
 #include "worker/page/page.h"
 
 #include "page-log.h"
@@ -162,7 +161,7 @@ ResourceCheckResult checkResources(const QString &pageId, const std::set<QString
     return {};
 }
 
-ResourceCheckResult checkResourcesForPage(DocumentWorker *worker, const PageHandle &handle)
+ResourceCheckResult checkResourcesForPage(ResourceMarks *marks, const PageHandle &handle)
 {
     Page &page = *handle.page;
     PESTD_ASSERT(page.isLockedByCurrentThread(), "Page should be locked");
@@ -201,7 +200,7 @@ ResourceCheckResult checkResourcesForPage(DocumentWorker *worker, const PageHand
     const entry::Files::Listing stillMarked = files.resourcesWithDeletedMarker(pageId);
     if (!stillMarked)
         return pestd::unexpected(ResourceCheckError(stillMarked.unwrap_error_as()));
-    if (worker)
-        worker->setPageMarkedForResourceDeletion(pageId, !stillMarked->empty());
+    if (marks)
+        marks->setMarkedForDeletion(pageId, !stillMarked->empty());
     return checkResources(pageId, referenced, present.unwrap_as());
 }

@@ -5,7 +5,6 @@
 #include "pdfbase/image-buffer-pool.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 #include "worker-log.h"
-#include "worker/documentworker.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
@@ -125,10 +124,10 @@ PdfRenderer::~PdfRenderer()
     PdfiumWrapper::instance().clearCachedDocument(pdfSourcePath());
 }
 
-void PdfRenderer::setDocumentWorker(DocumentWorker *worker)
+void PdfRenderer::setHost(DocumentRendererHost *host)
 {
-    if (worker)
-        setPassword(worker->password());
+    if (host)
+        setPassword(host->password());
 }
 
 bool PdfRenderer::initialize()

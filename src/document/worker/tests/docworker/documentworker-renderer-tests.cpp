@@ -46,7 +46,10 @@ TEST(DummyDocumentRenderer, DrawsThePageInItsTemplateColour)
     fixture.pageMap.setTemplate(2, QStringLiteral("#ff0000 variant"));
     fixture.make();
     DummyDocumentRenderer renderer;
-    renderer.setDocumentWorker(fixture.worker.get());
+    QStringList colors;
+    for (int page = 0; page < fixture.worker->pageCount(); ++page)
+        colors.append(fixture.worker->templateNameAt(page));
+    renderer.setPageColors(colors);
     const RenderResult red = renderer.renderToImage(2, {4, 3}, {}, {4, 3});
     ASSERT_TRUE(red.hasImage());
     EXPECT_EQ(red.image().size(), QSize(4, 3));

@@ -22,7 +22,7 @@
 #include <QObject>
 #include <QString>
 
-class DocumentWorker;
+class ResourceMarks;
 
 class PageIO
 {
@@ -79,9 +79,9 @@ public:
     static bool loadPageMetadata(Page &page, const QString &path);
     static bool loadHighlights(Page &page, const QString &path);
 
-    // Always version 6. The worker, when given, learns which pages keep deletion-marked
+    // Always version 6. The marks, when given, learn which pages keep deletion-marked
     // resources.
-    static StorePageResult storePage(DocumentWorker *worker, const PageHandle &handle);
+    static StorePageResult storePage(ResourceMarks *marks, const PageHandle &handle);
     // Failed also when the new file could not be moved into place: the old one is then
     // still the page file, or its backup is.
     static LinesWriteResult storeLines(Page &page, const QString &path, std::int32_t version);

@@ -20,7 +20,6 @@
 #include <set>
 #include <variant>
 
-class DocumentWorker;
 class Scene;
 struct PageHandle;
 
@@ -81,7 +80,16 @@ public:
     static SceneResourcesAccess &instance();
 };
 
-// The worker, when given, is told whether the page keeps deletion-marked resources.
-ResourceCheckResult checkResourcesForPage(DocumentWorker *worker, const PageHandle &handle);
+// Whom a store tells whether a page keeps resources marked deleted, which go when the
+// document's worker ends.
+class ResourceMarks
+{
+public:
+    virtual ~ResourceMarks() = default;
+    virtual void setMarkedForDeletion(const QString &pageId, bool marked) = 0;
+};
+
+// The marks, when given, learn whether the page keeps deletion-marked resources.
+ResourceCheckResult checkResourcesForPage(ResourceMarks *marks, const PageHandle &handle);
 ResourceCheckResult checkResources(const QString &pageId, const std::set<QString> &referenced,
                                    const std::set<QString> &present);
