@@ -544,7 +544,10 @@ FocusScope {
             }
             return sum + Math.max(0, shown - 1) * barEnd.spacing
         }
-        readonly property bool narrow: startWidth + endFullWidth > width
+        // The document's name keeps room for a dozen letters of it beside them (a book's bar
+        // in German, whose buttons' words are longer, left it none at four-digit page counts).
+        readonly property real titleRoom: Math.min(documentTitle.implicitWidth, 120)
+        readonly property bool narrow: startWidth + titleRoom + endFullWidth > width
         // The page counter keeps the width of the widest count only where the document's name
         // still finds room beside it (a book's bar, with its text size buttons, has none to
         // spare in a window 1280 pixels wide).
@@ -572,6 +575,8 @@ FocusScope {
             // with no room for a word of it, it goes (the window's title still names the
             // document).
             Label {
+                id: documentTitle
+
                 objectName: "documentTitle"
                 readonly property real room: barEnd.x - Values.baseMargin - barStart.x
                     - (closeDocumentButton.visible ? closeDocumentButton.width + barStart.spacing : 0)

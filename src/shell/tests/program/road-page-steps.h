@@ -178,6 +178,18 @@ inline std::vector<QRect> squareBarButtons(const QImage &picture)
     return square;
 }
 
+// A book's buttons for a smaller and a larger text, in that order, where the bar draws them:
+// its first two square buttons (the page arrows after them are square too where the bar's
+// buttons went as narrow as their words); empty without them.
+inline std::vector<QRect> textSizeButtons(const QImage &picture)
+{
+    std::vector<QRect> square = squareBarButtons(picture);
+    if (square.size() < 2)
+        return {};
+    square.resize(2);
+    return square;
+}
+
 inline const QPoint kViewMenu(186, 19);
 enum class ViewItem { ZoomIn, ZoomOut, ResetZoom, FitToWidth, FitToHeight };
 inline QPoint viewMenuItem(ViewItem item)

@@ -194,6 +194,13 @@ struct NamedBook
 {
     const char *name;
     const char *title;
+    // On a German desktop, whose buttons' words are longer.
+    bool german = false;
+    // How much of the bar the name keeps at least, from its left end to its ellipsis.
+    int leastWidth = 0;
+    // The text size's buttons, and the arrows of a bar whose buttons went as narrow as their
+    // words.
+    std::size_t squareButtons = 2;
 };
 
 void PrintTo(const NamedBook &book, std::ostream *os)
@@ -210,8 +217,10 @@ const QRect kBarStart(0, 40, 640, 48);
 constexpr int kNameLeft = 116;
 
 // A book's name shows on its bar after the Close button, whole when it is short, cut short
-// with an ellipsis when it is long, the page's tools and the book's buttons whole beside it
-// (committed pictures, checked by eye).
+// with an ellipsis when it is long but never to a few letters: in German the book's buttons
+// took all but the name's first five letters, and at a count of four digits all of it. The
+// page's tools and the book's buttons stay whole beside it (committed pictures, checked by
+// eye).
 TEST_P(RoadBarName, TheBooksNameShowsOnItsBar)
 {
     const QString title = QString::fromLatin1(GetParam().title);
@@ -219,6 +228,12 @@ TEST_P(RoadBarName, TheBooksNameShowsOnItsBar)
         + "\nlang: en\n---\n\n# Tides\n\nThe tides of the harbour through the week.\n";
     const QString book = pandocBook(markdown.constData(), title);
     RoadSession road(x, home.path());
+    if (GetParam().german) {
+        road.setEnvironment(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        road.setEnvironment(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+        road.unsetEnvironment(QStringLiteral("LC_ALL"));
+        road.unsetEnvironment(QStringLiteral("LC_MESSAGES"));
+    }
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
     ASSERT_TRUE(road.importAndOpenBook(book, title, 60000));
@@ -232,8 +247,11 @@ TEST_P(RoadBarName, TheBooksNameShowsOnItsBar)
     ASSERT_NE(next, buttons.end()) << "no buttons after the page's tools";
     const QRect name(kNameLeft, 50, next->left() - kNameLeft, 28);
     EXPECT_GT(roadsteps::inkIn(opened, name), 20) << "no name on the bar";
+    const QRect written = roadsteps::darkBox(opened, name);
+    EXPECT_GE(written.width(), GetParam().leastWidth) << "the name is cut to a few letters";
     // It leaves the text size's buttons whole.
-    EXPECT_EQ(roadsteps::squareBarButtons(opened).size(), 2u) << "no text size buttons";
+    EXPECT_EQ(roadsteps::squareBarButtons(opened).size(), GetParam().squareButtons)
+        << "no text size buttons";
     const auto bar = compareWithReference(
         opened.copy(kBarStart), QStringLiteral("road-bar-name-%1.png").arg(GetParam().name));
     EXPECT_LT(bar.share, 0.01) << bar.describe();
@@ -242,8 +260,10 @@ TEST_P(RoadBarName, TheBooksNameShowsOnItsBar)
 
 INSTANTIATE_TEST_SUITE_P(
     Books, RoadBarName,
-    ::testing::Values(NamedBook {"short", "Tides"},
-                      NamedBook {"long", "The Tides of the Harbour Through the Whole Week"}),
+    ::testing::Values(
+        NamedBook {"short", "Tides"},
+        NamedBook {"long", "The Tides of the Harbour Through the Whole Week", false, 110},
+        NamedBook {"german", "The Tides of the Harbour Through the Whole Week", true, 110, 4}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

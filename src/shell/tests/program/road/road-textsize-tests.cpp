@@ -43,8 +43,8 @@ class RoadTextSize : public RoadHome, public ::testing::WithParamInterface<RealB
 // to book and with every new layout.
 std::optional<QPoint> sizeButton(const QImage &window, bool larger)
 {
-    const std::vector<QRect> buttons = roadsteps::squareBarButtons(window);
-    if (buttons.size() != 2)
+    const std::vector<QRect> buttons = roadsteps::textSizeButtons(window);
+    if (buttons.empty())
         return std::nullopt;
     return buttons[larger ? 1 : 0].center();
 }

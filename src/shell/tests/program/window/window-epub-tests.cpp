@@ -304,7 +304,7 @@ TEST_P(EpubVersionWindow, ABookIsReadByChapterAtALargerTextSizeAndSearchedToItsL
         = clickAndCompare(kNextPageButton, turned, picture("in-chapter.png"), 10000, 0.0005);
     ASSERT_FALSE(inChapter.isNull()) << "the page did not turn";
     // The second of the text size buttons, where they are drawn.
-    const std::vector<QRect> sizeButtons = roadsteps::squareBarButtons(inChapter);
+    const std::vector<QRect> sizeButtons = roadsteps::textSizeButtons(inChapter);
     ASSERT_EQ(sizeButtons.size(), 2u) << "no text size buttons on the bar";
     const QImage larger
         = clickAndCompare(sizeButtons[1].center(), inChapter, picture("larger-text.png"), 30000);

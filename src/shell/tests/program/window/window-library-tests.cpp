@@ -198,10 +198,14 @@ TEST_F(LibraryActionsWindow, TheIconsAreDrawnFromTheProgramsIconFont)
 
 // A name with an emoji in it shows the emoji in its colours from the desktop's colour emoji
 // font, where a font without it drew a box: the first card's name line has no gold but it.
+// The program reads the machine's own font configuration, as a person's does, not the fonts
+// the tests pin for their pictures: with those alone the test saw colour where a person
+// could see a box.
 TEST_F(LibraryActionsWindow, AnEmojiInANameIsDrawnInColour)
 {
     const QRect firstCardName(195, 444, 200, 22);
     notes.name = QStringLiteral("Stars \u2728");
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), QStringLiteral("/etc/fonts/fonts.conf"));
     ASSERT_TRUE(signIn());
     const QImage shown = windowtest::grabWindow(window);
     int coloured = 0;
