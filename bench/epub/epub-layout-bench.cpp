@@ -222,6 +222,46 @@ BENCHMARK_CAPTURE(BM_EpubLongChapter, TextSizeStep, 1.25)
     ->UseRealTime()
     ->Iterations(3);
 
+// A chapter of one long table, its heading repeated on every page, laid out and printed at a
+// text size where its rows meet the pages' ends: each row that would break moves whole to
+// the next page, which once laid the table out again for each such row.
+void BM_EpubLongTable(benchmark::State &state)
+{
+    fileSystem();
+    static const QTemporaryDir dir;
+    const int rows = benchsupport::sized(2'000, 200);
+    QByteArray body = "<p>The tides of the harbour.</p><table border=\"1\"><thead><tr><th>Day</th>"
+                      "<th>Tide</th></tr></thead><tbody>";
+    for (int row = 0; row < rows; ++row)
+        body += "<tr><td>Day " + QByteArray::number(row)
+            + "<br/>low water<br/>high water</td><td>morning<br/>evening<br/>night</td></tr>";
+    body += "</tbody></table><p>The last word.</p>";
+    const QString epub = dir.filePath(QStringLiteral("table.epub"));
+    if (!epubtest::Book::simple({body}).writeZip(epub)) {
+        state.SkipWithError("the book of a long table was not written");
+        return;
+    }
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        EPubRenderer renderer;
+        renderer.setSourcePath(epub);
+        renderer.setPdfPath(pdf);
+        EPubContext::Layout layout;
+        layout.textScale = 3.0;
+        renderer.setLayout(layout);
+        // At most four rows a page: more is a layout that lost rows.
+        if (!renderer.initialize() || renderer.pageCount() < rows / 4) {
+            state.SkipWithError("the long table was not printed into the pages its rows fill");
+            return;
+        }
+        pages = renderer.pageCount();
+    }
+    state.counters["rows"] = rows;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_EpubLongTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // calibre's converter over the same book to a PDF; its process start is part of each run.
 void BM_EbookConvert(benchmark::State &state)
 {

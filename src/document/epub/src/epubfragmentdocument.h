@@ -106,6 +106,9 @@ void moveAnchorsToBlocks(QTextDocument *document);
 // Ends the line before each picture that the layout moved to a line of its own, as a line of
 // its own paragraph.
 void breakLinesBeforeImages(QTextDocument *document);
+// Moves each table row that a page's end breaks, and that fits on a page, to the next page
+// whole. Takes a laid-out document.
+void keepTableRowsOnOnePage(QTextDocument *document);
 // Makes each picture whose line is taller than a page's text area so much smaller that the
 // line fits.
 void fitPicturesToPageHeight(QTextDocument *document, double textHeight);

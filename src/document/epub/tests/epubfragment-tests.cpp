@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <limits>
 
@@ -995,6 +996,97 @@ TEST_F(EpubFragmentTest, ALongChapterIsLaidOutInAsFewPassesAsAShortOne)
     const int few = passes(10);
     EXPECT_GT(few, 0);
     EXPECT_EQ(passes(600), few);
+}
+
+struct RowBreakCase
+{
+    const char *name;
+    QByteArray table;
+    double textScale;
+};
+
+QByteArray tableRows(int rows, const QByteArray &cell)
+{
+    QByteArray body;
+    for (int i = 0; i < rows; ++i)
+        body += "<tr><td>row " + QByteArray::number(i) + " " + cell + "</td><td>" + cell
+            + "</td></tr>";
+    return body;
+}
+
+// The pages that the lines of a cell's text reach, first and last.
+std::pair<int, int> cellPages(QTextDocument &document, const QTextTableCell &cell)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const double height = document.pageSize().height();
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    for (auto it = cell.begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        const double top = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            first = std::min(first, int(std::floor((top + line.y()) / height)));
+            last = std::max(last, int(std::floor((top + line.y() + line.height() - 0.5) / height)));
+        }
+    }
+    return {first, last};
+}
+
+// A table row that a page's end would break goes whole to the next page, below the heading
+// that the table repeats there: Qt split it with the heading drawn between its halves. A row
+// taller than a page still breaks, and every row keeps its text.
+TEST_F(EpubFragmentTest, ATableRowThatFitsOnAPageIsNotBrokenByItsEnd)
+{
+    const QByteArray lines = "first line<br/>second line<br/>third line<br/>fourth line";
+    const std::vector<RowBreakCase> cases {
+        {"a repeated heading",
+         "<thead><tr><th>Name</th><th>Note</th></tr></thead><tbody>" + tableRows(40, lines)
+             + "</tbody>",
+         3.0},
+        {"no heading", tableRows(40, lines), 3.0},
+        {"the reader's text size",
+         "<thead><tr><th>Name</th><th>Note</th></tr></thead>" + tableRows(60, lines), 1.0},
+        {"paragraphs in cells", tableRows(30, "<p>one</p><p>two</p><p>three</p>"), 2.0},
+    };
+    for (const RowBreakCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        open("<p>x</p>");
+        const auto document = load("<p>Before the table.</p><table border=\"1\">" + row.table
+                                       + "</table><p>After the table.</p>",
+                                   row.textScale);
+        (void)document->pageCount();
+        QTextTable *table = nullptr;
+        for (QTextFrame *frame : document->rootFrame()->childFrames())
+            table = table ? table : qobject_cast<QTextTable *>(frame);
+        ASSERT_NE(table, nullptr);
+        int pagesCrossed = 0;
+        for (int r = 0; r < table->rows(); ++r) {
+            const auto [first, last] = cellPages(*document, table->cellAt(r, 0));
+            const auto [secondFirst, secondLast] = cellPages(*document, table->cellAt(r, 1));
+            EXPECT_EQ(first, last) << "row " << r;
+            EXPECT_EQ(first, secondFirst) << "row " << r;
+            EXPECT_EQ(last, secondLast) << "row " << r;
+            pagesCrossed = std::max(pagesCrossed, last);
+        }
+        EXPECT_GE(pagesCrossed, 2);
+        const QString text = document->toPlainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("row 0 ")));
+        EXPECT_TRUE(text.contains(QStringLiteral("row 29 ")));
+        EXPECT_TRUE(text.contains(QStringLiteral("After the table.")));
+    }
+
+    // A row taller than a page breaks where the page ends.
+    open("<p>x</p>");
+    QByteArray tall;
+    for (int i = 0; i < 80; ++i)
+        tall += "line " + QByteArray::number(i) + "<br/>";
+    const auto document = load("<table><tr><td>" + tall + "</td></tr></table>", 2.0);
+    QTextTable *table = qobject_cast<QTextTable *>(document->rootFrame()->childFrames().value(0));
+    ASSERT_NE(table, nullptr);
+    const auto [first, last] = cellPages(*document, table->cellAt(0, 0));
+    EXPECT_GT(last, first);
+    EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("line 79")));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "shared/log.h"
 
+#include <cmath>
+
 namespace {
 
 // The root text's top edge, below the page's title area.
@@ -22,6 +24,14 @@ void Scene::createRootDocument(std::optional<double> width)
         defaultWidth = narrowRootTextWidth;
     else if (m_textLayout == static_cast<std::int32_t>(PreferredLayout::Wide))
         defaultWidth = wideRootTextWidth;
+    // The columns are made for the default page: on a document's page narrower than it (a
+    // slide) a column as wide ran from the page's left edge to its right over the page's own
+    // content. It keeps the margins that it has on the default page, in proportion (in whole
+    // pixels, as the width is kept in single precision).
+    const double pageWidth = m_primaryContentRect ? m_primaryContentRect->width() : 0;
+    if (pageWidth > 0 && pageWidth < SceneInfo::defaultPaperWidth
+        && m_textLayout != static_cast<std::int32_t>(PreferredLayout::Reflow))
+        defaultWidth = std::floor(defaultWidth * pageWidth / SceneInfo::defaultPaperWidth);
 
     dropRootText();
     m_rootText = std::make_shared<SceneTextItem>(m_authors, this);

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,12 @@ TEST_F(SceneTest, CreateRootDocumentTakesItsWidthFromTheLayout)
         PreferredLayout layout;
         std::optional<double> width;
         double expected;
+        // The width of the document's page the text is on.
+        std::optional<double> page = {};
     };
+    // A slide of 364 x 273 points, and a page of A4.
+    const double slide = 364.0 * 227 / 72;
+    const double a4 = 595.0 * 227 / 72;
     const std::vector<Row> rows = {
         {"narrow", PreferredLayout::Narrow, {}, 740},
         {"medium", PreferredLayout::Medium, {}, 936},
@@ -211,9 +217,17 @@ TEST_F(SceneTest, CreateRootDocumentTakesItsWidthFromTheLayout)
         {"reflow", PreferredLayout::Reflow, {}, 936},
         {"auto", PreferredLayout::Auto, {}, 936},
         {"given width", PreferredLayout::Wide, 500.0, 500},
+        {"wide on a slide", PreferredLayout::Wide, {}, std::floor(1152 * slide / 1404), slide},
+        {"medium on a slide", PreferredLayout::Medium, {}, std::floor(936 * slide / 1404), slide},
+        {"reflow on a slide", PreferredLayout::Reflow, {}, 936, slide},
+        {"given width on a slide", PreferredLayout::Wide, 1000.0, 1000, slide},
+        {"wide on a page of A4", PreferredLayout::Wide, {}, 1152, a4},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        scene = std::make_unique<Scene>(scene::makeSceneHelpers);
+        if (row.page)
+            scene->setPrimaryContentRect(QRectF(-*row.page / 2, 0, *row.page, *row.page * 0.75));
         scene->setMaxWidth(row.expected);
         scene->setRootDocumentPreferredTextLayout(row.layout);
         const auto widths = record<double>(*scene, &Scene::rootDocumentTextWidthChanged);

@@ -45,8 +45,8 @@ QString firstPdfIn(const QString &folder)
 }
 
 // Real files of other producers, one of them cut to some of its pages by a common rewriting
-// tool (which leaves entries of the file that lead nowhere), and one this project's test
-// writer makes: each imported, written on, closed and exported.
+// tool (which leaves entries of the file that lead nowhere), and a page and a slide this
+// project's test writer makes: each imported, written on, closed and exported.
 TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
 {
     const QString libtasn1 = QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf");
@@ -65,6 +65,7 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         {"libtasn1 cut to pages", cut},
         {"shared-mime-info", firstPdfIn(QStringLiteral("/usr/share/doc/shared-mime-info"))},
         {"Tide table", home.writeFile(QStringLiteral("Tide table.pdf"), boxedPdf())},
+        {"slide", home.writeFile(QStringLiteral("Harbour slides.pdf"), slidePdf())},
     };
     const QString typed = QStringLiteral("Quillwort");
     for (const auto &file : files) {
@@ -114,8 +115,10 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         ASSERT_TRUE(page.hasMatch() && word.hasMatch()) << boxes.left(600).toStdString();
         const double pointsPerPixel = 72.0 / 227.0;
         const double left = word.captured(1).toDouble();
-        EXPECT_GT(left, 0);
-        EXPECT_LT(left, page.captured(1).toDouble() / 2);
+        const double pageWidth = page.captured(1).toDouble();
+        // Inside the page's margin, on a slide too, whose column ran from its left edge.
+        EXPECT_GT(left, pageWidth * 0.05);
+        EXPECT_LT(left, pageWidth / 2);
         EXPECT_NEAR(word.captured(2).toDouble(), 234 * pointsPerPixel, 12);
         // Every word of the file is kept, and the typed word is added.
         const QSet<QString> source = qztest::distinctWords(qztest::pdfText(file.path));

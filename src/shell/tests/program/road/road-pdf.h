@@ -1,8 +1,8 @@
 #pragma once
 
-// A PDF for the roads that import one: a page with a black box over its upper half and a
-// line of text above it, and where the box lies on the page, which its pictures are measured
-// against.
+// PDFs for the roads that import one: a page with a black box over its upper half and a line
+// of text above it, and where the box lies on the page, which its pictures are measured
+// against; a slide.
 
 #include "pdf-builder.h"
 
@@ -24,6 +24,20 @@ inline QByteArray boxedPdf()
     page.content = pdftest::filledRect(QRectF(150, 560, 295, 200), Qt::black)
         + pdftest::textAt(150, 780, 24, "Tide table");
     pdf.addPage(page);
+    return pdf.build();
+}
+
+// A slide of 364 x 273 points (narrower than the page the program's text columns are made
+// for) with its title in a band across its top and a line of text below.
+inline QByteArray slidePdf()
+{
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent slide;
+    slide.mediaBox = QRectF(0, 0, 364, 273);
+    slide.content = pdftest::filledRect(QRectF(0, 223, 364, 50), QColor(40, 40, 160))
+        + pdftest::textAt(20, 243, 18, "Harbour Tides", Qt::white)
+        + pdftest::textAt(20, 190, 11, "First point about the tides");
+    pdf.addPage(slide);
     return pdf.build();
 }
 
