@@ -154,13 +154,13 @@ FocusScope {
     // while no text on the page takes them for its cursor; the page's navigation scrolls.
     function handlePageKey(event) {
         const textEditing = sceneView.textModeEnabled || typedOnPage
-            || (!!sceneView.controller && sceneView.controller.textDocumentId !== undefined)
+            || (!!sceneView.controller && sceneView.controller.textCursor.textDocumentId !== undefined)
         const modifiers = event.modifiers & ~Qt.KeypadModifier
         // Escape goes back one step: from typing on the page to the page, whose text cursor
         // goes; from the page to the library.
         if (event.key === Qt.Key_Escape && modifiers === Qt.NoModifier) {
             const controller = sceneView.controller
-            if (controller && (typedOnPage || controller.isTextCursorVisible)) {
+            if (controller && (typedOnPage || controller.textCursor.isTextCursorVisible)) {
                 event.accepted = true
                 typedOnPage = false
                 controller.setCursorVisible(false, true)

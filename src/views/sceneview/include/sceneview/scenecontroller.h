@@ -12,6 +12,7 @@
 
 #include "sceneview/scenekeyhandler.h"
 #include "sceneview/scenekeyhandleraction.h"
+#include "sceneview/textcursormirror.h"
 
 #include "worker/documentworker.h"
 
@@ -53,7 +54,6 @@ class SceneJobTracker;
 class SceneLayers;
 class SceneStateMirror;
 class TextClipboard;
-class TextCursorMirror;
 class ScenePoster;
 
 class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
@@ -79,32 +79,9 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
                    rootDocumentPreferredTextLayout WRITE setRootDocumentPreferredTextLayout NOTIFY
                        rootDocumentPreferredTextLayoutChanged)
     Q_PROPERTY(QRectF primaryContentRect READ primaryContentRect NOTIFY primaryContentRectChanged)
-    Q_PROPERTY(QVariant textDocumentId READ textDocumentId NOTIFY textDocumentIdChanged)
-    Q_PROPERTY(QPointF textCursorPosition READ textCursorPosition NOTIFY textCursorPositionChanged)
-    Q_PROPERTY(QPointF textCursorAnchorPosition READ textCursorAnchorPosition NOTIFY
-                   textCursorAnchorPositionChanged)
-    Q_PROPERTY(int textCursorIndex READ textCursorIndex NOTIFY textCursorIndexChanged)
-    Q_PROPERTY(
-        bool isTextCursorOnLastLine READ isTextCursorOnLastLine NOTIFY textCursorOnLastLineChanged)
-    Q_PROPERTY(bool isTextCursorNewline READ isTextCursorNewline NOTIFY textCursorNewlineChanged)
-    Q_PROPERTY(bool isTextCursorVisible READ isTextCursorVisible NOTIFY textCursorVisibleChanged)
-    Q_PROPERTY(scene::ParagraphStyle textParagraphStyle READ textParagraphStyle NOTIFY
-                   textParagraphStyleChanged)
-    Q_PROPERTY(scene::CharacterStyle::Types textStyles READ textStyles NOTIFY textStylesChanged)
-    Q_PROPERTY(scene::CharacterStyle::Types textSelectionStyles READ textSelectionStyles NOTIFY
-                   textSelectionStylesChanged)
-    Q_PROPERTY(
-        QRectF textParagraphBounds READ textParagraphBounds NOTIFY textParagraphBoundsChanged)
-    Q_PROPERTY(
-        QRectF textSelectionBounds READ textSelectionBounds NOTIFY textSelectionBoundsChanged)
-    Q_PROPERTY(bool hasTextSelection READ hasTextSelection NOTIFY hasTextSelectionChanged)
-    Q_PROPERTY(bool hasPreliminaryLineBreaks READ hasPreliminaryLineBreaks NOTIFY
-                   hasPreliminaryLineBreaksChanged)
-    Q_PROPERTY(int textLineHeight READ textLineHeight NOTIFY textLineHeightChanged)
-    Q_PROPERTY(
-        int textCursorAnchorIndex READ textCursorAnchorIndex NOTIFY textCursorAnchorIndexChanged)
-    Q_PROPERTY(
-        int textAnchorLineHeight READ textAnchorLineHeight NOTIFY textAnchorLineHeightChanged)
+    // The text cursor's mirror: the page text's cursor, selection and styles as the worker last
+    // reported them.
+    Q_PROPERTY(TextCursorMirror *textCursor READ textCursor CONSTANT)
     Q_PROPERTY(qsizetype layerCount READ layerCount NOTIFY layerStatesChanged)
     Q_PROPERTY(int currentLayer READ currentLayer NOTIFY currentLayerChanged)
     Q_PROPERTY(bool backgroundVisible READ backgroundVisible NOTIFY backgroundVisibleChanged)
@@ -178,26 +155,7 @@ public:
     bool isRootDocumentVisible() const;
     SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
     QRectF primaryContentRect() const;
-    QVariant textDocumentId() const;
-    QPointF textCursorPosition() const;
-    QPointF textCursorAnchorPosition() const;
-    int textCursorIndex() const;
-    bool isTextCursorOnLastLine() const;
-    bool isTextCursorNewline() const;
-    bool isTextCursorVisible() const;
-    scene::ParagraphStyle textParagraphStyle() const;
-    scene::CharacterStyle::Types textStyles() const;
-    scene::CharacterStyle::Types textSelectionStyles() const;
-    QRectF textParagraphBounds() const;
-    QRectF textSelectionBounds() const;
-    bool hasTextSelection() const;
-    bool hasPreliminaryLineBreaks() const;
-    int textLineHeight() const;
-    int textCursorAnchorIndex() const;
-    int textAnchorLineHeight() const;
-    // The record the participant last reported, with the local guesses of the input method's
-    // surrounding text made since.
-    const SceneParticipant::TextCursorState &textCursorState() const;
+    TextCursorMirror *textCursor() const { return m_textCursor.get(); }
     qsizetype layerCount() const;
     const QList<Scene::LayerState> &layerStates() const;
     int currentLayer() const;
@@ -369,23 +327,6 @@ Q_SIGNALS:
     void rootDocumentVisibleChanged();
     void rootDocumentPreferredTextLayoutChanged();
     void primaryContentRectChanged();
-    void textDocumentIdChanged();
-    void textCursorPositionChanged();
-    void textCursorAnchorPositionChanged();
-    void textCursorIndexChanged();
-    void textCursorOnLastLineChanged();
-    void textCursorNewlineChanged();
-    void textCursorVisibleChanged();
-    void textParagraphStyleChanged();
-    void textStylesChanged();
-    void textSelectionStylesChanged();
-    void textParagraphBoundsChanged();
-    void textSelectionBoundsChanged();
-    void hasTextSelectionChanged();
-    void hasPreliminaryLineBreaksChanged();
-    void textLineHeightChanged();
-    void textCursorAnchorIndexChanged();
-    void textAnchorLineHeightChanged();
     void layerStatesChanged();
     void currentLayerChanged();
     void backgroundVisibleChanged();
@@ -411,8 +352,6 @@ Q_SIGNALS:
     void areaSelected(int layer, QRectF sceneRect);
     void selectionCleared();
     void enableAdvancedImFeaturesChanged();
-    void textCursorStateChanged();
-    void inputMethodUpdateNeeded(Qt::InputMethodQueries imQueries);
     void commitInputMethod();
     void documentContentChanged();
     void penTapRepeated();

@@ -6,7 +6,7 @@
 
 #include "pagetexteditor.h"
 #include "scenecontroller-log.h"
-#include "textcursormirror.h"
+#include "sceneview/textcursormirror.h"
 #include "texthelpers.h"
 
 #include "scene/anchors/scenecheckboxmanager.h"

@@ -10,8 +10,8 @@
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
 #include "scenestatemirror.h"
+#include "sceneview/textcursormirror.h"
 #include "selectionanalyzer.h"
-#include "textcursormirror.h"
 
 #include "scene/actions/sceneactionstack.h"
 

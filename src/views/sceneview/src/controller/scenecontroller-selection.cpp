@@ -111,7 +111,7 @@ QPointF SceneController::getSelectionPastePos(const QList<SceneItemPtr> &items,
                                               const QRectF &sceneBounds, QPointF pos) const
 {
     const QRectF bounds = getItemBoundingRect(items);
-    const QPointF cursor = textCursorPosition();
+    const QPointF cursor = m_textCursor->textCursorPosition();
     // Pasted at the text cursor, the block's top left sits on the cursor.
     if (qFuzzyCompare(pos.x(), cursor.x()) && qFuzzyCompare(pos.y(), cursor.y()))
         pos += QPointF(bounds.width() / 2, bounds.height() / 2);

@@ -9,8 +9,8 @@
 #include "scenelayers.h"
 #include "sceneposter.h"
 #include "scenestatemirror.h"
+#include "sceneview/textcursormirror.h"
 #include "textclipboard.h"
-#include "textcursormirror.h"
 
 #include "pestd/assert.h"
 
@@ -105,44 +105,6 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
             &SceneController::selectionContainsImageChanged);
     connect(m_selectionEdit.get(), &ItemSelectionEdit::itemCountChanged, this,
             &SceneController::selectionItemCountChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textDocumentIdChanged, this,
-            &SceneController::textDocumentIdChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorPositionChanged, this,
-            &SceneController::textCursorPositionChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorAnchorPositionChanged, this,
-            &SceneController::textCursorAnchorPositionChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorIndexChanged, this,
-            &SceneController::textCursorIndexChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorOnLastLineChanged, this,
-            &SceneController::textCursorOnLastLineChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorNewlineChanged, this,
-            &SceneController::textCursorNewlineChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorVisibleChanged, this,
-            &SceneController::textCursorVisibleChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textParagraphStyleChanged, this,
-            &SceneController::textParagraphStyleChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textStylesChanged, this,
-            &SceneController::textStylesChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textSelectionStylesChanged, this,
-            &SceneController::textSelectionStylesChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textParagraphBoundsChanged, this,
-            &SceneController::textParagraphBoundsChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textSelectionBoundsChanged, this,
-            &SceneController::textSelectionBoundsChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::hasTextSelectionChanged, this,
-            &SceneController::hasTextSelectionChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::hasPreliminaryLineBreaksChanged, this,
-            &SceneController::hasPreliminaryLineBreaksChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textLineHeightChanged, this,
-            &SceneController::textLineHeightChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorAnchorIndexChanged, this,
-            &SceneController::textCursorAnchorIndexChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textAnchorLineHeightChanged, this,
-            &SceneController::textAnchorLineHeightChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::inputMethodUpdateNeeded, this,
-            &SceneController::inputMethodUpdateNeeded);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorStateChanged, this,
-            &SceneController::textCursorStateChanged);
     connect(m_textLayout.get(), &RootTextLayout::textWidthChanged, this,
             &SceneController::rootDocumentTextWidthChanged);
     connect(m_textLayout.get(), &RootTextLayout::preferredLayoutChanged, this,

@@ -318,13 +318,13 @@ void SceneView::setSceneExteriorMode(SceneExteriorMode mode)
 void SceneView::updateViewFromCursor()
 {
     if (m_status != Active || m_cursorTrackingArea.isNull() || !m_controller
-        || !m_controller->textDocumentId().isValid())
+        || !m_controller->textCursor()->textDocumentId().isValid())
         return;
     const QRect area = m_cursorTrackingArea;
     const QSize viewportSize = m_tileManager->viewportSize();
-    m_tileManager->scrollToMakeScenePositionVisible(m_controller->textCursorPosition(), area.left(),
-                                                    area.top(), viewportSize.width() - area.right(),
-                                                    viewportSize.height() - area.bottom());
+    m_tileManager->scrollToMakeScenePositionVisible(
+        m_controller->textCursor()->textCursorPosition(), area.left(), area.top(),
+        viewportSize.width() - area.right(), viewportSize.height() - area.bottom());
 }
 
 void SceneView::setCursorTrackingArea(const QRect &area)

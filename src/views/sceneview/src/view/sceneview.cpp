@@ -205,7 +205,7 @@ void SceneView::createController()
             &SceneView::contentFocalPointChanged);
     connect(controller, &SceneController::paperNoteBoundsChanged, this,
             &SceneView::contentFocalPointChanged);
-    connect(controller, &SceneController::textCursorPositionChanged, this,
+    connect(controller->textCursor(), &TextCursorMirror::textCursorPositionChanged, this,
             &SceneView::updateViewFromCursor);
 
     // A device build would forward its own input method's keyboard state here instead.
@@ -217,7 +217,7 @@ void SceneView::createController()
                         Q_EMIT keyboardVisibilityChanged();
                 }));
         }
-        connect(controller, &SceneController::inputMethodUpdateNeeded, this,
+        connect(controller->textCursor(), &TextCursorMirror::inputMethodUpdateNeeded, this,
                 [this](Qt::InputMethodQueries queries) { updateInputMethod(queries); });
         connect(controller, &SceneController::commitInputMethod, this,
                 &SceneView::commitPlatformInputMethod);
@@ -389,6 +389,7 @@ void SceneView::releasePage()
             m_controller->endInputMethodTransaction();
         }
         disconnect(m_controller.get(), nullptr, this, nullptr);
+        disconnect(m_controller->textCursor(), nullptr, this, nullptr);
         for (const QMetaObject::Connection &connection : m_pageConnections)
             disconnect(connection);
         m_pageConnections.clear();

@@ -31,7 +31,7 @@ TEST(SceneControllerCore, UpdatingUntilTheFirstJobRanThenUpdatedOnceWithTheMirro
     EXPECT_GE(controller->layerCount(), 1);
     EXPECT_EQ(controller->defaultNoteBounds(), QRectF(-936, 0, 1872, 1404));
     EXPECT_EQ(controller->defaultPortraitBounds(), QRectF(-702, 0, 1404, 1872));
-    EXPECT_FALSE(controller->textDocumentId().isValid());
+    EXPECT_FALSE(controller->textCursor()->textDocumentId().isValid());
 }
 
 TEST(SceneControllerCore, EditsRunInPostingOrder)
