@@ -310,10 +310,12 @@ FocusScope {
             return overview
         switch (action) {
         case actions.undoAction:
-            return { enabled: editable && !!sceneView.controller && sceneView.controller.undoAvailable,
+            return { enabled: editable && !!sceneView.controller
+                         && sceneView.controller.sceneState.undoAvailable,
                      onTriggered: () => sceneView.controller.undo() }
         case actions.redoAction:
-            return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
+            return { enabled: editable && !!sceneView.controller
+                         && sceneView.controller.sceneState.redoAvailable,
                      onTriggered: () => sceneView.controller.redo() }
         // Both say "Convert to text": while strokes are selected the entry is the selection's.
         case actions.convertPageToTextAction:
@@ -928,7 +930,7 @@ FocusScope {
                     return true
                 if (!sceneView.controller)
                     return false
-                const paper = sceneView.controller.primaryContentRect
+                const paper = sceneView.controller.sceneState.primaryContentRect
                 return bounds.x < paper.x + paper.width && paper.x < bounds.x + bounds.width
                     && bounds.y < paper.y + paper.height && paper.y < bounds.y + bounds.height
             }

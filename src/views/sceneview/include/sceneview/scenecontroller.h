@@ -12,6 +12,7 @@
 
 #include "sceneview/scenekeyhandler.h"
 #include "sceneview/scenekeyhandleraction.h"
+#include "sceneview/scenestatemirror.h"
 #include "sceneview/textcursormirror.h"
 
 #include "worker/documentworker.h"
@@ -52,7 +53,6 @@ class RootTextLayout;
 class SceneImages;
 class SceneJobTracker;
 class SceneLayers;
-class SceneStateMirror;
 class TextClipboard;
 class ScenePoster;
 
@@ -61,24 +61,15 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
     Q_OBJECT
     Q_PROPERTY(DocumentWorker *worker READ worker CONSTANT)
     Q_PROPERTY(QString pageId READ pageId CONSTANT)
-    Q_PROPERTY(QRectF boundingRect READ boundingRect NOTIFY boundingRectChanged)
-    Q_PROPERTY(bool hasAnnotations READ hasAnnotations NOTIFY hasAnnotationsChanged)
-    Q_PROPERTY(QRectF itemsBoundingRect READ itemsBoundingRect NOTIFY itemsBoundingRectChanged)
+    // The page's scene-wide state: its rectangles, paper, page text and undo stack.
+    Q_PROPERTY(SceneStateMirror *sceneState READ sceneState CONSTANT)
     Q_PROPERTY(QRectF defaultNoteBounds READ defaultNoteBounds CONSTANT)
     Q_PROPERTY(QRectF defaultPortraitBounds READ defaultPortraitBounds CONSTANT)
-    Q_PROPERTY(bool hasRootDocument READ hasRootDocument NOTIFY hasRootDocumentChanged)
     Q_PROPERTY(double rootDocumentTextWidth READ rootDocumentTextWidth WRITE
                    setRootDocumentTextWidth NOTIFY rootDocumentTextWidthChanged)
-    Q_PROPERTY(double rootDocumentHeight READ rootDocumentHeight NOTIFY rootDocumentHeightChanged)
-    Q_PROPERTY(QRectF rootDocumentBoundingRect READ rootDocumentBoundingRect NOTIFY
-                   rootDocumentBoundingRectChanged)
-    Q_PROPERTY(int rootDocumentLength READ rootDocumentLength NOTIFY rootDocumentLengthChanged)
-    Q_PROPERTY(bool isRootDocumentVisible READ isRootDocumentVisible WRITE setRootDocumentVisible
-                   NOTIFY rootDocumentVisibleChanged)
     Q_PROPERTY(SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout READ
                    rootDocumentPreferredTextLayout WRITE setRootDocumentPreferredTextLayout NOTIFY
                        rootDocumentPreferredTextLayoutChanged)
-    Q_PROPERTY(QRectF primaryContentRect READ primaryContentRect NOTIFY primaryContentRectChanged)
     // The text cursor's mirror: the page text's cursor, selection and styles as the worker last
     // reported them.
     Q_PROPERTY(TextCursorMirror *textCursor READ textCursor CONSTANT)
@@ -90,8 +81,6 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
     Q_PROPERTY(bool selectionContainsImage READ selectionContainsImage NOTIFY
                    selectionContainsImageChanged)
     Q_PROPERTY(int selectionItemCount READ selectionItemCount NOTIFY selectionItemCountChanged)
-    Q_PROPERTY(bool undoAvailable READ undoAvailable NOTIFY undoAvailableChanged)
-    Q_PROPERTY(bool redoAvailable READ redoAvailable NOTIFY redoAvailableChanged)
     Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(bool keyActionRunning READ keyActionRunning NOTIFY keyActionRunningChanged)
@@ -99,10 +88,6 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
                    textWidthChangeRunningChanged)
     Q_PROPERTY(SceneKeyHandler *sceneKeyHandler READ sceneKeyHandler WRITE setSceneKeyHandler NOTIFY
                    sceneKeyHandlerChanged)
-    Q_PROPERTY(QSizeF explicitPaperSize READ explicitPaperSize NOTIFY explicitPaperSizeChanged)
-    Q_PROPERTY(
-        QRectF paperPortraitBounds READ paperPortraitBounds NOTIFY paperPortraitBoundsChanged)
-    Q_PROPERTY(QRectF paperNoteBounds READ paperNoteBounds NOTIFY paperNoteBoundsChanged)
     Q_PROPERTY(QTransform pendingEdit READ pendingEdit NOTIFY pendingEditChanged)
 
 public:
@@ -143,25 +128,16 @@ public:
 
     DocumentWorker *worker() const;
     QString pageId() const;
-    QRectF boundingRect() const;
-    bool hasAnnotations() const;
-    QRectF itemsBoundingRect() const;
     static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
     static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
     double rootDocumentTextWidth() const;
-    double rootDocumentHeight() const;
-    QRectF rootDocumentBoundingRect() const;
-    int rootDocumentLength() const;
-    bool isRootDocumentVisible() const;
     SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
-    QRectF primaryContentRect() const;
     TextCursorMirror *textCursor() const { return m_textCursor.get(); }
+    SceneStateMirror *sceneState() const { return m_state.get(); }
     qsizetype layerCount() const;
     const QList<Scene::LayerState> &layerStates() const;
     int currentLayer() const;
     bool backgroundVisible() const;
-    bool undoAvailable() const;
-    bool redoAvailable() const;
     bool updating() const;
     bool working() const;
     bool keyActionRunning() const;
@@ -169,12 +145,8 @@ public:
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
     void setSceneKeyHandler(SceneKeyHandler *handler);
-    QSizeF explicitPaperSize() const;
-    QRectF paperPortraitBounds() const;
-    QRectF paperNoteBounds() const;
     QTransform pendingEdit() const;
     bool hasItemsToEdit() const;
-    QRectF extendedContentRect() const;
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
     SceneTextItem::PreferredLayout viewPreferredTextLayout() const;
@@ -191,7 +163,6 @@ public Q_SLOTS:
     void markKeyboardUsedDuringSession();
     void requestDeferredCompleted();
 
-    bool hasRootDocument() const;
     bool composeWordAtCursorEnabled() const;
     void setComposeWordAtCursorEnabled(bool enabled);
     bool selectionContainsStroke() const;
@@ -316,33 +287,19 @@ public:
     crdt::Id layerIdAt(int index) const;
 
 Q_SIGNALS:
-    void boundingRectChanged();
-    void hasAnnotationsChanged();
-    void itemsBoundingRectChanged();
-    void hasRootDocumentChanged();
     void rootDocumentTextWidthChanged();
-    void rootDocumentHeightChanged();
-    void rootDocumentBoundingRectChanged();
-    void rootDocumentLengthChanged();
-    void rootDocumentVisibleChanged();
     void rootDocumentPreferredTextLayoutChanged();
-    void primaryContentRectChanged();
     void layerStatesChanged();
     void currentLayerChanged();
     void backgroundVisibleChanged();
     void selectionContainsStrokeChanged();
     void selectionContainsImageChanged();
     void selectionItemCountChanged();
-    void undoAvailableChanged();
-    void redoAvailableChanged();
     void updatingChanged();
     void workingChanged();
     void keyActionRunningChanged();
     void textWidthChangeRunningChanged();
     void sceneKeyHandlerChanged();
-    void explicitPaperSizeChanged();
-    void paperPortraitBoundsChanged();
-    void paperNoteBoundsChanged();
     void pendingEditChanged();
 
     void viewPreferredTextLayoutChanged();
@@ -362,7 +319,6 @@ Q_SIGNALS:
     void updated();
     void snippetCopied(QList<std::shared_ptr<SceneItem>> items);
     void textCopied(SceneClipboardText content);
-    void extendedContentRectChanged();
 
 private Q_SLOTS:
     void onJobCompleted(qulonglong job);

@@ -9,7 +9,7 @@
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
-#include "scenestatemirror.h"
+#include "sceneview/scenestatemirror.h"
 #include "sceneview/textcursormirror.h"
 #include "selectionanalyzer.h"
 

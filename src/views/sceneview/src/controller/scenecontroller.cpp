@@ -8,7 +8,7 @@
 #include "scenejobtracker.h"
 #include "scenelayers.h"
 #include "sceneposter.h"
-#include "scenestatemirror.h"
+#include "sceneview/scenestatemirror.h"
 #include "sceneview/textcursormirror.h"
 #include "textclipboard.h"
 
@@ -58,36 +58,6 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_images(std::make_unique<SceneImages>(*m_poster))
 {
     connect(m_images.get(), &SceneImages::snippetCopied, this, &SceneController::snippetCopied);
-    connect(m_state.get(), &SceneStateMirror::undoAvailableChanged, this,
-            &SceneController::undoAvailableChanged);
-    connect(m_state.get(), &SceneStateMirror::redoAvailableChanged, this,
-            &SceneController::redoAvailableChanged);
-    connect(m_state.get(), &SceneStateMirror::boundingRectChanged, this,
-            &SceneController::boundingRectChanged);
-    connect(m_state.get(), &SceneStateMirror::itemsBoundingRectChanged, this,
-            &SceneController::itemsBoundingRectChanged);
-    connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this,
-            &SceneController::hasAnnotationsChanged);
-    connect(m_state.get(), &SceneStateMirror::hasRootDocumentChanged, this,
-            &SceneController::hasRootDocumentChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentBoundingRectChanged, this,
-            &SceneController::rootDocumentBoundingRectChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentHeightChanged, this,
-            &SceneController::rootDocumentHeightChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentLengthChanged, this,
-            &SceneController::rootDocumentLengthChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentVisibleChanged, this,
-            &SceneController::rootDocumentVisibleChanged);
-    connect(m_state.get(), &SceneStateMirror::primaryContentRectChanged, this,
-            &SceneController::primaryContentRectChanged);
-    connect(m_state.get(), &SceneStateMirror::explicitPaperSizeChanged, this,
-            &SceneController::explicitPaperSizeChanged);
-    connect(m_state.get(), &SceneStateMirror::paperPortraitBoundsChanged, this,
-            &SceneController::paperPortraitBoundsChanged);
-    connect(m_state.get(), &SceneStateMirror::paperNoteBoundsChanged, this,
-            &SceneController::paperNoteBoundsChanged);
-    connect(m_state.get(), &SceneStateMirror::extendedContentRectChanged, this,
-            &SceneController::extendedContentRectChanged);
     // Once the page has items, a page text that follows the view's width takes the view's
     // layout.
     connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this, [this] {
@@ -163,81 +133,6 @@ quint64 SceneController::postCallback(SceneCallback callback) const
 quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
 {
     return m_poster->postAction(std::move(action));
-}
-
-QRectF SceneController::boundingRect() const
-{
-    return m_state->boundingRect();
-}
-
-bool SceneController::hasAnnotations() const
-{
-    return m_state->hasAnnotations();
-}
-
-QRectF SceneController::itemsBoundingRect() const
-{
-    return m_state->itemsBoundingRect();
-}
-
-QRectF SceneController::rootDocumentBoundingRect() const
-{
-    return m_state->rootDocumentBoundingRect();
-}
-
-int SceneController::rootDocumentLength() const
-{
-    return m_state->rootDocumentLength();
-}
-
-bool SceneController::isRootDocumentVisible() const
-{
-    return m_state->isRootDocumentVisible();
-}
-
-QRectF SceneController::primaryContentRect() const
-{
-    return m_state->primaryContentRect();
-}
-
-bool SceneController::undoAvailable() const
-{
-    return m_state->undoAvailable();
-}
-
-bool SceneController::redoAvailable() const
-{
-    return m_state->redoAvailable();
-}
-
-QSizeF SceneController::explicitPaperSize() const
-{
-    return m_state->explicitPaperSize();
-}
-
-QRectF SceneController::paperPortraitBounds() const
-{
-    return m_state->paperPortraitBounds();
-}
-
-QRectF SceneController::paperNoteBounds() const
-{
-    return m_state->paperNoteBounds();
-}
-
-QRectF SceneController::extendedContentRect() const
-{
-    return m_state->extendedContentRect();
-}
-
-bool SceneController::hasRootDocument() const
-{
-    return m_state->hasRootDocument();
-}
-
-double SceneController::rootDocumentHeight() const
-{
-    return m_state->rootDocumentBoundingRect().height();
 }
 
 bool SceneController::updating() const

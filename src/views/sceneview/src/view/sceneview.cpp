@@ -201,9 +201,9 @@ void SceneView::createController()
 
     connect(controller, &SceneController::updatingChanged, this, &SceneView::updateStatus);
     // Content drawn out past the view's sides widens where the page opens.
-    connect(controller, &SceneController::boundingRectChanged, this,
+    connect(controller->sceneState(), &SceneStateMirror::boundingRectChanged, this,
             &SceneView::contentFocalPointChanged);
-    connect(controller, &SceneController::paperNoteBoundsChanged, this,
+    connect(controller->sceneState(), &SceneStateMirror::paperNoteBoundsChanged, this,
             &SceneView::contentFocalPointChanged);
     connect(controller->textCursor(), &TextCursorMirror::textCursorPositionChanged, this,
             &SceneView::updateViewFromCursor);
@@ -231,11 +231,11 @@ void SceneView::createController()
         updateFocalPoint();
     });
 
-    m_primaryContentRect = controller->primaryContentRect();
-    connect(controller, &SceneController::primaryContentRectChanged, this, [this] {
+    m_primaryContentRect = controller->sceneState()->primaryContentRect();
+    connect(controller->sceneState(), &SceneStateMirror::primaryContentRectChanged, this, [this] {
         if (!m_document || m_document->fileType() != Document::FileType::Ebook)
             return;
-        const QRectF rect = m_controller->primaryContentRect();
+        const QRectF rect = m_controller->sceneState()->primaryContentRect();
         const bool changed = rect != m_primaryContentRect;
         m_primaryContentRect = rect;
         if (!changed || !rect.isValid() || rect.isEmpty())
@@ -270,16 +270,16 @@ void SceneView::updateStatus()
 
 void SceneView::connectSceneExteriorBoundary()
 {
-    connect(m_controller.get(), &SceneController::boundingRectChanged, this,
+    connect(m_controller->sceneState(), &SceneStateMirror::boundingRectChanged, this,
             &SceneView::updateSceneExteriorBoundary, Qt::UniqueConnection);
-    connect(m_controller.get(), &SceneController::paperNoteBoundsChanged, this,
+    connect(m_controller->sceneState(), &SceneStateMirror::paperNoteBoundsChanged, this,
             &SceneView::updateSceneExteriorBoundary, Qt::UniqueConnection);
     updateSceneExteriorBoundary();
 }
 
 void SceneView::connectTextContentBoundary()
 {
-    connect(m_controller.get(), &SceneController::rootDocumentBoundingRectChanged, this,
+    connect(m_controller->sceneState(), &SceneStateMirror::rootDocumentBoundingRectChanged, this,
             &SceneView::updateTextContentBoundary, Qt::UniqueConnection);
     updateTextContentBoundary();
 }
@@ -306,7 +306,7 @@ void SceneView::initializeTileManager()
 
     if (m_limitScrollingToPaper) {
         LOG_DEBUG(lcSceneView, "{}: limiting scrolling to paper...", *this);
-        connect(m_controller.get(), &SceneController::boundingRectChanged, this,
+        connect(m_controller->sceneState(), &SceneStateMirror::boundingRectChanged, this,
                 &SceneView::updateTileManagerScrollBoundary, Qt::UniqueConnection);
         connect(manager, &SceneTileManager::transformChanged, this,
                 &SceneView::updateTileManagerScrollBoundary);
@@ -390,6 +390,7 @@ void SceneView::releasePage()
         }
         disconnect(m_controller.get(), nullptr, this, nullptr);
         disconnect(m_controller->textCursor(), nullptr, this, nullptr);
+        disconnect(m_controller->sceneState(), nullptr, this, nullptr);
         for (const QMetaObject::Connection &connection : m_pageConnections)
             disconnect(connection);
         m_pageConnections.clear();

@@ -150,21 +150,21 @@ TEST(SceneControllerCore, UndoRedoGoThroughTheWorkerAndTheMirrorFollows)
 {
     ControllerFixture fixture;
     auto controller = fixture.controller();
-    EXPECT_FALSE(controller->undoAvailable());
+    EXPECT_FALSE(controller->sceneState()->undoAvailable());
     controller->addLayer();
     fixture.settle();
-    EXPECT_TRUE(controller->undoAvailable());
+    EXPECT_TRUE(controller->sceneState()->undoAvailable());
     EXPECT_EQ(controller->layerCount(), 2);
     QSignalSpy commit(controller.get(), &SceneController::commitInputMethod);
     controller->undo();
     fixture.settle();
     EXPECT_EQ(commit.count(), 1);
     EXPECT_EQ(controller->layerCount(), 1);
-    EXPECT_TRUE(controller->redoAvailable());
+    EXPECT_TRUE(controller->sceneState()->redoAvailable());
     controller->redo();
     fixture.settle();
     EXPECT_EQ(controller->layerCount(), 2);
-    EXPECT_FALSE(controller->redoAvailable());
+    EXPECT_FALSE(controller->sceneState()->redoAvailable());
 }
 
 TEST(SceneControllerCore, APageThatLeavesTheDocumentResetsTheSelectionOnce)

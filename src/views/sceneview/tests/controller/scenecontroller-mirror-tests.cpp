@@ -19,9 +19,9 @@ TEST(SceneControllerMirror, ComparingRulesEmitOnlyForNewValuesOthersAlways)
     auto controller = fixture.controller();
     SceneController *c = controller.get();
     QSignalSpy layers(c, &SceneController::layerStatesChanged);
-    QSignalSpy undo(c, &SceneController::undoAvailableChanged);
+    QSignalSpy undo(c->sceneState(), &SceneStateMirror::undoAvailableChanged);
     QSignalSpy current(c, &SceneController::currentLayerChanged);
-    QSignalSpy paper(c, &SceneController::paperNoteBoundsChanged);
+    QSignalSpy paper(c->sceneState(), &SceneStateMirror::paperNoteBoundsChanged);
     QList<Scene::LayerState> states = c->layerStates();
     ASSERT_FALSE(states.isEmpty());
 
@@ -50,16 +50,16 @@ TEST(SceneControllerMirror, RootDocumentHeightIsAnnouncedOnlyWhenItChanges)
     ControllerFixture fixture;
     auto controller = fixture.controller();
     std::vector<QString> order;
-    QObject::connect(controller.get(), &SceneController::rootDocumentBoundingRectChanged,
+    QObject::connect(controller->sceneState(), &SceneStateMirror::rootDocumentBoundingRectChanged,
                      [&] { order.push_back("rect"); });
-    QObject::connect(controller.get(), &SceneController::rootDocumentHeightChanged,
+    QObject::connect(controller->sceneState(), &SceneStateMirror::rootDocumentHeightChanged,
                      [&] { order.push_back("height"); });
     fixture.onScene(fixture.pageId(), [](Scene &scene) {
         Q_EMIT scene.rootDocumentBoundingRectChanged(QRectF(0, 0, 100, 40));
         Q_EMIT scene.rootDocumentBoundingRectChanged(QRectF(5, 0, 100, 40));
     });
     EXPECT_EQ(order, (std::vector<QString> {"rect", "height", "rect"}));
-    EXPECT_EQ(controller->rootDocumentHeight(), 40);
+    EXPECT_EQ(controller->sceneState()->rootDocumentHeight(), 40);
 }
 
 TEST(SceneControllerMirror, AnUnaskedTextWidthChangePulsesTheRunningState)

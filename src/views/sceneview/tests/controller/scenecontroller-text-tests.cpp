@@ -143,7 +143,7 @@ TEST(SceneControllerText, TypedKeysReachThePageTextInOrder)
     EXPECT_EQ(running.count(), 2);
     EXPECT_EQ(pageText(fixture), QStringLiteral("Hello worl\nx"));
     EXPECT_EQ(controller->textCursor()->textCursorIndex(), 12);
-    EXPECT_TRUE(controller->hasRootDocument());
+    EXPECT_TRUE(controller->sceneState()->hasRootDocument());
 }
 
 // A page whose text never had the cursor, with or without a text item: the first typed or
@@ -173,7 +173,7 @@ TEST(SceneControllerText, TypingOnAPageWithoutACursorStartsThePageText)
         // Nothing to remove yet: no text item is made for it.
         controller->keyAction(keyOf(Action::Backspace));
         fixture.settle();
-        EXPECT_EQ(controller->hasRootDocument(), row.withTextItem);
+        EXPECT_EQ(controller->sceneState()->hasRootDocument(), row.withTextItem);
 
         if (row.byInputMethod) {
             controller->replaceText(QStringLiteral("Hello"));
@@ -189,9 +189,9 @@ TEST(SceneControllerText, TypingOnAPageWithoutACursorStartsThePageText)
         fixture.settle();
         EXPECT_EQ(pageText(fixture), QStringLiteral("Hello\nx"));
         EXPECT_TRUE(controller->textCursor()->textDocumentId().isValid());
-        EXPECT_TRUE(controller->undoAvailable());
+        EXPECT_TRUE(controller->sceneState()->undoAvailable());
 
-        for (int i = 0; i < 20 && controller->undoAvailable(); ++i) {
+        for (int i = 0; i < 20 && controller->sceneState()->undoAvailable(); ++i) {
             controller->undo();
             fixture.settle();
         }
@@ -205,19 +205,19 @@ TEST(SceneControllerText, AKeyStrokeOnHiddenTextShowsItAsAnUndoStepOfItsOwn)
     auto controller = focusedPage(fixture);
     controller->setRootDocumentVisible(false);
     fixture.settle();
-    ASSERT_FALSE(controller->isRootDocumentVisible());
+    ASSERT_FALSE(controller->sceneState()->isRootDocumentVisible());
     const int before = fixture.undoCount();
     type(*controller, QStringLiteral("a"));
     fixture.settle();
-    EXPECT_TRUE(controller->isRootDocumentVisible());
+    EXPECT_TRUE(controller->sceneState()->isRootDocumentVisible());
     EXPECT_EQ(fixture.undoCount(), before + 2);
     controller->undo();
     fixture.settle();
     EXPECT_TRUE(pageText(fixture).isEmpty());
-    EXPECT_TRUE(controller->isRootDocumentVisible());
+    EXPECT_TRUE(controller->sceneState()->isRootDocumentVisible());
     controller->undo();
     fixture.settle();
-    EXPECT_FALSE(controller->isRootDocumentVisible());
+    EXPECT_FALSE(controller->sceneState()->isRootDocumentVisible());
 }
 
 TEST(SceneControllerText, KeyStrokesGuessTheSurroundingTextByGraphemes)
