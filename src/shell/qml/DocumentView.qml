@@ -341,7 +341,7 @@ FocusScope {
             break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
-                              && sceneView.controller.selectionItemCount > 0,
+                              && sceneView.controller.itemSelection.itemCount > 0,
                      onTriggered: selection.deleteSelection }
         // The page's text, as the page's own key does; never the library's entries, which the
         // document hides.

@@ -56,6 +56,12 @@ class SceneLayers;
 class TextClipboard;
 class ScenePoster;
 
+// The collaborators QML reaches through the controller's properties; their headers are the
+// controller's own.
+Q_MOC_INCLUDE("controller/itemselectionedit.h")
+Q_MOC_INCLUDE("controller/roottextlayout.h")
+Q_MOC_INCLUDE("controller/scenelayers.h")
+
 class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
 {
     Q_OBJECT
@@ -65,30 +71,20 @@ class SceneController : public QObject, public std::enable_shared_from_this<Scen
     Q_PROPERTY(SceneStateMirror *sceneState READ sceneState CONSTANT)
     Q_PROPERTY(QRectF defaultNoteBounds READ defaultNoteBounds CONSTANT)
     Q_PROPERTY(QRectF defaultPortraitBounds READ defaultPortraitBounds CONSTANT)
-    Q_PROPERTY(double rootDocumentTextWidth READ rootDocumentTextWidth WRITE
-                   setRootDocumentTextWidth NOTIFY rootDocumentTextWidthChanged)
-    Q_PROPERTY(SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout READ
-                   rootDocumentPreferredTextLayout WRITE setRootDocumentPreferredTextLayout NOTIFY
-                       rootDocumentPreferredTextLayoutChanged)
     // The text cursor's mirror: the page text's cursor, selection and styles as the worker last
     // reported them.
     Q_PROPERTY(TextCursorMirror *textCursor READ textCursor CONSTANT)
-    Q_PROPERTY(qsizetype layerCount READ layerCount NOTIFY layerStatesChanged)
-    Q_PROPERTY(int currentLayer READ currentLayer NOTIFY currentLayerChanged)
-    Q_PROPERTY(bool backgroundVisible READ backgroundVisible NOTIFY backgroundVisibleChanged)
-    Q_PROPERTY(bool selectionContainsStroke READ selectionContainsStroke NOTIFY
-                   selectionContainsStrokeChanged)
-    Q_PROPERTY(bool selectionContainsImage READ selectionContainsImage NOTIFY
-                   selectionContainsImageChanged)
-    Q_PROPERTY(int selectionItemCount READ selectionItemCount NOTIFY selectionItemCountChanged)
+    // The page text's width and preferred layout, and whether a change of them runs.
+    Q_PROPERTY(RootTextLayout *rootTextLayout READ rootTextLayout CONSTANT)
+    // The layers, the current one and the background's visibility.
+    Q_PROPERTY(SceneLayers *layers READ layers CONSTANT)
+    // What the item selection holds and the pending edit the pen drags.
+    Q_PROPERTY(ItemSelectionEdit *itemSelection READ itemSelection CONSTANT)
     Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(bool keyActionRunning READ keyActionRunning NOTIFY keyActionRunningChanged)
-    Q_PROPERTY(bool textWidthChangeRunning READ textWidthChangeRunning NOTIFY
-                   textWidthChangeRunningChanged)
     Q_PROPERTY(SceneKeyHandler *sceneKeyHandler READ sceneKeyHandler WRITE setSceneKeyHandler NOTIFY
                    sceneKeyHandlerChanged)
-    Q_PROPERTY(QTransform pendingEdit READ pendingEdit NOTIFY pendingEditChanged)
 
 public:
     enum MoveMode { MoveAnchor = 0, KeepAnchor = 1 };
@@ -130,23 +126,17 @@ public:
     QString pageId() const;
     static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
     static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
-    double rootDocumentTextWidth() const;
-    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
     TextCursorMirror *textCursor() const { return m_textCursor.get(); }
     SceneStateMirror *sceneState() const { return m_state.get(); }
-    qsizetype layerCount() const;
-    const QList<Scene::LayerState> &layerStates() const;
-    int currentLayer() const;
-    bool backgroundVisible() const;
+    RootTextLayout *rootTextLayout() const { return m_textLayout.get(); }
+    SceneLayers *layers() const { return m_layers.get(); }
+    ItemSelectionEdit *itemSelection() const { return m_selectionEdit.get(); }
     bool updating() const;
     bool working() const;
     bool keyActionRunning() const;
-    bool textWidthChangeRunning() const;
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
     void setSceneKeyHandler(SceneKeyHandler *handler);
-    QTransform pendingEdit() const;
-    bool hasItemsToEdit() const;
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
     SceneTextItem::PreferredLayout viewPreferredTextLayout() const;
@@ -165,9 +155,6 @@ public Q_SLOTS:
 
     bool composeWordAtCursorEnabled() const;
     void setComposeWordAtCursorEnabled(bool enabled);
-    bool selectionContainsStroke() const;
-    bool selectionContainsImage() const;
-    int selectionItemCount() const;
 
     // Layers and page-wide settings.
     void setCurrentLayer(int layer);
@@ -280,27 +267,14 @@ public:
     // on the origin and in no tree; empty when it cannot be stored.
     static std::shared_ptr<SceneImageItem> createPersistedSceneImageItem(Scene *scene,
                                                                          const QImage &image);
-    // Property writes of the page text's width and layout.
-    void setRootDocumentTextWidth(double width);
-    void setRootDocumentPreferredTextLayout(SceneTextItem::PreferredLayout layout);
     // The id of the mirrored layer at index; the null id, with a warning, out of range.
     crdt::Id layerIdAt(int index) const;
 
 Q_SIGNALS:
-    void rootDocumentTextWidthChanged();
-    void rootDocumentPreferredTextLayoutChanged();
-    void layerStatesChanged();
-    void currentLayerChanged();
-    void backgroundVisibleChanged();
-    void selectionContainsStrokeChanged();
-    void selectionContainsImageChanged();
-    void selectionItemCountChanged();
     void updatingChanged();
     void workingChanged();
     void keyActionRunningChanged();
-    void textWidthChangeRunningChanged();
     void sceneKeyHandlerChanged();
-    void pendingEditChanged();
 
     void viewPreferredTextLayoutChanged();
     void allowOverscrollChanged();

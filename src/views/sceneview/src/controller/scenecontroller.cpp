@@ -51,8 +51,8 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
       m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
       m_textCursor(std::make_unique<TextCursorMirror>()),
-      m_selectionEdit(
-          std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
+      m_selectionEdit(std::make_unique<ItemSelectionEdit>(
+          *m_poster, [this] { return m_layers->currentLayer(); })),
       m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs)),
       m_clipboard(std::make_unique<TextClipboard>(*m_poster)),
       m_images(std::make_unique<SceneImages>(*m_poster))
@@ -67,26 +67,6 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
     });
     connect(m_textEditor.get(), &PageTextEditor::commitInputMethod, this,
             &SceneController::commitInputMethod);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::pendingEditChanged, this,
-            &SceneController::pendingEditChanged);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsStrokeChanged, this,
-            &SceneController::selectionContainsStrokeChanged);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsImageChanged, this,
-            &SceneController::selectionContainsImageChanged);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::itemCountChanged, this,
-            &SceneController::selectionItemCountChanged);
-    connect(m_textLayout.get(), &RootTextLayout::textWidthChanged, this,
-            &SceneController::rootDocumentTextWidthChanged);
-    connect(m_textLayout.get(), &RootTextLayout::preferredLayoutChanged, this,
-            &SceneController::rootDocumentPreferredTextLayoutChanged);
-    connect(m_textLayout.get(), &RootTextLayout::runningChanged, this,
-            &SceneController::textWidthChangeRunningChanged);
-    connect(m_layers.get(), &SceneLayers::layerStatesChanged, this,
-            &SceneController::layerStatesChanged);
-    connect(m_layers.get(), &SceneLayers::currentLayerChanged, this,
-            &SceneController::currentLayerChanged);
-    connect(m_layers.get(), &SceneLayers::backgroundVisibleChanged, this,
-            &SceneController::backgroundVisibleChanged);
     m_pageCacheToken = worker->cachePage(pageId);
     connect(worker, &DocumentWorker::jobCompleted, this, &SceneController::onJobCompleted);
     connect(worker, &DocumentWorker::pagesChanged, this, &SceneController::onPagemapChanged);

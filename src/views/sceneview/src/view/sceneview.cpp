@@ -2,6 +2,7 @@
 // page: the controller, and once the controller is idle the tile manager and the viewport.
 
 #include "sceneview/sceneview.h"
+#include "controller/roottextlayout.h"
 
 #include "sceneview/clientsceneviewport.h"
 #include "sceneview/devicesceneviewport.h"
@@ -225,8 +226,9 @@ void SceneView::createController()
         updateInputMethod(Qt::ImEnabled);
     }
 
-    connect(controller, &SceneController::rootDocumentTextWidthChanged, this, [this] {
-        if (m_controller->rootDocumentPreferredTextLayout() == SceneTextItem::PreferredLayout::Auto)
+    connect(controller->rootTextLayout(), &RootTextLayout::textWidthChanged, this, [this] {
+        if (m_controller->rootTextLayout()->preferredLayout()
+            == SceneTextItem::PreferredLayout::Auto)
             recenter();
         updateFocalPoint();
     });
@@ -347,10 +349,10 @@ void SceneView::connectTileTransactions()
     const auto steer = [this] {
         if (m_tileManager && m_controller)
             m_tileManager->setTransactionEnabled(m_controller->keyActionRunning()
-                                                 || m_controller->textWidthChangeRunning());
+                                                 || m_controller->rootTextLayout()->running());
     };
     connect(m_controller.get(), &SceneController::keyActionRunningChanged, manager, steer);
-    connect(m_controller.get(), &SceneController::textWidthChangeRunningChanged, manager, steer);
+    connect(m_controller->rootTextLayout(), &RootTextLayout::runningChanged, manager, steer);
     connect(manager, &SceneTileManager::transactionRunningChanged, this, [this] {
         if (m_viewport && m_tileManager)
             m_viewport->setBlockingUpdates(m_tileManager->transactionRunning());
@@ -391,6 +393,7 @@ void SceneView::releasePage()
         disconnect(m_controller.get(), nullptr, this, nullptr);
         disconnect(m_controller->textCursor(), nullptr, this, nullptr);
         disconnect(m_controller->sceneState(), nullptr, this, nullptr);
+        disconnect(m_controller->rootTextLayout(), nullptr, this, nullptr);
         for (const QMetaObject::Connection &connection : m_pageConnections)
             disconnect(connection);
         m_pageConnections.clear();
