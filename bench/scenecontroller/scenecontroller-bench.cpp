@@ -110,11 +110,11 @@ void BM_TypedKeyOnALongPage(benchmark::State &state)
     key.text = QStringLiteral("x");
     // The controller mirrors the cursor from the worker's queued reports: it stands behind the
     // written text once they have arrived.
-    if (!spinUntil([&controller] { return controller.textCursorIndex() > 0; })) {
+    if (!spinUntil([&controller] { return controller.textCursor()->textCursorIndex() > 0; })) {
         state.SkipWithError("the cursor did not follow the text");
         return;
     }
-    const int before = controller.textCursorIndex();
+    const int before = controller.textCursor()->textCursorIndex();
     qint64 typed = 0;
     for (auto _ : state) {
         controller.keyAction(key);
@@ -126,7 +126,9 @@ void BM_TypedKeyOnALongPage(benchmark::State &state)
     }
     page.settle();
     const qint64 expected = before + typed;
-    if (!spinUntil([&controller, expected] { return controller.textCursorIndex() == expected; })) {
+    if (!spinUntil([&controller, expected] {
+            return controller.textCursor()->textCursorIndex() == expected;
+        })) {
         state.SkipWithError("not every typed key reached the page text");
         return;
     }

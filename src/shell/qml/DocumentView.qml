@@ -154,13 +154,13 @@ FocusScope {
     // while no text on the page takes them for its cursor; the page's navigation scrolls.
     function handlePageKey(event) {
         const textEditing = sceneView.textModeEnabled || typedOnPage
-            || (!!sceneView.controller && sceneView.controller.textDocumentId !== undefined)
+            || (!!sceneView.controller && sceneView.controller.textCursor.textDocumentId !== undefined)
         const modifiers = event.modifiers & ~Qt.KeypadModifier
         // Escape goes back one step: from typing on the page to the page, whose text cursor
         // goes; from the page to the library.
         if (event.key === Qt.Key_Escape && modifiers === Qt.NoModifier) {
             const controller = sceneView.controller
-            if (controller && (typedOnPage || controller.isTextCursorVisible)) {
+            if (controller && (typedOnPage || controller.textCursor.isTextCursorVisible)) {
                 event.accepted = true
                 typedOnPage = false
                 controller.setCursorVisible(false, true)
@@ -310,10 +310,12 @@ FocusScope {
             return overview
         switch (action) {
         case actions.undoAction:
-            return { enabled: editable && !!sceneView.controller && sceneView.controller.undoAvailable,
+            return { enabled: editable && !!sceneView.controller
+                         && sceneView.controller.sceneState.undoAvailable,
                      onTriggered: () => sceneView.controller.undo() }
         case actions.redoAction:
-            return { enabled: editable && !!sceneView.controller && sceneView.controller.redoAvailable,
+            return { enabled: editable && !!sceneView.controller
+                         && sceneView.controller.sceneState.redoAvailable,
                      onTriggered: () => sceneView.controller.redo() }
         // Both say "Convert to text": while strokes are selected the entry is the selection's.
         case actions.convertPageToTextAction:
@@ -339,7 +341,7 @@ FocusScope {
             break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
-                              && sceneView.controller.selectionItemCount > 0,
+                              && sceneView.controller.itemSelection.itemCount > 0,
                      onTriggered: selection.deleteSelection }
         // The page's text, as the page's own key does; never the library's entries, which the
         // document hides.
@@ -933,7 +935,7 @@ FocusScope {
                     return true
                 if (!sceneView.controller)
                     return false
-                const paper = sceneView.controller.primaryContentRect
+                const paper = sceneView.controller.sceneState.primaryContentRect
                 return bounds.x < paper.x + paper.width && paper.x < bounds.x + bounds.width
                     && bounds.y < paper.y + paper.height && paper.y < bounds.y + bounds.height
             }

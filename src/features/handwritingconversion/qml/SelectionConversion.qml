@@ -25,7 +25,7 @@ QtObject {
         const controller = sceneView ? sceneView.controller : null
         if (!controller)
             return
-        const layer = controller.currentLayer
+        const layer = controller.layers.currentLayer
         job = null
         jobController = controller
         selectionChanged = false

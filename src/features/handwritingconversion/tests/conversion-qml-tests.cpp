@@ -76,7 +76,7 @@ QtObject {
         QtObject {
             signal areaSelected()
             signal selectionCleared()
-            property int currentLayer: 0
+            property QtObject layers: QtObject { property int currentLayer: 0 }
             function cloneSelectedItems(layer, scale) { return [] }
         }
     }

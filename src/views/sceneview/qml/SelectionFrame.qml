@@ -29,7 +29,7 @@ Item {
         width: shown.width
         height: shown.height
         visible: sceneRect.width > 0 && !!frame.sceneView && !!frame.sceneView.controller
-                 && frame.sceneView.controller.selectionItemCount > 0
+                 && frame.sceneView.controller.itemSelection.itemCount > 0
     }
     // What is selected is marked: a frame a little outside the selected strokes.
     Rectangle {
@@ -63,7 +63,7 @@ Item {
             function putDown() {
                 const controller = sceneView.controller
                 if (moving && controller) {
-                    controller.applyPendingEdit(controller.currentLayer)
+                    controller.applyPendingEdit(controller.layers.currentLayer)
                     controller.clearSelectedItems()
                 }
                 moving = false
@@ -92,7 +92,7 @@ Item {
                         return
                     moving = true
                 }
-                controller.moveSelectedItems(controller.currentLayer,
+                controller.moveSelectedItems(controller.layers.currentLayer,
                                              Qt.point(at.x - movedTo.x, at.y - movedTo.y))
                 movedTo = at
             }
@@ -111,7 +111,8 @@ Item {
                 left, top, Math.ceil(sceneRect.x + sceneRect.width) - left,
                 Math.ceil(sceneRect.y + sceneRect.height) - top)
             selectionPreview.updateImage(controller.worker, frame.pageNumber, layer,
-                                         selectionPreview.sceneRect, controller.pendingEdit)
+                                         selectionPreview.sceneRect,
+                                         controller.itemSelection.pendingEdit)
             selectionPreview.update()
         }
     }

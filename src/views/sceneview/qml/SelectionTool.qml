@@ -15,7 +15,7 @@ QtObject {
     property bool active: false
 
     readonly property var controller: sceneView ? sceneView.controller : null
-    readonly property bool strokesSelected: !!controller && controller.selectionContainsStroke
+    readonly property bool strokesSelected: !!controller && controller.itemSelection.containsStroke
     readonly property bool strokesCopied: Clipboard.hasItems
 
     function setActive(on) {
@@ -32,7 +32,7 @@ QtObject {
     function copySelection() {
         if (!controller)
             return
-        Clipboard.items = controller.cloneSelectedItems(controller.currentLayer, 1.0)
+        Clipboard.items = controller.cloneSelectedItems(controller.layers.currentLayer, 1.0)
         Clipboard.lastCopiedType = Clipboard.Items
     }
     function cutSelection() {
@@ -45,7 +45,7 @@ QtObject {
         const copied = Clipboard.items
         // Where they were, or as near as keeps them on this page: a page of another size or
         // shape would otherwise take them beyond its edge.
-        controller.cloneAddAndSelectItems(controller.currentLayer, copied, 1.0,
+        controller.cloneAddAndSelectItems(controller.layers.currentLayer, copied, 1.0,
                                           sceneView.pastePosition(
                                               controller.getItemBoundingRect(copied)))
         // What is pasted stays selected, for the selection tool to go on with.
@@ -55,7 +55,7 @@ QtObject {
     function deleteSelection() {
         if (!controller)
             return
-        controller.deleteSelectedItems(controller.currentLayer)
+        controller.deleteSelectedItems(controller.layers.currentLayer)
         controller.clearSelectedItems()
     }
 }

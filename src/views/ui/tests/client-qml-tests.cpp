@@ -107,15 +107,17 @@ TEST(ClientQml, AcceptedPageDownMovesNothing)
 
 namespace {
 
-// A stand-in for the scene controller's cursor interface.
+// A stand-in for the scene controller's cursor interface and its text cursor's mirror.
 constexpr char cursorController[] = R"(
     QtObject {
         id: controller
-        property bool isTextCursorVisible: false
+        property QtObject textCursor: QtObject {
+            property bool isTextCursorVisible: false
+            signal textCursorIndexChanged()
+        }
         property int repaints: 0
-        signal textCursorIndexChanged()
         function setCursorVisible(visible, repaint) {
-            isTextCursorVisible = visible
+            textCursor.isTextCursorVisible = visible
             if (repaint)
                 repaints++
         }
@@ -134,33 +136,35 @@ TEST(ClientQml, CursorBlinksWhileEnabledAndShowsWhenItMoves)
     auto *manager = root->property("manager").value<QObject *>();
     auto *controller = root->property("controller").value<QObject *>();
     ASSERT_TRUE(manager && controller);
+    auto *cursor = controller->property("textCursor").value<QObject *>();
+    ASSERT_TRUE(cursor);
 
     // Disabled: no timer, nothing drawn.
     QTest::qWait(250);
     EXPECT_EQ(controller->property("repaints").toInt(), 0);
 
     manager->setProperty("cursorEnabled", true);
-    EXPECT_TRUE(controller->property("isTextCursorVisible").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isTextCursorVisible").toBool(), 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->property("isTextCursorVisible").toBool(), 1000);
+    EXPECT_TRUE(cursor->property("isTextCursorVisible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!cursor->property("isTextCursorVisible").toBool(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(cursor->property("isTextCursorVisible").toBool(), 1000);
 
     // A move shows the cursor at once and starts the period again.
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isTextCursorVisible").toBool(), 1000);
-    QMetaObject::invokeMethod(controller, "textCursorIndexChanged");
-    EXPECT_TRUE(controller->property("isTextCursorVisible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!cursor->property("isTextCursorVisible").toBool(), 1000);
+    QMetaObject::invokeMethod(cursor, "textCursorIndexChanged");
+    EXPECT_TRUE(cursor->property("isTextCursorVisible").toBool());
     QTest::qWait(60);
-    EXPECT_TRUE(controller->property("isTextCursorVisible").toBool());
+    EXPECT_TRUE(cursor->property("isTextCursorVisible").toBool());
 
     QMetaObject::invokeMethod(manager, "restart");
-    EXPECT_FALSE(controller->property("isTextCursorVisible").toBool());
+    EXPECT_FALSE(cursor->property("isTextCursorVisible").toBool());
 
     manager->setProperty("cursorEnabled", false);
-    EXPECT_FALSE(controller->property("isTextCursorVisible").toBool());
+    EXPECT_FALSE(cursor->property("isTextCursorVisible").toBool());
     const int repaints = controller->property("repaints").toInt();
-    QMetaObject::invokeMethod(controller, "textCursorIndexChanged");
+    QMetaObject::invokeMethod(cursor, "textCursorIndexChanged");
     QTest::qWait(250);
     EXPECT_EQ(controller->property("repaints").toInt(), repaints);
-    EXPECT_FALSE(controller->property("isTextCursorVisible").toBool());
+    EXPECT_FALSE(cursor->property("isTextCursorVisible").toBool());
 }
 
 QVariantList tagNames(int count)

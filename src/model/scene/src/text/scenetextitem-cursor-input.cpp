@@ -42,11 +42,6 @@ void SceneTextItem::setComposeRange(int start, int length)
     m_composition->setComposeRange(start, length);
 }
 
-void SceneTextItem::updateComposeFormat()
-{
-    m_composition->updateComposeFormat();
-}
-
 int SceneTextItem::preeditCursorOffset() const
 {
     return m_composition->preeditCursorOffset();

@@ -50,11 +50,6 @@ void SceneTextItem::adjustCursorAndSelection(int index, int delta)
     }
 }
 
-void SceneTextItem::adjustSelection(int index, int delta)
-{
-    m_selection->adjust(index, delta);
-}
-
 int SceneTextItem::boldWeightAt(int position) const
 {
     const QTextBlock block = m_document.findBlock(position);

@@ -89,12 +89,6 @@ void SceneTextItem::setCursorVisible(bool visible)
     updateCursorArea(m_cursor->index(), m_cursor->pendingLines());
 }
 
-void SceneTextItem::moveCursorStep(QTextCursor &cursor, const QTextBlock &block, MoveOperation op,
-                                   QTextCursor::MoveMode mode)
-{
-    m_cursor->step(cursor, block, op, mode);
-}
-
 void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
 {
     LOG_DEBUG(lcSceneTextItem, "moveCursor: operation={:s}, m_cursorIndex={}", op,

@@ -12,6 +12,8 @@
 
 #include "sceneview/scenekeyhandler.h"
 #include "sceneview/scenekeyhandleraction.h"
+#include "sceneview/scenestatemirror.h"
+#include "sceneview/textcursormirror.h"
 
 #include "worker/documentworker.h"
 
@@ -51,82 +53,38 @@ class RootTextLayout;
 class SceneImages;
 class SceneJobTracker;
 class SceneLayers;
-class SceneStateMirror;
 class TextClipboard;
-class TextCursorMirror;
 class ScenePoster;
+
+// The collaborators QML reaches through the controller's properties; their headers are the
+// controller's own.
+Q_MOC_INCLUDE("controller/itemselectionedit.h")
+Q_MOC_INCLUDE("controller/roottextlayout.h")
+Q_MOC_INCLUDE("controller/scenelayers.h")
 
 class SceneController : public QObject, public std::enable_shared_from_this<SceneController>
 {
     Q_OBJECT
     Q_PROPERTY(DocumentWorker *worker READ worker CONSTANT)
     Q_PROPERTY(QString pageId READ pageId CONSTANT)
-    Q_PROPERTY(QRectF boundingRect READ boundingRect NOTIFY boundingRectChanged)
-    Q_PROPERTY(bool hasAnnotations READ hasAnnotations NOTIFY hasAnnotationsChanged)
-    Q_PROPERTY(QRectF itemsBoundingRect READ itemsBoundingRect NOTIFY itemsBoundingRectChanged)
+    // The page's scene-wide state: its rectangles, paper, page text and undo stack.
+    Q_PROPERTY(SceneStateMirror *sceneState READ sceneState CONSTANT)
     Q_PROPERTY(QRectF defaultNoteBounds READ defaultNoteBounds CONSTANT)
     Q_PROPERTY(QRectF defaultPortraitBounds READ defaultPortraitBounds CONSTANT)
-    Q_PROPERTY(bool hasRootDocument READ hasRootDocument NOTIFY hasRootDocumentChanged)
-    Q_PROPERTY(double rootDocumentTextWidth READ rootDocumentTextWidth WRITE
-                   setRootDocumentTextWidth NOTIFY rootDocumentTextWidthChanged)
-    Q_PROPERTY(double rootDocumentHeight READ rootDocumentHeight NOTIFY rootDocumentHeightChanged)
-    Q_PROPERTY(QRectF rootDocumentBoundingRect READ rootDocumentBoundingRect NOTIFY
-                   rootDocumentBoundingRectChanged)
-    Q_PROPERTY(int rootDocumentLength READ rootDocumentLength NOTIFY rootDocumentLengthChanged)
-    Q_PROPERTY(bool isRootDocumentVisible READ isRootDocumentVisible WRITE setRootDocumentVisible
-                   NOTIFY rootDocumentVisibleChanged)
-    Q_PROPERTY(SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout READ
-                   rootDocumentPreferredTextLayout WRITE setRootDocumentPreferredTextLayout NOTIFY
-                       rootDocumentPreferredTextLayoutChanged)
-    Q_PROPERTY(QRectF primaryContentRect READ primaryContentRect NOTIFY primaryContentRectChanged)
-    Q_PROPERTY(QVariant textDocumentId READ textDocumentId NOTIFY textDocumentIdChanged)
-    Q_PROPERTY(QPointF textCursorPosition READ textCursorPosition NOTIFY textCursorPositionChanged)
-    Q_PROPERTY(QPointF textCursorAnchorPosition READ textCursorAnchorPosition NOTIFY
-                   textCursorAnchorPositionChanged)
-    Q_PROPERTY(int textCursorIndex READ textCursorIndex NOTIFY textCursorIndexChanged)
-    Q_PROPERTY(
-        bool isTextCursorOnLastLine READ isTextCursorOnLastLine NOTIFY textCursorOnLastLineChanged)
-    Q_PROPERTY(bool isTextCursorNewline READ isTextCursorNewline NOTIFY textCursorNewlineChanged)
-    Q_PROPERTY(bool isTextCursorVisible READ isTextCursorVisible NOTIFY textCursorVisibleChanged)
-    Q_PROPERTY(scene::ParagraphStyle textParagraphStyle READ textParagraphStyle NOTIFY
-                   textParagraphStyleChanged)
-    Q_PROPERTY(scene::CharacterStyle::Types textStyles READ textStyles NOTIFY textStylesChanged)
-    Q_PROPERTY(scene::CharacterStyle::Types textSelectionStyles READ textSelectionStyles NOTIFY
-                   textSelectionStylesChanged)
-    Q_PROPERTY(
-        QRectF textParagraphBounds READ textParagraphBounds NOTIFY textParagraphBoundsChanged)
-    Q_PROPERTY(
-        QRectF textSelectionBounds READ textSelectionBounds NOTIFY textSelectionBoundsChanged)
-    Q_PROPERTY(bool hasTextSelection READ hasTextSelection NOTIFY hasTextSelectionChanged)
-    Q_PROPERTY(bool hasPreliminaryLineBreaks READ hasPreliminaryLineBreaks NOTIFY
-                   hasPreliminaryLineBreaksChanged)
-    Q_PROPERTY(int textLineHeight READ textLineHeight NOTIFY textLineHeightChanged)
-    Q_PROPERTY(
-        int textCursorAnchorIndex READ textCursorAnchorIndex NOTIFY textCursorAnchorIndexChanged)
-    Q_PROPERTY(
-        int textAnchorLineHeight READ textAnchorLineHeight NOTIFY textAnchorLineHeightChanged)
-    Q_PROPERTY(qsizetype layerCount READ layerCount NOTIFY layerStatesChanged)
-    Q_PROPERTY(int currentLayer READ currentLayer NOTIFY currentLayerChanged)
-    Q_PROPERTY(bool backgroundVisible READ backgroundVisible NOTIFY backgroundVisibleChanged)
-    Q_PROPERTY(bool selectionContainsStroke READ selectionContainsStroke NOTIFY
-                   selectionContainsStrokeChanged)
-    Q_PROPERTY(bool selectionContainsImage READ selectionContainsImage NOTIFY
-                   selectionContainsImageChanged)
-    Q_PROPERTY(int selectionItemCount READ selectionItemCount NOTIFY selectionItemCountChanged)
-    Q_PROPERTY(bool undoAvailable READ undoAvailable NOTIFY undoAvailableChanged)
-    Q_PROPERTY(bool redoAvailable READ redoAvailable NOTIFY redoAvailableChanged)
+    // The text cursor's mirror: the page text's cursor, selection and styles as the worker last
+    // reported them.
+    Q_PROPERTY(TextCursorMirror *textCursor READ textCursor CONSTANT)
+    // The page text's width and preferred layout, and whether a change of them runs.
+    Q_PROPERTY(RootTextLayout *rootTextLayout READ rootTextLayout CONSTANT)
+    // The layers, the current one and the background's visibility.
+    Q_PROPERTY(SceneLayers *layers READ layers CONSTANT)
+    // What the item selection holds and the pending edit the pen drags.
+    Q_PROPERTY(ItemSelectionEdit *itemSelection READ itemSelection CONSTANT)
     Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(bool keyActionRunning READ keyActionRunning NOTIFY keyActionRunningChanged)
-    Q_PROPERTY(bool textWidthChangeRunning READ textWidthChangeRunning NOTIFY
-                   textWidthChangeRunningChanged)
     Q_PROPERTY(SceneKeyHandler *sceneKeyHandler READ sceneKeyHandler WRITE setSceneKeyHandler NOTIFY
                    sceneKeyHandlerChanged)
-    Q_PROPERTY(QSizeF explicitPaperSize READ explicitPaperSize NOTIFY explicitPaperSizeChanged)
-    Q_PROPERTY(
-        QRectF paperPortraitBounds READ paperPortraitBounds NOTIFY paperPortraitBoundsChanged)
-    Q_PROPERTY(QRectF paperNoteBounds READ paperNoteBounds NOTIFY paperNoteBoundsChanged)
-    Q_PROPERTY(QTransform pendingEdit READ pendingEdit NOTIFY pendingEditChanged)
 
 public:
     enum MoveMode { MoveAnchor = 0, KeepAnchor = 1 };
@@ -166,57 +124,19 @@ public:
 
     DocumentWorker *worker() const;
     QString pageId() const;
-    QRectF boundingRect() const;
-    bool hasAnnotations() const;
-    QRectF itemsBoundingRect() const;
     static QRectF defaultNoteBounds() { return QRectF(-936, 0, 1872, 1404); }
     static QRectF defaultPortraitBounds() { return QRectF(-702, 0, 1404, 1872); }
-    double rootDocumentTextWidth() const;
-    double rootDocumentHeight() const;
-    QRectF rootDocumentBoundingRect() const;
-    int rootDocumentLength() const;
-    bool isRootDocumentVisible() const;
-    SceneTextItem::PreferredLayout rootDocumentPreferredTextLayout() const;
-    QRectF primaryContentRect() const;
-    QVariant textDocumentId() const;
-    QPointF textCursorPosition() const;
-    QPointF textCursorAnchorPosition() const;
-    int textCursorIndex() const;
-    bool isTextCursorOnLastLine() const;
-    bool isTextCursorNewline() const;
-    bool isTextCursorVisible() const;
-    scene::ParagraphStyle textParagraphStyle() const;
-    scene::CharacterStyle::Types textStyles() const;
-    scene::CharacterStyle::Types textSelectionStyles() const;
-    QRectF textParagraphBounds() const;
-    QRectF textSelectionBounds() const;
-    bool hasTextSelection() const;
-    bool hasPreliminaryLineBreaks() const;
-    int textLineHeight() const;
-    int textCursorAnchorIndex() const;
-    int textAnchorLineHeight() const;
-    // The record the participant last reported, with the local guesses of the input method's
-    // surrounding text made since.
-    const SceneParticipant::TextCursorState &textCursorState() const;
-    qsizetype layerCount() const;
-    const QList<Scene::LayerState> &layerStates() const;
-    int currentLayer() const;
-    bool backgroundVisible() const;
-    bool undoAvailable() const;
-    bool redoAvailable() const;
+    TextCursorMirror *textCursor() const { return m_textCursor.get(); }
+    SceneStateMirror *sceneState() const { return m_state.get(); }
+    RootTextLayout *rootTextLayout() const { return m_textLayout.get(); }
+    SceneLayers *layers() const { return m_layers.get(); }
+    ItemSelectionEdit *itemSelection() const { return m_selectionEdit.get(); }
     bool updating() const;
     bool working() const;
     bool keyActionRunning() const;
-    bool textWidthChangeRunning() const;
     // The key handler QML attached; null once it is destroyed.
     SceneKeyHandler *sceneKeyHandler() const { return m_sceneKeyHandler.data(); }
     void setSceneKeyHandler(SceneKeyHandler *handler);
-    QSizeF explicitPaperSize() const;
-    QRectF paperPortraitBounds() const;
-    QRectF paperNoteBounds() const;
-    QTransform pendingEdit() const;
-    bool hasItemsToEdit() const;
-    QRectF extendedContentRect() const;
 
     // Set by the scene view from its width; it emits viewPreferredTextLayoutChanged after.
     SceneTextItem::PreferredLayout viewPreferredTextLayout() const;
@@ -233,12 +153,8 @@ public Q_SLOTS:
     void markKeyboardUsedDuringSession();
     void requestDeferredCompleted();
 
-    bool hasRootDocument() const;
     bool composeWordAtCursorEnabled() const;
     void setComposeWordAtCursorEnabled(bool enabled);
-    bool selectionContainsStroke() const;
-    bool selectionContainsImage() const;
-    int selectionItemCount() const;
 
     // Layers and page-wide settings.
     void setCurrentLayer(int layer);
@@ -351,58 +267,14 @@ public:
     // on the origin and in no tree; empty when it cannot be stored.
     static std::shared_ptr<SceneImageItem> createPersistedSceneImageItem(Scene *scene,
                                                                          const QImage &image);
-    // Property writes of the page text's width and layout.
-    void setRootDocumentTextWidth(double width);
-    void setRootDocumentPreferredTextLayout(SceneTextItem::PreferredLayout layout);
     // The id of the mirrored layer at index; the null id, with a warning, out of range.
     crdt::Id layerIdAt(int index) const;
 
 Q_SIGNALS:
-    void boundingRectChanged();
-    void hasAnnotationsChanged();
-    void itemsBoundingRectChanged();
-    void hasRootDocumentChanged();
-    void rootDocumentTextWidthChanged();
-    void rootDocumentHeightChanged();
-    void rootDocumentBoundingRectChanged();
-    void rootDocumentLengthChanged();
-    void rootDocumentVisibleChanged();
-    void rootDocumentPreferredTextLayoutChanged();
-    void primaryContentRectChanged();
-    void textDocumentIdChanged();
-    void textCursorPositionChanged();
-    void textCursorAnchorPositionChanged();
-    void textCursorIndexChanged();
-    void textCursorOnLastLineChanged();
-    void textCursorNewlineChanged();
-    void textCursorVisibleChanged();
-    void textParagraphStyleChanged();
-    void textStylesChanged();
-    void textSelectionStylesChanged();
-    void textParagraphBoundsChanged();
-    void textSelectionBoundsChanged();
-    void hasTextSelectionChanged();
-    void hasPreliminaryLineBreaksChanged();
-    void textLineHeightChanged();
-    void textCursorAnchorIndexChanged();
-    void textAnchorLineHeightChanged();
-    void layerStatesChanged();
-    void currentLayerChanged();
-    void backgroundVisibleChanged();
-    void selectionContainsStrokeChanged();
-    void selectionContainsImageChanged();
-    void selectionItemCountChanged();
-    void undoAvailableChanged();
-    void redoAvailableChanged();
     void updatingChanged();
     void workingChanged();
     void keyActionRunningChanged();
-    void textWidthChangeRunningChanged();
     void sceneKeyHandlerChanged();
-    void explicitPaperSizeChanged();
-    void paperPortraitBoundsChanged();
-    void paperNoteBoundsChanged();
-    void pendingEditChanged();
 
     void viewPreferredTextLayoutChanged();
     void allowOverscrollChanged();
@@ -411,8 +283,6 @@ Q_SIGNALS:
     void areaSelected(int layer, QRectF sceneRect);
     void selectionCleared();
     void enableAdvancedImFeaturesChanged();
-    void textCursorStateChanged();
-    void inputMethodUpdateNeeded(Qt::InputMethodQueries imQueries);
     void commitInputMethod();
     void documentContentChanged();
     void penTapRepeated();
@@ -423,7 +293,6 @@ Q_SIGNALS:
     void updated();
     void snippetCopied(QList<std::shared_ptr<SceneItem>> items);
     void textCopied(SceneClipboardText content);
-    void extendedContentRectChanged();
 
 private Q_SLOTS:
     void onJobCompleted(qulonglong job);

@@ -3,7 +3,8 @@
 // The selected items as the editor knows them: what the selection analysis last found, and
 // the transform of the selection that the pen is dragging, collected on the GUI thread as
 // the pending edit. The worker gets a copy of the pending edit with each preview and with
-// the final apply; the selection itself lives in the scene.
+// the final apply; the selection itself lives in the scene. QML reads these values here
+// (SceneController::itemSelection) and edits the selection through the controller.
 
 #include "scene/items/sceneitem.h"
 
@@ -20,6 +21,10 @@ class ScenePoster;
 class ItemSelectionEdit : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QTransform pendingEdit READ pendingEdit NOTIFY pendingEditChanged)
+    Q_PROPERTY(bool containsStroke READ containsStroke NOTIFY containsStrokeChanged)
+    Q_PROPERTY(bool containsImage READ containsImage NOTIFY containsImageChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
 
 public:
     // currentLayer: the index of the layer a preview runs on.

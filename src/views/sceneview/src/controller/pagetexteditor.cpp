@@ -3,7 +3,7 @@
 #include "scenecontroller-log.h"
 #include "scenejobtracker.h"
 #include "sceneposter.h"
-#include "textcursormirror.h"
+#include "sceneview/textcursormirror.h"
 #include "texthelpers.h"
 
 #include "scene/actions/scenetextedits.h"

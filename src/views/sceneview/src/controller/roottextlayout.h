@@ -4,7 +4,7 @@
 // reflow that follows the view's width. A change the controller asks for stays running
 // until the worker has run its last job; a change it did not ask for still shows one
 // true-then-false pulse of running(), so that the view takes its tiles through a
-// transaction.
+// transaction. QML reaches it as SceneController::rootTextLayout.
 
 #include "scene/text/scenetextitem.h"
 
@@ -17,6 +17,10 @@ class ScenePoster;
 class RootTextLayout : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(double textWidth READ textWidth WRITE setTextWidth NOTIFY textWidthChanged)
+    Q_PROPERTY(SceneTextItem::PreferredLayout preferredLayout READ preferredLayout WRITE
+                   setPreferredLayout NOTIFY preferredLayoutChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 
 public:
     using Layout = SceneTextItem::PreferredLayout;

@@ -6,7 +6,7 @@
 
 #include "pagetexteditor.h"
 #include "scenecontroller-log.h"
-#include "textcursormirror.h"
+#include "sceneview/textcursormirror.h"
 #include "texthelpers.h"
 
 #include "scene/anchors/scenecheckboxmanager.h"
@@ -138,7 +138,7 @@ void SceneController::keyStroke(const QString &text, int key, KeyActionFlags fla
     if (!worker)
         return;
     // Typing on hidden page text first shows it, as an undo step of its own.
-    if (!isRootDocumentVisible())
+    if (!m_state->isRootDocumentVisible())
         setRootDocumentVisible(true);
     // Backspace and Delete have nothing to remove on a page without a cursor in its text.
     if (!text.isEmpty() || key == Qt::Key_Enter)

@@ -11,26 +11,6 @@
 
 #include "shared/log.h"
 
-qsizetype SceneController::layerCount() const
-{
-    return m_layers->states().size();
-}
-
-const QList<Scene::LayerState> &SceneController::layerStates() const
-{
-    return m_layers->states();
-}
-
-int SceneController::currentLayer() const
-{
-    return m_layers->currentLayer();
-}
-
-bool SceneController::backgroundVisible() const
-{
-    return m_layers->backgroundVisible();
-}
-
 crdt::Id SceneController::layerIdAt(int index) const
 {
     return m_layers->idAt(index);
@@ -101,21 +81,6 @@ void SceneController::setRootDocumentVisible(bool visible)
     postAction(std::make_shared<SceneSetRootDocumentVisibleAction>(visible));
 }
 
-double SceneController::rootDocumentTextWidth() const
-{
-    return m_textLayout->textWidth();
-}
-
-SceneTextItem::PreferredLayout SceneController::rootDocumentPreferredTextLayout() const
-{
-    return m_textLayout->preferredLayout();
-}
-
-bool SceneController::textWidthChangeRunning() const
-{
-    return m_textLayout->running();
-}
-
 SceneTextItem::PreferredLayout SceneController::viewPreferredTextLayout() const
 {
     return m_textLayout->viewPreferredLayout();
@@ -124,16 +89,6 @@ SceneTextItem::PreferredLayout SceneController::viewPreferredTextLayout() const
 void SceneController::setViewPreferredTextLayout(SceneTextItem::PreferredLayout layout)
 {
     m_textLayout->setViewPreferredLayout(layout);
-}
-
-void SceneController::setRootDocumentTextWidth(double width)
-{
-    m_textLayout->setTextWidth(width);
-}
-
-void SceneController::setRootDocumentPreferredTextLayout(SceneTextItem::PreferredLayout layout)
-{
-    m_textLayout->setPreferredLayout(layout);
 }
 
 void SceneController::enableAutoReflow()

@@ -9,9 +9,9 @@
 #include "roottextlayout.h"
 #include "scenecontroller-log.h"
 #include "scenelayers.h"
-#include "scenestatemirror.h"
+#include "sceneview/scenestatemirror.h"
+#include "sceneview/textcursormirror.h"
 #include "selectionanalyzer.h"
-#include "textcursormirror.h"
 
 #include "scene/actions/sceneactionstack.h"
 
@@ -79,7 +79,7 @@ void SceneController::connectToScene(Scene *scene)
     connect(scene, &Scene::extendedContentRectChanged, state,
             &SceneStateMirror::mirrorExtendedContentRect);
     connect(scene, &Scene::glyphsSelected, this, &SceneController::glyphsSelected);
-    connect(this, &SceneController::rootDocumentPreferredTextLayoutChanged, this,
+    connect(textLayout, &RootTextLayout::preferredLayoutChanged, this,
             [textLayout] { textLayout->autoReflowCheck(textLayout->preferredLayout()); });
 
     // The scene's own value, read here on the worker; the call is made on the GUI thread.

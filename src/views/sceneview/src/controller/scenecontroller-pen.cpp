@@ -23,7 +23,7 @@ void SceneController::addDrawingLine(const Line &line)
 {
     if (!line.isDrawingTool())
         LOG_WARNING(lcSceneController, "unknown tool {}", static_cast<int>(line.tool()));
-    const int layer = currentLayer();
+    const int layer = m_layers->currentLayer();
     postCallback([line, layer](Scene *scene) {
         return scenepen::addDrawingLineToScene(scene, scene->layerIdAt(layer), line);
     });
@@ -37,7 +37,7 @@ void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
         addDrawingLine(line);
         return;
     }
-    const int layer = currentLayer();
+    const int layer = m_layers->currentLayer();
     postCallback([line, layer](Scene *scene) {
         const crdt::Id id = scene->layerIdAt(layer);
         if (scene->addSnappedHighlightLine(id, line)) {
@@ -51,7 +51,7 @@ void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
 
 void SceneController::eraseWithLine(const Line &line)
 {
-    const int layer = currentLayer();
+    const int layer = m_layers->currentLayer();
     postCallback([line, layer](Scene *scene) {
         LOG_DEBUG(lcSceneController, "erase with line");
         const std::optional<Line> prepared = scene::eraser::prepareEraserLine(line);
@@ -71,7 +71,7 @@ void SceneController::eraseWithLine(const Line &line)
 void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMode)
 {
     Q_UNUSED(textMode)
-    const int layer = currentLayer();
+    const int layer = m_layers->currentLayer();
     postCallback([line, layer](Scene *scene) {
         SceneParticipant *participant = scene->participant();
         if (participant->cursorState().hasSelection)
@@ -85,7 +85,7 @@ void SceneController::selectWithLine(const Line &line, SelectLineTextMode textMo
 
 void SceneController::addSelectionRect(const QRect &rect, LineSelectionMode selectionMode)
 {
-    const int layer = currentLayer();
+    const int layer = m_layers->currentLayer();
     scene::itemselection::SelectionCriteria criteria;
     criteria.region = QRegion(rect);
     // Items that touch the rectangle count, not only those inside it.
@@ -162,29 +162,4 @@ void SceneController::cloneAddAndSelectItems(int layer, const QList<SceneItemPtr
                                              double scaleFactor, const QPointF &position)
 {
     m_selectionEdit->cloneAddAndSelect(layer, items, scaleFactor, position);
-}
-
-QTransform SceneController::pendingEdit() const
-{
-    return m_selectionEdit->pendingEdit();
-}
-
-bool SceneController::hasItemsToEdit() const
-{
-    return m_selectionEdit->hasItemsToEdit();
-}
-
-bool SceneController::selectionContainsStroke() const
-{
-    return m_selectionEdit->containsStroke();
-}
-
-bool SceneController::selectionContainsImage() const
-{
-    return m_selectionEdit->containsImage();
-}
-
-int SceneController::selectionItemCount() const
-{
-    return m_selectionEdit->itemCount();
 }

@@ -2,6 +2,8 @@
 // GUI thread, holding the page's lock for the whole read, so that no worker job changes the
 // scene meanwhile; the others work on their arguments alone.
 
+#include "itemselectionedit.h"
+#include "scenelayers.h"
 #include "sceneview/scenecontroller.h"
 
 #include "penhelpers.h"
@@ -41,14 +43,15 @@ QPoint roundedOffset(const QPointF &origin)
 
 QList<SceneItemPtr> SceneController::cloneSelectedItems(int layer, double scaleFactor)
 {
-    if (layer < 0 || layer >= layerCount()) {
+    if (layer < 0 || layer >= m_layers->layerCount()) {
         LOG_WARNING(lcSceneController, "invalid layer index..");
         return {};
     }
     const crdt::Id layerId = layerIdAt(layer);
     QTransform transform;
-    if (!scenepen::isUnitScale(scaleFactor) || !pendingEdit().isIdentity())
-        transform = QTransform::fromScale(scaleFactor, scaleFactor) * pendingEdit();
+    if (!scenepen::isUnitScale(scaleFactor) || !m_selectionEdit->pendingEdit().isIdentity())
+        transform
+            = QTransform::fromScale(scaleFactor, scaleFactor) * m_selectionEdit->pendingEdit();
     const QList<SceneItemPtr> clones = m_poster->readLockedScene([&](Scene &scene) {
         QList<SceneItemPtr> result;
         for (const SceneTree::NodePtr &node : nodesOfLayer(scene, layerId)) {
@@ -67,10 +70,10 @@ QList<SceneItemPtr> SceneController::cloneSelectedItems(int layer, double scaleF
 
 QList<QRect> SceneController::getLineBoundingRectsToBeSelected(const QRect &area) const
 {
-    if (layerCount() == 0)
+    if (m_layers->layerCount() == 0)
         return {};
-    const crdt::Id layerId = layerIdAt(currentLayer());
-    const QTransform edit = pendingEdit();
+    const crdt::Id layerId = layerIdAt(m_layers->currentLayer());
+    const QTransform edit = m_selectionEdit->pendingEdit();
     return m_poster->readLockedScene([&](Scene &scene) {
         QList<QRect> rects;
         for (const SceneTree::NodePtr &node : nodesOfLayer(scene, layerId)) {
@@ -111,7 +114,7 @@ QPointF SceneController::getSelectionPastePos(const QList<SceneItemPtr> &items,
                                               const QRectF &sceneBounds, QPointF pos) const
 {
     const QRectF bounds = getItemBoundingRect(items);
-    const QPointF cursor = textCursorPosition();
+    const QPointF cursor = m_textCursor->textCursorPosition();
     // Pasted at the text cursor, the block's top left sits on the cursor.
     if (qFuzzyCompare(pos.x(), cursor.x()) && qFuzzyCompare(pos.y(), cursor.y()))
         pos += QPointF(bounds.width() / 2, bounds.height() / 2);

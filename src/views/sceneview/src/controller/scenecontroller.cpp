@@ -8,9 +8,9 @@
 #include "scenejobtracker.h"
 #include "scenelayers.h"
 #include "sceneposter.h"
-#include "scenestatemirror.h"
+#include "sceneview/scenestatemirror.h"
+#include "sceneview/textcursormirror.h"
 #include "textclipboard.h"
-#include "textcursormirror.h"
 
 #include "pestd/assert.h"
 
@@ -51,43 +51,13 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
       m_layers(std::make_unique<SceneLayers>(*m_poster, this)),
       m_textLayout(std::make_unique<RootTextLayout>(*m_poster)),
       m_textCursor(std::make_unique<TextCursorMirror>()),
-      m_selectionEdit(
-          std::make_unique<ItemSelectionEdit>(*m_poster, [this] { return currentLayer(); })),
+      m_selectionEdit(std::make_unique<ItemSelectionEdit>(
+          *m_poster, [this] { return m_layers->currentLayer(); })),
       m_textEditor(std::make_unique<PageTextEditor>(*m_poster, *m_textCursor, *m_jobs)),
       m_clipboard(std::make_unique<TextClipboard>(*m_poster)),
       m_images(std::make_unique<SceneImages>(*m_poster))
 {
     connect(m_images.get(), &SceneImages::snippetCopied, this, &SceneController::snippetCopied);
-    connect(m_state.get(), &SceneStateMirror::undoAvailableChanged, this,
-            &SceneController::undoAvailableChanged);
-    connect(m_state.get(), &SceneStateMirror::redoAvailableChanged, this,
-            &SceneController::redoAvailableChanged);
-    connect(m_state.get(), &SceneStateMirror::boundingRectChanged, this,
-            &SceneController::boundingRectChanged);
-    connect(m_state.get(), &SceneStateMirror::itemsBoundingRectChanged, this,
-            &SceneController::itemsBoundingRectChanged);
-    connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this,
-            &SceneController::hasAnnotationsChanged);
-    connect(m_state.get(), &SceneStateMirror::hasRootDocumentChanged, this,
-            &SceneController::hasRootDocumentChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentBoundingRectChanged, this,
-            &SceneController::rootDocumentBoundingRectChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentHeightChanged, this,
-            &SceneController::rootDocumentHeightChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentLengthChanged, this,
-            &SceneController::rootDocumentLengthChanged);
-    connect(m_state.get(), &SceneStateMirror::rootDocumentVisibleChanged, this,
-            &SceneController::rootDocumentVisibleChanged);
-    connect(m_state.get(), &SceneStateMirror::primaryContentRectChanged, this,
-            &SceneController::primaryContentRectChanged);
-    connect(m_state.get(), &SceneStateMirror::explicitPaperSizeChanged, this,
-            &SceneController::explicitPaperSizeChanged);
-    connect(m_state.get(), &SceneStateMirror::paperPortraitBoundsChanged, this,
-            &SceneController::paperPortraitBoundsChanged);
-    connect(m_state.get(), &SceneStateMirror::paperNoteBoundsChanged, this,
-            &SceneController::paperNoteBoundsChanged);
-    connect(m_state.get(), &SceneStateMirror::extendedContentRectChanged, this,
-            &SceneController::extendedContentRectChanged);
     // Once the page has items, a page text that follows the view's width takes the view's
     // layout.
     connect(m_state.get(), &SceneStateMirror::hasAnnotationsChanged, this, [this] {
@@ -97,64 +67,6 @@ SceneController::SceneController(DocumentWorker *worker, const QString &pageId)
     });
     connect(m_textEditor.get(), &PageTextEditor::commitInputMethod, this,
             &SceneController::commitInputMethod);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::pendingEditChanged, this,
-            &SceneController::pendingEditChanged);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsStrokeChanged, this,
-            &SceneController::selectionContainsStrokeChanged);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::containsImageChanged, this,
-            &SceneController::selectionContainsImageChanged);
-    connect(m_selectionEdit.get(), &ItemSelectionEdit::itemCountChanged, this,
-            &SceneController::selectionItemCountChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textDocumentIdChanged, this,
-            &SceneController::textDocumentIdChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorPositionChanged, this,
-            &SceneController::textCursorPositionChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorAnchorPositionChanged, this,
-            &SceneController::textCursorAnchorPositionChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorIndexChanged, this,
-            &SceneController::textCursorIndexChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorOnLastLineChanged, this,
-            &SceneController::textCursorOnLastLineChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorNewlineChanged, this,
-            &SceneController::textCursorNewlineChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorVisibleChanged, this,
-            &SceneController::textCursorVisibleChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textParagraphStyleChanged, this,
-            &SceneController::textParagraphStyleChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textStylesChanged, this,
-            &SceneController::textStylesChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textSelectionStylesChanged, this,
-            &SceneController::textSelectionStylesChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textParagraphBoundsChanged, this,
-            &SceneController::textParagraphBoundsChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textSelectionBoundsChanged, this,
-            &SceneController::textSelectionBoundsChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::hasTextSelectionChanged, this,
-            &SceneController::hasTextSelectionChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::hasPreliminaryLineBreaksChanged, this,
-            &SceneController::hasPreliminaryLineBreaksChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textLineHeightChanged, this,
-            &SceneController::textLineHeightChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorAnchorIndexChanged, this,
-            &SceneController::textCursorAnchorIndexChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::textAnchorLineHeightChanged, this,
-            &SceneController::textAnchorLineHeightChanged);
-    connect(m_textCursor.get(), &TextCursorMirror::inputMethodUpdateNeeded, this,
-            &SceneController::inputMethodUpdateNeeded);
-    connect(m_textCursor.get(), &TextCursorMirror::textCursorStateChanged, this,
-            &SceneController::textCursorStateChanged);
-    connect(m_textLayout.get(), &RootTextLayout::textWidthChanged, this,
-            &SceneController::rootDocumentTextWidthChanged);
-    connect(m_textLayout.get(), &RootTextLayout::preferredLayoutChanged, this,
-            &SceneController::rootDocumentPreferredTextLayoutChanged);
-    connect(m_textLayout.get(), &RootTextLayout::runningChanged, this,
-            &SceneController::textWidthChangeRunningChanged);
-    connect(m_layers.get(), &SceneLayers::layerStatesChanged, this,
-            &SceneController::layerStatesChanged);
-    connect(m_layers.get(), &SceneLayers::currentLayerChanged, this,
-            &SceneController::currentLayerChanged);
-    connect(m_layers.get(), &SceneLayers::backgroundVisibleChanged, this,
-            &SceneController::backgroundVisibleChanged);
     m_pageCacheToken = worker->cachePage(pageId);
     connect(worker, &DocumentWorker::jobCompleted, this, &SceneController::onJobCompleted);
     connect(worker, &DocumentWorker::pagesChanged, this, &SceneController::onPagemapChanged);
@@ -201,81 +113,6 @@ quint64 SceneController::postCallback(SceneCallback callback) const
 quint64 SceneController::postAction(std::shared_ptr<SceneAction> action) const
 {
     return m_poster->postAction(std::move(action));
-}
-
-QRectF SceneController::boundingRect() const
-{
-    return m_state->boundingRect();
-}
-
-bool SceneController::hasAnnotations() const
-{
-    return m_state->hasAnnotations();
-}
-
-QRectF SceneController::itemsBoundingRect() const
-{
-    return m_state->itemsBoundingRect();
-}
-
-QRectF SceneController::rootDocumentBoundingRect() const
-{
-    return m_state->rootDocumentBoundingRect();
-}
-
-int SceneController::rootDocumentLength() const
-{
-    return m_state->rootDocumentLength();
-}
-
-bool SceneController::isRootDocumentVisible() const
-{
-    return m_state->isRootDocumentVisible();
-}
-
-QRectF SceneController::primaryContentRect() const
-{
-    return m_state->primaryContentRect();
-}
-
-bool SceneController::undoAvailable() const
-{
-    return m_state->undoAvailable();
-}
-
-bool SceneController::redoAvailable() const
-{
-    return m_state->redoAvailable();
-}
-
-QSizeF SceneController::explicitPaperSize() const
-{
-    return m_state->explicitPaperSize();
-}
-
-QRectF SceneController::paperPortraitBounds() const
-{
-    return m_state->paperPortraitBounds();
-}
-
-QRectF SceneController::paperNoteBounds() const
-{
-    return m_state->paperNoteBounds();
-}
-
-QRectF SceneController::extendedContentRect() const
-{
-    return m_state->extendedContentRect();
-}
-
-bool SceneController::hasRootDocument() const
-{
-    return m_state->hasRootDocument();
-}
-
-double SceneController::rootDocumentHeight() const
-{
-    return m_state->rootDocumentBoundingRect().height();
 }
 
 bool SceneController::updating() const

@@ -4,7 +4,8 @@
 // background's visibility, and the operations on them. QML names a layer by its index in
 // the mirrored list; the index becomes the layer's id here, at posting time, so that an
 // action still names the same layer when indices shift before it runs. Only the
-// current-layer action carries the index itself.
+// current-layer action carries the index itself. QML reads the mirrored values here
+// (SceneController::layers) and changes them through the controller.
 
 #include "scene/model/scene.h"
 
@@ -19,12 +20,16 @@ class ScenePoster;
 class SceneLayers : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(qsizetype layerCount READ layerCount NOTIFY layerStatesChanged)
+    Q_PROPERTY(int currentLayer READ currentLayer NOTIFY currentLayerChanged)
+    Q_PROPERTY(bool backgroundVisible READ backgroundVisible NOTIFY backgroundVisibleChanged)
 
 public:
     // logTag names the owner in the log lines.
     SceneLayers(const ScenePoster &poster, const void *logTag);
 
     const QList<Scene::LayerState> &states() const { return m_states; }
+    qsizetype layerCount() const { return m_states.size(); }
     int currentLayer() const { return m_currentLayer; }
     bool backgroundVisible() const { return m_backgroundVisible; }
 

@@ -1,4 +1,4 @@
-#include "scenestatemirror.h"
+#include "sceneview/scenestatemirror.h"
 
 SceneStateMirror::SceneStateMirror(const QRectF &primaryContentRect)
     : m_primaryContentRect(primaryContentRect)

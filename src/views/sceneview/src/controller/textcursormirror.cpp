@@ -1,4 +1,4 @@
-#include "textcursormirror.h"
+#include "sceneview/textcursormirror.h"
 
 #include "texthelpers.h"
 

@@ -1,17 +1,22 @@
 #include "sceneview/scenelayersmodel.h"
 
+#include "controller/scenelayers.h"
+
 namespace pefm::libs::sceneview {
 
 void SceneLayersModel::setController(SceneController *controller)
 {
     if (controller == m_controller.data())
         return;
-    if (m_controller)
+    if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
+        disconnect(m_controller->layers(), nullptr, this, nullptr);
+    }
     m_controller = controller;
     if (controller) {
-        connect(controller, &SceneController::layerStatesChanged, this, &SceneLayersModel::refresh);
-        connect(controller, &SceneController::currentLayerChanged, this,
+        connect(controller->layers(), &SceneLayers::layerStatesChanged, this,
+                &SceneLayersModel::refresh);
+        connect(controller->layers(), &SceneLayers::currentLayerChanged, this,
                 &SceneLayersModel::refresh);
     }
     refresh();
@@ -20,7 +25,7 @@ void SceneLayersModel::setController(SceneController *controller)
 
 int SceneLayersModel::count() const
 {
-    return m_controller ? static_cast<int>(m_controller->layerCount()) : 0;
+    return m_controller ? static_cast<int>(m_controller->layers()->layerCount()) : 0;
 }
 
 int SceneLayersModel::rowCount(const QModelIndex &parent) const
@@ -58,7 +63,7 @@ QVariant SceneLayersModel::data(const QModelIndex &index, int role) const
     case LayerVisibleRole:
         return m_controller->isLayerVisible(row);
     case LayerSelectedRole:
-        return row == m_controller->currentLayer();
+        return row == m_controller->layers()->currentLayer();
     case LayerMoveUpEnabledRole:
         return row < layers - 1;
     case LayerMoveDownEnabledRole:
@@ -80,7 +85,7 @@ void SceneLayersModel::refresh()
     QList<LayerRow> rows;
     for (int i = 0; i < n; ++i)
         rows.append({m_controller->layerName(i), m_controller->isLayerVisible(i),
-                     i == m_controller->currentLayer(), i<n - 1, i> 0, i > 0, n > 1});
+                     i == m_controller->layers()->currentLayer(), i<n - 1, i> 0, i > 0, n > 1});
     if (m_rows.isEmpty()) {
         beginResetModel();
         m_rows = rows;

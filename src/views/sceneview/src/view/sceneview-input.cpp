@@ -88,7 +88,7 @@ void SceneView::inputMethodEvent(QInputMethodEvent *event)
     for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
         switch (attribute.type) {
         case QInputMethodEvent::Selection: {
-            const int base = m_controller->textCursorState().surroundingTextStart;
+            const int base = m_controller->textCursor()->state().surroundingTextStart;
             LOG_DEBUG(lcSceneView, "{}: input method select: start={}, length={}", *this,
                       attribute.start, attribute.length);
             m_controller->selectTextRange(base + attribute.start,
@@ -162,7 +162,7 @@ QVariant SceneView::inputMethodQuery(Qt::InputMethodQuery query) const
     if (m_status != Active || m_inputMethod)
         return QQuickItem::inputMethodQuery(query);
 
-    const SceneParticipant::TextCursorState &state = m_controller->textCursorState();
+    const SceneParticipant::TextCursorState &state = m_controller->textCursor()->state();
     const QString &text = state.surroundingText;
     const int cursor = state.surroundingCursorOffset;
     const int anchor = state.surroundingAnchorOffset;

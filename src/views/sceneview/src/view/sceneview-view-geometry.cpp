@@ -31,9 +31,9 @@ sceneview::geometry::PageFacts SceneView::pageFacts() const
         facts.customZoomScale = m_document->customZoomScale();
     }
     if (m_controller) {
-        facts.primaryContentRect = m_controller->primaryContentRect();
-        facts.boundingRect = m_controller->boundingRect();
-        facts.paperNoteBounds = m_controller->paperNoteBounds();
+        facts.primaryContentRect = m_controller->sceneState()->primaryContentRect();
+        facts.boundingRect = m_controller->sceneState()->boundingRect();
+        facts.paperNoteBounds = m_controller->sceneState()->paperNoteBounds();
     }
     return facts;
 }
@@ -192,7 +192,7 @@ void SceneView::resizeViewport()
     facts.newZoom = m_zoomMode;
     facts.fitsPdfPage = !notePage && !m_ignoreDocumentZoomMode && m_document
         && m_document->fileType() == Document::FileType::Pdf;
-    facts.primaryContentRect = m_controller->primaryContentRect();
+    facts.primaryContentRect = m_controller->sceneState()->primaryContentRect();
     facts.oldScale = m_tileManager->scale();
     facts.oldViewportSize = m_tileManager->viewportSize();
     facts.newSize = size();
@@ -221,11 +221,11 @@ sceneview::geometry::BoundaryFacts SceneView::boundaryFacts() const
     facts.excludeMargin = m_sceneExteriorMode == ExcludeMargin;
     facts.horizontal = m_document && m_document->orientation() == Qt::Horizontal;
     if (m_controller) {
-        facts.boundingRect = m_controller->boundingRect();
-        facts.paperPortraitBounds = m_controller->paperPortraitBounds();
-        facts.primaryContentRect = m_controller->primaryContentRect();
-        facts.extendedContentRect = m_controller->extendedContentRect();
-        facts.rootDocumentBoundingRect = m_controller->rootDocumentBoundingRect();
+        facts.boundingRect = m_controller->sceneState()->boundingRect();
+        facts.paperPortraitBounds = m_controller->sceneState()->paperPortraitBounds();
+        facts.primaryContentRect = m_controller->sceneState()->primaryContentRect();
+        facts.extendedContentRect = m_controller->sceneState()->extendedContentRect();
+        facts.rootDocumentBoundingRect = m_controller->sceneState()->rootDocumentBoundingRect();
     }
     return facts;
 }
@@ -255,9 +255,9 @@ void SceneView::updateTileManagerScrollBoundary()
     if (!m_tileManager || !m_controller)
         return;
     const bool notePage = isNotePage();
-    const QRectF rect
-        = geometry::scrollBoundary(notePage, m_sceneExteriorBoundary, m_tileManager->scale(),
-                                   m_controller->boundingRect(), height(), m_topOverscrollMargin);
+    const QRectF rect = geometry::scrollBoundary(
+        notePage, m_sceneExteriorBoundary, m_tileManager->scale(),
+        m_controller->sceneState()->boundingRect(), height(), m_topOverscrollMargin);
     if (notePage)
         LOG_DEBUG(lcSceneView, "{}: updating tile manager scroll boundary for note page to {}",
                   *this, rect);
@@ -318,13 +318,13 @@ void SceneView::setSceneExteriorMode(SceneExteriorMode mode)
 void SceneView::updateViewFromCursor()
 {
     if (m_status != Active || m_cursorTrackingArea.isNull() || !m_controller
-        || !m_controller->textDocumentId().isValid())
+        || !m_controller->textCursor()->textDocumentId().isValid())
         return;
     const QRect area = m_cursorTrackingArea;
     const QSize viewportSize = m_tileManager->viewportSize();
-    m_tileManager->scrollToMakeScenePositionVisible(m_controller->textCursorPosition(), area.left(),
-                                                    area.top(), viewportSize.width() - area.right(),
-                                                    viewportSize.height() - area.bottom());
+    m_tileManager->scrollToMakeScenePositionVisible(
+        m_controller->textCursor()->textCursorPosition(), area.left(), area.top(),
+        viewportSize.width() - area.right(), viewportSize.height() - area.bottom());
 }
 
 void SceneView::setCursorTrackingArea(const QRect &area)

@@ -2,6 +2,7 @@
 // page: the controller, and once the controller is idle the tile manager and the viewport.
 
 #include "sceneview/sceneview.h"
+#include "controller/roottextlayout.h"
 
 #include "sceneview/clientsceneviewport.h"
 #include "sceneview/devicesceneviewport.h"
@@ -201,11 +202,11 @@ void SceneView::createController()
 
     connect(controller, &SceneController::updatingChanged, this, &SceneView::updateStatus);
     // Content drawn out past the view's sides widens where the page opens.
-    connect(controller, &SceneController::boundingRectChanged, this,
+    connect(controller->sceneState(), &SceneStateMirror::boundingRectChanged, this,
             &SceneView::contentFocalPointChanged);
-    connect(controller, &SceneController::paperNoteBoundsChanged, this,
+    connect(controller->sceneState(), &SceneStateMirror::paperNoteBoundsChanged, this,
             &SceneView::contentFocalPointChanged);
-    connect(controller, &SceneController::textCursorPositionChanged, this,
+    connect(controller->textCursor(), &TextCursorMirror::textCursorPositionChanged, this,
             &SceneView::updateViewFromCursor);
 
     // A device build would forward its own input method's keyboard state here instead.
@@ -217,7 +218,7 @@ void SceneView::createController()
                         Q_EMIT keyboardVisibilityChanged();
                 }));
         }
-        connect(controller, &SceneController::inputMethodUpdateNeeded, this,
+        connect(controller->textCursor(), &TextCursorMirror::inputMethodUpdateNeeded, this,
                 [this](Qt::InputMethodQueries queries) { updateInputMethod(queries); });
         connect(controller, &SceneController::commitInputMethod, this,
                 &SceneView::commitPlatformInputMethod);
@@ -225,17 +226,18 @@ void SceneView::createController()
         updateInputMethod(Qt::ImEnabled);
     }
 
-    connect(controller, &SceneController::rootDocumentTextWidthChanged, this, [this] {
-        if (m_controller->rootDocumentPreferredTextLayout() == SceneTextItem::PreferredLayout::Auto)
+    connect(controller->rootTextLayout(), &RootTextLayout::textWidthChanged, this, [this] {
+        if (m_controller->rootTextLayout()->preferredLayout()
+            == SceneTextItem::PreferredLayout::Auto)
             recenter();
         updateFocalPoint();
     });
 
-    m_primaryContentRect = controller->primaryContentRect();
-    connect(controller, &SceneController::primaryContentRectChanged, this, [this] {
+    m_primaryContentRect = controller->sceneState()->primaryContentRect();
+    connect(controller->sceneState(), &SceneStateMirror::primaryContentRectChanged, this, [this] {
         if (!m_document || m_document->fileType() != Document::FileType::Ebook)
             return;
-        const QRectF rect = m_controller->primaryContentRect();
+        const QRectF rect = m_controller->sceneState()->primaryContentRect();
         const bool changed = rect != m_primaryContentRect;
         m_primaryContentRect = rect;
         if (!changed || !rect.isValid() || rect.isEmpty())
@@ -270,16 +272,16 @@ void SceneView::updateStatus()
 
 void SceneView::connectSceneExteriorBoundary()
 {
-    connect(m_controller.get(), &SceneController::boundingRectChanged, this,
+    connect(m_controller->sceneState(), &SceneStateMirror::boundingRectChanged, this,
             &SceneView::updateSceneExteriorBoundary, Qt::UniqueConnection);
-    connect(m_controller.get(), &SceneController::paperNoteBoundsChanged, this,
+    connect(m_controller->sceneState(), &SceneStateMirror::paperNoteBoundsChanged, this,
             &SceneView::updateSceneExteriorBoundary, Qt::UniqueConnection);
     updateSceneExteriorBoundary();
 }
 
 void SceneView::connectTextContentBoundary()
 {
-    connect(m_controller.get(), &SceneController::rootDocumentBoundingRectChanged, this,
+    connect(m_controller->sceneState(), &SceneStateMirror::rootDocumentBoundingRectChanged, this,
             &SceneView::updateTextContentBoundary, Qt::UniqueConnection);
     updateTextContentBoundary();
 }
@@ -306,7 +308,7 @@ void SceneView::initializeTileManager()
 
     if (m_limitScrollingToPaper) {
         LOG_DEBUG(lcSceneView, "{}: limiting scrolling to paper...", *this);
-        connect(m_controller.get(), &SceneController::boundingRectChanged, this,
+        connect(m_controller->sceneState(), &SceneStateMirror::boundingRectChanged, this,
                 &SceneView::updateTileManagerScrollBoundary, Qt::UniqueConnection);
         connect(manager, &SceneTileManager::transformChanged, this,
                 &SceneView::updateTileManagerScrollBoundary);
@@ -347,10 +349,10 @@ void SceneView::connectTileTransactions()
     const auto steer = [this] {
         if (m_tileManager && m_controller)
             m_tileManager->setTransactionEnabled(m_controller->keyActionRunning()
-                                                 || m_controller->textWidthChangeRunning());
+                                                 || m_controller->rootTextLayout()->running());
     };
     connect(m_controller.get(), &SceneController::keyActionRunningChanged, manager, steer);
-    connect(m_controller.get(), &SceneController::textWidthChangeRunningChanged, manager, steer);
+    connect(m_controller->rootTextLayout(), &RootTextLayout::runningChanged, manager, steer);
     connect(manager, &SceneTileManager::transactionRunningChanged, this, [this] {
         if (m_viewport && m_tileManager)
             m_viewport->setBlockingUpdates(m_tileManager->transactionRunning());
@@ -389,6 +391,9 @@ void SceneView::releasePage()
             m_controller->endInputMethodTransaction();
         }
         disconnect(m_controller.get(), nullptr, this, nullptr);
+        disconnect(m_controller->textCursor(), nullptr, this, nullptr);
+        disconnect(m_controller->sceneState(), nullptr, this, nullptr);
+        disconnect(m_controller->rootTextLayout(), nullptr, this, nullptr);
         for (const QMetaObject::Connection &connection : m_pageConnections)
             disconnect(connection);
         m_pageConnections.clear();

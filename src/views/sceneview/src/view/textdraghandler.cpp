@@ -168,11 +168,12 @@ void TextDragHandler::updateMouseAreas()
     if (!view.controller || !view.tileManager)
         return;
     const SceneController &controller = *view.controller;
-    QRectF selection = controller.textSelectionBounds();
+    QRectF selection = controller.textCursor()->textSelectionBounds();
     const QRectF normalized = selection.normalized();
     // The selection runs from its start to its end in text order, whichever end the
     // cursor is at.
-    const bool cursorFirst = controller.textCursorAnchorIndex() > controller.textCursorIndex();
+    const bool cursorFirst = controller.textCursor()->textCursorAnchorIndex()
+        > controller.textCursor()->textCursorIndex();
     const QPointF start = cursorFirst ? m_cursorPosition : m_anchorPosition;
     const QPointF end = cursorFirst ? m_anchorPosition : m_cursorPosition;
 
@@ -182,8 +183,8 @@ void TextDragHandler::updateMouseAreas()
     } else {
         // The first line from the start to the right edge, the last from the left edge to
         // the end, and the full-width lines between them.
-        const int anchorHeight = controller.textAnchorLineHeight();
-        const int lineHeight = controller.textLineHeight();
+        const int anchorHeight = controller.textCursor()->textAnchorLineHeight();
+        const int lineHeight = controller.textCursor()->textLineHeight();
         m_topRect
             = QRectF(start.x(), normalized.top(), normalized.right() - start.x(), anchorHeight);
         selection.setTop(selection.top() + anchorHeight);

@@ -4,7 +4,7 @@
 
 #include "controller/pagetexteditor.h"
 #include "controller/scenejobtracker.h"
-#include "controller/textcursormirror.h"
+#include "sceneview/textcursormirror.h"
 
 #include "scene/model/scene.h"
 

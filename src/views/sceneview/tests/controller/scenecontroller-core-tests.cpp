@@ -1,4 +1,6 @@
 #include "controller-fixture.h"
+#include "controller/itemselectionedit.h"
+#include "controller/scenelayers.h"
 
 #include "testsupport/category-log.h"
 
@@ -28,10 +30,10 @@ TEST(SceneControllerCore, UpdatingUntilTheFirstJobRanThenUpdatedOnceWithTheMirro
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(updatingChanged.count(), 1);
     // The pushed state arrived before updated().
-    EXPECT_GE(controller->layerCount(), 1);
+    EXPECT_GE(controller->layers()->layerCount(), 1);
     EXPECT_EQ(controller->defaultNoteBounds(), QRectF(-936, 0, 1872, 1404));
     EXPECT_EQ(controller->defaultPortraitBounds(), QRectF(-702, 0, 1404, 1872));
-    EXPECT_FALSE(controller->textDocumentId().isValid());
+    EXPECT_FALSE(controller->textCursor()->textDocumentId().isValid());
 }
 
 TEST(SceneControllerCore, EditsRunInPostingOrder)
@@ -44,12 +46,12 @@ TEST(SceneControllerCore, EditsRunInPostingOrder)
     controller->addLayer();
     controller->setCurrentLayer(0);
     ASSERT_TRUE(fixture.settle());
-    EXPECT_EQ(controller->layerCount(), 3);
-    EXPECT_EQ(controller->currentLayer(), 0);
+    EXPECT_EQ(controller->layers()->layerCount(), 3);
+    EXPECT_EQ(controller->layers()->currentLayer(), 0);
     controller->setCurrentLayer(2);
     controller->deleteLayer(2);
     ASSERT_TRUE(fixture.settle());
-    EXPECT_EQ(controller->layerCount(), 2);
+    EXPECT_EQ(controller->layers()->layerCount(), 2);
 }
 
 TEST(SceneControllerCore, QueueSizesDriveTheWorkingState)
@@ -150,21 +152,21 @@ TEST(SceneControllerCore, UndoRedoGoThroughTheWorkerAndTheMirrorFollows)
 {
     ControllerFixture fixture;
     auto controller = fixture.controller();
-    EXPECT_FALSE(controller->undoAvailable());
+    EXPECT_FALSE(controller->sceneState()->undoAvailable());
     controller->addLayer();
     fixture.settle();
-    EXPECT_TRUE(controller->undoAvailable());
-    EXPECT_EQ(controller->layerCount(), 2);
+    EXPECT_TRUE(controller->sceneState()->undoAvailable());
+    EXPECT_EQ(controller->layers()->layerCount(), 2);
     QSignalSpy commit(controller.get(), &SceneController::commitInputMethod);
     controller->undo();
     fixture.settle();
     EXPECT_EQ(commit.count(), 1);
-    EXPECT_EQ(controller->layerCount(), 1);
-    EXPECT_TRUE(controller->redoAvailable());
+    EXPECT_EQ(controller->layers()->layerCount(), 1);
+    EXPECT_TRUE(controller->sceneState()->redoAvailable());
     controller->redo();
     fixture.settle();
-    EXPECT_EQ(controller->layerCount(), 2);
-    EXPECT_FALSE(controller->redoAvailable());
+    EXPECT_EQ(controller->layers()->layerCount(), 2);
+    EXPECT_FALSE(controller->sceneState()->redoAvailable());
 }
 
 TEST(SceneControllerCore, APageThatLeavesTheDocumentResetsTheSelectionOnce)
@@ -179,8 +181,8 @@ TEST(SceneControllerCore, APageThatLeavesTheDocumentResetsTheSelectionOnce)
     for (const QString &message : log.messages(QtDebugMsg))
         gone += message.contains(QLatin1String("page has gone away")) ? 1 : 0;
     EXPECT_EQ(gone, 1);
-    EXPECT_FALSE(controller->hasItemsToEdit());
-    EXPECT_EQ(controller->selectionItemCount(), 0);
+    EXPECT_FALSE(controller->itemSelection()->hasItemsToEdit());
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 0);
 }
 
 } // namespace

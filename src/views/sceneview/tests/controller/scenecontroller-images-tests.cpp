@@ -1,4 +1,5 @@
 #include "controller-fixture.h"
+#include "controller/itemselectionedit.h"
 
 #include "controller/snippet.h"
 
@@ -65,8 +66,8 @@ TEST(SceneControllerImages, AFloatingImageIsCentredOnItsPositionAndSelected)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].center(), QPointF(100, 200));
     EXPECT_EQ(images[0].size(), QSizeF(40, 20));
-    EXPECT_EQ(controller->selectionItemCount(), 1);
-    EXPECT_TRUE(controller->selectionContainsImage());
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 1);
+    EXPECT_TRUE(controller->itemSelection()->containsImage());
 }
 
 TEST(SceneControllerImages, ImageFilesAreReadOnlyFromLocalFiles)

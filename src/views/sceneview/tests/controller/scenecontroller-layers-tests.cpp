@@ -1,4 +1,6 @@
 #include "controller-fixture.h"
+#include "controller/roottextlayout.h"
+#include "controller/scenelayers.h"
 
 #include "testsupport/category-log.h"
 
@@ -42,8 +44,8 @@ TEST(SceneControllerLayers, AddingStopsAtFiveLayersWithoutAnUndoEntry)
     for (int i = 0; i < 6; ++i)
         controller->addLayer();
     fixture.settle();
-    EXPECT_EQ(controller->layerCount(), 5);
-    EXPECT_EQ(controller->currentLayer(), 4);
+    EXPECT_EQ(controller->layers()->layerCount(), 5);
+    EXPECT_EQ(controller->layers()->currentLayer(), 4);
     EXPECT_EQ(fixture.undoCount(), 4);
 }
 
@@ -58,13 +60,13 @@ TEST(SceneControllerLayers, DeletingTheOnlyLayerLeavesAFreshOneAndUndoesInOneSte
     const crdt::Id oldId = controller->layerIdAt(0);
     controller->deleteLayer(0);
     fixture.settle();
-    ASSERT_EQ(controller->layerCount(), 1);
+    ASSERT_EQ(controller->layers()->layerCount(), 1);
     EXPECT_NE(controller->layerIdAt(0), oldId);
     EXPECT_TRUE(itemKinds(fixture, 0).empty());
     EXPECT_EQ(fixture.undoCount(), before + 1);
     controller->undo();
     fixture.settle();
-    ASSERT_EQ(controller->layerCount(), 1);
+    ASSERT_EQ(controller->layers()->layerCount(), 1);
     EXPECT_EQ(controller->layerName(0), QStringLiteral("Sketch"));
     EXPECT_EQ(itemKinds(fixture, 0), std::vector<int>({SceneItem::Line}));
 }
@@ -97,7 +99,7 @@ TEST(SceneControllerLayers, IndexesOutsideTheListPostNothing)
         fixture.settle();
         const int before = fixture.undoCount();
         qztest::CategoryLogCapture log("qz.ui.scenecontroller");
-        QSignalSpy layers(controller.get(), &SceneController::layerStatesChanged);
+        QSignalSpy layers(controller->layers(), &SceneLayers::layerStatesChanged);
         row.call(*controller);
         fixture.settle();
         EXPECT_EQ(fixture.undoCount(), before);
@@ -152,10 +154,10 @@ TEST(SceneControllerLayers, MovingAndMergingKeepTheCurrentLayerAndTheItems)
     controller->moveLayer(1, 0);
     fixture.settle();
     EXPECT_EQ(controller->layerName(0), QStringLiteral("Top"));
-    EXPECT_EQ(controller->currentLayer(), 0);
+    EXPECT_EQ(controller->layers()->currentLayer(), 0);
     controller->mergeLayerDown(1);
     fixture.settle();
-    EXPECT_EQ(controller->layerCount(), 1);
+    EXPECT_EQ(controller->layers()->layerCount(), 1);
     EXPECT_EQ(itemKinds(fixture, 0), std::vector<int>({SceneItem::Line}));
 }
 
@@ -181,13 +183,13 @@ TEST(SceneControllerLayers, PreferredLayoutWritesResolveToALayoutAndAWidth)
         controller->createRootDocument();
         fixture.settle();
         const int before = fixture.undoCount();
-        QSignalSpy running(controller.get(), &SceneController::textWidthChangeRunningChanged);
-        controller->setRootDocumentPreferredTextLayout(row.written);
-        EXPECT_TRUE(controller->textWidthChangeRunning());
+        QSignalSpy running(controller->rootTextLayout(), &RootTextLayout::runningChanged);
+        controller->rootTextLayout()->setPreferredLayout(row.written);
+        EXPECT_TRUE(controller->rootTextLayout()->running());
         fixture.settle();
-        EXPECT_FALSE(controller->textWidthChangeRunning());
-        EXPECT_EQ(controller->rootDocumentPreferredTextLayout(), row.layout);
-        EXPECT_EQ(controller->rootDocumentTextWidth(), row.width);
+        EXPECT_FALSE(controller->rootTextLayout()->running());
+        EXPECT_EQ(controller->rootTextLayout()->preferredLayout(), row.layout);
+        EXPECT_EQ(controller->rootTextLayout()->textWidth(), row.width);
         // The layout and the width are two undo steps.
         EXPECT_EQ(fixture.undoCount(), before + 2);
     }
@@ -200,15 +202,16 @@ TEST(SceneControllerLayers, WritingTheCurrentLayoutPostsNothingButTheSameWidthSt
     controller->createRootDocument();
     fixture.settle();
     const int before = fixture.undoCount();
-    controller->setRootDocumentPreferredTextLayout(controller->rootDocumentPreferredTextLayout());
-    EXPECT_FALSE(controller->textWidthChangeRunning());
-    QSignalSpy width(controller.get(), &SceneController::rootDocumentTextWidthChanged);
-    controller->setRootDocumentTextWidth(controller->rootDocumentTextWidth());
-    EXPECT_TRUE(controller->textWidthChangeRunning());
+    controller->rootTextLayout()->setPreferredLayout(
+        controller->rootTextLayout()->preferredLayout());
+    EXPECT_FALSE(controller->rootTextLayout()->running());
+    QSignalSpy width(controller->rootTextLayout(), &RootTextLayout::textWidthChanged);
+    controller->rootTextLayout()->setTextWidth(controller->rootTextLayout()->textWidth());
+    EXPECT_TRUE(controller->rootTextLayout()->running());
     EXPECT_EQ(width.count(), 0);
-    controller->setRootDocumentTextWidth(800);
+    controller->rootTextLayout()->setTextWidth(800);
     // Shown before the scene confirms it.
-    EXPECT_EQ(controller->rootDocumentTextWidth(), 800);
+    EXPECT_EQ(controller->rootTextLayout()->textWidth(), 800);
     EXPECT_EQ(width.count(), 1);
     fixture.settle();
     EXPECT_EQ(fixture.undoCount(), before + 2);
@@ -258,7 +261,7 @@ TEST(SceneControllerLayers, AutomaticReflowSavesTheWidthAndGivesItBack)
     auto controller = fixture.controller();
     controller->createRootDocument();
     fixture.settle();
-    controller->setRootDocumentTextWidth(740);
+    controller->rootTextLayout()->setTextWidth(740);
     fixture.settle();
     controller->setViewPreferredTextLayout(Layout::Wide);
     controller->enableAutoReflow();
@@ -267,10 +270,10 @@ TEST(SceneControllerLayers, AutomaticReflowSavesTheWidthAndGivesItBack)
     fixture.settle();
     // The page's layout is now Auto; with the setting off, the reflow rule then gives it
     // the view's layout.
-    EXPECT_EQ(controller->rootDocumentPreferredTextLayout(), Layout::Wide);
+    EXPECT_EQ(controller->rootTextLayout()->preferredLayout(), Layout::Wide);
     controller->disableAutoReflow();
     fixture.settle();
-    EXPECT_EQ(controller->rootDocumentTextWidth(), 740);
+    EXPECT_EQ(controller->rootTextLayout()->textWidth(), 740);
 }
 
 } // namespace

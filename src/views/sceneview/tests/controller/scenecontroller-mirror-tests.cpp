@@ -1,4 +1,7 @@
 #include "controller-fixture.h"
+#include "controller/itemselectionedit.h"
+#include "controller/roottextlayout.h"
+#include "controller/scenelayers.h"
 
 #include "scene/actions/sceneactionstack.h"
 #include "scene/editing/sceneparticipant.h"
@@ -18,11 +21,11 @@ TEST(SceneControllerMirror, ComparingRulesEmitOnlyForNewValuesOthersAlways)
     ControllerFixture fixture;
     auto controller = fixture.controller();
     SceneController *c = controller.get();
-    QSignalSpy layers(c, &SceneController::layerStatesChanged);
-    QSignalSpy undo(c, &SceneController::undoAvailableChanged);
-    QSignalSpy current(c, &SceneController::currentLayerChanged);
-    QSignalSpy paper(c, &SceneController::paperNoteBoundsChanged);
-    QList<Scene::LayerState> states = c->layerStates();
+    QSignalSpy layers(c->layers(), &SceneLayers::layerStatesChanged);
+    QSignalSpy undo(c->sceneState(), &SceneStateMirror::undoAvailableChanged);
+    QSignalSpy current(c->layers(), &SceneLayers::currentLayerChanged);
+    QSignalSpy paper(c->sceneState(), &SceneStateMirror::paperNoteBoundsChanged);
+    QList<Scene::LayerState> states = c->layers()->states();
     ASSERT_FALSE(states.isEmpty());
 
     fixture.onScene(fixture.pageId(), [&](Scene &scene) {
@@ -50,16 +53,16 @@ TEST(SceneControllerMirror, RootDocumentHeightIsAnnouncedOnlyWhenItChanges)
     ControllerFixture fixture;
     auto controller = fixture.controller();
     std::vector<QString> order;
-    QObject::connect(controller.get(), &SceneController::rootDocumentBoundingRectChanged,
+    QObject::connect(controller->sceneState(), &SceneStateMirror::rootDocumentBoundingRectChanged,
                      [&] { order.push_back("rect"); });
-    QObject::connect(controller.get(), &SceneController::rootDocumentHeightChanged,
+    QObject::connect(controller->sceneState(), &SceneStateMirror::rootDocumentHeightChanged,
                      [&] { order.push_back("height"); });
     fixture.onScene(fixture.pageId(), [](Scene &scene) {
         Q_EMIT scene.rootDocumentBoundingRectChanged(QRectF(0, 0, 100, 40));
         Q_EMIT scene.rootDocumentBoundingRectChanged(QRectF(5, 0, 100, 40));
     });
     EXPECT_EQ(order, (std::vector<QString> {"rect", "height", "rect"}));
-    EXPECT_EQ(controller->rootDocumentHeight(), 40);
+    EXPECT_EQ(controller->sceneState()->rootDocumentHeight(), 40);
 }
 
 TEST(SceneControllerMirror, AnUnaskedTextWidthChangePulsesTheRunningState)
@@ -83,10 +86,10 @@ TEST(SceneControllerMirror, AnUnaskedTextWidthChangePulsesTheRunningState)
         auto controller = fixture.controller();
         SceneController *c = controller.get();
         std::vector<QString> seen;
-        QObject::connect(c, &SceneController::textWidthChangeRunningChanged, [&] {
-            seen.push_back(c->textWidthChangeRunning() ? "running true" : "running false");
+        QObject::connect(c->rootTextLayout(), &RootTextLayout::runningChanged, [&] {
+            seen.push_back(c->rootTextLayout()->running() ? "running true" : "running false");
         });
-        QObject::connect(c, &SceneController::rootDocumentTextWidthChanged,
+        QObject::connect(c->rootTextLayout(), &RootTextLayout::textWidthChanged,
                          [&] { seen.push_back("width"); });
         const double width = row.width;
         auto emitWidth = [&fixture, width] {
@@ -99,7 +102,7 @@ TEST(SceneControllerMirror, AnUnaskedTextWidthChangePulsesTheRunningState)
         if (row.jobPending) {
             // A width job posted after the scene's announcement is still pending when the
             // announcement arrives; its own completion ends the running state later.
-            c->setRootDocumentTextWidth(width + 1);
+            c->rootTextLayout()->setTextWidth(width + 1);
             seen.clear();
         }
         fixture.settle();
@@ -118,15 +121,15 @@ TEST(SceneControllerMirror, SelectionMirrorsFollowTheAnalysisAndZeroWithoutItems
     fixture.settle();
     controller->addSelectionRect(QRect(-10, -10, 200, 200), SceneController::InitalSelection);
     fixture.settle();
-    EXPECT_TRUE(controller->hasItemsToEdit());
-    EXPECT_EQ(controller->selectionItemCount(), 2);
-    EXPECT_TRUE(controller->selectionContainsStroke());
-    EXPECT_FALSE(controller->selectionContainsImage());
+    EXPECT_TRUE(controller->itemSelection()->hasItemsToEdit());
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 2);
+    EXPECT_TRUE(controller->itemSelection()->containsStroke());
+    EXPECT_FALSE(controller->itemSelection()->containsImage());
     fixture.onScene(fixture.pageId(), [](Scene &scene) { Q_EMIT scene.itemEditSetChanged(false); });
     fixture.settle();
-    EXPECT_FALSE(controller->hasItemsToEdit());
-    EXPECT_EQ(controller->selectionItemCount(), 0);
-    EXPECT_FALSE(controller->selectionContainsStroke());
+    EXPECT_FALSE(controller->itemSelection()->hasItemsToEdit());
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 0);
+    EXPECT_FALSE(controller->itemSelection()->containsStroke());
 }
 
 } // namespace

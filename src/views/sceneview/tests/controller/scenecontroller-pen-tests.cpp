@@ -1,4 +1,5 @@
 #include "controller-fixture.h"
+#include "controller/itemselectionedit.h"
 
 #include "testsupport/category-log.h"
 
@@ -196,28 +197,28 @@ TEST(SceneControllerPen, LassoRectangleAndToggleChooseTheItems)
     QSignalSpy area(controller.get(), &SceneController::areaSelected);
     controller->selectWithLine(lasso, SceneController::AcceptTapGesture);
     fixture.settle();
-    EXPECT_EQ(controller->selectionItemCount(), 2);
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 2);
     EXPECT_GE(area.count(), 1);
 
     // A rectangle over the first stroke only.
     controller->clearSelectedItems();
     controller->addSelectionRect(QRect(-5, -5, 30, 30), SceneController::InitalSelection);
     fixture.settle();
-    EXPECT_EQ(controller->selectionItemCount(), 1);
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 1);
 
     // Toggling over both swaps: the first leaves, the second joins.
     controller->addSelectionRect(QRect(-5, -5, 30, 260), SceneController::ToggleSelection);
     fixture.settle();
-    EXPECT_EQ(controller->selectionItemCount(), 1);
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 1);
 
     // Over empty paper the selection stays.
     controller->addSelectionRect(QRect(900, 900, 10, 10), SceneController::InitalSelection);
     fixture.settle();
-    EXPECT_EQ(controller->selectionItemCount(), 1);
+    EXPECT_EQ(controller->itemSelection()->itemCount(), 1);
 
     controller->clearSelectedItems();
     fixture.settle();
-    EXPECT_FALSE(controller->hasItemsToEdit());
+    EXPECT_FALSE(controller->itemSelection()->hasItemsToEdit());
 }
 
 // The page of a document behind the strokes, 400 x 300, with the words "alpha beta" on the
@@ -273,7 +274,7 @@ TEST(SceneControllerPen, ASelectionStrokeOverDocumentTextWithoutItemsSelectsTheT
     ASSERT_GE(area.count(), 1);
     EXPECT_EQ(area.last().at(0).toInt(), 0);
     EXPECT_FALSE(area.last().at(1).toRectF().isNull());
-    EXPECT_FALSE(controller->hasItemsToEdit());
+    EXPECT_FALSE(controller->itemSelection()->hasItemsToEdit());
 }
 
 TEST(SceneControllerPen, MovesAccumulateAndApplyAsOneUndoStep)
@@ -285,18 +286,18 @@ TEST(SceneControllerPen, MovesAccumulateAndApplyAsOneUndoStep)
     const PageProbe before = probe(fixture);
     controller->addSelectionRect(QRect(-5, -5, 60, 30), SceneController::InitalSelection);
     fixture.settle();
-    ASSERT_TRUE(controller->hasItemsToEdit());
+    ASSERT_TRUE(controller->itemSelection()->hasItemsToEdit());
 
-    QSignalSpy pending(controller.get(), &SceneController::pendingEditChanged);
+    QSignalSpy pending(controller->itemSelection(), &ItemSelectionEdit::pendingEditChanged);
     controller->moveSelectedItems(7, QPointF(10, 0));
     controller->moveSelectedItems(7, QPointF(10, 0));
-    EXPECT_EQ(controller->pendingEdit(), QTransform::fromTranslate(20, 0));
+    EXPECT_EQ(controller->itemSelection()->pendingEdit(), QTransform::fromTranslate(20, 0));
     // Previews change nothing.
     fixture.settle();
     EXPECT_EQ(probe(fixture).firstStroke, before.firstStroke);
 
     controller->applyPendingEdit(0);
-    EXPECT_TRUE(controller->pendingEdit().isIdentity());
+    EXPECT_TRUE(controller->itemSelection()->pendingEdit().isIdentity());
     EXPECT_EQ(pending.count(), 3);
     controller->applyPendingEdit(0);
     EXPECT_EQ(pending.count(), 3);
@@ -308,7 +309,7 @@ TEST(SceneControllerPen, MovesAccumulateAndApplyAsOneUndoStep)
     // Undo while items are selected for editing only cancels the pending edit.
     controller->moveSelectedItems(0, QPointF(5, 5));
     controller->undo();
-    EXPECT_TRUE(controller->pendingEdit().isIdentity());
+    EXPECT_TRUE(controller->itemSelection()->pendingEdit().isIdentity());
     fixture.settle();
     EXPECT_EQ(probe(fixture).firstStroke, moved.firstStroke);
     controller->clearSelectedItems();

@@ -142,8 +142,8 @@ TEST(SceneControllerText, TypedKeysReachThePageTextInOrder)
     EXPECT_FALSE(controller->keyActionRunning());
     EXPECT_EQ(running.count(), 2);
     EXPECT_EQ(pageText(fixture), QStringLiteral("Hello worl\nx"));
-    EXPECT_EQ(controller->textCursorIndex(), 12);
-    EXPECT_TRUE(controller->hasRootDocument());
+    EXPECT_EQ(controller->textCursor()->textCursorIndex(), 12);
+    EXPECT_TRUE(controller->sceneState()->hasRootDocument());
 }
 
 // A page whose text never had the cursor, with or without a text item: the first typed or
@@ -169,11 +169,11 @@ TEST(SceneControllerText, TypingOnAPageWithoutACursorStartsThePageText)
             controller->createRootDocument();
             fixture.settle();
         }
-        ASSERT_FALSE(controller->textDocumentId().isValid());
+        ASSERT_FALSE(controller->textCursor()->textDocumentId().isValid());
         // Nothing to remove yet: no text item is made for it.
         controller->keyAction(keyOf(Action::Backspace));
         fixture.settle();
-        EXPECT_EQ(controller->hasRootDocument(), row.withTextItem);
+        EXPECT_EQ(controller->sceneState()->hasRootDocument(), row.withTextItem);
 
         if (row.byInputMethod) {
             controller->replaceText(QStringLiteral("Hello"));
@@ -188,10 +188,10 @@ TEST(SceneControllerText, TypingOnAPageWithoutACursorStartsThePageText)
         }
         fixture.settle();
         EXPECT_EQ(pageText(fixture), QStringLiteral("Hello\nx"));
-        EXPECT_TRUE(controller->textDocumentId().isValid());
-        EXPECT_TRUE(controller->undoAvailable());
+        EXPECT_TRUE(controller->textCursor()->textDocumentId().isValid());
+        EXPECT_TRUE(controller->sceneState()->undoAvailable());
 
-        for (int i = 0; i < 20 && controller->undoAvailable(); ++i) {
+        for (int i = 0; i < 20 && controller->sceneState()->undoAvailable(); ++i) {
             controller->undo();
             fixture.settle();
         }
@@ -205,19 +205,19 @@ TEST(SceneControllerText, AKeyStrokeOnHiddenTextShowsItAsAnUndoStepOfItsOwn)
     auto controller = focusedPage(fixture);
     controller->setRootDocumentVisible(false);
     fixture.settle();
-    ASSERT_FALSE(controller->isRootDocumentVisible());
+    ASSERT_FALSE(controller->sceneState()->isRootDocumentVisible());
     const int before = fixture.undoCount();
     type(*controller, QStringLiteral("a"));
     fixture.settle();
-    EXPECT_TRUE(controller->isRootDocumentVisible());
+    EXPECT_TRUE(controller->sceneState()->isRootDocumentVisible());
     EXPECT_EQ(fixture.undoCount(), before + 2);
     controller->undo();
     fixture.settle();
     EXPECT_TRUE(pageText(fixture).isEmpty());
-    EXPECT_TRUE(controller->isRootDocumentVisible());
+    EXPECT_TRUE(controller->sceneState()->isRootDocumentVisible());
     controller->undo();
     fixture.settle();
-    EXPECT_FALSE(controller->isRootDocumentVisible());
+    EXPECT_FALSE(controller->sceneState()->isRootDocumentVisible());
 }
 
 TEST(SceneControllerText, KeyStrokesGuessTheSurroundingTextByGraphemes)
@@ -315,7 +315,7 @@ TEST(SceneControllerText, CompositionCommitsAndCursorMovesAskForTheCommitFirst)
     controller->selectText(SceneParticipant::SelectAll);
     EXPECT_EQ(commit.count(), 3);
     fixture.settle();
-    EXPECT_TRUE(controller->hasTextSelection());
+    EXPECT_TRUE(controller->textCursor()->hasTextSelection());
 }
 
 TEST(SceneControllerText, ACursorIndexPastTheEndLeavesPendingLineBreaks)
@@ -326,11 +326,11 @@ TEST(SceneControllerText, ACursorIndexPastTheEndLeavesPendingLineBreaks)
     fixture.settle();
     controller->setCursorIndex(6);
     fixture.settle();
-    EXPECT_EQ(controller->textCursorIndex(), 3);
-    EXPECT_TRUE(controller->hasPreliminaryLineBreaks());
+    EXPECT_EQ(controller->textCursor()->textCursorIndex(), 3);
+    EXPECT_TRUE(controller->textCursor()->hasPreliminaryLineBreaks());
     controller->setCursorIndex(3);
     fixture.settle();
-    EXPECT_FALSE(controller->hasPreliminaryLineBreaks());
+    EXPECT_FALSE(controller->textCursor()->hasPreliminaryLineBreaks());
 }
 
 TEST(SceneControllerText, StylesAndListCycling)
@@ -341,27 +341,29 @@ TEST(SceneControllerText, StylesAndListCycling)
     fixture.settle();
     controller->keyAction(keyOf(Action::TitleStyle));
     fixture.settle();
-    EXPECT_EQ(controller->textParagraphStyle(), scene::ParagraphStyle::title());
+    EXPECT_EQ(controller->textCursor()->textParagraphStyle(), scene::ParagraphStyle::title());
 
     // The bullet key on a bullet paragraph goes one level in each time, then back to 0.
     controller->keyAction(keyOf(Action::BulletpointStyle));
     fixture.settle();
-    ASSERT_TRUE(controller->textParagraphStyle().isBulletpoint());
-    const int maxLevel = controller->textParagraphStyle().maxIndentLevel();
+    ASSERT_TRUE(controller->textCursor()->textParagraphStyle().isBulletpoint());
+    const int maxLevel = controller->textCursor()->textParagraphStyle().maxIndentLevel();
     for (int level = 1; level <= maxLevel + 1; ++level) {
         controller->keyAction(keyOf(Action::BulletpointStyle));
         fixture.settle();
-        EXPECT_EQ(controller->textParagraphStyle().indentLevel(), level % (maxLevel + 1));
+        EXPECT_EQ(controller->textCursor()->textParagraphStyle().indentLevel(),
+                  level % (maxLevel + 1));
     }
     // Another list kind changes the kind.
     controller->keyAction(keyOf(Action::NumberedList));
     fixture.settle();
-    EXPECT_TRUE(controller->textParagraphStyle().isNumberedList());
+    EXPECT_TRUE(controller->textCursor()->textParagraphStyle().isNumberedList());
 
     controller->selectText(SceneParticipant::SelectAll);
     controller->keyAction(keyOf(Action::BoldStyle));
     fixture.settle();
-    EXPECT_TRUE(controller->textSelectionStyles().testFlag(scene::CharacterStyle::Bold));
+    EXPECT_TRUE(
+        controller->textCursor()->textSelectionStyles().testFlag(scene::CharacterStyle::Bold));
 }
 
 TEST(SceneControllerText, CheckboxesToggleByTheirIndex)
@@ -374,7 +376,7 @@ TEST(SceneControllerText, CheckboxesToggleByTheirIndex)
     controller->toggleCheckboxByIndex(-1);
     controller->toggleCheckboxByIndex(0);
     fixture.settle();
-    EXPECT_TRUE(controller->textParagraphStyle().isCheckboxChecked());
+    EXPECT_TRUE(controller->textCursor()->textParagraphStyle().isCheckboxChecked());
 }
 
 TEST(SceneControllerText, CutAndPasteCarryTheTextAndReportWhereItWent)

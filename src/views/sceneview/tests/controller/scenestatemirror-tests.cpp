@@ -1,4 +1,4 @@
-#include "controller/scenestatemirror.h"
+#include "sceneview/scenestatemirror.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "controller/textcursormirror.h"
+#include "sceneview/textcursormirror.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>

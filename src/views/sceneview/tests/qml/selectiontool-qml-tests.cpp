@@ -20,16 +20,35 @@
 
 namespace {
 
+// The controller's layers and item selection as the tool reads them.
+class StandInLayers : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int currentLayer READ currentLayer CONSTANT)
+
+public:
+    int currentLayer() const { return 2; }
+};
+
+class StandInItemSelection : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool containsStroke READ containsStroke CONSTANT)
+
+public:
+    bool containsStroke() const { return true; }
+};
+
 // The controller's calls that the tool makes, written down as they come.
 class StandInController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int currentLayer READ currentLayer CONSTANT)
-    Q_PROPERTY(bool selectionContainsStroke READ selectionContainsStroke CONSTANT)
+    Q_PROPERTY(QObject *layers READ layers CONSTANT)
+    Q_PROPERTY(QObject *itemSelection READ itemSelection CONSTANT)
 
 public:
-    int currentLayer() const { return 2; }
-    bool selectionContainsStroke() const { return true; }
+    QObject *layers() { return &m_layers; }
+    QObject *itemSelection() { return &m_itemSelection; }
 
     Q_INVOKABLE QList<std::shared_ptr<SceneItem>> cloneSelectedItems(int layer, double scale)
     {
@@ -58,6 +77,10 @@ public:
     }
 
     QStringList calls;
+
+private:
+    StandInLayers m_layers;
+    StandInItemSelection m_itemSelection;
 };
 
 // A page view places pasted strokes a little off where they were, as a smaller page would.

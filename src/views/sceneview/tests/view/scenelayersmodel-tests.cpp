@@ -1,3 +1,4 @@
+#include "controller/scenelayers.h"
 #include "tile-test-support.h"
 
 #include "sceneview/scenelayersmodel.h"
@@ -16,11 +17,13 @@ struct LayerModelFixture
     {
         controller = SceneController::create(fixture.worker.get(), fixture.pageId(0));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->updating(); }, 20000));
-        while (controller->layerCount() < layers) {
-            const qsizetype before = controller->layerCount();
+        while (controller->layers()->layerCount() < layers) {
+            const qsizetype before = controller->layers()->layerCount();
             controller->addLayer();
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return controller->layerCount() > before && !controller->updating(); },
+                [&] {
+                    return controller->layers()->layerCount() > before && !controller->updating();
+                },
                 20000));
         }
     }
@@ -41,7 +44,8 @@ TEST(SceneLayersModel, RowsTellWhatMayBeDoneToEachLayer)
 {
     LayerModelFixture three(3);
     three.controller->setCurrentLayer(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return three.controller->currentLayer() == 1; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return three.controller->layers()->currentLayer() == 1; }, 20000));
     SceneLayersModel model;
     model.setController(three.controller.get());
     ASSERT_EQ(model.rowCount(), 3);

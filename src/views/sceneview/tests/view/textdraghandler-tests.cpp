@@ -60,8 +60,8 @@ struct DragFixture : sceneviewtest::DocumentWorkerFixture
     {
         controller->selectTextRange(from, to);
         settle();
-        handler.setAnchorPosition(controller->textCursorAnchorPosition());
-        handler.setCursorPosition(controller->textCursorPosition());
+        handler.setAnchorPosition(controller->textCursor()->textCursorAnchorPosition());
+        handler.setCursorPosition(controller->textCursor()->textCursorPosition());
         handler.updateMouseAreas();
     }
 
@@ -212,7 +212,7 @@ TEST(TextDragHandler, HotspotsCoverTheSelectionLineByLine)
         fixture.select(row.from, to);
         const SceneTileManager &tiles = *fixture.tiles;
         const TextDragHandler &handler = fixture.handler;
-        const QRectF bounds = fixture.controller->textSelectionBounds().normalized();
+        const QRectF bounds = fixture.controller->textCursor()->textSelectionBounds().normalized();
         ASSERT_TRUE(bounds.isValid());
         const QRectF topRect = handler.topHotspotRect();
         ASSERT_TRUE(topRect.isValid());
@@ -234,8 +234,8 @@ TEST(TextDragHandler, HotspotsCoverTheSelectionLineByLine)
         // The first line from the start of the selection, the last up to its end, all
         // inside the selection's bounds and stacked in order.
         const QPointF start = std::min(row.from, to) == row.from
-            ? fixture.controller->textCursorAnchorPosition()
-            : fixture.controller->textCursorPosition();
+            ? fixture.controller->textCursor()->textCursorAnchorPosition()
+            : fixture.controller->textCursor()->textCursorPosition();
         const QRectF bottomRect = handler.bottomHotspotRect();
         EXPECT_DOUBLE_EQ(topRect.left(), start.x());
         EXPECT_DOUBLE_EQ(topRect.right(), bounds.right());

@@ -135,7 +135,7 @@ TEST(SceneViewEditingWindow, DrawUndoTypeStoreAndReadBack)
     drag(window.get(), {120, 500}, {680, 480});
     drag(window.get(), {150, 560}, {650, 580});
     ASSERT_TRUE(NotebookFixture::settle(worker));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->undoAvailable(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->sceneState()->undoAvailable(); }, 10000));
     view->forceActiveFocus();
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(NotebookFixture::settle(worker));

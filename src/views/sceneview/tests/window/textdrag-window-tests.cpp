@@ -87,7 +87,7 @@ TEST(TextDragWindow, TheCaretShowsTheDropAndThePageShowsTheMovedText)
     SceneTileManager tiles(fixture.worker.get(), fixture.pageId(0), QImage::Format_RGB32);
     tiles.setTileSize(QSize(256, 256));
     tiles.setViewportSize(viewport->size().toSize());
-    tiles.setFocalPoint(controller->textSelectionBounds().center(), 2.0);
+    tiles.setFocalPoint(controller->textCursor()->textSelectionBounds().center(), 2.0);
     viewport->setTileManager(&tiles);
     ASSERT_TRUE(tiletest::waitForTiles(tiles));
 
@@ -102,8 +102,8 @@ TEST(TextDragWindow, TheCaretShowsTheDropAndThePageShowsTheMovedText)
     QObject::connect(&handler, &TextDragHandler::insertMoved, &handler,
                      &TextDragHandler::updateCaret);
     overlay->setProperty("handler", QVariant::fromValue(static_cast<QObject *>(&handler)));
-    handler.setAnchorPosition(controller->textCursorAnchorPosition());
-    handler.setCursorPosition(controller->textCursorPosition());
+    handler.setAnchorPosition(controller->textCursor()->textCursorAnchorPosition());
+    handler.setCursorPosition(controller->textCursor()->textCursorPosition());
     handler.updateMouseAreas();
 
     // Press on the selected word and move to the end of the text in a few steps.

@@ -266,10 +266,6 @@ public:
     void setCursorIndex(int index, int pendingNewlines);
     void setCursorVisible(bool visible);
     void moveCursor(MoveOperation op, AllowOverscroll overscroll);
-    // One move of a layout cursor under the word and image-paragraph rules; block is the
-    // cursor's block when the move begins.
-    void moveCursorStep(QTextCursor &cursor, const QTextBlock &block, MoveOperation op,
-                        QTextCursor::MoveMode mode);
     // A position of the document, or character count + k for pending line k + 1 below the
     // end of the text.
     int positionAt(double x, double y, AllowOverscroll mode);
@@ -286,7 +282,6 @@ public:
     void setSelection(int start, int end);
     void clearSelection();
     void adjustCursorAndSelection(int index, int delta);
-    void adjustSelection(int index, int delta);
 
     void setCursorStyle(scene::CharacterStyle::Types styles);
     void toggleCursorStyle(scene::CharacterStyle::Type style);
@@ -303,7 +298,6 @@ public:
                            const QList<QTextLayout::FormatRange> &formats,
                            std::optional<int> cursor);
     void setComposeRange(int start, int length);
-    void updateComposeFormat();
 
     // --- layout helpers
     // Lays the layout document out when its first block has not been yet.

@@ -37,12 +37,13 @@ QtObject {
         repeat: true
         onTriggered: {
             if (manager.cursorEnabled && manager.controller)
-                manager.controller.setCursorVisible(!manager.controller.isTextCursorVisible, true)
+                manager.controller.setCursorVisible(
+                    !manager.controller.textCursor.isTextCursorVisible, true)
         }
     }
 
     readonly property Connections controllerConnections: Connections {
-        target: manager.controller
+        target: manager.controller ? manager.controller.textCursor : null
         ignoreUnknownSignals: true
         function onTextCursorIndexChanged() {
             if (manager.cursorEnabled)

@@ -3,7 +3,9 @@
 // The page's scene-wide state as the editor knows it: its rectangles, its paper, its page
 // text's presence, rectangle, length and visibility, and whether its undo stack can undo or
 // redo. Each mirror rule stores the value a scene notification carried and announces it;
-// the rules marked "if changed" announce only a changed value.
+// the rules marked "if changed" announce only a changed value. The controller hands it out
+// whole (SceneController::sceneState), and QML binds to its properties there; the page text's
+// visibility is set through the controller.
 
 #include <QObject>
 #include <QRectF>
@@ -12,6 +14,25 @@
 class SceneStateMirror : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QRectF boundingRect READ boundingRect NOTIFY boundingRectChanged)
+    Q_PROPERTY(bool hasAnnotations READ hasAnnotations NOTIFY hasAnnotationsChanged)
+    Q_PROPERTY(QRectF itemsBoundingRect READ itemsBoundingRect NOTIFY itemsBoundingRectChanged)
+    Q_PROPERTY(bool hasRootDocument READ hasRootDocument NOTIFY hasRootDocumentChanged)
+    Q_PROPERTY(double rootDocumentHeight READ rootDocumentHeight NOTIFY rootDocumentHeightChanged)
+    Q_PROPERTY(QRectF rootDocumentBoundingRect READ rootDocumentBoundingRect NOTIFY
+                   rootDocumentBoundingRectChanged)
+    Q_PROPERTY(int rootDocumentLength READ rootDocumentLength NOTIFY rootDocumentLengthChanged)
+    Q_PROPERTY(
+        bool isRootDocumentVisible READ isRootDocumentVisible NOTIFY rootDocumentVisibleChanged)
+    Q_PROPERTY(QRectF primaryContentRect READ primaryContentRect NOTIFY primaryContentRectChanged)
+    Q_PROPERTY(bool undoAvailable READ undoAvailable NOTIFY undoAvailableChanged)
+    Q_PROPERTY(bool redoAvailable READ redoAvailable NOTIFY redoAvailableChanged)
+    Q_PROPERTY(QSizeF explicitPaperSize READ explicitPaperSize NOTIFY explicitPaperSizeChanged)
+    Q_PROPERTY(
+        QRectF paperPortraitBounds READ paperPortraitBounds NOTIFY paperPortraitBoundsChanged)
+    Q_PROPERTY(QRectF paperNoteBounds READ paperNoteBounds NOTIFY paperNoteBoundsChanged)
+    Q_PROPERTY(
+        QRectF extendedContentRect READ extendedContentRect NOTIFY extendedContentRectChanged)
 
 public:
     // primaryContentRect: the page's until the scene reports its own.
@@ -26,6 +47,7 @@ public:
     bool redoAvailable() const { return m_redoAvailable; }
     bool hasRootDocument() const { return m_hasRootDocument; }
     QRectF rootDocumentBoundingRect() const { return m_rootDocumentBoundingRect; }
+    double rootDocumentHeight() const { return m_rootDocumentBoundingRect.height(); }
     int rootDocumentLength() const { return m_rootDocumentLength; }
     bool isRootDocumentVisible() const { return m_isRootDocumentVisible; }
     QRectF extendedContentRect() const { return m_extendedContentRect; }
