@@ -7,11 +7,14 @@
 
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -790,3 +793,152 @@ TEST(PipelineTest, PointsGrowTheStrokeAndTheEndFlushes)
 }
 
 } // namespace
+
+// Counts like CountingFill, and lets the context gather a stroke into one outline.
+struct UnionFill : stroketest::CountingFill
+{
+    static constexpr bool kFillsUnion = true;
+};
+
+// A stroke gathered into one outline fills the pixels its segments, joins and caps fill when
+// drawn one by one, each of them once: the joins' pixels are not drawn again over the
+// segments', nor the caps' over the ends. Scribbles of steps shorter than the pen is wide
+// turn hard at every point; widths that change along a stroke, a stroke closed on its first
+// point, pieces begun by moveTo, clips that leave segments out and a region of two
+// rectangles each go their own ways through the outline's edges.
+TEST(StrokeOutlineTest, OutlinedStrokesFillTheirPiecesPixelsOnce)
+{
+    struct Row
+    {
+        const char *name;
+        std::uint8_t join;
+        std::uint8_t cap;
+        float width;
+        bool varyWidth;
+        float step;
+        int points;
+        QRect clip;
+        QRegion region;
+        bool closed;
+        bool pieces;
+    };
+    const QRect wide(-1000, -1000, 3000, 3000);
+    const QRegion two = QRegion(60, 60, 30, 40) + QRegion(110, 70, 25, 50);
+    const std::vector<Row> rows = {
+        {"thin round scribble",
+         Quill::JoinRound,
+         Quill::CapRound,
+         3,
+         false,
+         3,
+         200,
+         wide,
+         {},
+         false,
+         false},
+        {"bevels, square caps",
+         Quill::JoinBevel,
+         Quill::CapSquare,
+         5,
+         false,
+         4,
+         150,
+         wide,
+         {},
+         false,
+         false},
+        {"no joins, no caps", 7, Quill::CapNone, 4, false, 5, 150, wide, {}, false, false},
+        {"wide fans", Quill::JoinRound, Quill::CapRound, 40, false, 12, 80, wide, {}, false, false},
+        {"changing width",
+         Quill::JoinRound,
+         Quill::CapRound,
+         8,
+         true,
+         4,
+         150,
+         wide,
+         {},
+         false,
+         false},
+        {"bevels, changing width",
+         Quill::JoinBevel,
+         Quill::CapNone,
+         8,
+         true,
+         4,
+         150,
+         wide,
+         {},
+         false,
+         false},
+        {"closed", Quill::JoinRound, Quill::CapRound, 6, false, 4, 60, wide, {}, true, false},
+        {"pieces", Quill::JoinRound, Quill::CapRound, 5, false, 4, 150, wide, {}, false, true},
+        {"small clip",
+         Quill::JoinRound,
+         Quill::CapRound,
+         6,
+         false,
+         5,
+         200,
+         QRect(90, 85, 23, 31),
+         {},
+         false,
+         false},
+        {"region", Quill::JoinBevel, Quill::CapSquare, 6, true, 5, 200, two.boundingRect(), two,
+         false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto draw = [&](bool outlines) {
+            std::map<stroketest::Pixel, int> hits;
+            strokev2::Rasterizer<UnionFill> raster;
+            raster.fill.hits = &hits;
+            StrokeContext<VaryingNoop> context;
+            context.rasterizer = &raster;
+            context.setClip(row.clip, row.region);
+            context.joinStyle = row.join;
+            context.capStyle = row.cap;
+            context.outlines = outlines;
+            std::mt19937 rng(96);
+            std::uniform_real_distribution<float> step(-row.step, row.step);
+            std::uniform_real_distribution<float> width(0.5f * row.width, 1.5f * row.width);
+            float x = 100, y = 100;
+            for (int i = 0; i < row.points; ++i) {
+                context.width = row.varyWidth ? width(rng) : row.width;
+                if (row.pieces && i % 37 == 36)
+                    context.moveTo(x, y);
+                else
+                    context.lineTo(x, y);
+                context.drawStartCap();
+                x += step(rng);
+                y += step(rng);
+            }
+            if (row.closed)
+                context.lineTo(100, 100);
+            context.finish();
+            return hits;
+        };
+        const std::map<stroketest::Pixel, int> pieces = draw(false);
+        const std::map<stroketest::Pixel, int> outlined = draw(true);
+        ASSERT_FALSE(pieces.empty());
+        std::set<stroketest::Pixel> missing, extra;
+        const std::set<stroketest::Pixel> want = stroketest::pixelsOf(pieces);
+        const std::set<stroketest::Pixel> got = stroketest::pixelsOf(outlined);
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(),
+                            std::inserter(missing, missing.end()));
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(),
+                            std::inserter(extra, extra.end()));
+        int twice = 0;
+        for (const auto &[p, n] : outlined)
+            twice += n > 1 ? 1 : 0;
+        EXPECT_EQ(twice, 0);
+        EXPECT_TRUE(extra.empty()) << extra.size() << " of " << got.size();
+        // Where the width changes from point to point, a join's quad reached across the
+        // inside of its turn past the end of a short segment that narrows there; the
+        // outline's join keeps to the outside of the turn, as it does where the width holds.
+        if (row.varyWidth)
+            EXPECT_LE(missing.size() * 50, want.size());
+        else
+            EXPECT_TRUE(missing.empty()) << missing.size() << " of " << want.size();
+    }
+}

@@ -155,6 +155,11 @@ public:
     // Running length in target pixels; drivers may preset it so that textures continue
     // across strokes.
     float length = 0.0f;
+    // Whether a stroke whose rasterizer fills outlines is gathered into one outline and
+    // filled at its finish instead of piece by piece: each pixel once, none of a join's
+    // pixels drawn again over its segments. Nothing of the stroke shows before its finish, so
+    // it is for strokes fed whole; decided at each stroke's first point.
+    bool outlines = false;
 
     // The target pixels that may be written: the rectangle while the region is empty,
     // otherwise each rectangle of the region in turn; and the target pixel of page pixel
@@ -183,7 +188,10 @@ public:
         if (m_state == Drawing) {
             drawStartCap();
             drawEndCap();
+            closePiece();
         }
+        if (m_state == Empty)
+            m_outlining = outlines && rasterizer && rasterizer->fillsOutlines();
         m_last = makePoint(x, y, width);
         m_lastJoinStyle = joinStyle;
         m_lastCapStyle = capStyle;
@@ -218,13 +226,16 @@ public:
         // A segment of a stroke that only passes by the clip is left with its join: the
         // geometry of the joins costs more than that of the segments.
         const bool outside = segmentOutside(seg, m_last);
-        if (m_state == Drawing && !outside)
+        if (m_outlining) {
+            outlineSegment(seg, outside);
+        } else if (m_state == Drawing && !outside) {
             drawJoin(m_last, m_lastEdges, seg, joinStyle);
+        }
 
         length += len;
         const V vPlus = generate(length, h1, 1.0f);
         const V vMinus = generate(length, h1, -1.0f);
-        if (outside) {
+        if (outside || m_outlining) {
             triangleCount += 2;
         } else {
             emitPair({{seg.a0, seg.a1, seg.b0, seg.b1}},
@@ -245,34 +256,55 @@ public:
     void drawJoin(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
                   std::uint8_t style)
     {
-        if (style == JoinBevel) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
+        if (m_outlining) {
+            // Outside a stroke's own segments, as the closing join of a stroke is: nothing of
+            // the segments is owed here.
+            outlineJoin(at, previous, next, style, false, false);
             return;
         }
-        if (style != JoinRound)
-            return;
+        Vertex e[kMaxFan + 1], f[kMaxFan + 1];
+        const int n = fan(at, previous, next, style, e, f);
+        for (int k = 1; k <= n; ++k)
+            wedge(e[k - 1], e[k], f[k - 1], f[k], at.plus, at.minus);
+    }
+
+    // A join's corners: e[0] to e[n] turn from the previous segment's A corner to the next
+    // one's, f[k] the B corners opposite e[k]; n steps, 0 for no join. A bevel is one step,
+    // and so are turns too small for a fan.
+    static constexpr int kMaxFan = 30;
+    int fan(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
+            std::uint8_t style, Vertex *e, Vertex *f, double *turn = nullptr) const
+    {
+        e[0] = previous.a1;
+        f[0] = previous.b1;
+        e[1] = next.a0;
+        f[1] = next.b0;
+        if (style != JoinBevel && style != JoinRound)
+            return 0;
         const Vertex c {at.x, at.y};
-        const float r = at.width / 2.0f;
-        // Most turns of handwriting are small: those well below the threshold are known to
-        // be bevels before the angle is measured.
         // The turn from the old outer corner to the new one, about the point.
         const double ux = previous.a1.x - c.x, uy = previous.a1.y - c.y;
         const double vx = next.a0.x - c.x, vy = next.a0.y - c.y;
         const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
-        if (detail::isClearlySmallTurn(dot, cross)) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
-            return;
-        }
+        if (turn)
+            *turn = cross;
+        if (style == JoinBevel)
+            return 1;
+        const float r = at.width / 2.0f;
+        // Most turns of handwriting are small: those well below the threshold are known to
+        // be bevels before the angle is measured.
+        if (detail::isClearlySmallTurn(dot, cross))
+            return 1;
         const auto theta = static_cast<float>(detail::angleOf(cross, dot));
+        if (turn)
+            *turn = theta;
         // Small turns gain nothing from a fan.
-        if (std::fabs(theta) < 0.3141592653589793) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
-            return;
-        }
+        if (std::fabs(theta) < 0.3141592653589793)
+            return 1;
         const double steps = std::ceil(static_cast<double>(std::fabs(r * theta)) / M_PI);
         // Also false for NaN, which a degenerate width could give.
         if (!(steps >= 1.0))
-            return;
+            return 0;
         const int n = steps > 30.0 ? 30 : static_cast<int>(steps);
         // The old corner turned about the point a step at a time, a rotation rather than a
         // sine and cosine for each; the last step lands on the next segment's own corners, so
@@ -281,28 +313,39 @@ public:
         if (n > 1)
             detail::sinCos(static_cast<double>(theta) / n, sn, cs);
         double dx = ux, dy = uy;
-        Vertex e = previous.a1;
-        Vertex f = previous.b1;
         for (int k = 1; k < n; ++k) {
             const double rx = dx * cs - dy * sn;
             dy = dx * sn + dy * cs;
             dx = rx;
             const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
-            const Vertex ek {c.x + fx, c.y + fy};
-            const Vertex fk {c.x - fx, c.y - fy};
-            wedge(e, ek, f, fk, at.plus, at.minus);
-            e = ek;
-            f = fk;
+            e[k] = {c.x + fx, c.y + fy};
+            f[k] = {c.x - fx, c.y - fy};
         }
-        wedge(e, next.a0, f, next.b0, at.plus, at.minus);
+        e[n] = next.a0;
+        f[n] = next.b0;
+        return n;
     }
 
     // One cap beyond the end points of edges a and b, at point `at`.
     void drawCap(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style)
     {
+        Vertex pa[kMaxCap + 1], pb[kMaxCap + 1];
+        const int n = capCorners(a, b, at, atEnd, style, pa, pb);
+        const V &va = at.plus;
+        const V &vb = at.minus;
+        for (int k = 1; k <= n; ++k)
+            emitPair({{pa[k - 1], pa[k], pb[k - 1], pb[k]}}, {va, va, vb, vb});
+    }
+
+    // A cap's corners: pa[0] to pa[n] from the end corner of edge a (of b, for a start cap)
+    // towards the tip, pb[k] those from the other edge; n steps, 0 for no cap.
+    static constexpr int kMaxCap = 15;
+    int capCorners(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style,
+                   Vertex *pa, Vertex *pb) const
+    {
         const float w = at.width;
         if (!(w > 0.0f) || style == CapNone)
-            return;
+            return 0;
         if (!atEnd) {
             // Build the start cap beyond the start: each edge reversed, and the two swapped.
             // The varyings keep their sides, as the original strokes were drawn.
@@ -311,8 +354,8 @@ public:
             a = ra;
             b = rb;
         }
-        const V &va = at.plus;
-        const V &vb = at.minus;
+        pa[0] = a.end;
+        pb[0] = b.end;
         if (style == CapRound) {
             const float r = w / 2.0f;
             const Vertex c {at.x, at.y};
@@ -329,7 +372,7 @@ public:
             double ux = a.end.x - c.x, uy = a.end.y - c.y;
             const double length = std::sqrt(ux * ux + uy * uy);
             if (!(length > 0.0))
-                return;
+                return 0;
             ux *= r / length;
             uy *= r / length;
             double sd = 0.0, cd = 1.0;
@@ -337,35 +380,36 @@ public:
             double ck = 1.0, sk = 0.0;
             // The fan walks from both edges towards the tip; every vertex keeps the varying
             // of the side it started from.
-            Vertex pa = a.end;
-            Vertex pb = b.end;
             for (int k = 1; k <= n; ++k) {
                 const double rc = ck * cd - sk * sd;
                 sk = ck * sd + sk * cd;
                 ck = rc;
-                const Vertex na {c.x + static_cast<float>(ux * ck - uy * sk),
-                                 c.y + static_cast<float>(ux * sk + uy * ck)};
-                const Vertex nb {c.x + static_cast<float>(-ux * ck - uy * sk),
-                                 c.y + static_cast<float>(ux * sk - uy * ck)};
-                emitPair({{pa, na, pb, nb}}, {va, va, vb, vb});
-                pa = na;
-                pb = nb;
+                pa[k] = {c.x + static_cast<float>(ux * ck - uy * sk),
+                         c.y + static_cast<float>(ux * sk + uy * ck)};
+                pb[k] = {c.x + static_cast<float>(-ux * ck - uy * sk),
+                         c.y + static_cast<float>(ux * sk - uy * ck)};
             }
-        } else if (style == CapSquare) {
+            return n;
+        }
+        if (style == CapSquare) {
             // Half the current width, not the cap point's: what strokes have always used.
             const float h = width / 2.0f;
-            const Vertex na = extend(a, h);
-            const Vertex nb = extend(b, h);
-            emitPair({{a.end, na, b.end, nb}}, {va, va, vb, vb});
+            pa[1] = extend(a, h);
+            pb[1] = extend(b, h);
+            return 1;
         }
+        return 0;
     }
 
     void drawStartCap()
     {
         if (m_startCapDrawn || m_state != Drawing)
             return;
-        drawCap({m_firstEdges.a0, m_firstEdges.a1}, {m_firstEdges.b0, m_firstEdges.b1}, m_first,
-                false, m_lastCapStyle);
+        const Edge a {m_firstEdges.a0, m_firstEdges.a1}, b {m_firstEdges.b0, m_firstEdges.b1};
+        if (m_outlining)
+            outlineCap(a, b, m_first, false, m_lastCapStyle, m_startOwed);
+        else
+            drawCap(a, b, m_first, false, m_lastCapStyle);
         m_startCapDrawn = true;
     }
 
@@ -373,8 +417,11 @@ public:
     {
         if (m_endCapDrawn || m_state != Drawing)
             return;
-        drawCap({m_lastEdges.a0, m_lastEdges.a1}, {m_lastEdges.b0, m_lastEdges.b1}, m_last, true,
-                m_lastCapStyle);
+        const Edge a {m_lastEdges.a0, m_lastEdges.a1}, b {m_lastEdges.b0, m_lastEdges.b1};
+        if (m_outlining)
+            outlineCap(a, b, m_last, true, m_lastCapStyle, m_endOwed);
+        else
+            drawCap(a, b, m_last, true, m_lastCapStyle);
         m_endCapDrawn = true;
     }
 
@@ -385,12 +432,20 @@ public:
         if (m_state == Drawing) {
             if (m_last.x == m_first.x && m_last.y == m_first.y) {
                 lineTo(m_first.x, m_first.y);
-                drawJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle);
+                if (m_outlining) {
+                    outlineJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle, m_endOwed,
+                                m_startOwed);
+                    m_endOwed = m_startOwed = false;
+                } else {
+                    drawJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle);
+                }
             } else {
                 drawStartCap();
                 drawEndCap();
             }
+            closePiece();
         }
+        fillOutline();
         reset();
     }
 
@@ -408,9 +463,131 @@ public:
         m_lastCapStyle = capStyle;
         m_startCapDrawn = false;
         m_endCapDrawn = false;
+        m_outline.clear();
+        m_outlining = false;
+        m_startOwed = false;
+        m_endOwed = false;
     }
 
 private:
+    // The outline is the sum of the pieces' outlines, each turning the way a segment's quad
+    // a0 a1 b1 b0 does. A segment gives its long edges at once and owes its end edges (b0 to
+    // a0 at its start, a1 to b1 at its end) to what follows: a cap or join takes them into its
+    // own outline, where the edges they have in common cancel, and anything else leaves them
+    // as they are. A join thus gives only its outer corners' arc and, on the inner side, the
+    // corners through the point, which is what keeps its pixels off the segments.
+    void outlineSegment(const SegmentEdges &seg, bool outside)
+    {
+        const bool drawn = !outside && isFinite(TrianglePair {{seg.a0, seg.a1, seg.b0, seg.b1}});
+        if (m_state == Drawing) {
+            if (drawn) {
+                outlineJoin(m_last, m_lastEdges, seg, joinStyle, m_endOwed, true);
+            } else if (m_endOwed) {
+                m_outline.add(m_lastEdges.a1, m_lastEdges.b1);
+            }
+        } else if (drawn) {
+            // The piece's first segment: its start is the start cap's, but for the pieces
+            // after the first, which have none.
+            if (m_startCapDrawn)
+                m_outline.add(seg.b0, seg.a0);
+            else
+                m_startOwed = true;
+        }
+        m_endOwed = drawn;
+        if (drawn) {
+            m_outline.add(seg.a0, seg.a1);
+            m_outline.add(seg.b1, seg.b0);
+        }
+    }
+
+    // The join's outline with the end edges owed by the previous segment (u to u' through the
+    // point) and by the next (v' to v), where those are owed.
+    void outlineJoin(const StrokePoint<V> &at, const SegmentEdges &previous,
+                     const SegmentEdges &next, std::uint8_t style, bool previousOwed, bool nextOwed)
+    {
+        Vertex e[kMaxFan + 1], f[kMaxFan + 1];
+        double turn = 0.0;
+        const int n = fan(at, previous, next, style, e, f, &turn);
+        triangleCount += 2 * n;
+        if (n == 0 || !isFinite(e, n + 1) || !isFinite(f, n + 1)) {
+            if (previousOwed)
+                m_outline.add(previous.a1, previous.b1);
+            if (nextOwed)
+                m_outline.add(next.b0, next.a0);
+            return;
+        }
+        const Vertex c {at.x, at.y};
+        if (turn >= 0.0) {
+            // The A side outside: its arc u to v, and v -> c -> u on the inside, which the
+            // owed halves c -> u' and v' -> c replace.
+            m_outline.addChain(e, n + 1);
+            m_outline.add(c, previousOwed ? previous.b1 : previous.a1);
+            m_outline.add(nextOwed ? next.b0 : next.a0, c);
+        } else {
+            // The B side outside, walked backwards from v' to u', and u' -> c -> v'.
+            for (int k = n; k > 0; --k)
+                m_outline.add(f[k], f[k - 1]);
+            m_outline.add(previousOwed ? previous.a1 : previous.b1, c);
+            m_outline.add(c, nextOwed ? next.a0 : next.b0);
+        }
+    }
+
+    // A cap's outline from one end corner round the tip to the other, with the end edge it
+    // closes on unless the segment owes that edge, which the cap then takes.
+    void outlineCap(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style,
+                    bool &owed)
+    {
+        Vertex pa[kMaxCap + 1], pb[kMaxCap + 1];
+        const int n = capCorners(a, b, at, atEnd, style, pa, pb);
+        triangleCount += 2 * n;
+        if (n > 0 && isFinite(pa, n + 1) && isFinite(pb, n + 1)) {
+            Vertex chain[2 * kMaxCap + 2];
+            for (int k = 0; k <= n; ++k) {
+                chain[k] = pa[k];
+                chain[2 * n + 1 - k] = pb[k];
+            }
+            m_outline.addChain(chain, 2 * n + 2);
+            if (!owed)
+                m_outline.add(pb[0], pa[0]);
+        } else if (owed) {
+            m_outline.add(atEnd ? a.end : b.start, atEnd ? b.end : a.start);
+        }
+        owed = false;
+    }
+
+    // What the piece still owes at its ends, as edges of their own.
+    void closePiece()
+    {
+        if (!m_outlining)
+            return;
+        if (m_startOwed)
+            m_outline.add(m_firstEdges.b0, m_firstEdges.a0);
+        if (m_endOwed)
+            m_outline.add(m_lastEdges.a1, m_lastEdges.b1);
+        m_startOwed = m_endOwed = false;
+    }
+
+    void fillOutline()
+    {
+        if (!m_outlining || m_outline.empty())
+            return;
+        if (!m_hasRegion) {
+            rasterizer->fillOutline(m_outline, m_scissor);
+        } else {
+            for (const QRect &r : m_clipRegion)
+                rasterizer->fillOutline(m_outline, scissor(r));
+        }
+        m_outline.clear();
+    }
+
+    static bool isFinite(const Vertex *p, int count)
+    {
+        float zero = 0.0f;
+        for (int i = 0; i < count; ++i)
+            zero += (p[i].x - p[i].x) + (p[i].y - p[i].y);
+        return zero == 0.0f;
+    }
+
     V generate(float L, float h, float s)
     {
         if (!generator)
@@ -534,6 +711,11 @@ private:
     SegmentEdges m_firstEdges;
     bool m_startCapDrawn = false;
     bool m_endCapDrawn = false;
+    bool m_outlining = false;
+    // Whether the piece's first segment still owes its start edge, and its last its end edge.
+    bool m_startOwed = false;
+    bool m_endOwed = false;
+    Outline m_outline;
 };
 
 } // namespace Quill
