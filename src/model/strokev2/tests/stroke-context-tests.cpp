@@ -249,6 +249,13 @@ TEST(StrokeJoinTest, JoinStepsFollowTheTurnAndTheWidth)
         // join degenerates to a bevel of no area.
         {"zero radius", Quill::JoinRound, 0, {100, 100}, 2},
         {"wide sharp turn is capped at 30 steps", Quill::JoinRound, 1000, {0, 10}, 60},
+        // At radius 1.5 a second step begins past a turn of pi / 1.5, 120 degrees: 119 and
+        // 121 degrees either way round.
+        {"narrow turn of 119 degrees", Quill::JoinRound, 3, {51.519f, 87.462f}, 2},
+        {"narrow turn of 121 degrees", Quill::JoinRound, 3, {48.496f, 85.717f}, 4},
+        {"narrow turn of -121 degrees", Quill::JoinRound, 3, {48.496f, -85.717f}, 4},
+        // Under a radius of 1 no turn takes a second step.
+        {"turn of 174 degrees at radius 0.9", Quill::JoinRound, 1.8f, {0.5f, 10}, 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -273,7 +273,7 @@ public:
     // and so are turns too small for a fan.
     static constexpr int kMaxFan = 30;
     int fan(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
-            std::uint8_t style, Vertex *e, Vertex *f, double *turn = nullptr) const
+            std::uint8_t style, Vertex *e, Vertex *f, double *turn = nullptr)
     {
         e[0] = previous.a1;
         f[0] = previous.b1;
@@ -294,6 +294,11 @@ public:
         // Most turns of handwriting are small: those well below the threshold are known to
         // be bevels before the angle is measured.
         if (detail::isClearlySmallTurn(dot, cross))
+            return 1;
+        // Nor does a pen this narrow turn far enough for a second step: the fan has one step
+        // while r |theta| <= pi, which a turn well within pi / r is known to keep before it
+        // is measured.
+        if (r > 0.0f && isClearlyOneStep(r, dot, cross))
             return 1;
         const auto theta = static_cast<float>(detail::angleOf(cross, dot));
         if (turn)
@@ -335,6 +340,28 @@ public:
         const V &vb = at.minus;
         for (int k = 1; k <= n; ++k)
             emitPair({{pa[k - 1], pa[k], pb[k - 1], pb[k]}}, {va, va, vb, vb});
+    }
+
+    // Whether the turn of dot and cross products is below pi / r by a margin of 1e-4 radians,
+    // which covers by far the error of the join's measure and of r |theta| in floats: its
+    // cosine above that of the limit, dot / |u||v| with |u|^2 |v|^2 = dot^2 + cross^2. The
+    // cosine is taken again only when the radius changes, which along a stroke is seldom.
+    bool isClearlyOneStep(float r, double dot, double cross)
+    {
+        if (r != m_oneStepRadius) {
+            const double limit = M_PI / static_cast<double>(r) - 1e-4;
+            m_oneStepRadius = r;
+            // Every turn is within pi.
+            m_oneStepAlways = limit >= M_PI;
+            m_oneStepCos = std::cos(limit);
+        }
+        if (m_oneStepAlways)
+            return true;
+        const double c = m_oneStepCos;
+        const double bound = c * c * (dot * dot + cross * cross);
+        if (c >= 0.0)
+            return dot > 0.0 && dot * dot > bound;
+        return dot >= 0.0 || dot * dot < bound;
     }
 
     // A cap's corners: pa[0] to pa[n] from the end corner of edge a (of b, for a start cap)
@@ -712,6 +739,10 @@ private:
     bool m_startCapDrawn = false;
     bool m_endCapDrawn = false;
     bool m_outlining = false;
+    // The radius isClearlyOneStep last saw, and what it holds of it.
+    float m_oneStepRadius = -1.0f;
+    bool m_oneStepAlways = false;
+    double m_oneStepCos = 1.0;
     // Whether the piece's first segment still owes its start edge, and its last its end edge.
     bool m_startOwed = false;
     bool m_endOwed = false;
