@@ -262,23 +262,19 @@ public:
             outlineJoin(at, previous, next, style, false, false);
             return;
         }
-        Vertex e[kMaxFan + 1], f[kMaxFan + 1];
-        const int n = fan(at, previous, next, style, e, f);
-        for (int k = 1; k <= n; ++k)
-            wedge(e[k - 1], e[k], f[k - 1], f[k], at.plus, at.minus);
+        fan(at, previous, next, style, nullptr, [&](Vertex e0, Vertex e1, Vertex f0, Vertex f1) {
+            wedge(e0, e1, f0, f1, at.plus, at.minus);
+        });
     }
 
-    // A join's corners: e[0] to e[n] turn from the previous segment's A corner to the next
-    // one's, f[k] the B corners opposite e[k]; n steps, 0 for no join. A bevel is one step,
-    // and so are turns too small for a fan.
-    static constexpr int kMaxFan = 30;
+    // A join's steps: step(e0, e1, f0, f1) for each, e turning from the previous segment's
+    // A corner to the next one's and f the B corners opposite; the number of steps, 0 for no
+    // join. A bevel is one step, and so are turns too small for a fan. `turn`, where given,
+    // gets the turn's sign before the first step.
+    template<class Step>
     int fan(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
-            std::uint8_t style, Vertex *e, Vertex *f, double *turn = nullptr)
+            std::uint8_t style, double *turn, Step &&step)
     {
-        e[0] = previous.a1;
-        f[0] = previous.b1;
-        e[1] = next.a0;
-        f[1] = next.b0;
         if (style != JoinBevel && style != JoinRound)
             return 0;
         const Vertex c {at.x, at.y};
@@ -288,24 +284,28 @@ public:
         const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
         if (turn)
             *turn = cross;
-        if (style == JoinBevel)
+        auto bevel = [&]() {
+            step(previous.a1, next.a0, previous.b1, next.b0);
             return 1;
+        };
+        if (style == JoinBevel)
+            return bevel();
         const float r = at.width / 2.0f;
         // Most turns of handwriting are small: those well below the threshold are known to
         // be bevels before the angle is measured.
         if (detail::isClearlySmallTurn(dot, cross))
-            return 1;
+            return bevel();
         // Nor does a pen this narrow turn far enough for a second step: the fan has one step
         // while r |theta| <= pi, which a turn well within pi / r is known to keep before it
         // is measured.
         if (r > 0.0f && isClearlyOneStep(r, dot, cross))
-            return 1;
+            return bevel();
         const auto theta = static_cast<float>(detail::angleOf(cross, dot));
         if (turn)
             *turn = theta;
         // Small turns gain nothing from a fan.
         if (std::fabs(theta) < 0.3141592653589793)
-            return 1;
+            return bevel();
         const double steps = std::ceil(static_cast<double>(std::fabs(r * theta)) / M_PI);
         // Also false for NaN, which a degenerate width could give.
         if (!(steps >= 1.0))
@@ -318,16 +318,20 @@ public:
         if (n > 1)
             detail::sinCos(static_cast<double>(theta) / n, sn, cs);
         double dx = ux, dy = uy;
+        Vertex e = previous.a1;
+        Vertex f = previous.b1;
         for (int k = 1; k < n; ++k) {
             const double rx = dx * cs - dy * sn;
             dy = dx * sn + dy * cs;
             dx = rx;
             const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
-            e[k] = {c.x + fx, c.y + fy};
-            f[k] = {c.x - fx, c.y - fy};
+            const Vertex ek {c.x + fx, c.y + fy};
+            const Vertex fk {c.x - fx, c.y - fy};
+            step(e, ek, f, fk);
+            e = ek;
+            f = fk;
         }
-        e[n] = next.a0;
-        f[n] = next.b0;
+        step(e, next.a0, f, next.b0);
         return n;
     }
 
@@ -532,28 +536,34 @@ private:
     void outlineJoin(const StrokePoint<V> &at, const SegmentEdges &previous,
                      const SegmentEdges &next, std::uint8_t style, bool previousOwed, bool nextOwed)
     {
-        Vertex e[kMaxFan + 1], f[kMaxFan + 1];
+        const Vertex c {at.x, at.y};
+        // The fan's corners turn finite corners about a finite point.
+        int n = 0;
         double turn = 0.0;
-        const int n = fan(at, previous, next, style, e, f, &turn);
+        if (isFinite(TrianglePair {{previous.a1, previous.b1, next.a0, next.b0}})
+            && isFinite(&c, 1)) {
+            // The outer side's arc: u to v on A, or v' back to u' on B, which of the two the
+            // turn's sign says before the first step.
+            n = fan(at, previous, next, style, &turn,
+                    [&](Vertex e0, Vertex e1, Vertex f0, Vertex f1) {
+                        if (turn >= 0.0)
+                            m_outline.add(e0, e1);
+                        else
+                            m_outline.add(f1, f0);
+                    });
+        }
         triangleCount += 2 * n;
-        if (n == 0 || !isFinite(e, n + 1) || !isFinite(f, n + 1)) {
+        if (n == 0) {
             if (previousOwed)
                 m_outline.add(previous.a1, previous.b1);
             if (nextOwed)
                 m_outline.add(next.b0, next.a0);
-            return;
-        }
-        const Vertex c {at.x, at.y};
-        if (turn >= 0.0) {
-            // The A side outside: its arc u to v, and v -> c -> u on the inside, which the
-            // owed halves c -> u' and v' -> c replace.
-            m_outline.addChain(e, n + 1);
+        } else if (turn >= 0.0) {
+            // v -> c -> u on the inside, which the owed halves c -> u' and v' -> c replace.
             m_outline.add(c, previousOwed ? previous.b1 : previous.a1);
             m_outline.add(nextOwed ? next.b0 : next.a0, c);
         } else {
-            // The B side outside, walked backwards from v' to u', and u' -> c -> v'.
-            for (int k = n; k > 0; --k)
-                m_outline.add(f[k], f[k - 1]);
+            // u' -> c -> v', or u -> c and c -> v in their place.
             m_outline.add(previousOwed ? previous.a1 : previous.b1, c);
             m_outline.add(c, nextOwed ? next.a0 : next.b0);
         }
