@@ -810,9 +810,9 @@ struct UnionFill : stroketest::CountingFill
 // A stroke gathered into one outline fills the pixels its segments, joins and caps fill when
 // drawn one by one, each of them once: the joins' pixels are not drawn again over the
 // segments', nor the caps' over the ends. Scribbles of steps shorter than the pen is wide
-// turn hard at every point; widths that change along a stroke, a stroke closed on its first
-// point, pieces begun by moveTo, clips that leave segments out and a region of two
-// rectangles each go their own ways through the outline's edges.
+// turn hard at every point, and their joins reach past the segments; widths that change along a
+// stroke, a stroke closed on its first point, pieces begun by moveTo, clips that leave segments out
+// and a region of two rectangles each go their own ways through the outline's edges.
 TEST(StrokeOutlineTest, OutlinedStrokesFillTheirPiecesPixelsOnce)
 {
     struct Row
@@ -831,69 +831,23 @@ TEST(StrokeOutlineTest, OutlinedStrokesFillTheirPiecesPixelsOnce)
     };
     const QRect wide(-1000, -1000, 3000, 3000);
     const QRegion two = QRegion(60, 60, 30, 40) + QRegion(110, 70, 25, 50);
+    // clang-format off
     const std::vector<Row> rows = {
-        {"thin round scribble",
-         Quill::JoinRound,
-         Quill::CapRound,
-         3,
-         false,
-         3,
-         200,
-         wide,
-         {},
-         false,
-         false},
-        {"bevels, square caps",
-         Quill::JoinBevel,
-         Quill::CapSquare,
-         5,
-         false,
-         4,
-         150,
-         wide,
-         {},
-         false,
-         false},
-        {"no joins, no caps", 7, Quill::CapNone, 4, false, 5, 150, wide, {}, false, false},
-        {"wide fans", Quill::JoinRound, Quill::CapRound, 40, false, 12, 80, wide, {}, false, false},
-        {"changing width",
-         Quill::JoinRound,
-         Quill::CapRound,
-         8,
-         true,
-         4,
-         150,
-         wide,
-         {},
-         false,
-         false},
-        {"bevels, changing width",
-         Quill::JoinBevel,
-         Quill::CapNone,
-         8,
-         true,
-         4,
-         150,
-         wide,
-         {},
-         false,
-         false},
-        {"closed", Quill::JoinRound, Quill::CapRound, 6, false, 4, 60, wide, {}, true, false},
-        {"pieces", Quill::JoinRound, Quill::CapRound, 5, false, 4, 150, wide, {}, false, true},
-        {"small clip",
-         Quill::JoinRound,
-         Quill::CapRound,
-         6,
-         false,
-         5,
-         200,
-         QRect(90, 85, 23, 31),
-         {},
-         false,
-         false},
-        {"region", Quill::JoinBevel, Quill::CapSquare, 6, true, 5, 200, two.boundingRect(), two,
-         false, true},
+        {"thin round scribble",      Quill::JoinRound, Quill::CapRound,  3, false,  3,  200, wide, {}, false, false},
+        {"bevels, square caps",      Quill::JoinBevel, Quill::CapSquare, 5, false,  4,  150, wide, {}, false, false},
+        {"no joins, no caps",        7,                Quill::CapNone,   4, false,  5,  150, wide, {}, false, false},
+        // Steps far shorter than the pen is wide: the joins' quads reach past the segments.
+        {"wide bevels, short steps", Quill::JoinBevel, Quill::CapRound, 20, false,  1, 1000, wide, {}, false, false},
+        {"wide fans, short steps",   Quill::JoinRound, Quill::CapRound, 20, false,  1, 1000, wide, {}, false, false},
+        {"wide fans",                Quill::JoinRound, Quill::CapRound, 40, false, 12,   80, wide, {}, false, false},
+        {"changing width",           Quill::JoinRound, Quill::CapRound,  8, true,   4,  150, wide, {}, false, false},
+        {"bevels, changing width",   Quill::JoinBevel, Quill::CapNone,   8, true,   4,  150, wide, {}, false, false},
+        {"closed",                   Quill::JoinRound, Quill::CapRound,  6, false,  4,   60, wide, {}, true,  false},
+        {"pieces",                   Quill::JoinRound, Quill::CapRound,  5, false,  4,  150, wide, {}, false, true},
+        {"small clip",               Quill::JoinRound, Quill::CapRound,  6, false,  5,  200, QRect(90, 85, 23, 31), {}, false, false},
+        {"region",                   Quill::JoinBevel, Quill::CapSquare, 6, true,   5,  200, two.boundingRect(), two, false, true},
     };
+    // clang-format on
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         auto draw = [&](bool outlines) {
@@ -940,12 +894,6 @@ TEST(StrokeOutlineTest, OutlinedStrokesFillTheirPiecesPixelsOnce)
             twice += n > 1 ? 1 : 0;
         EXPECT_EQ(twice, 0);
         EXPECT_TRUE(extra.empty()) << extra.size() << " of " << got.size();
-        // Where the width changes from point to point, a join's quad reached across the
-        // inside of its turn past the end of a short segment that narrows there; the
-        // outline's join keeps to the outside of the turn, as it does where the width holds.
-        if (row.varyWidth)
-            EXPECT_LE(missing.size() * 50, want.size());
-        else
-            EXPECT_TRUE(missing.empty()) << missing.size() << " of " << want.size();
+        EXPECT_TRUE(missing.empty()) << missing.size() << " of " << want.size();
     }
 }

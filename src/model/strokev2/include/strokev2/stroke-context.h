@@ -227,7 +227,7 @@ public:
         // geometry of the joins costs more than that of the segments.
         const bool outside = segmentOutside(seg, m_last);
         if (m_outlining) {
-            outlineSegment(seg, outside);
+            outlineSegment(seg, outside, len);
         } else if (m_state == Drawing && !outside) {
             drawJoin(m_last, m_lastEdges, seg, joinStyle);
         }
@@ -257,8 +257,7 @@ public:
                   std::uint8_t style)
     {
         if (m_outlining) {
-            // Outside a stroke's own segments, as the closing join of a stroke is: nothing of
-            // the segments is owed here.
+            // A piece of the stroke's outline, as the closing join of a stroke is.
             outlineJoin(at, previous, next, style, false, false);
             return;
         }
@@ -267,13 +266,22 @@ public:
         });
     }
 
+    // What a join's fan tells of its turn before its first step: the cross product of the
+    // corners' radii, a value of the turn's sign, and the number of steps.
+    struct FanTurn
+    {
+        double cross = 0.0;
+        double sign = 0.0;
+        int steps = 0;
+    };
+
     // A join's steps: step(e0, e1, f0, f1) for each, e turning from the previous segment's
     // A corner to the next one's and f the B corners opposite; the number of steps, 0 for no
     // join. A bevel is one step, and so are turns too small for a fan. `turn`, where given,
-    // gets the turn's sign before the first step.
+    // is set before the first step.
     template<class Step>
     int fan(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
-            std::uint8_t style, double *turn, Step &&step)
+            std::uint8_t style, FanTurn *turn, Step &&step)
     {
         if (style != JoinBevel && style != JoinRound)
             return 0;
@@ -283,7 +291,7 @@ public:
         const double vx = next.a0.x - c.x, vy = next.a0.y - c.y;
         const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
         if (turn)
-            *turn = cross;
+            *turn = {cross, cross, 1};
         auto bevel = [&]() {
             step(previous.a1, next.a0, previous.b1, next.b0);
             return 1;
@@ -302,7 +310,7 @@ public:
             return bevel();
         const auto theta = static_cast<float>(detail::angleOf(cross, dot));
         if (turn)
-            *turn = theta;
+            turn->sign = theta;
         // Small turns gain nothing from a fan.
         if (std::fabs(theta) < 0.3141592653589793)
             return bevel();
@@ -311,6 +319,8 @@ public:
         if (!(steps >= 1.0))
             return 0;
         const int n = steps > 30.0 ? 30 : static_cast<int>(steps);
+        if (turn)
+            turn->steps = n;
         // The old corner turned about the point a step at a time, a rotation rather than a
         // sine and cosine for each; the last step lands on the next segment's own corners, so
         // that no sliver opens between the fan and the segment.
@@ -503,20 +513,26 @@ public:
 private:
     // The outline is the sum of the pieces' outlines, each turning the way a segment's quad
     // a0 a1 b1 b0 does. A segment gives its long edges at once and owes its end edges (b0 to
-    // a0 at its start, a1 to b1 at its end) to what follows: a cap or join takes them into its
-    // own outline, where the edges they have in common cancel, and anything else leaves them
-    // as they are. A join thus gives only its outer corners' arc and, on the inner side, the
-    // corners through the point, which is what keeps its pixels off the segments.
-    void outlineSegment(const SegmentEdges &seg, bool outside)
+    // a0 at its start, a1 to b1 at its end) to what follows: a cap or join may take them into
+    // its own outline, where the edges they have in common cancel, and anything else leaves
+    // them as they are.
+    void outlineSegment(const SegmentEdges &seg, bool outside, float length)
     {
         const bool drawn = !outside && isFinite(TrianglePair {{seg.a0, seg.a1, seg.b0, seg.b1}});
+        // A segment between points of negative width turns the other way: it is a piece of
+        // its own, and owes nothing.
+        const bool owing = drawn && m_last.width >= 0.0f && width >= 0.0f;
         if (m_state == Drawing) {
             if (drawn) {
-                outlineJoin(m_last, m_lastEdges, seg, joinStyle, m_endOwed, true);
+                // The join lies within its segments where both reach as far as its radius,
+                // or for a one-step join as far as its corners reach, without narrowing.
+                const JoinReach reach {m_lastLength, length,
+                                       m_lastStartWidth >= m_last.width && width >= m_last.width};
+                outlineJoin(m_last, m_lastEdges, seg, joinStyle, m_endOwed, owing, reach);
             } else if (m_endOwed) {
                 m_outline.add(m_lastEdges.a1, m_lastEdges.b1);
             }
-        } else if (drawn) {
+        } else if (owing) {
             // The piece's first segment: its start is the start cap's, but for the pieces
             // after the first, which have none.
             if (m_startCapDrawn)
@@ -524,48 +540,128 @@ private:
             else
                 m_startOwed = true;
         }
-        m_endOwed = drawn;
-        if (drawn) {
+        m_endOwed = owing;
+        m_lastLength = length;
+        m_lastStartWidth = m_last.width;
+        if (owing) {
             m_outline.add(seg.a0, seg.a1);
             m_outline.add(seg.b1, seg.b0);
+        } else if (drawn) {
+            outlinePair({{seg.a0, seg.a1, seg.b0, seg.b1}});
         }
     }
 
-    // The join's outline with the end edges owed by the previous segment (u to u' through the
-    // point) and by the next (v' to v), where those are owed.
+    struct JoinReach
+    {
+        float previousLength = 0.0f;
+        float nextLength = 0.0f;
+        bool widthsHold = false;
+    };
+
+    // The join's outline, with the end edges owed by the previous segment (u to u' through
+    // the point) and by the next (v' to v) where those are owed. A join whose quads lie within
+    // its segments but for the outer side of its turn gives only that side's arc, and on the
+    // inner side the corners through the point, where the owed edges' halves cancel: the
+    // fewest edges. Any other join gives its steps' quads as they always were, each turned
+    // the segments' way, and leaves the owed edges whole: those quads reach past a segment
+    // that is short or narrows, and their pixels there are the stroke's.
     void outlineJoin(const StrokePoint<V> &at, const SegmentEdges &previous,
-                     const SegmentEdges &next, std::uint8_t style, bool previousOwed, bool nextOwed)
+                     const SegmentEdges &next, std::uint8_t style, bool previousOwed, bool nextOwed,
+                     const JoinReach &reach = {})
     {
         const Vertex c {at.x, at.y};
-        // The fan's corners turn finite corners about a finite point.
+        FanTurn turn;
+        bool within = false;
+        bool decided = false;
+        const float h = at.width / 2.0f;
         int n = 0;
-        double turn = 0.0;
         if (isFinite(TrianglePair {{previous.a1, previous.b1, next.a0, next.b0}})
             && isFinite(&c, 1)) {
-            // The outer side's arc: u to v on A, or v' back to u' on B, which of the two the
-            // turn's sign says before the first step.
             n = fan(at, previous, next, style, &turn,
                     [&](Vertex e0, Vertex e1, Vertex f0, Vertex f1) {
-                        if (turn >= 0.0)
+                        if (!decided) {
+                            decided = true;
+                            // A bevel's corners reach h |sin theta| = |cross| / h along
+                            // either segment, a fan's as far as its radius.
+                            const double need = turn.steps == 1
+                                ? std::fabs(turn.cross) / static_cast<double>(h) * 1.001
+                                : static_cast<double>(h) * 1.001;
+                            within = reach.widthsHold && h > 0.0f
+                                && static_cast<double>(reach.previousLength) >= need
+                                && static_cast<double>(reach.nextLength) >= need;
+                        }
+                        if (!within) {
+                            // The wedge's quad, turned round as wedge turns it.
+                            const float dot
+                                = (e1.x - e0.x) * (f1.x - f0.x) + (e1.y - e0.y) * (f1.y - f0.y);
+                            if (dot < 0.0f)
+                                std::swap(f0, f1);
+                            outlinePair({{e0, e1, f0, f1}});
+                        } else if (turn.sign >= 0.0) {
                             m_outline.add(e0, e1);
-                        else
+                        } else {
                             m_outline.add(f1, f0);
+                        }
                     });
         }
         triangleCount += 2 * n;
-        if (n == 0) {
+        if (n == 0 || !within) {
             if (previousOwed)
                 m_outline.add(previous.a1, previous.b1);
             if (nextOwed)
                 m_outline.add(next.b0, next.a0);
-        } else if (turn >= 0.0) {
-            // v -> c -> u on the inside, which the owed halves c -> u' and v' -> c replace.
+        } else if (turn.sign >= 0.0) {
+            // The A side outside: v -> c -> u on the inside, which the owed halves c -> u' and
+            // v' -> c replace.
             m_outline.add(c, previousOwed ? previous.b1 : previous.a1);
             m_outline.add(nextOwed ? next.b0 : next.a0, c);
         } else {
-            // u' -> c -> v', or u -> c and c -> v in their place.
+            // The B side outside, walked backwards from v' to u': u' -> c -> v', or u -> c
+            // and c -> v in their place.
             m_outline.add(previousOwed ? previous.a1 : previous.b1, c);
             m_outline.add(c, nextOwed ? next.a0 : next.b0);
+        }
+    }
+
+    // The pair's outline as a piece of its own, as the rasterizer draws the pair: a convex
+    // quad p0 p1 p3 p2 turned the segments' way, or else its two triangles each so; nothing of
+    // no area, nor anything not finite.
+    void outlinePair(const TrianglePair &pair)
+    {
+        if (!isFinite(pair))
+            return;
+        const Vertex q[4] = {pair.p[0], pair.p[1], pair.p[3], pair.p[2]};
+        bool left = true, right = true;
+        for (int i = 0; i < 4; ++i) {
+            const Vertex &a = q[i], &b = q[(i + 1) & 3], &c = q[(i + 2) & 3];
+            const float turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            left = left && turn >= 0.0f;
+            right = right && turn <= 0.0f;
+        }
+        if (left != right) {
+            for (int i = 0; i < 4; ++i) {
+                if (left)
+                    m_outline.add(q[i], q[(i + 1) & 3]);
+                else
+                    m_outline.add(q[(i + 1) & 3], q[i]);
+            }
+            return;
+        }
+        outlineTriangle(pair.p[0], pair.p[1], pair.p[2]);
+        outlineTriangle(pair.p[2], pair.p[1], pair.p[3]);
+    }
+
+    void outlineTriangle(Vertex a, Vertex b, Vertex c)
+    {
+        const float turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (turn > 0.0f) {
+            m_outline.add(a, b);
+            m_outline.add(b, c);
+            m_outline.add(c, a);
+        } else if (turn < 0.0f) {
+            m_outline.add(b, a);
+            m_outline.add(c, b);
+            m_outline.add(a, c);
         }
     }
 
@@ -756,6 +852,9 @@ private:
     // Whether the piece's first segment still owes its start edge, and its last its end edge.
     bool m_startOwed = false;
     bool m_endOwed = false;
+    // The last segment's length and the width it started with.
+    float m_lastLength = 0.0f;
+    float m_lastStartWidth = 0.0f;
     Outline m_outline;
 };
 
