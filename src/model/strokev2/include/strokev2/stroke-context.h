@@ -591,9 +591,18 @@ private:
                                 && static_cast<double>(reach.nextLength) >= need;
                         }
                         if (!within) {
-                            // The wedge's quad, turned round as wedge turns it.
+                            // The wedge's quad, turned round as wedge turns it. Its corners
+                            // mirrored about the point run opposite ways: then the quad is
+                            // e0 e1 f0 f1, a rectangle in the circle that turns as the join
+                            // does. Anything else is left to the pair's tests.
                             const float dot
                                 = (e1.x - e0.x) * (f1.x - f0.x) + (e1.y - e0.y) * (f1.y - f0.y);
+                            if (dot < 0.0f && turn.sign != 0.0) {
+                                const Vertex q[5] = {e0, e1, f0, f1, e0};
+                                const Vertex r[5] = {e0, f1, f0, e1, e0};
+                                m_outline.addChain(turn.sign > 0.0 ? q : r, 5);
+                                return;
+                            }
                             if (dot < 0.0f)
                                 std::swap(f0, f1);
                             outlinePair({{e0, e1, f0, f1}});
