@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace Quill {
 
@@ -191,7 +192,7 @@ public:
             closePiece();
         }
         if (m_state == Empty)
-            m_outlining = outlines && rasterizer && rasterizer->fillsOutlines();
+            m_outlining = kMayOutline && outlines && rasterizer && rasterizer->fillsOutlines();
         m_last = makePoint(x, y, width);
         m_lastJoinStyle = joinStyle;
         m_lastCapStyle = capStyle;
@@ -226,7 +227,7 @@ public:
         // A segment of a stroke that only passes by the clip is left with its join: the
         // geometry of the joins costs more than that of the segments.
         const bool outside = segmentOutside(seg, m_last);
-        if (m_outlining) {
+        if (outlining()) {
             outlineSegment(seg, outside, len);
         } else if (m_state == Drawing && !outside) {
             drawJoin(m_last, m_lastEdges, seg, joinStyle);
@@ -235,7 +236,7 @@ public:
         length += len;
         const V vPlus = generate(length, h1, 1.0f);
         const V vMinus = generate(length, h1, -1.0f);
-        if (outside || m_outlining) {
+        if (outside || outlining()) {
             triangleCount += 2;
         } else {
             emitPair({{seg.a0, seg.a1, seg.b0, seg.b1}},
@@ -256,7 +257,7 @@ public:
     void drawJoin(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
                   std::uint8_t style)
     {
-        if (m_outlining) {
+        if (outlining()) {
             // A piece of the stroke's outline, as the closing join of a stroke is.
             outlineJoin(at, previous, next, style, false, false);
             return;
@@ -447,7 +448,7 @@ public:
         if (m_startCapDrawn || m_state != Drawing)
             return;
         const Edge a {m_firstEdges.a0, m_firstEdges.a1}, b {m_firstEdges.b0, m_firstEdges.b1};
-        if (m_outlining)
+        if (outlining())
             outlineCap(a, b, m_first, false, m_lastCapStyle, m_startOwed);
         else
             drawCap(a, b, m_first, false, m_lastCapStyle);
@@ -459,7 +460,7 @@ public:
         if (m_endCapDrawn || m_state != Drawing)
             return;
         const Edge a {m_lastEdges.a0, m_lastEdges.a1}, b {m_lastEdges.b0, m_lastEdges.b1};
-        if (m_outlining)
+        if (outlining())
             outlineCap(a, b, m_last, true, m_lastCapStyle, m_endOwed);
         else
             drawCap(a, b, m_last, true, m_lastCapStyle);
@@ -473,7 +474,7 @@ public:
         if (m_state == Drawing) {
             if (m_last.x == m_first.x && m_last.y == m_first.y) {
                 lineTo(m_first.x, m_first.y);
-                if (m_outlining) {
+                if (outlining()) {
                     outlineJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle, m_endOwed,
                                 m_startOwed);
                     m_endOwed = m_startOwed = false;
@@ -511,6 +512,17 @@ public:
     }
 
 private:
+    // Only fills without varyings fill outlines: the contexts of the others keep no code for
+    // them in their walks.
+    static constexpr bool kMayOutline = std::is_same_v<V, VaryingNoop>;
+    bool outlining() const
+    {
+        if constexpr (kMayOutline)
+            return m_outlining;
+        else
+            return false;
+    }
+
     // The outline is the sum of the pieces' outlines, each turning the way a segment's quad
     // a0 a1 b1 b0 does. A segment gives its long edges at once and owes its end edges (b0 to
     // a0 at its start, a1 to b1 at its end) to what follows: a cap or join may take them into
@@ -700,7 +712,7 @@ private:
     // What the piece still owes at its ends, as edges of their own.
     void closePiece()
     {
-        if (!m_outlining)
+        if (!outlining())
             return;
         if (m_startOwed)
             m_outline.add(m_firstEdges.b0, m_firstEdges.a0);
@@ -711,7 +723,7 @@ private:
 
     void fillOutline()
     {
-        if (!m_outlining || m_outline.empty())
+        if (!outlining() || m_outline.empty())
             return;
         if (!m_hasRegion) {
             rasterizer->fillOutline(m_outline, m_scissor);
