@@ -7,11 +7,14 @@
 
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -246,6 +249,13 @@ TEST(StrokeJoinTest, JoinStepsFollowTheTurnAndTheWidth)
         // join degenerates to a bevel of no area.
         {"zero radius", Quill::JoinRound, 0, {100, 100}, 2},
         {"wide sharp turn is capped at 30 steps", Quill::JoinRound, 1000, {0, 10}, 60},
+        // At radius 1.5 a second step begins past a turn of pi / 1.5, 120 degrees: 119 and
+        // 121 degrees either way round.
+        {"narrow turn of 119 degrees", Quill::JoinRound, 3, {51.519f, 87.462f}, 2},
+        {"narrow turn of 121 degrees", Quill::JoinRound, 3, {48.496f, 85.717f}, 4},
+        {"narrow turn of -121 degrees", Quill::JoinRound, 3, {48.496f, -85.717f}, 4},
+        // Under a radius of 1 no turn takes a second step.
+        {"turn of 174 degrees at radius 0.9", Quill::JoinRound, 1.8f, {0.5f, 10}, 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -790,3 +800,100 @@ TEST(PipelineTest, PointsGrowTheStrokeAndTheEndFlushes)
 }
 
 } // namespace
+
+// Counts like CountingFill, and lets the context gather a stroke into one outline.
+struct UnionFill : stroketest::CountingFill
+{
+    static constexpr bool kFillsUnion = true;
+};
+
+// A stroke gathered into one outline fills the pixels its segments, joins and caps fill when
+// drawn one by one, each of them once: the joins' pixels are not drawn again over the
+// segments', nor the caps' over the ends. Scribbles of steps shorter than the pen is wide
+// turn hard at every point, and their joins reach past the segments; widths that change along a
+// stroke, a stroke closed on its first point, pieces begun by moveTo, clips that leave segments out
+// and a region of two rectangles each go their own ways through the outline's edges.
+TEST(StrokeOutlineTest, OutlinedStrokesFillTheirPiecesPixelsOnce)
+{
+    struct Row
+    {
+        const char *name;
+        std::uint8_t join;
+        std::uint8_t cap;
+        float width;
+        bool varyWidth;
+        float step;
+        int points;
+        QRect clip;
+        QRegion region;
+        bool closed;
+        bool pieces;
+    };
+    const QRect wide(-1000, -1000, 3000, 3000);
+    const QRegion two = QRegion(60, 60, 30, 40) + QRegion(110, 70, 25, 50);
+    // clang-format off
+    const std::vector<Row> rows = {
+        {"thin round scribble",      Quill::JoinRound, Quill::CapRound,  3, false,  3,  200, wide, {}, false, false},
+        {"bevels, square caps",      Quill::JoinBevel, Quill::CapSquare, 5, false,  4,  150, wide, {}, false, false},
+        {"no joins, no caps",        7,                Quill::CapNone,   4, false,  5,  150, wide, {}, false, false},
+        // Steps far shorter than the pen is wide: the joins' quads reach past the segments.
+        {"wide bevels, short steps", Quill::JoinBevel, Quill::CapRound, 20, false,  1, 1000, wide, {}, false, false},
+        {"wide fans, short steps",   Quill::JoinRound, Quill::CapRound, 20, false,  1, 1000, wide, {}, false, false},
+        {"wide fans",                Quill::JoinRound, Quill::CapRound, 40, false, 12,   80, wide, {}, false, false},
+        {"changing width",           Quill::JoinRound, Quill::CapRound,  8, true,   4,  150, wide, {}, false, false},
+        {"bevels, changing width",   Quill::JoinBevel, Quill::CapNone,   8, true,   4,  150, wide, {}, false, false},
+        {"closed",                   Quill::JoinRound, Quill::CapRound,  6, false,  4,   60, wide, {}, true,  false},
+        {"pieces",                   Quill::JoinRound, Quill::CapRound,  5, false,  4,  150, wide, {}, false, true},
+        {"small clip",               Quill::JoinRound, Quill::CapRound,  6, false,  5,  200, QRect(90, 85, 23, 31), {}, false, false},
+        {"region",                   Quill::JoinBevel, Quill::CapSquare, 6, true,   5,  200, two.boundingRect(), two, false, true},
+    };
+    // clang-format on
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto draw = [&](bool outlines) {
+            std::map<stroketest::Pixel, int> hits;
+            strokev2::Rasterizer<UnionFill> raster;
+            raster.fill.hits = &hits;
+            StrokeContext<VaryingNoop> context;
+            context.rasterizer = &raster;
+            context.setClip(row.clip, row.region);
+            context.joinStyle = row.join;
+            context.capStyle = row.cap;
+            context.outlines = outlines;
+            std::mt19937 rng(96);
+            std::uniform_real_distribution<float> step(-row.step, row.step);
+            std::uniform_real_distribution<float> width(0.5f * row.width, 1.5f * row.width);
+            float x = 100, y = 100;
+            for (int i = 0; i < row.points; ++i) {
+                context.width = row.varyWidth ? width(rng) : row.width;
+                if (row.pieces && i % 37 == 36)
+                    context.moveTo(x, y);
+                else
+                    context.lineTo(x, y);
+                context.drawStartCap();
+                x += step(rng);
+                y += step(rng);
+            }
+            if (row.closed)
+                context.lineTo(100, 100);
+            context.finish();
+            return hits;
+        };
+        const std::map<stroketest::Pixel, int> pieces = draw(false);
+        const std::map<stroketest::Pixel, int> outlined = draw(true);
+        ASSERT_FALSE(pieces.empty());
+        std::set<stroketest::Pixel> missing, extra;
+        const std::set<stroketest::Pixel> want = stroketest::pixelsOf(pieces);
+        const std::set<stroketest::Pixel> got = stroketest::pixelsOf(outlined);
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(),
+                            std::inserter(missing, missing.end()));
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(),
+                            std::inserter(extra, extra.end()));
+        int twice = 0;
+        for (const auto &[p, n] : outlined)
+            twice += n > 1 ? 1 : 0;
+        EXPECT_EQ(twice, 0);
+        EXPECT_TRUE(extra.empty()) << extra.size() << " of " << got.size();
+        EXPECT_TRUE(missing.empty()) << missing.size() << " of " << want.size();
+    }
+}

@@ -34,13 +34,24 @@ void StrokeRenderer::Impl::feedLine(const Line &line)
 {
     PESTD_ASSERT(active.engaged, "a line fed without a selected pipeline");
     const float length = startLength(line);
-    std::visit([length](auto *pipeline) { pipeline->context->length = length; }, active.pipeline);
+    // A whole line shows only once it is drawn: its context may gather it into one outline.
+    std::visit(
+        [length](auto *pipeline) {
+            pipeline->context->length = length;
+            pipeline->context->outlines = true;
+        },
+        active.pipeline);
     const float offset = widthOffset();
     for (const LinePoint &point : line.points)
         feedPoint(point, offset);
     // Each kind's end of a stroke: the caps and the context's reset, the ants' marks; the
     // shading marker's composition waits for the flush.
-    std::visit([](auto *pipeline) { pipeline->endStroke(); }, active.pipeline);
+    std::visit(
+        [](auto *pipeline) {
+            pipeline->endStroke();
+            pipeline->context->outlines = false;
+        },
+        active.pipeline);
 }
 
 void StrokeRenderer::Impl::feedNewestPoint(const Line &line)

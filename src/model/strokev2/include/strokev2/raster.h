@@ -22,9 +22,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Quill {
 
@@ -234,6 +236,69 @@ template<class V>
 
 } // namespace detail
 
+// A stroke's outline in page pixels, gathered whole before it is filled once: directed edges
+// whose crossings of each row's centre line count +1 going down and -1 going up. The pieces
+// of a stroke (its segments, joins and caps) each turn the same way, so a pixel centre lies
+// in as many pieces as the edges left of it count, and one that any piece covers is filled
+// once whatever the overlaps. A row takes the centres c with top <= c < bottom of an edge, as
+// the quads' and triangles' walks do, and a crossing is measured from the edge's upper end
+// alone: the same for every tile.
+struct OutlineEdge
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float slope = 0.0f;
+    int first = 0;
+    int end = 0;
+    int dir = 0;
+};
+
+class Outline
+{
+public:
+    void add(Vertex a, Vertex b)
+    {
+        const bool down = a.y < b.y;
+        const Vertex &top = down ? a : b, &bottom = down ? b : a;
+        const float slope = (bottom.x - top.x) / (bottom.y - top.y);
+        // A flat edge crosses no centre line; NaN is left out as well.
+        if (!(std::fabs(slope) <= 1e20f))
+            return;
+        int first = 0, end = 0, unused = 0;
+        detail::firstRows<true, true>(top.y, bottom.y, bottom.y, first, end, unused);
+        if (first >= end)
+            return;
+        edges.push_back({top.x, top.y, slope, first, end, down ? 1 : -1});
+        this->top = std::min(this->top, first);
+        this->bottom = std::max(this->bottom, end);
+        minX = std::min(minX, std::min(a.x, b.x));
+        maxX = std::max(maxX, std::max(a.x, b.x));
+    }
+    // Edges from each point to the next.
+    void addChain(const Vertex *p, int count)
+    {
+        for (int i = 0; i + 1 < count; ++i)
+            add(p[i], p[i + 1]);
+    }
+    bool empty() const { return edges.empty(); }
+    void clear()
+    {
+        edges.clear();
+        top = INT_MAX;
+        bottom = INT_MIN;
+        minX = __builtin_huge_valf();
+        maxX = -__builtin_huge_valf();
+    }
+
+    std::vector<OutlineEdge> edges;
+    // The rows any edge crosses: top to bottom - 1.
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+    // The edges' extent across.
+    float minX = __builtin_huge_valf();
+    float maxX = -__builtin_huge_valf();
+};
+
 // For fills without varyings: fill.fillSpan(x, y, count), in target pixels.
 template<class Fill>
 class MonoRaster
@@ -281,6 +346,64 @@ public:
         t = pair.second();
         detail::sortByY(t.v, unused);
         draw<false>(t.v, scissor);
+    }
+
+    // The pixels whose centres the outline winds round, each row's runs handed over once. A
+    // crossing adds its count to every pixel from the first whose centre lies right of it,
+    // so each row gathers the counts' changes in its cells and sums them left to right over
+    // the columns its crossings reach, which costs what the stroke spans, not a sort of the
+    // many crossings a row of a scribble has. The cells are left at zero as they are read.
+    void fillOutline(const Outline &outline, const Scissor &scissor)
+    {
+        const Scissor s = scissor;
+        const int top = std::max(outline.top, s.top);
+        const int bottom = std::min(outline.bottom, s.bottom);
+        if (top >= bottom || !(outline.minX <= outline.maxX))
+            return;
+        // The columns the crossings may reach, a column to spare each side for rounding; one
+        // beyond the last ends every run the scissor cuts.
+        const int left = std::max(s.left, detail::floorIndex(outline.minX + 0.5f) - 1);
+        const int right = std::min(s.right, detail::floorIndex(outline.maxX + 0.5f) + 2);
+        if (left >= right)
+            return;
+        const auto rows = static_cast<std::size_t>(bottom - top);
+        const auto width = static_cast<std::size_t>(right - left + 1);
+        if (m_cells.size() < rows * width)
+            m_cells.resize(rows * width, 0);
+        m_reach.assign(rows, {INT_MAX, INT_MIN});
+        int *cells = m_cells.data();
+        for (const OutlineEdge &e : outline.edges) {
+            const int a = std::max(e.first, top), b = std::min(e.end, bottom);
+            for (int j = a; j < b; ++j) {
+                const float x = e.x + (centre(j) - e.y) * e.slope + 0.5f;
+                const int c = std::clamp(detail::floorIndex(x), left, right) - left;
+                const auto r = static_cast<std::size_t>(j - top);
+                cells[r * width + static_cast<std::size_t>(c)] += e.dir;
+                Reach &reach = m_reach[r];
+                reach.first = std::min(reach.first, c);
+                reach.last = std::max(reach.last, c);
+            }
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const Reach reach = m_reach[r];
+            if (reach.first > reach.last)
+                continue;
+            int *row = cells + r * width;
+            const int j = top + static_cast<int>(r);
+            int winding = 0, from = 0;
+            for (int c = reach.first; c <= reach.last; ++c) {
+                const int d = row[c];
+                if (d == 0)
+                    continue;
+                row[c] = 0;
+                const int before = winding;
+                winding += d;
+                if (before == 0)
+                    from = c;
+                else if (winding == 0)
+                    fill.fillSpan(from + left + s.offsetX, j + s.offsetY, c - from);
+            }
+        }
     }
 
 private:
@@ -467,6 +590,14 @@ private:
         if (end > first)
             fill.fillSpan(first + s.offsetX, j + s.offsetY, end - first);
     }
+
+    struct Reach
+    {
+        int first;
+        int last;
+    };
+    std::vector<int> m_cells;
+    std::vector<Reach> m_reach;
 };
 
 template<class Fill>
@@ -726,7 +857,15 @@ public:
         drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
         drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
     }
+    // Whether the fill gives a pixel that several pieces of a stroke cover what one gives, so
+    // that the stroke may be gathered into one outline and filled once.
+    virtual bool fillsOutlines() const { return false; }
+    virtual void fillOutline(const Quill::Outline &, const Quill::Scissor &) { }
 };
+
+// Fills that declare kFillsUnion: what one covering gives a pixel, many give.
+template<class Fill>
+concept UnionFill = Fill::kFillsUnion;
 
 namespace detail {
 
@@ -761,6 +900,20 @@ public:
             Quill::MonoRaster<Fill>::drawPair(pair, scissor);
         else
             Quill::LerpRaster<Fill>::drawPair(pair, v, scissor);
+    }
+
+    bool fillsOutlines() const override
+    {
+        if constexpr (std::is_same_v<V, Quill::VaryingNoop>)
+            return UnionFill<Fill>;
+        else
+            return false;
+    }
+
+    void fillOutline(const Quill::Outline &outline, const Quill::Scissor &scissor) override
+    {
+        if constexpr (std::is_same_v<V, Quill::VaryingNoop> && UnionFill<Fill>)
+            Quill::MonoRaster<Fill>::fillOutline(outline, scissor);
     }
 };
 

@@ -44,6 +44,7 @@ template<typename P>
 struct FillSolid_Opaque
 {
     using Varying = Quill::VaryingNoop;
+    static constexpr bool kFillsUnion = true;
 
     P *pixels = nullptr;
     std::int64_t stride = 0;
@@ -61,6 +62,7 @@ template<typename P, BlendFn Blend>
 struct FillSolid_Composed
 {
     using Varying = Quill::VaryingNoop;
+    static constexpr bool kFillsUnion = true;
 
     P *pixels = nullptr;
     std::int64_t stride = 0;

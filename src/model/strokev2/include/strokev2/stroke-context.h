@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace Quill {
 
@@ -155,6 +156,11 @@ public:
     // Running length in target pixels; drivers may preset it so that textures continue
     // across strokes.
     float length = 0.0f;
+    // Whether a stroke whose rasterizer fills outlines is gathered into one outline and
+    // filled at its finish instead of piece by piece: each pixel once, none of a join's
+    // pixels drawn again over its segments. Nothing of the stroke shows before its finish, so
+    // it is for strokes fed whole; decided at each stroke's first point.
+    bool outlines = false;
 
     // The target pixels that may be written: the rectangle while the region is empty,
     // otherwise each rectangle of the region in turn; and the target pixel of page pixel
@@ -183,7 +189,10 @@ public:
         if (m_state == Drawing) {
             drawStartCap();
             drawEndCap();
+            closePiece();
         }
+        if (m_state == Empty)
+            m_outlining = kMayOutline && outlines && rasterizer && rasterizer->fillsOutlines();
         m_last = makePoint(x, y, width);
         m_lastJoinStyle = joinStyle;
         m_lastCapStyle = capStyle;
@@ -218,13 +227,16 @@ public:
         // A segment of a stroke that only passes by the clip is left with its join: the
         // geometry of the joins costs more than that of the segments.
         const bool outside = segmentOutside(seg, m_last);
-        if (m_state == Drawing && !outside)
+        if (outlining()) {
+            outlineSegment(seg, outside, len);
+        } else if (m_state == Drawing && !outside) {
             drawJoin(m_last, m_lastEdges, seg, joinStyle);
+        }
 
         length += len;
         const V vPlus = generate(length, h1, 1.0f);
         const V vMinus = generate(length, h1, -1.0f);
-        if (outside) {
+        if (outside || outlining()) {
             triangleCount += 2;
         } else {
             emitPair({{seg.a0, seg.a1, seg.b0, seg.b1}},
@@ -245,35 +257,71 @@ public:
     void drawJoin(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
                   std::uint8_t style)
     {
-        if (style == JoinBevel) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
+        if (outlining()) {
+            // A piece of the stroke's outline, as the closing join of a stroke is.
+            outlineJoin(at, previous, next, style, false, false);
             return;
         }
-        if (style != JoinRound)
-            return;
+        fan(at, previous, next, style, nullptr, [&](Vertex e0, Vertex e1, Vertex f0, Vertex f1) {
+            wedge(e0, e1, f0, f1, at.plus, at.minus);
+        });
+    }
+
+    // What a join's fan tells of its turn before its first step: the cross product of the
+    // corners' radii, a value of the turn's sign, and the number of steps.
+    struct FanTurn
+    {
+        double cross = 0.0;
+        double sign = 0.0;
+        int steps = 0;
+    };
+
+    // A join's steps: step(e0, e1, f0, f1) for each, e turning from the previous segment's
+    // A corner to the next one's and f the B corners opposite; the number of steps, 0 for no
+    // join. A bevel is one step, and so are turns too small for a fan. `turn`, where given,
+    // is set before the first step.
+    template<class Step>
+    int fan(const StrokePoint<V> &at, const SegmentEdges &previous, const SegmentEdges &next,
+            std::uint8_t style, FanTurn *turn, Step &&step)
+    {
+        if (style != JoinBevel && style != JoinRound)
+            return 0;
         const Vertex c {at.x, at.y};
-        const float r = at.width / 2.0f;
-        // Most turns of handwriting are small: those well below the threshold are known to
-        // be bevels before the angle is measured.
         // The turn from the old outer corner to the new one, about the point.
         const double ux = previous.a1.x - c.x, uy = previous.a1.y - c.y;
         const double vx = next.a0.x - c.x, vy = next.a0.y - c.y;
         const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
-        if (detail::isClearlySmallTurn(dot, cross)) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
-            return;
-        }
+        if (turn)
+            *turn = {cross, cross, 1};
+        auto bevel = [&]() {
+            step(previous.a1, next.a0, previous.b1, next.b0);
+            return 1;
+        };
+        if (style == JoinBevel)
+            return bevel();
+        const float r = at.width / 2.0f;
+        // Most turns of handwriting are small: those well below the threshold are known to
+        // be bevels before the angle is measured.
+        if (detail::isClearlySmallTurn(dot, cross))
+            return bevel();
+        // Nor does a pen this narrow turn far enough for a second step: the fan has one step
+        // while r |theta| <= pi, which a turn well within pi / r is known to keep before it
+        // is measured.
+        if (r > 0.0f && isClearlyOneStep(r, dot, cross))
+            return bevel();
         const auto theta = static_cast<float>(detail::angleOf(cross, dot));
+        if (turn)
+            turn->sign = theta;
         // Small turns gain nothing from a fan.
-        if (std::fabs(theta) < 0.3141592653589793) {
-            wedge(previous.a1, next.a0, previous.b1, next.b0, at.plus, at.minus);
-            return;
-        }
+        if (std::fabs(theta) < 0.3141592653589793)
+            return bevel();
         const double steps = std::ceil(static_cast<double>(std::fabs(r * theta)) / M_PI);
         // Also false for NaN, which a degenerate width could give.
         if (!(steps >= 1.0))
-            return;
+            return 0;
         const int n = steps > 30.0 ? 30 : static_cast<int>(steps);
+        if (turn)
+            turn->steps = n;
         // The old corner turned about the point a step at a time, a rotation rather than a
         // sine and cosine for each; the last step lands on the next segment's own corners, so
         // that no sliver opens between the fan and the segment.
@@ -290,19 +338,56 @@ public:
             const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
             const Vertex ek {c.x + fx, c.y + fy};
             const Vertex fk {c.x - fx, c.y - fy};
-            wedge(e, ek, f, fk, at.plus, at.minus);
+            step(e, ek, f, fk);
             e = ek;
             f = fk;
         }
-        wedge(e, next.a0, f, next.b0, at.plus, at.minus);
+        step(e, next.a0, f, next.b0);
+        return n;
     }
 
     // One cap beyond the end points of edges a and b, at point `at`.
     void drawCap(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style)
     {
+        Vertex pa[kMaxCap + 1], pb[kMaxCap + 1];
+        const int n = capCorners(a, b, at, atEnd, style, pa, pb);
+        const V &va = at.plus;
+        const V &vb = at.minus;
+        for (int k = 1; k <= n; ++k)
+            emitPair({{pa[k - 1], pa[k], pb[k - 1], pb[k]}}, {va, va, vb, vb});
+    }
+
+    // Whether the turn of dot and cross products is below pi / r by a margin of 1e-4 radians,
+    // which covers by far the error of the join's measure and of r |theta| in floats: its
+    // cosine above that of the limit, dot / |u||v| with |u|^2 |v|^2 = dot^2 + cross^2. The
+    // cosine is taken again only when the radius changes, which along a stroke is seldom.
+    bool isClearlyOneStep(float r, double dot, double cross)
+    {
+        if (r != m_oneStepRadius) {
+            const double limit = M_PI / static_cast<double>(r) - 1e-4;
+            m_oneStepRadius = r;
+            // Every turn is within pi.
+            m_oneStepAlways = limit >= M_PI;
+            m_oneStepCos = std::cos(limit);
+        }
+        if (m_oneStepAlways)
+            return true;
+        const double c = m_oneStepCos;
+        const double bound = c * c * (dot * dot + cross * cross);
+        if (c >= 0.0)
+            return dot > 0.0 && dot * dot > bound;
+        return dot >= 0.0 || dot * dot < bound;
+    }
+
+    // A cap's corners: pa[0] to pa[n] from the end corner of edge a (of b, for a start cap)
+    // towards the tip, pb[k] those from the other edge; n steps, 0 for no cap.
+    static constexpr int kMaxCap = 15;
+    int capCorners(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style,
+                   Vertex *pa, Vertex *pb) const
+    {
         const float w = at.width;
         if (!(w > 0.0f) || style == CapNone)
-            return;
+            return 0;
         if (!atEnd) {
             // Build the start cap beyond the start: each edge reversed, and the two swapped.
             // The varyings keep their sides, as the original strokes were drawn.
@@ -311,8 +396,8 @@ public:
             a = ra;
             b = rb;
         }
-        const V &va = at.plus;
-        const V &vb = at.minus;
+        pa[0] = a.end;
+        pb[0] = b.end;
         if (style == CapRound) {
             const float r = w / 2.0f;
             const Vertex c {at.x, at.y};
@@ -329,7 +414,7 @@ public:
             double ux = a.end.x - c.x, uy = a.end.y - c.y;
             const double length = std::sqrt(ux * ux + uy * uy);
             if (!(length > 0.0))
-                return;
+                return 0;
             ux *= r / length;
             uy *= r / length;
             double sd = 0.0, cd = 1.0;
@@ -337,35 +422,36 @@ public:
             double ck = 1.0, sk = 0.0;
             // The fan walks from both edges towards the tip; every vertex keeps the varying
             // of the side it started from.
-            Vertex pa = a.end;
-            Vertex pb = b.end;
             for (int k = 1; k <= n; ++k) {
                 const double rc = ck * cd - sk * sd;
                 sk = ck * sd + sk * cd;
                 ck = rc;
-                const Vertex na {c.x + static_cast<float>(ux * ck - uy * sk),
-                                 c.y + static_cast<float>(ux * sk + uy * ck)};
-                const Vertex nb {c.x + static_cast<float>(-ux * ck - uy * sk),
-                                 c.y + static_cast<float>(ux * sk - uy * ck)};
-                emitPair({{pa, na, pb, nb}}, {va, va, vb, vb});
-                pa = na;
-                pb = nb;
+                pa[k] = {c.x + static_cast<float>(ux * ck - uy * sk),
+                         c.y + static_cast<float>(ux * sk + uy * ck)};
+                pb[k] = {c.x + static_cast<float>(-ux * ck - uy * sk),
+                         c.y + static_cast<float>(ux * sk - uy * ck)};
             }
-        } else if (style == CapSquare) {
+            return n;
+        }
+        if (style == CapSquare) {
             // Half the current width, not the cap point's: what strokes have always used.
             const float h = width / 2.0f;
-            const Vertex na = extend(a, h);
-            const Vertex nb = extend(b, h);
-            emitPair({{a.end, na, b.end, nb}}, {va, va, vb, vb});
+            pa[1] = extend(a, h);
+            pb[1] = extend(b, h);
+            return 1;
         }
+        return 0;
     }
 
     void drawStartCap()
     {
         if (m_startCapDrawn || m_state != Drawing)
             return;
-        drawCap({m_firstEdges.a0, m_firstEdges.a1}, {m_firstEdges.b0, m_firstEdges.b1}, m_first,
-                false, m_lastCapStyle);
+        const Edge a {m_firstEdges.a0, m_firstEdges.a1}, b {m_firstEdges.b0, m_firstEdges.b1};
+        if (outlining())
+            outlineCap(a, b, m_first, false, m_lastCapStyle, m_startOwed);
+        else
+            drawCap(a, b, m_first, false, m_lastCapStyle);
         m_startCapDrawn = true;
     }
 
@@ -373,8 +459,11 @@ public:
     {
         if (m_endCapDrawn || m_state != Drawing)
             return;
-        drawCap({m_lastEdges.a0, m_lastEdges.a1}, {m_lastEdges.b0, m_lastEdges.b1}, m_last, true,
-                m_lastCapStyle);
+        const Edge a {m_lastEdges.a0, m_lastEdges.a1}, b {m_lastEdges.b0, m_lastEdges.b1};
+        if (outlining())
+            outlineCap(a, b, m_last, true, m_lastCapStyle, m_endOwed);
+        else
+            drawCap(a, b, m_last, true, m_lastCapStyle);
         m_endCapDrawn = true;
     }
 
@@ -385,12 +474,20 @@ public:
         if (m_state == Drawing) {
             if (m_last.x == m_first.x && m_last.y == m_first.y) {
                 lineTo(m_first.x, m_first.y);
-                drawJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle);
+                if (outlining()) {
+                    outlineJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle, m_endOwed,
+                                m_startOwed);
+                    m_endOwed = m_startOwed = false;
+                } else {
+                    drawJoin(m_last, m_lastEdges, m_firstEdges, m_lastJoinStyle);
+                }
             } else {
                 drawStartCap();
                 drawEndCap();
             }
+            closePiece();
         }
+        fillOutline();
         reset();
     }
 
@@ -408,9 +505,243 @@ public:
         m_lastCapStyle = capStyle;
         m_startCapDrawn = false;
         m_endCapDrawn = false;
+        m_outline.clear();
+        m_outlining = false;
+        m_startOwed = false;
+        m_endOwed = false;
     }
 
 private:
+    // Only fills without varyings fill outlines: the contexts of the others keep no code for
+    // them in their walks.
+    static constexpr bool kMayOutline = std::is_same_v<V, VaryingNoop>;
+    bool outlining() const
+    {
+        if constexpr (kMayOutline)
+            return m_outlining;
+        else
+            return false;
+    }
+
+    // The outline is the sum of the pieces' outlines, each turning the way a segment's quad
+    // a0 a1 b1 b0 does. A segment gives its long edges at once and owes its end edges (b0 to
+    // a0 at its start, a1 to b1 at its end) to what follows: a cap or join may take them into
+    // its own outline, where the edges they have in common cancel, and anything else leaves
+    // them as they are.
+    void outlineSegment(const SegmentEdges &seg, bool outside, float length)
+    {
+        const bool drawn = !outside && isFinite(TrianglePair {{seg.a0, seg.a1, seg.b0, seg.b1}});
+        // A segment between points of negative width turns the other way: it is a piece of
+        // its own, and owes nothing.
+        const bool owing = drawn && m_last.width >= 0.0f && width >= 0.0f;
+        if (m_state == Drawing) {
+            if (drawn) {
+                // The join lies within its segments where both reach as far as its radius,
+                // or for a one-step join as far as its corners reach, without narrowing.
+                const JoinReach reach {m_lastLength, length,
+                                       m_lastStartWidth >= m_last.width && width >= m_last.width};
+                outlineJoin(m_last, m_lastEdges, seg, joinStyle, m_endOwed, owing, reach);
+            } else if (m_endOwed) {
+                m_outline.add(m_lastEdges.a1, m_lastEdges.b1);
+            }
+        } else if (owing) {
+            // The piece's first segment: its start is the start cap's, but for the pieces
+            // after the first, which have none.
+            if (m_startCapDrawn)
+                m_outline.add(seg.b0, seg.a0);
+            else
+                m_startOwed = true;
+        }
+        m_endOwed = owing;
+        m_lastLength = length;
+        m_lastStartWidth = m_last.width;
+        if (owing) {
+            m_outline.add(seg.a0, seg.a1);
+            m_outline.add(seg.b1, seg.b0);
+        } else if (drawn) {
+            outlinePair({{seg.a0, seg.a1, seg.b0, seg.b1}});
+        }
+    }
+
+    struct JoinReach
+    {
+        float previousLength = 0.0f;
+        float nextLength = 0.0f;
+        bool widthsHold = false;
+    };
+
+    // The join's outline, with the end edges owed by the previous segment (u to u' through
+    // the point) and by the next (v' to v) where those are owed. A join whose quads lie within
+    // its segments but for the outer side of its turn gives only that side's arc, and on the
+    // inner side the corners through the point, where the owed edges' halves cancel: the
+    // fewest edges. Any other join gives its steps' quads as they always were, each turned
+    // the segments' way, and leaves the owed edges whole: those quads reach past a segment
+    // that is short or narrows, and their pixels there are the stroke's.
+    void outlineJoin(const StrokePoint<V> &at, const SegmentEdges &previous,
+                     const SegmentEdges &next, std::uint8_t style, bool previousOwed, bool nextOwed,
+                     const JoinReach &reach = {})
+    {
+        const Vertex c {at.x, at.y};
+        FanTurn turn;
+        bool within = false;
+        bool decided = false;
+        const float h = at.width / 2.0f;
+        int n = 0;
+        if (isFinite(TrianglePair {{previous.a1, previous.b1, next.a0, next.b0}})
+            && isFinite(&c, 1)) {
+            n = fan(at, previous, next, style, &turn,
+                    [&](Vertex e0, Vertex e1, Vertex f0, Vertex f1) {
+                        if (!decided) {
+                            decided = true;
+                            // A bevel's corners reach h |sin theta| = |cross| / h along
+                            // either segment, a fan's as far as its radius.
+                            const double need = turn.steps == 1
+                                ? std::fabs(turn.cross) / static_cast<double>(h) * 1.001
+                                : static_cast<double>(h) * 1.001;
+                            within = reach.widthsHold && h > 0.0f
+                                && static_cast<double>(reach.previousLength) >= need
+                                && static_cast<double>(reach.nextLength) >= need;
+                        }
+                        if (!within) {
+                            // The wedge's quad, turned round as wedge turns it. Its corners
+                            // mirrored about the point run opposite ways: then the quad is
+                            // e0 e1 f0 f1, a rectangle in the circle that turns as the join
+                            // does. Anything else is left to the pair's tests.
+                            const float dot
+                                = (e1.x - e0.x) * (f1.x - f0.x) + (e1.y - e0.y) * (f1.y - f0.y);
+                            if (dot < 0.0f && turn.sign != 0.0) {
+                                const Vertex q[5] = {e0, e1, f0, f1, e0};
+                                const Vertex r[5] = {e0, f1, f0, e1, e0};
+                                m_outline.addChain(turn.sign > 0.0 ? q : r, 5);
+                                return;
+                            }
+                            if (dot < 0.0f)
+                                std::swap(f0, f1);
+                            outlinePair({{e0, e1, f0, f1}});
+                        } else if (turn.sign >= 0.0) {
+                            m_outline.add(e0, e1);
+                        } else {
+                            m_outline.add(f1, f0);
+                        }
+                    });
+        }
+        triangleCount += 2 * n;
+        if (n == 0 || !within) {
+            if (previousOwed)
+                m_outline.add(previous.a1, previous.b1);
+            if (nextOwed)
+                m_outline.add(next.b0, next.a0);
+        } else if (turn.sign >= 0.0) {
+            // The A side outside: v -> c -> u on the inside, which the owed halves c -> u' and
+            // v' -> c replace.
+            m_outline.add(c, previousOwed ? previous.b1 : previous.a1);
+            m_outline.add(nextOwed ? next.b0 : next.a0, c);
+        } else {
+            // The B side outside, walked backwards from v' to u': u' -> c -> v', or u -> c
+            // and c -> v in their place.
+            m_outline.add(previousOwed ? previous.a1 : previous.b1, c);
+            m_outline.add(c, nextOwed ? next.a0 : next.b0);
+        }
+    }
+
+    // The pair's outline as a piece of its own, as the rasterizer draws the pair: a convex
+    // quad p0 p1 p3 p2 turned the segments' way, or else its two triangles each so; nothing of
+    // no area, nor anything not finite.
+    void outlinePair(const TrianglePair &pair)
+    {
+        if (!isFinite(pair))
+            return;
+        const Vertex q[4] = {pair.p[0], pair.p[1], pair.p[3], pair.p[2]};
+        bool left = true, right = true;
+        for (int i = 0; i < 4; ++i) {
+            const Vertex &a = q[i], &b = q[(i + 1) & 3], &c = q[(i + 2) & 3];
+            const float turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            left = left && turn >= 0.0f;
+            right = right && turn <= 0.0f;
+        }
+        if (left != right) {
+            for (int i = 0; i < 4; ++i) {
+                if (left)
+                    m_outline.add(q[i], q[(i + 1) & 3]);
+                else
+                    m_outline.add(q[(i + 1) & 3], q[i]);
+            }
+            return;
+        }
+        outlineTriangle(pair.p[0], pair.p[1], pair.p[2]);
+        outlineTriangle(pair.p[2], pair.p[1], pair.p[3]);
+    }
+
+    void outlineTriangle(Vertex a, Vertex b, Vertex c)
+    {
+        const float turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (turn > 0.0f) {
+            m_outline.add(a, b);
+            m_outline.add(b, c);
+            m_outline.add(c, a);
+        } else if (turn < 0.0f) {
+            m_outline.add(b, a);
+            m_outline.add(c, b);
+            m_outline.add(a, c);
+        }
+    }
+
+    // A cap's outline from one end corner round the tip to the other, with the end edge it
+    // closes on unless the segment owes that edge, which the cap then takes.
+    void outlineCap(Edge a, Edge b, const StrokePoint<V> &at, bool atEnd, std::uint8_t style,
+                    bool &owed)
+    {
+        Vertex pa[kMaxCap + 1], pb[kMaxCap + 1];
+        const int n = capCorners(a, b, at, atEnd, style, pa, pb);
+        triangleCount += 2 * n;
+        if (n > 0 && isFinite(pa, n + 1) && isFinite(pb, n + 1)) {
+            Vertex chain[2 * kMaxCap + 2];
+            for (int k = 0; k <= n; ++k) {
+                chain[k] = pa[k];
+                chain[2 * n + 1 - k] = pb[k];
+            }
+            m_outline.addChain(chain, 2 * n + 2);
+            if (!owed)
+                m_outline.add(pb[0], pa[0]);
+        } else if (owed) {
+            m_outline.add(atEnd ? a.end : b.start, atEnd ? b.end : a.start);
+        }
+        owed = false;
+    }
+
+    // What the piece still owes at its ends, as edges of their own.
+    void closePiece()
+    {
+        if (!outlining())
+            return;
+        if (m_startOwed)
+            m_outline.add(m_firstEdges.b0, m_firstEdges.a0);
+        if (m_endOwed)
+            m_outline.add(m_lastEdges.a1, m_lastEdges.b1);
+        m_startOwed = m_endOwed = false;
+    }
+
+    void fillOutline()
+    {
+        if (!outlining() || m_outline.empty())
+            return;
+        if (!m_hasRegion) {
+            rasterizer->fillOutline(m_outline, m_scissor);
+        } else {
+            for (const QRect &r : m_clipRegion)
+                rasterizer->fillOutline(m_outline, scissor(r));
+        }
+        m_outline.clear();
+    }
+
+    static bool isFinite(const Vertex *p, int count)
+    {
+        float zero = 0.0f;
+        for (int i = 0; i < count; ++i)
+            zero += (p[i].x - p[i].x) + (p[i].y - p[i].y);
+        return zero == 0.0f;
+    }
+
     V generate(float L, float h, float s)
     {
         if (!generator)
@@ -534,6 +865,18 @@ private:
     SegmentEdges m_firstEdges;
     bool m_startCapDrawn = false;
     bool m_endCapDrawn = false;
+    bool m_outlining = false;
+    // The radius isClearlyOneStep last saw, and what it holds of it.
+    float m_oneStepRadius = -1.0f;
+    bool m_oneStepAlways = false;
+    double m_oneStepCos = 1.0;
+    // Whether the piece's first segment still owes its start edge, and its last its end edge.
+    bool m_startOwed = false;
+    bool m_endOwed = false;
+    // The last segment's length and the width it started with.
+    float m_lastLength = 0.0f;
+    float m_lastStartWidth = 0.0f;
+    Outline m_outline;
 };
 
 } // namespace Quill
