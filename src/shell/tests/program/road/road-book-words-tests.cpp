@@ -67,8 +67,10 @@ TEST_P(RoadBookWords, TheWordOnceLostIsFoundAndShown)
     ASSERT_FALSE(opened.isNull());
 
     // The field has the keyboard as soon as the bar opens; Return looks for the word from the
-    // page shown, through the book's pages as they are laid out.
-    x.click(road.onScreen(kRoadDocumentSearchButton));
+    // page shown, through the book's pages as they are laid out. Ctrl+F opens it wherever the
+    // bar's Search button stands, which moves as the bar takes its narrow form for a book's
+    // longer page count.
+    x.pressChord({XK_Control_L}, XK_f);
     ASSERT_FALSE(waitForChange(road.window, opened, 0.0005, 10000).isNull()) << "no search bar";
     x.type(QString::fromLatin1(row.word));
     const QImage typed = waitForSteady(road.window, 500);
